@@ -40,13 +40,6 @@ const CFrameRelation* FindRelation(const CFrameRelationSet& set, Int32 type, con
   return nullptr;
 }
 
-// The first relation of the type; null when there is none.
-const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
-  for (const auto& [key, relation] : set.Relations())
-    if (relation.type == type) return &relation;
-  return nullptr;
-}
-
 // Whether the GUID is the layer or a layer of its element (by the element, else by
 // the layer's 4003 relations).
 bool IsLayerOfElement(CFrameElem& layer, const API_Guid& guid) {
@@ -72,7 +65,7 @@ void CollectProjRecords(CFrameElem& layer, std::vector<ProjRecord>& records) {
       if (relation.type != kRelDrawingCopy) continue;
       auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetElemX(relation.guid, kElemKindPlank));
       if (copy == nullptr || copy->DeleteState() != kDeleteNone || copy->IsProjection(nullptr) != kProjFree) continue;
-      const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+      const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
       if (drawn == nullptr || drawn->guid != layer.GetGuid()) continue;
       bool known = false;
       for (const ProjRecord& r : records) known = known || r.id == drawn->flag1;
@@ -84,7 +77,7 @@ void CollectProjRecords(CFrameElem& layer, std::vector<ProjRecord>& records) {
 // The frame relation (3001..3014) that relates an item of a drawing to the frame of
 // the layer's drawing, with that frame; false when the item is in no frame.
 bool FindFrameItem(CFrameElem& layer, const API_Guid& item, API_Guid& frame, CFrameRelation& relation) {
-  const CFrameRelation* toFrame = FirstOfType(layer.Relations(), kRelLayerFrame);
+  const CFrameRelation* toFrame = layer.Relations().FirstOfType(kRelLayerFrame);
   if (toFrame == nullptr) return false;
   CFrameElemBase* handler = GetOpEnvX().GetContainer().Find(toFrame->guid);
   CFrameElemRelations stored;
@@ -129,7 +122,7 @@ double Param(IFramePlankHandler& handler, const char* name) {
 CFrameElemBase* OwnCopy(IFramePlankHandler& plank, const API_Guid& guid) {
   CFrameElemBase* copy = GetElemX(guid, kElemKindPlank | kElemKindBoard);
   if (copy == nullptr || copy->DeleteState() != kDeleteNone) return nullptr;
-  const CFrameRelation* shows = FirstOfType(copy->GetRelations(), kRelMaster);
+  const CFrameRelation* shows = copy->GetRelations().FirstOfType(kRelMaster);
   return shows != nullptr && shows->guid == plank.Guid() ? copy : nullptr;
 }
 
@@ -144,7 +137,7 @@ void RemoveCopiesInLayer(IFramePlankHandler& plank, CFrameElem& layer) {
       gone.push_back(relation.guid);
       continue;
     }
-    const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+    const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
     if (drawn == nullptr || drawn->guid != layer.GetGuid()) continue;
     copy->GetRelations().RemoveGuid(plank.Guid());
     copy->MarkDeleted(false);
@@ -286,7 +279,7 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
   std::vector<ProjRecord> records;
   CollectProjRecords(*this, records);
   if (sibling != nullptr && owner != nullptr) {
-    const CFrameRelation* siblingOwner = FirstOfType(sibling->GetRelations(), kRelMemberOf);
+    const CFrameRelation* siblingOwner = sibling->GetRelations().FirstOfType(kRelMemberOf);
     CFrameElem* other = siblingOwner != nullptr ? owner->FindLayerByGuid(siblingOwner->guid) : nullptr;
     if (other != nullptr && other != this) CollectProjRecords(*other, records);
   }
@@ -298,7 +291,7 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
       if (siblingCopies->empty()) break;
       bool otherId = false, carried = false;
       for (IFramePlankHandler* copy : *siblingCopies) {
-        const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+        const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
         if (drawn == nullptr) continue;
         carried = carried || drawn->flag1 == record.id;
         if (!IsLayerOfElement(*this, drawn->guid)) continue;
@@ -314,7 +307,7 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
     for (const auto& [key, relation] : plank.GetRelations().Relations()) {
       if (relation.type != kRelDrawingCopy || relation.flag1 != record.id) continue;
       CFrameElemBase* copy = OwnCopy(plank, relation.guid);
-      const CFrameRelation* drawn = copy != nullptr ? FirstOfType(copy->GetRelations(), kRelInDrawing) : nullptr;
+      const CFrameRelation* drawn = copy != nullptr ? copy->GetRelations().FirstOfType(kRelInDrawing) : nullptr;
       drawnThere =
           drawnThere || (drawn != nullptr && drawn->flag1 == record.id && IsLayerOfElement(*this, drawn->guid));
     }
@@ -402,7 +395,7 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
     }
     UInt8 masterFlags = UInt8(relationFlags & ~kRelFlagOtherLayer);
     if (siblingCopy != nullptr && (flags & kAttachKeepCopyFlags) == 0) {
-      const CFrameRelation* shows = FirstOfType(siblingCopy->GetRelations(), kRelMaster);
+      const CFrameRelation* shows = siblingCopy->GetRelations().FirstOfType(kRelMaster);
       if (shows != nullptr) masterFlags = shows->flag2;
     }
     copy->GetRelations().RemoveType(kRelMaster);

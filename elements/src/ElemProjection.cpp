@@ -49,12 +49,6 @@ int ParallelSign(const FrameVec& a, const FrameVec& b) {
   return 0;
 }
 
-const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
-  for (const auto& [key, relation] : set.Relations())
-    if (relation.type == type) return &relation;
-  return nullptr;
-}
-
 // The fill's memo, freed on every way out.
 struct FillMemo {
   HostElementMemo memo{};
@@ -251,7 +245,7 @@ bool GetProjTarget(IFramePlankHandler& copy, CFrameProjTarget& target) {
   }
   target.story = copy.Elem().header.floorInd;
   target.layer = copy.Elem().header.layer;
-  if (const CFrameRelation* drawn = FirstOfType(copy.GetRelations(), kRelInDrawing)) target.element = drawn->guid;
+  if (const CFrameRelation* drawn = copy.GetRelations().FirstOfType(kRelInDrawing)) target.element = drawn->guid;
   return true;
 }
 

@@ -26,13 +26,6 @@ namespace {
 // The catalogue node whose children every new saw-cut object takes.
 constexpr const char* kSawCutSettings = "elem/settings/sawcut";
 
-// The first relation of the type in the set's order; null when none.
-const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
-  for (const auto& entry : set.Relations())
-    if (entry.second.type == type) return &entry.second;
-  return nullptr;
-}
-
 // The drawings of the layer's boards: its own drawings, else the element's drawings
 // that show it (the core's elevation shows the sheathing), also when this layer was
 // opened alone: its other layers are taken from its relations. `layers` gets the
@@ -68,11 +61,13 @@ const HostElementRecord* FindProjectionInPlane(CFrameElemBase& element, const CP
   return nullptr;
 }
 
-int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related, double offset,
-                        kl::CAcadElemSelect& collected) {
-  CFrameSawCutCollector drawings;
-  std::vector<API_Guid> layers;
-  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(layer, drawings, layers);
+namespace {
+
+// The saw lines of the drawings among `found` (the layer's, with the element's
+// `layers`) that the related elements stand for.
+int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& found,
+                       const std::vector<API_Guid>& layers, const std::vector<API_Guid>& related, double offset,
+                       kl::CAcadElemSelect& collected) {
   // The drawings the related elements stand for: copies drawn with this element
   // (their 2002 names one of its layers) whose view looks at the layer square on.
   const Vec3D normal = layer.GetElemCoordGeo().frame.Normal();
@@ -80,7 +75,7 @@ int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related,
   for (const API_Guid& guid : related) {
     auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(guid, kElemKindsAll));
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
-    const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+    const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
     if (drawn == nullptr || std::find(layers.begin(), layers.end(), drawn->guid) == layers.end()) continue;
     CFrameProjGeom geo;
     if (copy->IsProjection(&geo) != kProjFree || !(std::fabs(geo.viewDir.Dot(normal)) > kEdgeParallelCos)) continue;
@@ -118,19 +113,28 @@ int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related,
   return made;
 }
 
+}  // namespace
+
+int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related, double offset,
+                        kl::CAcadElemSelect& collected) {
+  CFrameSawCutCollector drawings;
+  std::vector<API_Guid> layers;
+  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(layer, drawings, layers);
+  return SawLinesOfDrawings(layer, found, layers, related, offset, collected);
+}
+
 bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projections, kl::CAcadElemSelect& collected,
                                double sawMove) {
   std::vector<API_Guid> related;
   for (IFramePlankHandler* projection : projections)
     if (projection != nullptr) related.push_back(projection->Guid());
-  if (related.empty()) {
-    // No drawing picked: every drawing that shows the layer's boards.
-    CFrameSawCutCollector drawings;
-    std::vector<API_Guid> layers;
-    for (CFrameSawGroup* group : LayerDrawingGroups(*this, drawings, layers))
-      related.insert(related.end(), group->copies.begin(), group->copies.end());
-  }
-  return CreateLayerSawLines(*this, related, sawMove, collected) > 0;
+  CFrameSawCutCollector drawings;
+  std::vector<API_Guid> layers;
+  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(*this, drawings, layers);
+  // No drawing picked: every drawing that shows the layer's boards.
+  if (related.empty())
+    for (CFrameSawGroup* group : found) related.insert(related.end(), group->copies.begin(), group->copies.end());
+  return SawLinesOfDrawings(*this, found, layers, related, sawMove, collected) > 0;
 }
 
 void GetLayerSawLines(CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse, double offset) {

@@ -280,17 +280,6 @@ bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFramePr
 
 void CFrameProjGroup::AlignToNearestLine(double) {}
 
-namespace {
-
-// The first relation of the type in the set's order; null when none.
-const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
-  for (const auto& entry : set.Relations())
-    if (entry.second.type == type) return &entry.second;
-  return nullptr;
-}
-
-}  // namespace
-
 bool CFrameProjGroup::FindPlankRef(const CFramePlankMap& map) {
   for (const CFrameProjPlank& record : planks) {
     auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
@@ -300,7 +289,7 @@ bool CFrameProjGroup::FindPlankRef(const CFramePlankMap& map) {
     for (const API_Guid& related : entry->second.related) {
       CFrameElemBase* copy = GetElemX(related, kElemKindPlank);
       if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
-      const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+      const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
       if (drawn == nullptr || drawn->flag1 != UInt8(number)) continue;
       // The copy stands at its plank's start seen in the view, moved by the
       // group's place (CreateProjCopy): the place follows from it.

@@ -24,7 +24,6 @@
 
 namespace {
 constexpr Int32 kPaletteOffset = 40;
-constexpr Int32 kThreeDWindow = 4;
 constexpr Int32 kStrSections = 98;
 constexpr const char* kSectionsEnglish = "Machining list,Tools,Manual edit";
 constexpr std::size_t kCollapsedOffset[3] = {265, 266, 267};
@@ -270,7 +269,7 @@ void CFrameMcToolPalette::OnSelectionChanged(const HostElementRecord*, const Hos
     std::unique_ptr<CFrameOpEnv> owned;
     CFrameOpEnv::CreateIfNone(owned, true);
     // A click in the 3D window names no mark of the plan.
-    RefreshFromSelection(GetCurrWindowType() == kThreeDWindow ? nullptr : clicked);
+    RefreshFromSelection(GetCurrWindowType() == HostDatabaseType::ThreeD ? nullptr : clicked);
     if (opPage_) opPage_->OnSelectionChanged(nullptr, clicked);
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameMcToolPalette::OnSelectionChanged");

@@ -55,6 +55,13 @@ constexpr Int32 kIconOptionOn = 32674, kIconOptionOff = 32675;
 constexpr Int32 kStrReserveFailed = 194;  // "Reserving elements failed (%s).\n... total %d conflicts:"
 constexpr std::size_t kConflictsSelected = 10;
 
+// The host's selection, every kind; nothing selected is an empty list, any other
+// failure to read it an error.
+void ReadSelection(kl::CElemListHolder& selection) {
+  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+}
+
 }  // namespace
 
 CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabControl& tab)
@@ -166,8 +173,7 @@ void CollectRelated(kl::CElemListHolder& selection, RelatedSets& sets, bool owne
   CFrameOpEnv::CreateIfNone(env, false);
   kl::CAcadDatabaseKeeper floorPlan(true);
   if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
-  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+  ReadSelection(selection);
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     HostElementRecord e{};
     const GSErrCode got = selection.GetElem(i, e);
@@ -419,8 +425,7 @@ void CFrameMainSelect::SelectSameUsage(short command) {
   SameCriteria criteria;
   if (command == kSelectSame) {
     kl::CElemListHolder selection;
-    const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-    if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+    ReadSelection(selection);
     if (IFramePlankHandler* last = LastSelectedPlank(selection)) {
       criteria.byMaterial = true;
       last->GetTextProp(kTextPropMaterialId, criteria.material);
@@ -504,8 +509,7 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
     kl::CAcadDatabaseKeeper floorPlan(true);
     if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
     kl::CElemListHolder selection;
-    const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-    if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+    ReadSelection(selection);
     for (std::size_t i = 0; i < selection.Count(); ++i) CollectRelatedRecursive(selection.GetItem(i)->guid, collected);
     // The planks the collected elements' operations work on change with them.
     kl::GuidSet targets;
@@ -566,8 +570,7 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
 
 void CFrameMainSelect::DumpLibPartInfo() {
   kl::CElemListHolder selection;
-  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+  ReadSelection(selection);
   if (selection.Count() != 1) {
     Settings().AlertResF(kStrSelectTargets);
     return;

@@ -89,6 +89,12 @@ const CFrameRelation* CFrameRelationSet::Find(const CFrameRelation& relation) co
   return it == relations_.end() ? nullptr : &it->second;
 }
 
+const CFrameRelation* CFrameRelationSet::FirstOfType(Int32 type) const {
+  for (const auto& entry : relations_)
+    if (entry.second.type == type) return &entry.second;
+  return nullptr;
+}
+
 void CFrameRelationSet::RemoveGuid(const API_Guid& guid) {
   Changed();
   auto it = relations_.lower_bound(Key(guid, INT32_MIN));

@@ -85,6 +85,8 @@ class CFrameRelationSet {
   std::size_t Count(const CFrameRelation& relation) const;
   // The equal relation, or null.
   const CFrameRelation* Find(const CFrameRelation& relation) const;
+  // The first relation of the type in the set's order, or null.
+  const CFrameRelation* FirstOfType(Int32 type) const;
   void RemoveGuid(const API_Guid& guid);
   void RemoveType(Int32 type);
   // Removes every relation equal to one of the other set.

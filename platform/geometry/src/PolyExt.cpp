@@ -65,6 +65,19 @@ Int16 PGPolyMakeRegularExt(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
 Int16 pg::MakeRegularFull(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
   if (poly == nullptr || result == nullptr) return PGErrGeneral;
   if (pg::KnownRegular(poly)) return PGNoError;  // an axis-parallel boolean's result, unchanged
+  // The answer depends on the records and eps alone: an outline rewritten lately is
+  // written again as it was, before any reading or cleaning of it.
+  thread_local std::vector<PGEDGEEXT> tRecords;
+  bool read = false;
+  try {
+    read = pg::ReadRecords(poly, tRecords);
+    if (const pg::Regularised* known = read ? pg::KnownRegularised(tRecords, poly->eps) : nullptr) {
+      if (known->noArea) return PGErrNoArea;
+      return known->pieces.empty() ? PGNoError : pg::WriteOutlines(result, known->pieces);
+    }
+  } catch (const std::bad_alloc&) {
+    return PGErrMemFull;
+  }
   Outline in;
   if (!pg::ReadOutline(poly, in)) return PGErrBadEdge;
   // What the caller holds, before cleaning drops anything.
@@ -82,13 +95,6 @@ Int16 pg::MakeRegularFull(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
     if (oriented && nothingDropped) return PGNoError;
   }
   try {
-    // The answer depends on the records and eps alone: one met lately is written again.
-    thread_local std::vector<PGEDGEEXT> tRecords;
-    const bool read = pg::ReadRecords(poly, tRecords);
-    if (const pg::Regularised* known = read ? pg::KnownRegularised(tRecords, poly->eps) : nullptr) {
-      if (known->noArea) return PGErrNoArea;
-      return known->pieces.empty() ? PGNoError : pg::WriteOutlines(result, known->pieces);
-    }
     pg::Regularised answer;
     answer.pieces = pg::Regularise(in, poly->eps);
     answer.noArea = answer.pieces.empty();

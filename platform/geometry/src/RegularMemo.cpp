@@ -20,34 +20,60 @@ namespace pg {
 
 namespace {
 
-// Results remembered: the pieces of the last few operations.
+// Outlines remembered: the last few, each with what is known of it.
 constexpr size_t kEntries = 32;
 // Larger outlines are not remembered (their copy would cost more than it saves).
 constexpr size_t kMaxEdges = 512;
 
-struct Entry {
-  UInt64 hash = 0;
-  double eps = 0;
-  std::vector<PGEDGEEXT> edges;
+// A ring of the last kEntries outlines (their records and eps) with an answer each,
+// found by hash and then compared field by field.
+template <class Answer>
+class RecordsMemo {
+ public:
+  const Answer* Find(const std::vector<PGEDGEEXT>& records, double eps) const {
+    if (records.empty() || records.size() > kMaxEdges) return nullptr;
+    const UInt64 h = HashRecords(records);
+    for (const Entry& entry : entries_) {
+      if (entry.hash != h || entry.eps != eps || entry.records.size() != records.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < records.size() && same; ++i) same = SameRecord(entry.records[i], records[i]);
+      if (same) return &entry.answer;
+    }
+    return nullptr;
+  }
+  // False (nothing kept) for an outline too large to remember.
+  bool Remember(const std::vector<PGEDGEEXT>& records, double eps, Answer answer) {
+    if (records.empty() || records.size() > kMaxEdges) return false;
+    Entry& slot = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    slot.hash = HashRecords(records);
+    slot.eps = eps;
+    slot.records.assign(records.begin(), records.end());  // into the slot's own memory, kept from its last use
+    slot.answer = std::move(answer);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    UInt64 hash = 0;
+    double eps = 0;
+    std::vector<PGEDGEEXT> records;
+    Answer answer{};
+  };
+  std::array<Entry, kEntries> entries_;
+  size_t next_ = 0;  // the slot to fill next (the oldest)
 };
 
-struct Memo {
-  std::array<Entry, kEntries> entries;
-  size_t next = 0;
-};
-
-thread_local Memo tMemo;
+// Outlines known to be regular as they stand (their answer is that alone).
+struct Regular {};
+thread_local RecordsMemo<Regular> tRegular;
+// Outlines the full regularisation had to rewrite, with what it made of them.
+thread_local RecordsMemo<Regularised> tRewritten;
+thread_local RegularisedCounts tRewrittenCounts;
 
 }  // namespace
 
-void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps) {
-  if (edges.empty() || edges.size() > kMaxEdges) return;
-  Entry& slot = tMemo.entries[tMemo.next];
-  tMemo.next = (tMemo.next + 1) % kEntries;
-  slot.hash = HashRecords(edges);
-  slot.eps = eps;
-  slot.edges.assign(edges.begin(), edges.end());  // into the slot's own memory, kept from its last use
-}
+void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps) { tRegular.Remember(edges, eps, Regular{}); }
 
 bool KnownRegular(const PGPOLYEXT* poly) {
   if (poly->nEdges <= 0 || size_t(poly->nEdges) > kMaxEdges || poly->getEdge == nullptr) return false;
@@ -59,69 +85,25 @@ bool KnownRegular(const PGPOLYEXT* poly) {
     std::memset(&edges[size_t(i - 1)], 0, sizeof(PGEDGEEXT));
     if (poly->getEdge(poly, &edges[size_t(i - 1)], i) != 0) return false;
   }
-  const UInt64 h = HashRecords(edges);
-  for (const Entry& entry : tMemo.entries) {
-    if (entry.hash != h || entry.eps != poly->eps || entry.edges.size() != edges.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < edges.size() && same; ++i) same = SameRecord(entry.edges[i], edges[i]);
-    if (same) return true;
-  }
-  return false;
+  return tRegular.Find(edges, poly->eps) != nullptr;
 }
 
-namespace {
-
-// Rewritten outlines remembered, with what the full path made of them.
-constexpr size_t kRewrittenEntries = 32;
-
-struct Rewritten {
-  UInt64 hash = 0;
-  double eps = 0;
-  std::vector<PGEDGEEXT> records;
-  Regularised answer;
-};
-
-struct RewrittenMemo {
-  std::array<Rewritten, kRewrittenEntries> entries;
-  size_t next = 0;  // the slot to fill next (the oldest)
-  RegularisedCounts counts;
-};
-
-thread_local RewrittenMemo tRewritten;
-
-}  // namespace
-
 const Regularised* KnownRegularised(const std::vector<PGEDGEEXT>& records, double eps) {
-  if (records.empty() || records.size() > kMaxEdges) return nullptr;
-  const UInt64 h = HashRecords(records);
-  for (const Rewritten& entry : tRewritten.entries) {
-    if (entry.hash != h || entry.eps != eps || entry.records.size() != records.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < records.size() && same; ++i) same = SameRecord(entry.records[i], records[i]);
-    if (same) {
-      ++tRewritten.counts.found;
-      return &entry.answer;
-    }
-  }
-  return nullptr;
+  const Regularised* known = tRewritten.Find(records, eps);
+  if (known != nullptr) ++tRewrittenCounts.found;
+  return known;
 }
 
 void RememberRegularised(const std::vector<PGEDGEEXT>& records, double eps, Regularised answer) {
-  if (records.empty() || records.size() > kMaxEdges) return;
-  Rewritten& slot = tRewritten.entries[tRewritten.next];
-  tRewritten.next = (tRewritten.next + 1) % kRewrittenEntries;
-  slot.hash = HashRecords(records);
-  slot.eps = eps;
-  slot.records.assign(records.begin(), records.end());
-  slot.answer = std::move(answer);
-  ++tRewritten.counts.made;
+  if (tRewritten.Remember(records, eps, std::move(answer))) ++tRewrittenCounts.made;
 }
 
-RegularisedCounts RegularisedStats() { return tRewritten.counts; }
+RegularisedCounts RegularisedStats() { return tRewrittenCounts; }
 
 void ForgetRegular() {
-  tMemo = Memo();
-  tRewritten = RewrittenMemo();
+  tRegular = RecordsMemo<Regular>();
+  tRewritten = RecordsMemo<Regularised>();
+  tRewrittenCounts = RegularisedCounts();
 }
 
 }  // namespace pg
