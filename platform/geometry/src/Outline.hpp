@@ -295,6 +295,11 @@ std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
 // are the circle-segment overlay's: the same arrangement, the same labelling.
 std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
                                              const PreparedOperand* first = nullptr);
+// The overlay of two convex straight outlines whose boundaries cross, in doubles
+// with exact predicates (ConvexOverlay.cpp): the segment overlay's rings, in its
+// order, with its vertices. Null for any other pair (it goes to the segment overlay).
+// Both outlines must outlive the overlay.
+std::unique_ptr<Overlay> MakeConvexOverlay(const Outline& a, const Outline& b);
 // Whether some edge of the outline is an arc.
 bool HasArcs(const Outline& outline);
 
