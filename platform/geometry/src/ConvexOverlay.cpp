@@ -36,6 +36,8 @@ namespace {
 constexpr size_t kMaxEdges = 32;
 // Points of both outlines and their crossings (two per edge at most).
 constexpr size_t kMaxNodes = 4 * kMaxEdges;
+// Pieces of edges between them (each crossing splits an edge of either).
+constexpr size_t kMaxPieces = 2 * kMaxNodes;
 
 // ---- Expansion arithmetic: a number as a sum of doubles, non-overlapping and of
 // increasing magnitude, zeros dropped; exact while nothing overflows.
@@ -335,16 +337,19 @@ class ConvexOverlay final : public Overlay {
       return inside == start;
     };
     if (!pieces(na, 0, cutsA, countA, 1) || !pieces(nb, na, cutsB, countB, 2)) return false;
-    for (size_t s = 0; s < kSets.size(); ++s)
-      if (!ReadRings(kSets[s], rings_[s])) return false;
+    for (unsigned set : kSets)
+      if (!ReadRings(set, nullptr)) return false;
     return true;
   }
 
   bool Has(unsigned set) const override { return (set & (kOnlyFirst | kOnlySecond | kBoth)) != 0; }
 
   std::vector<Contour> Rings(unsigned set) const override {
-    for (size_t s = 0; s < kSets.size(); ++s)
-      if (kSets[s] == set) return rings_[s];
+    std::vector<Contour> rings;
+    if (std::find(kSets.begin(), kSets.end(), set) != kSets.end()) {
+      ReadRings(set, &rings);  // checked by Build
+      return rings;
+    }
     // A set with opposite corners at a crossing (both differences together) pinches
     // there: the segment overlay reads it.
     if (!other_) other_ = MakeStraightOverlay(a_, b_);
@@ -385,11 +390,13 @@ class ConvexOverlay final : public Overlay {
     return true;
   }
 
-  bool ReadRings(unsigned set, std::vector<Contour>& rings) const {
+  // The rings of a set into `rings`, or with null only whether they can be read:
+  // one boundary halfedge leaves every node they pass.
+  bool ReadRings(unsigned set, std::vector<Contour>* rings) const {
     auto in = [set](unsigned label) { return ((set >> label) & 1) != 0; };
     // Boundary halfedges (region on the left) by the node they leave.
     constexpr unsigned kNone = ~0u;
-    unsigned from[kMaxNodes * 2], to[kMaxNodes * 2], out[kMaxNodes];
+    unsigned from[kMaxPieces], to[kMaxPieces], out[kMaxNodes];
     std::fill(out, out + count_, kNone);
     size_t n = 0;
     for (size_t k = 0; k < pieceCount_; ++k) {
@@ -410,38 +417,45 @@ class ConvexOverlay final : public Overlay {
       to[n] = t;
       ++n;
     }
+    // Each ring: its first halfedge, its length and its key.
     struct Ring {
+      unsigned first, length;
       P key;
-      Contour contour;
     };
-    std::vector<Ring> found;
-    found.reserve(kFewRings);
-    bool done[kMaxNodes * 2] = {};
+    Ring found[kMaxPieces];
+    size_t ringCount = 0;
+    bool done[kMaxPieces] = {};
     for (size_t h = 0; h < n; ++h) {
       if (done[h]) continue;
-      Ring ring;
-      bool first = true;
+      Ring& ring = found[ringCount++];
+      ring = {unsigned(h), 0, {}};
       size_t cur = h;
       do {
-        if (done[cur]) return false;
+        if (done[cur] || out[to[cur]] == kNone) return false;
         done[cur] = true;
         const P& s = nodes_[from[cur]].p;
         const P& e = nodes_[to[cur]].p;
         const P& right = Less(s, e) ? e : s;
-        if (first || Less(right, ring.key)) ring.key = right;
-        first = false;
-        Edge edge;
-        edge.x = s.x;
-        edge.y = s.y;
-        ring.contour.edges.push_back(edge);
-        if (out[to[cur]] == kNone) return false;
+        if (ring.length++ == 0 || Less(right, ring.key)) ring.key = right;
         cur = out[to[cur]];
       } while (cur != h);
-      found.push_back(std::move(ring));
     }
-    std::sort(found.begin(), found.end(), [](const Ring& r, const Ring& s) { return Less(r.key, s.key); });
-    rings.reserve(found.size());
-    for (Ring& r : found) rings.push_back(std::move(r.contour));
+    if (rings == nullptr) return true;
+    std::sort(found, found + ringCount, [](const Ring& r, const Ring& s) { return Less(r.key, s.key); });
+    rings->reserve(std::max(ringCount, kFewRings));
+    for (size_t r = 0; r < ringCount; ++r) {
+      Contour c;
+      c.edges.reserve(found[r].length);
+      size_t cur = found[r].first;
+      do {
+        Edge edge;
+        edge.x = nodes_[from[cur]].p.x;
+        edge.y = nodes_[from[cur]].p.y;
+        c.edges.push_back(edge);
+        cur = out[to[cur]];
+      } while (cur != found[r].first);
+      rings->push_back(std::move(c));
+    }
     return true;
   }
 
@@ -454,9 +468,8 @@ class ConvexOverlay final : public Overlay {
   const Outline& b_;
   std::array<Node, kMaxNodes> nodes_;
   size_t count_ = 0;
-  std::array<Piece, kMaxNodes * 2> pieces_;
+  std::array<Piece, kMaxPieces> pieces_;
   size_t pieceCount_ = 0;
-  std::array<std::vector<Contour>, kSets.size()> rings_;
   mutable std::unique_ptr<Overlay> other_;
 };
 
