@@ -306,6 +306,9 @@ bool HasArcs(const Outline& outline);
 // The exact kernel (circle-segment polygon sets). Each call may throw on input the
 // kernel refuses; callers turn that into PGErrGeneral.
 std::vector<Outline> Regularise(const Outline& outline, double eps);
+// Regularise's answer for an outline certified plainly valid, through the exact
+// kernel's polygon set (Regularise itself takes a cheaper kernel; tests compare).
+std::vector<Outline> RegularisePlainExact(const Outline& outline, double eps);
 // The region of `raw` by the positive winding rule (loops a grown or shrunk
 // contour throws when it turns inside out enclose nothing), put in place of
 // contour `index` of `base`: the outer contour is replaced, a hole is cut out.

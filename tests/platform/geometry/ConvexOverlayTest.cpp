@@ -173,3 +173,52 @@ TEST(ConvexOverlay, LeavesOtherPairsToTheSegmentOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SamePieces(const std::vector<Outline>& p, const std::vector<Outline>& q) {
+  pg::BoolAnswer a, b;
+  a.pieces = p;
+  b.pieces = q;
+  return Identical(a, b);
+}
+
+// A certified outline is regularised on the inexact-constructions kernel: the same
+// pieces, every ring from the same vertex, as through the exact kernel. Random
+// convex and star-shaped contours either way round, some with a hole either way
+// round, some on whole numbers.
+TEST(PlainRegularise, GivesTheExactKernelsPiecesBitForBit) {
+  std::mt19937 rng(20261216);
+  std::uniform_real_distribution<double> unit(0, 1);
+  constexpr int kOutlines = 4000;
+  int compared = 0;
+  for (int i = 0; i < kOutlines && !HasFailure(); ++i) {
+    const int n = 3 + int(unit(rng) * 9);
+    std::vector<double> angles;
+    for (int k = 0; k < n; ++k) angles.push_back(unit(rng) * 2 * kPi);
+    std::sort(angles.begin(), angles.end());
+    if (i % 2 == 0) std::reverse(angles.begin(), angles.end());
+    const double cx = unit(rng) * 100, cy = unit(rng) * 100, r = 1 + unit(rng) * 50;
+    std::vector<std::pair<double, double>> pts;
+    for (double t : angles) {
+      const double rr = i % 4 >= 2 ? r * (0.3 + 0.7 * unit(rng)) : r;
+      double x = cx + rr * std::cos(t), y = cy + rr * 0.5 * std::sin(t);
+      if (i % 3 == 0) x = std::round(x), y = std::round(y);
+      pts.emplace_back(x, y);
+    }
+    Outline o = Polygon(pts);
+    if (i % 5 == 0) {
+      std::vector<std::pair<double, double>> hole;
+      for (int k = 0; k < 4; ++k) hole.emplace_back(cx + 0.2 * r * std::cos(k * kPi / 2 + 0.3), cy + 0.1 * r * std::sin(k * kPi / 2 + 0.3));
+      if (i % 10 == 0) std::reverse(hole.begin(), hole.end());
+      o.contours.push_back(Polygon(hole).contours[0]);
+    }
+    pg::SnapAndClean({&o}, kEps);
+    if (o.Empty() || !pg::IsPlainValid(o, 1e-9, 0)) continue;
+    ++compared;
+    EXPECT_TRUE(SamePieces(pg::Regularise(o, kEps), pg::RegularisePlainExact(o, kEps))) << "outline " << i;
+  }
+  EXPECT_GT(compared, kOutlines / 2);
+}
+
+}  // namespace
