@@ -7,7 +7,9 @@
 // must give the circle-segment overlay's relation and pieces.
 // Each walk also goes to the convex shortcut of regularisation, held to the full path,
 // and the operation through the library's entry point, its first operand kept
-// prepared from a first run, must write what it wrote with nothing kept.
+// prepared from a first run, must write what it wrote with nothing kept. Where the
+// convex overlay takes the pair it must give the segment overlay's answer bit for
+// bit, and a walk certified valid must regularise alike on either kernel.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -174,6 +176,25 @@ void CheckPreparedOperand(pg::BoolKind kind, const pg::Outline& a, const pg::Out
   if (!(fresh == kept)) std::abort();
 }
 
+// The same relation and pieces, in order, every ring from the same point, every
+// coordinate the same double.
+bool SameAnswer(const pg::BoolAnswer& p, const pg::BoolAnswer& q) {
+  if (p.relation != q.relation || p.pieces.size() != q.pieces.size()) return false;
+  for (size_t i = 0; i < p.pieces.size(); ++i) {
+    const auto& c = p.pieces[i].contours;
+    const auto& d = q.pieces[i].contours;
+    if (c.size() != d.size()) return false;
+    for (size_t k = 0; k < c.size(); ++k) {
+      if (c[k].edges.size() != d[k].edges.size()) return false;
+      for (size_t e = 0; e < c[k].edges.size(); ++e)
+        if (std::memcmp(&c[k].edges[e].x, &d[k].edges[e].x, sizeof(double)) != 0 ||
+            std::memcmp(&c[k].edges[e].y, &d[k].edges[e].y, sizeof(double)) != 0)
+          return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -199,6 +220,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t j = 0; j < exact.pieces.size() && !found; ++j)
         if (!used[j] && pg::SameOutline(p, exact.pieces[j], 1e-9)) used[j] = found = true;
       if (!found) std::abort();
+    }
+    // The convex overlay, where it answers, gives the segment overlay's answer
+    // double for double; a certified outline regularises alike on either kernel.
+    if (const std::unique_ptr<pg::Overlay> convex = pg::MakeConvexOverlay(a, b)) {
+      const std::unique_ptr<pg::Overlay> segments = pg::MakeStraightOverlay(a, b);
+      if (!SameAnswer(pg::Decide(*convex, kind, kEps), pg::Decide(*segments, kind, kEps))) std::abort();
+    }
+    for (const pg::Outline* o : {&a, &b}) {
+      if (!pg::IsPlainValid(*o, 1e-9, 0)) continue;
+      pg::BoolAnswer fast, exact;
+      fast.pieces = pg::Regularise(*o, kEps);
+      exact.pieces = pg::RegularisePlainExact(*o, kEps);
+      if (!SameAnswer(fast, exact)) std::abort();
     }
   } catch (const std::exception&) {
     // The exact kernel refused the outline: the library reports PGErrGeneral.

@@ -16,6 +16,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/General_polygon_set_2.h>
 #include <CGAL/Gps_circle_segment_traits_2.h>
+#include <CGAL/Polygon_set_2.h>
 
 #include <algorithm>
 #include <boost/variant.hpp>
@@ -306,7 +307,60 @@ std::vector<Outline> Pieces(const PolySet& set, double eps) {
   return pieces;
 }
 
+// The pieces of a certified outline as Pieces(Region(outline)) writes them, on the
+// segment traits over the inexact-constructions kernel: the polygon set only
+// inserts the outline's own edges (no crossings, no new points), so its predicates,
+// exact in both kernels, build the same arrangement and read the rings alike, and
+// every vertex is an input point; lazy exact numbers are not made for it.
+std::vector<Outline> PlainPieces(const Outline& outline, double eps) {
+  using FastKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using FastPolygon = CGAL::Polygon_2<FastKernel>;
+  using FastPolygonWH = CGAL::Polygon_with_holes_2<FastKernel>;
+  auto polygon = [](const Contour& c, bool ccw) {
+    FastPolygon pgn;
+    for (const Edge& e : c.edges) pgn.push_back(FastKernel::Point_2(e.x, e.y));
+    if ((ContourArea(c) > 0) != ccw) pgn.reverse_orientation();
+    return pgn;
+  };
+  std::vector<FastPolygon> holes;
+  for (size_t i = 1; i < outline.contours.size(); ++i) holes.push_back(polygon(outline.contours[i], false));
+  const CGAL::Polygon_set_2<FastKernel> set(FastPolygonWH(polygon(outline.contours[0], true), holes.begin(), holes.end()));
+  std::list<FastPolygonWH> list;
+  set.polygons_with_holes(std::back_inserter(list));
+  auto contour = [](const FastPolygon& pgn) {
+    Contour c;
+    c.edges.reserve(pgn.size());
+    // The set writes each polygon's vertices as its curves' targets: the curve
+    // the ring begins with starts at the last vertex.
+    const size_t n = pgn.size();
+    for (size_t i = 0; i < n; ++i) {
+      const FastKernel::Point_2& p = pgn.vertex((i + n - 1) % n);
+      Edge edge;
+      edge.x = p.x();
+      edge.y = p.y();
+      c.edges.push_back(edge);
+    }
+    return c;
+  };
+  std::vector<Outline> pieces;
+  for (const FastPolygonWH& pwh : list) {
+    if (pwh.is_unbounded()) continue;
+    Outline o;
+    o.contours.push_back(contour(pwh.outer_boundary()));
+    for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h) o.contours.push_back(contour(*h));
+    DropVanishing(o, eps);
+    if (!o.Empty()) pieces.push_back(std::move(o));
+  }
+  SplitPinched(pieces);
+  for (Outline& o : pieces) Normalise(o, eps);
+  DropSlivers(pieces, eps);
+  return pieces;
+}
+
 }  // namespace
+
+// The certified path of Regularise as it was (tests compare the two).
+std::vector<Outline> RegularisePlainExact(const Outline& outline, double eps) { return Pieces(Region(outline), eps); }
 
 namespace {
 
@@ -794,7 +848,7 @@ std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
 // A certified outline is its region as it stands; any other is read from an overlay
 // of its edges alone (the second operand empty), like a boolean's result.
 std::vector<Outline> Regularise(const Outline& outline, double eps) {
-  if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
+  if (IsPlainValid(outline, kPlainMargin, 0)) return PlainPieces(outline, eps);
   const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline());
   if (!overlay->Has(kOnlyFirst)) return {};
   std::vector<Contour> rings = overlay->Rings(kOnlyFirst);

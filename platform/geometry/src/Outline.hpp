@@ -295,12 +295,20 @@ std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
 // are the circle-segment overlay's: the same arrangement, the same labelling.
 std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
                                              const PreparedOperand* first = nullptr);
+// The overlay of two convex straight outlines whose boundaries cross, in doubles
+// with exact predicates (ConvexOverlay.cpp): the segment overlay's rings, in its
+// order, with its vertices. Null for any other pair (it goes to the segment overlay).
+// Both outlines must outlive the overlay.
+std::unique_ptr<Overlay> MakeConvexOverlay(const Outline& a, const Outline& b);
 // Whether some edge of the outline is an arc.
 bool HasArcs(const Outline& outline);
 
 // The exact kernel (circle-segment polygon sets). Each call may throw on input the
 // kernel refuses; callers turn that into PGErrGeneral.
 std::vector<Outline> Regularise(const Outline& outline, double eps);
+// Regularise's answer for an outline certified plainly valid, through the exact
+// kernel's polygon set (Regularise itself takes a cheaper kernel; tests compare).
+std::vector<Outline> RegularisePlainExact(const Outline& outline, double eps);
 // The region of `raw` by the positive winding rule (loops a grown or shrunk
 // contour throws when it turns inside out enclose nothing), put in place of
 // contour `index` of `base`: the outer contour is replaced, a hole is cut out.

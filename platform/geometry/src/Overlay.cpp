@@ -140,7 +140,10 @@ BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps
   }
   const bool arcsA = first != nullptr ? first->arcs : HasArcs(a);
   const bool straight = !exact && !arcsA && !HasArcs(b);
-  BoolAnswer answer = Decide(straight ? *MakeStraightOverlay(a, b, first) : *MakeExactOverlay(a, b), kind, eps);
+  std::unique_ptr<Overlay> overlay;
+  if (straight) overlay = MakeConvexOverlay(a, b);
+  if (!overlay) overlay = straight ? MakeStraightOverlay(a, b, first) : MakeExactOverlay(a, b);
+  BoolAnswer answer = Decide(*overlay, kind, eps);
   // Rounded to doubles, nearly coinciding edges of an exact result can touch or
   // leave a spike; a result clear of that is regular as it stands.
   answer.regular = std::all_of(answer.pieces.begin(), answer.pieces.end(),
