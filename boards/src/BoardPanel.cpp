@@ -29,6 +29,15 @@ const char* const kCopyIgnored[] = {"A", "B", "iLastModPar", "iShowIn2D", "iFill
                                     "iShowIDSep", "iShowDiaLine", "iDimLines", "iID2Xoff", "iID2Yoff", "iXoffID3D",
                                     "iYoffID3D", "iIDContent", "iDiaLineTbl", "iPanelBlock", nullptr};
 
+// Parameters a board's display takes from another board (CopyDisplaySettings).
+const char* const kDisplayGroup[] = {
+    "iUseCutPlane2D", "iForceShow2D",    "iUseCutPlaneProj", "iCutPlaneGlobZ", "iShowID2D",   "iShowIDSep",
+    "iShowIDStyle",   "iIDContent",      "iPenId",           "iPenLocked",     "iPenEdgeSaw", "iFill",
+    "iFillFrom3D",    "iFillPenIDFrame", "iUseRgb3D",        "iPenMatID3D",    "iTransparency", "iRed",
+    "iGreen",         "iBlue",           "iFontName",        "iFontSize",      "iPanelBlock", "iShowDiaLine",
+    "iDimLines",      "iID2Xoff",        "iID2Yoff",         "iProjCutDepth",  "iProjCutDist", "iProjZoom",
+    nullptr};
+
 long long Quantised(double v, double quantum) { return std::llround(v / quantum); }
 
 double NumOr(kl::CParamHandler& p, const char* name, double fallback) {
@@ -176,6 +185,23 @@ void CFrameBoardPanel::PutMcTbl(CFrameMcList& list) { list.SaveToParams(this, 0)
 void CFrameBoardPanel::MoveBegEnd(CFramePlankBody*, double beginMove, double endMove) { TrimEnds(beginMove, endMove); }
 
 const char* const* CFrameBoardPanel::CopyIgnoredParams() { return kCopyIgnored; }
+
+const char* const* CFrameBoardPanel::DisplayParams() { return kDisplayGroup; }
+
+void CFrameBoardPanel::CopyDisplaySettings(CFrameBoardPanel& source) {
+  kl::CParamHandler& mine = GetParams();
+  kl::CParamHandler& theirs = source.GetParams();
+  for (const char* const* name = kDisplayGroup; *name != nullptr; ++name) {
+    // A parameter one of the two parts lacks is not part of that board's display.
+    if (mine.FindParam(*name) == nullptr || theirs.FindParam(*name) == nullptr) continue;
+    if (!mine.Copy(*name, theirs, true))
+      kl::ThrowAcadExceptionGuid(mine.GetErrCode() != NoError ? mine.GetErrCode() : APIERR_GENERAL, Guid(),
+                                 "Copying display parameter [%s] of the board failed", *name);
+  }
+  TakeElemField(*this, Elem().header.floorInd, source.Elem().header.floorInd);
+  TakeElemField(*this, Elem().header.layer, source.Elem().header.layer);
+  TakeElemField(*this, Elem().header.groupGuid, source.Elem().header.groupGuid);
+}
 
 std::unique_ptr<CFrameElemBase> CFrameBoardPanel::DuplicateElem(UInt32) {
   auto copy = std::make_unique<CFrameBoardPanel>();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "Boards/BoardPanel.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemEdges.hpp"
@@ -144,6 +145,26 @@ void RemoveCopiesInLayer(IFramePlankHandler& plank, CFrameElem& layer) {
     gone.push_back(relation.guid);
   }
   for (const API_Guid& guid : gone) plank.GetRelations().RemoveGuid(guid);
+}
+
+// The projection settings node a script gave the plank ("xmlsettingsproj"), kept on
+// its entry in the plank list of the layer or of another layer of its element; the
+// empty node when it has none.
+XMLItem OwnProjSettings(CFrameElem& layer, IFramePlankHandler& plank) {
+  auto find = [&](CFrameElem& in) -> XMLItem {
+    if (CFrameElemPlanks* list = in.Planks())
+      for (const CFrameElemPlanks::CPlank& record : list->Planks())
+        if (record.handler == &plank && !record.projSettings.IsEmpty()) return record.projSettings;
+    return XMLItem();
+  };
+  XMLItem found = find(layer);
+  if (found.IsEmpty() && layer.owner != nullptr)
+    for (auto& other : layer.owner->layers) {
+      if (other.get() == &layer) continue;
+      found = find(*other);
+      if (!found.IsEmpty()) break;
+    }
+  return found;
 }
 
 }  // namespace
@@ -391,7 +412,15 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
           to->CopyIdSettingsFrom(*from);
           TakeElemField(*copy, copy->Elem().object.pos, wanted);
         }
+      } else if (siblingCopy != nullptr && IsBoard(*copy) && IsBoard(*siblingCopy)) {
+        // A board drawn beside a board's copy takes that copy's display.
+        auto* to = dynamic_cast<CFrameBoardPanel*>(copy);
+        auto* from = dynamic_cast<CFrameBoardPanel*>(siblingCopy);
+        if (to != nullptr && from != nullptr) to->CopyDisplaySettings(*from);
       }
+      // Grouped apart from the sibling copy's group: the settings taken above must
+      // not bring it back.
+      if (groupBySibling) TakeElemField(*copy, copy->Elem().header.groupGuid, API_Guid{});
     }
     UInt8 masterFlags = UInt8(relationFlags & ~kRelFlagOtherLayer);
     if (siblingCopy != nullptr && (flags & kAttachKeepCopyFlags) == 0) {
@@ -401,11 +430,14 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
     copy->GetRelations().RemoveType(kRelMaster);
     copy->GetRelations().Add(kRelMaster, plank.Guid(), 0, masterFlags);
     copy->GetRelations().Add(kRelInDrawing, GetGuid(), record.id, 0);
-    // The caller's settings node has the last word on new copies.
-    if (context != nullptr && !context->settings.IsEmpty()) {
+    // The caller's settings node has the last word on new copies; without one the
+    // plank's own (a script's "xmlsettingsproj").
+    const XMLItem lastWord =
+        context != nullptr && !context->settings.IsEmpty() ? context->settings : OwnProjSettings(*this, plank);
+    if (!lastWord.IsEmpty()) {
       kl::CAcadXmlToElem converter;
       converter.Init(&copy->Elem(), &copy->GetParams());
-      ApplyNewElemSettings(viewKind, converter, context->settings);
+      ApplyNewElemSettings(viewKind, converter, lastWord);
       converter.Finish();
     }
     copy->SaveElem(true, false);

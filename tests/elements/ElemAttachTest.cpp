@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
 #include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemAttach.hpp"
@@ -94,7 +96,10 @@ struct ElemAttachTest : elemtest::ElemFixture {
   }
   // A drawing's free-view copy of the plank, seen along the layer's normal, placed at
   // (x, y) of the drawing: 1002 from the plank, 2000 to it and 2002 to the layer.
-  API_Guid DrawnCopy(const API_Guid& plank, const API_Guid& layerGuid, double x, double y) {
+  // With a projection id, the copy is in that drawing of the layer (its 2002 relation
+  // and the plank's 1002 carry the id). A board gets its copy the way a drawing makes
+  // one: a duplicate set up as its projection.
+  API_Guid DrawnCopy(const API_Guid& plank, const API_Guid& layerGuid, double x, double y, UInt8 projId = 0) {
     API_Guid made{};
     EXPECT_EQ(OnElement(layerGuid,
                         [&](CFrameElemParent& element) {
@@ -102,11 +107,21 @@ struct ElemAttachTest : elemtest::ElemFixture {
                           ProjViewRecord view;
                           view.kind = kProjFree;
                           view.camera = {FrameVec{0, 0, 0} - geo.normal, geo.xAxis, geo.yAxis};
-                          IFramePlankHandler& copy = MakeProjectionCopy(*GetPlankX(plank, true), view, 0, true);
-                          TakeElemField(copy, copy.Elem().object.pos, API_Coord{x, y});
-                          copy.GetRelations().Add(kRelInDrawing, layerGuid);
-                          copy.SaveElem(true, false);
-                          made = copy.Guid();
+                          IFramePlankHandler& master = *GetPlankX(plank, true);
+                          IFramePlankHandler* copy = nullptr;
+                          if (dynamic_cast<CFrameBoardPanel*>(&master) != nullptr) {
+                            std::unique_ptr<CFrameElemBase> duplicate = master.DuplicateElem(0);
+                            ASSERT_TRUE(duplicate->ToPlank()->ProjInit(view, master, 0));
+                            copy = GetOpEnvX().GetContainer().Add(std::move(duplicate)).ToPlank();
+                            copy->GetRelations().Add(kRelMaster, plank);
+                          } else {
+                            copy = &MakeProjectionCopy(master, view, 0, true);
+                          }
+                          master.GetRelations().Add(kRelDrawingCopy, copy->Guid(), projId);
+                          TakeElemField(*copy, copy->Elem().object.pos, API_Coord{x, y});
+                          copy->GetRelations().Add(kRelInDrawing, layerGuid, projId);
+                          copy->SaveElem(true, false);
+                          made = copy->Guid();
                         }),
               NoError)
         << LogText();
@@ -363,6 +378,168 @@ TEST_F(ElemAttachTest, ACopyBesideTheSiblingsCopyIsGroupedWithItAndTakesTheSetti
     if (c.showLen >= 0) {
       EXPECT_EQ(len, c.showLen);
     }
+  }
+}
+
+// A layer drawn in two drawings: the sibling stud has a copy in each, so each attach
+// makes two copies, one beside each sibling copy. Two planks attached in one command:
+// the copies beside one sibling copy share a group, the sibling's own (with relation
+// flag bit 0 a new group keyed by that copy, which grouped sibling copies stay out
+// of), never the other drawing's.
+TEST_F(ElemAttachTest, EachNewCopyGroupsWithTheSiblingsCopyOfItsOwnDrawing) {
+  struct Case {
+    const char* what;
+    UInt8 relationFlags;
+    bool siblingsGrouped;  // each sibling copy in a host group of its own before the attach
+  };
+  const Case cases[] = {
+      {"the element's own planks", 0, false},
+      {"another element's planks (bit 0)", 1, false},
+      {"another element's planks beside grouped copies", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<API_Guid> layers = MakeElement("W2");
+    const API_Guid core = layers[0];
+    const std::vector<API_Guid> studs = Studs(core, {0.5});
+    const API_Guid drawn[2] = {DrawnCopy(studs[0], core, 10, 20, 1), DrawnCopy(studs[0], core, 50, 20, 2)};
+    if (c.siblingsGrouped) {
+      for (const API_Guid& sibling : drawn) {
+        const API_Guid mark = Place();
+        ASSERT_EQ(Command([&] {
+                    kl::AddToNewGroup(GetOpEnvX().Groups(), sibling, sibling);
+                    kl::AddToNewGroup(GetOpEnvX().Groups(), sibling, mark);
+                  }),
+                  NoError);
+        ASSERT_FALSE(IsNullGuid(Record(sibling).header.groupGuid));
+      }
+    }
+    const API_Guid users[2] = {UserCopy(studs[0], 0, 0, 0.3), UserCopy(studs[0], 0, 0, 0.6)};
+    ASSERT_EQ(OnElement(core,
+                        [&](CFrameElemParent& element) {
+                          for (const API_Guid& user : users)
+                            ASSERT_TRUE(element.FindLayerByGuid(core)->AttachPlank(
+                                *GetPlankX(user, true), nullptr, c.relationFlags, GetPlankX(studs[0], true), nullptr,
+                                0));
+                          element.Save();
+                        }),
+              NoError)
+        << LogText();
+    std::vector<API_Guid> groups[2];
+    for (const API_Guid& user : users) {
+      const std::vector<API_Guid> copies = RelatedOf(user, kRelDrawingCopy);
+      ASSERT_EQ(copies.size(), 2u) << LogText();
+      for (const API_Guid& copy : copies) {
+        const CFrameRelation in = Stored(copy, kRelInDrawing, core);
+        ASSERT_TRUE(in.flag1 == 1 || in.flag1 == 2);
+        groups[in.flag1 - 1].push_back(Record(copy).header.groupGuid);
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(groups[i].size(), 2u) << "one copy per drawing and plank";
+      EXPECT_FALSE(IsNullGuid(groups[i][0])) << "drawing " << i + 1;
+      EXPECT_EQ(groups[i][0], groups[i][1]) << "drawing " << i + 1;
+      EXPECT_EQ(groups[i][0] == Record(drawn[i]).header.groupGuid, c.relationFlags == 0) << "drawing " << i + 1;
+    }
+    EXPECT_NE(groups[0][0], groups[1][0]) << "one group per sibling copy";
+  }
+}
+
+// A board drawn beside a board's copy takes that copy's display (pens, fill, colour,
+// panel block, its host layer and group), its own size kept; asked not to take the
+// sibling's settings (flag 4) it starts from the element data's settings instead.
+TEST_F(ElemAttachTest, ABoardCopyBesideABoardsCopyTakesItsDisplay) {
+  LoadBoards(SP_BOARD_PART);
+  const std::vector<API_Guid> layers = MakeElement("W2");
+  const API_Guid core = layers[0];
+  const std::vector<API_Guid> studs = Studs(core, {0.5});
+  DrawnCopy(studs[0], core, 10, 20);
+  const API_Guid sheet = MakeLayerSheet(core);
+  ASSERT_FALSE(IsNullGuid(sheet)) << LogText();
+  const API_Guid sheetCopy = DrawnCopy(sheet, core, 12, 20);
+  const std::vector<std::pair<const char*, double>> display = {
+      {"iPenId", 7}, {"iFill", 1}, {"iFillFrom3D", 1}, {"iRed", 0.25}, {"iPanelBlock", 4}, {"iShowID2D", 0}};
+  ASSERT_EQ(Command([&] {
+              IFramePlankHandler* copy = GetPlankX(sheetCopy, true);
+              for (const auto& [name, value] : display) copy->GetParams().SetNum(name, value);
+              copy->GetParams().SetNum("iThickness", 0.05);
+              TakeElemField(*copy, copy->Elem().header.layer, Int32(3));
+              copy->SaveElem(false, false);
+            }),
+            NoError);
+  for (const int flags : {0, kAttachNoSiblingSettings}) {
+    SCOPED_TRACE(flags);
+    // The user's board: a copy of the sheet 1.5 further along, on no layer yet.
+    API_Guid user{};
+    ASSERT_EQ(Command([&] {
+                CFrameElemBase& board = GetOpEnvX().GetContainer().Add(GetPlankX(sheet, true)->DuplicateElem(0));
+                board.GetRelations().Clear();
+                TakeElemField(board, board.Elem().object.pos, API_Coord{2.5, 0});
+                board.SaveElem(true, false);
+                user = board.Guid();
+              }),
+              NoError);
+    ASSERT_EQ(OnElement(core,
+                        [&](CFrameElemParent& element) {
+                          const std::vector<IFramePlankHandler*> siblingCopies{GetPlankX(sheetCopy, true)};
+                          ASSERT_TRUE(element.FindLayerByGuid(core)->AttachPlank(
+                              *GetPlankX(user, true), nullptr, 0, GetPlankX(sheet, true), &siblingCopies, flags));
+                          element.Save();
+                        }),
+              NoError)
+        << LogText();
+    const std::vector<API_Guid> copies = RelatedOf(user, kRelDrawingCopy);
+    ASSERT_EQ(copies.size(), 1u) << LogText();
+    ASSERT_EQ(Command([&] {
+                IFramePlankHandler* copy = GetPlankX(copies[0], true);
+                for (const auto& [name, value] : display) {
+                  double got = -1;
+                  copy->GetParams().GetNum(name, got);
+                  EXPECT_EQ(got == value, flags == 0) << name << " " << got;
+                }
+                double thickness = 0;
+                copy->GetParams().GetNum("iThickness", thickness);
+                EXPECT_NEAR(thickness, 0.012, 1e-9) << "its own size";
+              }),
+              NoError);
+    EXPECT_EQ(Record(copies[0]).header.layer == 3, flags == 0);
+  }
+}
+
+// A script gave the plank projection settings of its own ("xmlsettingsproj", kept on
+// its list entry): without a settings node from the caller, its copies take them.
+TEST_F(ElemAttachTest, WithoutTheCallersSettingsACopyTakesThePlanksOwnProjectionSettings) {
+  for (const bool callers : {false, true}) {
+    SCOPED_TRACE(callers ? "the caller's node" : "the plank's own");
+    const std::vector<API_Guid> layers = MakeElement("W3");
+    const API_Guid outer = layers[0], core = layers[1];
+    const std::vector<API_Guid> studs = Studs(core, {0.5});
+    const API_Guid drawn = DrawnCopy(studs[0], core, 10, 20);
+    const API_Guid user = UserCopy(studs[0], 0, 0, 0.3);
+    ASSERT_EQ(OnElement(core,
+                        [&](CFrameElemParent& element) {
+                          // The plank listed in the outer layer as a script made it.
+                          CFrameElem& outerLayer = *element.FindLayerByGuid(outer);
+                          CFrameElemPlanks& list = outerLayer.OpenPlanks(true, false);
+                          CFrameElemPlanks::CPlank* entry = list.AddPlank(outerLayer, *GetPlankX(user, true));
+                          ASSERT_NE(entry, nullptr);
+                          entry->projSettings = XMLItem::Parse(
+                              R"(<p><newelemprojside><objparam name="iShowID">3</objparam></newelemprojside></p>)");
+                          CFrameAttachContext context;
+                          if (callers)
+                            context.settings = XMLItem::Parse(
+                                R"(<s><newelemprojside><objparam name="iShowID">2</objparam></newelemprojside></s>)");
+                          const std::vector<IFramePlankHandler*> siblingCopies{GetPlankX(drawn, true)};
+                          ASSERT_TRUE(element.FindLayerByGuid(core)->AttachPlank(
+                              *GetPlankX(user, true), &context, 0, GetPlankX(studs[0], true), &siblingCopies, 0));
+                        }),
+              NoError)
+        << LogText();
+    const std::vector<API_Guid> copies = RelatedOf(user, kRelDrawingCopy);
+    ASSERT_EQ(copies.size(), 1u) << LogText();
+    double shown = -1;
+    ASSERT_EQ(Command([&] { GetPlankX(copies[0], true)->GetParams().GetNum("iShowID", shown); }), NoError);
+    EXPECT_EQ(shown, callers ? 2 : 3);
   }
 }
 

@@ -139,6 +139,27 @@ TEST_F(ShapeFromFill, SetFromFillIsAllOrNothing) {
   });
 }
 
+// "To fill" of a layer and a board it owns: both fills and the targets, or none.
+TEST_F(ShapeFromFill, ToFillIsAllOrNothing) {
+  LoadBoards(SP_BOARD_PART);
+  const API_Guid layer = MakeElement("L-CORE").front();
+  const API_Guid board = MakeLayerSheet(layer);
+  ASSERT_FALSE(IsNullGuid(board)) << LogText();
+  AllowFaults();
+  Sweep([&](std::string& result) {
+    // One pick per run: a run that failed before its pick leaves none behind.
+    if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(kOffsetX, kOffsetY);
+    std::vector<API_Guid> made;
+    bool laid = false;
+    const GSErrCode err = Command([&] {
+      CFrameElemParentList elements;
+      if (elements.AddElem(layer)) laid = ElemOutlinesToFills(targets, elements, {board}, made);
+    });
+    result = std::to_string(made.size()) + " fills, " + std::to_string(targets.records.size()) + " targets";
+    return err == NoError && laid;
+  });
+}
+
 TEST_F(ShapeFromFill, ToFillLaysTheOutlinesWhereThePickSaysAndACancelLeavesNone) {
   const API_Guid layer = MakeElement("L-CORE").front();
   const auto hatches = [&] { return Test().Host().Db().ElementGuids(HostElemType::Hatch).size(); };

@@ -73,6 +73,15 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // left, 9 upper right, else lower left).
   void GetPanelAnchor(double& x, double& y);
 
+  // --- display ---
+  // Takes the source board's display (cut-plane use, 2D ID, pens, fill, colour,
+  // font, panel block, dimension and diagonal lines, projection cut and zoom: each
+  // parameter only where it differs and both parts have it), then its story, host
+  // layer and group. A drawing's new board copy takes its neighbour's this way.
+  void CopyDisplaySettings(CFrameBoardPanel& source);
+  // The display parameters CopyDisplaySettings copies, null-terminated.
+  static const char* const* DisplayParams();
+
   // --- geometry ---
   // The plane and axes from the placement; with reload the outline is read from
   // iPolygon (kFrameError "polygon err code=%d/%d" when it cannot be finished) and

@@ -15,6 +15,10 @@
 //     twice in one drawing; an existing copy handed in is reused when it lies where
 //     the new copy goes (within 0.0005, the x and y differences summed), else it
 //     is deleted;
+//   - a new copy beside the sibling's copy in a drawing takes that copy's look: a
+//     plank's its ID display, a board's its display (CopyDisplaySettings); the
+//     caller's settings node, else the plank's own projection settings (a script's
+//     "xmlsettingsproj"), has the last word;
 //   - a user's copy of an element's plank joins that element in the change
 //     handler's follow-up (InstallElemAttach fills the plank model's entry).
 #pragma once
