@@ -4,7 +4,7 @@
 // BM_ApplyOpeningsCounting: an opening offset group tested against a three-layer
 // wall 12 m long and 2.7 m high with 8 windows in every layer (ApplyOpenings with a
 // counter, as the best-group search runs it), the host's time inside its calls left
-// out. Target: under 5 ms at 1×, the cost per
+// out (processor time). Target: under 5 ms at 1×, the cost per
 // opening within 1.3× of the 1× one at 2× and 4× (ratio_to_1x).
 //
 // BM_Lintels: elem_lintels' work (CreateLintelPlanks with the real adjust and groove
@@ -98,9 +98,14 @@ void BM_ApplyOpeningsCounting(benchmark::State& state) {
       // The stand-in host's time inside its calls (its polygon checks) is left out.
       test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = elembench::CpuSeconds();
       const bool change = ApplyOpenings(*group, element, &counted);
-      const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                           1e-9 * static_cast<double>(test.Host().HostTimeNs());
+      const double cpu = elembench::CpuSeconds() - cpuStart;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      // Processor time (the machine is shared), the host's share taken out as its
+      // share of the wall time (the stand-in host times its calls by the clock).
+      const double host = std::min(wall, 1e-9 * static_cast<double>(test.Host().HostTimeNs()));
+      const double round = wall > 0 ? cpu * (wall - host) / wall : 0;
       benchmark::DoNotOptimize(change);
       state.SetIterationTime(round);
       seconds += round;

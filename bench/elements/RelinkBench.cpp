@@ -6,10 +6,12 @@
 // The wall is 60 m long and 2.7 m high with a window every 3 m (1×: about 100 studs
 // in its core layer), 120 m and 240 m at 2× and 4×. Each round copies the layers in
 // the host (not timed), then relinks the copies in a command that is rolled back.
+// The figure is processor time (the machine is shared), the host's share taken out.
 // Printed: us_per_plank and ratio_to_1x. Target: under 150 us per plank, linear
 // (ratio_to_1x near 1) at 2× and 4×.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -69,10 +71,15 @@ struct Scene : elembench::SceneHost {
         [&] {
           test.Host().ResetHostTime();
           const auto start = std::chrono::steady_clock::now();
+          const double cpuStart = elembench::CpuSeconds();
           changes.BuildProjMap();
           RelinkCopiedLayers(changes);
-          seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                    1e-9 * static_cast<double>(test.Host().HostTimeNs());
+          const double cpu = elembench::CpuSeconds() - cpuStart;
+          const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          // The host's share of the processor time taken out as its share of the wall
+          // time (the stand-in host times its calls by the clock).
+          const double host = std::min(wall, 1e-9 * static_cast<double>(test.Host().HostTimeNs()));
+          seconds = wall > 0 ? cpu * (wall - host) / wall : 0;
           cloned = env.GetContainer().Count();
           throw elembench::RollBack();
         },

@@ -31,14 +31,35 @@ SPoint ToPlane(const Vec3D& p, const CFrameElemGeo& geo) {
   return {d.Dot(geo.xAxis), d.Dot(geo.yAxis)};
 }
 
-// The polygon (plane coordinates of from) in the plane coordinates of to, straight edges.
+// The polygon (plane coordinates of from) in the plane coordinates of to, the planes
+// parallel: an arc stays an arc about its carried centre, turning the other way
+// where the two planes' axes are of opposite hands.
 bool MapPoly(const CklgeoPoly& poly, const CFrameElemGeo& from, const CFrameElemGeo& to, CklgeoPoly& out) {
   out.Clear();
-  for (const CklgeoVertex& v : poly.vertices) {
+  const bool flips = from.xAxis.Dot(to.xAxis) * from.yAxis.Dot(to.yAxis) -
+                         from.xAxis.Dot(to.yAxis) * from.yAxis.Dot(to.xAxis) <
+                     0;
+  std::size_t first = 0;
+  const std::size_t n = poly.vertices.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const CklgeoVertex& v = poly.vertices[i];
     if ((v.status & PGEdgeSentinel) != 0) break;
     const SPoint p = ToPlane(from.ToModel(v.x, v.y), to);
-    out.AddPoint(p.x, p.y);
-    if ((v.status & PGEdgeContourEnd) != 0) out.CloseContour();
+    const bool last = (v.status & PGEdgeContourEnd) != 0;
+    if ((v.status & PGEdgeArc) != 0) {
+      const CklgeoVertex& next = poly.vertices[last ? first : i + 1];
+      const SPoint c = ToPlane(from.ToModel(v.cx, v.cy), to);
+      const SPoint e = ToPlane(from.ToModel(next.x, next.y), to);
+      const bool cw = ((v.status & PGEdgeClockwise) != 0) != flips;
+      out.AddArcVertex(p.x, p.y, c.x, c.y, v.r, std::atan2(p.y - c.y, p.x - c.x), std::atan2(e.y - c.y, e.x - c.x),
+                       cw);
+    } else {
+      out.AddPoint(p.x, p.y);
+    }
+    if (last) {
+      out.CloseContour();
+      first = i + 1;
+    }
   }
   return out.Finish();
 }
@@ -119,11 +140,50 @@ void CloseNotches(CklgeoPoly& poly) {
   CloseOutlineAlongLine(poly, line);
 }
 
-std::vector<CklgeoPoly> Holes(const CklgeoPoly& poly) {
+// The hole contours, each regularised as a polygon of its own.
+std::vector<CklgeoPoly> HolesRegularised(const CklgeoPoly& poly) {
   std::vector<CklgeoPoly> holes;
   CklgeoPolyResultList list;
   if (!klgeo::HolesToPolys(poly, list)) return holes;
   for (std::size_t i = 0; i < list.size(); ++i) holes.push_back(list[i]);
+  return holes;
+}
+
+// The hole contours of a finished outline, each a polygon of its own. A straight
+// hole of a regular outline runs clockwise: read backwards it is already a regular
+// outer contour and needs no regularisation of its own (one by the exact kernel per
+// hole, the bulk of testing a group against a wall of many openings). Arcs, or a
+// contour that does not come out plainly, take the general way.
+std::vector<CklgeoPoly> Holes(const CklgeoPoly& poly) {
+  std::vector<CklgeoPoly> holes;
+  std::vector<const CklgeoVertex*> contour;
+  bool inOuter = true;
+  for (const CklgeoVertex& v : poly.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    if ((v.status & PGEdgeHoleBegin) != 0) inOuter = false;
+    if (inOuter) {
+      if ((v.status & PGEdgeContourEnd) != 0) inOuter = false;
+      continue;
+    }
+    if ((v.status & PGEdgeArc) != 0) return HolesRegularised(poly);
+    contour.push_back(&v);
+    if ((v.status & PGEdgeContourEnd) == 0) continue;
+    double twiceArea = 0;
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      const CklgeoVertex& a = *contour[i];
+      const CklgeoVertex& b = *contour[(i + 1) % contour.size()];
+      twiceArea += a.x * b.y - b.x * a.y;
+    }
+    if (contour.size() < 3 || !(twiceArea < 0)) return HolesRegularised(poly);
+    CklgeoPoly hole;
+    hole.AddPoint(contour[0]->x, contour[0]->y);
+    for (std::size_t i = contour.size() - 1; i > 0; --i) hole.AddPoint(contour[i]->x, contour[i]->y);
+    hole.CloseContour();
+    if (!hole.Finish()) return HolesRegularised(poly);
+    holes.push_back(std::move(hole));
+    contour.clear();
+  }
+  if (!contour.empty()) return HolesRegularised(poly);
   return holes;
 }
 
@@ -148,7 +208,8 @@ bool InMarquee(const CklgeoPoly& opening, const CFrameElemGeo& master, const Ckl
 }
 
 // Cuts the polygons out of F: in one operation when their boxes are pairwise apart
-// (a rectangle around F with them as holes, intersected with F), else one by one.
+// and they are straight (a rectangle around F with them as holes, intersected with
+// F), else one by one.
 void CutOut(CklgeoPoly& F, const std::vector<CklgeoPoly>& cuts) {
   if (cuts.empty()) return;
   std::vector<std::pair<KlgeoBox, std::size_t>> boxes;
@@ -156,7 +217,11 @@ void CutOut(CklgeoPoly& F, const std::vector<CklgeoPoly>& cuts) {
   std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) {
     return a.first.xMin < b.first.xMin || (a.first.xMin == b.first.xMin && a.second < b.second);
   });
-  bool apart = true;
+  // The mask takes straight contours only: a cut with an arc is taken out on its own.
+  bool apart = std::none_of(cuts.begin(), cuts.end(), [](const CklgeoPoly& cut) {
+    return std::any_of(cut.vertices.begin(), cut.vertices.end(),
+                       [](const CklgeoVertex& v) { return (v.status & (PGEdgeArc | PGEdgeSentinel)) == PGEdgeArc; });
+  });
   for (std::size_t i = 0; apart && i < boxes.size(); ++i)
     for (std::size_t j = i + 1; j < boxes.size() && boxes[j].first.xMin <= boxes[i].first.xMax + kSideTolerance; ++j)
       if (boxes[j].first.yMin <= boxes[i].first.yMax + kSideTolerance &&

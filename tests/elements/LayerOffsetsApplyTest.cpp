@@ -196,6 +196,64 @@ TEST_F(OffsetsApply, AnOpeningGroupReCutsEveryLayersWindowsAndAMarqueeOnlyItsWin
   }
 }
 
+// Many windows and an arched one: each hole of the core is taken out of the layers
+// on its own, straight holes read backwards, a hole with an arc the general way.
+TEST_F(OffsetsApply, ManyWindowsAndAnArchedOneAreEachReCut) {
+  std::vector<Rect> rows;
+  for (int i = 0; i < 10; ++i)
+    for (const double y : {0.5, 1.7}) rows.push_back({0.1 + 0.38 * i, y, 0.1 + 0.38 * i + 0.2, y + 0.5});
+  // The arched window: 1 wide, its sides 1 high, a half circle of radius 0.5 on top.
+  CklgeoPoly arched;
+  arched.AddPoint(kWall.x1, kWall.y1);
+  arched.AddPoint(kWall.x2, kWall.y1);
+  arched.AddPoint(kWall.x2, kWall.y2);
+  arched.AddPoint(kWall.x1, kWall.y2);
+  arched.CloseContour();
+  arched.AddPoint(1.0, 0.8);
+  arched.AddArcVertex(1.0, 1.8, 1.5, 1.8, 0.5, 3.141592653589793, 0.0, true);
+  arched.AddPoint(2.0, 1.8);
+  arched.AddPoint(2.0, 0.8);
+  arched.CloseContour();
+  ASSERT_TRUE(arched.Finish());
+  const double small = 0.23 * 0.53 - 0.2 * 0.5;  // one small window's extra area
+  struct Case {
+    const char* what;
+    bool archedWindow;
+  };
+  for (const Case& c : {Case{"20 windows", false}, Case{"an arched window", true}}) {
+    OnWall([&](CFrameElemParent& element) {
+      if (c.archedWindow) {
+        for (auto& layer : element.layers) SetOutline(*layer, arched);
+      } else {
+        Windows(element, rows);
+      }
+      const double before = Area(*element.layers[0]);
+      EXPECT_TRUE(ApplyOpenings(*Reveal(), element)) << c.what;
+      EXPECT_NEAR(Area(*element.layers[1]), before, 1e-9) << c.what;
+      for (int i : {0, 2}) {
+        const CklgeoPoly& outline = element.layers[i]->ModelGeo().outline.front();
+        if (c.archedWindow) {
+          // Wider by the reveal at both sides and below, the arch itself still a hole.
+          EXPECT_FALSE(outline.IsPointInside(1.0 - 0.01, 1.2, false)) << c.what << i;
+          EXPECT_FALSE(outline.IsPointInside(2.0 + 0.01, 1.2, false)) << c.what << i;
+          EXPECT_FALSE(outline.IsPointInside(1.5, 0.8 - 0.01, false)) << c.what << i;
+          EXPECT_FALSE(outline.IsPointInside(1.5, 2.2, false)) << c.what << i;
+          EXPECT_TRUE(outline.IsPointInside(1.5, 0.8 - 0.02, false)) << c.what << i;
+          EXPECT_GT(before - Area(*element.layers[i]), 0.02) << c.what << i;
+        } else {
+          EXPECT_NEAR(before - Area(*element.layers[i]), 20 * small, 1e-6) << c.what << i;
+          for (const Rect& r : rows) {
+            EXPECT_FALSE(outline.IsPointInside(r.x1 - 0.01, r.y1 - 0.01, false)) << c.what << i;
+            EXPECT_TRUE(outline.IsPointInside(r.x1 - 0.02, r.y1 - 0.02, false)) << c.what << i;
+          }
+        }
+      }
+      int count = 0;
+      EXPECT_FALSE(ApplyOpenings(*Reveal(), element, &count)) << c.what << ": the element follows the group now";
+    });
+  }
+}
+
 TEST_F(OffsetsApply, ADoorReachingTheCoresEdgeCountsAsAnOpening) {
   OnWall([](CFrameElemParent& element) {
     CklgeoPoly door;
