@@ -1,6 +1,8 @@
 // The weight of a framed three-layer wall element (CFrameElem::CalcWeight of every
-// layer) and the quantities request over it, the stand-in host's time inside its
-// function-table calls taken out.
+// layer) and the quantities request over it, in processor time with the stand-in
+// host's share taken out (the host counts wall time inside its function-table
+// calls: that share of the round's wall time is taken off its processor time), so
+// a loaded machine moves the figures less than wall time would.
 //
 // The wall is 60 m long and 2.7 m high with a window every 3 m (1×: about 100
 // studs in its core layer), 120 m and 240 m at 2× and 4×; the layers outside and
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -64,6 +67,7 @@ struct Scene : elembench::SceneHost {
       CFrameElemParentLua host(&element);
       test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = elembench::CpuSeconds();
       if (script == nullptr) {
         CFrameElemWeight weight;
         element.CalcWeight(weight);
@@ -72,8 +76,10 @@ struct Scene : elembench::SceneHost {
         char error[4096] = "";
         if (!host.LoadString(false, "bench", script, error, sizeof error, true)) throw std::runtime_error(error);
       }
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                1e-9 * static_cast<double>(test.Host().HostTimeNs());
+      const double cpu = elembench::CpuSeconds() - cpuStart;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double inHost = 1e-9 * static_cast<double>(test.Host().HostTimeNs());
+      seconds = wall > 0 ? cpu * std::fmax(0.0, 1 - inHost / wall) : cpu;
     });
     return seconds;
   }
