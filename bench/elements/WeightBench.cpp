@@ -10,7 +10,8 @@
 //   BM_CalcWeight:      each round weighs the element in a command of its own;
 //                       printed ms, us_per_plank and ratio_to_1x.
 //   BM_Quantities:      each round runs sp_request('elem_quantities') on it (quant
-//                       100, or 99 with Arg 99); printed ms and ratio_to_weight.
+//                       100, or 99 with Arg 99), after an untimed weight round;
+//                       printed ms, weight_ms and ratio_to_weight.
 // Targets: CalcWeight under 30 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
 // quantities within 1.2× of the weight, under 5 ms with quant 99.
 #include <benchmark/benchmark.h>
@@ -113,17 +114,20 @@ BENCHMARK(BM_CalcWeight)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmar
 void BM_Quantities(benchmark::State& state) {
   const int quant = static_cast<int>(state.range(0));
   Scene scene(kBaseLength);
-  const double weight = scene.Round(nullptr);
   const std::string script = "sp_request('elem_quantities', nil, 1, {quant = " + std::to_string(quant) + "})";
-  double seconds = 0;
+  // Each round is paired with a weight round (untimed), so the ratio compares
+  // rounds that met the same load.
+  double seconds = 0, weight = 0;
   for (auto _ : state) {
+    weight += scene.Round(nullptr);
     const double round = scene.Round(script.c_str());
     state.SetIterationTime(round);
     seconds += round;
   }
   const double perRound = seconds / static_cast<double>(state.iterations());
   state.counters["ms"] = 1e3 * perRound;
-  if (quant >= 100) state.counters["ratio_to_weight"] = perRound / weight;
+  state.counters["weight_ms"] = 1e3 * weight / static_cast<double>(state.iterations());
+  if (quant >= 100) state.counters["ratio_to_weight"] = seconds / weight;
   else state.counters["target_ms"] = 5;
 }
 BENCHMARK(BM_Quantities)->Arg(100)->Arg(99)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -369,7 +369,7 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
         weight.report = false;
         weight.boards = &boards;
         weight.onPlankBody = [&](IFramePlankHandler& plank, const CFramePlankBody& body) {
-          if (body.frame.W >= kMinBodySize && body.frame.H >= kMinBodySize) weighed[&plank] = box.Extent(body);
+          weighed[&plank] = box.Extent(body);
         };
         layer->CalcWeight(settings, weight);
       }
@@ -384,7 +384,10 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
         continue;
       }
       FrameVec corners[8];
-      if (GetPlankBodyCorners(record.handler, corners)) box.Add(box.Extent(corners));
+      if (GetPlankBodyCorners(record.handler, corners))
+        box.Add(box.Extent(corners));
+      else
+        box.Add(box.Extent(CFramePlankBody(record.handler)));  // measured as its unbuilt body measures
     }
     const double density = GetDensityAttr(*layer);
     for (const API_Guid& g : LayerBoardGuids(*layer)) {
