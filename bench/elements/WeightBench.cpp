@@ -1,6 +1,8 @@
 // The weight of a framed three-layer wall element (CFrameElem::CalcWeight of every
-// layer) and the quantities request over it, the stand-in host's time inside its
-// function-table calls taken out.
+// layer) and the quantities request over it, in processor time with the stand-in
+// host's share taken out (the host counts wall time inside its function-table
+// calls: that share of the round's wall time is taken off its processor time), so
+// a loaded machine moves the figures less than wall time would.
 //
 // The wall is 60 m long and 2.7 m high with a window every 3 m (1×: about 100
 // studs in its core layer), 120 m and 240 m at 2× and 4×; the layers outside and
@@ -8,12 +10,14 @@
 //   BM_CalcWeight:      each round weighs the element in a command of its own;
 //                       printed ms, us_per_plank and ratio_to_1x.
 //   BM_Quantities:      each round runs sp_request('elem_quantities') on it (quant
-//                       100, or 99 with Arg 99); printed ms and ratio_to_weight.
+//                       100, or 99 with Arg 99), after an untimed weight round;
+//                       printed ms, weight_ms and ratio_to_weight.
 // Targets: CalcWeight under 30 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
 // quantities within 1.2× of the weight, under 5 ms with quant 99.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -64,6 +68,7 @@ struct Scene : elembench::SceneHost {
       CFrameElemParentLua host(&element);
       test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = elembench::CpuSeconds();
       if (script == nullptr) {
         CFrameElemWeight weight;
         element.CalcWeight(weight);
@@ -72,8 +77,10 @@ struct Scene : elembench::SceneHost {
         char error[4096] = "";
         if (!host.LoadString(false, "bench", script, error, sizeof error, true)) throw std::runtime_error(error);
       }
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                1e-9 * static_cast<double>(test.Host().HostTimeNs());
+      const double cpu = elembench::CpuSeconds() - cpuStart;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double inHost = 1e-9 * static_cast<double>(test.Host().HostTimeNs());
+      seconds = wall > 0 ? cpu * std::fmax(0.0, 1 - inHost / wall) : cpu;
     });
     return seconds;
   }
@@ -107,17 +114,20 @@ BENCHMARK(BM_CalcWeight)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmar
 void BM_Quantities(benchmark::State& state) {
   const int quant = static_cast<int>(state.range(0));
   Scene scene(kBaseLength);
-  const double weight = scene.Round(nullptr);
   const std::string script = "sp_request('elem_quantities', nil, 1, {quant = " + std::to_string(quant) + "})";
-  double seconds = 0;
+  // Each round is paired with a weight round (untimed), so the ratio compares
+  // rounds that met the same load.
+  double seconds = 0, weight = 0;
   for (auto _ : state) {
+    weight += scene.Round(nullptr);
     const double round = scene.Round(script.c_str());
     state.SetIterationTime(round);
     seconds += round;
   }
   const double perRound = seconds / static_cast<double>(state.iterations());
   state.counters["ms"] = 1e3 * perRound;
-  if (quant >= 100) state.counters["ratio_to_weight"] = perRound / weight;
+  state.counters["weight_ms"] = 1e3 * weight / static_cast<double>(state.iterations());
+  if (quant >= 100) state.counters["ratio_to_weight"] = seconds / weight;
   else state.counters["target_ms"] = 5;
 }
 BENCHMARK(BM_Quantities)->Arg(100)->Arg(99)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,12 +7,20 @@
 //   - a plank's "ptr" is a reference of the environment (MakePlankRef), a board's
 //     its GUID text: a text kept past the command resolves to nothing;
 //   - the cut lists come numbered 1, 2, ... in the order of their indexes.
+//
+// Each plank body and board is built once per request: the weight hands its plank
+// bodies to the box and reads the boards through the request's board cache; a
+// plank the weight did not weigh is boxed by its corners alone. With "quant" below
+// 100 nothing is weighed, and the weight's text report is never written here.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Elements/ElemLua.hpp"
@@ -88,6 +96,11 @@ void SetQuantities(lua_State* L, const SFrameElemQuantities& q) {
   SetNumber(L, "openingweight", q.openingWeight);
 }
 
+// A plank's extent along the box's three planes.
+struct SPlankExtent {
+  double lo[3], hi[3];
+};
+
 // The running box of the measured planks and boards: x and y in the reference
 // layer's plane, z along its normal.
 struct SQuantityBox {
@@ -110,14 +123,32 @@ struct SQuantityBox {
     lo = std::fmin(lo, a);
     hi = std::fmax(hi, b);
   }
-  void Add(const CFramePlankBody& body) {
-    double lo = 0, hi = 0;
-    body.GetPlaneDistRange(px, lo, hi);
-    Widen(x1, x2, lo, hi);
-    body.GetPlaneDistRange(py, lo, hi);
-    Widen(y1, y2, lo, hi);
-    body.GetPlaneDistRange(pz, lo, hi);
-    Widen(z1, z2, lo, hi);
+  SPlankExtent Extent(const CFramePlankBody& body) const {
+    SPlankExtent e;
+    body.GetPlaneDistRange(px, e.lo[0], e.hi[0]);
+    body.GetPlaneDistRange(py, e.lo[1], e.hi[1]);
+    body.GetPlaneDistRange(pz, e.lo[2], e.hi[2]);
+    return e;
+  }
+  // The same from the body's eight corners, measured as the body measures them.
+  SPlankExtent Extent(const FrameVec corners[8]) const {
+    SPlankExtent e;
+    const PlaneEq* planes[3] = {&px, &py, &pz};
+    for (int k = 0; k < 3; ++k) {
+      e.lo[k] = 1e100;
+      e.hi[k] = -1e100;
+      for (int i = 0; i < 8; ++i) {
+        const double d = planes[k]->SignedDistance(corners[i]);
+        e.lo[k] = std::min(e.lo[k], d);
+        e.hi[k] = std::max(e.hi[k], d);
+      }
+    }
+    return e;
+  }
+  void Add(const SPlankExtent& e) {
+    Widen(x1, x2, e.lo[0], e.hi[0]);
+    Widen(y1, y2, e.lo[1], e.hi[1]);
+    Widen(z1, z2, e.lo[2], e.hi[2]);
     any = true;
   }
   void Add(const Vec3D& a, const Vec3D& b) {
@@ -130,6 +161,49 @@ struct SQuantityBox {
     any = true;
   }
 };
+
+// The boards of one request, each read once whoever asks (the weight, the layer
+// table, the box): reading one opens its handler and measures its body.
+class CBoardCache : public IFrameBoardQuery {
+ public:
+  bool GetBoard(const API_Guid& guid, double layerDensity, SFrameBoardInfo& out) override {
+    const auto key = std::make_pair(GS::Guid(guid), layerDensity);
+    auto it = read_.find(key);
+    if (it == read_.end()) {
+      SFrameBoardInfo info;
+      const bool found = BoardQuery().GetBoard(guid, layerDensity, info);
+      it = read_.emplace(key, std::make_pair(found, std::move(info))).first;
+    }
+    if (it->second.first) out = it->second.second;
+    return it->second.first;
+  }
+
+ private:
+  std::map<std::pair<GS::Guid, double>, std::pair<bool, SFrameBoardInfo>> read_;
+};
+
+// Whether two polygons hold the same vertices in the same order.
+bool SameVertices(const CklgeoPoly& a, const CklgeoPoly& b) {
+  if (a.vertices.size() != b.vertices.size()) return false;
+  for (std::size_t i = 0; i < a.vertices.size(); ++i) {
+    const CklgeoVertex& u = a.vertices[i];
+    const CklgeoVertex& v = b.vertices[i];
+    if (u.status != v.status || u.x != v.x || u.y != v.y || u.cx != v.cx || u.cy != v.cy || u.r != v.r ||
+        u.fi1 != v.fi1 || u.fi2 != v.fi2)
+      return false;
+  }
+  return true;
+}
+
+// Unites a layer's outline into the area list. A polygon the list holds already,
+// vertex for vertex (the layers of a plain wall share their outline), adds nothing
+// and is not put through the boolean.
+void AddToUnion(CklgeoPolyList& areas, const CklgeoPolyList& outline) {
+  for (const CklgeoPoly& p : outline) {
+    if (std::any_of(areas.begin(), areas.end(), [&](const CklgeoPoly& q) { return SameVertices(p, q); })) continue;
+    areas.AddMerged(p);
+  }
+}
 
 // guidstamp and tblguidcutlist of the master's drawing, into the table on top.
 void SetDrawingGuids(lua_State* L, CFrameElem& master) {
@@ -176,7 +250,7 @@ void SetCorners(lua_State* L, CFrameElem& layer) {
 
 // The layer quantities table (a layer given) or the totals' fields onto the stack.
 static void PushLayerQuantities(CFrameElemLua& host, lua_State* L, CFrameElem& layer, const SFrameElemQuantities& q,
-                         bool withExternal) {
+                                bool withExternal, IFrameBoardQuery& boardQuery) {
   std::string work;
   lua_newtable(L);
   SetString(L, "guid", GuidText(layer.GetGuid()));
@@ -217,7 +291,7 @@ static void PushLayerQuantities(CFrameElemLua& host, lua_State* L, CFrameElem& l
     const double density = GetDensityAttr(layer);
     for (const API_Guid& guid : boards) {
       SFrameBoardInfo board;
-      if (!BoardQuery().GetBoard(guid, density, board)) continue;
+      if (!boardQuery.GetBoard(guid, density, board)) continue;
       lua_newtable(L);
       SetString(L, "guid", GuidText(guid));
       SetString(L, "ptr", GuidText(guid));
@@ -277,11 +351,14 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
   SQuantityBox box(refGeo.origin, refGeo.xAxis, refGeo.yAxis, refGeo.normal);
   SFrameElemQuantities totals;
   CklgeoPolyList areas;
+  CBoardCache boards;
+  // The extents of the plank bodies the weight built, by plank.
+  std::unordered_map<const IFramePlankHandler*, SPlankExtent> weighed;
   lua_newtable(L);  // the result
   lua_newtable(L);  // tblelems
   int n = 0;
   for (CFrameElem* layer : measured) {
-    areas.AddMergedList(layer->GetElemCoordGeo().outline);
+    AddToUnion(areas, layer->GetElemCoordGeo().outline);
     SFrameElemQuantities q;
     if (quant >= kQuantWithWeights) {
       CFrameElemWeightSettings settings;
@@ -289,18 +366,33 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
       if (settings.calc != 0) {
         CFrameElemWeight weight;
         weight.quantities = &q;
+        weight.report = false;
+        weight.boards = &boards;
+        weight.onPlankBody = [&](IFramePlankHandler& plank, const CFramePlankBody& body) {
+          weighed[&plank] = box.Extent(body);
+        };
         layer->CalcWeight(settings, weight);
       }
     }
     totals.Add(q);
-    PushLayerQuantities(host, L, *layer, q, withExternal);
+    PushLayerQuantities(host, L, *layer, q, withExternal, boards);
     lua_rawseti(L, -2, ++n);
-    for (const CFrameElemPlanks::CPlank& record : layer->OpenPlanks(false, false).Planks())
-      if (record.handler != nullptr && (record.lockMask & kLockBits) == 0) box.Add(CFramePlankBody(record.handler));
+    for (const CFrameElemPlanks::CPlank& record : layer->OpenPlanks(false, false).Planks()) {
+      if (record.handler == nullptr || (record.lockMask & kLockBits) != 0) continue;
+      if (const auto it = weighed.find(record.handler); it != weighed.end()) {
+        box.Add(it->second);
+        continue;
+      }
+      FrameVec corners[8];
+      if (GetPlankBodyCorners(record.handler, corners))
+        box.Add(box.Extent(corners));
+      else
+        box.Add(box.Extent(CFramePlankBody(record.handler)));  // measured as its unbuilt body measures
+    }
     const double density = GetDensityAttr(*layer);
     for (const API_Guid& g : LayerBoardGuids(*layer)) {
       SFrameBoardInfo board;
-      if (BoardQuery().GetBoard(g, density, board) && (board.lockMask & kLockBits) == 0)
+      if (boards.GetBoard(g, density, board) && (board.lockMask & kLockBits) == 0)
         box.Add(board.boxMin, board.boxMax);
     }
   }

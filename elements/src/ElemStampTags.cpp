@@ -35,6 +35,7 @@ void CFrameElemParent::ReplaceStampTags(std::string& text, bool* calculated) {
   }
   if (text.find("#weightkg#") == std::string::npos && text.find("#weightlb#") == std::string::npos) return;
   CFrameElemWeight weight;
+  weight.report = false;  // the tags take the total alone
   CalcWeight(weight);
   if (calculated != nullptr) *calculated = true;
   StrReplaceAll(text, "#weightkg#", WholeNumber(weight.total));

@@ -306,7 +306,9 @@ double WeighFraming(CFrameElem& layer, const CFrameElemWeightSettings& settings,
     const double v = body.CalcCentreOfGravity(at, info);
     const double density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
     const double w = density * v;
-    weight.details += Settings().FormatStr(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, v * 1000);
+    if (weight.report)
+      weight.details += Settings().FormatStr(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, v * 1000);
+    if (weight.onPlankBody) weight.onPlankBody(*plank, body);
     sub.Add(at, w, v);
     framingWeight += w;
   }
@@ -316,8 +318,9 @@ double WeighFraming(CFrameElem& layer, const CFrameElemWeightSettings& settings,
     weight.quantities->plankWeight += framingWeight;
     weight.quantities->elemWeight += framingWeight;
   }
-  weight.lines +=
-      Settings().FormatStr(kStrFraming, PointText(sub.centre).c_str(), framingWeight, sub.volume * 1000);
+  if (weight.report)
+    weight.lines +=
+        Settings().FormatStr(kStrFraming, PointText(sub.centre).c_str(), framingWeight, sub.volume * 1000);
   return sub.volume;
 }
 
@@ -326,12 +329,13 @@ double WeighFraming(CFrameElem& layer, const CFrameElemWeightSettings& settings,
 double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
                    bool hasPlanks, double& insulation) {
   const double layerDensity = GetDensityAttr(layer);
+  IFrameBoardQuery& query = weight.boards != nullptr ? *weight.boards : BoardQuery();
   SSubTotal sub;
   double boardsWeight = 0;
   for (const API_Guid& guid : LayerBoardGuids(layer)) {
     if (!weight.Count(guid)) continue;
     SFrameBoardInfo board;
-    if (!BoardQuery().GetBoard(guid, layerDensity, board) || !board.includeWeight) continue;
+    if (!query.GetBoard(guid, layerDensity, board) || !board.includeWeight) continue;
     if (hasPlanks && board.kind == kBoardKindPanel) continue;
     double v = 0;
     const double w = WeighBoard(board, settings, weight, v);
@@ -345,8 +349,9 @@ double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, 
     weight.quantities->boardWeight += boardsWeight;
     weight.quantities->elemWeight += boardsWeight;
   }
-  weight.lines +=
-      Settings().FormatStr(kStrBoarding, PointText(sub.centre).c_str(), boardsWeight, sub.volume * 1000);
+  if (weight.report)
+    weight.lines +=
+        Settings().FormatStr(kStrBoarding, PointText(sub.centre).c_str(), boardsWeight, sub.volume * 1000);
   return sub.volume;
 }
 
@@ -364,10 +369,19 @@ bool WallPlane(const HostElementRecord& wall, CPlanePoly& plane) {
 void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight, const CPlanePoly& layerPlane,
                   const std::vector<CklgeoPoly>& holes, const HostElementRecord& wall, const CPlanePoly& wallPlane,
                   const HostElementRecord& opening, Int32 type) {
+  // Its ID and part name: read for the report's line or a warning only.
   std::string info, part;
-  kl::GetElemInfoString(opening.header, info);
-  kl::GetElemLibPartName(opening, part);
-  weight.details += Settings().FormatStr(kStrOpening, info.c_str(), part.c_str());
+  bool named = false;
+  const auto names = [&] {
+    if (named) return;
+    named = true;
+    kl::GetElemInfoString(opening.header, info);
+    kl::GetElemLibPartName(opening, part);
+  };
+  if (weight.report) {
+    names();
+    weight.details += Settings().FormatStr(kStrOpening, info.c_str(), part.c_str());
+  }
   CklgeoPoly onLayer;
   std::vector<SOpeningEdgeItem> edges;
   try {
@@ -381,6 +395,7 @@ void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& we
       layerPlane.MapPointFrom(wallPlane, &e.x2, &e.y2, true);
     }
   } catch (const std::exception& e) {
+    names();
     weight.warnings +=
         Settings().FormatStr(kStrSkippedOpening, info.c_str(), part.c_str(), ExceptionTypeName(e), e.what());
     return;
@@ -401,7 +416,7 @@ void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& we
     return;
   }
   // The text has no arguments: appended as it is, its "%" a character.
-  weight.details += Settings().GetStr(kStrNotCovering);
+  if (weight.report) weight.details += Settings().GetStr(kStrNotCovering);
 }
 
 void WeighOpenings(CFrameElem& layer, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight) {
@@ -500,7 +515,8 @@ double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& 
   double density = settings.forceBoarding != 0 || !board.weight.known ? settings.boardingKg : board.weight.density * 1000;
   if (board.kind == kBoardKindInsulation && !board.weight.known) density = settings.insulationKg;
   const double w = density * volume;
-  weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
+  if (weight.report)
+    weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
                                          board.id.c_str(), PointText(board.centre).c_str(), w, volume * 1000);
   return w;
 }
@@ -550,7 +566,7 @@ void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight
         weight.quantities->openingWeight += own;
         weight.quantities->elemWeight += own;
       }
-      weight.details += Settings().FormatStr(kStrObjectWeight, own, PointText(centre).c_str());
+      if (weight.report) weight.details += Settings().FormatStr(kStrObjectWeight, own, PointText(centre).c_str());
       return;
     }
   }
@@ -576,6 +592,7 @@ void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight
     weight.quantities->openingWeight += leaf + frame;
     weight.quantities->elemWeight += leaf + frame;
   }
+  if (!weight.report) return;
   weight.details += Settings().FormatStr(kStrOpeningTotal, leaf + frame, area, leaf, PointText(centre).c_str(),
                                          FormatLengthText(doorLength).c_str(),
                                          FormatLengthText(windowLength).c_str(), frame);
@@ -584,8 +601,10 @@ void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight
 // --- layers and elements --------------------------------------------------------------
 
 void CFrameElem::CalcWeight(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight) {
-  const std::string id = Object().GetId();
-  weight.lines += Settings().FormatStr(kStrLayer, id.c_str(), GetElemTypeId().c_str(), data_.settings.layerType);
+  if (weight.report) {
+    const std::string id = Object().GetId();
+    weight.lines += Settings().FormatStr(kStrLayer, id.c_str(), GetElemTypeId().c_str(), data_.settings.layerType);
+  }
   double volume = 0;
   CFrameElemPlanks& planks = OpenPlanks(false, false);
   const bool hasPlanks = !planks.Planks().empty();
@@ -607,7 +626,8 @@ void CFrameElem::CalcWeight(const CFrameElemWeightSettings& settings, CFrameElem
       CentreOf(geo.frame, poly, at);
       at = at + geo.normal * (thickness / 2);
       weight.AddPoint(at, insulation);
-      weight.lines += Settings().FormatStr(kStrInsulation, PointText(at).c_str(), insulation, net * 1000, gross * 1000);
+      if (weight.report)
+        weight.lines += Settings().FormatStr(kStrInsulation, PointText(at).c_str(), insulation, net * 1000, gross * 1000);
       computed = true;
     } else {
       insulation = net = gross = 0;
@@ -624,6 +644,9 @@ void CFrameElem::CalcWeight(const CFrameElemWeightSettings& settings, CFrameElem
 
 bool CFrameElemParent::CalcWeight(CFrameElemWeight& weight, const CFrameElemWeightSettings* override,
                                   const CFrameElemWeightSettings* mask) {
+  // The dump logs the whole report, so it is written whatever the caller chose.
+  const bool dump = Settings().Block().Byte(Frs1::kDumpSwitch) != 0;
+  if (dump) weight.report = true;
   bool any = false;
   for (auto& layer : layers) {
     CFrameElemWeightSettings settings;
@@ -636,7 +659,7 @@ bool CFrameElemParent::CalcWeight(CFrameElemWeight& weight, const CFrameElemWeig
     layer->CalcWeight(settings, weight);
     any = true;
   }
-  if (Settings().Block().Byte(Frs1::kDumpSwitch) != 0) {
+  if (dump) {
     std::string report;
     weight.FormatReport(report);
     report += "\n\n";

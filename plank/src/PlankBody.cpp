@@ -54,13 +54,16 @@ bool CFramePlankBody::SetPlankOffset(IFramePlankHandler* p, const CFramePlankBod
   return BuildFaces(f, offsets);
 }
 
-bool CFramePlankBody::BuildFaces(const CFramePlankFrame& f, const CFramePlankBodyOffsets& o) {
-  frame = f;
+namespace {
+
+// The frame of the box the offsets make of f, into b (f itself when the width or
+// the height comes out below kMinBodySize: false then).
+bool OffsetFrame(const CFramePlankFrame& f, const CFramePlankBodyOffsets& o, CFramePlankFrame& b) {
+  b = f;
   const double w = o.widthOverride != 0 ? o.widthOverride : f.W + o.left + o.right;
   const double h = o.heightOverride != 0 ? o.heightOverride : f.H + o.top + o.bottom;
   if (w < kMinBodySize || h < kMinBodySize) return false;
 
-  CFramePlankFrame& b = frame;
   if (std::fabs(o.bottom) > kOffsetEps) {
     b.S -= b.Z * o.bottom;
     b.E -= b.Z * o.bottom;
@@ -85,7 +88,15 @@ bool CFramePlankBody::BuildFaces(const CFramePlankFrame& f, const CFramePlankBod
   }
   b.W = w;
   b.H = h;
+  return true;
+}
 
+}  // namespace
+
+bool CFramePlankBody::BuildFaces(const CFramePlankFrame& f, const CFramePlankBodyOffsets& o) {
+  if (!OffsetFrame(f, o, frame)) return false;
+  const CFramePlankFrame& b = frame;
+  const double w = b.W, h = b.H;
   const FrameVec& S = b.S;
   const FrameVec right = S - b.Y * (w / 2);
   const FrameVec left = S + b.Y * (w / 2);
@@ -100,15 +111,18 @@ bool CFramePlankBody::BuildFaces(const CFramePlankFrame& f, const CFramePlankBod
 
 namespace {
 
+// The four corners of a face's rectangle.
+void FaceCorners(const CPlanePoly& f, FrameVec out[4]) {
+  out[0] = f.PlaneToWorld(0, 0);
+  out[1] = f.PlaneToWorld(f.width, 0);
+  out[2] = f.PlaneToWorld(f.width, f.height);
+  out[3] = f.PlaneToWorld(0, f.height);
+}
+
 // The eight corners: those of face 0, then those of face 2.
 void Corners(const CPlanePoly faces[6], FrameVec out[8]) {
-  for (int k = 0; k < 2; ++k) {
-    const CPlanePoly& f = faces[2 * k];
-    out[4 * k + 0] = f.PlaneToWorld(0, 0);
-    out[4 * k + 1] = f.PlaneToWorld(f.width, 0);
-    out[4 * k + 2] = f.PlaneToWorld(f.width, f.height);
-    out[4 * k + 3] = f.PlaneToWorld(0, f.height);
-  }
+  FaceCorners(faces[0], out);
+  FaceCorners(faces[2], out + 4);
 }
 
 }  // namespace
@@ -133,6 +147,23 @@ void CFramePlankBody::GetPlaneDistRange(const PlaneEq& plane, double& min, doubl
     min = std::min(min, d);
     max = std::max(max, d);
   }
+}
+
+bool GetPlankBodyCorners(IFramePlankHandler* plank, FrameVec corners[8]) {
+  if (plank == nullptr) return false;
+  CFramePlankFrame f, b;
+  plank->GetBottomLine3D(f);
+  if (!OffsetFrame(f, CFramePlankBodyOffsets{}, b)) return false;
+  // Faces 0 and 2 as BuildFaces frames them; their outlines are not needed.
+  const FrameVec right = b.S - b.Y * (b.W / 2);
+  CPlanePoly top, bottom;
+  top.SetFrame(PlaneEq{}, b.X, b.Y, right + b.Z * b.H);
+  bottom.SetFrame(PlaneEq{}, b.X, b.Y, right);
+  top.width = bottom.width = b.L;
+  top.height = bottom.height = b.W;
+  FaceCorners(top, corners);
+  FaceCorners(bottom, corners + 4);
+  return true;
 }
 
 void CFramePlankBody::FindFacePairAlongDir(const FrameVec& direction, int& face, int& opposite) const {

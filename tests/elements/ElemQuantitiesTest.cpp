@@ -130,6 +130,33 @@ TEST_F(ElemQuantities, PlanksCutListsAndReferencesOfOneCommand) {
   ASSERT_EQ(Command([&] { EXPECT_EQ(FindPlankByRef(ptr), nullptr); }), NoError);
 }
 
+// The box is measured on the bodies the weight built for the planks it weighed and
+// on the corners alone for the others: both give the same numbers, so the box with
+// weights (quant 100) is the box without them (quant 99) to the last bit.
+TEST_F(ElemQuantities, TheBoxIsTheSameWhetherTheWeightBuiltTheBodies) {
+  std::vector<SpHost::Param> params = coretest::TimberParams({"iIncludeWeight"});
+  params.push_back(SpHost::NumberParam("iIncludeWeight", HostParType::Integer, 1));
+  const Int32 weighed = AddPart(std::move(params));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const auto a = MakeElement("W3", {0, 5, 0});
+  const API_Guid plank = Test().Create(SpHost::MakeObject(weighed, {2.5, 5.1}, 0.7, 0.045, 0.145));
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.layers[1]->Relations().Add(kRelLayerPlank, plank);
+              element.Save();
+            }),
+            NoError);
+  const std::string script =
+      "local q, r = sp_request('elem_quantities'), sp_request('elem_quantities', nil, 1, {quant = 99})\n"
+      "assert(#q.tblelems[2].tblplanks == 1 and q.tblelems[2].plankvolume > 0 and r.tblelems[2].plankvolume == 0)\n"
+      "for _, k in ipairs({'x1', 'x2', 'y1', 'y2', 'z1', 'z2'}) do\n"
+      "  assert(q.geo[k] == r.geo[k], k .. ' ' .. q.geo[k] .. ' ~= ' .. r.geo[k])\n"
+      "end\n"
+      "assert(q.geo.x2 > q.geo.x1 and q.geo.z2 > q.geo.z1)";
+  ASSERT_EQ(Run(a[0], script), "");
+}
+
 // The other element the request opens for the call is closed on every path: under
 // each host fault and each failed allocation the request either answers or fails
 // the script, and no memory block of the opened element is left behind.

@@ -15,6 +15,7 @@
 //   - nothing here writes the model.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 
 class CFrameElem;
 class CFrameElemParent;
+class CFramePlankBody;
+class IFrameBoardQuery;
 class CPlanePoly;
 class CklgeoPoly;
 struct SOpeningEdgeItem;
@@ -96,7 +99,7 @@ struct SFrameElemQuantities {
 class CFrameElemWeight {
  public:
   // Zero centre, total and counters, no counted elements, empty texts; the
-  // quantities link stays.
+  // quantities link, the report choice and the body hook stay.
   void Clear();
   // Adds weight w at p: nothing when the total would stay below 1e-8.
   void AddPoint(const Vec3D& p, double w);
@@ -108,6 +111,14 @@ class CFrameElemWeight {
   Vec3D centre{};
   double total = 0;
   SFrameElemQuantities* quantities = nullptr;  // not owned; summed into when set
+  // False: the report's lines and details are not written, for a caller that reads
+  // only the figures (the warnings still are); the figures are the same.
+  bool report = true;
+  // When set, handed each plank with the body the framing weighed it by, so a
+  // caller that needs the bodies too does not build them again.
+  std::function<void(IFramePlankHandler& plank, const CFramePlankBody& body)> onPlankBody;
+  // The boards are read through this when set (not owned), else through BoardQuery().
+  IFrameBoardQuery* boards = nullptr;
   Int32 doors = 0, windows = 0;
   kl::GuidSet counted;
   std::string warnings, lines, details;

@@ -117,6 +117,11 @@ class CFramePlankBody {
 // Widths and heights below this make no body.
 constexpr double kMinBodySize = 0.0001;
 
+// The eight corners of the plank's body without offsets, those GetPlaneDistRange
+// and GetBoundBox of CFramePlankBody(plank) measure, without building its faces:
+// for boxes over many planks. False for a null plank or one that makes no body.
+bool GetPlankBodyCorners(IFramePlankHandler* plank, FrameVec corners[8]);
+
 // The part of the face left by the cut planes, each removing the side its normal
 // points to, in the face's coordinates. False when a cut takes the whole face.
 bool ClipFaceByCutPlanes(const CPlanePoly& face, const std::vector<PlaneEq>& planes, CklgeoPoly& out);
