@@ -65,8 +65,11 @@ void SortMcRows(std::vector<SMcRow>& rows) {
   for (std::size_t start = 0; start < order.size();) {
     std::size_t end = start + 1;
     while (end < order.size() && rows[order[end]].position - rows[order[start]].position <= kMcOrderTolerance) ++end;
-    std::sort(order.begin() + std::ptrdiff_t(start), order.begin() + std::ptrdiff_t(end),
-              [&](std::size_t x, std::size_t y) { return RunLess(rows[x], rows[y]); });
+    // A run of one exact position is in order already (the same rows at the same
+    // places along many planks make long runs of those): checked, not sorted again.
+    const auto first = order.begin() + std::ptrdiff_t(start), last = order.begin() + std::ptrdiff_t(end);
+    const auto runLess = [&](std::size_t x, std::size_t y) { return RunLess(rows[x], rows[y]); };
+    if (!std::is_sorted(first, last, runLess)) std::sort(first, last, runLess);
     start = end;
   }
   std::vector<int> newIndex(rows.size());
