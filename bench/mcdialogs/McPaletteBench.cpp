@@ -6,7 +6,10 @@
 //   - Rows, limited: 20 and 2,000 selected planks without Alt; the list stops past
 //     100 rows, so 2,000 planks cost within 2× of the 20 that make 100 rows.
 //   - Paste: 10 machinings onto 100, 200 and 400 planks; target under 20 µs per
-//     machining, flat.
+//     machining, flat. Every round pastes onto the planks as they were made (the
+//     paste is taken back outside the timing): a paste onto planks that hold the
+//     machinings already merges them and costs a fraction of the first, and the
+//     rounds' mix of the two would differ from size to size.
 //   - Edit: the drilling's X written into 250, 500 and 1,000 selected machinings;
 //     target under 20 µs per machining, flat.
 #include <benchmark/benchmark.h>
@@ -76,7 +79,9 @@ double ThreadCpuSeconds() {
 // Runs work once per iteration; the add-on's time, host time subtracted, in seconds.
 // "cpu_us_per" is the processor time per unit (host included: the host's own time
 // is measured on the wall clock only), which a loaded machine inflates far less.
-void Time(benchmark::State& state, Yard& yard, const std::function<void()>& work, double units = 1) {
+// "after" runs untimed after every round.
+void Time(benchmark::State& state, Yard& yard, const std::function<void()>& work, double units = 1,
+          const std::function<void()>& after = nullptr) {
   double cpu = 0;
   for (auto _ : state) {
     yard.test.Host().ResetHostTime();
@@ -86,6 +91,7 @@ void Time(benchmark::State& state, Yard& yard, const std::function<void()>& work
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu += ThreadCpuSeconds() - cpuStart;
     state.SetIterationTime(seconds - 1e-9 * double(yard.test.Host().HostTimeNs()));
+    if (after) after();
   }
   if (state.iterations() > 0) state.counters["cpu_us_per"] = 1e6 * cpu / double(state.iterations()) / units;
 }
@@ -135,7 +141,16 @@ void BM_Paste(benchmark::State& state) {
   yard.test.Host().UserSelect(yard.planks);
   int changed = 0;
   const double machinings = 10.0 * double(yard.planks.size());
-  Time(state, yard, [&] { PasteMcClipText(text, changed); }, machinings);
+  Time(
+      state, yard,
+      [&] {
+        if (PasteMcClipText(text, changed) != NoError || changed != int(yard.planks.size()))
+          throw std::runtime_error("the paste changed not every plank");
+      },
+      machinings,
+      [&] {
+        if (yard.test.Host().Undo() != NoError) throw std::runtime_error("the paste was not taken back");
+      });
   state.counters["per_mc"] =
       benchmark::Counter(machinings, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["target_us"] = 20.0;

@@ -36,14 +36,6 @@ bool NameLess(const std::string& a, const std::string& b) {
     return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   });
 }
-
-// Within a run: name bytes, then plank GUID, kind and index; a total order.
-bool RunLess(const SMcRow& a, const SMcRow& b) {
-  if (a.name != b.name) return NameLess(a.name, b.name);
-  if (a.plank != b.plank) return kl::GuidLess()(a.plank, b.plank);
-  if (a.kind != b.kind) return a.kind < b.kind;
-  return a.index < b.index;
-}
 }  // namespace
 
 std::vector<std::string> McSideNames() {
@@ -53,20 +45,69 @@ std::vector<std::string> McSideNames() {
   return sides;
 }
 
+namespace {
+// A row's place in the order as numbers: names and planks by their rank among the
+// rows' distinct names and planks, so that sorting thousands of rows compares no
+// text and no GUID.
+// Within a run: name bytes, then plank GUID, kind and index; a total order.
+struct SRowKey {
+  double position = 0;
+  std::size_t name = 0, plank = 0;
+  EMcRowKind kind = EMcRowKind::Machining;
+  std::size_t index = 0;
+};
+
+bool RunKeyLess(const SRowKey& a, const SRowKey& b) {
+  if (a.name != b.name) return a.name < b.name;
+  if (a.plank != b.plank) return a.plank < b.plank;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  return a.index < b.index;
+}
+
+std::vector<SRowKey> RowKeys(const std::vector<SMcRow>& rows) {
+  const auto nameLess = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
+  std::map<std::string, std::size_t, decltype(nameLess)> names(nameLess);
+  std::map<API_Guid, std::size_t, kl::GuidLess> planks;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    names.emplace(rows[i].name, 0);
+    // A plank's rows follow each other: one look-up per plank.
+    if (i == 0 || rows[i].plank != rows[i - 1].plank) planks.emplace(rows[i].plank, 0);
+  }
+  std::size_t rank = 0;
+  for (auto& entry : names) entry.second = rank++;
+  rank = 0;
+  for (auto& entry : planks) entry.second = rank++;
+  std::vector<SRowKey> keys(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SRowKey& key = keys[i];
+    key.position = rows[i].position;
+    key.name = names.find(rows[i].name)->second;
+    key.plank = i > 0 && rows[i].plank == rows[i - 1].plank ? keys[i - 1].plank : planks.find(rows[i].plank)->second;
+    key.kind = rows[i].kind;
+    key.index = rows[i].index;
+  }
+  return keys;
+}
+}  // namespace
+
 void SortMcRows(std::vector<SMcRow>& rows) {
+  const std::vector<SRowKey> keys = RowKeys(rows);
+  const auto runLess = [&](std::size_t x, std::size_t y) { return RunKeyLess(keys[x], keys[y]); };
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   // Exact positions first (a strict weak order), ties by the run order.
   std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    if (rows[x].position != rows[y].position) return rows[x].position < rows[y].position;
-    return RunLess(rows[x], rows[y]);
+    if (keys[x].position != keys[y].position) return keys[x].position < keys[y].position;
+    return runLess(x, y);
   });
   // Runs of positions within the tolerance of their first are ordered by name.
   for (std::size_t start = 0; start < order.size();) {
     std::size_t end = start + 1;
-    while (end < order.size() && rows[order[end]].position - rows[order[start]].position <= kMcOrderTolerance) ++end;
-    std::sort(order.begin() + std::ptrdiff_t(start), order.begin() + std::ptrdiff_t(end),
-              [&](std::size_t x, std::size_t y) { return RunLess(rows[x], rows[y]); });
+    while (end < order.size() && keys[order[end]].position - keys[order[start]].position <= kMcOrderTolerance) ++end;
+    // A run of one exact position is in order already (the same rows at the same
+    // places along many planks make long runs of those): checked, not sorted again.
+    const auto first = order.begin() + std::ptrdiff_t(start), last = order.begin() + std::ptrdiff_t(end);
+    if (!std::is_sorted(first, last, runLess)) std::sort(first, last, runLess);
     start = end;
   }
   std::vector<int> newIndex(rows.size());

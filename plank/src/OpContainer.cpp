@@ -96,7 +96,7 @@ void CFrameOpContainer::Save(kl::CAcadChunkStore& store) {
   if (refused_) return;  // the block stays in the store as it was read
   if (mcCounter_ != mcCounterAtLoad_) {
     IFramePlankHandler* plank = OwnerPlank();
-    if (plank != nullptr && plank->GetMcList().GetMaxId() == largestMcIdAtLoad_) mcCounter_ = mcCounterAtLoad_;
+    if (plank != nullptr && plank->ReadMcList().GetMaxId() == largestMcIdAtLoad_) mcCounter_ = mcCounterAtLoad_;
   }
   if (ops_.empty() && opCounter_ == 0 && mcCounter_ == 0) {
     store.SetChunk(kTag, 0, 0, nullptr);

@@ -59,6 +59,22 @@ TEST(McRowOrder, PositionsWithinTheToleranceOrderByNameAndAShuffledSelectionList
   }
 }
 
+TEST(McRowOrder, EqualNamesAtOnePlaceOrderByPlankThenKindAndIndex) {
+  API_Guid guids[3] = {{1, 0, 0, 0, 0, {}}, {2, 0, 0, 0, 0, {}}, {3, 0, 0, 0, 0, {}}};
+  std::sort(guids, guids + 3, kl::GuidLess());
+  const API_Guid &a = guids[0], &b = guids[1], &c = guids[2];
+  // Planks given out of their order, one plank's rows apart from each other.
+  std::vector<SMcRow> rows = {Row("d", 2, 4), Row("d", 2, 1), Row("d", 2, 0), Row("d", 2, 0), Row("d", 2, 0)};
+  const API_Guid planks[] = {c, c, a, b, c};
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].plank = planks[i];
+  rows[0].kind = EMcRowKind::Operation;
+  SortMcRows(rows);
+  std::vector<std::pair<API_Guid, std::size_t>> order;
+  for (const SMcRow& r : rows) order.emplace_back(r.plank, r.index);
+  EXPECT_EQ(order, (std::vector<std::pair<API_Guid, std::size_t>>{{a, 0}, {b, 0}, {c, 0}, {c, 1}, {c, 4}}));
+  EXPECT_EQ(rows[4].kind, EMcRowKind::Operation);
+}
+
 TEST(McRowOrder, ParentsFollowTheirRowsThroughTheSort) {
   std::vector<SMcRow> rows = {Row("op", 5, 0), Row("mc", 1, 0)};
   rows[0].kind = EMcRowKind::Operation;
