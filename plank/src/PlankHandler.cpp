@@ -139,11 +139,13 @@ void IFramePlankHandler::TakeStoredGeometry() {
   stored_.taken = true;
   // A plank not yet created stores nothing; a read-only kind is never held.
   if (IsNullGuid(Guid()) || (flags & kElemFlagReadOnly) != 0) return;
-  stored_.fault = GeometryFault();
+  // The fault check makes the frame on its way: it is taken from there, not made twice.
+  CFramePlankFrame frame;
+  bool framed = false;
+  stored_.fault = GeometryFault(frame, framed);
   if (!stored_.fault.empty()) return;
   try {
-    CFramePlankFrame frame;
-    GetBottomLine3D(frame);
+    if (!framed) GetBottomLine3D(frame);
     // A save deletes a plank shorter than its minimum, so no save leaves one of no
     // length: stored, it is damage, and the next command's save would delete it and
     // end its partners' halves of their joints with it.

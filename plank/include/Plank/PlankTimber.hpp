@@ -136,6 +136,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   int RecalcBeforeSave() { return UpdateBeforeSave(); }
   // Its placement's fault (CFramePlankPlacement::GeometryFault).
   std::string GeometryFault() override;
+  std::string GeometryFault(CFramePlankFrame& frame, bool& framed) override;
 
   // A reinforcing plank's parent: its element and its handler (owned elsewhere).
   API_Guid parentGuid{};

@@ -161,6 +161,7 @@ GSErrCode ProjectInfo(const HostImpl& h, HostProjectInfo* info) {
   if (info == nullptr) return APIERR_BADPARS;
   std::memset(info, 0, sizeof *info);
   info->untitled = h.projectPath.empty() ? 1 : 0;
+  info->teamwork = h.model.teamwork ? 1 : 0;
   CopyText(h.projectPath, info->projectPath, Int32(sizeof info->projectPath));
   const std::u16string& name = h.model.projectName;
   std::memcpy(info->projectName, name.data(), std::min<size_t>(name.size(), 255) * sizeof(char16_t));
@@ -259,6 +260,8 @@ GSErrCode Impl_HostEnvironment_ReserveElements(AddOn& a, const Int32* count, con
     return APIERR_BADPARS;
   *conflicts = nullptr;
   HostImpl& h = *a.host;
+  // A project that is not shared has nothing to reserve in: refused, nothing recorded.
+  if (!h.model.teamwork) return APIERR_REFUSEDCMD;
   std::vector<API_Guid> held;
   for (Int32 i = 0; i < *count; ++i) {
     const Element* e = h.model.Find(guids[i]);
