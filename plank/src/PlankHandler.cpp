@@ -139,13 +139,11 @@ void IFramePlankHandler::TakeStoredGeometry() {
   stored_.taken = true;
   // A plank not yet created stores nothing; a read-only kind is never held.
   if (IsNullGuid(Guid()) || (flags & kElemFlagReadOnly) != 0) return;
-  // The fault check makes the frame on its way: it is taken from there, not made twice.
-  CFramePlankFrame frame;
-  bool framed = false;
-  stored_.fault = GeometryFault(frame, framed);
+  stored_.fault = GeometryFault();
   if (!stored_.fault.empty()) return;
   try {
-    if (!framed) GetBottomLine3D(frame);
+    CFramePlankFrame frame;
+    GetBottomLine3D(frame);
     // A save deletes a plank shorter than its minimum, so no save leaves one of no
     // length: stored, it is damage, and the next command's save would delete it and
     // end its partners' halves of their joints with it.

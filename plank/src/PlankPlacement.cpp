@@ -142,15 +142,6 @@ void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame, const HostEle
 
 std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
                                                 kl::CAcadStoryInfo& stories) {
-  CFramePlankFrame frame;
-  bool framed = false;
-  return GeometryFault(elem, params, stories, frame, framed);
-}
-
-std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
-                                                kl::CAcadStoryInfo& stories, CFramePlankFrame& frame,
-                                                bool& framed) {
-  framed = false;
   char text[128];
   const HostObjectPart& obj = elem.object;
   const std::pair<const char*, double> fields[] = {{"position x", obj.pos.x}, {"position y", obj.pos.y},
@@ -185,6 +176,7 @@ std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, k
     std::snprintf(text, sizeof text, "the section is %g x %g", width, height);
     return text;
   }
+  CFramePlankFrame frame;
   try {
     CalcPlankFrame(frame, elem, params, stories);
   } catch (const std::exception&) {
@@ -201,7 +193,6 @@ std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, k
     std::snprintf(text, sizeof text, "the %s is %g, beyond %g", name, value, kPlankMaxExtent);
     return text;
   }
-  framed = true;
   return std::string();
 }
 

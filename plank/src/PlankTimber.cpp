@@ -265,12 +265,6 @@ std::string CFramePlankHandlerPlank::GeometryFault() {
   return HasParams() ? CFramePlankPlacement::GeometryFault(Elem(), GetParams(), Stories()) : std::string();
 }
 
-std::string CFramePlankHandlerPlank::GeometryFault(CFramePlankFrame& frame, bool& framed) {
-  framed = false;
-  return HasParams() ? CFramePlankPlacement::GeometryFault(Elem(), GetParams(), Stories(), frame, framed)
-                     : std::string();
-}
-
 // --- frame, properties, texts ---------------------------------------------------------------
 
 void CFramePlankHandlerPlank::GetBottomLine3D(CFramePlankFrame& frame) {

@@ -144,12 +144,6 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // value that is no finite number or lies beyond kPlankMaxExtent, a negative size);
   // empty when it can be used. Kinds without a stored placement answer empty.
   virtual std::string GeometryFault() { return std::string(); }
-  // As GeometryFault; a kind that makes the bottom line's frame on the way hands it
-  // out in `frame` (`framed` true: what GetBottomLine3D would give now).
-  virtual std::string GeometryFault(CFramePlankFrame& frame, bool& framed) {
-    framed = false;
-    return GeometryFault();
-  }
   // A held plank had a stored part refused (its geometry, its machining table, its
   // data blocks or its operations block; each logged once): it takes no part in
   // operations, and what was refused stays as stored. A plank not yet created is

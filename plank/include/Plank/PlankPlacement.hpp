@@ -66,10 +66,6 @@ class CFramePlankPlacement {
   // Empty when the placement can be used; missing parameters are no fault here.
   static std::string GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
                                    kl::CAcadStoryInfo& stories);
-  // As above; when the placement passes, and its frame could be made, that frame is
-  // handed out in `frame` (`framed` true), so a caller that needs both makes it once.
-  static std::string GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
-                                   kl::CAcadStoryInfo& stories, CFramePlankFrame& frame, bool& framed);
 
   // Writes a placement from the begin and end points of the bottom line and the up
   // vector of the section; with maySwap a plank pointing straight down is stored

@@ -136,7 +136,6 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   int RecalcBeforeSave() { return UpdateBeforeSave(); }
   // Its placement's fault (CFramePlankPlacement::GeometryFault).
   std::string GeometryFault() override;
-  std::string GeometryFault(CFramePlankFrame& frame, bool& framed) override;
 
   // A reinforcing plank's parent: its element and its handler (owned elsewhere).
   API_Guid parentGuid{};

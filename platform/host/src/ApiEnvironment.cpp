@@ -161,7 +161,6 @@ GSErrCode ProjectInfo(const HostImpl& h, HostProjectInfo* info) {
   if (info == nullptr) return APIERR_BADPARS;
   std::memset(info, 0, sizeof *info);
   info->untitled = h.projectPath.empty() ? 1 : 0;
-  info->teamwork = h.model.teamwork ? 1 : 0;
   CopyText(h.projectPath, info->projectPath, Int32(sizeof info->projectPath));
   const std::u16string& name = h.model.projectName;
   std::memcpy(info->projectName, name.data(), std::min<size_t>(name.size(), 255) * sizeof(char16_t));

@@ -186,19 +186,14 @@ TEST_F(TeamworkTest, ReservingAnswersTheElementsAnotherMemberHolds) {
   EXPECT_EQ(HostEnvironment_ReserveElements(&one, &mine, nullptr), APIERR_BADPARS);
 }
 
-// A project that is not shared: the project information says so, the reservation
-// is refused whole (no conflicts, nothing reserved), and nobody else holds an
+// A project that is not shared: the reservation is refused whole (no conflicts, nothing reserved), and nobody else holds an
 // element, so changes go through; shared again, the holding is back.
 TEST_F(TeamworkTest, AProjectThatIsNotSharedRefusesReservingAndHoldsNothingBack) {
   const API_Guid theirs = Test().Create(SpHost::MakeLine({0, 1}, {1, 1}));
   Test().ReserveByOther(theirs);
-  HostProjectInfo info{};
-  ASSERT_EQ(HostEnvironment_GetProjectInfo(&info), NoError);
-  EXPECT_EQ(info.teamwork, 1) << "a fresh project is shared";
+  EXPECT_TRUE(Host().Db().teamwork) << "a fresh project is shared";
 
   Host().MutableDb().teamwork = false;
-  ASSERT_EQ(HostEnvironment_GetProjectInfo(&info), NoError);
-  EXPECT_EQ(info.teamwork, 0);
   const Int32 one = 1;
   GSHandle held = nullptr;
   EXPECT_EQ(HostEnvironment_ReserveElements(&one, &theirs, &held), APIERR_REFUSEDCMD);

@@ -10,9 +10,8 @@
 // caller frees; null when there are none) with the answer APIERR_NOTMINE; the others
 // are reserved all the same. An element that is not live fails the request
 // (APIERR_BADID, APIERR_DELETED) and nothing is reserved. In a project that is not
-// shared (HostProjectInfo::teamwork 0) the request is refused whole with
-// APIERR_REFUSEDCMD and no conflicts. Null parameters, a negative count:
-// APIERR_BADPARS.
+// shared the request is refused whole with APIERR_REFUSEDCMD and no conflicts.
+// Null parameters, a negative count: APIERR_BADPARS.
 constexpr UInt32 kHostReserveElements = HostSel("TWRS");
 inline GSErrCode HostEnvironment_ReserveElements(const Int32* count, const API_Guid* guids, GSHandle* conflicts) {
   return ACAPI::Request<HostAPI::Slot::HostEnvironment>(kHostReserveElements, count, guids, conflicts);

@@ -173,8 +173,7 @@ static_assert(offsetof(HostStoryInfo, actStory) == 4, "current story at 4");
 // 'PROJ' project information.
 struct HostProjectInfo {
   UInt8 untitled;             // 0: never saved
-  UInt8 teamwork;             // 1: shared with a team (reservations apply)
-  UInt8 r0[6];
+  UInt8 r0[7];
   char projectPath[1024];     // 8: UTF-8, "/" separated; empty when untitled
   char16_t projectName[256];  // 1032
 };
