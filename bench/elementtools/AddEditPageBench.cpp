@@ -8,7 +8,8 @@
 //   - SelectionOfElements: the page following a selection of 10, 20 and 40 framed
 //     elements (linear: the time per element within 1.2x from 10 to 40);
 //   - PageCreatePlanks: "Create planks (5)" clicked on the page with 10, 20 and 40
-//     elements selected (within 1.2x per element from 10 to 40).
+//     elements selected (within 1.2x per element from 10 to 40), eight rounds at
+//     each size after one untimed. On a loaded machine compare the CPU column.
 // The program prints each series' time per element and its ratio to the smallest
 // size's after the runs.
 #include <benchmark/benchmark.h>
@@ -193,6 +194,14 @@ void BM_PageCreatePlanks(benchmark::State& state) {
   CFrameElemAddEditTool* page = FramedElementsOnPage1(test, int(state.range(0)), cores);
   test.Host().UserSelect(cores);
   const std::string done = "Worked on " + std::to_string(3 * state.range(0)) + " element(s).";
+  // One round before the timing, taken back: the first rounds after the framing run
+  // on a heap that still grows (fresh pages) and cost about twice a later round; the
+  // larger sizes run only a few rounds, so without this they carry that cost almost
+  // alone and the time per element seems to grow with the elements.
+  page->RunCommand(CFrameElemAddEditTool::kCreatePlanks, 0);
+  if (page->Result() != done) throw std::runtime_error("create planks: " + page->Result());
+  test.Host().Undo();
+  test.Host().UserSelect(cores);
   TimePerElement(
       state, "Create planks (5) on page 1", test,
       [&] {
@@ -205,7 +214,15 @@ void BM_PageCreatePlanks(benchmark::State& state) {
       });
   ToggleToolPalette(kPalElement, 1);
 }
-BENCHMARK(BM_PageCreatePlanks)->Arg(10)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+// As many rounds at every size: left to the minimum time, 40 walls ran one round,
+// still on the growing heap, against sixteen at 10.
+BENCHMARK(BM_PageCreatePlanks)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -61,6 +61,7 @@ void BM_NailingDialogOpens(benchmark::State& state) {
     {
       CFrameOpEnv env;
       CFrameNailing job;
+      job.withBodies = false;  // as the boards page's command reads the selection for the dialog
       if (!job.CollectFromSelection()) throw std::runtime_error("nothing collected");
       CFrameNailingPresets::SSettings settings;
       CFrameNailingPresets::SSettings::SetDefaults(settings);

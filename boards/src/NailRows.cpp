@@ -268,9 +268,9 @@ void WalkSingleNails(const SFrameNailRowJob& job, SFrameNailFace& face, const SF
 
 }  // namespace
 
-SFrameNailTarget SFrameNailTarget::FromHandler(IFramePlankHandler& handler) {
+SFrameNailTarget SFrameNailTarget::FromHandler(IFramePlankHandler& handler, bool withBody) {
   SFrameNailTarget t;
-  t.body.SetPlank(&handler);
+  if (withBody) t.body.SetPlank(&handler);
   t.handler = &handler;
   if (!FindOwnerRelation(handler.GetRelations(), t.owner)) t.owner = API_Guid{};
   return t;

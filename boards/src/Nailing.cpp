@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Boards/BoardOwner.hpp"
@@ -117,7 +118,7 @@ SFrameNailTarget* CFrameNailing::AddTarget(IFramePlankHandler& element) {
     const bool copy = IsBoardProjCopy(*board);
     CFrameBoardPanel* master = copy ? ResolveProjMaster(*board) : board;
     if (master == nullptr) return nullptr;
-    SFrameNailTarget t = SFrameNailTarget::FromHandler(*master);
+    SFrameNailTarget t = SFrameNailTarget::FromHandler(*master, withBodies);
     t.projHandler = copy ? board : nullptr;
     boards.push_back(std::move(t));
     return &boards.back();
@@ -127,7 +128,7 @@ SFrameNailTarget* CFrameNailing::AddTarget(IFramePlankHandler& element) {
   const bool copy = element.IsProjection(nullptr) != 0;
   if (copy) master = OpenMaster(element);
   if (master == nullptr) return nullptr;
-  SFrameNailTarget t = SFrameNailTarget::FromHandler(*master);
+  SFrameNailTarget t = SFrameNailTarget::FromHandler(*master, withBodies);
   t.projHandler = copy ? &element : nullptr;
   planks.push_back(std::move(t));
   return &planks.back();
@@ -240,6 +241,7 @@ void CFrameNailing::SetFace(SFrameNailFace& face, const SFrameNailTarget& target
 }
 
 void CFrameNailing::DoNailing() {
+  if (!withBodies) throw std::logic_error("a nailing job collected without bodies cannot nail");
   PrepareRows();
   IndexPlanks();
   std::unique_ptr<IFrameNailingLayers> layers = MakeNailingLayers();

@@ -28,7 +28,9 @@ GSErrCode RunBoardNailingCommand(bool remove) {
     // of its own, closed before the command opens one.
     std::unique_ptr<CFrameOpEnv> reading;
     CFrameOpEnv::CreateIfNone(reading, true);
+    // The dialog shows what is selected: the targets' bodies are the command's.
     CFrameNailing job;
+    job.withBodies = false;
     std::memcpy(&job.settings, &settings, sizeof settings);
     if (!job.CollectFromSelection()) {
       if (!ShowBoardPageResult(Settings().GetStr(kStrSelectTargets))) Settings().AlertResF(kStrSelectTargets);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,7 @@ struct NailingDialog : ElemPageFixture {
   bool RunOnSelection(SSettings& settings, kl::GuidSet* planks) {
     CFrameOpEnv env;
     CFrameNailing job;
+    job.withBodies = false;
     EXPECT_TRUE(job.CollectFromSelection());
     return RunNailingPrefsDlg(job, settings, planks);
   }
@@ -218,6 +220,15 @@ TEST_F(NailingDialog, StoredTypeTokensSelectTheElementsRowsAndOkHandsBackTheirPl
   ASSERT_TRUE(RunOnSelection(settings, &planks));
   EXPECT_EQ(planks, kl::GuidSet({studs[2], studs[3]}));
   EXPECT_EQ(std::string(settings.targetplanks), "1Wall-B\t1Roof-X");
+
+  // The dialog's look at the selection leaves the bodies to the command: such a job
+  // cannot nail.
+  CFrameOpEnv env;
+  CFrameNailing look;
+  look.withBodies = false;
+  ASSERT_TRUE(look.CollectFromSelection());
+  EXPECT_EQ(look.planks.size(), 6u);
+  EXPECT_THROW(look.DoNailing(), std::logic_error);
 }
 
 // Renaming the shown preset to another's id in any case disables OK with message 171;

@@ -386,6 +386,22 @@ TEST_F(Main, ReserveForTeamWorkReservesTheRelatedElementsAndSelectsTheHeldOnes) 
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
   EXPECT_EQ(reserved().size(), 2u) << "Shift reserves nothing";
   EXPECT_EQ(Selected(), Names({plank, wall, partner}));
+
+  // A project that is not shared: the host refuses, the log says so with no
+  // conflicts, and the selection stays; Shift still selects what it collects.
+  Host().MutableDb().teamwork = false;
+  Select({plank});
+  DG::User::Click(*main, reserve);
+  EXPECT_EQ(reserved().size(), 2u);
+  EXPECT_NE(LogText().find("Reserving elements failed (APIERR_REFUSEDCMD).\nSelecting 10 first conflicted elements of "
+                           "total 0 conflicts:"),
+            std::string::npos)
+      << LogText();
+  EXPECT_EQ(Selected(), Names({plank}));
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
+  DG::User::Click(*main, reserve);
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
+  EXPECT_EQ(Selected(), Names({plank, wall, partner}));
 }
 
 // The dumps after the automations: the one selected object's library part and its

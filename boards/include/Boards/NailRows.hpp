@@ -70,8 +70,9 @@ struct SFrameNailTarget {
   // are read from the handler, and a target with neither has none.
   const CFrameMcList* machinings = nullptr;
 
-  // An entry for the element: its body, itself as handler, its owner layer.
-  static SFrameNailTarget FromHandler(IFramePlankHandler& handler);
+  // An entry for the element: its body (unless `withBody` is false), itself as
+  // handler, its owner layer.
+  static SFrameNailTarget FromHandler(IFramePlankHandler& handler, bool withBody = true);
   const CFrameMcList* ReadMachinings() const;
   // The element's ID for messages; empty without a handler.
   std::string IdText() const;

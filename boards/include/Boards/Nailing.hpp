@@ -124,6 +124,9 @@ class CFrameNailing {
   std::vector<SFrameNailForcedPoint> points;
   // Contacts from every plank instead of the broad phase's candidates (a check).
   bool allPairs = false;
+  // False: the targets are collected without their bodies (a look at what is
+  // selected, as the nailing dialog takes it; such a job nails nothing).
+  bool withBodies = true;
 
   // Fills the job from the host selection; true when a board or a plank was found.
   bool CollectFromSelection();

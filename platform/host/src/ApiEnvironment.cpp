@@ -259,6 +259,8 @@ GSErrCode Impl_HostEnvironment_ReserveElements(AddOn& a, const Int32* count, con
     return APIERR_BADPARS;
   *conflicts = nullptr;
   HostImpl& h = *a.host;
+  // A project that is not shared has nothing to reserve in: refused, nothing recorded.
+  if (!h.model.teamwork) return APIERR_REFUSEDCMD;
   std::vector<API_Guid> held;
   for (Int32 i = 0; i < *count; ++i) {
     const Element* e = h.model.Find(guids[i]);

@@ -241,9 +241,10 @@ class HostImpl {
   // their add-on data answer APIERR_NOTMINE. Kept by the host, not by the model:
   // undo and loading a project leave it as it is.
   std::unordered_set<GS::Guid> reservedByOthers;
-  // APIERR_NOTMINE when another member holds the element, else NoError.
+  // APIERR_NOTMINE when another member holds the element, else NoError (always in
+  // a project that is not shared: there is no other member).
   GSErrCode Reservation(const API_Guid& guid) const {
-    return reservedByOthers.count(GS::Guid(guid)) != 0 ? APIERR_NOTMINE : NoError;
+    return model.teamwork && reservedByOthers.count(GS::Guid(guid)) != 0 ? APIERR_NOTMINE : NoError;
   }
 
   // --- add-on commands -------------------------------------------------------------

@@ -186,4 +186,26 @@ TEST_F(TeamworkTest, ReservingAnswersTheElementsAnotherMemberHolds) {
   EXPECT_EQ(HostEnvironment_ReserveElements(&one, &mine, nullptr), APIERR_BADPARS);
 }
 
+// A project that is not shared: the reservation is refused whole (no conflicts, nothing reserved), and nobody else holds an
+// element, so changes go through; shared again, the holding is back.
+TEST_F(TeamworkTest, AProjectThatIsNotSharedRefusesReservingAndHoldsNothingBack) {
+  const API_Guid theirs = Test().Create(SpHost::MakeLine({0, 1}, {1, 1}));
+  Test().ReserveByOther(theirs);
+  EXPECT_TRUE(Host().Db().teamwork) << "a fresh project is shared";
+
+  Host().MutableDb().teamwork = false;
+  const Int32 one = 1;
+  GSHandle held = nullptr;
+  EXPECT_EQ(HostEnvironment_ReserveElements(&one, &theirs, &held), APIERR_REFUSEDCMD);
+  EXPECT_EQ(held, nullptr);
+  for (const SpHost::Recorded& r : Host().Recordings()) EXPECT_NE(r.what, "TWRS") << "nothing reserved";
+  EXPECT_FALSE(Host().ReservedByOther(theirs));
+  EXPECT_EQ(SetData(theirs, {'a'}), NoError) << "no other member to refuse the change";
+
+  Host().MutableDb().teamwork = true;
+  EXPECT_TRUE(Host().ReservedByOther(theirs));
+  EXPECT_EQ(SetData(theirs, {'b'}), APIERR_NOTMINE);
+  EXPECT_EQ(GetData(theirs), std::vector<char>{'a'});
+}
+
 }  // namespace

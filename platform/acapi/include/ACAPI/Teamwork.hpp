@@ -9,8 +9,9 @@
 // member holds stay theirs and come back in `conflicts` (a handle of API_Guid the
 // caller frees; null when there are none) with the answer APIERR_NOTMINE; the others
 // are reserved all the same. An element that is not live fails the request
-// (APIERR_BADID, APIERR_DELETED) and nothing is reserved. Null parameters, a
-// negative count: APIERR_BADPARS.
+// (APIERR_BADID, APIERR_DELETED) and nothing is reserved. In a project that is not
+// shared the request is refused whole with APIERR_REFUSEDCMD and no conflicts.
+// Null parameters, a negative count: APIERR_BADPARS.
 constexpr UInt32 kHostReserveElements = HostSel("TWRS");
 inline GSErrCode HostEnvironment_ReserveElements(const Int32* count, const API_Guid* guids, GSHandle* conflicts) {
   return ACAPI::Request<HostAPI::Slot::HostEnvironment>(kHostReserveElements, count, guids, conflicts);

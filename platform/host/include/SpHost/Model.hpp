@@ -174,6 +174,10 @@ struct ProjectSetup {
   HostGridRecord grid{};        // 'GGRI'
   API_Coord3D originOffset{};  // 'GOFS': the user origin's offset
   std::u16string projectName;
+  // Shared with a team (Teamwork) or not. In a solo project nobody else holds an
+  // element, and the reservation request is refused whole (APIERR_REFUSEDCMD).
+  // Not written to project files: a loaded project is shared, as a fresh one is.
+  bool teamwork = true;
 };
 
 // What the user looks at and the host's modes: never undone or redone. A failed
