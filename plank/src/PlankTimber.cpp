@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -602,13 +604,85 @@ const char* const* CFramePlankHandlerPlank::GetCopyIgnoredParams(HostElementMask
 
 bool CFramePlankHandlerPlank::LastDifferenceInMachinings() { return g_mcDifference; }
 
+namespace {
+
+// The last part of ComparePlankParams: the planks differ, if at all, in their
+// machinings.
+int CompareMachinings(kl::CParamHandler& a, kl::CParamHandler& b) {
+  g_mcDifference = true;
+  if (int c = kl::CompareArrayParam("iMc", a, b, false, kMcIdColumns)) return Sign(c);
+  for (const char* name : kPieceArrays)
+    if (int c = kl::CompareArrayParam(name, a, b, false, 0)) return Sign(c);
+  return 0;
+}
+
+}  // namespace
+
+// What ComparePlankParams compares of one plank before the machining tables: a
+// text or number the plank lacks is left out of the comparison, as when it is read.
+struct CFramePlankHandlerPlank::CPieceKey {
+  CFramePlankSizes sizes;
+  double projOnly = 0;
+  std::optional<std::u16string> texts[std::size(kPieceTexts)];
+  std::optional<double> numbers[std::size(kPieceNumbers)];
+  double width = 0, height = 0;
+};
+
+std::unique_ptr<CFramePlankHandlerPlank::CPieceKey> CFramePlankHandlerPlank::ReadPieceKey() {
+  auto key = std::make_unique<CPieceKey>();
+  key->sizes = ReadPlankSizes(*this);
+  kl::CParamHandler& p = GetParams();
+  key->projOnly = NumOr(p, "iIsProjOnly", 0);
+  for (std::size_t i = 0; i < std::size(kPieceTexts); ++i)
+    if (const GS::UniChar* text = p.StrValueW(kPieceTexts[i]))
+      key->texts[i].emplace(reinterpret_cast<const char16_t*>(text));
+  for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
+    double value = 0;
+    if (p.GetNum(kPieceNumbers[i], value)) key->numbers[i] = value;
+  }
+  key->width = GetWidth();
+  key->height = GetHeight();
+  return key;
+}
+
+void CFramePlankHandlerPlank::HoldCompareData(bool hold) {
+  if (!hold) {
+    pieceKey_.reset();
+    return;
+  }
+  // The machinings a comparison would save first are saved before the key is read.
+  SaveMcList();
+  pieceKey_ = ReadPieceKey();
+}
+
 int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler) {
   g_mcDifference = false;
   auto* other = dynamic_cast<CFramePlankHandlerPlank*>(&otherHandler);
   if (other == nullptr) return 0;
-  if (int c = ComparePlankSizes(*this, *other, kPieceTolerance)) return c;
   kl::CParamHandler& a = GetParams();
   kl::CParamHandler& b = other->GetParams();
+  if (pieceKey_ != nullptr || other->pieceKey_ != nullptr) {
+    // The same comparison on the values read once (a plank not held, such as a
+    // turned scratch copy, is read now).
+    std::unique_ptr<CPieceKey> readA, readB;
+    const CPieceKey& ka = pieceKey_ != nullptr ? *pieceKey_ : *(readA = ReadPieceKey());
+    const CPieceKey& kb = other->pieceKey_ != nullptr ? *other->pieceKey_ : *(readB = other->ReadPieceKey());
+    if (int c = ComparePlankSizes(ka.sizes, kb.sizes, kPieceTolerance)) return c;
+    const bool sameKindOfCopy = ka.projOnly == kb.projOnly;
+    for (std::size_t i = 0; i < std::size(kPieceTexts); ++i) {
+      if (!sameKindOfCopy && std::strcmp(kPieceTexts[i], "iUsageId") == 0) continue;
+      if (!ka.texts[i] || !kb.texts[i]) continue;
+      if (int c = ka.texts[i]->compare(*kb.texts[i])) return c < 0 ? -1 : 1;
+    }
+    for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
+      if (!ka.numbers[i] || !kb.numbers[i]) continue;
+      if (int c = CompareNumbers(*ka.numbers[i], *kb.numbers[i])) return c;
+    }
+    if (int c = CompareNumbers(ka.width, kb.width)) return c;
+    if (int c = CompareNumbers(ka.height, kb.height)) return c;
+    return CompareMachinings(a, b);
+  }
+  if (int c = ComparePlankSizes(*this, *other, kPieceTolerance)) return c;
   const bool sameKindOfCopy = NumOr(a, "iIsProjOnly", 0) == NumOr(b, "iIsProjOnly", 0);
   for (const char* name : kPieceTexts) {
     if (!sameKindOfCopy && std::strcmp(name, "iUsageId") == 0) continue;
@@ -625,11 +699,7 @@ int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler
   }
   if (int c = CompareNumbers(GetWidth(), other->GetWidth())) return c;
   if (int c = CompareNumbers(GetHeight(), other->GetHeight())) return c;
-  g_mcDifference = true;
-  if (int c = kl::CompareArrayParam("iMc", a, b, false, kMcIdColumns)) return Sign(c);
-  for (const char* name : kPieceArrays)
-    if (int c = kl::CompareArrayParam(name, a, b, false, 0)) return Sign(c);
-  return 0;
+  return CompareMachinings(a, b);
 }
 
 // A piece that differs only in its machinings may be this piece turned round or
