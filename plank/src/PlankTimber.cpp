@@ -4,11 +4,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -17,6 +19,7 @@
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankProfile.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
@@ -616,16 +619,80 @@ int CompareMachinings(kl::CParamHandler& a, kl::CParamHandler& b) {
   return 0;
 }
 
+// An array parameter as kl::CompareArrayParam (rows in order) reads it: its kind,
+// its dimensions, its cells as numbers (0 outside the data or for a kind without
+// numbers) and as texts; absent when the plank has no such array.
+struct CArrayCells {
+  bool present = false;
+  Int32 typeID = 0, dim1 = 0, dim2 = 0;
+  std::vector<double> numbers;
+  std::vector<std::u16string> texts;
+};
+
+CArrayCells ReadArrayCells(kl::CParamHandler& p, const char* name) {
+  CArrayCells cells;
+  const HostAddParType* r = p.FindParam(name);
+  if (r == nullptr || r->typeMod != HostParType::ArrayKind) return cells;
+  cells.present = true;
+  cells.typeID = r->typeID;
+  cells.dim1 = r->dim1;
+  cells.dim2 = r->dim2;
+  const std::size_t columns = std::size_t(r->dim2 > 0 ? r->dim2 : 1);
+  cells.numbers.assign(std::size_t(std::max(r->dim1, 0)) * columns, 0.0);
+  if (r->value.array == nullptr) return cells;
+  const std::size_t bytes = std::size_t(BMGetHandleSize(r->value.array));
+  const std::size_t stored = std::min(bytes / sizeof(double), cells.numbers.size());
+  if (!kl::HasNoNumbers(r->typeID) && stored > 0)
+    std::memcpy(cells.numbers.data(), *r->value.array, stored * sizeof(double));
+  const auto* units = reinterpret_cast<const char16_t*>(*r->value.array);
+  const std::size_t total = bytes / sizeof(char16_t);
+  for (std::size_t at = 0; at < total;) {
+    std::size_t end = at;
+    while (end < total && units[end] != 0) ++end;
+    cells.texts.emplace_back(units + at, end - at);
+    at = end + 1;
+  }
+  return cells;
+}
+
+// kl::CompareArrayParam(name, a, b, false, mask) on arrays read before.
+int CompareArrayCells(const CArrayCells& a, const CArrayCells& b, UInt32 mask) {
+  if (!a.present || !b.present) return 0;
+  if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
+  const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
+  auto masked = [&](Int32 c) { return c < 32 && ((mask >> c) & 1u) != 0; };
+  if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
+  if (a.typeID == HostParType::CString) {
+    static const std::u16string kNone;
+    for (Int32 r = 0; r < a.dim1; ++r)
+      for (Int32 c = 0; c < k; ++c) {
+        const std::size_t i = std::size_t(r) * std::size_t(k) + std::size_t(c);
+        const std::u16string& x = i < a.texts.size() ? a.texts[i] : kNone;
+        const std::u16string& y = i < b.texts.size() ? b.texts[i] : kNone;
+        const int d = x.compare(y);
+        if (d != 0 && !masked(c)) return d < 0 ? -1 : 1;
+      }
+    return 0;
+  }
+  for (std::size_t i = 0; i < a.numbers.size() && i < b.numbers.size(); ++i)
+    if (std::fabs(a.numbers[i] - b.numbers[i]) >= kl::kArrayCompareTolerance &&
+        !masked(Int32(i % std::size_t(k))))
+      return Sign(a.numbers[i] - b.numbers[i]);
+  return 0;
+}
+
 }  // namespace
 
-// What ComparePlankParams compares of one plank before the machining tables: a
-// text or number the plank lacks is left out of the comparison, as when it is read.
+// What ComparePlankParams compares of one plank: a text or number the plank lacks
+// is left out of the comparison, as when it is read.
 struct CFramePlankHandlerPlank::CPieceKey {
   CFramePlankSizes sizes;
   double projOnly = 0;
   std::optional<std::u16string> texts[std::size(kPieceTexts)];
   std::optional<double> numbers[std::size(kPieceNumbers)];
   double width = 0, height = 0;
+  CArrayCells machinings;  // iMc
+  CArrayCells arrays[std::size(kPieceArrays)];
 };
 
 std::unique_ptr<CFramePlankHandlerPlank::CPieceKey> CFramePlankHandlerPlank::ReadPieceKey() {
@@ -642,6 +709,8 @@ std::unique_ptr<CFramePlankHandlerPlank::CPieceKey> CFramePlankHandlerPlank::Rea
   }
   key->width = GetWidth();
   key->height = GetHeight();
+  key->machinings = ReadArrayCells(p, "iMc");
+  for (std::size_t i = 0; i < std::size(kPieceArrays); ++i) key->arrays[i] = ReadArrayCells(p, kPieceArrays[i]);
   return key;
 }
 
@@ -680,7 +749,11 @@ int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler
     }
     if (int c = CompareNumbers(ka.width, kb.width)) return c;
     if (int c = CompareNumbers(ka.height, kb.height)) return c;
-    return CompareMachinings(a, b);
+    g_mcDifference = true;
+    if (int c = CompareArrayCells(ka.machinings, kb.machinings, kMcIdColumns)) return Sign(c);
+    for (std::size_t i = 0; i < std::size(kPieceArrays); ++i)
+      if (int c = CompareArrayCells(ka.arrays[i], kb.arrays[i], 0)) return Sign(c);
+    return 0;
   }
   if (int c = ComparePlankSizes(*this, *other, kPieceTolerance)) return c;
   const bool sameKindOfCopy = NumOr(a, "iIsProjOnly", 0) == NumOr(b, "iIsProjOnly", 0);

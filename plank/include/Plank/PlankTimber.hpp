@@ -57,8 +57,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   virtual int ComparePlankParams(IFramePlankHandler& other);
   // Set by ComparePlankParams when the planks differ only in their machinings.
   static bool LastDifferenceInMachinings();
-  // While held, ComparePlankParams reads what it compares of this plank once (its
-  // sizes, texts and numbers); the machining tables are still read each time.
+  // While held, ComparePlankParams reads what it compares of this plank once.
   void HoldCompareData(bool hold) override;
 
   // Section sizes: the parameter when present and not 0, else the object's A / B.
