@@ -9,7 +9,9 @@
 //                       ms, us_per_plank and ratio_to_1x.
 //   BM_RenumberPlanks:  the layer's planks numbered from the element's ID with
 //                       every ID emptied first (RenumberLayerPlanks); printed ms,
-//                       us_per_plank and ratio_to_1x.
+//                       us_per_plank and ratio_to_1x, in processor time (a shared
+//                       machine's load does not reach it; the host's part, writing
+//                       the IDs, is about 2 % of it).
 // Targets: the check under 20 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
 // renumbering under 5 ms at 1×, ratio_to_1x within 1.5 at 4×.
 #include <benchmark/benchmark.h>
@@ -79,14 +81,21 @@ struct Scene {
     if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
     RecordingGenerationSteps().calls.clear();
   }
-  // One timed step: seconds without the host's own time, and the planks.
+  // One timed step: seconds without the host's own time (with processorTime: the
+  // thread's processor time, the host's calls in it), and the planks.
   double Timed(const std::function<void(CFrameElemParent&)>& prepare,
-               const std::function<void(CFrameElemParent&)>& work, std::size_t& planks) {
+               const std::function<void(CFrameElemParent&)>& work, std::size_t& planks, bool processorTime = false) {
     double seconds = 0;
     Step(
         [&](CFrameElemParent& element) {
           prepare(element);
           planks = element.layers[0]->Planks()->Planks().size();
+          if (processorTime) {
+            const double start = elembench::CpuSeconds();
+            work(element);
+            seconds = elembench::CpuSeconds() - start;
+            return;
+          }
           test.Host().ResetHostTime();
           const auto start = std::chrono::steady_clock::now();
           work(element);
@@ -146,7 +155,7 @@ void BM_RenumberPlanks(benchmark::State& state) {
         [](CFrameElemParent& element) {
           if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
         },
-        planks);
+        planks, true);
     state.SetIterationTime(round);
     seconds += round;
   }

@@ -250,6 +250,25 @@ std::vector<CFrameRenumElems::SItem*> CFrameRenumElems::BuildGroups(std::vector<
     for (SItem& item : items) heads.push_back(&item);
     return heads;
   }
+  // The items compare many times each over the sort: what they compare is read
+  // once for the grouping and let go after it, also when a comparison throws.
+  struct Held {
+    std::vector<SItem>& items;
+    explicit Held(std::vector<SItem>& list) : items(list) {
+      try {
+        for (SItem& item : items) item.object->HoldCompareData(true);
+      } catch (...) {
+        Release();
+        throw;
+      }
+    }
+    ~Held() { Release(); }
+    void Release() {
+      for (SItem& item : items) item.object->HoldCompareData(false);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+  } held(items);
   const auto groupCompare = [&](SItem& a, SItem& b) {
     if (int c = Effective(a.data.before).compare(Effective(b.data.before))) return c;
     if (int c = Effective(a.data.after).compare(Effective(b.data.after))) return c;

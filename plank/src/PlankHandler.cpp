@@ -402,12 +402,18 @@ int SignBeyond(double a, double b, double tolerance) {
 }
 }  // namespace
 
+CFramePlankSizes ReadPlankSizes(IFramePlankHandler& plank) {
+  CFramePlankFrame frame;
+  plank.GetBottomLine3D(frame);
+  return CFramePlankSizes{(frame.E - frame.S).Length(), frame.W, frame.H};
+}
+
+int ComparePlankSizes(const CFramePlankSizes& a, const CFramePlankSizes& b, double tolerance) {
+  if (int c = SignBeyond(a.length, b.length, tolerance)) return c;
+  if (int c = SignBeyond(a.width, b.width, tolerance)) return c;
+  return SignBeyond(a.height, b.height, tolerance);
+}
+
 int ComparePlankSizes(IFramePlankHandler& first, IFramePlankHandler& second, double tolerance) {
-  CFramePlankFrame a, b;
-  first.GetBottomLine3D(a);
-  second.GetBottomLine3D(b);
-  const double la = (a.E - a.S).Length(), lb = (b.E - b.S).Length();
-  if (int c = SignBeyond(la, lb, tolerance)) return c;
-  if (int c = SignBeyond(a.W, b.W, tolerance)) return c;
-  return SignBeyond(a.H, b.H, tolerance);
+  return ComparePlankSizes(ReadPlankSizes(first), ReadPlankSizes(second), tolerance);
 }

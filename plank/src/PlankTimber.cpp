@@ -4,9 +4,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -15,6 +19,7 @@
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankProfile.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
@@ -602,13 +607,155 @@ const char* const* CFramePlankHandlerPlank::GetCopyIgnoredParams(HostElementMask
 
 bool CFramePlankHandlerPlank::LastDifferenceInMachinings() { return g_mcDifference; }
 
+namespace {
+
+// The last part of ComparePlankParams: the planks differ, if at all, in their
+// machinings.
+int CompareMachinings(kl::CParamHandler& a, kl::CParamHandler& b) {
+  g_mcDifference = true;
+  if (int c = kl::CompareArrayParam("iMc", a, b, false, kMcIdColumns)) return Sign(c);
+  for (const char* name : kPieceArrays)
+    if (int c = kl::CompareArrayParam(name, a, b, false, 0)) return Sign(c);
+  return 0;
+}
+
+// An array parameter as kl::CompareArrayParam (rows in order) reads it: its kind,
+// its dimensions, its cells as numbers (0 outside the data or for a kind without
+// numbers) and as texts; absent when the plank has no such array.
+struct CArrayCells {
+  bool present = false;
+  Int32 typeID = 0, dim1 = 0, dim2 = 0;
+  std::vector<double> numbers;
+  std::vector<std::u16string> texts;
+};
+
+CArrayCells ReadArrayCells(kl::CParamHandler& p, const char* name) {
+  CArrayCells cells;
+  const HostAddParType* r = p.FindParam(name);
+  if (r == nullptr || r->typeMod != HostParType::ArrayKind) return cells;
+  cells.present = true;
+  cells.typeID = r->typeID;
+  cells.dim1 = r->dim1;
+  cells.dim2 = r->dim2;
+  const std::size_t columns = std::size_t(r->dim2 > 0 ? r->dim2 : 1);
+  cells.numbers.assign(std::size_t(std::max(r->dim1, 0)) * columns, 0.0);
+  if (r->value.array == nullptr) return cells;
+  const std::size_t bytes = std::size_t(BMGetHandleSize(r->value.array));
+  const std::size_t stored = std::min(bytes / sizeof(double), cells.numbers.size());
+  if (!kl::HasNoNumbers(r->typeID) && stored > 0)
+    std::memcpy(cells.numbers.data(), *r->value.array, stored * sizeof(double));
+  const auto* units = reinterpret_cast<const char16_t*>(*r->value.array);
+  const std::size_t total = bytes / sizeof(char16_t);
+  for (std::size_t at = 0; at < total;) {
+    std::size_t end = at;
+    while (end < total && units[end] != 0) ++end;
+    cells.texts.emplace_back(units + at, end - at);
+    at = end + 1;
+  }
+  return cells;
+}
+
+// kl::CompareArrayParam(name, a, b, false, mask) on arrays read before.
+int CompareArrayCells(const CArrayCells& a, const CArrayCells& b, UInt32 mask) {
+  if (!a.present || !b.present) return 0;
+  if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
+  const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
+  auto masked = [&](Int32 c) { return c < 32 && ((mask >> c) & 1u) != 0; };
+  if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
+  if (a.typeID == HostParType::CString) {
+    static const std::u16string kNone;
+    for (Int32 r = 0; r < a.dim1; ++r)
+      for (Int32 c = 0; c < k; ++c) {
+        const std::size_t i = std::size_t(r) * std::size_t(k) + std::size_t(c);
+        const std::u16string& x = i < a.texts.size() ? a.texts[i] : kNone;
+        const std::u16string& y = i < b.texts.size() ? b.texts[i] : kNone;
+        const int d = x.compare(y);
+        if (d != 0 && !masked(c)) return d < 0 ? -1 : 1;
+      }
+    return 0;
+  }
+  for (std::size_t i = 0; i < a.numbers.size() && i < b.numbers.size(); ++i)
+    if (std::fabs(a.numbers[i] - b.numbers[i]) >= kl::kArrayCompareTolerance &&
+        !masked(Int32(i % std::size_t(k))))
+      return Sign(a.numbers[i] - b.numbers[i]);
+  return 0;
+}
+
+}  // namespace
+
+// What ComparePlankParams compares of one plank: a text or number the plank lacks
+// is left out of the comparison, as when it is read.
+struct CFramePlankHandlerPlank::CPieceKey {
+  CFramePlankSizes sizes;
+  double projOnly = 0;
+  std::optional<std::u16string> texts[std::size(kPieceTexts)];
+  std::optional<double> numbers[std::size(kPieceNumbers)];
+  double width = 0, height = 0;
+  CArrayCells machinings;  // iMc
+  CArrayCells arrays[std::size(kPieceArrays)];
+};
+
+std::unique_ptr<CFramePlankHandlerPlank::CPieceKey> CFramePlankHandlerPlank::ReadPieceKey() {
+  auto key = std::make_unique<CPieceKey>();
+  key->sizes = ReadPlankSizes(*this);
+  kl::CParamHandler& p = GetParams();
+  key->projOnly = NumOr(p, "iIsProjOnly", 0);
+  for (std::size_t i = 0; i < std::size(kPieceTexts); ++i)
+    if (const GS::UniChar* text = p.StrValueW(kPieceTexts[i]))
+      key->texts[i].emplace(reinterpret_cast<const char16_t*>(text));
+  for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
+    double value = 0;
+    if (p.GetNum(kPieceNumbers[i], value)) key->numbers[i] = value;
+  }
+  key->width = GetWidth();
+  key->height = GetHeight();
+  key->machinings = ReadArrayCells(p, "iMc");
+  for (std::size_t i = 0; i < std::size(kPieceArrays); ++i) key->arrays[i] = ReadArrayCells(p, kPieceArrays[i]);
+  return key;
+}
+
+void CFramePlankHandlerPlank::HoldCompareData(bool hold) {
+  if (!hold) {
+    pieceKey_.reset();
+    return;
+  }
+  // The machinings a comparison would save first are saved before the key is read.
+  SaveMcList();
+  pieceKey_ = ReadPieceKey();
+}
+
 int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler) {
   g_mcDifference = false;
   auto* other = dynamic_cast<CFramePlankHandlerPlank*>(&otherHandler);
   if (other == nullptr) return 0;
-  if (int c = ComparePlankSizes(*this, *other, kPieceTolerance)) return c;
   kl::CParamHandler& a = GetParams();
   kl::CParamHandler& b = other->GetParams();
+  if (pieceKey_ != nullptr || other->pieceKey_ != nullptr) {
+    // The same comparison on the values read once (a plank not held, such as a
+    // turned scratch copy, is read now).
+    std::unique_ptr<CPieceKey> readA, readB;
+    const CPieceKey& ka = pieceKey_ != nullptr ? *pieceKey_ : *(readA = ReadPieceKey());
+    const CPieceKey& kb = other->pieceKey_ != nullptr ? *other->pieceKey_ : *(readB = other->ReadPieceKey());
+    if (int c = ComparePlankSizes(ka.sizes, kb.sizes, kPieceTolerance)) return c;
+    const bool sameKindOfCopy = ka.projOnly == kb.projOnly;
+    for (std::size_t i = 0; i < std::size(kPieceTexts); ++i) {
+      if (!sameKindOfCopy && std::strcmp(kPieceTexts[i], "iUsageId") == 0) continue;
+      if (!ka.texts[i] || !kb.texts[i]) continue;
+      if (int c = ka.texts[i]->compare(*kb.texts[i])) return c < 0 ? -1 : 1;
+    }
+    for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
+      if (!ka.numbers[i] || !kb.numbers[i]) continue;
+      if (int c = CompareNumbers(*ka.numbers[i], *kb.numbers[i])) return c;
+    }
+    if (int c = CompareNumbers(ka.width, kb.width)) return c;
+    if (int c = CompareNumbers(ka.height, kb.height)) return c;
+    g_mcDifference = true;
+    if (int c = CompareArrayCells(ka.machinings, kb.machinings, kMcIdColumns)) return Sign(c);
+    for (std::size_t i = 0; i < std::size(kPieceArrays); ++i)
+      if (int c = CompareArrayCells(ka.arrays[i], kb.arrays[i], 0)) return Sign(c);
+    return 0;
+  }
+  if (int c = ComparePlankSizes(*this, *other, kPieceTolerance)) return c;
   const bool sameKindOfCopy = NumOr(a, "iIsProjOnly", 0) == NumOr(b, "iIsProjOnly", 0);
   for (const char* name : kPieceTexts) {
     if (!sameKindOfCopy && std::strcmp(name, "iUsageId") == 0) continue;
@@ -625,11 +772,7 @@ int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler
   }
   if (int c = CompareNumbers(GetWidth(), other->GetWidth())) return c;
   if (int c = CompareNumbers(GetHeight(), other->GetHeight())) return c;
-  g_mcDifference = true;
-  if (int c = kl::CompareArrayParam("iMc", a, b, false, kMcIdColumns)) return Sign(c);
-  for (const char* name : kPieceArrays)
-    if (int c = kl::CompareArrayParam(name, a, b, false, 0)) return Sign(c);
-  return 0;
+  return CompareMachinings(a, b);
 }
 
 // A piece that differs only in its machinings may be this piece turned round or

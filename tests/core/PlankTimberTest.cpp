@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Plank/PlankKinds.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -504,6 +507,69 @@ TEST_F(TimberPieces, SizesWithinHalfAMillimetreAndMachiningsApartFromTheirIds) {
   mc.SetNum(0, 2, 0.3);
   EXPECT_NE(a->ComparePlankParams(*b), 0);
   EXPECT_TRUE(CFramePlankHandlerPlank::LastDifferenceInMachinings());
+}
+
+// Held for a renumbering run, a plank's compared values are read once: every
+// comparison answers as one reading them each time, both planks held or one (a
+// turned scratch copy is never held), and a plank let go is read afresh.
+TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
+  using Change = std::function<void(CFramePlankHandlerPlank&)>;
+  auto cell = [](const char* name, Int32 column, double value) {
+    return [=](CFramePlankHandlerPlank& h) {
+      kl::CParamArrayRef array;
+      ASSERT_TRUE(h.GetParams().GetArrayParam(name, array)) << name;
+      ASSERT_TRUE(array.SetNum(0, column, value)) << name;
+    };
+  };
+  const std::vector<std::pair<const char*, Change>> cases = {
+      {"the same piece", [](CFramePlankHandlerPlank&) {}},
+      {"longer within the tolerance", [](CFramePlankHandlerPlank& h) { h.GetParams().SetNum("iEndX", 2.0004); }},
+      {"longer", [](CFramePlankHandlerPlank& h) { h.GetParams().SetNum("iEndX", 2.01); }},
+      {"wider", [](CFramePlankHandlerPlank& h) { h.GetParams().SetNum("iWidth", 0.0456); }},
+      {"another usage", [](CFramePlankHandlerPlank& h) { h.GetParams().SetStr("iUsageId", "Plate"); }},
+      {"another usage on a projection copy",
+       [](CFramePlankHandlerPlank& h) {
+         h.GetParams().SetStr("iUsageId", "Plate");
+         h.SetProp(kPropProjOnly, 1);
+       }},
+      {"another quality", [](CFramePlankHandlerPlank& h) { h.GetParams().SetStr("iQuality", "T3"); }},
+      {"a longer maximum", [](CFramePlankHandlerPlank& h) { h.GetParams().SetNum("iMaxLen", 7); }},
+      {"a machining's ids", cell("iMc", 14, 9)},
+      {"a machining's place", cell("iMc", 2, 0.3)},
+      {"a machining's place within the tolerance", cell("iMc", 2, 0.0004)},
+      {"a begin profile", cell("iMatProfileXzBeg", 0, 0.02)},
+      {"a machining text",
+       [](CFramePlankHandlerPlank& h) {
+         kl::CParamArrayRef texts;
+         ASSERT_TRUE(h.GetParams().GetArrayParam("iMcStr", texts));
+         ASSERT_TRUE(texts.SetStrAnsi(0, 0, "notch"));
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    std::unique_ptr<CFramePlankHandlerPlank> c = OpenTimber(Place());
+    c->GetParams().SetNum("iEndX", 2);
+    c->GetParams().SetStr("iMatId", "C24-45x145");
+    change(*c);
+    const int ac = a->ComparePlankParams(*c), ca = c->ComparePlankParams(*a);
+    const bool inMachinings = CFramePlankHandlerPlank::LastDifferenceInMachinings();
+    a->HoldCompareData(true);
+    EXPECT_EQ(a->ComparePlankParams(*c), ac) << "one held";
+    EXPECT_EQ(c->ComparePlankParams(*a), ca) << "one held";
+    c->HoldCompareData(true);
+    EXPECT_EQ(a->ComparePlankParams(*c), ac) << "both held";
+    EXPECT_EQ(c->ComparePlankParams(*a), ca) << "both held";
+    EXPECT_EQ(CFramePlankHandlerPlank::LastDifferenceInMachinings(), inMachinings);
+    a->HoldCompareData(false);
+    c->HoldCompareData(false);
+  }
+  a->HoldCompareData(true);
+  b->HoldCompareData(true);
+  EXPECT_EQ(a->ComparePlankParams(*b), 0);
+  a->HoldCompareData(false);
+  b->HoldCompareData(false);
+  b->GetParams().SetStr("iQuality", "T3");
+  EXPECT_NE(a->ComparePlankParams(*b), 0) << "a plank let go is read afresh";
 }
 
 TEST_F(TimberPlank, AMirroredObjectOpensUnmirroredWhereItWas) {

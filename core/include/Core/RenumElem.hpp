@@ -35,4 +35,7 @@ class IFrameRenumElem {
   // Writes the new ID text when it differs; true when anything changed.
   virtual bool SetElemId(CFrameRenumInfo& info, const char* id);
   virtual CFrameElemBase* GetElemBase() = 0;
+  // While held, what Compare reads of this item may be read once and kept: a run
+  // holds it over its grouping, where nothing compared changes.
+  virtual void HoldCompareData(bool hold) { (void)hold; }
 };

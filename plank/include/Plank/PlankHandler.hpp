@@ -221,3 +221,10 @@ int ComparePlanksForGrouping(IFramePlankHandler& first, IFramePlankHandler& seco
 // Lengths, then widths, then heights; the first difference not below the tolerance
 // answers its sign.
 int ComparePlankSizes(IFramePlankHandler& first, IFramePlankHandler& second, double tolerance);
+// What ComparePlankSizes reads of one plank: its bottom line's length, W and H.
+struct CFramePlankSizes {
+  double length = 0, width = 0, height = 0;
+};
+CFramePlankSizes ReadPlankSizes(IFramePlankHandler& plank);
+// ComparePlankSizes on sizes read before.
+int ComparePlankSizes(const CFramePlankSizes& first, const CFramePlankSizes& second, double tolerance);

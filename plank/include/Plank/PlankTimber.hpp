@@ -57,6 +57,8 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   virtual int ComparePlankParams(IFramePlankHandler& other);
   // Set by ComparePlankParams when the planks differ only in their machinings.
   static bool LastDifferenceInMachinings();
+  // While held, ComparePlankParams reads what it compares of this plank once.
+  void HoldCompareData(bool hold) override;
 
   // Section sizes: the parameter when present and not 0, else the object's A / B.
   double GetWidth();
@@ -148,6 +150,9 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
  private:
   kl::CAcadStoryInfo& Stories();
   std::unique_ptr<kl::CAcadStoryInfo> stories_;
+  struct CPieceKey;
+  std::unique_ptr<CPieceKey> pieceKey_;
+  std::unique_ptr<CPieceKey> ReadPieceKey();
 };
 
 class CFrameTypePlank : public IFrameType {
