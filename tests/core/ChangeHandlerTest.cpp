@@ -96,13 +96,16 @@ TEST_F(ChangeHandler, AMoveAndAStretchInOneEditLeaveOneRecordWithTheStateBeforeT
   ASSERT_TRUE(r.previousParams->GetNum("iEndX", endX));
   EXPECT_NEAR(endX, 2, kTol) << "the parameters before the stretch";
   EXPECT_NEAR(Record(plank).object.pos.x, 2, kTol);
-  // The second event costs the dispatcher's read of the earlier element, not another
-  // read by the handler. The stretched plank's own values (its length) are brought up
-  // to date by the follow-up, whose batch the dispatcher reads once more.
+  // A move alone costs the dispatcher's read of the earlier element (its list stays the
+  // element's). The second event costs the dispatcher's read and the handler's read of
+  // the list before the stretch, which the move kept none of. The stretched plank's own
+  // values (its length) are brought up to date by the follow-up, whose batch the
+  // dispatcher reads once more.
   const std::vector<std::string> steps = Host().UndoNames();
   ASSERT_FALSE(steps.empty());
   const UInt64 followUp = steps.back() == "Sparvik" ? 1 : 0;
-  EXPECT_EQ(previousReads() - reads, readsOfOneStep + 1 + followUp);
+  EXPECT_EQ(readsOfOneStep, 1u);
+  EXPECT_EQ(previousReads() - reads, readsOfOneStep + 2 + followUp);
   EXPECT_TRUE(Changes().Changes().empty()) << "the map is empty between batches";
 }
 
