@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
 
@@ -40,6 +41,16 @@ void LogCaughtException(const char* context) noexcept {
   }
 }
 
+// The element's parameter stamp when the change being delivered left its list as it
+// was (0 when it did not, or the host keeps no stamps).
+static UInt64 UnchangedParamsStamp(const HostElementRecord& element, const HostElementRecord& previous) {
+  if (element.header.typeID != HostElemType::Object || previous.header.guid != element.header.guid) return 0;
+  UInt64 before = 0, now = 0;
+  if (HostNotifyGetPreviousParamsStamp(&before) != NoError) return 0;
+  if (HostElementGetParamsStamp(&element.header.guid, &now) != NoError) return 0;
+  return before == now ? now : 0;
+}
+
 // --- the record ----------------------------------------------------------------------
 
 CFrameChangeRecord::~CFrameChangeRecord() { ClearMemo(); }
@@ -51,13 +62,35 @@ bool CFrameChangeRecord::HasPrevious() const {
 
 void CFrameChangeRecord::ClearMemo() {
   previousHandler.reset();
+  currentParamsStamp = 0;
   kl::DisposeElemMemo(memo);
   std::memset(&memo, 0, sizeof memo);
 }
 
 void CFrameChangeRecord::HandOverParams(std::shared_ptr<CFrameElemBase> handler) const {
   previousHandler = std::move(handler);
+  currentParamsStamp = 0;
   kl::DisposeParamList(memo.params);
+}
+
+void CFrameChangeRecord::TakePreviousParams() const {
+  if (currentParamsStamp == 0 || memo.params != nullptr) return;
+  const API_Guid& guid = previous.header.guid;
+  UInt64 now = 0;
+  GSErrCode err = HostElementGetParamsStamp(&guid, &now);
+  if (err == APIERR_DELETED) err = NoError;
+  if (err == NoError && now != currentParamsStamp) err = APIERR_GENERAL;
+  HostElementMemo read{};
+  if (err == NoError) err = HostElementGetMemo(&guid, &read, HostMemoMask::AddPars);
+  if (err == APIERR_DELETED) err = NoError;
+  if (err != NoError || read.params == nullptr) {
+    kl::DisposeElemMemo(read);
+    kl::ThrowAcadExceptionGuid(err != NoError ? err : APIERR_BADPARS, guid, "The state before the change cannot be read");
+  }
+  memo.params = read.params;
+  read.params = nullptr;
+  kl::DisposeElemMemo(read);
+  currentParamsStamp = 0;
 }
 
 // --- recording -----------------------------------------------------------------------
@@ -87,16 +120,30 @@ HostElementMemo* CFrameChangeHandler::AddChange(const HostElementRecord& element
   if (notify.previous != nullptr && !change.HasPrevious()) {
     change.previous = *notify.previous;
     change.ClearMemo();
-    if (notify.memo != nullptr) {
+    const UInt64 unchanged =
+        notify.memo == nullptr && code == kChangeCodeChanged ? UnchangedParamsStamp(element, *notify.previous) : 0;
+    if (unchanged != 0) {
+      // A move or a turn: the parameters before are the element's own, not copied.
+      change.currentParamsStamp = unchanged;
+    } else if (notify.memo != nullptr) {
       change.memo = *notify.memo;
       std::memset(notify.memo, 0, sizeof *notify.memo);
     } else {
       HostElementRecord before{};
       HostNotifyGetPreviousElement(&before, &change.memo, PreviousMemoParts(element.header.typeID), 0);
     }
-    if (change.memo.params == nullptr && HasParamsPart(element.header.typeID)) {
+    if (change.memo.params == nullptr && change.currentParamsStamp == 0 && HasParamsPart(element.header.typeID)) {
       kl::DisposeElemMemo(change.memo);
       HostElementGetMemo(&element.header.guid, &change.memo, HostMemoMask::AddPars);
+    }
+  } else if (notify.previous != nullptr && change.currentParamsStamp != 0) {
+    // A later change of the batch: when it writes the list, the list before it is
+    // still the state before the first (stamps tell), kept now.
+    UInt64 now = 0;
+    if (HostElementGetParamsStamp(&element.header.guid, &now) != NoError || now != change.currentParamsStamp) {
+      HostElementRecord before{};
+      HostNotifyGetPreviousElement(&before, &change.memo, HostMemoMask::AddPars, 0);
+      change.currentParamsStamp = 0;
     }
   }
   return &change.memo;

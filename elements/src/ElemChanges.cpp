@@ -72,6 +72,7 @@ bool TableToPoly(kl::CParamHandler& p, CklgeoPoly& poly) {
 
 std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
   if ((change.flags & kChangeChanged) == 0 || !change.HasPrevious()) return nullptr;
+  change.TakePreviousParams();
   CFrameElem previous;
   previous.Object().OpenElemView(change.previous, change.memo);
   previous.Load();

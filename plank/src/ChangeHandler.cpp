@@ -202,6 +202,7 @@ bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) 
   if (IsSuspended() || changes_.empty()) return true;
   for (const auto& [guid, change] : changes_) {
     if (!keepApplied) break;
+    change.TakePreviousParams();
     AppliedRecord& r = lastApplied_[guid] = AppliedRecord();
     r.flags = change.flags;
     r.elemType = change.elemType;

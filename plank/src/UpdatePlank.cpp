@@ -148,11 +148,35 @@ std::shared_ptr<CFrameElemBase> CFrameUpdateBase::SnapshotOf(const CFrameChangeR
   if (change.previousHandler != nullptr) return snapshots_[&change] = change.previousHandler;
   std::shared_ptr<CFrameElemBase> snapshot = MakeSnapshot(change);
   snapshots_[&change] = snapshot;
+  // A snapshot reading the element's handler's list in place stands for the state
+  // before's parameters from now on.
+  if (snapshot != nullptr && change.currentParamsStamp != 0 && snapshot->HasParams() &&
+      snapshot->GetParams().IsBorrowing())
+    change.HandOverParams(snapshot);
   return snapshot;
+}
+
+// The state before of a change that left the element's parameters as they were reads
+// them in place from the element's handler, opened on that very list (the same host
+// stamp, unwritten since), until the handler writes; false when it cannot.
+bool CFrameUpdateBase::BorrowCurrentParams(CFrameElemBase& snapshot, const CFrameChangeRecord& change) {
+  if (change.currentParamsStamp == 0 || change.memo.params != nullptr) return false;
+  CFrameElemBase* current = GetOpEnvX().GetContainer().GetElemByGuid(change.previous.header.guid, kElemKindsOwn);
+  if (current == nullptr || current == &snapshot || !current->HasParams()) return false;
+  kl::CParamHandler& from = current->GetParams();
+  if (from.IsView() || from.Memo().params == nullptr || from.ElemParamsStamp() != change.currentParamsStamp)
+    return false;
+  HostElementMemo view{};
+  view.params = from.Memo().params;
+  snapshot.OpenElemView(change.previous, view);
+  // Not lent: the caller opens it again on a list of its own.
+  return snapshot.HasParams() && from.LendTo(snapshot.GetParams());
 }
 
 void CFrameUpdateBase::OpenSnapshot(CFrameElemBase& snapshot, const CFrameChangeRecord& change) {
   snapshot.flags |= kElemFlagNeverSave;
+  if (BorrowCurrentParams(snapshot, change)) return;
+  change.TakePreviousParams();
   if (change.memo.params != nullptr)
     snapshot.OpenElemView(change.previous, change.memo);
   else

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Demo/DemoCutCommand.hpp"
@@ -95,14 +96,53 @@ TEST_F(ChangeHandler, AMoveAndAStretchInOneEditLeaveOneRecordWithTheStateBeforeT
   ASSERT_TRUE(r.previousParams->GetNum("iEndX", endX));
   EXPECT_NEAR(endX, 2, kTol) << "the parameters before the stretch";
   EXPECT_NEAR(Record(plank).object.pos.x, 2, kTol);
-  // The second event costs the dispatcher's read of the earlier element, not another
-  // read by the handler. The stretched plank's own values (its length) are brought up
-  // to date by the follow-up, whose batch the dispatcher reads once more.
+  // A move alone costs the dispatcher's read of the earlier element (its list stays the
+  // element's). The second event costs the dispatcher's read and the handler's read of
+  // the list before the stretch, which the move kept none of. The stretched plank's own
+  // values (its length) are brought up to date by the follow-up, whose batch the
+  // dispatcher reads once more.
   const std::vector<std::string> steps = Host().UndoNames();
   ASSERT_FALSE(steps.empty());
   const UInt64 followUp = steps.back() == "Sparvik" ? 1 : 0;
-  EXPECT_EQ(previousReads() - reads, readsOfOneStep + 1 + followUp);
+  EXPECT_EQ(readsOfOneStep, 1u);
+  EXPECT_EQ(previousReads() - reads, readsOfOneStep + 2 + followUp);
   EXPECT_TRUE(Changes().Changes().empty()) << "the map is empty between batches";
+}
+
+// A move leaves a plank's parameters as they were: the host's stamps tell the handler
+// so, and it keeps no list of its own for the state before (one read of the earlier
+// element fewer per plank). A host without stamps gets the list read and compared as
+// before; the follow-up sees the same state before either way.
+TEST_F(ChangeHandler, AMoveKeepsNoListOfTheStateBeforeWhereTheHostHasStamps) {
+  const auto previousReads = [&] { return Host().CallCount(HostAPI::Slot::HostNotifyGetPreviousElement); };
+  const int stampSlots[] = {int(HostAPI::Slot::HostElementGetParamsStamp),
+                            int(HostAPI::Slot::HostNotifyGetPreviousParamsStamp)};
+  UInt64 reads[2] = {};
+  for (const bool stamps : {true, false}) {
+    void* saved[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      saved[i] = ACAPI::detail::gTable.slot[stampSlots[i]];
+      if (!stamps) ACAPI::detail::gTable.slot[stampSlots[i]] = nullptr;
+    }
+    const API_Guid planks[] = {Place(0, {1, stamps ? 2.0 : 4.0}), Place(0, {1, stamps ? 3.0 : 5.0})};
+    Changes().ClearLastApplied();
+    const UInt64 before = previousReads();
+    const GSErrCode err = Host().UserMove({planks[0], planks[1]}, {1, 0, 0});
+    reads[stamps ? 0 : 1] = previousReads() - before;
+    for (int i = 0; i < 2; ++i) ACAPI::detail::gTable.slot[stampSlots[i]] = saved[i];
+    ASSERT_EQ(err, NoError);
+    ASSERT_EQ(Applied().size(), 2u) << LogText();
+    for (const API_Guid& plank : planks) {
+      const CFrameChangeHandler::AppliedRecord& r = Applied().at(plank);
+      EXPECT_NEAR(r.previousElem.object.pos.x, 1, kTol) << stamps;
+      ASSERT_NE(r.previousParams, nullptr) << stamps;
+      double endX = 0;
+      ASSERT_TRUE(r.previousParams->GetNum("iEndX", endX));
+      EXPECT_NEAR(endX, 2, kTol) << stamps;
+      EXPECT_NEAR(Record(plank).object.pos.x, 2, kTol) << stamps;
+    }
+  }
+  EXPECT_EQ(reads[1] - reads[0], 2u) << "one read of the earlier element fewer per plank";
 }
 
 TEST_F(ChangeHandler, UndoAndRedoRecordAndUpdateNothing) {

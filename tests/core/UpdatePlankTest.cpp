@@ -82,9 +82,17 @@ struct Receiver {
     if (change->HasPrevious()) return;
     HostElementRecord previous{};
     HostElementMemo memo{};
-    if (HostNotifyGetPreviousElement(&previous, &memo, HostMemoMask::AddPars, 0) != NoError) return;
+    // A change that left the list as it was keeps its stamp instead, as the add-on's
+    // change handler does: the updater then reads the list from the element's handler.
+    UInt64 before = 0, now = 0;
+    const bool unchanged = code == kChangeChanged && HostNotifyGetPreviousParamsStamp(&before) == NoError &&
+                           HostElementGetParamsStamp(&ev.elemHead.guid, &now) == NoError && before == now &&
+                           now != 0;
+    if (HostNotifyGetPreviousElement(&previous, unchanged ? nullptr : &memo, HostMemoMask::AddPars, 0) != NoError)
+      return;
     change->previous = previous;
     change->memo = memo;
+    if (unchanged) change->currentParamsStamp = now;
   }
 
   void Apply() {

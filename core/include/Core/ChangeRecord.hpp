@@ -34,7 +34,14 @@ struct CFrameChangeRecord {
   void ClearMemo();
   // The state before the change has parameters (in the memo, or read through the
   // follow-up's handler of it).
-  bool HasPreviousParams() const { return memo.params != nullptr || previousHandler != nullptr; }
+  bool HasPreviousParams() const {
+    return memo.params != nullptr || previousHandler != nullptr || currentParamsStamp != 0;
+  }
+  // The state before's parameters into the memo when they were left with the element
+  // (currentParamsStamp): read from the element while its list is still the one of
+  // that stamp; throws when it is not (the state before is lost). Nothing to do
+  // otherwise.
+  void TakePreviousParams() const;
   // The follow-up's handler of the state before now reads its parameters in place
   // from the element's own handler, whose records hold the same: the memo's copy is
   // freed and the handler stands for it until the record goes.
@@ -49,4 +56,8 @@ struct CFrameChangeRecord {
   HostElementRecord previous;  // for a copy: its source's record (the GUID names the source)
   // The follow-up's handler of the state before, once its parameters were handed over.
   mutable std::shared_ptr<CFrameElemBase> previousHandler;
+  // Non-zero: the change left the element's parameters as they were, and the state
+  // before has none of its own in the memo: they are the element's list of this host
+  // stamp (HostElementGetParamsStamp), read from the element when needed.
+  mutable UInt64 currentParamsStamp = 0;
 };

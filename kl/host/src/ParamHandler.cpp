@@ -163,6 +163,7 @@ void CParamHandler::Reset() {
   owned_ = view_ = edit_ = editOnDemand_ = false;
   libInd_ = elemType_ = 0;
   guid_ = API_Guid{};
+  stamp_ = 0;
   openKind_ = Closed;
   placementKnown_ = false;
   sizeFlag_ = -1;
@@ -254,6 +255,7 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
   guid_ = element.header.guid;
   openKind_ = OnElement;
   changed_ = false;
+  if (HostElementGetParamsStamp(&guid_, &stamp_) != NoError) stamp_ = 0;
   return true;
 }
 
@@ -314,6 +316,7 @@ bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
 }
 
 bool CParamHandler::OwnList() {
+  stamp_ = 0;  // about to be written
   ReleaseBorrowers();
   if (!view_) return true;
   GSHandle copy = CopyParamList(memo_.params, nullptr, nullptr);

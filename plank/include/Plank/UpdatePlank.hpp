@@ -107,6 +107,7 @@ class CFrameUpdateBase {
   // record's memo in place where it has one (the record keeps it until the
   // application of changes ends, after the updater).
   static void OpenSnapshot(CFrameElemBase& snapshot, const CFrameChangeRecord& change);
+  static bool BorrowCurrentParams(CFrameElemBase& snapshot, const CFrameChangeRecord& change);
 
   CFrameChangeSummary* summary_;
 

@@ -345,4 +345,15 @@ GSErrCode Impl_HostElementGetMemo(AddOn& a, const API_Guid* guid, HostElementMem
   return MemoToHost(e->memo, mask, *memo);
 }
 
+// Deleted elements answer as their memo does (readable, APIERR_DELETED).
+GSErrCode Impl_HostElementGetParamsStamp(AddOn& a, const API_Guid* guid, UInt64* stamp) {
+  if (guid == nullptr || stamp == nullptr) return APIERR_BADPARS;
+  *stamp = 0;
+  GSErrCode err = NoError;
+  const Element* e = Lookup(*a.host, *guid, err);
+  if (e == nullptr) return err;
+  *stamp = e->memo.params.Stamp();
+  return err;
+}
+
 }  // namespace SpHost

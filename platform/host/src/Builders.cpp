@@ -5,6 +5,7 @@
 // leave the builders without GUIDs: creating the element gives them (PrepareNew),
 // so one built element can be created many times.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,15 @@ namespace SpHost {
 
 std::string Param::Name() const { return std::string(rec.name, strnlen(rec.name, sizeof rec.name)); }
 
+namespace {
+// Stamps of parameter lists: never reused within the process.
+std::atomic<UInt64> gNextStamp{1};
+UInt64 NextStamp() { return gNextStamp.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
 ParamList::ParamList(std::vector<Param> params) {
   if (params.empty()) return;
+  stamp_ = NextStamp();
   p_ = std::make_shared<Records>();
   p_->reserve(params.size());
   for (Param& p : params) p_->push_back(std::make_shared<Param>(std::move(p)));
@@ -31,7 +39,9 @@ std::vector<Param> ParamList::Copy() const {
   return out;
 }
 
+// Every write passes here first: the list gets a new stamp.
 ParamList::Records& ParamList::List() {
+  stamp_ = NextStamp();
   if (!p_)
     p_ = std::make_shared<Records>();
   else if (p_.use_count() > 1)

@@ -220,6 +220,15 @@ GSErrCode Impl_HostNotifyGetPreviousElement(AddOn& a, HostElementRecord* element
   return NoError;
 }
 
+GSErrCode Impl_HostNotifyGetPreviousParamsStamp(AddOn& a, UInt64* stamp) {
+  if (stamp == nullptr) return APIERR_BADPARS;
+  *stamp = 0;
+  const Element* prev = a.host->CurrentPrevious();
+  if (prev == nullptr) return a.host->Delivering() ? APIERR_NOTSUPPORTED : APIERR_GENERAL;
+  *stamp = prev->memo.params.Stamp();
+  return NoError;
+}
+
 GSErrCode Impl_HostNotifyGetBatchRecord(AddOn& a, HostEditTransformation* transformation) {
   if (transformation == nullptr) return APIERR_BADPARS;
   // Only the batch of a user's edit has one, and only while it is delivered.

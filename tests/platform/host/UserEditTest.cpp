@@ -16,6 +16,8 @@ struct Heard {
   HostElementRecord previous;
   GSErrCode editErr;  // HostNotifyGetBatchRecord during the event
   HostEditTransformation edit;
+  UInt64 previousStamp = 0;  // HostNotifyGetPreviousParamsStamp during the event
+  UInt64 stamp = 0;          // HostElementGetParamsStamp of the element then
 };
 std::vector<Heard> gHeard;
 bool gAttachNew = true;
@@ -24,6 +26,10 @@ Heard Listen(const HostElementEvent* ev) {
   Heard h{ev->notifID, ev->elemHead.guid, 0, {}, 0, {}};
   h.previousErr = ev->notifID > 0 ? HostNotifyGetPreviousElement(&h.previous, nullptr, 0, 0) : APIERR_GENERAL;
   h.editErr = HostNotifyGetBatchRecord(&h.edit);
+  if (ev->notifID > 0) {
+    HostNotifyGetPreviousParamsStamp(&h.previousStamp);
+    HostElementGetParamsStamp(&ev->elemHead.guid, &h.stamp);
+  }
   return h;
 }
 
@@ -130,6 +136,55 @@ TEST_F(UserEditTest, AnEditOfTwoStepsGivesOneEventPerStepEachWithTheStateBeforeI
   ASSERT_EQ(Host().Undo(), NoError);
   EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0);
   EXPECT_DOUBLE_EQ(Get(a).rec.object.xRatio, 1.0);
+}
+
+// A parameter list's stamp tells an add-on whether an edit wrote the list without
+// comparing it: a move keeps it, a parameter edit gives a new one, undo the old one.
+TEST_F(UserEditTest, ParameterStampsTellWhetherAnEditWroteTheList) {
+  const API_Guid a = Object({0, 0});
+  UInt64 placed = 0;
+  ASSERT_EQ(HostElementGetParamsStamp(&a, &placed), NoError);
+  EXPECT_NE(placed, 0u);
+  ASSERT_EQ(Host().UserMove({a}, {1, 0, 0}), NoError);
+  ASSERT_EQ(gHeard.size(), 3u);
+  EXPECT_EQ(gHeard[1].previousStamp, placed);
+  EXPECT_EQ(gHeard[1].stamp, placed) << "a move leaves the list as it was";
+
+  gHeard.clear();
+  SpHost::EditStep stretch;
+  stretch.kind = SpHost::EditStep::Edit;
+  stretch.guids = {a};
+  stretch.params = {SpHost::NumberParam("iEndX", HostParType::Length, 1.4)};
+  stretch.a = 1.4;
+  ASSERT_EQ(Host().UserEdit("Stretch", {stretch}), NoError);
+  ASSERT_EQ(gHeard.size(), 3u);
+  EXPECT_EQ(gHeard[1].previousStamp, placed);
+  EXPECT_NE(gHeard[1].stamp, placed) << "the edit wrote the list";
+  UInt64 now = 0;
+  ASSERT_EQ(HostElementGetParamsStamp(&a, &now), NoError);
+  EXPECT_EQ(now, gHeard[1].stamp);
+
+  ASSERT_EQ(Host().Undo(), NoError);
+  ASSERT_EQ(HostElementGetParamsStamp(&a, &now), NoError);
+  EXPECT_EQ(now, placed) << "undo brings the list back, and its stamp";
+
+  // Outside a delivery, and wrong calls.
+  UInt64 stamp = 0;
+  EXPECT_EQ(HostNotifyGetPreviousParamsStamp(&stamp), APIERR_GENERAL);
+  EXPECT_EQ(HostNotifyGetPreviousParamsStamp(nullptr), APIERR_BADPARS);
+  EXPECT_EQ(HostElementGetParamsStamp(&a, nullptr), APIERR_BADPARS);
+  API_Guid unknown{};
+  unknown.time_low = 7;
+  EXPECT_EQ(HostElementGetParamsStamp(&unknown, &stamp), APIERR_BADID);
+
+  // The list's own stamp: a copy keeps it, a write gives the written list a new one.
+  SpHost::ParamList list = Get(a).memo.params;
+  const SpHost::ParamList copy = list;
+  EXPECT_EQ(copy.Stamp(), list.Stamp());
+  list.EditAt(0).rec.value.real = 2.0;
+  EXPECT_NE(list.Stamp(), copy.Stamp());
+  EXPECT_EQ(copy.Stamp(), placed);
+  EXPECT_EQ(SpHost::ParamList().Stamp(), 0u);
 }
 
 TEST_F(UserEditTest, ParameterEditsSetArraysAndTextsAndRefuseWhatThePartLacks) {

@@ -85,6 +85,10 @@ class CParamHandler : public IParamHandlerBase {
   // nothing changes) for a reader that is no view or a lender that is one.
   bool LendTo(CParamHandler& reader);
   bool HasBorrowers() const { return !borrowers_.empty(); }
+  bool IsBorrowing() const { return lender_ != nullptr; }
+  // The host's stamp of the element's list this handler opened on (OpenElem) and has
+  // not written since; 0 otherwise (any other opening, a write, a host that keeps none).
+  UInt64 ElemParamsStamp() const { return stamp_; }
   bool AssignFrom(const CParamHandler& other);
   bool OpenLibPart(Int32 libInd);
   bool OpenLibPartX(Int32 libInd);
@@ -198,6 +202,7 @@ class CParamHandler : public IParamHandlerBase {
   // borrows its list from.
   std::vector<CParamHandler*> borrowers_;
   CParamHandler* lender_ = nullptr;
+  UInt64 stamp_ = 0;  // ElemParamsStamp()
 };
 
 // A handler that discards on destruction, shareable through an intrusive count.

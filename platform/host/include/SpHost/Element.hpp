@@ -129,6 +129,10 @@ class ParamList {
   bool SharesRecord(size_t i, const ParamList& other, size_t j) const {
     return i < size() && j < other.size() && (*p_)[i] == (*other.p_)[j];
   }
+  // A number unique in the process to this content: a copy keeps it, every write
+  // (any non-const member) gives the list a new one, an empty list has 0. Two lists
+  // of one stamp hold the same records; lists of different stamps may still be equal.
+  UInt64 Stamp() const { return p_ ? stamp_ : 0; }
 
   size_t size() const { return p_ ? p_->size() : 0; }
   bool empty() const { return size() == 0; }
@@ -146,6 +150,7 @@ class ParamList {
  private:
   Records& List();
   std::shared_ptr<Records> p_;
+  UInt64 stamp_ = 0;
 };
 
 // A memo polygon in the host's form: coords[0] unused, every contour closed by a
