@@ -49,7 +49,6 @@ namespace {
 // A row's place in the order as numbers: names and planks by their rank among the
 // rows' distinct names and planks, so that sorting thousands of rows compares no
 // text and no GUID.
-// Within a run: name bytes, then plank GUID, kind and index; a total order.
 struct SRowKey {
   double position = 0;
   std::size_t name = 0, plank = 0;
@@ -57,6 +56,7 @@ struct SRowKey {
   std::size_t index = 0;
 };
 
+// Within a run: name bytes, then plank GUID, kind and index; a total order.
 bool RunKeyLess(const SRowKey& a, const SRowKey& b) {
   if (a.name != b.name) return a.name < b.name;
   if (a.plank != b.plank) return a.plank < b.plank;

@@ -289,15 +289,16 @@ Contour ContourOf(const GPolygon& pgn) {
   return c;
 }
 
-std::vector<Outline> Pieces(const PolySet& set, double eps) {
-  std::list<GPolygonWH> list;
-  set.polygons_with_holes(std::back_inserter(list));
+// The bounded polygons of a polygon set's list as cleaned pieces, each contour read
+// by `contourOf`.
+template <class PolygonWH, class ContourOfFn>
+std::vector<Outline> PiecesOfList(const std::list<PolygonWH>& list, ContourOfFn contourOf, double eps) {
   std::vector<Outline> pieces;
-  for (const GPolygonWH& pwh : list) {
+  for (const PolygonWH& pwh : list) {
     if (pwh.is_unbounded()) continue;
     Outline o;
-    o.contours.push_back(ContourOf(pwh.outer_boundary()));
-    for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h) o.contours.push_back(ContourOf(*h));
+    o.contours.push_back(contourOf(pwh.outer_boundary()));
+    for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h) o.contours.push_back(contourOf(*h));
     DropVanishing(o, eps);
     if (!o.Empty()) pieces.push_back(std::move(o));
   }
@@ -305,6 +306,12 @@ std::vector<Outline> Pieces(const PolySet& set, double eps) {
   for (Outline& o : pieces) Normalise(o, eps);
   DropSlivers(pieces, eps);
   return pieces;
+}
+
+std::vector<Outline> Pieces(const PolySet& set, double eps) {
+  std::list<GPolygonWH> list;
+  set.polygons_with_holes(std::back_inserter(list));
+  return PiecesOfList(list, [](const GPolygon& pgn) { return ContourOf(pgn); }, eps);
 }
 
 // The pieces of a certified outline as Pieces(Region(outline)) writes them, on the
@@ -342,19 +349,7 @@ std::vector<Outline> PlainPieces(const Outline& outline, double eps) {
     }
     return c;
   };
-  std::vector<Outline> pieces;
-  for (const FastPolygonWH& pwh : list) {
-    if (pwh.is_unbounded()) continue;
-    Outline o;
-    o.contours.push_back(contour(pwh.outer_boundary()));
-    for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h) o.contours.push_back(contour(*h));
-    DropVanishing(o, eps);
-    if (!o.Empty()) pieces.push_back(std::move(o));
-  }
-  SplitPinched(pieces);
-  for (Outline& o : pieces) Normalise(o, eps);
-  DropSlivers(pieces, eps);
-  return pieces;
+  return PiecesOfList(list, contour, eps);
 }
 
 }  // namespace
