@@ -188,16 +188,18 @@ const char* const* CFrameBoardPanel::CopyIgnoredParams() { return kCopyIgnored; 
 
 const char* const* CFrameBoardPanel::DisplayParams() { return kDisplayGroup; }
 
-void CFrameBoardPanel::CopyDisplaySettings(CFrameBoardPanel& source) {
+void CFrameBoardPanel::TakeParamFrom(CFrameBoardPanel& source, const char* name) {
   kl::CParamHandler& mine = GetParams();
   kl::CParamHandler& theirs = source.GetParams();
-  for (const char* const* name = kDisplayGroup; *name != nullptr; ++name) {
-    // A parameter one of the two parts lacks is not part of that board's display.
-    if (mine.FindParam(*name) == nullptr || theirs.FindParam(*name) == nullptr) continue;
-    if (!mine.Copy(*name, theirs, true))
-      kl::ThrowAcadExceptionGuid(mine.GetErrCode() != NoError ? mine.GetErrCode() : APIERR_GENERAL, Guid(),
-                                 "Copying display parameter [%s] of the board failed", *name);
-  }
+  if (mine.FindParam(name) == nullptr || theirs.FindParam(name) == nullptr) return;
+  if (!mine.Copy(name, theirs, true))
+    kl::ThrowAcadExceptionGuid(mine.GetErrCode() != NoError ? mine.GetErrCode() : APIERR_GENERAL, Guid(),
+                               "Copying parameter [%s] of the board failed", name);
+}
+
+void CFrameBoardPanel::CopyDisplaySettings(CFrameBoardPanel& source) {
+  // A parameter one of the two parts lacks is not part of that board's display.
+  for (const char* const* name = kDisplayGroup; *name != nullptr; ++name) TakeParamFrom(source, *name);
   TakeElemField(*this, Elem().header.floorInd, source.Elem().header.floorInd);
   TakeElemField(*this, Elem().header.layer, source.Elem().header.layer);
   TakeElemField(*this, Elem().header.groupGuid, source.Elem().header.groupGuid);

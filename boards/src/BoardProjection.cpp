@@ -40,15 +40,6 @@ double StoryLevelOf(Int16 floor) { return BoardStoryLevel(floor); }
 
 // Copies one parameter when both boards have it and it differs; a copy that fails
 // for any other reason would lose the value, so it throws.
-void TakeParam(CFrameBoardPanel& to, CFrameBoardPanel& from, const char* name) {
-  kl::CParamHandler& p = to.GetParams();
-  kl::CParamHandler& q = from.GetParams();
-  if (p.FindParam(name) == nullptr || q.FindParam(name) == nullptr) return;
-  if (!p.Copy(name, q, true))
-    kl::ThrowAcadExceptionGuid(p.GetErrCode() != NoError ? p.GetErrCode() : APIERR_GENERAL, to.Guid(),
-                               "Copying parameter [%s] of the board failed", name);
-}
-
 template <class T>
 void TakeIfDiffers(CFrameBoardPanel& board, T& field, const T& value) {
   if (std::memcmp(&field, &value, sizeof(T)) != 0) TakeElemField(board, field, value);
@@ -217,7 +208,7 @@ int CFrameBoardPanel::IsProjection(CFrameProjGeom* record) {
 void CopyBoardFrom(CFrameBoardPanel& board, CFrameBoardPanel& source) {
   const std::string id = source.GetId();
   if (board.GetId() != id) board.SetId(id.c_str());
-  for (const char* name : kCopyGroup) TakeParam(board, source, name);
+  for (const char* name : kCopyGroup) board.TakeParamFrom(source, name);
   if (source.Outline().IsFinished()) {
     board.SetOutline(source.Outline());
   }

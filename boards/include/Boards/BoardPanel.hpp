@@ -79,6 +79,9 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // parameter only where it differs and both parts have it), then its story, host
   // layer and group. A drawing's new board copy takes its neighbour's this way.
   void CopyDisplaySettings(CFrameBoardPanel& source);
+  // The source's value of one parameter, where both boards have it and it differs;
+  // throws when the copy fails.
+  void TakeParamFrom(CFrameBoardPanel& source, const char* name);
   // The display parameters CopyDisplaySettings copies, null-terminated.
   static const char* const* DisplayParams();
 
