@@ -1,8 +1,10 @@
 // The project's element relation map by element (BuildElemRelationMap): every
 // element layer object listed, its relation record read and grouped, on a plan of
 // three-layer walls side by side, about 250, 500 and 1,000 layers. Each round runs
-// in a fresh command environment; only the build is timed (ms_per_map, with the
-// stand-in host's time inside its calls). Printed: us_per_layer and ratio_to_first
+// in a fresh command environment and changes nothing; only the build is timed
+// (ms_per_map: processor time, the stand-in host's time inside its calls). Each
+// size runs one untimed round and then the same number of timed rounds, so the
+// figures do not depend on how long the run took. Printed: us_per_layer and ratio_to_first
 // (the per-layer cost against the one at the smallest size: linear growth keeps it
 // near 1). Target: 1,000 layers under 20 ms, ratio within 1.3.
 #include <benchmark/benchmark.h>
@@ -61,19 +63,29 @@ std::map<int, double>& PerLayer() {
   return figures;
 }
 
+// Timed rounds at every size, after one untimed round.
+constexpr int kRounds = 30;
+
+// One build of the map in a fresh environment: its processor time in seconds.
+double Round(std::size_t& groups) {
+  CFrameOpEnv env;
+  CFrameElemGroupMap map;
+  const double start = elembench::CpuSeconds();
+  BuildElemRelationMap(map);
+  const double seconds = elembench::CpuSeconds() - start;
+  groups = map.size();
+  return seconds;
+}
+
 void BM_BuildElemRelationMap(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
   double seconds = 0;
   std::size_t groups = 0;
+  Round(groups);
   for (auto _ : state) {
-    CFrameOpEnv env;
-    CFrameElemGroupMap map;
-    const double start = elembench::CpuSeconds();
-    BuildElemRelationMap(map);
-    const double round = elembench::CpuSeconds() - start;
+    const double round = Round(groups);
     state.SetIterationTime(round);
     seconds += round;
-    groups = map.size();
   }
   if (groups != std::size_t(state.range(0))) throw std::runtime_error("the map misses elements");
   const double perRound = seconds / static_cast<double>(state.iterations());
@@ -84,7 +96,13 @@ void BM_BuildElemRelationMap(benchmark::State& state) {
   state.counters["us_per_layer"] = perLayer;
   state.counters["ratio_to_first"] = perLayer / PerLayer().begin()->second;
 }
-BENCHMARK(BM_BuildElemRelationMap)->Arg(84)->Arg(167)->Arg(334)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildElemRelationMap)
+    ->Arg(84)
+    ->Arg(167)
+    ->Arg(334)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
