@@ -10,7 +10,8 @@
 // the run took. Times are this thread's processor time with the host's share
 // taken out (the host counts wall time inside its function-table calls: that share
 // of the step's wall time is taken off its processor time), so a loaded machine
-// moves them less than wall time would.
+// moves them less than wall time would; the fastest round's figures
+// (us_per_plank_best, best_ratio_to_1x) stay nearer a quiet machine's still.
 //   BM_CheckCollisions: the layer's collision check (FindCollidingPlanks); printed
 //                       ms, us_per_plank and ratio_to_1x.
 //   BM_RenumberPlanks:  the layer's planks numbered from the element's ID with
@@ -112,18 +113,27 @@ struct Scene {
 // Timed rounds at every size, after one untimed round.
 constexpr int kRounds = 30;
 
-using Figures = std::map<int, double>;
+// Microseconds per plank by scale: of the mean round and of the fastest one.
+struct Figures {
+  std::map<int, double> mean, best;
+};
 
-void Report(benchmark::State& state, int scale, double seconds, std::size_t planks, Figures& perPlank,
-            double targetMs) {
+void Report(benchmark::State& state, int scale, double seconds, double fastest, std::size_t planks,
+            Figures& perPlank, double targetMs) {
   const double perRound = seconds / static_cast<double>(state.iterations());
-  const double each = 1e6 * perRound / static_cast<double>(planks > 0 ? planks : 1);
-  perPlank[scale] = each;
+  const double count = static_cast<double>(planks > 0 ? planks : 1);
+  const double each = 1e6 * perRound / count, best = 1e6 * fastest / count;
+  perPlank.mean[scale] = each;
+  perPlank.best[scale] = best;
   state.counters["ms"] = 1e3 * perRound;
   state.counters["planks"] = static_cast<double>(planks);
   state.counters["us_per_plank"] = each;
+  state.counters["us_per_plank_best"] = best;
   state.counters["target_ms"] = targetMs * scale;
-  if (perPlank.count(1) != 0) state.counters["ratio_to_1x"] = each / perPlank[1];
+  if (perPlank.mean.count(1) != 0) {
+    state.counters["ratio_to_1x"] = each / perPlank.mean[1];
+    state.counters["best_ratio_to_1x"] = best / perPlank.best[1];
+  }
 }
 
 void BM_CheckCollisions(benchmark::State& state) {
@@ -134,15 +144,16 @@ void BM_CheckCollisions(benchmark::State& state) {
   const auto check = [](CFrameElemParent& element) {
     if (!FindCollidingPlanks(*element.layers[0]->Planks()).empty()) throw std::runtime_error("the framed wall collides");
   };
-  double seconds = 0;
+  double seconds = 0, fastest = HUGE_VAL;
   std::size_t planks = 0;
   scene.Timed(none, check, planks);
   for (auto _ : state) {
     const double round = scene.Timed(none, check, planks);
     state.SetIterationTime(round);
     seconds += round;
+    fastest = std::fmin(fastest, round);
   }
-  Report(state, scale, seconds, planks, perPlank, 20.0);
+  Report(state, scale, seconds, fastest, planks, perPlank, 20.0);
 }
 BENCHMARK(BM_CheckCollisions)
     ->Arg(1)
@@ -162,15 +173,16 @@ void BM_RenumberPlanks(benchmark::State& state) {
   const auto renumber = [](CFrameElemParent& element) {
     if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
   };
-  double seconds = 0;
+  double seconds = 0, fastest = HUGE_VAL;
   std::size_t planks = 0;
   scene.Timed(emptyIds, renumber, planks);
   for (auto _ : state) {
     const double round = scene.Timed(emptyIds, renumber, planks);
     state.SetIterationTime(round);
     seconds += round;
+    fastest = std::fmin(fastest, round);
   }
-  Report(state, scale, seconds, planks, perPlank, 5.0);
+  Report(state, scale, seconds, fastest, planks, perPlank, 5.0);
 }
 BENCHMARK(BM_RenumberPlanks)
     ->Arg(1)

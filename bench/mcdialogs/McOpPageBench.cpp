@@ -17,7 +17,8 @@
 // the figures do not depend on how long the run took. Times are this thread's
 // processor time with the stand-in host's share taken out (the host counts wall
 // time inside its function-table calls: that share of the round's wall time is
-// taken off its processor time).
+// taken off its processor time); the fastest round's figures (us_per_op_best,
+// best_ratio_to_first) stay nearer a quiet machine's when the machine is loaded.
 // Targets: ratio_to_reapply within 1.2 at 500; ratio_to_first within 1.2 at 2× and
 // 4× (linear).
 #include <benchmark/benchmark.h>
@@ -181,14 +182,21 @@ void Reapply(LapYard& yard) {
   if (status != kOpPageDone) throw std::runtime_error("reapplying failed");
 }
 
-// Microseconds per operation, by operations selected.
-using PerOp = std::map<int, double>;
+// Microseconds per operation by operations selected: of the mean round and of
+// the fastest one.
+struct PerOp {
+  std::map<int, double> mean, best;
+};
 
-void Report(benchmark::State& state, PerOp& perOp, int operations, double seconds) {
+void Report(benchmark::State& state, PerOp& perOp, int operations, double seconds, double fastest) {
   const double each = 1e6 * seconds / double(state.iterations()) / double(operations);
-  perOp[operations] = each;
+  const double best = 1e6 * fastest / double(operations);
+  perOp.mean[operations] = each;
+  perOp.best[operations] = best;
   state.counters["us_per_op"] = each;
-  state.counters["ratio_to_first"] = each / perOp.begin()->second;
+  state.counters["ratio_to_first"] = each / perOp.mean.begin()->second;
+  state.counters["us_per_op_best"] = best;
+  state.counters["best_ratio_to_first"] = best / perOp.best.begin()->second;
 }
 
 void BM_ApplyEdit(benchmark::State& state) {
@@ -197,14 +205,15 @@ void BM_ApplyEdit(benchmark::State& state) {
   LapYard yard(operations);
   Round(yard, [&] { Edit(yard); }, [&] { CheckEveryLapHasA(yard, kEditedA); });
   Round(yard, [&] { Reapply(yard); }, [&] { CheckEveryLapHasA(yard, kEditedA); });
-  double edit = 0, reapply = 0;
+  double edit = 0, reapply = 0, fastest = HUGE_VAL;
   for (auto _ : state) {
     const double round = Round(yard, [&] { Edit(yard); });
     reapply += Round(yard, [&] { Reapply(yard); });
     state.SetIterationTime(round);
     edit += round;
+    fastest = std::fmin(fastest, round);
   }
-  Report(state, perOp, operations, edit);
+  Report(state, perOp, operations, edit, fastest);
   state.counters["reapply_us_per_op"] = 1e6 * reapply / double(state.iterations()) / double(operations);
   state.counters["ratio_to_reapply"] = edit / reapply;
 }
@@ -221,13 +230,14 @@ void BM_Reapply(benchmark::State& state) {
   const int operations = int(state.range(0));
   LapYard yard(operations);
   Round(yard, [&] { Reapply(yard); }, [&] { CheckEveryLapHasA(yard, kEditedA); });
-  double seconds = 0;
+  double seconds = 0, fastest = HUGE_VAL;
   for (auto _ : state) {
     const double round = Round(yard, [&] { Reapply(yard); });
     state.SetIterationTime(round);
     seconds += round;
+    fastest = std::fmin(fastest, round);
   }
-  Report(state, perOp, operations, seconds);
+  Report(state, perOp, operations, seconds, fastest);
 }
 BENCHMARK(BM_Reapply)->Arg(250)->Arg(500)->Arg(1000)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
