@@ -1,12 +1,17 @@
 // The project's element relation map by element (BuildElemRelationMap): every
 // element layer object listed, its relation record read and grouped, on a plan of
 // three-layer walls side by side, about 250, 500 and 1,000 layers. Each round runs
-// in a fresh command environment; only the build is timed (ms_per_map, with the
-// stand-in host's time inside its calls). Printed: us_per_layer and ratio_to_first
+// in a fresh command environment and changes nothing; only the build is timed
+// (ms_per_map: processor time, the stand-in host's time inside its calls). Each
+// size runs one untimed round and then the same number of timed rounds, so the
+// figures do not depend on how long the run took. Printed: us_per_layer and ratio_to_first
 // (the per-layer cost against the one at the smallest size: linear growth keeps it
-// near 1). Target: 1,000 layers under 20 ms, ratio within 1.3.
+// near 1); us_per_layer_best and best_ratio_to_first, the same of the fastest
+// round, stay nearer a quiet machine's figures when the machine is loaded.
+// Target: 1,000 layers under 20 ms, ratio within 1.3.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -56,24 +61,40 @@ struct Scene {
   }
 };
 
+// Microseconds per layer by layers: of the mean round and of the fastest one.
 std::map<int, double>& PerLayer() {
   static std::map<int, double> figures;
   return figures;
 }
+std::map<int, double>& BestPerLayer() {
+  static std::map<int, double> figures;
+  return figures;
+}
+
+// Timed rounds at every size, after one untimed round.
+constexpr int kRounds = 30;
+
+// One build of the map in a fresh environment: its processor time in seconds.
+double Round(std::size_t& groups) {
+  CFrameOpEnv env;
+  CFrameElemGroupMap map;
+  const double start = elembench::CpuSeconds();
+  BuildElemRelationMap(map);
+  const double seconds = elembench::CpuSeconds() - start;
+  groups = map.size();
+  return seconds;
+}
 
 void BM_BuildElemRelationMap(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
-  double seconds = 0;
+  double seconds = 0, fastest = HUGE_VAL;
   std::size_t groups = 0;
+  Round(groups);
   for (auto _ : state) {
-    CFrameOpEnv env;
-    CFrameElemGroupMap map;
-    const double start = elembench::CpuSeconds();
-    BuildElemRelationMap(map);
-    const double round = elembench::CpuSeconds() - start;
+    const double round = Round(groups);
     state.SetIterationTime(round);
     seconds += round;
-    groups = map.size();
+    fastest = std::fmin(fastest, round);
   }
   if (groups != std::size_t(state.range(0))) throw std::runtime_error("the map misses elements");
   const double perRound = seconds / static_cast<double>(state.iterations());
@@ -83,8 +104,18 @@ void BM_BuildElemRelationMap(benchmark::State& state) {
   state.counters["ms_per_map"] = 1e3 * perRound;
   state.counters["us_per_layer"] = perLayer;
   state.counters["ratio_to_first"] = perLayer / PerLayer().begin()->second;
+  const double best = 1e6 * fastest / static_cast<double>(scene.layers);
+  BestPerLayer()[int(scene.layers)] = best;
+  state.counters["us_per_layer_best"] = best;
+  state.counters["best_ratio_to_first"] = best / BestPerLayer().begin()->second;
 }
-BENCHMARK(BM_BuildElemRelationMap)->Arg(84)->Arg(167)->Arg(334)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildElemRelationMap)
+    ->Arg(84)
+    ->Arg(167)
+    ->Arg(334)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

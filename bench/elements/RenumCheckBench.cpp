@@ -1,22 +1,28 @@
 // Numbering and checking the planks of a framed wall element, the stand-in host's
-// time inside its function-table calls taken out.
+// share of the time taken out.
 //
 // The wall is 60 m long and 2.7 m high with a window every 3 m (1×: about 100
 // studs), 120 m and 240 m at 2× and 4×, framed once by its type's rules (plates,
 // king studs, headers, sills, studs every 0.6). Each round opens the element in a
-// command of its own, runs one step and rolls the command back.
+// command of its own, runs one step and rolls the command back, so every round
+// starts from the element as it was framed; each size runs one untimed round and
+// then the same number of timed rounds, so the figures do not depend on how long
+// the run took. Times are this thread's processor time with the host's share
+// taken out (the host counts wall time inside its function-table calls: that share
+// of the step's wall time is taken off its processor time), so a loaded machine
+// moves them less than wall time would; the fastest round's figures
+// (us_per_plank_best, best_ratio_to_1x) stay nearer a quiet machine's still.
 //   BM_CheckCollisions: the layer's collision check (FindCollidingPlanks); printed
 //                       ms, us_per_plank and ratio_to_1x.
 //   BM_RenumberPlanks:  the layer's planks numbered from the element's ID with
 //                       every ID emptied first (RenumberLayerPlanks); printed ms,
-//                       us_per_plank and ratio_to_1x, in processor time (a shared
-//                       machine's load does not reach it; the host's part, writing
-//                       the IDs, is about 2 % of it).
+//                       us_per_plank and ratio_to_1x.
 // Targets: the check under 20 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
 // renumbering under 5 ms at 1×, ratio_to_1x within 1.5 at 4×.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <map>
@@ -81,87 +87,110 @@ struct Scene {
     if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
     RecordingGenerationSteps().calls.clear();
   }
-  // One timed step: seconds without the host's own time (with processorTime: the
-  // thread's processor time, the host's calls in it), and the planks.
+  // One timed step: seconds of processor time without the host's share, and the
+  // planks.
   double Timed(const std::function<void(CFrameElemParent&)>& prepare,
-               const std::function<void(CFrameElemParent&)>& work, std::size_t& planks, bool processorTime = false) {
+               const std::function<void(CFrameElemParent&)>& work, std::size_t& planks) {
     double seconds = 0;
     Step(
         [&](CFrameElemParent& element) {
           prepare(element);
           planks = element.layers[0]->Planks()->Planks().size();
-          if (processorTime) {
-            const double start = elembench::CpuSeconds();
-            work(element);
-            seconds = elembench::CpuSeconds() - start;
-            return;
-          }
           test.Host().ResetHostTime();
           const auto start = std::chrono::steady_clock::now();
+          const double cpuStart = elembench::CpuSeconds();
           work(element);
-          seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                    1e-9 * static_cast<double>(test.Host().HostTimeNs());
+          const double cpu = elembench::CpuSeconds() - cpuStart;
+          const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          const double inHost = 1e-9 * static_cast<double>(test.Host().HostTimeNs());
+          seconds = wall > 0 ? cpu * std::fmax(0.0, 1 - inHost / wall) : cpu;
         },
         true);
     return seconds;
   }
 };
 
-using Figures = std::map<int, double>;
+// Timed rounds at every size, after one untimed round.
+constexpr int kRounds = 30;
 
-void Report(benchmark::State& state, int scale, double seconds, std::size_t planks, Figures& perPlank,
-            double targetMs) {
+// Microseconds per plank by scale: of the mean round and of the fastest one.
+struct Figures {
+  std::map<int, double> mean, best;
+};
+
+void Report(benchmark::State& state, int scale, double seconds, double fastest, std::size_t planks,
+            Figures& perPlank, double targetMs) {
   const double perRound = seconds / static_cast<double>(state.iterations());
-  const double each = 1e6 * perRound / static_cast<double>(planks > 0 ? planks : 1);
-  perPlank[scale] = each;
+  const double count = static_cast<double>(planks > 0 ? planks : 1);
+  const double each = 1e6 * perRound / count, best = 1e6 * fastest / count;
+  perPlank.mean[scale] = each;
+  perPlank.best[scale] = best;
   state.counters["ms"] = 1e3 * perRound;
   state.counters["planks"] = static_cast<double>(planks);
   state.counters["us_per_plank"] = each;
+  state.counters["us_per_plank_best"] = best;
   state.counters["target_ms"] = targetMs * scale;
-  if (perPlank.count(1) != 0) state.counters["ratio_to_1x"] = each / perPlank[1];
+  if (perPlank.mean.count(1) != 0) {
+    state.counters["ratio_to_1x"] = each / perPlank.mean[1];
+    state.counters["best_ratio_to_1x"] = best / perPlank.best[1];
+  }
 }
 
 void BM_CheckCollisions(benchmark::State& state) {
   static Figures perPlank;
   const int scale = static_cast<int>(state.range(0));
   Scene scene(kBaseLength * scale);
-  double seconds = 0;
+  const auto none = [](CFrameElemParent&) {};
+  const auto check = [](CFrameElemParent& element) {
+    if (!FindCollidingPlanks(*element.layers[0]->Planks()).empty()) throw std::runtime_error("the framed wall collides");
+  };
+  double seconds = 0, fastest = HUGE_VAL;
   std::size_t planks = 0;
+  scene.Timed(none, check, planks);
   for (auto _ : state) {
-    const double round = scene.Timed([](CFrameElemParent&) {},
-                                     [](CFrameElemParent& element) {
-                                       if (!FindCollidingPlanks(*element.layers[0]->Planks()).empty())
-                                         throw std::runtime_error("the framed wall collides");
-                                     },
-                                     planks);
+    const double round = scene.Timed(none, check, planks);
     state.SetIterationTime(round);
     seconds += round;
+    fastest = std::fmin(fastest, round);
   }
-  Report(state, scale, seconds, planks, perPlank, 20.0);
+  Report(state, scale, seconds, fastest, planks, perPlank, 20.0);
 }
-BENCHMARK(BM_CheckCollisions)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckCollisions)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RenumberPlanks(benchmark::State& state) {
   static Figures perPlank;
   const int scale = static_cast<int>(state.range(0));
   Scene scene(kBaseLength * scale);
-  double seconds = 0;
+  const auto emptyIds = [](CFrameElemParent& element) {
+    for (auto& plank : element.layers[0]->Planks()->Planks()) plank.handler->SetId("");
+  };
+  const auto renumber = [](CFrameElemParent& element) {
+    if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
+  };
+  double seconds = 0, fastest = HUGE_VAL;
   std::size_t planks = 0;
+  scene.Timed(emptyIds, renumber, planks);
   for (auto _ : state) {
-    const double round = scene.Timed(
-        [](CFrameElemParent& element) {
-          for (auto& plank : element.layers[0]->Planks()->Planks()) plank.handler->SetId("");
-        },
-        [](CFrameElemParent& element) {
-          if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
-        },
-        planks, true);
+    const double round = scene.Timed(emptyIds, renumber, planks);
     state.SetIterationTime(round);
     seconds += round;
+    fastest = std::fmin(fastest, round);
   }
-  Report(state, scale, seconds, planks, perPlank, 5.0);
+  Report(state, scale, seconds, fastest, planks, perPlank, 5.0);
 }
-BENCHMARK(BM_RenumberPlanks)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenumberPlanks)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

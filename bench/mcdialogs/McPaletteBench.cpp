@@ -11,7 +11,10 @@
 //     machinings already merges them and costs a fraction of the first, and the
 //     rounds' mix of the two would differ from size to size.
 //   - Edit: the drilling's X written into 250, 500 and 1,000 selected machinings;
-//     target under 20 µs per machining, flat.
+//     target under 20 µs per machining, flat. Every round edits the machinings as
+//     they were made (the edit is taken back outside the timing), one untimed
+//     round and then thirty at every size: rounds that kept their undo steps read
+//     slower or faster with how many had run before.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -170,20 +173,25 @@ void BM_Edit(benchmark::State& state) {
   std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(302);
   CFrameMcMask mask;
   mask.entry[2] = 1;  // Y of every machining
-  double y = 0.03;
-  Time(
-      state, yard,
-      [&] {
-        mc->par[2] = y;
-        y = y == 0.03 ? 0.04 : 0.03;
-        EditMcRows(selected, *mc, mask, nullptr);
-      },
-      double(selected.size()));
+  mc->par[2] = 0.03;  // the yard's are 0.02
+  const auto edit = [&] { EditMcRows(selected, *mc, mask, nullptr); };
+  const auto undo = [&] {
+    if (yard.test.Host().Undo() != NoError) throw std::runtime_error("the edit was not taken back");
+  };
+  edit();
+  undo();
+  Time(state, yard, edit, double(selected.size()), undo);
   state.counters["per_mc"] = benchmark::Counter(
       double(selected.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["target_us"] = 20.0;
 }
-BENCHMARK(BM_Edit)->Arg(250)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edit)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,11 +7,13 @@
 #include <map>
 #include <string>
 
+#include "ACAPI/HostCalls.hpp"
 #include "GSRoot/RealMath.hpp"
 
 #include "Elements/Elem.hpp"
 #include "Elements/ElemGeo.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/Guards.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -79,8 +81,27 @@ void CollectChangedZones(CFrameElem& layer, const CklgeoPolyList& oldPolys, cons
 
 void GroupElemRelations(std::vector<SFrameLayerRelationRecord> records, CFrameElemGroupMap& map) {
   map.clear();
-  for (SFrameLayerRelationRecord& record : records)
-    if (!IsNullGuid(record.group)) map[record.group].push_back(std::move(record));
+  // The records in group order, host order within a group: each group is put in at
+  // the map's end and its members moved once into a vector of their number (a
+  // lookup and a growing vector per record cost more per layer the more groups the
+  // map held).
+  std::vector<std::size_t> order;
+  order.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!IsNullGuid(records[i].group)) order.push_back(i);
+  const kl::GuidLess less;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return less(records[a].group, records[b].group); });
+  for (std::size_t i = 0; i < order.size();) {
+    const API_Guid& group = records[order[i]].group;
+    std::size_t end = i + 1;
+    while (end < order.size() && !less(group, records[order[end]].group)) ++end;
+    std::vector<SFrameLayerRelationRecord>& members =
+        map.emplace_hint(map.end(), group, std::vector<SFrameLayerRelationRecord>())->second;
+    members.reserve(end - i);
+    for (std::size_t k = i; k < end; ++k) members.push_back(std::move(records[order[k]]));
+    i = end;
+  }
   for (auto& [group, members] : map) {
     SFrameLayerRelationRecord& first = members.front();
     for (std::size_t k = 1; k < members.size(); ++k)
@@ -133,21 +154,34 @@ void BuildElemRelationMap(CFrameElemGroupMap& map, const Int16* story) {
   std::vector<SFrameLayerRelationRecord> records;
   std::map<Int16, double> levels;  // the story levels met, read once each
   const Int32 part = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementLayerPart));
-  kl::CElemListHolder objects;
-  if (part > 0 && objects.Fill(HostElemType::Object, 0, true) == NoError) {
-    records.reserve(objects.Count());
-    for (std::size_t i = 0; i < objects.Count(); ++i) {
-      const kl::CElemListHolder::CElem* item = objects.GetItem(i);
-      if (item == nullptr || item->libInd != part) continue;
-      HostElementRecord object{};
-      if (objects.GetElem(i, object) != NoError) continue;
-      if (story != nullptr && object.header.floorInd != *story) continue;
-      auto level = levels.find(object.header.floorInd);
-      if (level == levels.end())
-        level = levels.emplace(object.header.floorInd, kl::GetStoryLevel(object.header.floorInd)).first;
-      SFrameLayerRelationRecord record;
-      if (ReadRecord(object, level->second, record)) records.push_back(std::move(record));
+  // The objects are listed on the floor plan, then each is read once where the
+  // caller is: its record tells the part, and the layer's own is read from it
+  // (listing them through an element list read every object's whole record once
+  // to list it and again to hand it out). An object that does not read leaves the
+  // map empty, as a list that could not be filled did.
+  std::vector<API_Guid> objects;
+  if (part > 0) {
+    kl::CAcadDatabaseKeeper keeper(true);
+    kl::CAcadFilterElemList list;
+    if (keeper.Error() == NoError) list.Fill(HostElemType::Object, 0, 0);
+    if (keeper.Error() == NoError && list.Error() == NoError && keeper.Release() == NoError) objects = list.Guids();
+  }
+  records.reserve(objects.size());
+  for (const API_Guid& guid : objects) {
+    HostElementRecord object{};
+    object.header.typeID = HostElemType::Object;
+    object.header.guid = guid;
+    if (ACAPI_Element_Get(&object, 0) != NoError) {
+      records.clear();
+      break;
     }
+    if (object.object.libInd != part) continue;
+    if (story != nullptr && object.header.floorInd != *story) continue;
+    auto level = levels.find(object.header.floorInd);
+    if (level == levels.end())
+      level = levels.emplace(object.header.floorInd, kl::GetStoryLevel(object.header.floorInd)).first;
+    SFrameLayerRelationRecord record;
+    if (ReadRecord(object, level->second, record)) records.push_back(std::move(record));
   }
   GroupElemRelations(std::move(records), map);
 }

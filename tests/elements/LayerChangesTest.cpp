@@ -94,6 +94,29 @@ TEST(LayerChanges, TheRelationMapGroupsByElementAndTakesTheSmallerFaceOffset) {
   EXPECT_DOUBLE_EQ(eight[1].faces[0].a, 1.0) << "every record takes the first one's planes";
 }
 
+// Layers of elements listed apart, as the host lists them: each element keeps its
+// layers in host order, and the first one's planes go to all.
+TEST(LayerChanges, TheRelationMapKeepsEachElementsLayersInHostOrder) {
+  CFrameElemGroupMap map;
+  GroupElemRelations({Record(1, 9, 1, -0.2, 0.1), Record(2, 8, -1, -1.0, 1.0), Record(3, 0, 1, 0, 0),
+                      Record(4, 9, 1, -0.5, 0.0), Record(5, 8, 1, -2.0, -3.0), Record(6, 9, 1, -0.3, 0.3)},
+                     map);
+  ASSERT_EQ(map.size(), 2u);
+  const std::vector<std::pair<int, std::vector<UInt32>>> expected = {{8, {2, 5}}, {9, {1, 4, 6}}};
+  auto group = map.begin();
+  for (const auto& [id, layers] : expected) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(GS::Guid(group->first).time_low, UInt32(id));
+    ASSERT_EQ(group->second.size(), layers.size());
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+      EXPECT_EQ(GS::Guid(group->second[k].layer).time_low, layers[k]);
+      EXPECT_DOUBLE_EQ(group->second[k].faces[0].a, group->second[0].faces[0].a);
+    }
+    ++group;
+  }
+  EXPECT_DOUBLE_EQ(map.rbegin()->second[2].faces[0].d, -0.5);
+}
+
 TEST(LayerChanges, DropBackRelationsErasesOnlyTheCopiesThatLeadBack) {
   CFrameRelationSet set;
   std::vector<API_Guid> g(5);
