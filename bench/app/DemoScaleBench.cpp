@@ -19,12 +19,15 @@
 // it a second time in a fresh host, whose figures show what a heap already grown
 // saves (the first run pays the fresh pages of every large memo copy). Times are the
 // process's processor time (the host's share, counted by the host, is wall time). The peak
-// memory is the process's, sample project and add-on module included.
+// memory is the process's, sample project and add-on module included. Beside it, the
+// heap at each phase's end: what is in use, and what malloc holds (the rest of an
+// earlier peak kept for reuse, which the peak RSS counts as well).
 // `bench_demo_scale 100 400 h2` plays sizes of one's own once each ("h2": two houses;
 // "inproc" plays them in this process, for a heap profiler).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -237,6 +240,10 @@ struct Figures {
   double phase[kMaxPhases] = {}, phaseHost[kMaxPhases] = {};
   std::uintmax_t projectBytes = 0;
   std::size_t added = 0;  // elements the road added
+  // The heap at each phase's end: bytes in use, and bytes malloc holds from the system
+  // (in use, and freed but kept for reuse). Held beyond in use is what an earlier
+  // phase's peak left behind; the peak RSS above counts it.
+  double heapInUse[kMaxPhases] = {}, heapHeld[kMaxPhases] = {};
 };
 
 // The process's processor time: the machine is shared, and a run's wall time is
@@ -290,6 +297,9 @@ bool Run(const Road& road, const std::string& base, Figures& out) {
     const double h = 1e-9 * double(host.HostTimeNs());
     out.phase[phase] = t - lastSeconds;
     out.phaseHost[phase] = h - lastHost;
+    const struct mallinfo2 heap = mallinfo2();
+    out.heapInUse[phase] = double(heap.uordblks + heap.hblkhd);
+    out.heapHeld[phase] = double(heap.arena + heap.hblkhd);
     lastSeconds = t;
     lastHost = h;
     ++phase;
@@ -437,6 +447,28 @@ bool PlaySizes(const std::vector<int>& sizes, int repeats, Road (*make)(int), co
     std::printf("%d / %d per unit:", b.units, a.units);
     for (int k = 0; k < std::min(a.phases, b.phases); ++k)
       std::printf(" %s %.2f", road.phaseNames[std::size_t(k)], (b.phase[k] / b.units) / (a.phase[k] / a.units));
+    std::printf("\n");
+  }
+  // The heap at each phase's end, first run: in use per unit (held by malloc per unit),
+  // then what each unit added at the phase's end, first size to last.
+  std::printf("\nheap at each phase's end, first run, KB per unit: in use (held by malloc)\n%7s", unit);
+  for (const char* name : road.phaseNames) std::printf(" | %15s", name);
+  std::printf("\n");
+  for (const Played& p : figures) {
+    std::printf("%7d", p.cold.units);
+    for (int k = 0; k < p.cold.phases; ++k)
+      std::printf(" | %6.1f (%6.1f)", p.cold.heapInUse[k] / 1024.0 / p.cold.units,
+                  p.cold.heapHeld[k] / 1024.0 / p.cold.units);
+    std::printf("\n");
+  }
+  if (figures.size() >= 2 && figures.back().cold.units > figures.front().cold.units) {
+    const Figures& a = figures.front().cold;
+    const Figures& b = figures.back().cold;
+    std::printf("KB per %s added, %d to %d: in use (held)", unit, a.units, b.units);
+    for (int k = 0; k < std::min(a.phases, b.phases); ++k)
+      std::printf(" %s %.0f (%.0f)", road.phaseNames[std::size_t(k)],
+                  (b.heapInUse[k] - a.heapInUse[k]) / 1024.0 / (b.units - a.units),
+                  (b.heapHeld[k] - a.heapHeld[k]) / 1024.0 / (b.units - a.units));
     std::printf("\n");
   }
   return true;

@@ -60,15 +60,25 @@ CFrameObjData::~CFrameObjData() {
   savedParams_.Discard();
 }
 
+HostElementMask& CFrameObjData::Mask() {
+  if (mask_ == nullptr) {
+    if (ownMask_ == nullptr) ownMask_ = std::make_unique<HostElementMask>();
+    mask_ = ownMask_.get();
+  }
+  return *mask_;
+}
+
+bool CFrameObjData::AnyMarked() const { return mask_ != nullptr && ::AnyMarked(*mask_); }
+
 void CFrameObjData::PointAt(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params) {
   elem_ = &element;
-  mask_ = mask != nullptr ? mask : &ownMask_;
+  mask_ = mask != nullptr ? mask : ownMask_.get();
   params_ = &params;
 }
 
 void CFrameObjData::PointAtOwn() {
   elem_ = &ownElem_;
-  mask_ = &ownMask_;
+  mask_ = ownMask_.get();
   params_ = &ownParams_;
 }
 
@@ -96,7 +106,7 @@ void CFrameObjData::StoreOriginal() {
 void CFrameObjData::Clear() {
   PointAtOwn();
   ownElem_ = HostElementRecord{};
-  ownMask_ = HostElementMask{};
+  if (ownMask_ != nullptr) *ownMask_ = HostElementMask{};
   ownParams_.Discard();
   savedParams_.Discard();
   ForgetIds();
@@ -276,7 +286,7 @@ bool CFrameElemBase::GetCutPlaneZ(double& z, bool projection) {
 
 bool CFrameElemBase::Changed() {
   return (obj_.HasPendingId() && obj_.PendingId() != obj_.StoredId()) || (HasParams() && obj_.Params().Changed()) ||
-         AnyMarked(obj_.Mask());
+         obj_.AnyMarked();
 }
 
 void CFrameElemBase::CheckLayerX() {

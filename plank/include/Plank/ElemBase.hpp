@@ -104,7 +104,11 @@ class CFrameObjData {
 
   HostElementRecord& Elem() { return *elem_; }
   const HostElementRecord& Elem() const { return *elem_; }
-  HostElementMask& Mask() { return *mask_; }
+  // The mask in use; the block's own is made (clear) when first asked for, so that
+  // the many handlers that only read (states before a change, look-ups) carry none.
+  HostElementMask& Mask();
+  // Whether the mask in use marks any field; an own mask never made marks none.
+  bool AnyMarked() const;
   kl::CParamHandler& Params() { return *params_; }
   const kl::CParamHandler& Params() const { return *params_; }
   bool OnOwnBuffers() const { return elem_ == &ownElem_; }
@@ -136,7 +140,7 @@ class CFrameObjData {
 
  private:
   HostElementRecord ownElem_{};
-  HostElementMask ownMask_{};
+  std::unique_ptr<HostElementMask> ownMask_;  // made by Mask() on first use
   kl::CParamHandler ownParams_{true};
   std::string storedId_;
   std::string pendingId_;
@@ -145,7 +149,7 @@ class CFrameObjData {
   bool originalHeld_ = false;
   kl::CParamHandler savedParams_{true};
   HostElementRecord* elem_ = &ownElem_;
-  HostElementMask* mask_ = &ownMask_;
+  HostElementMask* mask_ = nullptr;  // null: the own mask, not made yet
   kl::CParamHandler* params_ = &ownParams_;
 };
 

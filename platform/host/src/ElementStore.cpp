@@ -49,6 +49,11 @@ const Element* ElementStore::Find(const API_Guid& guid) const {
   return it == byGuid_.end() ? nullptr : elements_[it->second].get();
 }
 
+std::shared_ptr<const Element> ElementStore::Shared(const API_Guid& guid) const {
+  auto it = byGuid_.find(GS::Guid(guid));
+  return it == byGuid_.end() ? nullptr : elements_[it->second];
+}
+
 bool ElementStore::PositionOf(const API_Guid& guid, size_t& position) const {
   auto it = byGuid_.find(GS::Guid(guid));
   if (it == byGuid_.end()) return false;
@@ -88,11 +93,15 @@ const Element* ElementStore::SegmentOwner(const API_Guid& guid, size_t& index) c
 // --- changing -----------------------------------------------------------------------
 
 void ElementStore::Touch(size_t p) {
+  Keep(p);
+  if (elements_[p].use_count() > 1) elements_[p] = std::make_shared<Element>(*elements_[p]);
+}
+
+void ElementStore::Keep(size_t p) {
   if (!journals_.empty()) {
     Journal& j = journals_.back();
     if (p < j.sizeBefore) j.before.try_emplace(p, elements_[p]);  // keeps the first
   }
-  if (elements_[p].use_count() > 1) elements_[p] = std::make_shared<Element>(*elements_[p]);
   slotRevisions_[p] = ++revision_;
   Changed(p);
 }
@@ -135,7 +144,7 @@ void ElementStore::Put(Element e) {
   auto it = byGuid_.find(e.Guid());
   if (it == byGuid_.end()) throw std::logic_error("ElementStore::Put: unknown element");
   const size_t p = it->second;
-  Touch(p);
+  Keep(p);  // replaced whole: a shared element is left as it is, not copied first
   Set(p, std::make_shared<Element>(std::move(e)));
 }
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <stdexcept>
 #include <set>
 
 #include "HostImpl.hpp"
@@ -38,7 +39,6 @@ constexpr char kMagic[4] = {'S', 'P', 'P', 'J'};
 // ones gain little and stay readable byte for byte.
 constexpr char kPackedMagic[4] = {'S', 'P', 'P', 'Z'};
 constexpr size_t kPackFrom = 64 * 1024;
-constexpr size_t kPackedHeader = 4 + sizeof(UInt64);
 // Deflate packs at most 1,032 bytes into one: a packed file claiming more than
 // that is damaged, and its claim is refused before anything is allocated.
 constexpr UInt64 kMostUnpackedPerByte = 1032;
@@ -202,10 +202,14 @@ std::string Where(const char* tag) {
 // A section's tag, version and length before its payload.
 constexpr size_t kSectionHeader = 4 + sizeof(UInt32) + sizeof(UInt64);
 
-void PutSection(Writer& w, const char* tag, UInt32 version, const std::string& payload) {
+void PutSectionHeader(Writer& w, const char* tag, UInt32 version, size_t length) {
   w.Bytes(tag, 4);
   w.Put(version);
-  w.Put(UInt64(payload.size()));
+  w.Put(UInt64(length));
+}
+
+void PutSection(Writer& w, const char* tag, UInt32 version, const std::string& payload) {
+  PutSectionHeader(w, tag, version, payload.size());
   w.Bytes(payload.data(), payload.size());
 }
 
@@ -307,21 +311,59 @@ bool ReadRegularFile(const std::string& path, std::string& data, std::string& er
   return ok;
 }
 
-// The packed file of the bytes; empty when deflate fails.
-std::string Pack(const std::string& raw) {
-  uLongf packed = compressBound(uLong(raw.size()));
-  std::string out(kPackedHeader + packed, '\0');
-  std::memcpy(&out[0], kPackedMagic, 4);
-  const UInt64 size = raw.size();
-  std::memcpy(&out[4], &size, sizeof size);
-  // The fastest level: the records' unused bytes are gone already, and what is left
-  // (repeated names, numbers, zeros) packs about as well at higher levels.
-  if (compress2(reinterpret_cast<Bytef*>(&out[kPackedHeader]), &packed, reinterpret_cast<const Bytef*>(raw.data()),
-                uLong(raw.size()), Z_BEST_SPEED) != Z_OK)
-    return std::string();
-  out.resize(kPackedHeader + packed);
-  return out;
-}
+// Deflates a file handed over in pieces into a packed file: "SPPZ", the unpacked
+// size, the deflated bytes. The fastest level: the records' unused bytes are gone
+// already, and what is left (repeated names, numbers, zeros) packs about as well at
+// higher levels. Deflate's output does not depend on how its input is cut up, so the
+// pieces give the bytes one call over the whole file would.
+class Packer {
+ public:
+  explicit Packer(UInt64 unpackedSize) {
+    ok_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK;
+    out_.append(kPackedMagic, 4);
+    out_.append(reinterpret_cast<const char*>(&unpackedSize), sizeof unpackedSize);
+  }
+  ~Packer() {
+    if (ok_) deflateEnd(&z_);
+  }
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+
+  void Take(const char* bytes, size_t n) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z_.avail_in = uInt(n);  // pieces are far below 4 GiB
+    Run(Z_NO_FLUSH);
+  }
+  // The packed file; empty when deflate failed.
+  std::string Finish() {
+    Run(Z_FINISH);
+    if (!ok_) return std::string();
+    return std::move(out_);
+  }
+
+ private:
+  // Deflates what was taken (all of it and the end of the stream with Z_FINISH),
+  // the output growing in steps a piece of input seldom fills.
+  void Run(int flush) {
+    constexpr size_t kStep = 16 * 1024;
+    while (ok_) {
+      const size_t used = out_.size();
+      out_.resize(used + kStep);
+      z_.next_out = reinterpret_cast<Bytef*>(&out_[used]);
+      z_.avail_out = uInt(kStep);
+      const int z = deflate(&z_, flush);
+      out_.resize(used + kStep - z_.avail_out);
+      if (z == Z_STREAM_END) return;
+      if (z != Z_OK && z != Z_BUF_ERROR) ok_ = false;
+      // Done with the input when deflate had room left over (Z_FINISH goes on to the end).
+      if (flush == Z_NO_FLUSH && z_.avail_in == 0 && z_.avail_out != 0) return;
+    }
+  }
+
+  z_stream z_{};
+  bool ok_ = false;
+  std::string out_;
+};
 
 // The bytes a packed file holds; FormatError when it is damaged.
 std::string Unpack(const std::string& file) {
@@ -344,27 +386,45 @@ bool IsPacked(const std::string& bytes) { return bytes.size() >= 4 && std::memcm
 
 }  // namespace
 
+// The file is written section by section straight into where it goes: each
+// section's length is counted first (its header carries it), so no section is
+// held apart and no copy of the file is made on its way. A large file goes in
+// pieces to the packer and is never whole unpacked; only when packing does not pay
+// (a small file, or bytes that do not pack) is it written out again unpacked.
 std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept) {
-  // The sections first, then the file in one piece of the size they add up to.
-  std::vector<std::string> payloads;
+  std::vector<size_t> lengths;
   size_t total = sizeof kMagic + sizeof kVersion;
   for (const SectionCodec& c : kSections) {
-    Writer section;
-    c.put(section, m);
-    payloads.push_back(std::move(section.Data()));
-    total += kSectionHeader + payloads.back().size();
+    Writer counter = Writer::Counter();
+    c.put(counter, m);
+    lengths.push_back(counter.Written());
+    total += kSectionHeader + lengths.back();
   }
   for (const KeptSection& s : kept) total += kSectionHeader + s.payload.size();
+  auto writeAll = [&](Writer& w) {
+    w.Bytes(kMagic, 4);
+    w.Put(kVersion);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      const SectionCodec& c = kSections[i];
+      PutSectionHeader(w, c.tag, c.version, lengths[i]);
+      const size_t begin = w.Written();
+      c.put(w, m);
+      if (w.Written() - begin != lengths[i])
+        throw std::logic_error(std::string("the section ") + c.tag + " wrote other bytes than it counted");
+    }
+    for (const KeptSection& s : kept) PutSection(w, s.tag, s.version, s.payload);
+  };
+  if (total >= kPackFrom) {
+    Packer packer(total);
+    Writer w([&packer](const char* bytes, size_t n) { packer.Take(bytes, n); });
+    writeAll(w);
+    w.Flush();
+    std::string packed = packer.Finish();
+    if (!packed.empty() && packed.size() <= total - total / 10) return packed;
+  }
   Writer w;
   w.Reserve(total);
-  w.Bytes(kMagic, 4);
-  w.Put(kVersion);
-  for (size_t i = 0; i < payloads.size(); ++i) PutSection(w, kSections[i].tag, kSections[i].version, payloads[i]);
-  for (const KeptSection& s : kept) PutSection(w, s.tag, s.version, s.payload);
-  if (w.Data().size() >= kPackFrom) {
-    std::string packed = Pack(w.Data());
-    if (!packed.empty() && packed.size() <= w.Data().size() - w.Data().size() / 10) return packed;
-  }
+  writeAll(w);
   return std::move(w.Data());
 }
 

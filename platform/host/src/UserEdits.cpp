@@ -112,13 +112,13 @@ class EditRun {
     batch_.events.push_back(std::move(ev));
   }
 
-  // Stores the changed element and reports it with its state before.
-  GSErrCode Store(const Element& before, const Element& after) {
+  // Stores the changed element and reports it with its state before: the element
+  // as the store held it, shared with the store's journal rather than copied.
+  GSErrCode Store(Snapshot before, const Element& after) {
     const GSErrCode err = CheckElement(m_, after, false);
     if (err != NoError) return err;
-    Snapshot was = std::make_shared<const Element>(before);
     m_.Replace(after);
-    Event(HostEvent::Changed, after.rec.header.guid, std::move(was));
+    Event(HostEvent::Changed, after.rec.header.guid, std::move(before));
     return NoError;
   }
 
@@ -130,7 +130,8 @@ class EditRun {
       if (err != NoError) return err;
     }
     for (const API_Guid& g : s.guids) {
-      const Element before = *m_.Find(g);
+      const Snapshot was = m_.Store().Shared(g);
+      const Element& before = *was;
       Element after = before;
       if (IsOpening(before.Type())) {
         if (Listed(s.guids, before.rec.opening.owner)) continue;
@@ -144,7 +145,7 @@ class EditRun {
         if (kind.transform == nullptr) return APIERR_NOTSUPPORTED;
         kind.transform(after, map);
       }
-      const GSErrCode err = Store(before, after);
+      const GSErrCode err = Store(was, after);
       if (err != NoError) return err;
     }
     return NoError;
@@ -168,7 +169,7 @@ class EditRun {
     if (err != NoError) return err;
     const API_Guid guid = m_.Add(copy);
     if (created_ != nullptr) created_->push_back(guid);
-    Event(code, guid, code == HostEvent::Copied ? std::make_shared<const Element>(source) : nullptr);
+    Event(code, guid, code == HostEvent::Copied ? m_.Store().Shared(source.rec.header.guid) : nullptr);
     // A wall's windows and doors are copied into the copy.
     if (source.Type() == HostElemType::Wall)
       for (const API_Guid& o : m_.OpeningsOf(source.rec.header.guid)) {
@@ -229,7 +230,8 @@ class EditRun {
     for (const API_Guid& g : s.guids) {
       GSErrCode err = Changeable(g);
       if (err != NoError) return err;
-      const Element before = *m_.Find(g);
+      const Snapshot was = m_.Store().Shared(g);
+      const Element& before = *was;
       Element after = before;
       const Int32 type = before.Type();
       const bool object = type == HostElemType::Object || type == HostElemType::Lamp;
@@ -254,7 +256,7 @@ class EditRun {
         size(s.b, after.rec.opening.height, "B");
       }
       NoteLastModified(before, after, s);
-      err = Store(before, after);
+      err = Store(was, after);
       if (err != NoError) return err;
     }
     return NoError;
@@ -302,8 +304,8 @@ class EditRun {
     for (const API_Guid& g : s.guids) {
       if (m_.Find(g)->deleted) continue;  // a window listed after its wall
       std::vector<std::pair<API_Guid, Snapshot>> going;
-      going.emplace_back(g, std::make_shared<const Element>(*m_.Find(g)));
-      for (const API_Guid& o : m_.OpeningsOf(g)) going.emplace_back(o, std::make_shared<const Element>(*m_.Find(o)));
+      going.emplace_back(g, m_.Store().Shared(g));
+      for (const API_Guid& o : m_.OpeningsOf(g)) going.emplace_back(o, m_.Store().Shared(o));
       m_.MarkDeleted(g);
       for (auto& [guid, was] : going) Event(HostEvent::Deleted, guid, std::move(was));
     }

@@ -2,6 +2,7 @@
 // again gives identical bytes; broken files are refused with a named place and
 // leave the model as it was.
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 #include "ElementKinds.hpp"
@@ -515,6 +517,73 @@ TEST_F(ProjectFileTest, LargeProjectsArePackedAndDamagedPackedFilesRefused) {
     EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << c.name;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
     EXPECT_EQ(Host().Db().Elements().size(), elements) << c.name;
+  }
+}
+
+// The file is written in pieces without ever being whole: a packed file must still
+// be the whole unpacked file deflated in one call, with its true size, and a large
+// file whose bytes do not pack must come out unpacked and whole.
+TEST_F(ProjectFileTest, PackedFilesAreTheWholeFileDeflatedInOneCallAndUnpackableOnesStayWhole) {
+  BuildProject();
+  struct Case {
+    const char* name;
+    int walls;          // walls added to the project (each with a parameter list of its own)
+    size_t noiseBytes;  // random project data that deflate cannot pack
+    bool packed;
+  };
+  const Case cases[] = {
+      {"small", 0, 0, false},
+      {"does not pack", 0, 300 * 1024, false},
+      {"many pieces", 900, 0, true},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {  // each case adds to the project the one before left
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.walls; ++i) {
+      SpHost::Element wall = SpHost::MakeWall({0, i * 0.5}, {6 + i * 0.01, i * 0.5}, 0.2, 2.6);
+      wall.memo.params = {SpHost::NumberParam("n" + std::to_string(i), HostParType::RealNum, i * 0.25)};
+      Test().Create(wall);
+    }
+    // The project's data block: the case's noise, or a few bytes.
+    HostElementUserData ud{};
+    ud.platformSign = kPlatformSignHere;
+    const size_t dataBytes = std::max<size_t>(c.noiseBytes, 7);
+    ud.dataHdl = BMAllocateHandle(GSSize(dataBytes), 0, 0);
+    for (size_t i = 0; i < dataBytes; ++i) (*ud.dataHdl)[i] = char(random());
+    ASSERT_EQ(HostProjectDataSet(&ud), NoError);
+    BMKillHandle(&ud.dataHdl);
+    const std::string path = Test().Root() + "p.spproj", again = Test().Root() + "again.spproj";
+    ASSERT_EQ(Host().SaveProject(path), NoError);
+    const std::string file = ReadAll(path);
+    std::string whole = file;
+    if (c.packed) {
+      ASSERT_EQ(file.substr(0, 4), "SPPZ");
+      UInt64 size = 0;
+      std::memcpy(&size, &file[4], 8);
+      whole.assign(size_t(size), '\0');
+      uLongf unpacked = uLongf(size);
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&whole[0]), &unpacked,
+                           reinterpret_cast<const Bytef*>(file.data() + 12), uLong(file.size() - 12)),
+                Z_OK);
+      ASSERT_EQ(unpacked, size);
+      std::string deflated(compressBound(uLong(size)), '\0');
+      uLongf length = uLongf(deflated.size());
+      ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&deflated[0]), &length,
+                          reinterpret_cast<const Bytef*>(whole.data()), uLong(size), Z_BEST_SPEED),
+                Z_OK);
+      deflated.resize(length);
+      EXPECT_TRUE(file.substr(12) == deflated);
+    }
+    ASSERT_EQ(whole.substr(0, 4), "SPPJ");
+    EXPECT_EQ(Sections(whole).size(), 15u);
+    if (c.noiseBytes > 0) {
+      EXPECT_GT(file.size(), c.noiseBytes);
+    }
+    SpHost::Host other;
+    std::string error;
+    ASSERT_EQ(other.LoadProject(path, &error), NoError) << error;
+    ASSERT_EQ(other.SaveProject(again), NoError);
+    EXPECT_TRUE(ReadAll(again) == file);
   }
 }
 

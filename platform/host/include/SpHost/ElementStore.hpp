@@ -85,6 +85,10 @@ class ElementStore {
   // --- reading -----------------------------------------------------------------
   // Null for an unknown GUID; deleted elements are found (check deleted).
   const Element* Find(const API_Guid& guid) const;
+  // The element as stored, shared rather than copied (the state before a change kept
+  // for its notification): a shared element is never changed in place, a change
+  // gives the store a copy of its own. Null for an unknown GUID.
+  std::shared_ptr<const Element> Shared(const API_Guid& guid) const;
   ElementList All() const { return ElementList(elements_); }
   size_t Size() const { return elements_.size(); }
   // GUIDs of live elements of a type (0 = every type), in creation order.
@@ -145,6 +149,8 @@ class ElementStore {
     std::unordered_map<size_t, std::shared_ptr<Element>> before;
   };
   void Touch(size_t position);
+  // Touch without the copy, for a position whose element is about to be replaced whole.
+  void Keep(size_t position);
   void Index(size_t position);
   void Unindex(size_t position);
   void Reindex();
