@@ -34,10 +34,10 @@ Int32 CParamArrayRef::Columns() const {
 }
 
 bool CParamArrayRef::Detach() {
-  if (param_ == nullptr || handler_ == nullptr || (!handler_->IsView() && !handler_->HasBorrowers()))
-    return param_ != nullptr;
-  const Int32 index = Int32(param_ - handler_->Record(0));
-  if (!handler_->OwnList()) return false;
+  if (param_ == nullptr || handler_ == nullptr) return param_ != nullptr;
+  // The handler's records need not be one block (a leased list): found by identity.
+  const Int32 index = handler_->IndexOf(param_);
+  if (index < 0 || !handler_->OwnList()) return false;
   param_ = handler_->Record(index);
   return param_ != nullptr;
 }
