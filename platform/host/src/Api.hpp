@@ -46,6 +46,9 @@ GSErrCode ParamsToHandle(const ParamList& params, GSHandle& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out);
 void DisposeParamsHandle(GSHandle& handle);
+// Leases `params` (HostElementLeaseParams) / gives a lease back (HostParamLeaseRelease).
+GSErrCode LeaseParams(HostImpl& h, const ParamList& params, HostParamLease& out);
+GSErrCode ReleaseParamLease(HostImpl& h, HostParamLease& lease);
 
 // 'UGRP': takes the elements out of their groups (groups left empty go too); one command.
 GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count);

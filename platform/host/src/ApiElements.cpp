@@ -356,4 +356,20 @@ GSErrCode Impl_HostElementGetParamsStamp(AddOn& a, const API_Guid* guid, UInt64*
   return err;
 }
 
+// Deleted elements lease as their memo reads (APIERR_DELETED, the lease filled).
+GSErrCode Impl_HostElementLeaseParams(AddOn& a, const API_Guid* guid, HostParamLease* lease) {
+  if (guid == nullptr || lease == nullptr) return APIERR_BADPARS;
+  std::memset(lease, 0, sizeof *lease);
+  GSErrCode err = NoError;
+  const Element* e = Lookup(*a.host, *guid, err);
+  if (e == nullptr) return err;
+  const GSErrCode leased = LeaseParams(*a.host, e->memo.params, *lease);
+  return leased != NoError ? leased : err;
+}
+
+GSErrCode Impl_HostParamLeaseRelease(AddOn& a, HostParamLease* lease) {
+  if (lease == nullptr) return APIERR_BADPARS;
+  return ReleaseParamLease(*a.host, *lease);
+}
+
 }  // namespace SpHost

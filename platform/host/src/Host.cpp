@@ -61,6 +61,7 @@ std::vector<std::string> Host::UndoNames() const {
 HostToken Host::AttachAddOn(const std::string& name) { return impl_->Attach(name); }
 void Host::DetachAddOn(HostToken token) { impl_->Detach(token); }
 const HostAPI::FunctionTable& Host::Table() const { return impl_->table; }
+size_t Host::LiveParamLeases() const { return impl_->paramLeases.size(); }
 UInt64 Host::CallCount() const { return impl_->faults.Calls(); }
 UInt64 Host::CallCount(HostAPI::Slot slot) const { return impl_->faults.Calls(static_cast<int>(slot)); }
 

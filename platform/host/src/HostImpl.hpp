@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace SpHost {
 
 class HostImpl;
 struct Model3DCache;
+struct ParamLease;
 
 // The wall time spent inside function-table calls, for benchmarks that leave the
 // host's share out. Counting starts with the first Reset (a benchmark resets before
@@ -246,6 +248,12 @@ class HostImpl {
   GSErrCode Reservation(const API_Guid& guid) const {
     return model.teamwork && reservedByOthers.count(GS::Guid(guid)) != 0 ? APIERR_NOTMINE : NoError;
   }
+
+  // --- parameter leases (Memo.cpp) ----------------------------------------------
+  // The leases given out and not yet given back, by token. Debug builds check at
+  // release that the add-on wrote none of a lease's records.
+  std::unordered_map<UInt64, std::shared_ptr<ParamLease>> paramLeases;
+  UInt64 lastParamLease = 0;
 
   // --- add-on commands -------------------------------------------------------------
   // Calls the command registered under target and command (ApiAddOnCommands.cpp);

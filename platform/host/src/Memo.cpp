@@ -6,6 +6,10 @@
 // that fail PolygonFault or ClosureFault (MemoChecks.hpp) and array data shorter than its dimensions
 // are refused with APIERR_BADPOLY or APIERR_BADPARS and nothing is taken over.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <cstring>
 
 #include "Api.hpp"
@@ -313,6 +317,97 @@ void DisposeHostMemo(HostElementMemo& memo) {
 
 GSErrCode Impl_HostElementMemoDispose(AddOn& a, HostElementMemo* memo) {
   if (memo != nullptr) DisposeHostMemo(*memo);
+  return NoError;
+}
+
+}  // namespace SpHost
+
+namespace SpHost {
+
+// What a lease holds: the list (so its records outlive any later write to the
+// element, which gets storage of its own), the records' addresses handed out, the
+// array records' copies with their data handles, and in debug builds a checksum of
+// each record to catch an add-on writing the host's storage.
+struct ParamLease {
+  ParamList keep;
+  std::vector<const HostAddParType*> records;
+  std::vector<std::unique_ptr<HostAddParType>> arrays;
+  std::vector<UInt64> sums;
+
+  ParamLease() = default;
+  ParamLease(const ParamLease&) = delete;
+  ParamLease& operator=(const ParamLease&) = delete;
+  ~ParamLease() {
+    for (auto& r : arrays) BMKillHandle(&r->value.array);
+  }
+};
+
+namespace {
+
+UInt64 Fnv(const void* data, size_t size, UInt64 h = 1469598103934665603ull) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+UInt64 RecordSum(const HostAddParType& r) {
+  UInt64 h = Fnv(&r, sizeof r);
+  if (r.typeMod == HostParType::ArrayKind && r.value.array != nullptr)
+    h = Fnv(*r.value.array, size_t(BMGetHandleSize(r.value.array)), h);
+  return h;
+}
+
+#ifdef NDEBUG
+constexpr bool kCheckLeases = false;
+#else
+constexpr bool kCheckLeases = true;
+#endif
+
+}  // namespace
+
+GSErrCode LeaseParams(HostImpl& h, const ParamList& params, HostParamLease& out) {
+  std::memset(&out, 0, sizeof out);
+  auto lease = std::make_shared<ParamLease>();
+  lease->keep = params;
+  lease->records.reserve(params.size());
+  for (const Param& p : params) {
+    if (!p.IsArray()) {
+      lease->records.push_back(&p.rec);
+      continue;
+    }
+    auto copy = std::make_unique<HostAddParType>(p.rec);
+    copy->auxHandle = nullptr;
+    copy->value.array = ArrayHandle(p);
+    if (copy->value.array == nullptr) return APIERR_MEMFULL;  // the lease frees what it holds
+    lease->records.push_back(copy.get());
+    lease->arrays.push_back(std::move(copy));
+  }
+  if (kCheckLeases) {
+    lease->sums.reserve(lease->records.size());
+    for (const HostAddParType* r : lease->records) lease->sums.push_back(RecordSum(*r));
+  }
+  const UInt64 token = ++h.lastParamLease;
+  out.records = lease->records.empty() ? nullptr : lease->records.data();
+  out.count = Int32(lease->records.size());
+  out.stamp = params.Stamp();
+  out.token = reinterpret_cast<void*>(static_cast<uintptr_t>(token));
+  h.paramLeases.emplace(token, std::move(lease));
+  return NoError;
+}
+
+GSErrCode ReleaseParamLease(HostImpl& h, HostParamLease& lease) {
+  const auto found = h.paramLeases.find(UInt64(reinterpret_cast<uintptr_t>(lease.token)));
+  if (found == h.paramLeases.end()) return APIERR_BADPARS;
+  const ParamLease& held = *found->second;
+  for (size_t i = 0; i < held.sums.size(); ++i) {
+    if (RecordSum(*held.records[i]) == held.sums[i]) continue;
+    // An add-on wrote a record it was lent: the host's own storage (shared with the
+    // undo steps and other elements) is corrupt. No way on from here.
+    std::fprintf(stderr, "parameter lease: the add-on wrote the leased record \"%.32s\"\n", held.records[i]->name);
+    std::abort();
+  }
+  h.paramLeases.erase(found);
+  std::memset(&lease, 0, sizeof lease);
   return NoError;
 }
 

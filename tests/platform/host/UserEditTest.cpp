@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "SpTest/TestHost.hpp"
 
@@ -516,5 +517,71 @@ TEST_F(UserEditTest, APartThatDeclaresLastModParHearsWhichParameterTheUserChange
   ASSERT_EQ(Host().UserSetParams(plain, {SpHost::NumberParam("iEndX", HostParType::Length, 2.0)}), NoError);
   EXPECT_EQ(TextOf(Get(plain), "iLastModPar"), "(none)");
 }
+
+// A lease reads the element's list where the host keeps it, and keeps what it read:
+// an edit, undo and deletion afterwards leave the leased records as they were.
+TEST_F(UserEditTest, LeasedParametersStayAsTheyWereLeased) {
+  const API_Guid a = Object({0, 0});
+  const size_t before = Host().LiveParamLeases();
+  HostParamLease lease{};
+  ASSERT_EQ(HostElementLeaseParams(&a, &lease), NoError);
+  const SpHost::ParamList& list = Get(a).memo.params;
+  ASSERT_EQ(size_t(lease.count), list.size());
+  UInt64 stamp = 0;
+  ASSERT_EQ(HostElementGetParamsStamp(&a, &stamp), NoError);
+  EXPECT_EQ(lease.stamp, stamp);
+  const HostAddParType* endX = nullptr;
+  const HostAddParType* mc = nullptr;
+  for (Int32 i = 0; i < lease.count; ++i) {
+    const HostAddParType* r = lease.records[i];
+    EXPECT_EQ(std::string(r->name), list[size_t(i)].Name());
+    if (list[size_t(i)].IsArray()) {
+      mc = r;
+    } else {
+      EXPECT_EQ(r, &list[size_t(i)].rec) << "read in place, not copied";
+      if (std::string(r->name) == "iEndX") endX = r;
+    }
+  }
+  ASSERT_NE(endX, nullptr);
+  ASSERT_NE(mc, nullptr);
+  ASSERT_NE(mc->value.array, nullptr);
+  EXPECT_EQ(BMGetHandleSize(mc->value.array), GSSize(3 * sizeof(double)));
+
+  ASSERT_EQ(Host().UserSetParams(a, {SpHost::NumberParam("iEndX", HostParType::Length, 1.4)}), NoError);
+  ASSERT_EQ(Host().Delete({a}), NoError);
+  EXPECT_DOUBLE_EQ(endX->value.real, 1.0) << "the element's later writes get storage of their own";
+
+  // A deleted element still leases, as its memo still reads.
+  HostParamLease gone{};
+  EXPECT_EQ(HostElementLeaseParams(&a, &gone), APIERR_DELETED);
+  EXPECT_EQ(size_t(gone.count), list.size());
+  EXPECT_EQ(Host().LiveParamLeases(), before + 2);
+  ASSERT_EQ(HostParamLeaseRelease(&gone), NoError);
+  HostParamLease copy = lease;
+  ASSERT_EQ(HostParamLeaseRelease(&lease), NoError);
+  EXPECT_EQ(lease.records, nullptr);
+  EXPECT_EQ(lease.token, nullptr);
+  EXPECT_EQ(Host().LiveParamLeases(), before);
+  EXPECT_EQ(HostParamLeaseRelease(&copy), APIERR_BADPARS) << "given back once";
+  EXPECT_EQ(HostElementLeaseParams(&a, nullptr), APIERR_BADPARS);
+}
+
+#ifndef NDEBUG
+// A record written through a lease would be the host's own storage, shared with the
+// undo steps: debug builds stop at the release that finds it.
+TEST_F(UserEditTest, WritingALeasedRecordStopsTheDebugHost) {
+  const API_Guid a = Object({0, 0});
+  HostParamLease lease{};
+  ASSERT_EQ(HostElementLeaseParams(&a, &lease), NoError);
+  ASSERT_GT(lease.count, 0);
+  EXPECT_DEATH(
+      {
+        const_cast<HostAddParType*>(lease.records[0])->flags ^= 1u;
+        HostParamLeaseRelease(&lease);
+      },
+      "wrote the leased record");
+  ASSERT_EQ(HostParamLeaseRelease(&lease), NoError);
+}
+#endif
 
 }  // namespace

@@ -171,6 +171,8 @@ class Host {
 
   GSErrCode Undo();  // APIERR_UNDOEMPTY when there is nothing to undo
   GSErrCode Redo();
+  // Parameter leases add-ons hold now (HostElementLeaseParams, not yet given back).
+  size_t LiveParamLeases() const;
   size_t UndoDepth() const;
   size_t RedoDepth() const;
   std::vector<std::string> UndoNames() const;  // oldest first

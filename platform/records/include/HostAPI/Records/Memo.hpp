@@ -146,3 +146,17 @@ static_assert(offsetof(HostAddParType, dim1) == 1064, "first dimension at 1064")
 static_assert(offsetof(HostAddParType, dim2) == 1068, "second dimension at 1068");
 static_assert(offsetof(HostAddParType, auxHandle) == 1080, "auxiliary handle at 1080");
 static_assert(offsetof(HostAddParType, value) == 1088, "value at 1088");
+
+// A read-only look at an element's parameter list in the host's own storage
+// (HostElementLeaseParams), given back by HostParamLeaseRelease. The records stay
+// valid and unchanged until then, whatever happens to the element meanwhile (its
+// next write gets storage of its own). An array parameter's record carries its data
+// in a handle the lease owns; every other handle is null. Nothing may be written.
+struct HostParamLease {
+  const HostAddParType* const* records;  // `count` records in the list's order
+  Int32 count;
+  UInt8 r0[4];
+  UInt64 stamp;  // the list's stamp, as HostElementGetParamsStamp answers it
+  void* token;   // the host's
+};
+static_assert(sizeof(HostParamLease) == 32, "lease is 32 bytes");
