@@ -440,6 +440,7 @@ bool CParamHandler::TakeOwnCopy() {
   memo_.elemInfoString = idText;
   owned_ = true;
   view_ = false;
+  ReleaseLease();  // records are read from the copy from here on
   BuildIndex();
   // Borrowers of the lease read the copy from now on, as they read a lender's handle.
   for (CParamHandler* reader : borrowers_) {
@@ -447,7 +448,6 @@ bool CParamHandler::TakeOwnCopy() {
     reader->memo_.params = memo_.params;
     reader->index_ = index_;
   }
-  ReleaseLease();
   return true;
 }
 

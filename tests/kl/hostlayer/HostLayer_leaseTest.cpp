@@ -19,7 +19,7 @@ namespace {
 using kl::CParamHandler;
 
 struct Lease : hostlayer::PlankProject {
-  size_t Live() { return LIVE_LEASES; }
+  size_t Live() { return Host().LiveParamLeases(); }
   UInt64 Stamp() {
     UInt64 stamp = 0;
     EXPECT_EQ(HostElementGetParamsStamp(&object, &stamp), NoError);
@@ -181,11 +181,12 @@ TEST_F(Lease, ABorrowerSharesTheLease) {
     EXPECT_EQ(before.GetNumX("iLength"), 2.0) << "the state before keeps the value before";
     EXPECT_EQ(Live(), live);
   }
-  CParamHandler lender(true), view;
+  CParamHandler lender(true), view, other;
   ASSERT_TRUE(lender.OpenElem(Record(), true, false));
   ASSERT_TRUE(view.BorrowFrom(lender, libInd));
-  EXPECT_FALSE(lender.BorrowFrom(view, libInd)) << "a view lends nothing";
-  EXPECT_EQ(lender.GetErrCode(), APIERR_BADPARS);
+  EXPECT_FALSE(other.BorrowFrom(view, libInd)) << "a view lends nothing";
+  EXPECT_EQ(other.GetErrCode(), APIERR_BADPARS);
+  EXPECT_EQ(other.OpenedKind(), CParamHandler::Closed);
 }
 
 // Every lease goes back: at Close, Discard, destruction, reopening, and when the
