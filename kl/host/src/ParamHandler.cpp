@@ -182,7 +182,9 @@ void CParamHandler::ReleaseLease() {
   leased_ = nullptr;
   if (!holdsLease_) return;
   holdsLease_ = false;
-  HostParamLeaseRelease(&lease_);
+  // The lease is the host's to free: refused once, it is asked again (nothing of
+  // it is the add-on's to free instead).
+  if (HostParamLeaseRelease(&lease_) != NoError) HostParamLeaseRelease(&lease_);
   lease_ = HostParamLease{};
 }
 
@@ -255,22 +257,23 @@ void CParamHandler::StartOnRecords(Int32 count, Int32 libInd) {
   libInd_ = libInd;
 }
 
-// The element's list read in place through a lease. False when the host has no
-// lease calls (the caller copies the list as before) or the element none to lend;
-// error_ then tells which (NoError: no lease calls).
+// The element's list read in place through a lease. False when the host lends
+// none (no lease calls, or a refusal: the caller then reads the memo as before and
+// answers as that read does, error_ NoError) or the element has no parameters
+// (error_ APIERR_BADPARS).
 bool CParamHandler::OpenElemLease(const HostElementRecord& element) {
   HostParamLease lease{};
   GSErrCode err = HostElementLeaseParams(&element.header.guid, &lease);
   const bool deleted = err == APIERR_DELETED;  // a deleted element's list is still read
   if (deleted) err = NoError;
   if (err != NoError) {
-    if (lease.token != nullptr) HostParamLeaseRelease(&lease);
-    error_ = err == APIERR_MISSINGCODE ? NoError : err;
+    if (lease.token != nullptr && HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
+    error_ = NoError;
     return false;
   }
   if (lease.count <= 0 || lease.records == nullptr) {
     // An element without parameters: no list to open (as when its memo has none).
-    HostParamLeaseRelease(&lease);
+    if (HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
     error_ = APIERR_BADPARS;
     return false;
   }
@@ -296,10 +299,6 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
   if (!leased && error_ == APIERR_BADPARS) {
     Discard();
     SetError(APIERR_BADPARS, "OpenElem");
-    return false;
-  }
-  if (!leased && error_ != NoError) {
-    SetError(error_, "OpenElem");
     return false;
   }
   if (!leased) {

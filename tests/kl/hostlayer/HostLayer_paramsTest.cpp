@@ -393,7 +393,9 @@ TEST_F(Params, LibPartDefaultsAndMemoCopy) {
 
 TEST_F(Params, RefusedHostCallsAreErrors) {
   CParamHandler h;
+  // A refused lease is read as before (the copy), whose refusal is the error.
   Host().FailFunction(HostAPI::Slot::HostElementLeaseParams, APIERR_MEMFULL, 1);
+  Host().FailFunction(HostAPI::Slot::HostElementGetMemo, APIERR_MEMFULL, 1);
   EXPECT_FALSE(h.OpenElem(Record(), true, true));
   EXPECT_EQ(h.GetErrCode(), APIERR_MEMFULL);
   EXPECT_STREQ(h.GetErrContext(), "OpenElem");
