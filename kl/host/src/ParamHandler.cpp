@@ -12,6 +12,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "ParamRecords.hpp"
 #include "SpText/Tokens.hpp"
 
@@ -164,6 +165,7 @@ bool CParamHandler::LendTo(CParamHandler& reader) {
 }
 
 void CParamHandler::ReleaseMemo() {
+  while (!arrayRefs_.empty()) arrayRefs_.back()->Unbind();
   ReleaseBorrowers();
   LeaveLender();
   if (owned_) {
@@ -406,7 +408,12 @@ bool CParamHandler::OwnList() {
   listWritten_ = true;
   ReleaseBorrowers();
   if (!view_ && leased_ == nullptr) return true;
-  return TakeOwnCopy();
+  const bool leased = holdsLease_;
+  if (TakeOwnCopy()) return true;
+  // An element's list was read at its open before: a copy that fails now fails the
+  // write as that open would have, and the command with it.
+  if (leased) ThrowAcadExceptionGuid(APIERR_MEMFULL, guid_, "The parameters cannot be copied for writing");
+  return false;
 }
 
 GSHandle CParamHandler::CopyList() const {
@@ -441,6 +448,7 @@ bool CParamHandler::TakeOwnCopy() {
   view_ = false;
   ReleaseLease();  // records are read from the copy from here on
   BuildIndex();
+  for (CParamArrayRef* ref : arrayRefs_) ref->param_ = Record(ref->index_);
   // Borrowers of the lease read the copy from now on, as they read a lender's handle.
   for (CParamHandler* reader : borrowers_) {
     reader->leased_ = nullptr;

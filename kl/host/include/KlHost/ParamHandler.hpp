@@ -235,6 +235,9 @@ class CParamHandler : public IParamHandlerBase {
   // borrows its list from.
   std::vector<CParamHandler*> borrowers_;
   CParamHandler* lender_ = nullptr;
+  // Array references bound to this handler's records: moved to a copy, unbound at close.
+  friend class CParamArrayRef;
+  std::vector<CParamArrayRef*> arrayRefs_;
   UInt64 stamp_ = 0;  // ElemParamsStamp()
   // Records read in place: this handler's lease's, or its lender's.
   const HostAddParType* const* leased_ = nullptr;
