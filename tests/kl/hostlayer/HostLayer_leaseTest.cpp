@@ -128,6 +128,26 @@ TEST_F(Lease, TheFirstWriteCopiesAndCloseWritesTheCopy) {
   EXPECT_TRUE(Host().LoggedFaults().empty());
 }
 
+// Array references bound before the first write follow their records to the copy:
+// the second one writes the copy too, not the host's records nor nowhere.
+TEST_F(Lease, ArrayReferencesFollowTheCopy) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(Record(), true, false));
+  kl::CParamArrayRef mc, col;
+  ASSERT_TRUE(h.GetArrayParam("iMc", mc));
+  ASSERT_TRUE(h.GetArrayParam("iCol", col));
+  kl::CParamArrayRef copied(col);
+  EXPECT_TRUE(mc.SetNum(0, 0, 11.0));
+  EXPECT_FALSE(h.IsLeased());
+  EXPECT_TRUE(col.SetNum(1, 0, 22.0));
+  EXPECT_EQ(copied.GetNum(1, 0), 22.0) << "a copied reference follows too";
+  ASSERT_TRUE(h.Close());
+  EXPECT_FALSE(col.IsBound()) << "closing unbinds";
+  EXPECT_EQ(Stored("iMc")->numbers[0], 11.0);
+  EXPECT_EQ(Stored("iCol")->numbers[1], 22.0);
+  EXPECT_TRUE(Host().LoggedFaults().empty());
+}
+
 // A handler that never wrote its list does not hand it back: Close still changes
 // the element (one undo step) and writes the ID text it was given, the list and its
 // stamp stay the host's. A list only copied out (MemoWithList) is no write either.
