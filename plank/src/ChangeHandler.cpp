@@ -83,7 +83,7 @@ void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* s
   }
   change.previous = registered->Elem();
   change.ClearMemo();
-  if (registered->HasParams()) change.memo.params = CopyHandle(registered->GetParams().Memo().params);
+  if (registered->HasParams()) change.memo.params = registered->GetParams().CopyList();
 }
 
 void CFrameChangeHandler::NoteChanged(CFrameElemBase& handler) {

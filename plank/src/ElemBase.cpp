@@ -127,6 +127,10 @@ void CFrameElemBase::OpenElemView(const HostElementRecord& element, const HostEl
   Open(&element, &params, true);
 }
 
+void CFrameElemBase::OpenElemView(const HostElementRecord& element, kl::CParamHandler& lender) {
+  Open(&element, nullptr, true, &lender);
+}
+
 void CFrameElemBase::OpenOnBuffers(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params) {
   createdFrom = API_Guid{};
   own_.reset();
@@ -136,7 +140,8 @@ void CFrameElemBase::OpenOnBuffers(HostElementRecord& element, HostElementMask* 
   PostOpen();
 }
 
-void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMemo* params, bool view) {
+void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMemo* params, bool view,
+                          kl::CParamHandler* lender) {
   createdFrom = API_Guid{};
   own_.reset();
   // The record may be this handler's own (opened again on itself): copied first.
@@ -146,7 +151,9 @@ void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMem
     Elem() = record;
     kl::CParamHandler& p = obj_.Params();
     bool ok = true;
-    if (params != nullptr)
+    if (lender != nullptr)
+      ok = p.BorrowFrom(*lender, Elem().object.libInd);
+    else if (params != nullptr)
       ok = view ? p.OpenMemoView(*params, Elem().object.libInd) : p.OpenMemoCopy(*params, Elem().object.libInd);
     else if (IsObject())
       ok = p.OpenElem(Elem(), true, false);
@@ -297,7 +304,7 @@ void CFrameElemBase::CheckLayerX() {
 }
 
 void CFrameElemBase::CreateX() {
-  HostElementMemo memo = GetParams().Memo();
+  HostElementMemo memo = GetParams().MemoWithList();
   HostElementRecord created = Elem();
   const GSErrCode err = HostElementCreate(&created, &memo);
   if (err != NoError) kl::ThrowAcadException(err, "Creating new CFrameElemBase failed");

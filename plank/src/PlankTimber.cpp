@@ -249,7 +249,7 @@ bool CFramePlankHandlerPlank::PrepareSave(bool doSave, bool checkDelete) {
 void CFramePlankHandlerPlank::DuplicateInto(CFramePlankHandlerPlank& target, UInt32 copyFlags) {
   HostElementRecord record = Elem();
   record.header.guid = API_Guid{};
-  target.OpenElem(&record, &GetParams().Memo());
+  target.OpenElem(&record, &GetParams().MemoWithList());
   if ((copyFlags & kDuplicateKeepMirror) == 0 && target.Elem().object.reflected != 0) target.Unmirror();
   target.flags = (target.flags & ~kElemFlagCarriedToCopies) | (flags & kElemFlagCarriedToCopies);
 }
@@ -467,7 +467,7 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
 
   kl::CParamHandler source;
   if (HasParams()) {
-    if (!source.OpenMemoCopy(GetParams().Memo(), libInd))
+    if (!source.OpenMemoCopy(GetParams().MemoWithList(), libInd))
       kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");
   } else if (!source.OpenLibPart(libInd)) {
     kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");

@@ -164,13 +164,10 @@ bool CFrameUpdateBase::BorrowCurrentParams(CFrameElemBase& snapshot, const CFram
   CFrameElemBase* current = GetOpEnvX().GetContainer().GetElemByGuid(change.previous.header.guid, kElemKindsOwn);
   if (current == nullptr || current == &snapshot || !current->HasParams()) return false;
   kl::CParamHandler& from = current->GetParams();
-  if (from.IsView() || from.Memo().params == nullptr || from.ElemParamsStamp() != change.currentParamsStamp)
-    return false;
-  HostElementMemo view{};
-  view.params = from.Memo().params;
-  snapshot.OpenElemView(change.previous, view);
-  // Not lent: the caller opens it again on a list of its own.
-  return snapshot.HasParams() && from.LendTo(snapshot.GetParams());
+  if (from.IsView() || !from.HasList() || from.ElemParamsStamp() != change.currentParamsStamp) return false;
+  // Read in place where the handler reads it: its own handle or the host's storage.
+  snapshot.OpenElemView(change.previous, from);
+  return snapshot.HasParams() && snapshot.GetParams().IsBorrowing();
 }
 
 void CFrameUpdateBase::OpenSnapshot(CFrameElemBase& snapshot, const CFrameChangeRecord& change) {
@@ -195,7 +192,7 @@ void CFrameUpdateBase::ShareUnchangedParams(const CFrameChangeRecord& change, CF
   kl::CParamHandler& to = before.GetParams();
   // Only a view of the record's own list, untouched since, is handed over.
   if (!to.IsView() || to.Memo().params != change.memo.params || from.IsView()) return;
-  if (!kl::SameParamList(from.Memo().params, change.memo.params)) return;
+  if (!kl::SameParamList(from, change.memo.params)) return;
   if (from.LendTo(to)) change.HandOverParams(found->second);
 }
 

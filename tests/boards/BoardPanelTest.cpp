@@ -41,7 +41,7 @@ TEST_F(Boards, TheFactoryOpensBoardsAndRefusesOtherObjects) {
               HostElementRecord fresh = Record(board);
               fresh.header.guid = API_Guid{};
               CFrameBoardPanel b2;
-              b2.OpenElem(&fresh, &b.GetParams().Memo());
+              b2.OpenElem(&fresh, &b.GetParams().MemoWithList());
               EXPECT_FALSE(b2.Outline().IsFinished());
             }),
             NoError)

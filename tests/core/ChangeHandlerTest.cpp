@@ -549,7 +549,7 @@ TEST_F(ChangeHandler, AnAddOnCopyNamesItsSource) {
                             ASSERT_TRUE(from != nullptr && copy != nullptr);
                             HostElementRecord rec = from->Elem();
                             rec.header.guid = API_Guid{};
-                            copy->OpenElem(&rec, &from->GetParams().Memo());
+                            copy->OpenElem(&rec, &from->GetParams().MemoWithList());
                             copy->createdFrom = source;
                             copy->Move(0, 1, 0);
                             ASSERT_EQ(copy->SaveElem(true, false), kSaveCreated);

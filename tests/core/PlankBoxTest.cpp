@@ -467,6 +467,7 @@ TEST_F(PlankBoxTest, AFailedReadFailsAListFillThatOnlyLeavesOutElementsOfNoKind)
     CFrameOpEnv env;
     CFramePlankList found;
     HostElementRecord record = Record(g);
+    Host().FailFunction(HostAPI::Slot::HostElementLeaseParams, APIERR_MEMFULL, 1);  // read as before, then
     Host().FailFunction(HostAPI::Slot::HostElementGetMemo, APIERR_MEMFULL, 1);
     try {
       found.AddElem(record, 0);

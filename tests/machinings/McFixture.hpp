@@ -141,7 +141,7 @@ struct McFixture : coretest::CoreFixture {
   // as they are now: its Changed() tells whether a later save wrote anything.
   static std::unique_ptr<TestPlank> Copy(TestPlank& plank) {
     auto copy = std::make_unique<TestPlank>();
-    copy->OpenElem(&plank.Elem(), &plank.GetParams().Memo());
+    copy->OpenElem(&plank.Elem(), &plank.GetParams().MemoWithList());
     copy->frame = plank.frame;
     return copy;
   }

@@ -1,6 +1,7 @@
 // kl::CParamArrayRef and the handler's array binding.
 #include "KlHost/ParamArray.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,16 +16,47 @@ namespace {
 const GS::UniChar kEmpty[1] = {0};
 }  // namespace
 
+CParamArrayRef::CParamArrayRef(const CParamArrayRef& other)
+    : growOnRead(other.growOnRead), param_(other.param_), handler_(other.handler_), index_(other.index_),
+      offsets_(other.offsets_) {
+  if (handler_ != nullptr) handler_->arrayRefs_.push_back(this);
+}
+
+CParamArrayRef& CParamArrayRef::operator=(const CParamArrayRef& other) {
+  if (&other == this) return *this;
+  Unbind();
+  growOnRead = other.growOnRead;
+  param_ = other.param_;
+  handler_ = other.handler_;
+  index_ = other.index_;
+  offsets_ = other.offsets_;
+  if (handler_ != nullptr) handler_->arrayRefs_.push_back(this);
+  return *this;
+}
+
+CParamArrayRef::~CParamArrayRef() { Unbind(); }
+
 void CParamArrayRef::Unbind() {
+  if (handler_ != nullptr) {
+    auto& refs = handler_->arrayRefs_;
+    refs.erase(std::remove(refs.begin(), refs.end(), this), refs.end());
+  }
   param_ = nullptr;
   handler_ = nullptr;
+  index_ = -1;
   offsets_.clear();
 }
 
 void CParamArrayRef::Bind(HostAddParType* param, CParamHandler* handler) {
   Unbind();
   param_ = param;
-  handler_ = handler;
+  if (handler != nullptr && param != nullptr) {
+    index_ = handler->IndexOf(param);
+    if (index_ >= 0) {
+      handler_ = handler;
+      handler_->arrayRefs_.push_back(this);
+    }
+  }
   if (IsTextArray()) BuildStrOffsets();
 }
 
@@ -34,11 +66,9 @@ Int32 CParamArrayRef::Columns() const {
 }
 
 bool CParamArrayRef::Detach() {
-  if (param_ == nullptr || handler_ == nullptr || (!handler_->IsView() && !handler_->HasBorrowers()))
-    return param_ != nullptr;
-  const Int32 index = Int32(param_ - handler_->Record(0));
+  if (param_ == nullptr || handler_ == nullptr) return param_ != nullptr;
+  // A copy the handler takes moves this reference to its record there.
   if (!handler_->OwnList()) return false;
-  param_ = handler_->Record(index);
   return param_ != nullptr;
 }
 

@@ -12,6 +12,8 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "ParamRecords.hpp"
 #include "SpText/Tokens.hpp"
 
 namespace kl {
@@ -46,8 +48,26 @@ std::size_t NameHash(const char* name) {
 }  // namespace
 
 HostAddParType* CParamHandler::Record(Int32 i) const {
-  if (i < 0 || i >= count_ || memo_.params == nullptr) return nullptr;
+  if (i < 0 || i >= count_) return nullptr;
+  // A leased record is only read: every write goes through OwnList, which copies first.
+  if (leased_ != nullptr) return const_cast<HostAddParType*>(leased_[i]);
+  if (memo_.params == nullptr) return nullptr;
   return reinterpret_cast<HostAddParType*>(*memo_.params) + i;
+}
+
+Int32 CParamHandler::IndexOf(const HostAddParType* record) const {
+  if (record == nullptr || count_ <= 0) return -1;
+  if (leased_ == nullptr) {
+    if (memo_.params == nullptr) return -1;
+    const auto* first = reinterpret_cast<const HostAddParType*>(*memo_.params);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(record), base = reinterpret_cast<std::uintptr_t>(first);
+    if (at < base || (at - base) % sizeof(HostAddParType) != 0) return -1;
+    const std::uintptr_t i = (at - base) / sizeof(HostAddParType);
+    return i < std::uintptr_t(count_) ? Int32(i) : -1;
+  }
+  for (Int32 i = 0; i < count_; ++i)
+    if (leased_[i] == record) return i;
+  return -1;
 }
 
 void CParamHandler::SetError(GSErrCode code, const char* context) {
@@ -132,9 +152,11 @@ void CParamHandler::ReleaseBorrowers() {
 }
 
 bool CParamHandler::LendTo(CParamHandler& reader) {
-  if (&reader == this || view_ || !reader.view_ || memo_.params == nullptr) return false;
+  if (&reader == this || view_ || !reader.view_ || !HasList()) return false;
   reader.LeaveLender();
-  reader.memo_.params = memo_.params;
+  // A leased list is lent as the lease's records (the reader holds no lease of its own).
+  reader.leased_ = leased_;
+  reader.memo_.params = leased_ != nullptr ? nullptr : memo_.params;
   reader.count_ = count_;
   reader.index_ = index_;  // the same records: the same slots
   reader.lender_ = this;
@@ -143,6 +165,7 @@ bool CParamHandler::LendTo(CParamHandler& reader) {
 }
 
 void CParamHandler::ReleaseMemo() {
+  while (!arrayRefs_.empty()) arrayRefs_.back()->Unbind();
   ReleaseBorrowers();
   LeaveLender();
   if (owned_) {
@@ -154,6 +177,17 @@ void CParamHandler::ReleaseMemo() {
     DisposeElemMemo(memo_);
   }
   std::memset(&memo_, 0, sizeof memo_);
+  ReleaseLease();
+}
+
+void CParamHandler::ReleaseLease() {
+  leased_ = nullptr;
+  if (!holdsLease_) return;
+  holdsLease_ = false;
+  // The lease is the host's to free: refused once, it is asked again (nothing of
+  // it is the add-on's to free instead).
+  if (HostParamLeaseRelease(&lease_) != NoError) HostParamLeaseRelease(&lease_);
+  lease_ = HostParamLease{};
 }
 
 void CParamHandler::Reset() {
@@ -170,10 +204,14 @@ void CParamHandler::Reset() {
   sizeA_ = sizeB_ = 0.0;
   changed_ = false;
   idTextChanged_ = false;
+  openedOnLease_ = listWritten_ = false;
 }
 
 void CParamHandler::SetIdText(const char* text) {
-  if (!OwnList()) return;
+  // A view's ID text is the caller's: it takes its copy first. The list itself is
+  // not written (a leased one stays leased).
+  if (view_ && !OwnList()) return;
+  stamp_ = 0;
   SetMemoIdText(memo_, text);
   idTextChanged_ = true;
   changed_ = true;
@@ -212,6 +250,46 @@ bool CParamHandler::OpenMemo(const HostElementMemo& memo, bool owned, Int32 libI
   return true;
 }
 
+void CParamHandler::StartOnRecords(Int32 count, Int32 libInd) {
+  count_ = count;
+  BuildIndex();
+  edit_ = editOnDemand_ = true;
+  openKind_ = OnMemo;
+  changed_ = false;
+  libInd_ = libInd;
+}
+
+// The element's list read in place through a lease. False when the host lends
+// none (no lease calls, or a refusal: the caller then reads the memo as before and
+// answers as that read does, error_ NoError) or the element has no parameters
+// (error_ APIERR_BADPARS).
+bool CParamHandler::OpenElemLease(const HostElementRecord& element) {
+  HostParamLease lease{};
+  GSErrCode err = HostElementLeaseParams(&element.header.guid, &lease);
+  const bool deleted = err == APIERR_DELETED;  // a deleted element's list is still read
+  if (deleted) err = NoError;
+  if (err != NoError) {
+    if (lease.token != nullptr && HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
+    error_ = NoError;
+    return false;
+  }
+  if (lease.count <= 0 || lease.records == nullptr) {
+    // An element without parameters: no list to open (as when its memo has none).
+    if (HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
+    error_ = APIERR_BADPARS;
+    return false;
+  }
+  lease_ = lease;
+  holdsLease_ = true;
+  leased_ = lease_.records;
+  owned_ = true;  // the ID text the handler sets is its own
+  openedOnLease_ = true;
+  StartOnRecords(lease_.count, 0);
+  // As the stamp call answers: none for a deleted element.
+  stamp_ = deleted ? 0 : lease_.stamp;
+  return true;
+}
+
 bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bool editOnDemand) {
   if (discardOnDestruction_)
     Discard();
@@ -219,17 +297,25 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
     Close(nullptr, nullptr, true);
   editOnDemand_ = editOnDemand;
   changed_ = false;
-  HostElementMemo memo{};
-  error_ = HostElementGetMemo(&element.header.guid, &memo, HostMemoMask::AddPars);
-  if (error_ != NoError) {
-    DisposeElemMemo(memo);
-    SetError(error_, "OpenElem");
-    return false;
-  }
-  if (!OpenMemo(memo, true, 0)) {
+  const bool leased = OpenElemLease(element);
+  if (!leased && error_ == APIERR_BADPARS) {
     Discard();
     SetError(APIERR_BADPARS, "OpenElem");
     return false;
+  }
+  if (!leased) {
+    HostElementMemo memo{};
+    error_ = HostElementGetMemo(&element.header.guid, &memo, HostMemoMask::AddPars);
+    if (error_ != NoError) {
+      DisposeElemMemo(memo);
+      SetError(error_, "OpenElem");
+      return false;
+    }
+    if (!OpenMemo(memo, true, 0)) {
+      Discard();
+      SetError(APIERR_BADPARS, "OpenElem");
+      return false;
+    }
   }
   switch (element.header.typeID) {
     case HostElemType::Object:
@@ -255,7 +341,7 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
   guid_ = element.header.guid;
   openKind_ = OnElement;
   changed_ = false;
-  if (HostElementGetParamsStamp(&guid_, &stamp_) != NoError) stamp_ = 0;
+  if (!leased && HostElementGetParamsStamp(&guid_, &stamp_) != NoError) stamp_ = 0;
   return true;
 }
 
@@ -286,7 +372,9 @@ bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, co
     SetError(APIERR_BADPARS, nullptr);
     return false;
   }
-  GSHandle copy = CopyParamList(source.params, patterns, memo_.params);
+  GSHandle copy = records::Copy(
+      records::CountOf(source.params), records::InHandle{source.params}, patterns, count_,
+      [this](Int32 i) { return static_cast<const HostAddParType*>(Record(i)); });
   GS::UniString* idText = source.elemInfoString != nullptr ? new GS::UniString(*source.elemInfoString) : nullptr;
   Close(nullptr, nullptr, true);
   if (copy == nullptr) {
@@ -317,32 +405,92 @@ bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
 
 bool CParamHandler::OwnList() {
   stamp_ = 0;  // about to be written
+  listWritten_ = true;
   ReleaseBorrowers();
-  if (!view_) return true;
-  GSHandle copy = CopyParamList(memo_.params, nullptr, nullptr);
+  if (!view_ && leased_ == nullptr) return true;
+  const bool leased = holdsLease_;
+  if (TakeOwnCopy()) return true;
+  // An element's list was read at its open before: a copy that fails now fails the
+  // write as that open would have, and the command with it.
+  if (leased) ThrowAcadExceptionGuid(APIERR_MEMFULL, guid_, "The parameters cannot be copied for writing");
+  return false;
+}
+
+GSHandle CParamHandler::CopyList() const {
+  if (!HasList()) return nullptr;
+  return records::Copy(
+      count_, [this](Int32 i) { return static_cast<const HostAddParType*>(Record(i)); }, nullptr, 0,
+      [](Int32) { return static_cast<const HostAddParType*>(nullptr); });
+}
+
+bool CParamHandler::TakeOwnCopy() {
+  GSHandle copy = CopyList();
   if (copy == nullptr) {
     SetError(APIERR_MEMFULL, "OwnList");
     return false;
   }
-  GS::UniString* idText = nullptr;
-  try {
-    if (memo_.elemInfoString != nullptr) idText = new GS::UniString(*memo_.elemInfoString);
-  } catch (const std::bad_alloc&) {
-    DisposeParamList(copy);
-    SetError(APIERR_MEMFULL, "OwnList");
-    return false;
+  GS::UniString* idText = memo_.elemInfoString;
+  if (view_) {
+    // A view's ID text is its source's: the copy gets its own.
+    idText = nullptr;
+    try {
+      if (memo_.elemInfoString != nullptr) idText = new GS::UniString(*memo_.elemInfoString);
+    } catch (const std::bad_alloc&) {
+      DisposeParamList(copy);
+      SetError(APIERR_MEMFULL, "OwnList");
+      return false;
+    }
   }
   LeaveLender();
   memo_.params = copy;
   memo_.elemInfoString = idText;
   owned_ = true;
   view_ = false;
+  ReleaseLease();  // records are read from the copy from here on
   BuildIndex();
+  for (CParamArrayRef* ref : arrayRefs_) ref->param_ = Record(ref->index_);
+  // Borrowers of the lease read the copy from now on, as they read a lender's handle.
+  for (CParamHandler* reader : borrowers_) {
+    reader->leased_ = nullptr;
+    reader->memo_.params = memo_.params;
+    reader->index_ = index_;
+  }
+  return true;
+}
+
+const HostElementMemo& CParamHandler::MemoWithList() {
+  if (leased_ != nullptr) TakeOwnCopy();
+  return memo_;
+}
+
+bool CParamHandler::BorrowFrom(CParamHandler& lender, Int32 libInd) {
+  Close(nullptr, nullptr, true);
+  view_ = true;
+  StartOnRecords(0, libInd);
+  if (!lender.LendTo(*this)) {
+    Reset();
+    SetError(APIERR_BADPARS, "BorrowFrom");
+    return false;
+  }
   return true;
 }
 
 bool CParamHandler::AssignFrom(const CParamHandler& other) {
-  if (!OpenMemoCopy(other.memo_, other.libInd_, nullptr)) return false;
+  if (&other == this) return true;
+  GSHandle copy = other.CopyList();
+  GS::UniString* idText =
+      other.memo_.elemInfoString != nullptr ? new GS::UniString(*other.memo_.elemInfoString) : nullptr;
+  const Int32 libInd = other.libInd_;
+  Close(nullptr, nullptr, true);
+  if (copy == nullptr) {
+    delete idText;
+    SetError(other.HasList() ? APIERR_MEMFULL : APIERR_BADPARS, nullptr);
+    return false;
+  }
+  memo_.params = copy;
+  memo_.elemInfoString = idText;
+  owned_ = true;
+  StartOnMemo(libInd);
   placementKnown_ = other.placementKnown_;
   sizeFlag_ = other.sizeFlag_;
   sizeA_ = other.sizeA_;
@@ -388,7 +536,11 @@ bool CParamHandler::OpenLibPartX(Int32 libInd) {
 }
 
 bool CParamHandler::Close(HostElementRecord* element, const HostElementMask* mask, bool release) {
-  const UInt64 memoParts = HostMemoMask::AddPars | (idTextChanged_ ? HostMemoMask::ElemInfoString : 0);
+  // A leased list never written is the element's own: it is not handed back (the
+  // host would keep it as it is). A list copied from the element is, as before.
+  const bool withList = memo_.params != nullptr && (listWritten_ || !openedOnLease_);
+  const UInt64 memoParts =
+      (withList ? HostMemoMask::AddPars : 0) | (idTextChanged_ ? HostMemoMask::ElemInfoString : 0);
   changed_ = false;
   idTextChanged_ = false;
   error_ = 0;

@@ -122,13 +122,11 @@ GSErrCode CParamHandler::GetMemoCopy(HostElementMemo* memo, double* a, double* b
   if (b != nullptr) *b = scalar("B");
   if (memo == nullptr) return APIERR_BADPARS;
   std::memset(memo, 0, sizeof *memo);
-  if (memo_.params == nullptr) return NoError;
-  CParamHandler temp(true);
-  if (!temp.OpenMemoCopy(memo_, 0, nullptr)) return temp.GetErrCode();
-  *memo = temp.memo_;
-  std::memset(&temp.memo_, 0, sizeof temp.memo_);  // the caller owns the copy now
-  temp.count_ = 0;
-  temp.index_.clear();
+  if (!HasList()) return NoError;
+  GSHandle copy = CopyList();
+  if (copy == nullptr) return APIERR_MEMFULL;
+  memo->params = copy;  // the caller owns the copy
+  if (memo_.elemInfoString != nullptr) memo->elemInfoString = new GS::UniString(*memo_.elemInfoString);
   return NoError;
 }
 
@@ -223,11 +221,12 @@ bool CParamHandler::Copy(const char* name, CParamHandler& other, bool onlyIfDiff
   }
   if (onlyIfDifferent && CompareParamRecords(name, *this, other, to, from) == 0) return true;
   if (!NeedEdit()) return false;
-  if (IsView() || HasBorrowers()) {
-    if (!OwnList()) return false;
-    to = FindParam(name);
-    if (&other == this) from = to;
-  }
+  // Copied first where the list is not this handler's to write (a view, a lease,
+  // lent): `other` may be a borrower that takes its own copy then, so both are found again.
+  if (!OwnList()) return false;
+  to = FindParam(name);
+  from = &other == this ? to : other.FindParam(name);
+  if (to == nullptr || from == nullptr) return false;
   if (IsArray(*to) != IsArray(*from) || to->typeID != from->typeID) {
     SetError(kErrCopyKinds, "Copy");
     return false;

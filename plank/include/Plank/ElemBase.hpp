@@ -170,6 +170,9 @@ class CFrameElemBase {
   // handler unchanged. The first write takes the handler's own copy
   // (kl::CParamHandler::OpenMemoView).
   void OpenElemView(const HostElementRecord& element, const HostElementMemo& params);
+  // The same reading `lender`'s list in place (kl::CParamHandler::BorrowFrom), wherever
+  // its records are: in a handle or leased from the host.
+  void OpenElemView(const HostElementRecord& element, kl::CParamHandler& lender);
   // Works on an owner's record, mask (the handler's own when null) and parameters
   // instead of its own copies, which must outlive the handler's use of them; the
   // own data is dropped, the original stored and PostOpen called. OpenElem gives
@@ -284,7 +287,8 @@ class CFrameElemBase {
   virtual void PostOpen() {}
 
  private:
-  void Open(const HostElementRecord* element, const HostElementMemo* params, bool view);
+  void Open(const HostElementRecord* element, const HostElementMemo* params, bool view,
+            kl::CParamHandler* lender = nullptr);
   // Saves an element that has no GUID yet; false when the save answered kSaveDeleted.
   bool SaveIfNew();
   bool Changed();

@@ -237,7 +237,7 @@ TEST_F(Params, AViewSharesItsSourceUntilItsFirstWrite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CParamHandler view;
-    ASSERT_TRUE(view.OpenMemoView(source.Memo(), libInd));
+    ASSERT_TRUE(view.OpenMemoView(source.MemoWithList(), libInd));
     EXPECT_TRUE(view.IsView());
     EXPECT_EQ(view.Record(0), source.Record(0)) << "read in place, not copied";
     EXPECT_EQ(view.GetNumX("iLength"), 2.0);
@@ -298,6 +298,7 @@ TEST_F(Params, ALenderGivesItsBorrowersACopyBeforeItWrites) {
     SCOPED_TRACE(c.name);
     CParamHandler lender(true);  // discarded: nothing goes back to the element
     ASSERT_TRUE(lender.OpenElem(Record(), true, true));
+    ASSERT_NE(lender.MemoWithList().params, nullptr);  // a list of its own (leased lists: Lease tests)
     kl::CParamArrayRef mc;
     ASSERT_TRUE(lender.GetArrayParam("iMc", mc));
     HostElementMemo before{};
@@ -328,7 +329,7 @@ TEST_F(Params, ALenderGivesItsBorrowersACopyBeforeItWrites) {
   ASSERT_TRUE(lender.OpenElem(Record(), true, true));
   {
     CParamHandler view;
-    ASSERT_TRUE(view.OpenMemoView(lender.Memo(), libInd));
+    ASSERT_TRUE(view.OpenMemoView(lender.MemoWithList(), libInd));
     EXPECT_FALSE(lender.LendTo(lender)) << "no handler borrows from itself";
     EXPECT_FALSE(view.LendTo(lender)) << "a view lends nothing";
     ASSERT_TRUE(lender.LendTo(view));
@@ -357,7 +358,7 @@ TEST_F(Params, SameParamListComparesRecordsAndArrayData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CParamHandler copy;
-    ASSERT_TRUE(copy.OpenMemoCopy(h.Memo(), libInd));
+    ASSERT_TRUE(copy.OpenMemoCopy(h.MemoWithList(), libInd));
     c.change(copy);
     EXPECT_EQ(kl::SameParamList(copy.Memo().params, h.Memo().params), c.same);
   }
@@ -392,6 +393,8 @@ TEST_F(Params, LibPartDefaultsAndMemoCopy) {
 
 TEST_F(Params, RefusedHostCallsAreErrors) {
   CParamHandler h;
+  // A refused lease is read as before (the copy), whose refusal is the error.
+  Host().FailFunction(HostAPI::Slot::HostElementLeaseParams, APIERR_MEMFULL, 1);
   Host().FailFunction(HostAPI::Slot::HostElementGetMemo, APIERR_MEMFULL, 1);
   EXPECT_FALSE(h.OpenElem(Record(), true, true));
   EXPECT_EQ(h.GetErrCode(), APIERR_MEMFULL);

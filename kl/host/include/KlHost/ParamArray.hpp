@@ -23,6 +23,13 @@ class CParamArrayRef {
  public:
   static constexpr double kCellTolerance = 1e-4;  // SetNumIfChanged: values closer are equal
 
+  // A bound reference follows its record when the handler takes a copy of its list
+  // (a view's or a leased list's first write), and is unbound when the handler closes.
+  CParamArrayRef() = default;
+  CParamArrayRef(const CParamArrayRef& other);
+  CParamArrayRef& operator=(const CParamArrayRef& other);
+  ~CParamArrayRef();
+
   bool IsBound() const { return param_ != nullptr; }
   void Unbind();
   void Bind(HostAddParType* param, CParamHandler* handler);
@@ -53,8 +60,10 @@ class CParamArrayRef {
   bool StoreTexts(const std::vector<std::u16string>& texts);
   std::vector<std::u16string> ReadTexts() const;
 
+  friend class CParamHandler;
   HostAddParType* param_ = nullptr;
   CParamHandler* handler_ = nullptr;
+  Int32 index_ = -1;  // the record's position in the handler's list
   std::vector<Int64> offsets_;
 };
 

@@ -7,8 +7,15 @@
 // is written back to the element in one host call when the handler is closed in
 // edit mode.
 //
-// Invariants while open: count x 1600 == size of the memo's parameter handle; the
-// name index, when present, is at most half full and holds one record pointer per
+// An element's list is read in place from the host's own storage where the host
+// lends it (a lease): the records are then not one block and not the handler's, so
+// `Memo().params` is null until a write (or MemoWithList) makes the handler a copy of
+// its own, and the lease goes back to the host. A list that was never written is not
+// handed back at Close.
+//
+// Invariants while open: the handler's list is either count records read in place
+// (leased, its own lease or its lender's) or count x 1600 == size of the memo's
+// parameter handle; the name index, when present, is at most half full and holds one record pointer per
 // folded name, the first in the list, so that of several records whose folded names
 // are equal the first is found, as by FindAddPar; every byte read from a record
 // (names, texts, array cells) is read within the record or the array data's handle.
@@ -73,6 +80,14 @@ class CParamHandler : public IParamHandlerBase {
   bool OpenMemoView(const HostElementMemo& source, Int32 libInd);
   // Open on a list it does not own and has not copied yet.
   bool IsView() const { return view_; }
+  // Reads its records in place from the host's storage (its own lease or its
+  // lender's): the records are not one block, and are read only.
+  bool IsLeased() const { return leased_ != nullptr; }
+  // Whether the handler holds a parameter list at all (in a handle or leased).
+  bool HasList() const { return leased_ != nullptr || memo_.params != nullptr; }
+  // A view that reads `lender`'s list in place (see LendTo), as OpenMemoView on a
+  // list of its own would; false (and closed, APIERR_BADPARS) when the lender cannot lend.
+  bool BorrowFrom(CParamHandler& lender, Int32 libInd);
   // A view becomes a private copy of its list (the index rebuilt: record pointers
   // taken before are stale); false, with APIERR_MEMFULL, when memory runs out.
   // A handler whose list is lent gives each borrower a copy of its own first, so
@@ -143,7 +158,18 @@ class CParamHandler : public IParamHandlerBase {
   const char* GetErrContext() const override { return errContext_; }
   Int32 Count() const { return count_; }
   HostAddParType* Record(Int32 i) const;
+  // The position of one of this handler's records, or -1.
+  Int32 IndexOf(const HostAddParType* record) const;
+  // The memo as held: its params are null while the list is read in place (leased).
+  // Enough for the ID text; who needs the list as one handle asks MemoWithList.
   const HostElementMemo& Memo() const { return memo_; }
+  // The memo with the list in one handle: a leased list is copied first (and the
+  // lease given back); nothing counts as written. params stay null when memory runs
+  // out (APIERR_MEMFULL).
+  const HostElementMemo& MemoWithList();
+  // A full copy of the list in one handle, whatever holds it; null without a list
+  // or when memory runs out.
+  GSHandle CopyList() const;
   // Sets the element's ID text; Close writes it together with the parameters.
   void SetIdText(const char* text);
   Int32 LibInd() const { return libInd_; }
@@ -174,6 +200,13 @@ class CParamHandler : public IParamHandlerBase {
   void LeaveLender();
   void BuildIndex();
   void StartOnMemo(Int32 libInd);
+  void StartOnRecords(Int32 count, Int32 libInd);
+  // The list becomes a private copy in one handle (a view's ID text copied too);
+  // borrowers of a leased list follow to the copy. False, with APIERR_MEMFULL, when
+  // memory runs out.
+  bool TakeOwnCopy();
+  void ReleaseLease();
+  bool OpenElemLease(const HostElementRecord& element);
   bool OpenElemMemo(const HostElementRecord& element, bool edit, bool editOnDemand);
   [[noreturn]] void ThrowMissing(const char* name);
 
@@ -202,7 +235,16 @@ class CParamHandler : public IParamHandlerBase {
   // borrows its list from.
   std::vector<CParamHandler*> borrowers_;
   CParamHandler* lender_ = nullptr;
+  // Array references bound to this handler's records: moved to a copy, unbound at close.
+  friend class CParamArrayRef;
+  std::vector<CParamArrayRef*> arrayRefs_;
   UInt64 stamp_ = 0;  // ElemParamsStamp()
+  // Records read in place: this handler's lease's, or its lender's.
+  const HostAddParType* const* leased_ = nullptr;
+  HostParamLease lease_{};
+  bool holdsLease_ = false;
+  bool openedOnLease_ = false;  // OpenElem leased the list: Close leaves it out unless written
+  bool listWritten_ = false;    // OwnList ran since the open
 };
 
 // A handler that discards on destruction, shareable through an intrusive count.
@@ -224,6 +266,8 @@ HostAddParType* FindAddPar(const char* name, GSHandle params);
 // Whether two lists hold the same records: the same bytes but for the handles,
 // array data compared by content.
 bool SameParamList(GSConstHandle a, GSConstHandle b);
+// The same for a handler's list, wherever its records are.
+bool SameParamList(const CParamHandler& h, GSConstHandle list);
 // A full copy of list (array data copied); a record whose name matches a pattern
 // is taken from second (same position) when second has it. Null on memory failure.
 GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstHandle second);
