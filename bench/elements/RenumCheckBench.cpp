@@ -136,6 +136,21 @@ void Report(benchmark::State& state, int scale, double seconds, double fastest, 
   }
 }
 
+// One untimed round, then the benchmark's rounds, each from the same state.
+void RunRounds(benchmark::State& state, Scene& scene, const std::function<void(CFrameElemParent&)>& prepare,
+               const std::function<void(CFrameElemParent&)>& work, Figures& perPlank, double targetMs) {
+  double seconds = 0, fastest = HUGE_VAL;
+  std::size_t planks = 0;
+  scene.Timed(prepare, work, planks);
+  for (auto _ : state) {
+    const double round = scene.Timed(prepare, work, planks);
+    state.SetIterationTime(round);
+    seconds += round;
+    fastest = std::fmin(fastest, round);
+  }
+  Report(state, static_cast<int>(state.range(0)), seconds, fastest, planks, perPlank, targetMs);
+}
+
 void BM_CheckCollisions(benchmark::State& state) {
   static Figures perPlank;
   const int scale = static_cast<int>(state.range(0));
@@ -144,16 +159,7 @@ void BM_CheckCollisions(benchmark::State& state) {
   const auto check = [](CFrameElemParent& element) {
     if (!FindCollidingPlanks(*element.layers[0]->Planks()).empty()) throw std::runtime_error("the framed wall collides");
   };
-  double seconds = 0, fastest = HUGE_VAL;
-  std::size_t planks = 0;
-  scene.Timed(none, check, planks);
-  for (auto _ : state) {
-    const double round = scene.Timed(none, check, planks);
-    state.SetIterationTime(round);
-    seconds += round;
-    fastest = std::fmin(fastest, round);
-  }
-  Report(state, scale, seconds, fastest, planks, perPlank, 20.0);
+  RunRounds(state, scene, none, check, perPlank, 20.0);
 }
 BENCHMARK(BM_CheckCollisions)
     ->Arg(1)
@@ -173,16 +179,7 @@ void BM_RenumberPlanks(benchmark::State& state) {
   const auto renumber = [](CFrameElemParent& element) {
     if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
   };
-  double seconds = 0, fastest = HUGE_VAL;
-  std::size_t planks = 0;
-  scene.Timed(emptyIds, renumber, planks);
-  for (auto _ : state) {
-    const double round = scene.Timed(emptyIds, renumber, planks);
-    state.SetIterationTime(round);
-    seconds += round;
-    fastest = std::fmin(fastest, round);
-  }
-  Report(state, scale, seconds, fastest, planks, perPlank, 5.0);
+  RunRounds(state, scene, emptyIds, renumber, perPlank, 5.0);
 }
 BENCHMARK(BM_RenumberPlanks)
     ->Arg(1)
