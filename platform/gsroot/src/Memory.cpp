@@ -16,6 +16,7 @@ namespace {
 constexpr UInt32 kHandleTag = 0x424D4831;  // "BMH1"
 constexpr UInt32 kPtrTag = 0x424D5031;     // "BMP1"
 constexpr UInt32 kDeadTag = 0xDEADBEEF;
+constexpr UInt32 kUncountedTag = 0x424D4855;  // "BMHU": a handle left out of the live count
 
 struct HandleBlock {
   char* data;  // must stay first: the handle is its address
@@ -51,7 +52,7 @@ char* AllocateBytes(GSSize size, bool clear) {
 
 HandleBlock* BlockOf(GSConstHandle handle) {
   auto* block = reinterpret_cast<HandleBlock*>(const_cast<char**>(handle));
-  assert(block->tag == kHandleTag && "not a live BM handle");
+  assert((block->tag == kHandleTag || block->tag == kUncountedTag) && "not a live BM handle");
   return block;
 }
 
@@ -97,10 +98,11 @@ GSHandle BMReallocHandle(GSHandle handle, GSSize newSize, Int32 flags, Int32 /*r
 void BMhKill(GSHandle handle) {
   if (handle == nullptr) return;
   HandleBlock* block = BlockOf(handle);
+  const bool counted = block->tag == kHandleTag;
   block->tag = kDeadTag;
   std::free(block->data);
   std::free(block);
-  --gLiveBlocks;
+  if (counted) --gLiveBlocks;
 }
 
 void BMKillHandle(GSHandle* handle) {
@@ -133,6 +135,14 @@ void BMKillPtr(GSPtr* ptr) {
 }
 
 Int32 BMLiveBlockCount() { return gLiveBlocks.load(); }
+
+void BMKeepOutOfLiveCount(GSHandle handle) {
+  if (handle == nullptr) return;
+  HandleBlock* block = BlockOf(handle);
+  if (block->tag != kHandleTag) return;
+  block->tag = kUncountedTag;
+  --gLiveBlocks;
+}
 
 void BMFailAfter(Int32 n) { gFailCountdown.store(n > 0 ? n : 0); }
 

@@ -49,16 +49,24 @@ ParamList::Records& ParamList::List() {
   return *p_;
 }
 
+// A record handed out for writing: a copy of its own when shared, else itself
+// without the array record its leases shared (that would no longer be its value).
+void ParamList::Own(Record& r) {
+  if (r.use_count() > 1)
+    r = std::make_shared<Param>(*r);
+  else
+    r->leased.record.reset();
+}
+
 ParamList::Writable ParamList::Edit() {
   Records& records = List();
-  for (Record& r : records)
-    if (r.use_count() > 1) r = std::make_shared<Param>(*r);
+  for (Record& r : records) Own(r);
   return Writable(records);
 }
 
 Param& ParamList::EditAt(size_t i) {
   Record& r = List().at(i);
-  if (r.use_count() > 1) r = std::make_shared<Param>(*r);
+  Own(r);
   return *r;
 }
 

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "Api.hpp"
 #include "FixedTexts.hpp"
-#include "MemoChecks.hpp"
 #include "GSRoot/UniString.hpp"
+#include "MemoChecks.hpp"
 
 namespace SpHost {
 
@@ -162,7 +162,7 @@ bool SameRecord(const HostAddParType& r, const Param& p) {
   const char* a = reinterpret_cast<const char*>(&r);
   const char* b = reinterpret_cast<const char*>(&p.rec);
   if (std::memcmp(a, b, at) != 0 || std::memcmp(a + after, b + after, sizeof r - after) != 0) return false;
-  Param read{r, {}, {}};
+  Param read{r, {}, {}, {}};
   read.rec.auxHandle = nullptr;
   return ReadArray(r, read) && read.numbers == p.numbers && read.texts == p.texts;
 }
@@ -184,7 +184,7 @@ GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out) {
   std::vector<Param> params;
   params.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    params.push_back(Param{recs[i], {}, {}});
+    params.push_back(Param{recs[i], {}, {}, {}});
     if (!ReadParam(recs[i], params.back())) return APIERR_BADPARS;
   }
   out = std::move(params);
@@ -209,7 +209,7 @@ GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out) {
       continue;
     }
     same = false;
-    Param p{recs[i], {}, {}};
+    Param p{recs[i], {}, {}, {}};
     if (!ReadParam(recs[i], p)) return APIERR_BADPARS;
     next.push_back(std::move(p));
   }
@@ -326,20 +326,14 @@ namespace SpHost {
 
 // What a lease holds: the list (so its records outlive any later write to the
 // element, which gets storage of its own), the records' addresses handed out, the
-// array records' copies with their data handles, and in debug builds a checksum of
-// each record to catch an add-on writing the host's storage.
+// array records with their data handles (shared with the parameters and other
+// leases), and in debug builds a checksum of each record to catch an add-on writing
+// the host's storage.
 struct ParamLease {
   ParamList keep;
   std::vector<const HostAddParType*> records;
-  std::vector<std::unique_ptr<HostAddParType>> arrays;
+  std::vector<std::shared_ptr<const HostAddParType>> arrays;
   std::vector<UInt64> sums;
-
-  ParamLease() = default;
-  ParamLease(const ParamLease&) = delete;
-  ParamLease& operator=(const ParamLease&) = delete;
-  ~ParamLease() {
-    for (auto& r : arrays) BMKillHandle(&r->value.array);
-  }
 };
 
 namespace {
@@ -363,6 +357,53 @@ constexpr bool kCheckLeases = false;
 constexpr bool kCheckLeases = true;
 #endif
 
+// The record leases lend for an array parameter; null when its handle cannot be made.
+std::shared_ptr<const HostAddParType> LeasedArrayOf(const Param& p) {
+  auto copy = std::make_unique<HostAddParType>(p.rec);
+  copy->auxHandle = nullptr;
+  copy->value.array = ArrayHandle(p);
+  if (copy->value.array == nullptr) return nullptr;
+  // The host's own storage from now on, kept with the parameter: no add-on's to free.
+  BMKeepOutOfLiveCount(copy->value.array);
+  return std::shared_ptr<const HostAddParType>(copy.release(), [](const HostAddParType* r) {
+    auto* owned = const_cast<HostAddParType*>(r);
+    BMKillHandle(&owned->value.array);
+    delete owned;
+  });
+}
+
+// Debug builds: the array record kept with a parameter still shows it. One that
+// does not means the parameter was written in place past ParamList's writing
+// members (a reference kept from EditAt() across a lease): the next lease would lend
+// a value the element no longer has.
+void CheckLeasedArray(const Param& p, const HostAddParType& kept) {
+  HostAddParType now = p.rec;
+  now.auxHandle = nullptr;
+  now.value.array = kept.value.array;
+  bool same = std::memcmp(&now, &kept, sizeof now) == 0 && kept.value.array != nullptr;
+  // The data as ArrayHandle lays it out, compared without allocating (an injected
+  // allocation failure must not read as a difference).
+  const char* data = same ? *kept.value.array : nullptr;
+  const size_t size = same ? size_t(BMGetHandleSize(kept.value.array)) : 0;
+  if (same && !p.IsText()) {
+    same = size == p.numbers.size() * sizeof(double) &&
+           (size == 0 || std::memcmp(data, p.numbers.data(), size) == 0);
+  } else if (same) {
+    size_t at = 0;
+    for (const std::u16string& t : p.texts) {
+      const size_t bytes = t.size() * sizeof(char16_t);
+      same = same && at + bytes + sizeof(char16_t) <= size && std::memcmp(data + at, t.data(), bytes) == 0 &&
+             data[at + bytes] == 0 && data[at + bytes + 1] == 0;
+      at += bytes + sizeof(char16_t);
+    }
+    same = same && at == size;
+  }
+  if (same) return;
+  std::fprintf(stderr, "parameter lease: the array parameter \"%.32s\" was written in place after a lease\n",
+               p.rec.name);
+  std::abort();
+}
+
 }  // namespace
 
 GSErrCode LeaseParams(HostImpl& h, const ParamList& params, HostParamLease& out) {
@@ -375,12 +416,16 @@ GSErrCode LeaseParams(HostImpl& h, const ParamList& params, HostParamLease& out)
       lease->records.push_back(&p.rec);
       continue;
     }
-    auto copy = std::make_unique<HostAddParType>(p.rec);
-    copy->auxHandle = nullptr;
-    copy->value.array = ArrayHandle(p);
-    if (copy->value.array == nullptr) return APIERR_MEMFULL;  // the lease frees what it holds
-    lease->records.push_back(copy.get());
-    lease->arrays.push_back(std::move(copy));
+    std::shared_ptr<const HostAddParType> array = p.leased.record;
+    if (array == nullptr) {
+      array = LeasedArrayOf(p);
+      if (array == nullptr) return APIERR_MEMFULL;  // the lease frees what it holds
+      p.leased.record = array;
+    } else if (kCheckLeases) {
+      CheckLeasedArray(p, *array);
+    }
+    lease->records.push_back(array.get());
+    lease->arrays.push_back(std::move(array));
   }
   if (kCheckLeases) {
     lease->sums.reserve(lease->records.size());

@@ -37,6 +37,22 @@ TEST_F(Memory, HandleKnowsItsSizeAndIsZeroFilledOnRequest) {
   BMKillHandle(&h);  // killing null is harmless
 }
 
+// The host's own storage lent to add-ons is no block a caller has to give back: left
+// out of the live count once, and freed as any handle without counting twice.
+TEST_F(Memory, AHandleKeptOutOfTheLiveCountIsStillAHandle) {
+  GSHandle h = BMAllocateHandle(16, ALLOCATE_CLEAR, 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(BMLiveBlockCount(), live_ + 1);
+  BMKeepOutOfLiveCount(h);
+  BMKeepOutOfLiveCount(h);
+  EXPECT_EQ(BMLiveBlockCount(), live_);
+  EXPECT_EQ(BMGetHandleSize(h), 16);
+  ASSERT_EQ(BMReallocHandle(h, 32, ALLOCATE_CLEAR, 0), h);
+  EXPECT_EQ(BMGetHandleSize(h), 32);
+  BMKillHandle(&h);
+  BMKeepOutOfLiveCount(nullptr);
+}
+
 TEST_F(Memory, ReallocKeepsTheHandleAndItsBytes) {
   GSHandle h = BMAllocateHandle(8, 0, 0);
   std::memcpy(*h, "timber!", 8);

@@ -3,6 +3,7 @@
 // command shares every element it did not touch with the undo history.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "SpTest/TestHost.hpp"
 
@@ -157,9 +158,32 @@ TEST_F(ElementStoreTest, ParameterListsShareTheirRecordsUntilWritten) {
   EXPECT_EQ(whole.back().Name(), "B");
   const std::vector<SpHost::Param> plain = whole;
   EXPECT_EQ(plain.size(), 4u);
-  EXPECT_EQ(std::find_if(whole.begin(), whole.end(), [](const SpHost::Param& p) { return p.Name() == "id"; }) -
-                whole.begin(),
-            2);
+  EXPECT_EQ(
+      std::find_if(whole.begin(), whole.end(), [](const SpHost::Param& p) { return p.Name() == "id"; }) - whole.begin(),
+      2);
+}
+
+// The array record leases share is the parameter's value only until it is written:
+// a record handed out for writing in place drops it, a copy starts without it.
+TEST_F(ElementStoreTest, AParameterWrittenInPlaceDropsTheRecordItsLeasesShared) {
+  auto kept = std::make_shared<const HostAddParType>();
+  SpHost::ParamList list = {SpHost::NumberArrayParam("mc", HostParType::RealNum, 1, 2, {1, 2}),
+                            SpHost::NumberArrayParam("xz", HostParType::RealNum, 1, 1, {3})};
+  list[0].leased.record = kept;
+  list[1].leased.record = kept;
+  const SpHost::Param copied = list[0];
+  EXPECT_EQ(copied.leased.record, nullptr) << "a copy";
+  SpHost::ParamList shared = list;
+  shared.EditAt(0).numbers[0] = 5;
+  EXPECT_EQ(list[0].leased.record, kept) << "the other list's record was not written";
+  EXPECT_EQ(shared[0].leased.record, nullptr);
+  EXPECT_EQ(shared[1].leased.record, kept) << "still shared, unwritten";
+  shared = SpHost::ParamList();
+  list.EditAt(0).numbers[0] = 7;
+  EXPECT_EQ(list[0].leased.record, nullptr) << "written in place";
+  EXPECT_EQ(list[1].leased.record, kept);
+  for (SpHost::Param& p : list.Edit()) (void)p;
+  EXPECT_EQ(list[1].leased.record, nullptr);
 }
 
 // A command's undo step holds the elements it changed: every other element stays

@@ -566,6 +566,38 @@ TEST_F(UserEditTest, LeasedParametersStayAsTheyWereLeased) {
   EXPECT_EQ(HostElementLeaseParams(&a, nullptr), APIERR_BADPARS);
 }
 
+// Leases of an unchanged array parameter lend one record: an open does not copy
+// the parameter's record and data again. Written, the parameter is lent anew with
+// its new value, and a lease held from before keeps the old one.
+TEST_F(UserEditTest, LeasesOfAnUnchangedArrayShareItsRecord) {
+  const API_Guid a = Object({0, 0});
+  const auto arrayOf = [](const HostParamLease& lease) -> const HostAddParType* {
+    for (Int32 i = 0; i < lease.count; ++i)
+      if (lease.records[i]->typeMod == HostParType::ArrayKind) return lease.records[i];
+    return nullptr;
+  };
+  HostParamLease first{}, second{};
+  ASSERT_EQ(HostElementLeaseParams(&a, &first), NoError);
+  ASSERT_EQ(HostElementLeaseParams(&a, &second), NoError);
+  const HostAddParType* mc = arrayOf(first);
+  ASSERT_NE(mc, nullptr);
+  EXPECT_EQ(arrayOf(second), mc);
+  ASSERT_EQ(HostParamLeaseRelease(&second), NoError);
+
+  ASSERT_EQ(Host().UserSetParams(a, {SpHost::NumberArrayParam(mc->name, HostParType::RealNum, 1, 3, {4.0, 5.0, 6.0})}),
+            NoError);
+  HostParamLease after{};
+  ASSERT_EQ(HostElementLeaseParams(&a, &after), NoError);
+  const HostAddParType* now = arrayOf(after);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, mc);
+  ASSERT_EQ(BMGetHandleSize(now->value.array), GSSize(3 * sizeof(double)));
+  EXPECT_EQ(reinterpret_cast<const double*>(*now->value.array)[0], 4.0);
+  EXPECT_EQ(reinterpret_cast<const double*>(*mc->value.array)[0], 0.0) << "the lease from before";
+  ASSERT_EQ(HostParamLeaseRelease(&after), NoError);
+  ASSERT_EQ(HostParamLeaseRelease(&first), NoError);
+}
+
 #ifndef NDEBUG
 // A record written through a lease would be the host's own storage, shared with the
 // undo steps: debug builds stop at the release that finds it.

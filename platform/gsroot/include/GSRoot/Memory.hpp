@@ -28,6 +28,10 @@ void BMKillPtr(GSPtr* ptr);
 
 // Handles and pointers currently allocated (for leak checks in tests).
 Int32 BMLiveBlockCount();
+// The stand-in host's own storage lent to add-ons to read (the array data its
+// parameter leases share): from now on the handle is left out of BMLiveBlockCount,
+// which counts what callers are to give back. It is freed as any handle.
+void BMKeepOutOfLiveCount(GSHandle handle);
 // Test hook: the n-th allocation or reallocation from now (1 = the next one)
 // fails as when memory is exhausted; 0 switches failing off.
 void BMFailAfter(Int32 n);

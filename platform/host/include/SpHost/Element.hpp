@@ -16,12 +16,38 @@
 
 namespace SpHost {
 
+// What parameter leases lend for an array parameter: a copy of its record carrying
+// a data handle of its own. Made at the parameter's first lease and kept with it,
+// so later leases of the unchanged parameter (every open of an element reads its
+// list through one) share it instead of copying 1,600 bytes and the data again. A
+// copied, moved or assigned parameter starts without one, and ParamList drops it
+// when it hands the parameter out for writing in place.
+class LeasedArray {
+ public:
+  LeasedArray() = default;
+  LeasedArray(const LeasedArray&) {}
+  LeasedArray(LeasedArray&&) noexcept {}
+  LeasedArray& operator=(const LeasedArray&) {
+    record.reset();
+    return *this;
+  }
+  LeasedArray& operator=(LeasedArray&&) noexcept {
+    record.reset();
+    return *this;
+  }
+  ~LeasedArray() = default;
+
+  std::shared_ptr<const HostAddParType> record;  // its handle is freed with it
+};
+
 // One library-part parameter: the host record with every handle null, plus the
-// array data by value (numbers row by row; texts in the same order).
+// array data by value (numbers row by row; texts in the same order), and for an
+// array the record its leases share.
 struct Param {
   HostAddParType rec{};
   std::vector<double> numbers;
   std::vector<std::u16string> texts;
+  mutable LeasedArray leased;
 
   std::string Name() const;
   bool IsArray() const { return rec.typeMod == HostParType::ArrayKind; }
@@ -149,6 +175,7 @@ class ParamList {
 
  private:
   Records& List();
+  static void Own(Record& r);
   std::shared_ptr<Records> p_;
   UInt64 stamp_ = 0;
 };
