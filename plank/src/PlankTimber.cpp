@@ -9,15 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Plank/OpEnv.hpp"
-#include "Plank/PlankHelpers.hpp"
-#include "Plank/PlankProfile.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -28,7 +26,10 @@
 #include "KlLua/XmlToElem.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
+#include "Plank/PlankHelpers.hpp"
+#include "Plank/PlankProfile.hpp"
 
 namespace {
 
@@ -620,97 +621,159 @@ int CompareMachinings(kl::CParamHandler& a, kl::CParamHandler& b) {
 }
 
 // An array parameter as kl::CompareArrayParam (rows in order) reads it: its kind,
-// its dimensions, its cells as numbers (0 outside the data or for a kind without
-// numbers) and as texts; absent when the plank has no such array.
+// its dimensions and where its stored data lies in the key's buffer; absent when the
+// plank has no such array. Its cells are read from those bytes as the comparison
+// walks them, as numbers (0 outside the data or for a kind without numbers) and as
+// texts (the data split at its zero units).
 struct CArrayCells {
-  bool present = false;
   Int32 typeID = 0, dim1 = 0, dim2 = 0;
-  std::vector<double> numbers;
-  std::vector<std::u16string> texts;
+  UInt32 at = 0;     // the first unit in the buffer
+  UInt32 bytes = 0;  // the stored data's size
+  bool present = false;
 };
 
-CArrayCells ReadArrayCells(kl::CParamHandler& p, const char* name) {
-  CArrayCells cells;
+// A text read from a parameter: where its units lie in the key's buffer.
+struct CTextRef {
+  UInt32 at = 0;
+  UInt16 units = 0;  // a text parameter holds at most 256
+  bool present = false;
+};
+
+// The texts of an array's data in cell order, one after another; past the data,
+// empty texts.
+class CTextCells {
+ public:
+  CTextCells(const char16_t* units, std::size_t total) : units_(units), total_(total) {}
+  std::u16string_view Next() {
+    if (at_ >= total_) return {};
+    std::size_t end = at_;
+    while (end < total_ && units_[end] != 0) ++end;
+    const std::u16string_view text(units_ + at_, end - at_);
+    at_ = end + 1;
+    return text;
+  }
+
+ private:
+  const char16_t* units_;
+  std::size_t total_, at_ = 0;
+};
+
+}  // namespace
+
+// What ComparePlankParams compares of one plank, in two blocks: the key (under 300
+// bytes) and one buffer holding its texts and its arrays' stored data, so holding
+// the keys of a large layer over its grouping costs two allocations and a few cache
+// lines per plank. A text or number the plank lacks is left out of the comparison,
+// as when it is read.
+struct CFramePlankHandlerPlank::CPieceKey {
+  CFramePlankSizes sizes;
+  double projOnly = 0;
+  CTextRef texts[std::size(kPieceTexts)];
+  double numbers[std::size(kPieceNumbers)] = {};
+  bool hasNumber[std::size(kPieceNumbers)] = {};
+  double width = 0, height = 0;
+  CArrayCells machinings;  // iMc
+  CArrayCells arrays[std::size(kPieceArrays)];
+  std::vector<char16_t> buffer;
+
+  std::u16string_view Text(const CTextRef& ref) const { return {buffer.data() + ref.at, ref.units}; }
+  // An array's numeric cell i.
+  double Number(const CArrayCells& a, std::size_t i) const {
+    if (kl::HasNoNumbers(a.typeID) || (i + 1) * sizeof(double) > a.bytes) return 0;
+    double value = 0;
+    std::memcpy(&value, reinterpret_cast<const char*>(buffer.data() + a.at) + i * sizeof(double), sizeof value);
+    return value;
+  }
+  CTextCells Texts(const CArrayCells& a) const { return {buffer.data() + a.at, a.bytes / sizeof(char16_t)}; }
+  // kl::CompareArrayParam(name, a, b, false, mask) on arrays read before.
+  static int CompareArrays(const CPieceKey& ka, const CArrayCells& a, const CPieceKey& kb, const CArrayCells& b,
+                           UInt32 mask) {
+    if (!a.present || !b.present) return 0;
+    if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
+    const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
+    auto masked = [&](Int32 c) { return c < 32 && ((mask >> c) & 1u) != 0; };
+    if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
+    if (a.typeID == HostParType::CString) {
+      CTextCells ta = ka.Texts(a), tb = kb.Texts(b);
+      for (Int32 r = 0; r < a.dim1; ++r)
+        for (Int32 c = 0; c < k; ++c) {
+          const int d = ta.Next().compare(tb.Next());
+          if (d != 0 && !masked(c)) return d < 0 ? -1 : 1;
+        }
+      return 0;
+    }
+    const std::size_t cells = std::size_t(std::max(a.dim1, 0)) * std::size_t(k);
+    for (std::size_t i = 0; i < cells; ++i) {
+      const double x = ka.Number(a, i), y = kb.Number(b, i);
+      if (std::fabs(x - y) >= kl::kArrayCompareTolerance && !masked(Int32(i % std::size_t(k)))) return Sign(x - y);
+    }
+    return 0;
+  }
+};
+
+namespace {
+
+std::size_t UnitsFor(std::size_t bytes) { return (bytes + sizeof(char16_t) - 1) / sizeof(char16_t); }
+
+// The array's kind and dimensions; its data's size (none without data).
+const HostAddParType* FindArray(kl::CParamHandler& p, const char* name, CArrayCells& cells) {
   const HostAddParType* r = p.FindParam(name);
-  if (r == nullptr || r->typeMod != HostParType::ArrayKind) return cells;
+  if (r == nullptr || r->typeMod != HostParType::ArrayKind) return nullptr;
   cells.present = true;
   cells.typeID = r->typeID;
   cells.dim1 = r->dim1;
   cells.dim2 = r->dim2;
-  const std::size_t columns = std::size_t(r->dim2 > 0 ? r->dim2 : 1);
-  cells.numbers.assign(std::size_t(std::max(r->dim1, 0)) * columns, 0.0);
-  if (r->value.array == nullptr) return cells;
-  const std::size_t bytes = std::size_t(BMGetHandleSize(r->value.array));
-  const std::size_t stored = std::min(bytes / sizeof(double), cells.numbers.size());
-  if (!kl::HasNoNumbers(r->typeID) && stored > 0)
-    std::memcpy(cells.numbers.data(), *r->value.array, stored * sizeof(double));
-  const auto* units = reinterpret_cast<const char16_t*>(*r->value.array);
-  const std::size_t total = bytes / sizeof(char16_t);
-  for (std::size_t at = 0; at < total;) {
-    std::size_t end = at;
-    while (end < total && units[end] != 0) ++end;
-    cells.texts.emplace_back(units + at, end - at);
-    at = end + 1;
-  }
-  return cells;
-}
-
-// kl::CompareArrayParam(name, a, b, false, mask) on arrays read before.
-int CompareArrayCells(const CArrayCells& a, const CArrayCells& b, UInt32 mask) {
-  if (!a.present || !b.present) return 0;
-  if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
-  const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
-  auto masked = [&](Int32 c) { return c < 32 && ((mask >> c) & 1u) != 0; };
-  if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
-  if (a.typeID == HostParType::CString) {
-    static const std::u16string kNone;
-    for (Int32 r = 0; r < a.dim1; ++r)
-      for (Int32 c = 0; c < k; ++c) {
-        const std::size_t i = std::size_t(r) * std::size_t(k) + std::size_t(c);
-        const std::u16string& x = i < a.texts.size() ? a.texts[i] : kNone;
-        const std::u16string& y = i < b.texts.size() ? b.texts[i] : kNone;
-        const int d = x.compare(y);
-        if (d != 0 && !masked(c)) return d < 0 ? -1 : 1;
-      }
-    return 0;
-  }
-  for (std::size_t i = 0; i < a.numbers.size() && i < b.numbers.size(); ++i)
-    if (std::fabs(a.numbers[i] - b.numbers[i]) >= kl::kArrayCompareTolerance &&
-        !masked(Int32(i % std::size_t(k))))
-      return Sign(a.numbers[i] - b.numbers[i]);
-  return 0;
+  cells.bytes = r->value.array != nullptr ? UInt32(BMGetHandleSize(r->value.array)) : 0;
+  return r;
 }
 
 }  // namespace
-
-// What ComparePlankParams compares of one plank: a text or number the plank lacks
-// is left out of the comparison, as when it is read.
-struct CFramePlankHandlerPlank::CPieceKey {
-  CFramePlankSizes sizes;
-  double projOnly = 0;
-  std::optional<std::u16string> texts[std::size(kPieceTexts)];
-  std::optional<double> numbers[std::size(kPieceNumbers)];
-  double width = 0, height = 0;
-  CArrayCells machinings;  // iMc
-  CArrayCells arrays[std::size(kPieceArrays)];
-};
 
 std::unique_ptr<CFramePlankHandlerPlank::CPieceKey> CFramePlankHandlerPlank::ReadPieceKey() {
   auto key = std::make_unique<CPieceKey>();
   key->sizes = ReadPlankSizes(*this);
   kl::CParamHandler& p = GetParams();
   key->projOnly = NumOr(p, "iIsProjOnly", 0);
+  // The texts are taken as they are read (reading one may copy the parameter list);
+  // the arrays are found last and copied as found, so the buffer is allocated once.
+  std::u16string texts;
   for (std::size_t i = 0; i < std::size(kPieceTexts); ++i)
-    if (const GS::UniChar* text = p.StrValueW(kPieceTexts[i]))
-      key->texts[i].emplace(reinterpret_cast<const char16_t*>(text));
+    if (const GS::UniChar* text = p.StrValueW(kPieceTexts[i])) {
+      CTextRef& ref = key->texts[i];
+      ref.present = true;
+      ref.at = UInt32(texts.size());
+      texts += reinterpret_cast<const char16_t*>(text);
+      ref.units = UInt16(texts.size() - ref.at);
+    }
   for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
     double value = 0;
-    if (p.GetNum(kPieceNumbers[i], value)) key->numbers[i] = value;
+    if (!p.GetNum(kPieceNumbers[i], value)) continue;
+    key->numbers[i] = value;
+    key->hasNumber[i] = true;
   }
   key->width = GetWidth();
   key->height = GetHeight();
-  key->machinings = ReadArrayCells(p, "iMc");
-  for (std::size_t i = 0; i < std::size(kPieceArrays); ++i) key->arrays[i] = ReadArrayCells(p, kPieceArrays[i]);
+  CArrayCells* cells[1 + std::size(kPieceArrays)] = {&key->machinings};
+  const char* names[1 + std::size(kPieceArrays)] = {"iMc"};
+  for (std::size_t i = 0; i < std::size(kPieceArrays); ++i) {
+    cells[1 + i] = &key->arrays[i];
+    names[1 + i] = kPieceArrays[i];
+  }
+  const HostAddParType* arrays[std::size(cells)] = {};
+  std::size_t units = texts.size();
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    arrays[i] = FindArray(p, names[i], *cells[i]);
+    units += UnitsFor(cells[i]->bytes);
+  }
+  key->buffer.resize(units);
+  std::copy(texts.begin(), texts.end(), key->buffer.begin());
+  std::size_t at = texts.size();
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    CArrayCells& c = *cells[i];
+    c.at = UInt32(at);
+    if (c.bytes > 0) std::memcpy(key->buffer.data() + at, *arrays[i]->value.array, c.bytes);
+    at += UnitsFor(c.bytes);
+  }
   return key;
 }
 
@@ -740,19 +803,19 @@ int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler
     const bool sameKindOfCopy = ka.projOnly == kb.projOnly;
     for (std::size_t i = 0; i < std::size(kPieceTexts); ++i) {
       if (!sameKindOfCopy && std::strcmp(kPieceTexts[i], "iUsageId") == 0) continue;
-      if (!ka.texts[i] || !kb.texts[i]) continue;
-      if (int c = ka.texts[i]->compare(*kb.texts[i])) return c < 0 ? -1 : 1;
+      if (!ka.texts[i].present || !kb.texts[i].present) continue;
+      if (int c = ka.Text(ka.texts[i]).compare(kb.Text(kb.texts[i]))) return c < 0 ? -1 : 1;
     }
     for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
-      if (!ka.numbers[i] || !kb.numbers[i]) continue;
-      if (int c = CompareNumbers(*ka.numbers[i], *kb.numbers[i])) return c;
+      if (!ka.hasNumber[i] || !kb.hasNumber[i]) continue;
+      if (int c = CompareNumbers(ka.numbers[i], kb.numbers[i])) return c;
     }
     if (int c = CompareNumbers(ka.width, kb.width)) return c;
     if (int c = CompareNumbers(ka.height, kb.height)) return c;
     g_mcDifference = true;
-    if (int c = CompareArrayCells(ka.machinings, kb.machinings, kMcIdColumns)) return Sign(c);
+    if (int c = CPieceKey::CompareArrays(ka, ka.machinings, kb, kb.machinings, kMcIdColumns)) return Sign(c);
     for (std::size_t i = 0; i < std::size(kPieceArrays); ++i)
-      if (int c = CompareArrayCells(ka.arrays[i], kb.arrays[i], 0)) return Sign(c);
+      if (int c = CPieceKey::CompareArrays(ka, ka.arrays[i], kb, kb.arrays[i], 0)) return Sign(c);
     return 0;
   }
   if (int c = ComparePlankSizes(*this, *other, kPieceTolerance)) return c;

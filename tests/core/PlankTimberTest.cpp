@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "Plank/PlankKinds.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -17,6 +16,7 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
+#include "Plank/PlankKinds.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -543,6 +543,20 @@ TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
          kl::CParamArrayRef texts;
          ASSERT_TRUE(h.GetParams().GetArrayParam("iMcStr", texts));
          ASSERT_TRUE(texts.SetStrAnsi(0, 0, "notch"));
+       }},
+      // Texts lie one after another in the data: a longer first one moves the
+      // later ones, which still compare cell by cell.
+      {"a longer text before an equal one",
+       [](CFramePlankHandlerPlank& h) {
+         kl::CParamArrayRef texts;
+         ASSERT_TRUE(h.GetParams().GetArrayParam("iMcStr", texts));
+         ASSERT_TRUE(texts.SetStrAnsi(0, 0, "a long first text"));
+       }},
+      {"a text in a later row",
+       [](CFramePlankHandlerPlank& h) {
+         kl::CParamArrayRef texts;
+         ASSERT_TRUE(h.GetParams().GetArrayParam("iMcStr", texts));
+         ASSERT_TRUE(texts.SetStrAnsi(texts.Rows() - 1, 0, "last"));
        }},
   };
   for (const auto& [what, change] : cases) {
