@@ -4,9 +4,11 @@
 #include "Core/RenumElems.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <numeric>
 #include <set>
 #include <typeinfo>
@@ -47,11 +49,24 @@ Int64 OnGrid(double value, double tolerance) { return std::llround(value / toler
 
 // The sorting keys of one item, in the order they are compared.
 struct SortKey {
-  bool start = false;  // clockwise orders: the start object, always first
-  std::string owner;
-  std::vector<Int64> keys;  // the story where the order has it, then the order's keys
+  bool start = false;                  // clockwise orders: the start object, always first
+  const std::string* owner = nullptr;  // the item's owner ID, read in place
+  std::array<Int64, 5> keys{};         // the story where the order has it, then the order's keys
+  std::size_t count = 0;               // keys used: the same for every item of a run
   API_Guid guid{};
   std::size_t index = 0;  // the last tie: two items of one element (extra objects)
+
+  void SetKeys(std::initializer_list<Int64> values) {
+    count = 0;
+    for (Int64 v : values) keys[count++] = v;
+  }
+  bool KeysLess(const SortKey& other) const {
+    return std::lexicographical_compare(keys.begin(), keys.begin() + std::ptrdiff_t(count), other.keys.begin(),
+                                        other.keys.begin() + std::ptrdiff_t(other.count));
+  }
+  bool KeysEqual(const SortKey& other) const {
+    return count == other.count && std::equal(keys.begin(), keys.begin() + std::ptrdiff_t(count), other.keys.begin());
+  }
 };
 
 // The ID an object has now: a handler's own, else the host element's.
@@ -205,24 +220,24 @@ void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
     SortKey& k = keys[i];
     k.index = i;
     k.guid = d.header.guid;
-    k.owner = d.ownerId;
+    k.owner = &d.ownerId;
     const Int64 x = OnGrid(d.box.xMin, kRenumPosTolerance), y = OnGrid(d.box.yMin, kRenumPosTolerance),
                 z = OnGrid(d.box.zMin, kRenumPosTolerance);
     const Int64 story = d.header.floorInd;
     switch (order) {
       case kRenumOrderXY:
-        k.keys = {story, x, y, z};
+        k.SetKeys({story, x, y, z});
         break;
       case kRenumOrderLength:  // longest first; the story after the length
-        k.keys = {-OnGrid(d.length, kRenumPosTolerance), story, y, x, z};
+        k.SetKeys({-OnGrid(d.length, kRenumPosTolerance), story, y, x, z});
         break;
       case kRenumOrderClockwiseCenter:
       case kRenumOrderClockwiseOrigin:  // larger angles first walk clockwise
         k.start = i + 1 == items.size();
-        k.keys = {story, -OnGrid(d.angle, kRenumAngleTolerance), -OnGrid(d.dist2, kRenumDist2Tolerance)};
+        k.SetKeys({story, -OnGrid(d.angle, kRenumAngleTolerance), -OnGrid(d.dist2, kRenumDist2Tolerance)});
         break;
       default:
-        k.keys = {story, y, x, z};
+        k.SetKeys({story, y, x, z});
         break;
     }
   }
@@ -230,17 +245,29 @@ void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
     if (clockwise && a.start != b.start) return a.start;
     const SortKey& first = reverse ? b : a;
     const SortKey& second = reverse ? a : b;
-    if (first.owner != second.owner) return first.owner < second.owner;
-    if (first.keys != second.keys) return first.keys < second.keys;
+    if (int c = first.owner->compare(*second.owner)) return c < 0;
+    if (!first.KeysEqual(second)) return first.KeysLess(second);
     const int g = CompareGuids(a.guid, b.guid);
     if (g != 0) return g < 0;
     return a.index < b.index;
   };
   std::sort(keys.begin(), keys.end(), less);
-  std::vector<SItem> sorted;
-  sorted.reserve(items.size());
-  for (const SortKey& k : keys) sorted.push_back(std::move(items[k.index]));
-  items.swap(sorted);
+  // The items put in their order in place, one cycle of the permutation at a time
+  // (a key whose index is its own place is done).
+  for (std::size_t j = 0; j < keys.size(); ++j) {
+    if (keys[j].index == j) continue;
+    SItem held = std::move(items[j]);
+    for (std::size_t at = j;;) {
+      const std::size_t from = keys[at].index;
+      keys[at].index = at;
+      if (from == j) {
+        items[at] = std::move(held);
+        break;
+      }
+      items[at] = std::move(items[from]);
+      at = from;
+    }
+  }
 }
 
 std::vector<CFrameRenumElems::SItem*> CFrameRenumElems::BuildGroups(std::vector<SItem>& items) {
@@ -335,12 +362,14 @@ bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRen
   ownerIds_.clear();
   std::vector<SItem> items;
   if (list != nullptr) Collect(*list, items);
-  if (extra != nullptr)
+  if (extra != nullptr) {
+    items.reserve(items.size() + extra->size());
     for (IFrameRenumElem* object : *extra) {
       if (object == nullptr) continue;
       items.emplace_back();
       items.back().object = object;
     }
+  }
   for (SItem& item : items) {
     item.data.ownerId = OwnerElemId(*item.object);
     GetRenumData(item, flags);
