@@ -4,6 +4,8 @@
 // measures nothing; and the framed wall the element benchmarks share: a host wall
 // with a window every 3 m and a wall element built from it.
 #pragma once
+#include <sched.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -28,6 +30,22 @@
 #include "SpSystem/Resources.hpp"
 
 namespace elembench {
+
+// Keeps this thread on the processor it runs on now, so every size of a benchmark
+// that prints ratios between sizes runs on one processor: the processors of a
+// virtual machine need not be alike (one can run a third slower than another),
+// and a thread moved between sizes would print that difference as growth.
+inline void StayOnThisProcessor() {
+  static const bool pinned = [] {
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+  }();
+  (void)pinned;
+}
 
 // The processor time this thread has used, in seconds: on a shared machine a
 // round's wall time counts the other builds' turns too.

@@ -7,7 +7,8 @@
 // figures do not depend on how long the run took. Printed: us_per_layer and ratio_to_first
 // (the per-layer cost against the one at the smallest size: linear growth keeps it
 // near 1); us_per_layer_best and best_ratio_to_first, the same of the fastest
-// round, stay nearer a quiet machine's figures when the machine is loaded.
+// round, stay nearer a quiet machine's figures when the machine is loaded. Every
+// size runs on the processor the first one started on.
 // Target: 1,000 layers under 20 ms, ratio within 1.3.
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,7 @@ void BM_BuildElemRelationMap(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
   double seconds = 0, fastest = HUGE_VAL;
   std::size_t groups = 0;
+  elembench::StayOnThisProcessor();
   Round(groups);
   for (auto _ : state) {
     const double round = Round(groups);

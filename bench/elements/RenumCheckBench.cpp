@@ -11,7 +11,8 @@
 // taken out (the host counts wall time inside its function-table calls: that share
 // of the step's wall time is taken off its processor time), so a loaded machine
 // moves them less than wall time would; the fastest round's figures
-// (us_per_plank_best, best_ratio_to_1x) stay nearer a quiet machine's still.
+// (us_per_plank_best, best_ratio_to_1x) stay nearer a quiet machine's still. All
+// sizes run on the processor the first one started on.
 //   BM_CheckCollisions: the layer's collision check (FindCollidingPlanks); printed
 //                       ms, us_per_plank and ratio_to_1x.
 //   BM_RenumberPlanks:  the layer's planks numbered from the element's ID with
@@ -141,6 +142,7 @@ void RunRounds(benchmark::State& state, Scene& scene, const std::function<void(C
                const std::function<void(CFrameElemParent&)>& work, Figures& perPlank, double targetMs) {
   double seconds = 0, fastest = HUGE_VAL;
   std::size_t planks = 0;
+  elembench::StayOnThisProcessor();
   scene.Timed(prepare, work, planks);
   for (auto _ : state) {
     const double round = scene.Timed(prepare, work, planks);
