@@ -622,9 +622,7 @@ int CompareMachinings(kl::CParamHandler& a, kl::CParamHandler& b) {
 
 // An array parameter as kl::CompareArrayParam (rows in order) reads it: its kind,
 // its dimensions and where its stored data lies in the key's buffer; absent when the
-// plank has no such array. Its cells are read from those bytes as the comparison
-// walks them, as numbers (0 outside the data or for a kind without numbers) and as
-// texts (the data split at its zero units).
+// plank has no such array. kl::CompareArrayData reads its cells from those bytes.
 struct CArrayCells {
   Int32 typeID = 0, dim1 = 0, dim2 = 0;
   UInt32 at = 0;     // the first unit in the buffer
@@ -637,25 +635,6 @@ struct CTextRef {
   UInt32 at = 0;
   UInt16 units = 0;  // a text parameter holds at most 256
   bool present = false;
-};
-
-// The texts of an array's data in cell order, one after another; past the data,
-// empty texts.
-class CTextCells {
- public:
-  CTextCells(const char16_t* units, std::size_t total) : units_(units), total_(total) {}
-  std::u16string_view Next() {
-    if (at_ >= total_) return {};
-    std::size_t end = at_;
-    while (end < total_ && units_[end] != 0) ++end;
-    const std::u16string_view text(units_ + at_, end - at_);
-    at_ = end + 1;
-    return text;
-  }
-
- private:
-  const char16_t* units_;
-  std::size_t total_, at_ = 0;
 };
 
 }  // namespace
@@ -677,37 +656,14 @@ struct CFramePlankHandlerPlank::CPieceKey {
   std::vector<char16_t> buffer;
 
   std::u16string_view Text(const CTextRef& ref) const { return {buffer.data() + ref.at, ref.units}; }
-  // An array's numeric cell i.
-  double Number(const CArrayCells& a, std::size_t i) const {
-    if (kl::HasNoNumbers(a.typeID) || (i + 1) * sizeof(double) > a.bytes) return 0;
-    double value = 0;
-    std::memcpy(&value, reinterpret_cast<const char*>(buffer.data() + a.at) + i * sizeof(double), sizeof value);
-    return value;
-  }
-  CTextCells Texts(const CArrayCells& a) const { return {buffer.data() + a.at, a.bytes / sizeof(char16_t)}; }
   // kl::CompareArrayParam(name, a, b, false, mask) on arrays read before.
   static int CompareArrays(const CPieceKey& ka, const CArrayCells& a, const CPieceKey& kb, const CArrayCells& b,
                            UInt32 mask) {
     if (!a.present || !b.present) return 0;
-    if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
-    const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
-    auto masked = [&](Int32 c) { return c < 32 && ((mask >> c) & 1u) != 0; };
-    if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
-    if (a.typeID == HostParType::CString) {
-      CTextCells ta = ka.Texts(a), tb = kb.Texts(b);
-      for (Int32 r = 0; r < a.dim1; ++r)
-        for (Int32 c = 0; c < k; ++c) {
-          const int d = ta.Next().compare(tb.Next());
-          if (d != 0 && !masked(c)) return d < 0 ? -1 : 1;
-        }
-      return 0;
-    }
-    const std::size_t cells = std::size_t(std::max(a.dim1, 0)) * std::size_t(k);
-    for (std::size_t i = 0; i < cells; ++i) {
-      const double x = ka.Number(a, i), y = kb.Number(b, i);
-      if (std::fabs(x - y) >= kl::kArrayCompareTolerance && !masked(Int32(i % std::size_t(k)))) return Sign(x - y);
-    }
-    return 0;
+    return kl::CompareArrayData(ka.Data(a), kb.Data(b), mask);
+  }
+  kl::ArrayData Data(const CArrayCells& a) const {
+    return {a.typeID, a.dim1, a.dim2, buffer.data() + a.at, a.bytes};
   }
 };
 

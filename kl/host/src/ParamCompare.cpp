@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GSRoot/CharConv.hpp"
@@ -40,21 +41,45 @@ std::vector<double> Numbers(const HostAddParType& r) {
   return out;
 }
 
-// The texts of a text array in cell order, read within the data.
-std::vector<std::u16string> Texts(const HostAddParType& r) {
-  std::vector<std::u16string> out;
-  if (r.value.array == nullptr) return out;
-  const auto* units = reinterpret_cast<const char16_t*>(*r.value.array);
-  const std::size_t total = std::size_t(BMGetHandleSize(r.value.array)) / sizeof(char16_t);
-  std::size_t at = 0;
-  while (at < total) {
-    std::size_t end = at;
-    while (end < total && units[end] != 0) ++end;
-    out.emplace_back(units + at, end - at);
-    at = end + 1;
+ArrayData DataOf(const HostAddParType& r) {
+  ArrayData d;
+  d.typeID = r.typeID;
+  d.dim1 = r.dim1;
+  d.dim2 = r.dim2;
+  if (r.value.array != nullptr) {
+    d.bytes = *r.value.array;
+    d.size = std::size_t(BMGetHandleSize(r.value.array));
   }
-  return out;
+  return d;
 }
+
+// Numeric cell i of an array's data: 0 outside it or for a kind without numbers.
+double NumberAt(const ArrayData& a, std::size_t i) {
+  if (HasNoNumbers(a.typeID) || (i + 1) * sizeof(double) > a.size) return 0;
+  double value = 0;
+  std::memcpy(&value, static_cast<const char*>(a.bytes) + i * sizeof(double), sizeof value);
+  return value;
+}
+
+// The texts of an array's data in cell order, one after another; past the data,
+// empty texts.
+class TextCells {
+ public:
+  explicit TextCells(const ArrayData& a)
+      : units_(static_cast<const char16_t*>(a.bytes)), total_(a.bytes != nullptr ? a.size / sizeof(char16_t) : 0) {}
+  std::u16string_view Next() {
+    if (at_ >= total_) return {};
+    std::size_t end = at_;
+    while (end < total_ && units_[end] != 0) ++end;
+    const std::u16string_view text(units_ + at_, end - at_);
+    at_ = end + 1;
+    return text;
+  }
+
+ private:
+  const char16_t* units_;
+  std::size_t total_, at_ = 0;
+};
 
 int CompareRows(const double* a, const double* b, Int32 columns, UInt32 mask) {
   for (Int32 i = 0; i < columns; ++i)
@@ -80,37 +105,38 @@ std::vector<std::vector<double>> CollectRows(const HostAddParType& r, UInt32 mas
 
 int CompareArrays(const HostAddParType& a, const HostAddParType& b, bool ignoreRowOrder, UInt32 mask) {
   if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
+  if (a.typeID == HostParType::CString || !ignoreRowOrder) return CompareArrayData(DataOf(a), DataOf(b), mask);
   const Int32 k = Columns(a);
-  auto masked = [&](Int32 c) { return c < 32 && ((mask >> c) & 1u) != 0; };
-  if (a.typeID == HostParType::CString) {
-    if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
-    const auto ta = Texts(a), tb = Texts(b);
-    for (Int32 r = 0; r < a.dim1; ++r)
-      for (Int32 c = 0; c < k; ++c) {
-        const std::size_t i = std::size_t(r) * k + c;
-        const std::u16string& x = i < ta.size() ? ta[i] : std::u16string();
-        const std::u16string& y = i < tb.size() ? tb[i] : std::u16string();
-        int d = CompareUnits(x, y);
-        if (d != 0 && !masked(c)) return d;
-      }
-    return 0;
-  }
-  if (ignoreRowOrder) {
-    const auto ra = CollectRows(a, mask), rb = CollectRows(b, mask);
-    if (ra.size() != rb.size()) return int(ra.size()) - int(rb.size());
-    for (std::size_t i = 0; i < ra.size(); ++i)
-      if (int d = CompareRows(ra[i].data(), rb[i].data(), k, mask)) return d;
-    return 0;
-  }
-  if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
-  const auto na = Numbers(a), nb = Numbers(b);
-  for (std::size_t i = 0; i < na.size() && i < nb.size(); ++i)
-    if (std::fabs(na[i] - nb[i]) >= kArrayCompareTolerance && !masked(Int32(i % std::size_t(k))))
-      return Sign(na[i] - nb[i]);
+  const auto ra = CollectRows(a, mask), rb = CollectRows(b, mask);
+  if (ra.size() != rb.size()) return int(ra.size()) - int(rb.size());
+  for (std::size_t i = 0; i < ra.size(); ++i)
+    if (int d = CompareRows(ra[i].data(), rb[i].data(), k, mask)) return d;
   return 0;
 }
 
 }  // namespace
+
+int CompareArrayData(const ArrayData& a, const ArrayData& b, UInt32 columnMask) {
+  if (a.dim2 != b.dim2) return a.dim2 - b.dim2;
+  const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
+  auto masked = [&](Int32 c) { return c < 32 && ((columnMask >> c) & 1u) != 0; };
+  if (a.dim1 != b.dim1) return a.dim1 - b.dim1;
+  if (a.typeID == HostParType::CString) {
+    TextCells ta(a), tb(b);
+    for (Int32 r = 0; r < a.dim1; ++r)
+      for (Int32 c = 0; c < k; ++c) {
+        const int d = ta.Next().compare(tb.Next());
+        if (d != 0 && !masked(c)) return d < 0 ? -1 : 1;
+      }
+    return 0;
+  }
+  const std::size_t cells = std::size_t(std::max(a.dim1, 0)) * std::size_t(k);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const double x = NumberAt(a, i), y = NumberAt(b, i);
+    if (std::fabs(x - y) >= kArrayCompareTolerance && !masked(Int32(i % std::size_t(k)))) return Sign(x - y);
+  }
+  return 0;
+}
 
 int CompareParamRecords(const char* name, CParamHandler& a, CParamHandler& b, const HostAddParType* recA,
                         const HostAddParType* recB) {

@@ -3,6 +3,8 @@
 //
 // Results are 0 for equal and negative or positive otherwise, like strcmp.
 #pragma once
+#include <cstddef>
+
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
@@ -18,6 +20,19 @@ int CompareParamRecords(const char* name, CParamHandler& a, CParamHandler& b, co
 int CompareParamByName(const char* name, CParamHandler& a, CParamHandler& b);
 // columnMask: bit c set = column c ignored. Missing or non-array parameters compare equal.
 int CompareArrayParam(const char* name, CParamHandler& a, CParamHandler& b, bool ignoreRowOrder, UInt32 columnMask);
+
+// An array parameter's stored data as compared: its kind, its dimensions and its
+// bytes (numbers row by row, or zero-terminated UTF-16 texts in cell order).
+struct ArrayData {
+  Int32 typeID = 0, dim1 = 0, dim2 = 0;
+  const void* bytes = nullptr;
+  std::size_t size = 0;
+};
+// Two arrays with their rows in order, as CompareArrayParam without ignoreRowOrder
+// compares them: columns, rows, then cell by cell (numbers within
+// kArrayCompareTolerance equal, 0 outside the data or for a kind without numbers;
+// texts by their units); columnMask as there.
+int CompareArrayData(const ArrayData& a, const ArrayData& b, UInt32 columnMask);
 
 // Types 14 and 15 (separators, titles) carry no value at all.
 inline bool IsValueless(Int32 type) { return type == 14 || type == 15; }
