@@ -45,6 +45,12 @@ std::size_t NameHash(const char* name) {
   return h;
 }
 
+// Gives a lease back. The lease is the host's to free: refused once, it is asked
+// again (nothing of it is the add-on's to free instead).
+void GiveBack(HostParamLease& lease) {
+  if (HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
+}
+
 }  // namespace
 
 HostAddParType* CParamHandler::Record(Int32 i) const {
@@ -184,9 +190,7 @@ void CParamHandler::ReleaseLease() {
   leased_ = nullptr;
   if (!holdsLease_) return;
   holdsLease_ = false;
-  // The lease is the host's to free: refused once, it is asked again (nothing of
-  // it is the add-on's to free instead).
-  if (HostParamLeaseRelease(&lease_) != NoError) HostParamLeaseRelease(&lease_);
+  GiveBack(lease_);
   lease_ = HostParamLease{};
 }
 
@@ -269,13 +273,13 @@ bool CParamHandler::OpenElemLease(const HostElementRecord& element) {
   const bool deleted = err == APIERR_DELETED;  // a deleted element's list is still read
   if (deleted) err = NoError;
   if (err != NoError) {
-    if (lease.token != nullptr && HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
+    if (lease.token != nullptr) GiveBack(lease);
     error_ = NoError;
     return false;
   }
   if (lease.count <= 0 || lease.records == nullptr) {
     // An element without parameters: no list to open (as when its memo has none).
-    if (HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
+    GiveBack(lease);
     error_ = APIERR_BADPARS;
     return false;
   }
