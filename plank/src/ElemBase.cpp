@@ -57,7 +57,12 @@ bool AnyMarked(const HostElementMask& mask) {
 
 CFrameObjData::~CFrameObjData() {
   ownParams_.Discard();
-  savedParams_.Discard();
+  if (savedParams_ != nullptr) savedParams_->Discard();
+}
+
+kl::CParamHandler& CFrameObjData::SavedParams() {
+  if (savedParams_ == nullptr) savedParams_ = std::make_unique<kl::CParamHandler>(true);
+  return *savedParams_;
 }
 
 HostElementMask& CFrameObjData::Mask() {
@@ -97,7 +102,7 @@ void CFrameObjData::StoreOriginal() {
   if (Elem().header.typeID == HostElemType::Object && !originalHeld_) {
     std::memcpy(headerCopy_, Elem().bytes, kHeaderCopySize);
     originalHeld_ = true;
-    if (keepSavedParams && Params().OpenedKind() != kl::CParamHandler::Closed) savedParams_.AssignFrom(Params());
+    if (keepSavedParams && Params().OpenedKind() != kl::CParamHandler::Closed) SavedParams().AssignFrom(Params());
   }
   if (hasPendingId_) storedId_ = pendingId_;
   hasPendingId_ = false;
@@ -108,7 +113,7 @@ void CFrameObjData::Clear() {
   ownElem_ = HostElementRecord{};
   if (ownMask_ != nullptr) *ownMask_ = HostElementMask{};
   ownParams_.Discard();
-  savedParams_.Discard();
+  if (savedParams_ != nullptr) savedParams_->Discard();
   ForgetIds();
   std::memset(headerCopy_, 0, sizeof headerCopy_);
   originalHeld_ = false;

@@ -92,7 +92,8 @@ class IFramePlankHandler;
 // The saved copy of the parameters is kept only where the owner asks for it
 // (keepSavedParams): element handlers tell a change by the parameters' edited flag,
 // and a second copy of every plank's parameters on every open would cost a copy of
-// the whole list for planks that are only read.
+// the whole list for planks that are only read. Its handler is made when first
+// needed, so a block that keeps none carries none.
 class CFrameObjData {
  public:
   static constexpr std::size_t kHeaderCopySize = 336;
@@ -135,7 +136,8 @@ class CFrameObjData {
 
   bool HoldsOriginal() const { return originalHeld_; }
   const unsigned char* HeaderCopy() const { return headerCopy_; }
-  kl::CParamHandler& SavedParams() { return savedParams_; }
+  // The saved copy (closed unless kept); made on first use.
+  kl::CParamHandler& SavedParams();
   bool keepSavedParams = false;
 
  private:
@@ -147,7 +149,9 @@ class CFrameObjData {
   bool hasPendingId_ = false;
   unsigned char headerCopy_[kHeaderCopySize] = {};
   bool originalHeld_ = false;
-  kl::CParamHandler savedParams_{true};
+  // Only owners that keep the saved parameters make this handler: most blocks
+  // (every plank of a layer opened for reading) never do.
+  std::unique_ptr<kl::CParamHandler> savedParams_;
   HostElementRecord* elem_ = &ownElem_;
   HostElementMask* mask_ = nullptr;  // null: the own mask, not made yet
   kl::CParamHandler* params_ = &ownParams_;
