@@ -127,33 +127,49 @@ void Corners(const CPlanePoly faces[6], FrameVec out[8]) {
 
 }  // namespace
 
-API_Box3D CFramePlankBody::GetBoundBox() const {
-  // Along each world axis the box is the corners' range of distances from the
-  // plane through the origin across that axis.
-  API_Box3D box;
-  GetPlaneDistRange(PlaneEq{1, 0, 0, 0}, box.xMin, box.xMax);
-  GetPlaneDistRange(PlaneEq{0, 1, 0, 0}, box.yMin, box.yMax);
-  GetPlaneDistRange(PlaneEq{0, 0, 1, 0}, box.zMin, box.zMax);
-  return box;
-}
+namespace {
 
-void CFramePlankBody::GetPlaneDistRange(const PlaneEq& plane, double& min, double& max) const {
-  FrameVec c[8];
-  Corners(faces, c);
+// The corners' range of distances from the plane.
+void DistRange(const FrameVec c[8], const PlaneEq& plane, double& min, double& max) {
   min = 1e100;
   max = -1e100;
-  for (const FrameVec& p : c) {
-    const double d = plane.SignedDistance(p);
+  for (int i = 0; i < 8; ++i) {
+    const double d = plane.SignedDistance(c[i]);
     min = std::min(min, d);
     max = std::max(max, d);
   }
 }
 
-bool GetPlankBodyCorners(IFramePlankHandler* plank, FrameVec corners[8]) {
+}  // namespace
+
+API_Box3D BoxOfCorners(const FrameVec corners[8]) {
+  // Along each world axis the box is the corners' range of distances from the
+  // plane through the origin across that axis.
+  API_Box3D box;
+  DistRange(corners, PlaneEq{1, 0, 0, 0}, box.xMin, box.xMax);
+  DistRange(corners, PlaneEq{0, 1, 0, 0}, box.yMin, box.yMax);
+  DistRange(corners, PlaneEq{0, 0, 1, 0}, box.zMin, box.zMax);
+  return box;
+}
+
+API_Box3D CFramePlankBody::GetBoundBox() const {
+  FrameVec c[8];
+  Corners(faces, c);
+  return BoxOfCorners(c);
+}
+
+void CFramePlankBody::GetPlaneDistRange(const PlaneEq& plane, double& min, double& max) const {
+  FrameVec c[8];
+  Corners(faces, c);
+  DistRange(c, plane, min, max);
+}
+
+bool GetPlankBodyCorners(IFramePlankHandler* plank, FrameVec corners[8], double* length) {
   if (plank == nullptr) return false;
   CFramePlankFrame f, b;
   plank->GetBottomLine3D(f);
   if (!OffsetFrame(f, CFramePlankBodyOffsets{}, b)) return false;
+  if (length != nullptr) *length = b.L;
   // Faces 0 and 2 as BuildFaces frames them; their outlines are not needed.
   const FrameVec right = b.S - b.Y * (b.W / 2);
   CPlanePoly top, bottom;

@@ -63,6 +63,13 @@ int IFramePlankHandler::Compare(IFrameRenumElem& other) {
 
 void IFramePlankHandler::GetRenumInfo(CFrameRenumInfo& info) {
   info.header = Elem().header;
+  // A layer's renumbering reads every plank's box: measured from its corners
+  // without building the body's faces, unless it makes no body.
+  FrameVec corners[8];
+  if (GetPlankBodyCorners(this, corners, &info.length)) {
+    info.box = BoxOfCorners(corners);
+    return;
+  }
   const CFramePlankBody body(this);
   info.box = body.GetBoundBox();
   info.length = body.frame.L;

@@ -13,6 +13,8 @@
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpBase.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -178,6 +180,43 @@ TEST_F(PlankHandler, RenumberingCarriesTheIdToProjectionCopies) {
   EXPECT_EQ(GetPlankX(copy, true)->GetId(), "P9");
   EXPECT_NE(LogText().find("ID not set on the projection copy " + GS::Guid(gone).ToString(), mark), std::string::npos)
       << LogText();
+}
+
+// A plank placed by the frame it is given.
+class FramedAs : public CFramePlankHandlerPlank {
+ public:
+  CFramePlankFrame frame;
+  void GetBottomLine3D(CFramePlankFrame& f) override { f = frame; }
+};
+
+// Renumbering measures a plank's box and length from its corners, as its body does,
+// also for a plank turned and tilted every way and for one that makes no body.
+TEST_F(PlankHandler, RenumberingMeasuresThePlankAsItsBodyDoes) {
+  auto plank = OpenAs<FramedAs>(Place());
+  const struct {
+    const char* name;
+    CFramePlankFrame frame;
+  } cases[] = {
+      {"level", CFramePlankFrame::FromPlacement(1, 2, 0.5, 3, 0, 0, 0, 0, 0, 0.045, 0.095)},
+      {"turned, tilted, rolled",
+       CFramePlankFrame::FromPlacement(-4, 7, 2.7, 2.2, 0.1, 0.3, 0.7, -0.4, 1.1, 0.045, 0.195)},
+      {"no width", CFramePlankFrame::FromPlacement(3, 1, 0, 2, 0, 0, 1.2, 0.3, 0, 0, 0.095)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plank->frame = c.frame;
+    CFrameRenumInfo info;
+    plank->GetRenumInfo(info);
+    const CFramePlankBody body(plank.get());
+    const API_Box3D box = body.GetBoundBox();
+    EXPECT_EQ(info.length, body.frame.L);
+    EXPECT_EQ(info.box.xMin, box.xMin);
+    EXPECT_EQ(info.box.xMax, box.xMax);
+    EXPECT_EQ(info.box.yMin, box.yMin);
+    EXPECT_EQ(info.box.yMax, box.yMax);
+    EXPECT_EQ(info.box.zMin, box.zMin);
+    EXPECT_EQ(info.box.zMax, box.zMax);
+  }
 }
 
 // A host element in renumbering keeps its ID in its own memo.

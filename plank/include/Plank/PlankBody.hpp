@@ -119,8 +119,11 @@ constexpr double kMinBodySize = 0.0001;
 
 // The eight corners of the plank's body without offsets, those GetPlaneDistRange
 // and GetBoundBox of CFramePlankBody(plank) measure, without building its faces:
-// for boxes over many planks. False for a null plank or one that makes no body.
-bool GetPlankBodyCorners(IFramePlankHandler* plank, FrameVec corners[8]);
+// for boxes over many planks. With length, also the body's length (its frame's L).
+// False for a null plank or one that makes no body.
+bool GetPlankBodyCorners(IFramePlankHandler* plank, FrameVec corners[8], double* length = nullptr);
+// The world box of eight corners, as GetBoundBox measures a body's.
+API_Box3D BoxOfCorners(const FrameVec corners[8]);
 
 // The part of the face left by the cut planes, each removing the side its normal
 // points to, in the face's coordinates. False when a cut takes the whole face.
