@@ -11,6 +11,7 @@
 // beam's segment is read by its GUID as a record of its segment type
 // (APIERR_DELETED once its owner is deleted).
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "Api.hpp"
@@ -110,7 +111,11 @@ GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 fl
     return err;
   }
   if (element->header.typeID != 0 && element->header.typeID != e->Type() && !e->deleted) return APIERR_BADINDEX;
-  *element = e->rec;
+  // Most kinds use the first few hundred bytes of the record: the rest is known to
+  // be zero and is not read.
+  const size_t used = a.host->model.Store().RecordBytesUsed(*e);
+  std::memcpy(element->bytes, e->rec.bytes, used);
+  std::memset(element->bytes + used, 0, sizeof element->bytes - used);
   return err;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 
 namespace SpHost {
@@ -31,6 +32,7 @@ ElementStore& ElementStore::operator=(const ElementStore& o) {
   o.Flush();
   elements_ = o.elements_;
   slotRevisions_ = o.slotRevisions_;
+  recordUsed_ = o.recordUsed_;
   keys_ = o.keys_;
   byGuid_ = o.byGuid_;
   segmentOwners_ = o.segmentOwners_;
@@ -52,6 +54,25 @@ const Element* ElementStore::Find(const API_Guid& guid) const {
 std::shared_ptr<const Element> ElementStore::Shared(const API_Guid& guid) const {
   auto it = byGuid_.find(GS::Guid(guid));
   return it == byGuid_.end() ? nullptr : elements_[it->second];
+}
+
+size_t ElementStore::RecordBytesUsed(const Element& e) const {
+  auto it = byGuid_.find(e.Guid());
+  if (it == byGuid_.end() || elements_[it->second].get() != &e) return sizeof(HostElementRecord);
+  return recordUsed_[it->second];
+}
+
+void ElementStore::MeasureRecord(size_t p) {
+  // Up to the last word holding a byte other than zero.
+  const HostElementRecord& r = elements_[p]->rec;
+  size_t used = sizeof r.bytes;
+  UInt64 word = 0;
+  while (used >= sizeof word) {
+    std::memcpy(&word, r.bytes + used - sizeof word, sizeof word);
+    if (word != 0) break;
+    used -= sizeof word;
+  }
+  recordUsed_[p] = UInt32(used);
 }
 
 bool ElementStore::PositionOf(const API_Guid& guid, size_t& position) const {
@@ -128,6 +149,8 @@ Element* ElementStore::Edit(const API_Guid& guid) {
   const size_t p = it->second;
   Touch(p);
   if (handedOut_.empty() || handedOut_.back() != p) handedOut_.push_back(p);
+  // Whatever the caller writes, for as long as it holds the element.
+  recordUsed_[p] = sizeof(HostElementRecord);
   return elements_[p].get();
 }
 
@@ -135,6 +158,8 @@ void ElementStore::Append(Element e) {
   if (byGuid_.count(e.Guid()) != 0) throw std::logic_error("ElementStore::Append: the GUID is taken");
   elements_.push_back(std::make_shared<Element>(std::move(e)));
   slotRevisions_.push_back(++revision_);
+  recordUsed_.emplace_back();
+  MeasureRecord(elements_.size() - 1);
   keys_.emplace_back();
   Index(elements_.size() - 1);
   Changed(elements_.size() - 1);
@@ -152,6 +177,8 @@ void ElementStore::Restore(std::vector<Element> elements) {
   elements_.clear();
   for (Element& e : elements) elements_.push_back(std::make_shared<Element>(std::move(e)));
   slotRevisions_.assign(elements_.size(), ++revision_);
+  recordUsed_.assign(elements_.size(), 0);
+  for (size_t p = 0; p < elements_.size(); ++p) MeasureRecord(p);
   handedOut_.clear();
   journals_.clear();
   identity_ = NewIdentity();
@@ -164,6 +191,7 @@ void ElementStore::Set(size_t p, std::shared_ptr<Element> e) {
   Unindex(p);
   elements_[p] = std::move(e);
   slotRevisions_[p] = ++revision_;
+  MeasureRecord(p);
   Index(p);
   Changed(p);
 }
@@ -172,6 +200,7 @@ void ElementStore::Truncate(size_t size) {
   for (size_t p = size; p < elements_.size(); ++p) Unindex(p);
   elements_.resize(size);
   slotRevisions_.resize(size);
+  recordUsed_.resize(size);
   keys_.resize(size);
   ++revision_;
 }
@@ -295,6 +324,7 @@ ElementDelta ElementStore::Apply(const ElementDelta& delta) {
   if (delta.size > size) {
     elements_.resize(delta.size);
     slotRevisions_.resize(delta.size);
+    recordUsed_.resize(delta.size, UInt32(sizeof(HostElementRecord)));
     keys_.resize(delta.size);
   }
   for (const auto& [p, e] : delta.slots)

@@ -186,6 +186,53 @@ TEST_F(ElementStoreTest, AParameterWrittenInPlaceDropsTheRecordItsLeasesShared) 
   EXPECT_EQ(list[1].leased.record, nullptr);
 }
 
+// A record read from the store copies only the bytes its element may use; the rest
+// comes back zero whatever the caller's buffer held. A byte set anywhere, stored
+// whole or written in place, is read back, and so is the record a rollback restores.
+TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
+  const auto read = [](const API_Guid& guid) {
+    HostElementRecord rec;
+    std::memset(rec.bytes, 0xA5, sizeof rec.bytes);
+    rec.header.typeID = 0;
+    rec.header.guid = guid;
+    EXPECT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+    return rec;
+  };
+  const auto same = [](const HostElementRecord& a, const Element& b) {
+    return std::memcmp(a.bytes, b.rec.bytes, sizeof a.bytes) == 0;
+  };
+  constexpr size_t kWhole = sizeof(HostElementRecord), kLast = kWhole - 1;
+  EXPECT_LT(Db().Store().RecordBytesUsed(*Db().Find(wallA)), size_t(1024)) << "a wall uses the record's start";
+  EXPECT_TRUE(same(read(wallA), *Db().Find(wallA)));
+
+  Element far = SpHost::MakeWall({0, 9}, {5, 9}, 0.3, 2.7);
+  far.rec.bytes[kLast] = 7;
+  const API_Guid farWall = Test().Create(far);
+  EXPECT_EQ(Db().Store().RecordBytesUsed(*Db().Find(farWall)), kWhole);
+  EXPECT_EQ(read(farWall).bytes[kLast], 7);
+
+  Model& m = Host().MutableDb();
+  EXPECT_EQ(Host().Run("Write in place",
+                       [&](Model& model) {
+                         model.Edit(wallB)->rec.bytes[kLast - 100] = 9;
+                         EXPECT_EQ(read(wallB).bytes[kLast - 100], 9) << "while handed out";
+                         return APIERR_CANCEL;
+                       }),
+            APIERR_CANCEL);
+  EXPECT_EQ(read(wallB).bytes[kLast - 100], 0) << "rolled back";
+  EXPECT_TRUE(same(read(wallB), *m.Find(wallB)));
+  ASSERT_EQ(Host().Run("Write in place",
+                       [&](Model& model) {
+                         model.Edit(wallB)->rec.bytes[kLast - 100] = 9;
+                         return NoError;
+                       }),
+            NoError);
+  EXPECT_EQ(read(wallB).bytes[kLast - 100], 9);
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_TRUE(same(read(wallB), *m.Find(wallB)));
+  EXPECT_LT(m.Store().RecordBytesUsed(*m.Find(wallB)), size_t(1024)) << "measured again when restored";
+}
+
 // A command's undo step holds the elements it changed: every other element stays
 // one object shared by the model and the history, through undo and redo as well.
 TEST_F(ElementStoreTest, CommandsShareUntouchedElementsWithTheHistory) {

@@ -99,6 +99,12 @@ class ElementStore {
   // the segment's position; null when none has.
   const Element* SegmentOwner(const API_Guid& guid, size_t& index) const;
 
+  // How many leading bytes of the element's record may differ from zero: a copy
+  // of the record needs no more than these, the rest being zero. The whole record
+  // for an element not stored here, and for one handed out to be changed in place
+  // (Edit) since it was last stored whole.
+  size_t RecordBytesUsed(const Element& e) const;
+
   // --- changing ----------------------------------------------------------------
   // The element to change in place, its own copy first when it is shared; null
   // for an unknown GUID. Its indexes follow whatever the caller changes.
@@ -157,11 +163,14 @@ class ElementStore {
   void Flush() const;
   void RebuildIndexes();
   void Set(size_t position, std::shared_ptr<Element> e);
+  // Measures the record of the element at the position for RecordBytesUsed.
+  void MeasureRecord(size_t position);
   void Truncate(size_t size);
   void Changed(size_t position);
 
   ElementList::Store elements_;
   std::vector<UInt64> slotRevisions_;
+  std::vector<UInt32> recordUsed_;  // by position: RecordBytesUsed
   std::vector<Keys> keys_;
   std::unordered_map<GS::Guid, size_t> byGuid_;
   std::unordered_map<GS::Guid, std::pair<size_t, size_t>> segmentOwners_;  // -> (owner, segment index)
