@@ -139,12 +139,12 @@ struct RollBack : std::exception {
   const char* what() const noexcept override { return "rolled back"; }
 };
 
-// A host wall along x from the origin, 0.2 thick and 2.7 high, with a window every
+// A host wall along x from (0, y), 0.2 thick and 2.7 high, with a window every
 // kWindowEvery; its GUID.
-inline API_Guid MakeWallWithWindows(SpTest::TestHost& test, double length) {
+inline API_Guid MakeWallWithWindows(SpTest::TestHost& test, double length, double y = 0) {
   const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
                                                                 1.2, SpHost::OpeningOversizeParams()));
-  const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));
+  const API_Guid wall = test.Create(SpHost::MakeWall({0, y}, {length, y}, 0.2, 2.7, 0));
   for (double at = kWindowEvery / 2; at < length; at += kWindowEvery)
     test.Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, 1.2, 1.2, 0.9));
   return wall;

@@ -5,30 +5,41 @@
 // studs), 120 m and 240 m at 2× and 4×, framed once by its type's rules (plates,
 // king studs, headers, sills, studs every 0.6). Each round opens the element in a
 // command of its own, runs one step and rolls the command back, so every round
-// starts from the element as it was framed; each size runs one untimed round and
-// then the same number of timed rounds, so the figures do not depend on how long
-// the run took. Times are this thread's processor time with the host's share
-// taken out (the host counts wall time inside its function-table calls: that share
-// of the step's wall time is taken off its processor time), so a loaded machine
-// moves them less than wall time would; the fastest round's figures
-// (us_per_plank_best, best_ratio_to_1x) stay nearer a quiet machine's still. All
-// sizes run on the processor the first one started on.
-//   BM_CheckCollisions: the layer's collision check (FindCollidingPlanks); printed
-//                       ms, us_per_plank and ratio_to_1x.
+// starts from the element as it was framed. Times are this thread's processor time
+// with the host's share taken out (the host counts wall time inside its
+// function-table calls: that share of the step's wall time is taken off its
+// processor time). All sizes run on the processor the first one started on.
+//   BM_CheckCollisions: the layer's collision check (FindCollidingPlanks), one size
+//                       per run after one untimed round; printed ms, us_per_plank
+//                       and ratio_to_1x (of the mean rounds; best_ratio_to_1x of
+//                       the fastest).
 //   BM_RenumberPlanks:  the layer's planks numbered from the element's ID with
-//                       every ID emptied first (RenumberLayerPlanks); printed ms,
-//                       us_per_plank and ratio_to_1x.
+//                       every ID emptied first (RenumberLayerPlanks). The three
+//                       sizes' elements stand in one model and their rounds are
+//                       taken in turn, the order moving on every round: on a shared
+//                       machine whose load comes and goes, sizes timed one after the
+//                       other would compare different moments, and the ratio would
+//                       tell the load more than the code. Printed: ms_1x and
+//                       us_per_plank_Nx of the median round, ratio_Nx the median of
+//                       each round's own ratio to the 1× round taken next to it,
+//                       best_ratio_Nx of the fastest rounds.
+//   BM_RenumberPlanksBySize: the same, one size per run as the check runs; for
+//                       comparison only (a run of one size keeps the whole 1×
+//                       element in the cache from round to round).
 // Targets: the check under 20 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
-// renumbering under 5 ms at 1×, ratio_to_1x within 1.5 at 4×.
+// renumbering under 5 ms at 1×, ratio_4x within 1.5.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ElemBenchHost.hpp"
@@ -54,32 +65,39 @@ using elembench::RollBack;
 
 struct Scene {
   SpTest::TestHost test;
-  API_Guid layer{};
+  std::map<int, API_Guid> layers;  // the framed wall element's layer of each size
 
-  explicit Scene(double length) {
+  explicit Scene(const std::vector<int>& scales) {
     elembench::StartElementHost(test, kCatalogue.c_str());
-    const API_Guid wall = elembench::MakeWallWithWindows(test, length);
-    layer = elembench::MakeWallElement(wall, {"FRAME"}, nullptr, "W12")[0];
-    Step([](CFrameElemParent& element) {
-      CFrameProjSettings settings;
-      if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no regeneration");
-      element.Save();
-    }, false);
+    double y = 0;
+    for (int scale : scales) {
+      const API_Guid wall = elembench::MakeWallWithWindows(test, kBaseLength * scale, y);
+      layers[scale] = elembench::MakeWallElement(wall, {"FRAME"}, nullptr, "W12")[0];
+      y += 10;
+      Step(
+          scale,
+          [](CFrameElemParent& element) {
+            CFrameProjSettings settings;
+            if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no regeneration");
+            element.Save();
+          },
+          false);
+    }
   }
   ~Scene() {
     ResetElemTypesForTest();
     ResetBlocksForTest();
   }
 
-  // The work on the opened element (planks opened for editing) in a command of
-  // its own; with rollBack the model stays as it was.
-  void Step(const std::function<void(CFrameElemParent&)>& work, bool rollBack) {
+  // The work on the opened element of the size (planks opened for editing) in a
+  // command of its own; with rollBack the model stays as it was.
+  void Step(int scale, const std::function<void(CFrameElemParent&)>& work, bool rollBack) {
     CFrameOpEnv env;
     const GSErrCode err = RunEnvCommand(
         env, false,
         [&] {
           CFrameElemParent element;
-          if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+          if (!element.Open(layers.at(scale))) throw std::runtime_error("the element does not open");
           element.layers[0]->OpenPlanks(true, true);
           work(element);
           if (rollBack) throw RollBack();
@@ -88,12 +106,13 @@ struct Scene {
     if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
     RecordingGenerationSteps().calls.clear();
   }
-  // One timed step: seconds of processor time without the host's share, and the
-  // planks.
-  double Timed(const std::function<void(CFrameElemParent&)>& prepare,
+  // One timed step on the element of the size: seconds of processor time without
+  // the host's share, and the planks.
+  double Timed(int scale, const std::function<void(CFrameElemParent&)>& prepare,
                const std::function<void(CFrameElemParent&)>& work, std::size_t& planks) {
     double seconds = 0;
     Step(
+        scale,
         [&](CFrameElemParent& element) {
           prepare(element);
           planks = element.layers[0]->Planks()->Planks().size();
@@ -142,21 +161,22 @@ void RunRounds(benchmark::State& state, Scene& scene, const std::function<void(C
                const std::function<void(CFrameElemParent&)>& work, Figures& perPlank, double targetMs) {
   double seconds = 0, fastest = HUGE_VAL;
   std::size_t planks = 0;
+  const int scale = static_cast<int>(state.range(0));
   elembench::StayOnThisProcessor();
-  scene.Timed(prepare, work, planks);
+  scene.Timed(scale, prepare, work, planks);
   for (auto _ : state) {
-    const double round = scene.Timed(prepare, work, planks);
+    const double round = scene.Timed(scale, prepare, work, planks);
     state.SetIterationTime(round);
     seconds += round;
     fastest = std::fmin(fastest, round);
   }
-  Report(state, static_cast<int>(state.range(0)), seconds, fastest, planks, perPlank, targetMs);
+  Report(state, scale, seconds, fastest, planks, perPlank, targetMs);
 }
 
 void BM_CheckCollisions(benchmark::State& state) {
   static Figures perPlank;
   const int scale = static_cast<int>(state.range(0));
-  Scene scene(kBaseLength * scale);
+  Scene scene({scale});
   const auto none = [](CFrameElemParent&) {};
   const auto check = [](CFrameElemParent& element) {
     if (!FindCollidingPlanks(*element.layers[0]->Planks()).empty()) throw std::runtime_error("the framed wall collides");
@@ -171,19 +191,69 @@ BENCHMARK(BM_CheckCollisions)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The renumbering's round: every ID emptied, then the layer numbered.
+void EmptyIds(CFrameElemParent& element) {
+  for (auto& plank : element.layers[0]->Planks()->Planks()) plank.handler->SetId("");
+}
+void Renumber(CFrameElemParent& element) {
+  if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_RenumberPlanks(benchmark::State& state) {
+  constexpr int kScales[] = {1, 2, 4};
+  constexpr std::size_t kSizes = std::size(kScales);
+  Scene scene({kScales[0], kScales[1], kScales[2]});
+  elembench::StayOnThisProcessor();
+  std::size_t planks[kSizes] = {};
+  for (std::size_t i = 0; i < kSizes; ++i) scene.Timed(kScales[i], EmptyIds, Renumber, planks[i]);
+  // Microseconds per plank of each round by size, and each round's ratio to 1×.
+  std::vector<double> perPlank[kSizes], ratios[kSizes];
+  std::size_t round = 0;
+  for (auto _ : state) {
+    double seconds = 0, each[kSizes] = {};
+    for (std::size_t k = 0; k < kSizes; ++k) {
+      const std::size_t i = (round + k) % kSizes;
+      const double t = scene.Timed(kScales[i], EmptyIds, Renumber, planks[i]);
+      seconds += t;
+      each[i] = 1e6 * t / static_cast<double>(planks[i] > 0 ? planks[i] : 1);
+    }
+    state.SetIterationTime(seconds);
+    for (std::size_t i = 0; i < kSizes; ++i) {
+      perPlank[i].push_back(each[i]);
+      ratios[i].push_back(each[0] > 0 ? each[i] / each[0] : 0);
+    }
+    ++round;
+  }
+  const double fastest1 = *std::min_element(perPlank[0].begin(), perPlank[0].end());
+  state.counters["ms_1x"] = 1e-3 * Median(perPlank[0]) * static_cast<double>(planks[0]);
+  state.counters["target_ms_1x"] = 5.0;
+  for (std::size_t i = 0; i < kSizes; ++i) {
+    const std::string x = std::to_string(kScales[i]) + "x";
+    state.counters["planks_" + x] = static_cast<double>(planks[i]);
+    state.counters["us_per_plank_" + x] = Median(perPlank[i]);
+    if (i == 0) continue;
+    state.counters["ratio_" + x] = Median(ratios[i]);
+    state.counters["best_ratio_" + x] = *std::min_element(perPlank[i].begin(), perPlank[i].end()) / fastest1;
+  }
+}
+BENCHMARK(BM_RenumberPlanks)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same renumbering, one size per run as the check runs: for comparison only,
+// since a run of one size keeps the whole of the 1× element in the cache from one
+// round to the next, which the larger sizes cannot have.
+void BM_RenumberPlanksBySize(benchmark::State& state) {
   static Figures perPlank;
   const int scale = static_cast<int>(state.range(0));
-  Scene scene(kBaseLength * scale);
-  const auto emptyIds = [](CFrameElemParent& element) {
-    for (auto& plank : element.layers[0]->Planks()->Planks()) plank.handler->SetId("");
-  };
-  const auto renumber = [](CFrameElemParent& element) {
-    if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
-  };
-  RunRounds(state, scene, emptyIds, renumber, perPlank, 5.0);
+  Scene scene({scale});
+  RunRounds(state, scene, EmptyIds, Renumber, perPlank, 5.0);
 }
-BENCHMARK(BM_RenumberPlanks)
+BENCHMARK(BM_RenumberPlanksBySize)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
