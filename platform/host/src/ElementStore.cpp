@@ -63,15 +63,24 @@ size_t ElementStore::RecordBytesUsed(const Element& e) const {
 }
 
 void ElementStore::MeasureRecord(size_t p) {
-  // Up to the last word holding a byte other than zero.
+  // Up to the last word holding a byte other than zero: the zero tail is passed
+  // over eight words at a time, then word by word.
   const HostElementRecord& r = elements_[p]->rec;
+  constexpr size_t kWord = sizeof(UInt64), kBlock = 8 * kWord;
+  static_assert(sizeof r.bytes % kWord == 0, "the record is whole words");
+  const auto word = [&](size_t at) {
+    UInt64 w = 0;
+    std::memcpy(&w, r.bytes + at, kWord);
+    return w;
+  };
   size_t used = sizeof r.bytes;
-  UInt64 word = 0;
-  while (used >= sizeof word) {
-    std::memcpy(&word, r.bytes + used - sizeof word, sizeof word);
-    if (word != 0) break;
-    used -= sizeof word;
+  while (used >= kBlock) {
+    UInt64 any = 0;
+    for (size_t at = used - kBlock; at < used; at += kWord) any |= word(at);
+    if (any != 0) break;
+    used -= kBlock;
   }
+  while (used >= kWord && word(used - kWord) == 0) used -= kWord;
   recordUsed_[p] = UInt32(used);
 }
 

@@ -201,15 +201,21 @@ TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
   const auto same = [](const HostElementRecord& a, const Element& b) {
     return std::memcmp(a.bytes, b.rec.bytes, sizeof a.bytes) == 0;
   };
-  constexpr size_t kWhole = sizeof(HostElementRecord), kLast = kWhole - 1;
+  constexpr size_t kLast = sizeof(HostElementRecord) - 1;
   EXPECT_LT(Db().Store().RecordBytesUsed(*Db().Find(wallA)), size_t(1024)) << "a wall uses the record's start";
   EXPECT_TRUE(same(read(wallA), *Db().Find(wallA)));
 
-  Element far = SpHost::MakeWall({0, 9}, {5, 9}, 0.3, 2.7);
-  far.rec.bytes[kLast] = 7;
-  const API_Guid farWall = Test().Create(far);
-  EXPECT_EQ(Db().Store().RecordBytesUsed(*Db().Find(farWall)), kWhole);
-  EXPECT_EQ(read(farWall).bytes[kLast], 7);
+  // A byte set further in: the used bytes end with the word holding it.
+  double y = 9;
+  for (size_t at : {kLast, kLast - 64, kLast - 65, size_t(2048), size_t(1000)}) {
+    SCOPED_TRACE(at);
+    Element far = SpHost::MakeWall({0, y}, {5, y}, 0.3, 2.7);
+    y += 1;
+    far.rec.bytes[at] = 7;
+    const API_Guid farWall = Test().Create(far);
+    EXPECT_EQ(Db().Store().RecordBytesUsed(*Db().Find(farWall)), (at / 8 + 1) * 8);
+    EXPECT_TRUE(same(read(farWall), *Db().Find(farWall)));
+  }
 
   Model& m = Host().MutableDb();
   EXPECT_EQ(Host().Run("Write in place",
