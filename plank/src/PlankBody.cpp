@@ -125,10 +125,6 @@ void Corners(const CPlanePoly faces[6], FrameVec out[8]) {
   FaceCorners(faces[2], out + 4);
 }
 
-}  // namespace
-
-namespace {
-
 // The corners' range of distances from the plane.
 void DistRange(const FrameVec c[8], const PlaneEq& plane, double& min, double& max) {
   min = 1e100;
