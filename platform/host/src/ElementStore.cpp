@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <stdexcept>
+
+#include "RecordBytes.hpp"
 
 namespace SpHost {
 
@@ -63,25 +64,12 @@ size_t ElementStore::RecordBytesUsed(const Element& e) const {
 }
 
 void ElementStore::MeasureRecord(size_t p) {
-  // Up to the last word holding a byte other than zero: the zero tail is passed
-  // over eight words at a time, then word by word.
+  // To the end of the word holding the last byte that is not zero: reads copy
+  // whole words.
   const HostElementRecord& r = elements_[p]->rec;
-  constexpr size_t kWord = sizeof(UInt64), kBlock = 8 * kWord;
-  static_assert(sizeof r.bytes % kWord == 0, "the record is whole words");
-  const auto word = [&](size_t at) {
-    UInt64 w = 0;
-    std::memcpy(&w, r.bytes + at, kWord);
-    return w;
-  };
-  size_t used = sizeof r.bytes;
-  while (used >= kBlock) {
-    UInt64 any = 0;
-    for (size_t at = used - kBlock; at < used; at += kWord) any |= word(at);
-    if (any != 0) break;
-    used -= kBlock;
-  }
-  while (used >= kWord && word(used - kWord) == 0) used -= kWord;
-  recordUsed_[p] = UInt32(used);
+  static_assert(sizeof r.bytes % sizeof(UInt64) == 0, "the record is whole words");
+  const size_t used = UsedBytes(r.bytes, sizeof r.bytes);
+  recordUsed_[p] = UInt32((used + sizeof(UInt64) - 1) / sizeof(UInt64) * sizeof(UInt64));
 }
 
 bool ElementStore::PositionOf(const API_Guid& guid, size_t& position) const {

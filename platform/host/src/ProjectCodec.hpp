@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FixedTexts.hpp"
+#include "RecordBytes.hpp"
 #include "SpHost/Model.hpp"
 
 namespace SpHost {
@@ -129,13 +130,6 @@ constexpr bool TrimmedRecord() {
     return false;
   else
     return sizeof(T) >= kTrimmedRecord;
-}
-
-// The record's bytes up to and with its last one that is not zero.
-inline size_t UsedBytes(const void* record, size_t size) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(record);
-  while (size > 0 && bytes[size - 1] == 0) --size;
-  return size;
 }
 
 // --- writing ----------------------------------------------------------------------

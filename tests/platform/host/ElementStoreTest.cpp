@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "RecordBytes.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -237,6 +239,22 @@ TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
   ASSERT_EQ(Host().Undo(), NoError);
   EXPECT_TRUE(same(read(wallB), *m.Find(wallB)));
   EXPECT_LT(m.Store().RecordBytesUsed(*m.Find(wallB)), size_t(1024)) << "measured again when restored";
+}
+
+// The used bytes of a record end with its last byte that is not zero, wherever
+// that lies against the scan's blocks of eight words, for any record size.
+TEST(RecordBytes, UsedBytesEndWithTheLastByteThatIsNotZero) {
+  for (size_t size : {size_t(0), size_t(5), size_t(63), size_t(64), size_t(65), size_t(1600), size_t(4856)}) {
+    std::vector<unsigned char> record(size, 0);
+    EXPECT_EQ(SpHost::UsedBytes(record.data(), size), 0u) << size << ": all zero";
+    for (size_t at : {size_t(0), size / 2, size >= 65 ? size - 65 : 0, size >= 64 ? size - 64 : 0, size - 1}) {
+      if (at >= size) continue;
+      std::fill(record.begin(), record.end(), 0);
+      record[at] = 1;
+      if (at > 0) record[0] = 3;  // an earlier byte set changes nothing
+      EXPECT_EQ(SpHost::UsedBytes(record.data(), size), at + 1) << size << " at " << at;
+    }
+  }
 }
 
 // A command's undo step holds the elements it changed: every other element stays
