@@ -70,10 +70,13 @@ std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
 
 // --- environment ------------------------------------------------------------------
 
-CFrameOpEnv::CFrameOpEnv(bool suspendNotifications) : notify_(kl::CAcadElemNotify::Get()) {
+CFrameOpEnv::CFrameOpEnv(bool suspendNotifications) : CFrameOpEnv(Settings().Services(), suspendNotifications) {}
+
+CFrameOpEnv::CFrameOpEnv(const CFrameServices& services, bool suspendNotifications)
+    : notify_(kl::CAcadElemNotify::Get()), context_(*this, services) {
   // While an environment lives the dispatcher holds back selection changes.
   if (notify_ != nullptr) ++notify_->operationCounter;
-  if (suspendNotifications) suspension_.emplace(Settings().ChangeHandler());
+  if (suspendNotifications) suspension_.emplace(services.Notifications().Changes());
   kl::ClearElemBodyCache();
   Open();
 }

@@ -133,6 +133,25 @@ TEST_F(OpEnv_, NestedEnvironmentsSaveOnceThroughTheOutermost) {
   EXPECT_EQ(outer.GetContainer().Count(), 0u) << "Begin opens it again, empty";
 }
 
+TEST_F(OpEnv_, ACommandHandsDownTheOutermostContextWithItsServices) {
+  CFrameOpEnv outer;
+  CFrameCmdContext& ctx = outer.Context();
+  EXPECT_EQ(&ctx.Scope(), &outer);
+  EXPECT_EQ(&ctx.Services(), &Settings().Services());
+  {
+    CFrameOpEnv inner;
+    EXPECT_EQ(&inner.Context(), &ctx) << "a nested environment hands down the outermost's";
+  }
+  EXPECT_EQ(&ctx.Container(), &outer.GetContainer());
+  TestHandler& h = OpenIn(outer, planks[0]);
+  EXPECT_EQ(ctx.GetElem(planks[0], kElemKindHost), &h) << "the command's own container";
+  EXPECT_EQ(ctx.GetElem(planks[0], kElemKindPlank), nullptr) << "a mask without its kind";
+  const UInt32 before = Settings().LogLineCount();
+  ctx.LogF(nullptr, "%s %d", "ten", 10);
+  ctx.Log(nullptr, "100% as it is");
+  EXPECT_EQ(Settings().LogLineCount(), before + 2);
+}
+
 TEST_F(OpEnv_, SaveElemAnswersWhatItWrites) {
   CFrameOpEnv env;
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));

@@ -32,6 +32,7 @@
 #include "Core/LangRecord.hpp"
 #include "Core/LogSink.hpp"
 #include "Core/NotificationRouter.hpp"
+#include "Core/Services.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/TextCatalogue.hpp"
 #include "GSRoot/Definitions.hpp"
@@ -67,6 +68,8 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   CFrameNotificationRouter& Notifications() { return notifications_; }
   CFrameKindRegistry& Kinds() { return kinds_; }
   const CFrameKindRegistry& Kinds() const { return kinds_; }
+  // All five by reference: what pages, dialogs, installers and command contexts hold.
+  const CFrameServices& Services() const { return services_; }
 
   // --- lifecycle ----------------------------------------------------------------
   void Startup(const std::string& cfgPath);
@@ -172,6 +175,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   CFrameLogSink log_{texts_};
   CFrameKindRegistry kinds_;
   CFrameNotificationRouter notifications_{config_, kinds_, log_};
+  CFrameServices services_{config_, texts_, log_, notifications_, kinds_};
   double plane_[4] = {0, 0, 1, 0};
   bool planeSet_ = false;
   bool rebuildRequested_ = false;

@@ -43,6 +43,7 @@
 
 #include "Core/ChangeHandler.hpp"
 #include "Core/ChangeSummary.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/OpEnvCaches.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -61,6 +62,8 @@
 class CFrameOpEnv {
  public:
   explicit CFrameOpEnv(bool suspendNotifications = true);
+  // An environment over services of the caller's own (tests hand in theirs).
+  explicit CFrameOpEnv(const CFrameServices& services, bool suspendNotifications = true);
   ~CFrameOpEnv();
   CFrameOpEnv(const CFrameOpEnv&) = delete;
   CFrameOpEnv& operator=(const CFrameOpEnv&) = delete;
@@ -84,6 +87,8 @@ class CFrameOpEnv {
   bool IsOpen() const { return open_; }
 
   CFrameOpEnv& GetOutermost();
+  // What the command hands down: the outermost environment's context.
+  CFrameCmdContext& Context() { return GetOutermost().context_; }
   CFrameContainerBase& GetContainer() { return GetOutermost().container_; }
 
   // The host's stories as they were when the environment opened (or last refreshed).
@@ -209,6 +214,7 @@ class CFrameOpEnv {
   std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
   CFrameOpEnvCaches caches_;
+  CFrameCmdContext context_;
 };
 
 // For its scope the host shows the database in which the outermost environment
