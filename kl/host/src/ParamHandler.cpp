@@ -45,11 +45,9 @@ std::size_t NameHash(const char* name) {
   return h;
 }
 
-// Gives a lease back. The lease is the host's to free: refused once, it is asked
-// again (nothing of it is the add-on's to free instead).
-void GiveBack(HostParamLease& lease) {
-  if (HostParamLeaseRelease(&lease) != NoError) HostParamLeaseRelease(&lease);
-}
+// Gives a lease back. The host cannot fail this (it frees what only it holds); an
+// answer other than NoError would be a lease it never gave, with nothing to undo.
+void GiveBack(HostParamLease& lease) { HostParamLeaseRelease(&lease); }
 
 }  // namespace
 

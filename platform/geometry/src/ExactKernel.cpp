@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <boost/variant.hpp>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <list>
@@ -79,10 +81,85 @@ void RoundedPoint(const KPoint& p, double& x, double& y) {
   if (!yOne) y = CGAL::to_double(CGAL::Interval_nt<false>(CGAL::to_interval(e.y())));
 }
 
-// A coordinate of the circle-segment traits: rational ones rounded as above.
+// ---- Arcs' numbers to doubles: the nearest double of the exact value.
+//
+// Where an arc meets an edge, the coordinates are one-root numbers a0 + a1 sqrt(r);
+// arc centres and squared radii are rationals. Their intervals depend on which exact
+// evaluations ran before (a lazy number keeps what was narrowed), so a double read
+// from an interval would move with the history. Each such number goes to the
+// nearest double of its exact value instead (ties to the even one), found by exact
+// comparisons with doubles inside a bracket computed from the exact parts: one
+// vertex is one pair of doubles in every operation, whatever ran before.
+
+using Exact = Kernel::FT::ET;
+
+// A double strictly between lo and hi (lo < hi, with a double between them),
+// about halfway.
+double Between(double lo, double hi) {
+  if (lo < 0 && hi > 0) return 0.0;
+  const double mid = lo + (hi - lo) * 0.5;
+  return mid > lo && mid < hi ? mid : std::nextafter(lo, hi);
+}
+
+// The nearest double of the exact value x lying in [lo, hi]; `signAt(m)` answers
+// the sign of x - m for a rational m.
+template <class SignAt>
+double NearestIn(double lo, double hi, SignAt signAt) {
+  if (lo == hi) return lo;
+  while (std::nextafter(lo, hi) != hi) {
+    const double mid = Between(lo, hi);
+    const int s = signAt(Exact(mid));
+    if (s == 0) return mid;
+    (s > 0 ? lo : hi) = mid;
+  }
+  const int half = signAt((Exact(lo) + Exact(hi)) / 2);
+  if (half < 0) return lo;
+  if (half > 0) return hi;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &lo, sizeof bits);
+  return (bits & 1) == 0 ? lo : hi;
+}
+
+bool Finite(const std::pair<double, double>& i) { return std::isfinite(i.first) && std::isfinite(i.second); }
+
+// The nearest double of a rational.
+double NearestOf(const Exact& q) {
+  const std::pair<double, double> i = CGAL::to_interval(q);
+  if (!Finite(i)) return CGAL::to_double(q);
+  return NearestIn(i.first, i.second, [&q](const Exact& m) { return int(CGAL::compare(q, m)); });
+}
+
+double Nearest(const Kernel::FT& v) {
+  const CGAL::Interval_nt<false>& i = v.approx();
+  if (i.inf() == i.sup()) return i.inf();
+  return NearestOf(v.exact());
+}
+
+// The nearest double of a0 + a1 sqrt(r) (r >= 0), each part exact.
+double NearestOneRoot(const Exact& a0, const Exact& a1, const Exact& r) {
+  if (CGAL::sign(a1) == CGAL::ZERO || CGAL::sign(r) == CGAL::ZERO) return NearestOf(a0);
+  using I = CGAL::Interval_nt<true>;
+  const I value = I(CGAL::to_interval(a0)) + I(CGAL::to_interval(a1)) * CGAL::sqrt(I(CGAL::to_interval(r)));
+  const std::pair<double, double> i(value.inf(), value.sup());
+  if (!Finite(i)) return CGAL::to_double(a0) + CGAL::to_double(a1) * std::sqrt(CGAL::to_double(r));
+  const int sB = int(CGAL::sign(a1));
+  return NearestIn(i.first, i.second, [&](const Exact& m) {
+    const Exact A = a0 - m;
+    const int sA = int(CGAL::sign(A));
+    if (sA == 0) return sB;
+    if (sA == sB) return sA;
+    const int c = int(CGAL::compare(A * A, a1 * a1 * r));  // |A| against |a1| sqrt(r)
+    return c > 0 ? sA : (c < 0 ? sB : 0);
+  });
+}
+
+// A coordinate of the circle-segment traits: a rational one rounded as every
+// straight overlay rounds its vertices (Rounded), so straight edges give the same
+// doubles on either overlay; one on an arc's circle (one-root) to the nearest double.
 template <class Coord>
 double RoundedCoord(const Coord& c) {
-  return c.is_extended() ? CGAL::to_double(c) : Rounded(c.a0());
+  if (!c.is_extended()) return Rounded(c.a0());
+  return NearestOneRoot(CGAL::exact(c.a0()), CGAL::exact(c.a1()), CGAL::exact(c.root()));
 }
 
 // Straight outlines whose edges keep at least this apart need no arrangement.
@@ -268,11 +345,12 @@ Edge EdgeOf(const XCurve& cv) {
     const auto& circle = cv.supporting_circle();
     e.arc = true;
     e.cw = cv.orientation() == CGAL::CLOCKWISE;
-    e.cx = CGAL::to_double(circle.center().x());
-    e.cy = CGAL::to_double(circle.center().y());
-    e.r = std::sqrt(CGAL::to_double(circle.squared_radius()));
-    const double tx = CGAL::to_double(cv.target().x());
-    const double ty = CGAL::to_double(cv.target().y());
+    // Centre, radius and the far end from exact values alone, as the vertices are.
+    e.cx = Nearest(circle.center().x());
+    e.cy = Nearest(circle.center().y());
+    e.r = std::sqrt(Nearest(circle.squared_radius()));
+    const double tx = RoundedCoord(cv.target().x());
+    const double ty = RoundedCoord(cv.target().y());
     e.fi1 = std::atan2(e.y - e.cy, e.x - e.cx);
     e.fi2 = std::atan2(ty - e.cy, tx - e.cx);
     // An x-monotone piece sweeps at most pi, so the angles decide its sweep.

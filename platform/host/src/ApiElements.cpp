@@ -245,7 +245,7 @@ GSErrCode Impl_HostElementChange(AddOn& a, HostElementRecord* element, const Hos
     Element next;
     check = Changed(m, *cur, element, mask, memo, memoMask, next);
     if (check != NoError) return check;
-    m.Replace(next);
+    m.Replace(std::move(next));
     return NoError;
   });
   if (err == NoError) *element = a.host->model.Find(guid)->rec;
@@ -264,7 +264,7 @@ GSErrCode Impl_HostElementChangeList(AddOn& a, const API_Guid* guids, Int32 coun
       if (check == NoError) check = Changed(m, *cur, defaults, mask, memo, memoMask, next[size_t(i)], &taken);
       if (check != NoError) return check;
     }
-    for (const Element& e : next) m.Replace(e);
+    for (Element& e : next) m.Replace(std::move(e));
     return NoError;
   });
 }

@@ -49,7 +49,7 @@ GSErrCode ChangeElement(HostImpl& h, const API_Guid& guid, const char* name,
     Element next = *cur;
     err = change(m, next);
     if (err != NoError) return err;
-    m.Replace(next);
+    m.Replace(std::move(next));
     return NoError;
   });
 }

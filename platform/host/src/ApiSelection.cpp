@@ -122,7 +122,7 @@ GSErrCode Impl_HostGroupCreate(AddOn& a, const API_Guid* guids, Int32 count, API
     for (Int32 i = 0; i < count; ++i) {
       Element e = *m.Find(guids[i]);
       e.rec.header.groupGuid = g.guid;
-      m.Replace(e);
+      m.Replace(std::move(e));
       g.members.push_back(guids[i]);
     }
     made = g.guid;
@@ -160,7 +160,7 @@ GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
       if (IsNullGuid(group)) continue;
       Element e = *cur;
       e.rec.header.groupGuid = API_Guid{};
-      m.Replace(e);
+      m.Replace(std::move(e));
       auto it = links.groups.find(GS::Guid(group));
       if (it == links.groups.end()) continue;
       auto& members = it->second.members;
@@ -185,7 +185,7 @@ GSErrCode BringToFront(HostImpl& h, const API_Guid* guids, Int32 count) {
           continue;
         Element e = *cur;
         e.rec.bytes[kind.fields[f].offset] = kOrderFront;
-        m.Replace(e);
+        m.Replace(std::move(e));
         break;
       }
     }

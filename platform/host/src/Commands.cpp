@@ -162,9 +162,19 @@ void History::Clear() {
 
 // --- the fault plan ----------------------------------------------------------------
 
+bool FaultPlan::Infallible(int slot) {
+  // Giving a parameter lease back frees what only the host holds, like freeing
+  // memory: nothing is left for its caller to do on a failure, so it has none.
+  return slot == static_cast<int>(HostAPI::Slot::HostParamLeaseRelease);
+}
+
 GSErrCode FaultPlan::OnCall(int slot) {
   ++calls_;
   ++slotCalls_[slot];
+  if (Infallible(slot)) {
+    if (failAtCall_ == calls_) failAtCall_ = 0;  // a fault planned on it is not made
+    return NoError;
+  }
   if (failAtCall_ != 0 && calls_ == failAtCall_) {
     failAtCall_ = 0;
     return failAtCode_;

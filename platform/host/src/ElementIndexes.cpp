@@ -40,9 +40,9 @@ bool ReadsAnotherElement(const Element& e) {
 
 // The extent of the primitives a plan pick tests (lines, polylines, polygon
 // contours; arcs of polygons by their chords, whose ends are the contour's points).
-bool LookBox(const Model& m, const Element& e, API_Box3D& box) {
+bool LookBox(const std::vector<Primitive>& look, API_Box3D& box) {
   BoxAccumulator acc;
-  for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+  for (const Primitive& prim : look) {
     switch (prim.rec.header.typeID) {
       case HostPrimKind::Line:
         acc.Add(prim.rec.line.c1.x, prim.rec.line.c1.y, 0.0);
@@ -65,7 +65,7 @@ bool LookBox(const Model& m, const Element& e, API_Box3D& box) {
 
 }  // namespace
 
-SpatialIndexes::SpatialIndexes() : bounds(&ElementBounds), looks(&LookBox) {}
+SpatialIndexes::SpatialIndexes() : bounds(&ElementBounds), looks(ElementBoxIndex::KeepLooks{}) {}
 
 SpatialIndexes& Model::Indexes() const {
   if (indexes_.p == nullptr) indexes_.p = std::make_shared<SpatialIndexes>();
@@ -181,7 +181,14 @@ void ElementBoxIndex::Update(const Model& m) {
     if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
     if (!e.deleted) {
       entry.always = ReadsAnotherElement(e);
-      entry.has = boxOf_(m, e, entry.box);
+      if (keepsLooks_) {
+        auto look = std::make_shared<const std::vector<Primitive>>(ElementPrimitives(m, e, 1.0));
+        entry.has = LookBox(*look, entry.box);
+        // A look that reads another element is built afresh whenever it is asked for.
+        if (!entry.always) entry.look = std::move(look);
+      } else {
+        entry.has = boxOf_(m, e, entry.box);
+      }
     }
     File(p);
   }
@@ -206,6 +213,38 @@ void ElementBoxIndex::Candidates(const Model& m, const API_Coord& point, double 
             out.push_back(p);
         }
       }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void ElementBoxIndex::CandidatesInBox(const Model& m, const API_Box& area, std::vector<size_t>& out) {
+  Update(m);
+  out.clear();
+  out.insert(out.end(), large_.begin(), large_.end());
+  out.insert(out.end(), always_.begin(), always_.end());
+  const double r = kSlack;
+  const double x0 = std::min(area.xMin, area.xMax) - r, x1 = std::max(area.xMin, area.xMax) + r;
+  const double y0 = std::min(area.yMin, area.yMax) - r, y1 = std::max(area.yMin, area.yMax) + r;
+  auto meets = [&](size_t p) {
+    const API_Box3D& b = entries_[p].box;
+    return b.xMax >= x0 && b.xMin <= x1 && b.yMax >= y0 && b.yMin <= y1;
+  };
+  if (InGrid(x0) && InGrid(x1) && InGrid(y0) && InGrid(y1) &&
+      (std::floor(x1 / kCell) - std::floor(x0 / kCell) + 1) * (std::floor(y1 / kCell) - std::floor(y0 / kCell) + 1) <=
+          double(cells_.size())) {
+    for (Int32 x = CellOf(x0); x <= CellOf(x1); ++x)
+      for (Int32 y = CellOf(y0); y <= CellOf(y1); ++y) {
+        auto cell = cells_.find(CellKey(x, y));
+        if (cell == cells_.end()) continue;
+        for (size_t p : cell->second)
+          if (meets(p)) out.push_back(p);
+      }
+  } else {
+    // An area over more cells than are filled: every filed element is looked at.
+    for (const auto& cell : cells_)
+      for (size_t p : cell.second)
+        if (meets(p)) out.push_back(p);
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -182,8 +182,10 @@ class History {
 // slot too) and answered with a planned fault when one is due.
 class FaultPlan {
  public:
-  // Counts the call; non-zero answers it with the fault.
+  // Counts the call; non-zero answers it with the fault. Infallible calls are
+  // counted and never answered with a fault.
   GSErrCode OnCall(int slot);
+  static bool Infallible(int slot);
   // The slot answers `code` for its next `times` calls (-1: until cleared).
   void FailSlot(int slot, GSErrCode code, int times) { slotFaults_[slot] = {code, times}; }
   // The n-th call from now (1 = the next one) answers `code`; 0 plans none.

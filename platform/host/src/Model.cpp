@@ -56,17 +56,16 @@ API_Guid Model::Add(Element& e) {
   return guid;
 }
 
-void Model::Replace(const Element& e) {
+void Model::Replace(Element e) {
   const ElementKind& kind = KindOf(e.Type());
-  Element before;
-  if (kind.replaced != nullptr) {
-    const Element* cur = elements_.Find(e.rec.header.guid);
-    if (cur != nullptr) before = *cur;
-  }
-  Element next = e;
-  next.rec.header.modiStamp = NextStamp();
-  elements_.Put(std::move(next));
-  if (kind.replaced != nullptr) kind.replaced(*this, before, *elements_.Find(e.rec.header.guid));
+  const API_Guid guid = e.rec.header.guid;
+  // The element before, as the store held it: the store leaves a replaced element
+  // as it is (its journal may keep it), so holding it costs no copy.
+  std::shared_ptr<const Element> before;
+  if (kind.replaced != nullptr) before = elements_.Shared(guid);
+  e.rec.header.modiStamp = NextStamp();
+  elements_.Put(std::move(e));
+  if (kind.replaced != nullptr) kind.replaced(*this, before != nullptr ? *before : Element(), *elements_.Find(guid));
 }
 
 void Model::MarkDeleted(const API_Guid& guid) {

@@ -55,14 +55,25 @@ bool Holds(const Primitive& prim, const API_Coord& p, double reach) {
 
 namespace {
 
+// The plan look of the element at a position: the one the index of looks keeps, or
+// built afresh into `built` where it keeps none.
+const std::vector<Primitive>& LookOf(const Model& m, const Element& e, size_t position,
+                                     std::vector<Primitive>& built) {
+  if (const std::vector<Primitive>* kept = m.Indexes().looks.Look(position)) return *kept;
+  built = ElementPrimitives(m, e, 1.0);
+  return built;
+}
+
 // Whether the element's plan look holds the point (within reach), and with z, whether
 // its box reaches that height, as a click in 3D finds it.
-bool LookHolds(const Model& m, const Element& e, const API_Coord& point, double reach, const double* z) {
+bool LookHolds(const Model& m, const Element& e, size_t position, const API_Coord& point, double reach,
+               const double* z) {
   if (z != nullptr) {
     API_Box3D box{};
     if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) return false;
   }
-  for (const Primitive& prim : ElementPrimitives(m, e, 1.0))
+  std::vector<Primitive> built;
+  for (const Primitive& prim : LookOf(m, e, position, built))
     if (Holds(prim, point, reach)) return true;
   return false;
 }
@@ -81,7 +92,7 @@ const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double 
     if (e.deleted || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
-    if (!LookHolds(m, e, point, reach, z)) continue;
+    if (!LookHolds(m, e, p, point, reach, z)) continue;
     best = &e;
     bestLayer = kind.layer;
   }
@@ -106,7 +117,7 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
     const Element& e = elements[p];
     if (e.deleted || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
-    if (*kind.cls == '\0' || !LookHolds(m, e, point, reach, z)) continue;
+    if (*kind.cls == '\0' || !LookHolds(m, e, p, point, reach, z)) continue;
     hits.push_back({kind.layer, p});
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
@@ -119,13 +130,14 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
 }
 
 // Every point of the element's plan look inside the box.
-bool LookInside(const Model& m, const Element& e, const API_Box& box) {
+bool LookInside(const Model& m, const Element& e, size_t position, const API_Box& box) {
   bool any = false;
   auto inside = [&](const API_Coord& c) {
     any = true;
     return c.x >= box.xMin && c.x <= box.xMax && c.y >= box.yMin && c.y <= box.yMax;
   };
-  for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+  std::vector<Primitive> built;
+  for (const Primitive& prim : LookOf(m, e, position, built)) {
     switch (prim.rec.header.typeID) {
       case HostPrimKind::Line:
         if (!inside(prim.rec.line.c1) || !inside(prim.rec.line.c2)) return false;
@@ -158,11 +170,17 @@ std::vector<const Element*> ElementsAtPoint(const Model& m, Int16 story, const A
   return PickAll(m, story, point, reach, z);
 }
 
+// Through the index of plan looks: only elements whose look's extent meets the box
+// can lie wholly inside it, and their looks are the ones the index keeps.
 std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API_Box& box) {
+  std::vector<size_t> candidates;
+  m.Indexes().looks.CandidatesInBox(m, box, candidates);
+  const ElementList elements = m.Elements();
   std::vector<const Element*> out;
-  for (const Element& e : m.Elements()) {
+  for (size_t p : candidates) {
+    const Element& e = elements[p];
     if (e.deleted || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
-    if (LookInside(m, e, box)) out.push_back(&e);
+    if (LookInside(m, e, p, box)) out.push_back(&e);
   }
   return out;
 }

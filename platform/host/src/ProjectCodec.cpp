@@ -350,9 +350,12 @@ void MoveOld2DFields(HostElementRecord& rec) {
 
 }  // namespace
 
-void PutElements(Writer& w, const Model& m) {
-  w.Count(m.Elements().size());
+void PutElements(Writer& w, const Model& m, bool keepDeleted) {
+  size_t count = 0;
+  for (const Element& e : m.Elements()) count += keepDeleted || !e.deleted ? 1 : 0;
+  w.Count(count);
   for (const Element& e : m.Elements()) {
+    if (e.deleted && !keepDeleted) continue;
     w.Put(e.rec);
     w.Put(UInt8(e.deleted));
     PutMemo(w, e.memo);

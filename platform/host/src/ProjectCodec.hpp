@@ -175,6 +175,11 @@ class Writer {
     if (mode_ == Mode::Sink && out_.size() >= kSinkPiece) Flush();
   }
   void Reserve(size_t n) { out_.reserve(n); }
+  // Forgets what was put (its room kept): a writer used again for the next part.
+  void Clear() {
+    out_.clear();
+    written_ = 0;
+  }
   std::string& Data() { return out_; }
   // Every byte put so far, whichever way they went.
   size_t Written() const { return written_; }
@@ -327,7 +332,10 @@ void PutAttributeTable(Writer& w, const Model& m);
 void GetAttributeTable(Reader& r, Model& m, const Legacy& legacy);
 void PutLibrary(Writer& w, const Model& m);
 void GetLibrary(Reader& r, Model& m, const Legacy& legacy);
-void PutElements(Writer& w, const Model& m);
+// Every element in creation order; deleted ones only with `keepDeleted` (a file
+// without them holds what a reader can reach: undo, which could bring them back, is
+// not saved).
+void PutElements(Writer& w, const Model& m, bool keepDeleted);
 std::vector<Element> GetElements(Reader& r, const Legacy& legacy);
 void PutGroups(Writer& w, const Model& m);
 void GetGroups(Reader& r, Model& m);

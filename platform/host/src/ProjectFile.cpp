@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <set>
@@ -55,13 +56,27 @@ struct Loading {
   std::vector<Element> elements;
 };
 
+// A model being written, and what of it goes.
+struct Saving {
+  const Model& model;
+  bool keepDeleted;
+};
+
+// A section's writer that needs only the model.
+template <void (*Put)(Writer&, const Model&)>
+void PutModel(Writer& w, const Saving& s) {
+  Put(w, s.model);
+}
+
+void PutElementsSection(Writer& w, const Saving& s) { PutElements(w, s.model, s.keepDeleted); }
+
 // One section: its tag, its name in messages, the version written and the newest
 // read, its codec pair, and what a file without it gets (null: it is required).
 struct SectionCodec {
   char tag[5];
   const char* name;
   UInt32 version;
-  void (*put)(Writer& w, const Model& m);
+  void (*put)(Writer& w, const Saving& s);
   void (*get)(Reader& r, UInt32 version, Loading& l);
   void (*defaults)(Loading& l);
 };
@@ -174,21 +189,21 @@ void GetPreferencesSection(Reader& r, UInt32, Loading& l) { GetPreferences(r, l.
 // is read as such). The sections of format version 5 are required; a section added later comes with its defaults, so
 // that files written before it still load.
 const SectionCodec kSections[] = {
-    {"PROJ", "project", kSectionVersion, PutProject, GetProject, nullptr},
-    {"STOR", "stories", kSectionVersion, PutStories, GetStoriesSection, nullptr},
-    {"ATTR", "attributes", kSectionVersion, PutAttributeTable, GetAttributesSection, nullptr},
-    {"LIBR", "library", kSectionVersion, PutLibrary, GetLibrarySection, nullptr},
-    {"ELEM", "elements", kSectionVersion, PutElements, GetElementsSection, nullptr},
-    {"DBAS", "databases", kSectionVersion, PutDatabases, GetDatabases, nullptr},
-    {"VIEW", "view", kSectionVersion, PutView, GetView, nullptr},
-    {"GRUP", "groups", kSectionVersion, PutGroups, GetGroupsSection, nullptr},
-    {"PDAT", "project data", kSectionVersion, PutProjectData, GetProjectData, nullptr},
-    {"ATXT", "autotexts", kSectionVersion, PutAutoTexts, GetAutoTextsSection, nullptr},
-    {"LINK", "links", kSectionVersion, PutLinks, GetLinks, nullptr},
-    {"CLAS", "classification items", kSectionVersion, PutClassItems, GetClassItemsSection, nullptr},
-    {"PROP", "property definitions", kSectionVersion, PutPropertyDefs, GetPropertyDefsSection, nullptr},
-    {"PREF", "preferences", kSectionVersion, PutPreferences, GetPreferencesSection, nullptr},
-    {"PIMG", "profile images", kSectionVersion, PutProfileImages, GetProfileImages, NoProfileImages},
+    {"PROJ", "project", kSectionVersion, PutModel<PutProject>, GetProject, nullptr},
+    {"STOR", "stories", kSectionVersion, PutModel<PutStories>, GetStoriesSection, nullptr},
+    {"ATTR", "attributes", kSectionVersion, PutModel<PutAttributeTable>, GetAttributesSection, nullptr},
+    {"LIBR", "library", kSectionVersion, PutModel<PutLibrary>, GetLibrarySection, nullptr},
+    {"ELEM", "elements", kSectionVersion, PutElementsSection, GetElementsSection, nullptr},
+    {"DBAS", "databases", kSectionVersion, PutModel<PutDatabases>, GetDatabases, nullptr},
+    {"VIEW", "view", kSectionVersion, PutModel<PutView>, GetView, nullptr},
+    {"GRUP", "groups", kSectionVersion, PutModel<PutGroups>, GetGroupsSection, nullptr},
+    {"PDAT", "project data", kSectionVersion, PutModel<PutProjectData>, GetProjectData, nullptr},
+    {"ATXT", "autotexts", kSectionVersion, PutModel<PutAutoTexts>, GetAutoTextsSection, nullptr},
+    {"LINK", "links", kSectionVersion, PutModel<PutLinks>, GetLinks, nullptr},
+    {"CLAS", "classification items", kSectionVersion, PutModel<PutClassItems>, GetClassItemsSection, nullptr},
+    {"PROP", "property definitions", kSectionVersion, PutModel<PutPropertyDefs>, GetPropertyDefsSection, nullptr},
+    {"PREF", "preferences", kSectionVersion, PutModel<PutPreferences>, GetPreferencesSection, nullptr},
+    {"PIMG", "profile images", kSectionVersion, PutModel<PutProfileImages>, GetProfileImages, NoProfileImages},
 };
 
 // "section 'ELEM' (elements)"
@@ -198,9 +213,6 @@ std::string Where(const char* tag) {
     if (std::strcmp(c.tag, tag) == 0) return Where(c);
   return tag;
 }
-
-// A section's tag, version and length before its payload.
-constexpr size_t kSectionHeader = 4 + sizeof(UInt32) + sizeof(UInt64);
 
 void PutSectionHeader(Writer& w, const char* tag, UInt32 version, size_t length) {
   w.Bytes(tag, 4);
@@ -318,10 +330,11 @@ bool ReadRegularFile(const std::string& path, std::string& data, std::string& er
 // pieces give the bytes one call over the whole file would.
 class Packer {
  public:
-  explicit Packer(UInt64 unpackedSize) {
+  // The unpacked size, which the packed file's header carries, is written at Finish.
+  Packer() {
     ok_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK;
     out_.append(kPackedMagic, 4);
-    out_.append(reinterpret_cast<const char*>(&unpackedSize), sizeof unpackedSize);
+    out_.append(sizeof(UInt64), '\0');
   }
   ~Packer() {
     if (ok_) deflateEnd(&z_);
@@ -334,10 +347,11 @@ class Packer {
     z_.avail_in = uInt(n);  // pieces are far below 4 GiB
     Run(Z_NO_FLUSH);
   }
-  // The packed file; empty when deflate failed.
-  std::string Finish() {
+  // The packed file of `unpackedSize` bytes taken; empty when deflate failed.
+  std::string Finish(UInt64 unpackedSize) {
     Run(Z_FINISH);
     if (!ok_) return std::string();
+    std::memcpy(&out_[4], &unpackedSize, sizeof unpackedSize);
     return std::move(out_);
   }
 
@@ -386,45 +400,61 @@ bool IsPacked(const std::string& bytes) { return bytes.size() >= 4 && std::memcm
 
 }  // namespace
 
-// The file is written section by section straight into where it goes: each
-// section's length is counted first (its header carries it), so no section is
-// held apart and no copy of the file is made on its way. A large file goes in
-// pieces to the packer and is never whole unpacked; only when packing does not pay
-// (a small file, or bytes that do not pack) is it written out again unpacked.
-std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept) {
-  std::vector<size_t> lengths;
-  size_t total = sizeof kMagic + sizeof kVersion;
-  for (const SectionCodec& c : kSections) {
-    Writer counter = Writer::Counter();
-    c.put(counter, m);
-    lengths.push_back(counter.Written());
-    total += kSectionHeader + lengths.back();
-  }
-  for (const KeptSection& s : kept) total += kSectionHeader + s.payload.size();
-  auto writeAll = [&](Writer& w) {
-    w.Bytes(kMagic, 4);
-    w.Put(kVersion);
-    for (size_t i = 0; i < lengths.size(); ++i) {
-      const SectionCodec& c = kSections[i];
-      PutSectionHeader(w, c.tag, c.version, lengths[i]);
-      const size_t begin = w.Written();
-      c.put(w, m);
-      if (w.Written() - begin != lengths[i])
-        throw std::logic_error(std::string("the section ") + c.tag + " wrote other bytes than it counted");
+// The file is written section by section, each section encoded once into a
+// scratch writer (its header carries its length) and handed on with its header:
+// kept whole while the file is small, or once it reaches kPackFrom, to the packer
+// in pieces, so a large file is never whole unpacked. Only when packing does not
+// pay (bytes that do not pack) is it encoded again and written out unpacked.
+std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted) {
+  const Saving saving{m, keepDeleted};
+  std::string out;
+  out.append(kMagic, sizeof kMagic);
+  out.append(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
+  std::unique_ptr<Packer> packer;
+  UInt64 total = out.size();
+  auto take = [&](const char* bytes, size_t n) {
+    total += n;
+    if (packer != nullptr) {
+      packer->Take(bytes, n);
+      return;
     }
-    for (const KeptSection& s : kept) PutSection(w, s.tag, s.version, s.payload);
+    out.append(bytes, n);
+    if (out.size() < kPackFrom) return;
+    packer = std::make_unique<Packer>();
+    packer->Take(out.data(), out.size());
+    std::string().swap(out);
   };
-  if (total >= kPackFrom) {
-    Packer packer(total);
-    Writer w([&packer](const char* bytes, size_t n) { packer.Take(bytes, n); });
-    writeAll(w);
-    w.Flush();
-    std::string packed = packer.Finish();
-    if (!packed.empty() && packed.size() <= total - total / 10) return packed;
+  auto putHeader = [&](const char* tag, UInt32 version, size_t length) {
+    Writer header;
+    PutSectionHeader(header, tag, version, length);
+    take(header.Data().data(), header.Data().size());
+  };
+  Writer section;
+  for (const SectionCodec& c : kSections) {
+    section.Clear();
+    c.put(section, saving);
+    putHeader(c.tag, c.version, section.Data().size());
+    take(section.Data().data(), section.Data().size());
   }
+  for (const KeptSection& s : kept) {
+    putHeader(s.tag, s.version, s.payload.size());
+    take(s.payload.data(), s.payload.size());
+  }
+  if (packer == nullptr) return out;
+  std::string packed = packer->Finish(total);
+  if (!packed.empty() && packed.size() <= total - total / 10) return packed;
+  // Packing did not pay: the file once more, whole.
   Writer w;
-  w.Reserve(total);
-  writeAll(w);
+  w.Reserve(size_t(total));
+  w.Bytes(kMagic, 4);
+  w.Put(kVersion);
+  for (const SectionCodec& c : kSections) {
+    section.Clear();
+    c.put(section, saving);
+    PutSectionHeader(w, c.tag, c.version, section.Data().size());
+    w.Bytes(section.Data().data(), section.Data().size());
+  }
+  for (const KeptSection& s : kept) PutSection(w, s.tag, s.version, s.payload);
   return std::move(w.Data());
 }
 
@@ -449,8 +479,8 @@ bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSec
   }
 }
 
-GSErrCode Host::SaveProject(const std::string& path) const {
-  const std::string data = WriteProjectBytes(impl_->model, impl_->keptSections);
+GSErrCode Host::SaveProject(const std::string& path, bool keepDeleted) const {
+  const std::string data = WriteProjectBytes(impl_->model, impl_->keptSections, keepDeleted);
   if (data.size() > kMaxProjectBytes) return APIERR_GENERAL;  // it could not be loaded again
   const std::string temp = path + ".tmp";
   {

@@ -30,7 +30,8 @@ struct KeptSection {
 // and a model that would need more is not saved.
 constexpr size_t kMaxProjectBytes = size_t(1) << 30;  // 1 GiB
 
-std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept);
+// The project file's bytes; deleted elements only with `keepDeleted`.
+std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted = false);
 // Reads a project file's bytes. On failure answers false with what is wrong and
 // where (section, record, field, byte) in `error`, and leaves `model` and `kept` as
 // they were.

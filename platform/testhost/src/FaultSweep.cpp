@@ -53,6 +53,8 @@ std::vector<GSErrCode> CodesFor(int slot, const SweepOptions& options) {
   const char* name = slot >= 0 ? HostAPI::SlotName(slot) : nullptr;
   // HostElementFilter answers 1 or 0, never an error: there is nothing to fail.
   if (name != nullptr && std::strcmp(name, "HostElementFilter") == 0) return {};
+  // Giving a parameter lease back cannot fail in the host (like freeing memory).
+  if (name != nullptr && std::strcmp(name, "HostParamLeaseRelease") == 0) return {};
   // An element's 3D information answers APIERR_GENERAL for an element that has no 3D
   // model: an answer, not a failure, which callers rightly take as "no bodies".
   if (name != nullptr && std::strcmp(name, "HostElementGet3DInfo") == 0) return {APIERR_MEMFULL};
@@ -67,6 +69,7 @@ struct RunResult {
   UInt64 calls = 0;
   UInt64 allocations = 0;
   Int32 leaked = 0;
+  Int64 leases = 0;  // parameter leases the run left with the add-on
 };
 
 class Sweeper {
@@ -86,7 +89,9 @@ class Sweeper {
 
   SweepReport Run() {
     SweepReport report;
-    if (host_.SaveProject(file_) != NoError) return Stop(report, "the project cannot be saved for the sweep");
+    // Deleted elements kept: every run starts from the model's own store, and a run
+    // that leaves an element deleted instead of gone is a change.
+    if (host_.SaveProject(file_, true) != NoError) return Stop(report, "the project cannot be saved for the sweep");
     Reset();
     before_ = State();
 
@@ -103,6 +108,8 @@ class Sweeper {
       return Stop(report, "two runs without faults differ: the sweep cannot compare");
     if (options_.leaks && clean.leaked != 0)
       report.faults.push_back("without faults: " + std::to_string(clean.leaked) + " memory blocks left alive");
+    if (options_.leaks && clean.leases != 0)
+      report.faults.push_back("without faults: " + std::to_string(clean.leases) + " parameter leases left alive");
     complete_ = clean.state;
     result_ = clean.outcome.result;
     const bool named = trace.size() == clean.calls;
@@ -145,7 +152,8 @@ class Sweeper {
   }
 
   std::string State() {
-    if (host_.SaveProject(stateFile_) != NoError) throw std::runtime_error("fault sweep: the project cannot be saved");
+    if (host_.SaveProject(stateFile_, true) != NoError)
+      throw std::runtime_error("fault sweep: the project cannot be saved");
     std::ifstream in(stateFile_, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string& name : host_.UndoNames()) bytes += "\nundo step: " + name;
@@ -157,6 +165,7 @@ class Sweeper {
     Reset();
     RunResult r;
     const Int32 live = BMLiveBlockCount();
+    const Int64 leases = Int64(host_.LiveParamLeases());
     const UInt64 calls = host_.CallCount();
     const UInt64 allocations = BMAllocationCount();
     arm();
@@ -181,6 +190,7 @@ class Sweeper {
     r.calls = host_.CallCount() - calls;
     r.allocations = BMAllocationCount() - allocations;
     r.leaked = BMLiveBlockCount() - live;
+    r.leases = Int64(host_.LiveParamLeases()) - leases;
     r.state = State();
     return r;
   }
@@ -200,6 +210,8 @@ class Sweeper {
     }
     if (options_.leaks && r.leaked != 0)
       report.faults.push_back(label + ": " + std::to_string(r.leaked) + " memory blocks left alive");
+    if (options_.leaks && r.leases != 0)
+      report.faults.push_back(label + ": " + std::to_string(r.leases) + " parameter leases left alive");
   }
 
   SpHost::Host& host_;

@@ -249,8 +249,12 @@ class Host {
   void ClearRecordings();
 
   // --- project file ---------------------------------------------------------------
-  // Writes the whole model to path (beside it first, then renamed over it).
-  GSErrCode SaveProject(const std::string& path) const;
+  // Writes the whole model to path (beside it first, then renamed over it): every
+  // live element, none that is deleted (the undo history, which could bring one
+  // back, is not saved). With `keepDeleted` the deleted elements go too, so that
+  // the file reads back as the model is, its store included (tests comparing
+  // whole models; an undo history saved with the project needs them).
+  GSErrCode SaveProject(const std::string& path, bool keepDeleted = false) const;
   // Replaces the model by the file's; clears undo. On error the model is unchanged
   // and `error` (when given) names what is wrong and where.
   GSErrCode LoadProject(const std::string& path, std::string* error = nullptr);

@@ -221,8 +221,9 @@ class Model : public ProjectSetup, public ViewState {
   // Adds an element: a new GUID, stamp, layer and story defaults where zero.
   // Returns the new GUID (also written into e.rec.header.guid).
   API_Guid Add(Element& e);
-  // Replaces a live element's record and memo; stamps it.
-  void Replace(const Element& e);
+  // Replaces a live element's record and memo; stamps it. The element is taken as
+  // given (a caller done with it moves it in: no copy is made).
+  void Replace(Element e);
   // Marks an element deleted (with its openings when it owns any) and drops the
   // solid operations and element links it takes part in.
   void MarkDeleted(const API_Guid& guid);

@@ -9,7 +9,8 @@
 //   - the command reported a failure and the model is exactly as before, or the
 //     command reported success and the model is exactly the clean run's (and so is
 //     the result the command described, when it describes one);
-//   - no memory block the run allocated is left alive.
+//   - no memory block the run allocated is left alive, and no parameter lease the
+//     run took is left with the add-on (the host answers a lease's release always).
 // "The model" is the whole saved project (elements with memos and data blocks,
 // attributes with the layers' flags, groups, selection, current database and
 // story, the suspend-groups mode, project data) plus the names of the undo steps.
@@ -49,7 +50,7 @@ struct SweepOptions {
   // command is called).
   std::vector<GSErrCode> codes;
   bool allocations = true;  // also fail each BM allocation in turn
-  bool leaks = true;        // a run must free every BM block it allocated
+  bool leaks = true;        // a run must free every BM block it allocated and give back every lease
   bool undoable = true;     // run the command inside one undoable command
   size_t maxReported = 12;  // faults listed in the test's failure message
 };
