@@ -2,7 +2,8 @@
 // with windows and doors, columns of two segments, objects), through the function
 // table as an add-on calls it:
 //   - reading one element, its memo, its 3D info and its bodies (every vertex);
-//   - a click finding the element under it, and a pick by the elements' plan looks;
+//   - a click finding the element under it, a pick by the elements' plan looks, and
+//     an area selection;
 //   - an undoable command that changes one element, with its notification batch,
 //     and the same followed by reading the element's 3D info and a body;
 //   - saving and loading the project (per element);
@@ -203,6 +204,19 @@ void PlanPick(benchmark::State& state) {
   }
 }
 
+// An area selection (a rectangle dragged over one group's walls) taking what lies
+// wholly inside: through the index of plan looks, only the elements near the area
+// are tested, with the looks the index keeps.
+void SelectArea(benchmark::State& state) {
+  Scene& s = SceneOf(int(state.range(0)));
+  const API_Box area{s.onWall.x - 6.0, s.onWall.y - 1.0, s.onWall.x + 6.0, s.onWall.y + 6.0};
+  for (auto _ : state) {
+    const std::vector<const SpHost::Element*> found = SpHost::ElementsInBox(s.host.Db(), 0, area);
+    if (found.empty()) state.SkipWithError("the area holds nothing");
+    benchmark::DoNotOptimize(found.data());
+  }
+}
+
 struct Change {
   API_Guid guid{};
   double height = 0.0;
@@ -305,6 +319,7 @@ BENCHMARK(Read3DInfo)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(ReadBodies)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(GetPoint)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(PlanPick)->Arg(1000)->Arg(10000)->Arg(50000);
+BENCHMARK(SelectArea)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Command)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(CommandThen3D)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -365,7 +380,7 @@ int main(int argc, char** argv) {
     std::printf("\nhost-time count per table call: %.0f ns (ReadElement/1000 %.0f ns uncounted, %.0f ns counted)\n",
                 (timed->second - plain->second) * 1e9, plain->second * 1e9, timed->second * 1e9);
   std::printf("\n50,000 / 1,000 elements (target: within 2.0)\n");
-  for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "GetPoint", "PlanPick", "Command",
+  for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "GetPoint", "PlanPick", "SelectArea", "Command",
                            "CommandThen3D"}) {
     auto small = collector.seconds.find(std::string(name) + "/1000");
     auto large = collector.seconds.find(std::string(name) + "/50000");

@@ -168,45 +168,16 @@ class Writer {
     Count(s.size());
     Bytes(s.data(), s.size() * sizeof(char16_t));
   }
-  void Bytes(const void* p, size_t n) {
-    written_ += n;
-    if (mode_ == Mode::Count) return;
-    out_.append(static_cast<const char*>(p), n);
-    if (mode_ == Mode::Sink && out_.size() >= kSinkPiece) Flush();
-  }
+  void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
   void Reserve(size_t n) { out_.reserve(n); }
   // Forgets what was put (its room kept): a writer used again for the next part.
-  void Clear() {
-    out_.clear();
-    written_ = 0;
-  }
+  void Clear() { out_.clear(); }
   std::string& Data() { return out_; }
-  // Every byte put so far, whichever way they went.
-  size_t Written() const { return written_; }
-
-  // A writer that keeps nothing and only counts (Written()): a section's length, which
-  // its header carries, learnt before the section goes where it cannot be patched.
-  static Writer Counter() { return Writer(Mode::Count, nullptr); }
-  // A writer handing its bytes on in order, in pieces of about kSinkPiece bytes (and
-  // the rest on Flush()): a large file goes to its packer without ever being whole.
-  using Sink = std::function<void(const char*, size_t)>;
-  explicit Writer(Sink sink) : Writer(Mode::Sink, std::move(sink)) {}
-  Writer() = default;
-  void Flush() {
-    if (mode_ != Mode::Sink || out_.empty()) return;
-    sink_(out_.data(), out_.size());
-    out_.clear();
-  }
+  // Every byte put so far.
+  size_t Written() const { return out_.size(); }
 
  private:
-  enum class Mode { Keep, Count, Sink };
-  // Large enough that the sink's per-call cost vanishes, small enough to stay in cache.
-  static constexpr size_t kSinkPiece = 64 * 1024;
-  Writer(Mode mode, Sink sink) : mode_(mode), sink_(std::move(sink)) {}
-  Mode mode_ = Mode::Keep;
-  Sink sink_;
   std::string out_;
-  size_t written_ = 0;
 };
 
 // --- reading ----------------------------------------------------------------------

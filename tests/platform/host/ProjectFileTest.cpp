@@ -49,7 +49,7 @@ struct ProjectFileTest : SpTest::HostFixture {
     API_Guid obj = Test().Create(SpHost::MakeObject(plank, {1, 2}, 0.5, 0, 0, 1));
     Test().Create(SpHost::MakeSlab({{0, 0}, {6, 0}, {6, 4}, {0, 4}}, 0, 0.25));
     Test().Create(SpHost::MakeText({1, 1}, "Kök", 2.5));
-    API_Guid gone = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+    gone = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
     ASSERT_EQ(Host().Delete({gone}), NoError);
     HostElementUserData ud{};
     ud.platformSign = kPlatformSignHere;
@@ -70,6 +70,7 @@ struct ProjectFileTest : SpTest::HostFixture {
     half.memo.poly.parcs = {{1, 2, 0.0}, {2, 3, 3.14159}};
     Test().Create(half);
   }
+  API_Guid gone{};  // a line deleted while the project was built
 };
 
 TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
@@ -87,9 +88,14 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
 
   const SpHost::Model& x = Host().Db();
   const SpHost::Model& y = other.Db();
-  ASSERT_EQ(x.Elements().size(), y.Elements().size());
-  for (size_t i = 0; i < x.Elements().size(); ++i) {
-    const SpHost::Element& e = x.Elements()[i];
+  // The live elements, in their order; the deleted line is not in the file.
+  std::vector<const SpHost::Element*> live;
+  for (const SpHost::Element& e : x.Elements())
+    if (!e.deleted) live.push_back(&e);
+  ASSERT_EQ(live.size(), y.Elements().size());
+  EXPECT_EQ(y.Find(gone), nullptr);
+  for (size_t i = 0; i < live.size(); ++i) {
+    const SpHost::Element& e = *live[i];
     const SpHost::Element& f = y.Elements()[i];
     EXPECT_EQ(std::memcmp(&e.rec, &f.rec, sizeof e.rec), 0) << i;
     EXPECT_EQ(e.deleted, f.deleted);
@@ -769,6 +775,33 @@ TEST_F(SegmentGuidTest, SegmentsWithoutGuidsGetThemWhenLoaded) {
   const API_Guid given = old.Db().Find(column)->memo.columnSegments.at(0).seg.guid;
   EXPECT_FALSE(IsNullGuid(given));
   EXPECT_EQ(old.Db().Find(given), nullptr) << "no element has the segment's GUID";
+}
+
+// Deleted elements stay out of a saved project (nothing loaded can reach them: the
+// undo history is not saved), unless the save keeps them; either file loads.
+TEST_F(ProjectFileTest, DeletedElementsAreSavedOnlyWhenKept) {
+  BuildProject();
+  const std::string without = Test().Root() + "without.spproj", with = Test().Root() + "with.spproj";
+  ASSERT_EQ(Host().SaveProject(without), NoError);
+  ASSERT_EQ(Host().SaveProject(with, true), NoError);
+  EXPECT_LT(ReadAll(without).size(), ReadAll(with).size());
+  for (const std::string& path : {without, with}) {
+    SpHost::Host other;
+    std::string error;
+    ASSERT_EQ(other.LoadProject(path, &error), NoError) << error;
+    const SpHost::Element* line = other.Db().Find(gone);
+    if (path == without) {
+      EXPECT_EQ(line, nullptr);
+    } else {
+      ASSERT_NE(line, nullptr);
+      EXPECT_TRUE(line->deleted);
+    }
+    size_t live = 0;
+    for (const SpHost::Element& e : other.Db().Elements()) live += e.deleted ? 0 : 1;
+    size_t liveHere = 0;
+    for (const SpHost::Element& e : Host().Db().Elements()) liveHere += e.deleted ? 0 : 1;
+    EXPECT_EQ(live, liveHere) << path;
+  }
 }
 
 }  // namespace

@@ -104,6 +104,40 @@ TEST_F(FaultSweepTest, FindsLeaksWrongResultsAndCommandsThatNeverWork) {
   EXPECT_EQ(never.faults[0], "the command fails without any fault");
 }
 
+// Giving a parameter lease back cannot fail: the host answers it even when a fault
+// is planned on it, and the sweep fails it in no run. A lease a command keeps is
+// found like a memory block left alive.
+TEST_F(FaultSweepTest, LeasesAreGivenBackWithoutFailAndCountedWhenKept) {
+  HostParamLease lease{};
+  ASSERT_EQ(HostElementLeaseParams(&wall, &lease), NoError);
+  Host().FailNthCall(1, APIERR_GENERAL);
+  EXPECT_EQ(HostParamLeaseRelease(&lease), NoError) << "the release is not failed";
+  GSHandle list = nullptr;
+  EXPECT_EQ(HostElementGetList(0, &list, 0, 0, nullptr), NoError) << "nor is the planned fault moved on";
+  BMKillHandle(&list);
+  Host().ClearFaults();
+  EXPECT_EQ(Host().LiveParamLeases(), 0u);
+
+  SpTest::SweepReport given = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+    HostParamLease l{};
+    const GSErrCode err = HostElementLeaseParams(&wall, &l);
+    if (err != NoError) return err;
+    if (HostParamLeaseRelease(&l) != NoError) return APIERR_GENERAL;  // a failed release would show here
+    return Move(wall, 1, false);
+  }));
+  EXPECT_TRUE(given.faults.empty()) << (given.faults.empty() ? "" : given.faults[0]);
+
+  std::vector<HostParamLease> kept;  // given back by the test afterwards
+  SpTest::SweepReport keeping = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+    HostParamLease l{};
+    const GSErrCode err = HostElementLeaseParams(&wall, &l);
+    if (err == NoError) kept.push_back(l);
+    return err;
+  }));
+  for (HostParamLease& l : kept) HostParamLeaseRelease(&l);
+  EXPECT_TRUE(Has(keeping, "without faults: 1 parameter leases left alive"));
+}
+
 TEST_F(FaultSweepTest, TracedCallsNameTheCallToFail) {
   const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { Move(wall, 1.0, false); });
   ASSERT_EQ(trace.size(), 2u);
