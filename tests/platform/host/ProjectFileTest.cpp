@@ -362,7 +362,10 @@ TEST_F(ProjectFileTest, NonFiniteNumbersInEveryKindOfElementRecordAreRefused) {
       const size_t record = bytes.find(BytesOf(guid)) - 16;  // the GUID is the header's byte 16
       const std::string name =
           field.reals == 1 ? field.name : std::string(field.name) + "[" + std::to_string(spoil.at.second) + "]";
-      const std::string says = "section 'ELEM' (elements), element " + std::to_string(other.Db().Elements().size()) +
+      // The spoiled element is the file's last: its place counts the live elements.
+      size_t place = 0;
+      for (const SpHost::Element& live : other.Db().Elements()) place += live.deleted ? 0 : 1;
+      const std::string says = "section 'ELEM' (elements), element " + std::to_string(place) +
                                ": element record field \"" + name + "\" is not a finite number at byte " +
                                std::to_string(record + offset);
       std::string error;
@@ -497,7 +500,7 @@ TEST_F(ProjectFileTest, LargeProjectsArePackedAndDamagedPackedFilesRefused) {
   SpHost::Host other;
   std::string error;
   ASSERT_EQ(other.LoadProject(path, &error), NoError) << error;
-  EXPECT_EQ(other.Db().Elements().size(), Host().Db().Elements().size());
+  EXPECT_EQ(other.Db().Elements().size(), Host().Db().Elements().size() - 1) << "all but the deleted line";
   ASSERT_EQ(other.SaveProject(again), NoError);
   EXPECT_TRUE(ReadAll(again) == packed);
 
