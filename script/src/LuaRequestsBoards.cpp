@@ -18,6 +18,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Script/LuaHandler.hpp"
+#include "Script/ListingTable.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -205,41 +206,11 @@ int CFrameLuaHandler::McReinforce2Tbl(lua_State* L, int argc) {
 }
 
 void CFrameLuaHandler::PublishPlankTable(std::vector<IFramePlankHandler*> planks) {
-  // The listing's plank table in ID order (numbers when every ID is one), then by CNC
-  // package, as a listing script receives it.
-  bool numeric = true;
-  for (IFramePlankHandler* plank : planks)
-    for (char c : plank->GetId()) numeric = numeric && std::isdigit(static_cast<unsigned char>(c)) != 0;
-  const auto package = [](IFramePlankHandler* plank) {
-    char text[256] = {};
-    if (plank->HasParams()) plank->GetParams().GetStr("iCncPackage", text, sizeof text);
-    return std::string(text);
-  };
-  const auto idOrder = [numeric](const std::string& a, const std::string& b) {
-    if (numeric) {
-      const long long x = a.empty() ? 0 : std::atoll(a.c_str()), y = b.empty() ? 0 : std::atoll(b.c_str());
-      return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return strcasecmp(a.c_str(), b.c_str());
-  };
-  std::stable_sort(planks.begin(), planks.end(), [&](IFramePlankHandler* a, IFramePlankHandler* b) {
-    if (const int c = idOrder(a->GetId(), b->GetId())) return c < 0;
-    return package(a) < package(b);
-  });
-  lua_State* L = State();
-  lua_pushboolean(L, 0);
-  lua_setglobal(L, "gbPlanksSel");
-  lua_createtable(L, static_cast<int>(planks.size()), 0);
-  for (std::size_t i = 0; i < planks.size(); ++i) {
-    lua_pushstring(L, GS::Guid(planks[i]->Guid()).ToString().c_str());
-    lua_rawseti(L, -2, static_cast<int>(i + 1));
-  }
-  lua_setglobal(L, "gTblPlanks");
-  Blocks().PushMaterialsToLua(*this, true);
-  lua_pushstring(L, "");
-  lua_setglobal(L, "gsScriptPath");
-  lua_pushnumber(L, 0);
-  lua_setglobal(L, "gnListingAll");
+  // The listing's plank table in ID order, as a listing script receives it.
+  CFrameListingTable table;
+  for (IFramePlankHandler* plank : planks) table.AddPlank(*plank);
+  table.Sort(kListSortId);
+  table.SetLuaGlobals(*this, CFrameListingGlobals());
 }
 
 int CFrameLuaHandler::McExplodePanel(lua_State* L, int argc) {

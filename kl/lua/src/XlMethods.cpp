@@ -57,6 +57,14 @@ int BookGetSheet(lua_State* L) {
   return 1;
 }
 
+// A new sheet of the name at the end of the book: a book made by the script starts
+// with none.
+int BookAddSheet(lua_State* L) {
+  Book* b = CheckBook(L, 1);
+  PushPart(L, kSheetClass, 1, b->AddSheet(luaL_checkstring(L, 2)), "Failed to add xl::ISheet to xl:IBook");
+  return 1;
+}
+
 int BookAddFormat(lua_State* L) {
   Book* b = CheckBook(L, 1);
   PushPart(L, kFormatClass, 1, b->AddFormat(nullptr), "Failed to get xl::IFormat from xl:IBook");
@@ -176,6 +184,7 @@ const luaL_Reg kBookMethods[] = {
     {"open", BookOpen},
     {"set_locale", BookSetLocale},
     {"get_sheet", BookGetSheet},
+    {"add_sheet", BookAddSheet},
     {"add_format", BookAddFormat},
     {"set_rgb_mode", BookSetRgbMode},
     {"color_pack", BookColorPack},
