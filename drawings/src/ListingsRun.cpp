@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "Core/ConfigStore.hpp"
@@ -16,6 +17,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ExceptionReport.hpp"
 #include "KlHost/Guards.hpp"
+#include "ACAPI/HostCalls.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/UiServices.hpp"
@@ -47,6 +49,16 @@ class StackGuard {
   lua_State* L_;
   int top_;
 };
+
+// The project file's path (UTF-8); empty for a project without a file. A host that
+// cannot tell throws: taking it for "no file" would send the output elsewhere.
+std::string ProjectFile() {
+  HostProjectInfo info{};
+  const GSErrCode err = HostEnvironment_GetProjectInfo(&info);
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameListings: the project's file");
+  if (info.untitled) return std::string();
+  return std::string(info.projectPath, strnlen(info.projectPath, sizeof info.projectPath));
+}
 
 // The script file of the name in the folders a script is looked for in (the user
 // settings folder first); a user's script in place of a data folder's of the same
@@ -163,9 +175,7 @@ void CFrameListings::ReportFailure(CFrameListScript& script, const std::string& 
 }
 
 bool CFrameListings::ChooseOutput(const std::string& proposed, const std::string& extension, std::string& path) {
-  char project[kPathSize] = "";
-  kl::GetProjectFilePath(project, sizeof project);
-  const CFrameListOutput output = ResolveListOutput(proposed, project);
+  const CFrameListOutput output = ResolveListOutput(proposed, ProjectFile());
   if (output.direct) {
     path = output.path;
     if (kl::GetFileModTime(path.c_str()) == 0) return true;  // no file there
@@ -251,10 +261,8 @@ bool CFrameListings::RunScriptInt(CFrameCmdContext& ctx, const SListing& descrip
 
   lua_pushnil(L);
   lua_setglobal(L, "gbCancel");
-  char project[kPathSize] = "";
-  kl::GetProjectFilePath(project, sizeof project);
   std::string work, extension, proposed;
-  const std::string base = ProjectPathWithoutExtension(project);
+  const std::string base = ProjectPathWithoutExtension(ProjectFile());
   {
     StackGuard results(L);
     char text[1024] = "";

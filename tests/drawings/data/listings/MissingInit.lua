@@ -1,0 +1,4 @@
+-- A descriptor without strOnInitFunc.
+gtblListings = {
+  {strName = "Broken", strOnSaveListFunc = "OnSaveList", nSorting = 0},
+}
