@@ -87,8 +87,7 @@ bool SectionsApart(const Candidate& a, const Candidate& b) {
   const kl::SectionVec normal(a.frame.X.x, a.frame.X.y, a.frame.X.z);
   const kl::SectionVec xDir(a.frame.Z.x, a.frame.Z.y, a.frame.Z.z);
   CklgeoPolyList sa, sb;
-  if (kl::SectionElemByPlane(a.plank->Elem(), point, normal, xDir, sa, nullptr, kl::SectionMode::WithPlaneFaces) !=
-          0 ||
+  if (kl::SectionElemByPlane(a.plank->Elem(), point, normal, xDir, sa, nullptr, kl::SectionMode::WithPlaneFaces) != 0 ||
       kl::SectionElemByPlane(b.plank->Elem(), point, normal, xDir, sb, nullptr, kl::SectionMode::WithPlaneFaces) != 0)
     return false;
   Int16 error = 0;

@@ -1,6 +1,4 @@
 // Loading a listing script and one run of it (Drawings/Listings.hpp).
-#include "Drawings/Listings.hpp"
-
 #include <strings.h>
 
 #include <climits>
@@ -9,23 +7,24 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/ConfigStore.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/Services.hpp"
 #include "Core/TextCatalogue.hpp"
+#include "Drawings/Listings.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ExceptionReport.hpp"
 #include "KlHost/Guards.hpp"
-#include "ACAPI/HostCalls.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/Messages.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "Plank/CmdContext.hpp"
-#include "SpText/XmlEscapes.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpText/XmlEscapes.hpp"
 
 namespace {
 
@@ -96,7 +95,8 @@ void ReadDescriptors(CFrameListLuaHandler& host, std::vector<CFrameListings::SLi
     CFrameListings::SListing d;
     std::string text, work;
     const auto required = [&](const char* field, std::string& value) {
-      if (!host.GetFieldString(field, text, -1)) throw std::runtime_error(std::string("tgblListings.") + field + " missing");
+      if (!host.GetFieldString(field, text, -1))
+        throw std::runtime_error(std::string("tgblListings.") + field + " missing");
       value = host.FromScriptStr(text.c_str(), work, true);
     };
     const auto optional = [&](const char* field, std::string& value) {
@@ -224,7 +224,8 @@ void CFrameListings::ReadResults(CFrameCmdContext& ctx, CFrameListScript& script
       std::snprintf(mm, sizeof mm, " %.0f mm", pos * 1000);
       line += mm;
     }
-    if (host.GetFieldString("text", value, -1)) line += " " + std::string(host.FromScriptStr(value.c_str(), work, true));
+    if (host.GetFieldString("text", value, -1))
+      line += " " + std::string(host.FromScriptStr(value.c_str(), work, true));
     text += line + "\n";
     lua_pop(L, 1);
   }
@@ -313,7 +314,8 @@ bool CFrameListings::RunScript(CFrameCmdContext& ctx, const SListing& descriptor
 // --- the users' entry -----------------------------------------------------------------
 
 CFrameListingChoice ListingOfClass(const std::string& uiClass) {
-  return [uiClass](const CFrameListings::SListing& d) { return strcasecmp(d.strUIClass.c_str(), uiClass.c_str()) == 0; };
+  return
+      [uiClass](const CFrameListings::SListing& d) { return strcasecmp(d.strUIClass.c_str(), uiClass.c_str()) == 0; };
 }
 
 CFrameListingChoice ListingNamed(const std::string& name) {

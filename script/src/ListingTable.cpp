@@ -169,8 +169,7 @@ std::vector<API_Guid> CFrameListingTable::SetLuaGlobals(CFrameLuaHandler& host, 
     if (!globals.filter.empty()) {
       char error[1024] = "";
       bool keep = false;
-      if (!host.CallFunction(true, nullptr, error, sizeof error, globals.filter.c_str(), "s>b", guid.c_str(),
-                             &keep)) {
+      if (!host.CallFunction(true, nullptr, error, sizeof error, globals.filter.c_str(), "s>b", guid.c_str(), &keep)) {
         kl::CAcadException e("Script " + std::string(host.ScriptName()) + ": call " + globals.filter +
                              " failed: " + error);
         e.errorCode = APIERR_GENERAL;
@@ -187,8 +186,9 @@ std::vector<API_Guid> CFrameListingTable::SetLuaGlobals(CFrameLuaHandler& host, 
         if (plank.Elem().object.reflected != 0)
           line = "ERROR: PLANK [%s] MIRRORED - BAD CNC WILL OCCUR ***";
         else if (plank.ObjData().AnyMarked() && plank.Mask().object.reflected != 0)
-          line = "WARNING: PLANK [%s] UNMIRRORED TEMPORARILY DURING THE OPERATION - WRITING CNC FROM MIRRORED "
-                 "PLANKS IS NOT RECOMMENDED ***";
+          line =
+              "WARNING: PLANK [%s] UNMIRRORED TEMPORARILY DURING THE OPERATION - WRITING CNC FROM MIRRORED "
+              "PLANKS IS NOT RECOMMENDED ***";
         if (line != nullptr) {
           std::string text(line);
           text.replace(text.find("%s"), 2, record.id);

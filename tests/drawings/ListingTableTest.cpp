@@ -102,7 +102,9 @@ TEST_F(ListingTable, AShuffledTableSortsTheSame) {
   std::vector<PlankSpec> specs;
   const double lengths[] = {2.0, 2.0002, 2.0004, 2.0006, 2.0009, 2.0011};
   for (int i = 0; i < 12; ++i)
-    specs.push_back({std::to_string(i % 4), i % 3 == 0 ? "C24-45x195" : "C24-45x95", {0, double(i), 0},
+    specs.push_back({std::to_string(i % 4),
+                     i % 3 == 0 ? "C24-45x195" : "C24-45x95",
+                     {0, double(i), 0},
                      {lengths[i % 6], double(i), 0}});
   std::vector<API_Guid> planks = MakePlanks(specs);
   for (int type : {kListSortSectionId, kListSortSectionLength}) {

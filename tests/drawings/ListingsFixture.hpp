@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreFixture.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/LangRecord.hpp"
+#include "CoreFixture.hpp"
 #include "Drawings/Listings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
@@ -94,24 +94,26 @@ struct ListingsFixture : coretest::CoreFixture {
   // Runs the work as one command; its answer.
   static GSErrCode InCommand(const std::function<void(CFrameCmdContext&)>& work) {
     CFrameOpEnv env;
-    return RunEnvCommand(env, false, [&] { work(env.Context()); }, true);
+    return RunEnvCommand(
+        env, false, [&] { work(env.Context()); }, true);
   }
 
   // Makes the planks in one command (begin, end, material and ID each); their GUIDs.
   std::vector<API_Guid> MakePlanks(const std::vector<PlankSpec>& specs, Int16 story = 0, Int32 layer = 1) {
     std::vector<CFrameElemBase*> made;
     CFrameOpEnv env;
-    EXPECT_EQ(RunEnvCommand(env, false,
-                            [&] {
-                              for (const PlankSpec& s : specs) {
-                                auto& p = dynamic_cast<CFramePlankHandlerPlank&>(*env.GetContainer().NewPlank());
-                                p.InitNewPlank(story, layer, Blocks().FindMaterial(s.material).get());
-                                p.SetBegEnd(s.begin, s.end, {0, 0, 1}, false);
-                                p.SetId(s.id.c_str());
-                                made.push_back(&p);
-                              }
-                            },
-                            true),
+    EXPECT_EQ(RunEnvCommand(
+                  env, false,
+                  [&] {
+                    for (const PlankSpec& s : specs) {
+                      auto& p = dynamic_cast<CFramePlankHandlerPlank&>(*env.GetContainer().NewPlank());
+                      p.InitNewPlank(story, layer, Blocks().FindMaterial(s.material).get());
+                      p.SetBegEnd(s.begin, s.end, {0, 0, 1}, false);
+                      p.SetId(s.id.c_str());
+                      made.push_back(&p);
+                    }
+                  },
+                  true),
               NoError);
     std::vector<API_Guid> guids;
     for (CFrameElemBase* p : made) guids.push_back(p->Guid());

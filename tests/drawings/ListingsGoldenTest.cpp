@@ -51,8 +51,8 @@ TEST_F(Golden, MaterialListOfSixPlanks) {
       {"4", "GL30-90x270", {0, 5, 0}, {6.0, 5, 0}},
   });
   int status = 0;
-  ASSERT_TRUE(RunInto(DataScript("SparvikListing.lua"), kListModeListing, "Material list", Path("listing.csv"),
-                      status));
+  ASSERT_TRUE(
+      RunInto(DataScript("SparvikListing.lua"), kListModeListing, "Material list", Path("listing.csv"), status));
   EXPECT_EQ(status, 5) << "a row per ID";
   ExpectGolden(Path("listing.csv"), "listing.csv");
   EXPECT_FALSE(std::filesystem::exists(Path("listing.csv.tmp")));
@@ -61,19 +61,19 @@ TEST_F(Golden, MaterialListOfSixPlanks) {
 // One machining of each kind the BTLx writer maps, and two it cannot.
 TEST_F(Golden, BtlxOfAPlankWithEveryMachiningKind) {
   const std::vector<std::vector<double>> rows = {
-      {101, 60, 90, 0, 0, 0},                                  // angled end at the begin
-      {214, 1, 0.1, 0, 45, 135, 45, 90},                       // V-cut at the end
-      {212, 90, 90, 0, 0, 0.05, 3, 1, 0, 0.04, 0.02, 0.1},     // tenon at the end
-      {301, 1, 0, 1, 0.045, 0.02, 0.095, 0, 1, 0},             // groove across the top: lap
-      {301, 2, 0.01, 3, 0.01, 0.01, 0.01, 0, 1, 0},            // groove stopping short: slot
-      {302, 0.5, 0.1, 0.012, 0, 2},                            // drilling through the front
-      {303, 1.5, 0, 1.5, 0.045, 0, 0, 0, 1},                   // marking across the top
-      {305, 1, 3.5, 0.5, 0.01, 0, 10, 0},                      // sawing
-      {400, 2.5, 0.05, 0.03, 0.045, 0.095, 0, 0, 0, 2},        // joint to the side
-      {901, 3, 0.05, 2, 0.09, 1, 0.03, 0, 0.1},                // beam mortise
-      {113, 1, 0.1, 0.3},                                      // end joint at the begin
-      {307, 0.2, 0.01, 3.8, 0.01, 0.15, 0, 1},                 // nail line: no processing
-      {903, 1, 0, 0.5, 0.6},                                   // cut shape: no processing
+      {101, 60, 90, 0, 0, 0},                               // angled end at the begin
+      {214, 1, 0.1, 0, 45, 135, 45, 90},                    // V-cut at the end
+      {212, 90, 90, 0, 0, 0.05, 3, 1, 0, 0.04, 0.02, 0.1},  // tenon at the end
+      {301, 1, 0, 1, 0.045, 0.02, 0.095, 0, 1, 0},          // groove across the top: lap
+      {301, 2, 0.01, 3, 0.01, 0.01, 0.01, 0, 1, 0},         // groove stopping short: slot
+      {302, 0.5, 0.1, 0.012, 0, 2},                         // drilling through the front
+      {303, 1.5, 0, 1.5, 0.045, 0, 0, 0, 1},                // marking across the top
+      {305, 1, 3.5, 0.5, 0.01, 0, 10, 0},                   // sawing
+      {400, 2.5, 0.05, 0.03, 0.045, 0.095, 0, 0, 0, 2},     // joint to the side
+      {901, 3, 0.05, 2, 0.09, 1, 0.03, 0, 0.1},             // beam mortise
+      {113, 1, 0.1, 0.3},                                   // end joint at the begin
+      {307, 0.2, 0.01, 3.8, 0.01, 0.15, 0, 1},              // nail line: no processing
+      {903, 1, 0, 0.5, 0.6},                                // cut shape: no processing
   };
   const API_Guid plank = MakePlank("B-7", "C24-45x195", 0, 4);
   const API_Guid twin = MakePlank("B-7", "C24-45x195", 1, 4);

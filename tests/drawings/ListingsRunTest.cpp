@@ -77,10 +77,9 @@ TEST_F(ListingRun, AScriptWithoutListingsOffersDefaultAndReceivesTheGlobalsInOrd
   }();
   EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << order;
   const std::string folder = Data("");
-  for (const std::string& line :
-       {std::string("manu=sparvik"), std::string("sel=true"), std::string("planks=2"), std::string("mat=table"),
-        "path=" + folder, std::string("all=1"), std::string("cancel=nil"),
-        "project=" + project.substr(0, project.size() - 4)})
+  for (const std::string& line : {std::string("manu=sparvik"), std::string("sel=true"), std::string("planks=2"),
+                                  std::string("mat=table"), "path=" + folder, std::string("all=1"),
+                                  std::string("cancel=nil"), "project=" + project.substr(0, project.size() - 4)})
     EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << " in\n" << out;
   // The dialog was asked with the script's proposal and extension.
   const SpSystem::FileDialogRecord& dialog = SpSystem::FileDialogLog().back();
@@ -176,8 +175,8 @@ TEST_F(ListingRun, ScriptsFoundInBothFoldersAreNamedAndTheUsersWins) {
   CFrameListings listings(Services(), true);
   ASSERT_TRUE(listings.LoadScript(kListModeCnc));
   EXPECT_EQ(listings.ScriptPath(), user);
-  EXPECT_NE(Notices().find("Listing script " + user + " of the user settings folder is used in place of " +
-                           dataFolder + "SparvikCnc.lua"),
+  EXPECT_NE(Notices().find("Listing script " + user + " of the user settings folder is used in place of " + dataFolder +
+                           "SparvikCnc.lua"),
             std::string::npos)
       << Notices();
 }

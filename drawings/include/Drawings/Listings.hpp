@@ -59,7 +59,7 @@ constexpr const char* kListingScriptName = "SparvikListing";
 constexpr const char* kCncScriptName = "SparvikCnc";
 
 // The main list's texts of listings.
-constexpr Int32 kStrSameIdsDiffer = 49;  // "... SAME ID ARE DIFFERENT (%s)- PLEASE RENUMBER THE PLANKS\n"
+constexpr Int32 kStrSameIdsDiffer = 49;   // "... SAME ID ARE DIFFERENT (%s)- PLEASE RENUMBER THE PLANKS\n"
 constexpr Int32 kStrSaveAs = 50;          // the save dialog's title
 constexpr Int32 kStrListingFilter = 51;   // the save dialog's filter (the extension twice)
 constexpr Int32 kStrDefaultListing = 80;  // "Default"
@@ -191,10 +191,10 @@ CFrameListOutput ResolveListOutput(const std::string& proposed, const std::strin
 struct CFrameListingResult {
   enum class Status { Ran, ScriptNotLoaded, NoDescriptor };
   Status status = Status::ScriptNotLoaded;
-  bool written = false;        // the script wrote its file
-  std::size_t planks = 0;      // the planks collected
-  int statusCount = -1;        // the script's gnStatusCount, -1 when none
-  std::string descriptor;      // the descriptor's name
+  bool written = false;    // the script wrote its file
+  std::size_t planks = 0;  // the planks collected
+  int statusCount = -1;    // the script's gnStatusCount, -1 when none
+  std::string descriptor;  // the descriptor's name
 };
 
 // Whether a descriptor is the one asked for.
@@ -208,5 +208,4 @@ CFrameListingChoice ListingNamed(const std::string& name);
 // loaded with its descriptors, the first descriptor the choice takes, the planks of
 // the whole model (all stories; the selection when there is one) collected with the
 // descriptor's mask, and the run. Inside the command whose context is given.
-CFrameListingResult RunListing(CFrameCmdContext& ctx, const CFrameListingChoice& choice,
-                               int mode = kListModeListing);
+CFrameListingResult RunListing(CFrameCmdContext& ctx, const CFrameListingChoice& choice, int mode = kListModeListing);

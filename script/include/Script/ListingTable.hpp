@@ -37,8 +37,8 @@ constexpr int kListSortSectionLength = 2;  // material, height, width, the longe
 constexpr int kListNoSort = 999;           // the collection's own order
 
 struct CFrameListingPlank {
-  std::string id;        // the element ID text, whole
-  std::string material;  // text property 1 (material), at most kListingMaterialMax bytes
+  std::string id;                       // the element ID text, whole
+  std::string material;                 // text property 1 (material), at most kListingMaterialMax bytes
   IFramePlankHandler* plank = nullptr;  // not owned: the command environment's
   CFramePlankFrame frame;               // the bottom line's frame, read when added
 };
