@@ -122,9 +122,11 @@ local function toProcessing(row, info)
       {"Length", mm(p[9])}, {"Width", mm(p[10])}, {"Height", mm(p[11])}}
     return processing(mortise and "Mortise" or "Tenon", side(p[6], 3), params)
   elseif base == 113 then
-    return processing("Lap", side(p[1], 1), {
+    local s = math.floor(p[1])
+    if s < 1 or s > 4 then s = 1 end
+    return processing("Lap", side(s, 1), {
       {"Orientation", orientation}, {"StartX", mm(fromEnd(p[3]))}, {"StartY", mm(0)}, {"Angle", num(90)},
-      {"Inclination", num(90)}, {"Slope", num(0)}, {"Length", mm(p[3])}, {"Width", mm(sideWidth(side(p[1], 1), info))},
+      {"Inclination", num(90)}, {"Slope", num(0)}, {"Length", mm(p[3])}, {"Width", mm(sideWidth(s, info))},
       {"Depth", mm(p[2])}})
   elseif base == 301 then
     local x1, y1, x2, y2 = p[1], p[2], p[3], p[4]
