@@ -64,7 +64,7 @@ function OnFilterCover(guid)
   local info = sp_request("plankinfo", guid, nil, {quant = 1})
   if info ~= nil and info.wbguid ~= nil then return true end
   local usage = string.lower(tostring(param(guid, "iUsageId") or ""))
-  return usage:sub(1, 13) == "weatherboard"
+  return usage:sub(1, 12) == "weatherboard"
 end
 
 function OnInit(project) return proposal(project, "materials"), "csv" end

@@ -5,16 +5,19 @@
 // between each two, bottom and top plate: 69 planks each) repeated side by side,
 // every fiftieth plank doubled (2%): 4 copies (about 1,400 planks) at 1×, 8 and 16
 // at 2× and 4×. Each round opens the planks in a fresh command and times
-// CFrameListings::DoubleCheck alone. Printed: ms (per round), us_per_plank and
+// CFrameListings::DoubleCheck alone, in this thread's processor time. Printed: ms (per round), us_per_plank and
 // ratio_to_1x (the per-plank cost against the one at 1×: candidates from the box
-// index keep it near 1). Targets: under 60 ms at 1×; ratio_to_1x within 1.3.
+// index keep it near 1). Targets: under 60 ms at 1×; ratio_to_1x within 1.3. The
+// same walls without doubles (second argument 1) show the cost of the candidates
+// and the cheap tests alone; the doubles add the clipping and the sections.
 //
 // BM_SortAndPublish: 10,000 planks of three sections with repeating IDs, sorted by
 // section (type 1) and published to a script host (gTblPlanks and the others).
 // Target: under 25 ms.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,9 +42,9 @@ constexpr const char* kBlocks = R"(<sparvik><materials>
 <material id="C24-45x195" shape="rect" thickness="0.045" height="0.195" maxlen="12"/>
 </materials></sparvik>)";
 
-// Runs the work as one command; a failed command throws (it would measure nothing).
-void Run(const std::function<void(CFrameOpEnv&)>& work) {
-  CFrameOpEnv env;
+// Runs the work as one command in the environment; a failed command throws (it
+// would measure nothing).
+void RunIn(CFrameOpEnv& env, const std::function<void(CFrameOpEnv&)>& work) {
   std::string failure;
   const GSErrCode answer = RunEnvCommand(
       env, false,
@@ -57,6 +60,11 @@ void Run(const std::function<void(CFrameOpEnv&)>& work) {
   if (answer != NoError) throw std::runtime_error("command failed: " + failure);
 }
 
+void Run(const std::function<void(CFrameOpEnv&)>& work) {
+  CFrameOpEnv env;
+  RunIn(env, work);
+}
+
 struct PlankLine {
   FrameVec begin, end;
   const char* material;
@@ -69,8 +77,11 @@ struct Scene {
 
   explicit Scene(const std::vector<PlankLine>& lines) {
     benchhost::StartWithTimberPart(test, 0.095, kBlocks);
+    // The handlers live as long as their environment: their GUIDs, given when the
+    // command closes, are read before it goes.
     std::vector<CFrameElemBase*> made;
-    Run([&](CFrameOpEnv& env) {
+    CFrameOpEnv env;
+    RunIn(env, [&](CFrameOpEnv&) {
       for (const PlankLine& l : lines) {
         auto& p = dynamic_cast<CFramePlankHandlerPlank&>(*env.GetContainer().NewPlank());
         p.InitNewPlank(0, 1, Blocks().FindMaterial(l.material).get());
@@ -84,13 +95,13 @@ struct Scene {
   ~Scene() { ResetBlocksForTest(); }
 };
 
-// The walls of `copies` copies, every fiftieth plank twice.
-std::vector<PlankLine> Walls(int copies) {
+// The walls of `copies` copies, every fiftieth plank twice unless `single`.
+std::vector<PlankLine> Walls(int copies, bool single = false) {
   std::vector<PlankLine> lines;
   int n = 0;
   const auto add = [&](FrameVec a, FrameVec b) {
     lines.push_back({a, b, "C24-45x95", std::to_string(n % 97)});
-    if (++n % 50 == 0) lines.push_back(lines.back());
+    if (++n % 50 == 0 && !single) lines.push_back(lines.back());
   };
   for (int c = 0; c < copies; ++c) {
     for (int w = 0; w < kWalls; ++w) {
@@ -107,8 +118,23 @@ std::vector<PlankLine> Walls(int copies) {
   return lines;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The processor time this thread has used, in seconds: on a shared machine a
+// round's wall time counts the other builds' turns too.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Keeps this thread on the processor it runs on now, so the sizes compared run on
+// one processor (a virtual machine's processors need not be alike).
+void StayOnThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
 }
 
 std::map<int, double>& PerPlank() {
@@ -117,8 +143,10 @@ std::map<int, double>& PerPlank() {
 }
 
 void BM_DoubleCheck(benchmark::State& state) {
+  StayOnThisProcessor();
   const int copies = static_cast<int>(state.range(0));
-  Scene scene(Walls(copies));
+  const bool single = state.range(1) != 0;
+  Scene scene(Walls(copies, single));
   double seconds = 0;
   int found = 0;
   for (auto _ : state) {
@@ -126,27 +154,32 @@ void BM_DoubleCheck(benchmark::State& state) {
       CFrameListings listings(Settings().Services(), true);
       for (const API_Guid& g : scene.planks) listings.AddPlank(*env.Context().GetPlank(g, true));
       scene.test.Host().ResetHostTime();
-      const auto start = std::chrono::steady_clock::now();
+      const double start = CpuSeconds();
       found = listings.DoubleCheck(env.Context(), kDoubleCheckSelectAll);
-      const double round = Seconds(start) - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+      const double round = CpuSeconds() - start - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
       state.SetIterationTime(round);
       seconds += round;
     });
   }
   const double perRound = seconds / static_cast<double>(state.iterations());
   const double perPlank = 1e6 * perRound / static_cast<double>(scene.planks.size());
-  PerPlank()[copies] = perPlank;
+  const int key = copies + (single ? 1000 : 0);
+  PerPlank()[key] = perPlank;
   state.counters["planks"] = static_cast<double>(scene.planks.size());
   state.counters["doubles"] = found;
   state.counters["ms"] = 1e3 * perRound;
   state.counters["us_per_plank"] = perPlank;
   state.counters["target_ms"] = 60.0 * copies / kBaseCopies;
-  if (PerPlank().count(kBaseCopies) != 0) state.counters["ratio_to_1x"] = perPlank / PerPlank()[kBaseCopies];
+  const int base = kBaseCopies + (single ? 1000 : 0);
+  if (PerPlank().count(base) != 0) state.counters["ratio_to_1x"] = perPlank / PerPlank()[base];
 }
 BENCHMARK(BM_DoubleCheck)
-    ->Arg(kBaseCopies)
-    ->Arg(2 * kBaseCopies)
-    ->Arg(4 * kBaseCopies)
+    ->Args({kBaseCopies, 0})
+    ->Args({2 * kBaseCopies, 0})
+    ->Args({4 * kBaseCopies, 0})
+    ->Args({kBaseCopies, 1})
+    ->Args({2 * kBaseCopies, 1})
+    ->Args({4 * kBaseCopies, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -165,10 +198,10 @@ void BM_SortAndPublish(benchmark::State& state) {
       for (const API_Guid& g : scene.planks) listings.AddPlank(*env.Context().GetPlank(g, true));
       CFrameLuaHandler host(false, false);
       scene.test.Host().ResetHostTime();
-      const auto start = std::chrono::steady_clock::now();
+      const double start = CpuSeconds();
       listings.Sort(kListSortSectionId);
       listings.SetLuaGlobals(env.Context(), host, std::string(), std::string());
-      const double round = Seconds(start) - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+      const double round = CpuSeconds() - start - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
       state.SetIterationTime(round);
       seconds += round;
     });

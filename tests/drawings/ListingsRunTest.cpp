@@ -10,7 +10,6 @@
 
 #include "KlLua/XlLibrary.hpp"
 #include "ListingsFixture.hpp"
-#include "SpSystem/Folders.hpp"
 #include "SpTest/FaultSweep.hpp"
 
 namespace {
@@ -326,6 +325,28 @@ TEST_F(ListingRun, APrecompiledChunkIsRefused) {
   EXPECT_FALSE(listings.LoadScript(kListModeListing, path));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].text.find(", " + path + ": "), std::string::npos) << Boxes()[0].text;
+}
+
+// What another tool's page runs: the default listing script's first listing of a UI
+// class over the whole model.
+TEST_F(ListingRun, RunListingRunsTheFirstListingOfAClassOverTheWholeModel) {
+  Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
+  const API_Guid board = MakePlank("WB-1", "C24-45x95", 0);
+  MakePlank("S-1", "C24-45x95", 1, 3, 0, 1);
+  SetText({board}, "iUsageId", "weatherboarding");
+  // The data folder's listing script.
+  CFrameListingResult result;
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) { result = RunListing(ctx, ListingOfClass("no such class")); }),
+            NoError);
+  EXPECT_EQ(result.status, CFrameListingResult::Status::NoDescriptor);
+  SpSystem::QueueFileDialogAnswer(Path("weatherboards.csv"));
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) { result = RunListing(ctx, ListingOfClass("cover")); }), NoError);
+  EXPECT_EQ(result.status, CFrameListingResult::Status::Ran);
+  EXPECT_EQ(result.descriptor, "Weatherboards");
+  EXPECT_EQ(result.planks, 2u) << "every plank of every story is collected";
+  EXPECT_TRUE(result.written);
+  EXPECT_EQ(result.statusCount, 1) << "the weatherboard alone is listed";
+  EXPECT_NE(ReadFile(Path("weatherboards.csv")).find("\nWB-1;"), std::string::npos);
 }
 
 // A host fault anywhere fails the run with its message and writes nothing: an
