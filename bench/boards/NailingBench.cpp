@@ -52,7 +52,7 @@ struct Scene {
     benchhost::StartWithTimberPart(test, 0.095, "<sparvik/>");
     test.LoadLibrary(SP_BOARDS_LIBRARY_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
     gLayer = test.Create(SpHost::MakeWall({500, 500}, {501, 500}, 0.2, 2.4));
     SetNailingLayersFactory(&BenchLayers);
     const int count = 8 * scale;  // 9.6 m of sheets per unit
@@ -100,7 +100,7 @@ void BM_NailSheathing(benchmark::State& state) {
   gMembers = planks;
   gMembers.insert(gMembers.end(), sheets.begin(), sheets.end());
   for (auto _ : state) {
-    CFrameNailing job;
+    CFrameNailing job(GetOpEnvX().Context());
     job.settings.doboards = 1;
     job.settings.deleteold = 0;
     for (IFramePlankHandler* s : sheets) job.AddTarget(*s);

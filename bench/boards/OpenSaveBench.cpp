@@ -20,7 +20,7 @@ struct Scene {
     benchhost::StartWithTimberPart(test, 0.145, "<sparvik/>");
     test.LoadLibrary(SP_BOARDS_LIBRARY_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
     CFrameOpEnv env(false);
     RunEnvCommand(env, false, [&] {
       // A 20-vertex outline: a 2.4 x 2.7 sheet with a stepped top.

@@ -19,7 +19,7 @@ struct Scene {
   SpTest::TestHost test;
   Scene() {
     benchhost::StartWithTimberPart(test, 0.145, "<sparvik/>");
-    InstallBoards();
+    InstallBoards(Settings().Services());
   }
 };
 
@@ -64,7 +64,7 @@ void BM_CollectSawCuts(benchmark::State& state) {
     state.PauseTiming();
     std::unique_ptr<CFrameSawCutCollector> collector = Make(layer, int(state.range(0)));
     state.ResumeTiming();
-    collector->GetSawLines(layer, face, out, false, 0);
+    collector->GetSawLines(env.Context(), layer, face, out, false, 0);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetComplexityN(state.range(0));

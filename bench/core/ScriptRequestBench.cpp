@@ -45,7 +45,7 @@ std::map<std::string, std::map<int, double>>& PerPlank() {
 void RunRequest(benchmark::State& state, const char* name, const std::string& call) {
   const int n = static_cast<int>(state.range(0));
   Scene scene(n);
-  CFrameLuaHandler lua(false, false);
+  CFrameLuaHandler lua(Settings().Services(), false, false);
   const std::string script = "local t = " + scene.guids + "\nfunction Run()\n local s = 0\n for i = 1, #t do\n  " +
                              call + "\n end\n return s\nend";
   char error[512] = "";
@@ -57,9 +57,11 @@ void RunRequest(benchmark::State& state, const char* name, const std::string& ca
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     CFrameOpEnv env;
+    lua.SetContext(&env.Context());
     double s = 0;
     if (!lua.CallFunction(true, nullptr, error, sizeof error, "Run", ">d", &s)) state.SkipWithError(error);
     env.Close();
+    lua.SetContext(nullptr);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double perPlank = 1e6 * seconds / (static_cast<double>(n) * static_cast<double>(state.iterations()));

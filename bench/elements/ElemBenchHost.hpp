@@ -80,6 +80,9 @@ inline Int32 StartElementHost(SpTest::TestHost& test, const char* catalogue) {
   std::ofstream(GetUserSettingsPath(Settings().Block(), kElemTypesFileName)) << catalogue;
   ResetElemTypesForTest();
   ElemTypes().Load(false);
+  // Generation runs through the shipped steps, as the module installs them.
+  static CFrameElemGenerationSteps steps;
+  SetGenerationSteps(&steps);
   return timber;
 }
 
@@ -231,7 +234,7 @@ struct SceneHost {
 };
 
 // Frames the element of the layer in a command of its own (its planks made anew and
-// saved, the recorded generation steps forgotten); the planks of all its layers.
+// saved); the planks of all its layers.
 inline std::size_t FrameElement(const API_Guid& layer) {
   std::size_t planks = 0;
   Run([&] {
@@ -244,7 +247,6 @@ inline std::size_t FrameElement(const API_Guid& layer) {
     for (const auto& l : element.layers)
       if (l->Planks() != nullptr) planks += l->Planks()->Planks().size();
   });
-  RecordingGenerationSteps().calls.clear();
   return planks;
 }
 

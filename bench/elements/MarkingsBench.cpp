@@ -81,7 +81,6 @@ struct Scene {
         },
         true);
     if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
-    RecordingGenerationSteps().calls.clear();
   }
 };
 

@@ -75,7 +75,6 @@ struct Scene : elembench::SceneHost {
         },
         true);
     if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
-    RecordingGenerationSteps().calls.clear();
     return seconds;
   }
 };

@@ -104,7 +104,6 @@ struct Scene {
         },
         true);
     if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
-    RecordingGenerationSteps().calls.clear();
   }
   // One timed step on the element of the size: seconds of processor time without
   // the host's share, and the planks.

@@ -108,7 +108,7 @@ void BM_JoinBoards(benchmark::State& state) {
   elembench::StartElementHost(test, Types("").c_str());
   test.LoadLibrary(SP_BOARDS_LIBRARY_PART);
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  InstallBoards();
+  InstallBoards(Settings().Services());
   std::vector<API_Guid> boards;
   elembench::Run([&] {
     for (int i = 0; i < state.range(0); ++i) {

@@ -32,7 +32,7 @@ void BM_NailingDialogOpens(benchmark::State& state) {
   if (const std::string error = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !error.empty())
     throw std::runtime_error(error);
   EnvOwn().InitLanguageRecord();
-  InstallBoards();
+  InstallBoards(Settings().Services());
   const int perElement = static_cast<int>(state.range(0)) / kElements;
   std::vector<API_Guid> planks;
   for (int e = 0; e < kElements; ++e) {
@@ -60,7 +60,7 @@ void BM_NailingDialogOpens(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     {
       CFrameOpEnv env;
-      CFrameNailing job;
+      CFrameNailing job(env.Context());
       job.withBodies = false;  // as the boards page's command reads the selection for the dialog
       if (!job.CollectFromSelection()) throw std::runtime_error("nothing collected");
       CFrameNailingPresets::SSettings settings;

@@ -77,15 +77,12 @@ int CompareQuantised(double a, double b) {
 }
 
 // The board projection copies that element drawings hold of the board (relation 1002).
-std::vector<CFrameBoardPanel*> DrawingCopies(CFrameBoardPanel& board) {
+std::vector<CFrameBoardPanel*> DrawingCopies(const CFrameCmdContext& ctx, CFrameBoardPanel& board) {
   std::vector<CFrameBoardPanel*> out;
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr) return out;
   for (const auto& entry : board.GetRelations().Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelDrawingCopy) continue;
-    auto* copy = dynamic_cast<CFrameBoardPanel*>(
-        env->GetOutermost().GetContainer().GetElemByGuid(r.guid, kElemKindBoard));
+    auto* copy = dynamic_cast<CFrameBoardPanel*>(ctx.Container().GetElemByGuid(r.guid, kElemKindBoard));
     if (copy != nullptr && copy != &board) out.push_back(copy);
   }
   return out;
@@ -122,8 +119,8 @@ Int32 NearestPen(const std::vector<CFramePenColor>& table, double red, double gr
   return best;
 }
 
-bool ApplyBoardPens(const std::vector<CFrameBoardPanel*>& boards, const CPlanePoly& face, const XMLItem& penList,
-                    const std::vector<CFramePenColor>& penTable) {
+bool ApplyBoardPens(const CFrameCmdContext& ctx, const std::vector<CFrameBoardPanel*>& boards, const CPlanePoly& face,
+                    const XMLItem& penList, const std::vector<CFramePenColor>& penTable) {
   if (boards.empty()) return false;
   std::vector<SPenEntry> entries;
   for (CFrameBoardPanel* board : boards) {
@@ -132,7 +129,7 @@ bool ApplyBoardPens(const std::vector<CFrameBoardPanel*>& boards, const CPlanePo
     if (!face.ProjectPolyFrom(board->PlanePoly(), &entry.outline, false, true)) continue;
     entry.outline.GetVertexBounds(entry.box);
     entry.board = board;
-    entry.copies = DrawingCopies(*board);
+    entry.copies = DrawingCopies(ctx, *board);
     entry.position = entries.size();
     entries.push_back(std::move(entry));
   }
@@ -248,10 +245,10 @@ bool BoxesOverlap(const API_Box3D& a, const API_Box3D& b, double margin) {
 
 }  // namespace
 
-int CFrameBoardPanel::AddGap(const std::vector<API_Guid>& guids, double gap) {
+int CFrameBoardPanel::AddGap(const CFrameCmdContext& ctx, const std::vector<API_Guid>& guids, double gap) {
   std::vector<SGapBoard> boards;
   for (const API_Guid& guid : guids) {
-    auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guid, kElemKindBoard));
+    auto* board = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(guid, kElemKindBoard));
     if (board == nullptr) continue;
     if (std::any_of(boards.begin(), boards.end(), [&](const SGapBoard& b) { return b.board == board; })) continue;
     SGapBoard entry;
@@ -286,8 +283,8 @@ int CFrameBoardPanel::AddGap(const std::vector<API_Guid>& guids, double gap) {
             outline = pieces[0];
             A.changed = true;
           } else {
-            Settings().LogF(&A.board->Guid(), "Board %s: Adding gap would have split the board - operation skipped\n",
-                            A.board->GetId().c_str());
+            ctx.LogF(&A.board->Guid(), "Board %s: Adding gap would have split the board - operation skipped\n",
+                     A.board->GetId().c_str());
           }
         }
       }
@@ -299,12 +296,12 @@ int CFrameBoardPanel::AddGap(const std::vector<API_Guid>& guids, double gap) {
 
 // --- joining ------------------------------------------------------------------------------------
 
-bool JoinBoardMachinings(CFrameBoardPanel& board, CFrameBoardPanel& other) {
+bool JoinBoardMachinings(const CFrameCmdContext& ctx, CFrameBoardPanel& board, CFrameBoardPanel& other) {
   CFramePlankFrame own, theirs;
   board.GetBottomLine3D(own);
   other.GetBottomLine3D(theirs);
   if (own.X.Dot(theirs.X) < kCosOneDegree || own.Y.Dot(theirs.Y) < kCosOneDegree) {
-    Settings().Log(&board.Guid(), "Boards have different orientation - cannot join machinings");
+    ctx.Log(&board.Guid(), "Boards have different orientation - cannot join machinings");
     return false;
   }
   CklgeoPoly mapped;

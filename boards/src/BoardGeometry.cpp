@@ -8,11 +8,24 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/StoryInfo.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 
 namespace {
+
+// The container of the command the board works for; a board of no command throws
+// as a lookup outside any environment does.
+CFrameContainerBase& CommandContainerX(const CFrameElemBase& board) {
+  const CFrameCmdContext* ctx = board.CmdContext();
+  if (ctx == nullptr) {
+    kl::CAcadException none("CFrameSettings::GetOpEnvX: No environment");
+    none.errorCode = kFrameError;
+    throw none;
+  }
+  return ctx->Container();
+}
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = kPi / 2;
@@ -215,9 +228,9 @@ void CFrameBoardPanel::Unmirror() {
   UpdatePlane(false);
 }
 
-bool CFrameBoardPanel::Mirror(const PlaneEq& plane) {
+bool CFrameBoardPanel::Mirror(const CFrameCmdContext& ctx, const PlaneEq& plane) {
   if (std::fabs(plane.c) > 0.001) {
-    Settings().Log(&Guid(), "CFrameBoardPanel: Can mirror only on vertical plane");
+    ctx.Log(&Guid(), "CFrameBoardPanel: Can mirror only on vertical plane");
     return false;
   }
   HostObjectPart& o = Elem().object;
@@ -262,7 +275,7 @@ void CFrameBoardPanel::SetPlacement(const FrameVec& begin, const FrameVec& end, 
 void CFrameBoardPanel::TakePieces(CklgeoPolyResultList& pieces, std::vector<CFrameBoardPanel*>& added) {
   plane_.outline.Assign(pieces[0]);
   for (size_t i = 1; i < pieces.size(); ++i) {
-    CFrameElemBase* copy = DuplicateToEnv(kDuplicatePiece | kDuplicateOpsIfAny);
+    CFrameElemBase* copy = DuplicateToEnv(CommandContainerX(*this), kDuplicatePiece | kDuplicateOpsIfAny);
     auto* board = dynamic_cast<CFrameBoardPanel*>(copy);
     if (board == nullptr) continue;
     board->SetOutline(pieces[i]);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <tuple>
 
+#include "Core/Program.hpp"
+
 const char* const kLayoutTimeoutWarning =
     "Warning: Time-out when finding best boarding - result may not be optimal. Consider using boarding strategy 2.";
 
@@ -674,10 +676,7 @@ class CLayoutSearch {
 
 }  // namespace
 
-IFrameLayoutClock& SteadyLayoutClock() {
-  static CSteadyClock clock;
-  return clock;
-}
+IFrameLayoutClock& SteadyLayoutClock() { return Program().Get<CSteadyClock>(); }
 
 double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region, double boardWidth) {
   const double d = 0.2 * boardWidth;

@@ -42,11 +42,12 @@ bool BoardOwnedBy(const CFrameRelationSet& boardRelations, const API_Guid& layer
   return false;
 }
 
-std::vector<CFrameBoardPanel*> CollectLayerBoards(const API_Guid& layer, const CFrameRelationSet& layerRelations) {
+std::vector<CFrameBoardPanel*> CollectLayerBoards(const CFrameCmdContext& ctx, const API_Guid& layer,
+                                                  const CFrameRelationSet& layerRelations) {
   std::vector<CFrameBoardPanel*> boards;
   for (const auto& [key, relation] : layerRelations.Relations()) {
     if (relation.type != kRelLayerBoard) continue;
-    auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(relation.guid, kElemKindBoard));
+    auto* board = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(relation.guid, kElemKindBoard));
     if (board == nullptr) ThrowUnlessGone(relation.guid);
     if (board == nullptr || board->DeleteState() != kDeleteNone) continue;
     if (!BoardOwnedBy(board->GetRelations(), layer)) continue;

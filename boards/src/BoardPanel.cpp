@@ -81,7 +81,7 @@ std::unique_ptr<IFramePlankHandler> CFrameTypeBoard::CreateHandler(const HostEle
 CFrameBoardPanel::CFrameBoardPanel() { kindMask = kElemKindBoard; }
 CFrameBoardPanel::~CFrameBoardPanel() = default;
 
-double CFrameBoardPanel::StoryLevel() const { return BoardStoryLevel(Elem().header.floorInd); }
+double CFrameBoardPanel::StoryLevel() const { return BoardStoryLevel(CmdContext(), Elem().header.floorInd); }
 
 void CFrameBoardPanel::PostOpen() {
   lastWritten_.Clear();
@@ -213,6 +213,7 @@ std::unique_ptr<CFrameElemBase> CFrameBoardPanel::DuplicateElem(UInt32) {
   copy->plane_ = plane_;
   copy->lastWritten_ = lastWritten_;
   copy->createdFrom = IsNullGuid(createdFrom) ? Guid() : createdFrom;
+  copy->cmdContext = cmdContext;
   return copy;
 }
 

@@ -8,6 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "Plank/CmdContext.hpp"
 #include "SpText/XmlEscapes.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -182,7 +183,7 @@ void CFrameBoardPanel::SetFromXml(const XMLItem& node) {
   }
 }
 
-bool CFrameBoardPanel::ToPanelingXml(const XMLItem& panelings, XMLItem& out) {
+bool CFrameBoardPanel::ToPanelingXml(const CFrameCmdContext& ctx, const XMLItem& panelings, XMLItem& out) {
   kl::CParamHandler& p = GetParams();
   double dx = 0;
   p.GetNum("iPanelProfDX", dx);
@@ -202,9 +203,9 @@ bool CFrameBoardPanel::ToPanelingXml(const XMLItem& panelings, XMLItem& out) {
   std::string why;
   std::vector<int> skipped;
   const bool whole = ReadPanelProfile(values, panels, why, &skipped);
-  for (int code : skipped) Settings().LogF(&Guid(), "Unknown profile code %d skipped", code);
+  for (int code : skipped) ctx.LogF(&Guid(), "Unknown profile code %d skipped", code);
   if (!whole) {
-    Settings().LogF(&Guid(), "Error: Profile is broken (%s)", why.c_str());
+    ctx.LogF(&Guid(), "Error: Profile is broken (%s)", why.c_str());
     return false;
   }
   const XMLItem definition = FindPanelingById(panelings, idBuf);
@@ -213,7 +214,7 @@ bool CFrameBoardPanel::ToPanelingXml(const XMLItem& panelings, XMLItem& out) {
   for (size_t k = 0; k < panels.size(); ++k) {
     const CFramePanelProfile& panel = panels[k];
     if (panel.points.size() < 3) {
-      Settings().Log(&Guid(), "Error: Profile has less than three points");
+      ctx.Log(&Guid(), "Error: Profile has less than three points");
       return false;
     }
     std::string panelId;

@@ -36,7 +36,9 @@ double NumOr(kl::CParamHandler& p, const char* name, double fallback) {
   return p.GetNum(name, v) ? v : fallback;
 }
 
-double StoryLevelOf(Int16 floor) { return BoardStoryLevel(floor); }
+double StoryLevelOf(const CFrameBoardPanel& board) {
+  return BoardStoryLevel(board.CmdContext(), board.Elem().header.floorInd);
+}
 
 // Copies one parameter when both boards have it and it differs; a copy that fails
 // for any other reason would lose the value, so it throws.
@@ -47,8 +49,8 @@ void TakeIfDiffers(CFrameBoardPanel& board, T& field, const T& value) {
 
 }  // namespace
 
-double BoardStoryLevel(Int16 floor) {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return kl::GetStoryTypeX(env->GetOutermost().Stories(), floor).level;
+double BoardStoryLevel(const CFrameCmdContext* ctx, Int16 floor) {
+  if (ctx != nullptr) return kl::GetStoryTypeX(ctx->Scope().Stories(), floor).level;
   return kl::GetStoryLevel(floor);
 }
 
@@ -71,23 +73,27 @@ double GetBoardProjZoom(CFrameBoardPanel& board) {
 
 FrameVec GetBoardOrigin3D(CFrameBoardPanel& board) {
   const HostObjectPart& o = board.Elem().object;
-  return FrameVec{o.pos.x, o.pos.y, StoryLevelOf(board.Elem().header.floorInd) + o.level};
+  return FrameVec{o.pos.x, o.pos.y, StoryLevelOf(board) + o.level};
 }
 
-CFrameBoardPanel* ResolveProjMaster(CFrameBoardPanel& board) {
+CFrameBoardPanel* ResolveProjMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& board) {
   if (!IsBoardProjCopy(board)) return &board;
   for (const auto& entry : board.GetRelations().Relations()) {
     if (entry.second.type != kRelMaster) continue;
-    CFrameOpEnv* env = CFrameOpEnv::Newest();
-    if (env == nullptr) return nullptr;
-    CFrameElemBase* master = env->GetOutermost().GetContainer().GetElemByGuid(entry.second.guid, kElemKindBoard);
+    CFrameElemBase* master = ctx.Container().GetElemByGuid(entry.second.guid, kElemKindBoard);
     return dynamic_cast<CFrameBoardPanel*>(master);
   }
   return nullptr;
 }
 
+CFrameBoardPanel* ResolveProjMaster(CFrameBoardPanel& board) {
+  if (!IsBoardProjCopy(board)) return &board;
+  const CFrameCmdContext* ctx = board.CmdContext();
+  return ctx != nullptr ? ResolveProjMaster(*ctx, board) : nullptr;
+}
+
 void SyncLevelWith(CFrameBoardPanel& copy, CFrameBoardPanel& master) {
-  const double diff = StoryLevelOf(master.Elem().header.floorInd) - StoryLevelOf(copy.Elem().header.floorInd);
+  const double diff = StoryLevelOf(master) - StoryLevelOf(copy);
   double& level = copy.Elem().object.level;
   const double wanted = diff + master.Elem().object.level;
   if (std::fabs(wanted - level) > kLevelTolerance) TakeElemField(copy, level, wanted);
@@ -222,12 +228,12 @@ void CopyBoardFrom(CFrameBoardPanel& board, CFrameBoardPanel& source) {
   TakeIfDiffers(board, to.object.pen, from.object.pen);
 }
 
-void BoardMasterToProj(int code, CFrameBoardPanel& copy, CFrameBoardPanel& master, CFrameBoardPanel* masterBefore,
-                       CFrameBoardPanel* copyBefore) {
+void BoardMasterToProj(const CFrameCmdContext& ctx, int code, CFrameBoardPanel& copy, CFrameBoardPanel& master,
+                       CFrameBoardPanel* masterBefore, CFrameBoardPanel* copyBefore) {
   if (code != kBoardProjCode) return;
   if ((copy.flags & kBoardFlagCopyMirrored) != 0) {
     if (copyBefore == nullptr || masterBefore == nullptr) {
-      Settings().Log(&copy.Guid(), "MasterToProj: no previous projection - please update element manually");
+      ctx.Log(&copy.Guid(), "MasterToProj: no previous projection - please update element manually");
       return;
     }
     TakeIfDiffers(copy, copy.Elem().object.pos, copyBefore->Elem().object.pos);
@@ -250,8 +256,8 @@ void BoardMasterToProj(int code, CFrameBoardPanel& copy, CFrameBoardPanel& maste
   copy.PlanePoly() = master.PlanePoly();
 }
 
-bool BoardProjToMaster(CFrameBoardPanel& master, CFrameBoardPanel& copy, CFrameBoardPanel& copyBefore,
-                       CFrameBoardPanel* further) {
+bool BoardProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copy,
+                       CFrameBoardPanel& copyBefore, CFrameBoardPanel* further) {
   const double z = GetBoardProjZoom(copy);
   if (!IsBoardProjCopy(copy)) return false;
   std::unique_ptr<CFrameElemBase> duplicate = master.DuplicateElem(0);
@@ -274,14 +280,13 @@ bool BoardProjToMaster(CFrameBoardPanel& master, CFrameBoardPanel& copy, CFrameB
   }
   master.UpdatePlane(false);
   if (master.McListLoaded()) master.SaveAndFreeMcList();
-  BoardMasterToProj(kBoardProjCode, copy, master, std::fabs(dl) > kLevelTolerance ? before : nullptr, further);
+  BoardMasterToProj(ctx, kBoardProjCode, copy, master, std::fabs(dl) > kLevelTolerance ? before : nullptr, further);
   CopyBoardFrom(copy, master);
   return true;
 }
 
-CFrameBoardPanel& MakeBoardProjectionCopy(CFrameBoardPanel& master, const ProjViewRecord& view, Int16 story,
-                                          bool inElementDrawing) {
-  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+CFrameBoardPanel& MakeBoardProjectionCopy(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
+                                          const ProjViewRecord& view, Int16 story, bool inElementDrawing) {
   if (IsNullGuid(master.Guid()))
     kl::ThrowAcadException(APIERR_NOTSUPPORTED, "Projection: the master is not a created board");
   std::unique_ptr<CFrameElemBase> made = master.DuplicateElem(0);
@@ -296,7 +301,7 @@ CFrameBoardPanel& MakeBoardProjectionCopy(CFrameBoardPanel& master, const ProjVi
   const double z = GetBoardProjZoom(*copy);
   const FrameVec origin = GetBoardOrigin3D(master);
   TakeElemField(*copy, copy->Elem().object.pos, API_Coord{origin.Dot(x) * z, origin.Dot(y) * z});
-  auto& registered = dynamic_cast<CFrameBoardPanel&>(env.GetContainer().Add(std::move(made)));
+  auto& registered = dynamic_cast<CFrameBoardPanel&>(ctx.Container().Add(std::move(made)));
   registered.SaveElem(true, false);
   master.GetRelations().Add(inElementDrawing ? kRelDrawingCopy : kRelProjCopy, registered.Guid());
   registered.GetRelations().Add(kRelMaster, master.Guid());

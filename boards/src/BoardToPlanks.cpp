@@ -10,6 +10,7 @@
 
 #include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Groups.hpp"
@@ -31,7 +32,12 @@ constexpr double kDown = -0.999;
 // The plank's front face carries the outline it is cut to.
 constexpr int kOutlineFace = 1;
 
-PanelPlanksAttach gAttach = nullptr;
+// The entries the element model fills, in the program's registry.
+struct SBoardToPlanksEntries {
+  PanelPlanksAttach attach = nullptr;
+  PanelingsSourceFn panelings = nullptr;
+};
+SBoardToPlanksEntries& Entries() { return Program().Get<SBoardToPlanksEntries>(); }
 
 struct Panel {
   std::string id;
@@ -127,8 +133,8 @@ double SnapUp(double v, double dx) {
 }
 
 // One plank from a piece of the strip along line (start, dir), or null.
-CFramePlankHandlerPlank* PieceToPlank(CFrameBoardPanel& master, P2 start, P2 dir, P2 n, const CklgeoPoly& piece,
-                                      double o, const Panel& panel, double m) {
+CFramePlankHandlerPlank* PieceToPlank(const CFrameCmdContext& ctx, CFrameBoardPanel& master, P2 start, P2 dir, P2 n,
+                                      const CklgeoPoly& piece, double o, const Panel& panel, double m) {
   double minAcross, maxAcross, minAlong, maxAlong;
   Extent(piece, start, dir, n, minAcross, maxAcross, minAlong, maxAlong);
   const double v = panel.x2 - panel.x1;
@@ -143,8 +149,8 @@ CFramePlankHandlerPlank* PieceToPlank(CFrameBoardPanel& master, P2 start, P2 dir
   FrameVec end = plane.PlaneToWorld(e2.x, e2.y) + normal * middle;
   FrameVec up = plane.XDir() * n.x + plane.YDir() * n.y;
 
-  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
-  auto& plank = dynamic_cast<CFramePlankHandlerPlank&>(env.GetContainer().Add(std::make_unique<CFramePlankHandlerPlank>()));
+  auto& plank =
+      dynamic_cast<CFramePlankHandlerPlank&>(ctx.Container().Add(std::make_unique<CFramePlankHandlerPlank>()));
   plank.InitNewPlank(master.Elem().header.floorInd, master.Elem().header.layer, nullptr);
   plank.SetWidth(panel.y2 - panel.y1);
   plank.SetHeight(o);
@@ -194,22 +200,20 @@ CFramePlankHandlerPlank* PieceToPlank(CFrameBoardPanel& master, P2 start, P2 dir
 
 }  // namespace
 
-void SetPanelPlanksAttach(PanelPlanksAttach attach) { gAttach = attach; }
+void SetPanelPlanksAttach(PanelPlanksAttach attach) { Entries().attach = attach; }
 
-PanelingsSourceFn& PanelingsSource() {
-  static PanelingsSourceFn source = nullptr;
-  return source;
-}
+PanelingsSourceFn& PanelingsSource() { return Entries().panelings; }
 
-bool PanelToPlanks(CFrameBoardPanel& board, bool temporary, std::vector<CFramePlankHandlerPlank*>& planks,
-                   const XMLItem& panelings, CFramePanelToPlanksReport* report) {
+bool PanelToPlanks(const CFrameCmdContext& ctx, CFrameBoardPanel& board, bool temporary,
+                   std::vector<CFramePlankHandlerPlank*>& planks, const XMLItem& panelings,
+                   CFramePanelToPlanksReport* report) {
   XMLItem paneling;
-  if (!board.ToPanelingXml(panelings, paneling)) return false;
+  if (!board.ToPanelingXml(ctx, panelings, paneling)) return false;
   const double dx = NumOr(board.GetParams(), "iPanelProfDX", 0);
   if (!(dx >= kMinDX)) return false;
-  CFrameBoardPanel* found = ResolveProjMaster(board);
+  CFrameBoardPanel* found = ResolveProjMaster(ctx, board);
   if (found == nullptr) {
-    Settings().Log(&board.Guid(), "Cannot convert orphan projection panel into planks");
+    ctx.Log(&board.Guid(), "Cannot convert orphan projection panel into planks");
     return false;
   }
   CFrameBoardPanel& master = *found;
@@ -256,7 +260,7 @@ bool PanelToPlanks(CFrameBoardPanel& board, bool temporary, std::vector<CFramePl
       }
       for (const CklgeoPoly& piece : pieces) {
         if (next.Contains(piece)) continue;
-        CFramePlankHandlerPlank* plank = PieceToPlank(master, start, dir, n, piece, o, panel, m);
+        CFramePlankHandlerPlank* plank = PieceToPlank(ctx, master, start, dir, n, piece, o, panel, m);
         if (plank == nullptr) continue;
         kl::CParamHandler& p = plank->GetParams();
         if (!panel.id.empty()) plank->SetMatId("block", panel.id.c_str());
@@ -277,7 +281,7 @@ bool PanelToPlanks(CFrameBoardPanel& board, bool temporary, std::vector<CFramePl
   if (temporary) return true;
 
   // Saved, grouped by material and section, attached to the board's layers.
-  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+  CFrameOpEnv& env = ctx.Scope();
   std::map<std::string, API_Guid> keys;
   for (CFramePlankHandlerPlank* plank : made) {
     if (IsNullGuid(plank->Guid())) plank->SaveElem(true, false);
@@ -290,6 +294,7 @@ bool PanelToPlanks(CFrameBoardPanel& board, bool temporary, std::vector<CFramePl
     const auto first = keys.emplace(key, plank->Guid()).first;
     kl::AddToNewGroup(env.Groups(), first->second, plank->Guid());
   }
-  if (gAttach != nullptr && !made.empty()) gAttach(master, made);
+  const PanelPlanksAttach attach = Entries().attach;
+  if (attach != nullptr && !made.empty()) attach(ctx, master, made);
   return true;
 }

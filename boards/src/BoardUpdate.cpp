@@ -9,6 +9,7 @@
 
 #include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -51,7 +52,10 @@ CFrameBoardPanel* AsBoardOrNull(CFrameElemBase* handler) {
   return handler != nullptr ? &AsBoard(*handler) : nullptr;
 }
 
-BoardCutTableStep gCutTableStep = nullptr;
+// The step the element model fills, in the program's registry.
+struct SBoardUpdateEntries {
+  BoardCutTableStep cutTables = nullptr;
+};
 
 }  // namespace
 
@@ -107,7 +111,8 @@ void ApplyBoardHostEdits(CFrameBoardPanel& board) {
   board.NormalizeOutline();
 }
 
-bool BoardMirrorFromCopy(CFrameBoardPanel& master, CFrameBoardPanel& copyBefore, const HostEditTransformation& edit) {
+bool BoardMirrorFromCopy(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copyBefore,
+                         const HostEditTransformation& edit) {
   if (copyBefore.IsProjection(nullptr) != kBoardProjCode) return false;
   FrameVec x, y, v;
   GetBoardProjCamAxes(copyBefore, x, y, v);
@@ -125,23 +130,25 @@ bool BoardMirrorFromCopy(CFrameBoardPanel& master, CFrameBoardPanel& copyBefore,
   plane.b = n.y;
   plane.c = n.z;
   plane.d = -n.Dot(point);
-  return master.Mirror(plane);
+  return master.Mirror(ctx, plane);
 }
 
-void CarryBoardChangeToRelated(CFrameBoardPanel& related, Int32 code, CFrameBoardPanel& changed,
-                               CFrameBoardPanel* changedBefore, CFrameBoardPanel* relatedBefore) {
+void CarryBoardChangeToRelated(const CFrameCmdContext& ctx, CFrameBoardPanel& related, Int32 code,
+                               CFrameBoardPanel& changed, CFrameBoardPanel* changedBefore,
+                               CFrameBoardPanel* relatedBefore) {
   if (related.McListLoaded()) related.SaveAndFreeMcList();
   if (changed.McListLoaded()) changed.SaveAndFreeMcList();
   const bool toCopy = code == kRelProjCopy || code == kRelDrawingCopy;
   if (changedBefore != nullptr && code == kRelMaster) {
     changed.flags |= kBoardFlagChangedOnCopy;
-    BoardProjToMaster(related, changed, *changedBefore, relatedBefore);
+    BoardProjToMaster(ctx, related, changed, *changedBefore, relatedBefore);
     CopyBoardFrom(related, changed);
     return;
   }
   bool followed = false;
   if (changedBefore != nullptr && toCopy) {
-    BoardMasterToProj(IsBoardProjCopy(related) ? kBoardProjCode : 0, related, changed, changedBefore, relatedBefore);
+    BoardMasterToProj(ctx, IsBoardProjCopy(related) ? kBoardProjCode : 0, related, changed, changedBefore,
+                      relatedBefore);
     followed = true;
   }
   if (toCopy && IsBoardProjCopy(related) && !followed) {
@@ -184,12 +191,12 @@ int CFrameUpdateBoard::CompareMaster(CFrameElemBase& previousCopy, CFrameElemBas
 bool CFrameUpdateBoard::MirrorFromProjection(CFrameElemBase& master, CFrameElemBase&, CFrameElemBase& previousCopy,
                                              const HostEditTransformation* operation) {
   if (operation == nullptr) return false;
-  return BoardMirrorFromCopy(AsBoard(master), AsBoard(previousCopy), *operation);
+  return BoardMirrorFromCopy(ctx_, AsBoard(master), AsBoard(previousCopy), *operation);
 }
 
 void CFrameUpdateBoard::UpdateDependent(CFrameElemBase& dependent, Int32 relationType, CFrameElemBase& related,
                                         CFrameElemBase* previousRelated, CFrameElemBase* previousDependent) {
-  CarryBoardChangeToRelated(AsBoard(dependent), relationType, AsBoard(related), AsBoardOrNull(previousRelated),
+  CarryBoardChangeToRelated(ctx_, AsBoard(dependent), relationType, AsBoard(related), AsBoardOrNull(previousRelated),
                             AsBoardOrNull(previousDependent));
 }
 
@@ -203,15 +210,14 @@ std::shared_ptr<CFrameElemBase> CFrameUpdateBoard::Clone(CFrameElemBase& handler
 
 // --- cut tables ----------------------------------------------------------------------------
 
-bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks) {
+bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks) {
   const CFramePlankBody body(&board);
   const FrameVec X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
   CPlanePoly& plane = board.PlanePoly();
   const FrameVec origin = plane.Origin(), px = plane.XDir(), py = plane.YDir(), pn = plane.Normal();
   std::vector<double> values;
-  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
   for (const API_Guid& guid : planks) {
-    CFrameElemBase* handler = env.GetContainer().GetElemByGuid(guid, kElemKindsOwn);
+    CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
     IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr;
     if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
     CFramePlankFrame f;
@@ -258,11 +264,10 @@ bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks
 
 // --- the step after both passes ------------------------------------------------------------
 
-void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners) {
-  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+void CollectOwnerLayers(const CFrameCmdContext& ctx, const kl::GuidSet& elements, kl::GuidSet& owners) {
   for (const API_Guid& guid : elements) {
     // What the passes reached is open in the environment; nothing else is opened.
-    CFrameElemBase* handler = env.GetContainer().Find(guid);
+    CFrameElemBase* handler = ctx.Container().Find(guid);
     if (handler == nullptr || handler->DeleteState() != kDeleteNone) continue;
     IFramePlankHandler* plank = handler->ToPlank();
     if (plank == nullptr || plank->IsProjection(nullptr) != 0) continue;
@@ -278,16 +283,17 @@ void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners) {
   }
 }
 
-void SetBoardCutTableStep(BoardCutTableStep step) { gCutTableStep = step; }
+void SetBoardCutTableStep(BoardCutTableStep step) { Program().Get<SBoardUpdateEntries>().cutTables = step; }
 
-void UpdateChangedBoards(CFrameUpdateBase* boards, CFrameUpdateBase& planks) {
-  if (gCutTableStep == nullptr) return;
+void UpdateChangedBoards(const CFrameCmdContext& ctx, CFrameUpdateBase* boards, CFrameUpdateBase& planks) {
+  const BoardCutTableStep cutTables = Program().Get<SBoardUpdateEntries>().cutTables;
+  if (cutTables == nullptr) return;
   kl::GuidSet owners;
   for (CFrameUpdateBase* pass : {boards, &planks}) {
     if (pass == nullptr) continue;
     kl::GuidSet elements = pass->VisitedSet();
     for (const auto& entry : pass->Entries()) elements.insert(entry.first);
-    CollectOwnerLayers(elements, owners);
+    CollectOwnerLayers(ctx, elements, owners);
   }
-  if (!owners.empty()) gCutTableStep(owners);
+  if (!owners.empty()) cutTables(ctx, owners);
 }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Boards/BoardUpdate.hpp"
 #include "Boards/SawCut.hpp"
 #include "Core/ChangeHandler.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
+#include "Core/NotificationRouter.hpp"
+#include "Core/Services.hpp"
 #include "KlHost/ElemAccess.hpp"
-#include "Boards/BoardUpdate.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Plank/BodySource.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -63,23 +65,24 @@ bool BoardOutline(IFramePlankHandler& plank, CklgeoPoly& outline) {
 
 // The saw-cut objects the user changed or made are normalised (their iX1/iY1 moved
 // into the position, A and B kept at the line's extents).
-void ApplySawCutChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
+void ApplySawCutChanges(const CFrameServices& services, CFrameChangeHandler& changes) {
   for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeDeleted)) != 0) continue;
     if ((change.flags & (kChangeChanged | kChangeNew)) == 0 ||
-        !Settings().IsLibPartOf(change.libIndex, FramePart::BoardsObject))
+        !services.Kinds().IsLibPartOf(change.libIndex, FramePart::BoardsObject))
       continue;
     HostElementRecord element{};
-    if (kl::GetElemByGuid(change.elemType, guid, element) != NoError || !IsSawCutObject(element)) continue;
+    if (kl::GetElemByGuid(change.elemType, guid, element) != NoError || !IsSawCutObject(services.Kinds(), element))
+      continue;
     // The normalising change is the step's own: not recorded as another change.
     CFrameChangeHandler::Suspension hold(changes);
-    UpdateSawCutObject(element);
+    UpdateSawCutObject(services, element);
   }
 }
 
 }  // namespace
 
-void InstallBoards() {
+void InstallBoards(const CFrameServices& services) {
   std::vector<std::unique_ptr<IFrameType>>& types = FrameTypes();
   const bool known = std::any_of(types.begin(), types.end(), [](const std::unique_ptr<IFrameType>& t) {
     return dynamic_cast<const CFrameTypeBoard*>(t.get()) != nullptr;
@@ -88,9 +91,12 @@ void InstallBoards() {
   CutHooks().boardCut = BoardCut;
   SetBoardOutlineSource(BoardOutline);
   CFrameBoardUpdateHooks& updates = BoardUpdateHooks();
-  updates.makePass = [](CFrameChangeSummary* summary) -> std::unique_ptr<CFrameUpdateBase> {
-    return std::make_unique<CFrameUpdateBoard>(summary);
+  updates.makePass = [](const CFrameCmdContext& ctx,
+                        CFrameChangeSummary* summary) -> std::unique_ptr<CFrameUpdateBase> {
+    return std::make_unique<CFrameUpdateBoard>(ctx, summary);
   };
   updates.afterPasses = UpdateChangedBoards;
-  Settings().ChangeHandler().SetStep(CFrameChangeStep::SawCuts, ApplySawCutChanges);
+  services.Notifications().Changes().SetStep(
+      CFrameChangeStep::SawCuts,
+      [&services](CFrameChangeHandler& changes, kl::GuidSet&) { ApplySawCutChanges(services, changes); });
 }

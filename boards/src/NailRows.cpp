@@ -9,11 +9,10 @@
 #include <utility>
 
 #include "Boards/BoardOwner.hpp"
-#include "Core/FrameSettings.hpp"
+#include "NailRowGeom.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
-#include "NailRowGeom.hpp"
 
 namespace {
 
@@ -49,11 +48,11 @@ bool Inside(const CIntervalSet& set, double x, Interval1D& found) {
 // The nails the save's fit of the target's machinings leaves out: those not inside
 // the face's outline pieces by more than the CNC limit of the target's kind (the
 // limit less 0.0001, as the fit keeps it).
-int CountNearEdge(const SFrameNailFace& face, const std::vector<SFrameNailCreatedLine::SNail>& nails) {
+int CountNearEdge(const SFrameNailRowJob& job, const SFrameNailFace& face,
+                  const std::vector<SFrameNailCreatedLine::SNail>& nails) {
   if (face.target == nullptr || face.target->handler == nullptr || face.outline.pieces.empty()) return 0;
-  static const CFrameCncLimits kDefaults;
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  const CFrameCncLimits& limits = env != nullptr ? env->GetOutermost().GetCncLimits() : kDefaults;
+  const CFrameCncLimits defaults;
+  const CFrameCncLimits& limits = job.limits != nullptr ? *job.limits : defaults;
   const bool board = face.target->handler->kindMask == kElemKindBoard;
   const double limit = (board ? limits.nailMinDistBoard : limits.nailMinDistPlank) - kCncLimitSpare;
   int near = 0;
@@ -87,8 +86,9 @@ void PlaceSingle(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrame
   if (k.from < x - kPosEps && k.to > y + kPosEps) {
     double px, py;
     nailrow::PointAt(face.checker.line, p, px, py);
-    Settings().LogF(GuidOf(face), "Nail target %s: Skipped nailing point at %.0f, %.0f because of overlap and no space",
-                    TargetId(face).c_str(), px * 1000, py * 1000);
+    job.services.LogF(GuidOf(face),
+                      "Nail target %s: Skipped nailing point at %.0f, %.0f because of overlap and no space",
+                      TargetId(face).c_str(), px * 1000, py * 1000);
     return;
   }
   if (depth >= kMaxSplitDepth) return;
@@ -225,7 +225,7 @@ void WalkSingleNails(const SFrameNailRowJob& job, SFrameNailFace& face, const SF
   const double maxNails = length / std::max(m, kNailMinSpacing) + 2;
   const double maxPasses = maxNails * (length / kBackStep + blocked.GetCount() + 2);
   const auto exceeded = [&] {
-    Settings().LogF(GuidOf(face), "WARNING: Spacing rule exceeded. Target ID=%s", TargetId(face).c_str());
+    job.services.LogF(GuidOf(face), "WARNING: Spacing rule exceeded. Target ID=%s", TargetId(face).c_str());
   };
   double g = o + gs;
   double nails = 0;
@@ -423,7 +423,7 @@ void CreateNailLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFr
     }
   }
   for (const SFrameNailCreatedLine::SNail& nail : made.nails) face.checker.AddNail(nail.x, nail.y, plank, set);
-  face.nearEdge += CountNearEdge(face, made.nails);
+  face.nearEdge += CountNearEdge(job, face, made.nails);
   face.created.push_back(std::move(made));
 }
 

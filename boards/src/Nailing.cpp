@@ -11,7 +11,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
@@ -48,7 +48,10 @@ class CNoNailingLayers : public IFrameNailingLayers {
   }
 };
 std::unique_ptr<IFrameNailingLayers> NoNailingLayers() { return std::make_unique<CNoNailingLayers>(); }
-NailingLayersFactory gLayersFactory = &NoNailingLayers;
+// The factory the element model fills, in the program's registry.
+struct SNailingEntries {
+  NailingLayersFactory layers = &NoNailingLayers;
+};
 
 int McCode(const CFrameMcBase& mc) { return static_cast<int>(mc.par[0]); }
 bool MadeByNailing(double flags) { return (static_cast<long long>(flags) & kNailLineGeneratedBit) != 0; }
@@ -70,24 +73,22 @@ void RemoveMadeNails(IFramePlankHandler& element, bool boardSidesOnly) {
   }
 }
 
-IFramePlankHandler* OpenMaster(IFramePlankHandler& copy) {
+IFramePlankHandler* OpenMaster(const CFrameCmdContext& ctx, IFramePlankHandler& copy) {
   for (const auto& [key, relation] : copy.GetRelations().Relations())
-    if (relation.type == kRelMaster) return dynamic_cast<IFramePlankHandler*>(GetElemX(relation.guid, kMasterKinds));
+    if (relation.type == kRelMaster) return dynamic_cast<IFramePlankHandler*>(ctx.GetElem(relation.guid, kMasterKinds));
   return nullptr;
 }
 
 // Tells the user of the nails made on the target's face that its save leaves out,
 // too near the edge for the CNC (the limits of the command's environment).
-void ReportNearEdge(const SFrameNailFace& face) {
+void ReportNearEdge(const CFrameCmdContext& ctx, const SFrameNailFace& face) {
   if (face.nearEdge == 0 || face.target == nullptr || face.target->handler == nullptr) return;
-  static const CFrameCncLimits kDefaults;
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  const CFrameCncLimits& limits = env != nullptr ? env->GetOutermost().GetCncLimits() : kDefaults;
+  const CFrameCncLimits& limits = ctx.Scope().GetOutermost().GetCncLimits();
   const IFramePlankHandler& target = *face.target->handler;
   const bool board = target.kindMask == kElemKindBoard;
-  Settings().LogF(&target.Guid(), "Nail target %s: %d nail(s) left out, closer than %.0f mm to the %s's edge (CNC limit)",
-                  face.target->IdText().c_str(), face.nearEdge,
-                  (board ? limits.nailMinDistBoard : limits.nailMinDistPlank) * 1000, board ? "board" : "plank");
+  ctx.LogF(&target.Guid(), "Nail target %s: %d nail(s) left out, closer than %.0f mm to the %s's edge (CNC limit)",
+           face.target->IdText().c_str(), face.nearEdge,
+           (board ? limits.nailMinDistBoard : limits.nailMinDistPlank) * 1000, board ? "board" : "plank");
 }
 
 // The row through the two face points, or false for one of no length.
@@ -104,11 +105,13 @@ const API_Guid& NailMarkerGuid() {
 }
 
 void SetNailingLayersFactory(NailingLayersFactory factory) {
-  gLayersFactory = factory != nullptr ? factory : &NoNailingLayers;
+  Program().Get<SNailingEntries>().layers = factory != nullptr ? factory : &NoNailingLayers;
 }
-std::unique_ptr<IFrameNailingLayers> MakeNailingLayers() { return gLayersFactory(); }
+std::unique_ptr<IFrameNailingLayers> MakeNailingLayers() { return Program().Get<SNailingEntries>().layers(); }
 
-CFrameNailing::CFrameNailing() { CFrameNailingPresets::SSettings::SetDefaults(settings); }
+CFrameNailing::CFrameNailing(const CFrameCmdContext& ctx) : ctx_(ctx), rows_(ctx.Services()) {
+  CFrameNailingPresets::SSettings::SetDefaults(settings);
+}
 CFrameNailing::~CFrameNailing() = default;
 
 // --- collection ----------------------------------------------------------------------
@@ -116,7 +119,7 @@ CFrameNailing::~CFrameNailing() = default;
 SFrameNailTarget* CFrameNailing::AddTarget(IFramePlankHandler& element) {
   if (auto* board = dynamic_cast<CFrameBoardPanel*>(&element)) {
     const bool copy = IsBoardProjCopy(*board);
-    CFrameBoardPanel* master = copy ? ResolveProjMaster(*board) : board;
+    CFrameBoardPanel* master = copy ? ResolveProjMaster(ctx_, *board) : board;
     if (master == nullptr) return nullptr;
     SFrameNailTarget t = SFrameNailTarget::FromHandler(*master, withBodies);
     t.projHandler = copy ? board : nullptr;
@@ -126,7 +129,7 @@ SFrameNailTarget* CFrameNailing::AddTarget(IFramePlankHandler& element) {
   if ((element.kindMask & kElemKindPlank) == 0) return nullptr;
   IFramePlankHandler* master = &element;
   const bool copy = element.IsProjection(nullptr) != 0;
-  if (copy) master = OpenMaster(element);
+  if (copy) master = OpenMaster(ctx_, element);
   if (master == nullptr) return nullptr;
   SFrameNailTarget t = SFrameNailTarget::FromHandler(*master, withBodies);
   t.projHandler = copy ? &element : nullptr;
@@ -162,7 +165,7 @@ bool CFrameNailing::CollectFromSelection() {
           double nails = 0;
           if (!params.OpenElem(rec, false, false) || !params.GetNum("iNailNum", nails)) nails = 0;
           points.push_back({rec.object.pos.x, rec.object.pos.y, static_cast<Int32>(nails)});
-        } else if (auto* plank = dynamic_cast<IFramePlankHandler*>(GetElemX(item.guid, kSelectionKinds))) {
+        } else if (auto* plank = dynamic_cast<IFramePlankHandler*>(ctx_.GetElem(item.guid, kSelectionKinds))) {
           AddTarget(*plank);
         }
         break;
@@ -210,6 +213,7 @@ const SFrameNailRowJob& CFrameNailing::PrepareRows() {
   rows_.settings.nofirstlast = settings.nofirstlast != 0;
   rows_.settings.forcenail = settings.forcenail;
   rows_.fills = fills;
+  rows_.limits = &ctx_.Scope().GetOutermost().GetCncLimits();
   return rows_;
 }
 
@@ -302,7 +306,7 @@ void CFrameNailing::DoNailing() {
       NailForcedPoints(face, &contacts);
       NailDrawnLines(face, &contacts);
       NailBoardContacts(face, contacts);
-      ReportNearEdge(face);
+      ReportNearEdge(ctx_, face);
     }
   }
 
@@ -323,7 +327,7 @@ void CFrameNailing::DoNailing() {
       NailForcedPoints(face, nullptr);
       NailDrawnLines(face, nullptr);
       NailPlankContacts(face, contacts);
-      ReportNearEdge(face);
+      ReportNearEdge(ctx_, face);
     }
   }
 }

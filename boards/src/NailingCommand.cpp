@@ -6,6 +6,7 @@
 
 #include "Boards/Nailing.hpp"
 #include "Core/FrameSettings.hpp"
+#include "KlUi/Messages.hpp"
 #include "Plank/OpEnv.hpp"
 
 namespace {
@@ -17,8 +18,9 @@ constexpr double kMinBoardToPlank = 0.001;
 
 }  // namespace
 
-GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& given, EFrameNailingMode mode, bool silent,
-                            SFrameNailingStatus* status, const kl::GuidSet* targetPlanks) {
+GSErrCode RunNailingCommand(const CFrameServices& services, const CFrameNailingPresets::SSettings& given,
+                            EFrameNailingMode mode, bool silent, SFrameNailingStatus* status,
+                            const kl::GuidSet* targetPlanks) {
   SFrameNailingStatus local;
   SFrameNailingStatus& out = status != nullptr ? *status : local;
   out = {};
@@ -31,9 +33,9 @@ GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& given, EFrame
     out.badField = bad;
     const std::invalid_argument error(std::string("Nailing: bad ") + bad);
     if (silent)
-      Settings().LogException(error, nullptr);
+      services.LogException(error, nullptr);
     else
-      Settings().AlertException(error, nullptr);
+      services.AlertException(error, nullptr);
     return kFrameError;
   }
   const bool removeOnly = mode == EFrameNailingMode::RemoveOnly;
@@ -43,16 +45,16 @@ GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& given, EFrame
     settings.doplanks = 0;
   }
   bool found = false;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   const GSErrCode err = RunEnvCommand(
       env, true,
       [&] {
-        CFrameNailing job;
+        CFrameNailing job(env.Context());
         std::memcpy(&job.settings, &settings, sizeof settings);
         found = job.CollectFromSelection();
         if (!found) return;
         if (targetPlanks != nullptr) job.MarkTargetPlanks(*targetPlanks);
-        if (!removeOnly) WriteNailingSettingsBlock(given);
+        if (!removeOnly) WriteNailingSettingsBlock(services.Config(), given);
         job.RemoveOldNails(removeOnly);
         if (!removeOnly) job.DoNailing();
       },
@@ -64,9 +66,9 @@ GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& given, EFrame
   if (!found) {
     out.status = 2;
     if (silent)
-      Settings().LogResF(nullptr, kStrSelectTargets);
+      services.LogRes(nullptr, kStrSelectTargets);
     else
-      Settings().AlertResF(kStrSelectTargets);
+      kl::MsgBox(0, services.Str(kStrSelectTargets).c_str(), nullptr);
   }
   return NoError;
 }

@@ -12,9 +12,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "Core/FrameSettings.hpp"
-#include "GSRoot/UniString.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Core/XmlBase.hpp"
+#include "GSRoot/UniString.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
@@ -195,7 +197,7 @@ void ReadPreset(const XMLItem& node, SSettings& s) {
 
 // Writes text beside path and renames it over path: a failed write leaves the file at
 // path as it was. Empty when written, else string 14 with the path.
-std::string WriteBesideAndRename(const std::string& path, const std::string& text) {
+std::string WriteBesideAndRename(const CFrameTextCatalogue& texts, const std::string& path, const std::string& text) {
   const std::string beside = path + ".tmp";
   std::FILE* file = FOpenUtf8(beside.c_str(), "wb");
   bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -203,7 +205,7 @@ std::string WriteBesideAndRename(const std::string& path, const std::string& tex
   if (written && RenameFileUtf8(beside.c_str(), path.c_str()) != 0) written = false;
   if (written) return std::string();
   if (file != nullptr) RemoveFileUtf8(beside.c_str());
-  return Settings().Texts().Format(kStrWriteFailed, path.c_str());
+  return texts.Format(kStrWriteFailed, path.c_str());
 }
 
 }  // namespace
@@ -265,8 +267,9 @@ bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCount
   XMLParseStatus status;
   const XMLItem root = XMLItem::ParseBuffer(utf8, length, nullptr, &status);
   if (root.IsEmpty() || status.error != kXmlOk) {
-    if (error != nullptr) *error = Settings().Texts().Format(kStrReadFailed, fileName != nullptr ? fileName : "",
-                                                     static_cast<int>(status.line), static_cast<int>(status.column));
+    if (error != nullptr)
+      *error = services_.Texts().Format(kStrReadFailed, fileName != nullptr ? fileName : "",
+                                        static_cast<int>(status.line), static_cast<int>(status.column));
     return false;
   }
   const Int32 count = root.GetChildCount();
@@ -287,7 +290,7 @@ bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCount
       if (found != index.end()) {
         std::memcpy(presets[found->second].get(), preset.get(), sizeof(SSettings));
         ++counts.replaced;
-        if (logReplaced) Settings().LogF(nullptr, "NOTE: Replaced nailing preset \"%s\" with newer one\n", preset->id);
+        if (logReplaced) services_.LogF(nullptr, "NOTE: Replaced nailing preset \"%s\" with newer one\n", preset->id);
       } else {
         index.emplace(preset->id, presets.size());
         presets.push_back(std::move(preset));
@@ -296,7 +299,7 @@ bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCount
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      Settings().LogException(e, "Skipped nailing:\n%s", NodeText(child).c_str());
+      services_.LogException(e, "Skipped nailing:\n%s", NodeText(child).c_str());
       ++counts.skipped;
     }
   }
@@ -342,8 +345,8 @@ void CFrameNailingPresets::Load() {
   fileUnparsed_ = false;
   std::string path;
   try {
-    if (!GetNailingsXmlPath(Settings().Block(), path)) {
-      Settings().LogF(nullptr, "The path of the nailing presets file %s does not fit.\n", kFileName);
+    if (!GetNailingsXmlPath(services_.Config().Record(), path)) {
+      services_.LogF(nullptr, "The path of the nailing presets file %s does not fit.\n", kFileName);
       return;
     }
     std::size_t length = 0;
@@ -353,11 +356,11 @@ void CFrameNailingPresets::Load() {
     std::string error;
     if (!ReadText(bytes.get(), length, counts, true, path.c_str(), &error)) {
       fileUnparsed_ = true;
-      Settings().LogF(nullptr, "%s\n", error.c_str());
+      services_.LogF(nullptr, "%s\n", error.c_str());
     }
     Sort();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "Loading nailing presets failed: %s", path.c_str());
+    services_.LogException(e, "Loading nailing presets failed: %s", path.c_str());
   }
 }
 
@@ -365,15 +368,15 @@ bool CFrameNailingPresets::Save(std::string* error) {
   Sort();
   std::string path;
   std::string message;
-  if (!GetNailingsXmlPath(Settings().Block(), path)) {
+  if (!GetNailingsXmlPath(services_.Config().Record(), path)) {
     message = std::string("The path of the nailing presets file ") + kFileName + " does not fit.";
   } else if (fileUnparsed_) {
     message = "The file " + path + " does not parse; it was left as it is.";
   } else {
-    message = WriteBesideAndRename(path, WriteText());
+    message = WriteBesideAndRename(services_.Texts(), path, WriteText());
   }
   if (message.empty()) return true;
-  Settings().LogF(nullptr, "%s\n", message.c_str());
+  services_.LogF(nullptr, "%s\n", message.c_str());
   if (error != nullptr) *error = message;
   return false;
 }
@@ -388,12 +391,12 @@ bool CFrameNailingPresets::Import(const char* utf8Path, std::string& text) {
     text = error;
     return false;
   }
-  text = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
+  text = services_.Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
   return true;
 }
 
 bool CFrameNailingPresets::Export(const char* utf8Path, std::string* error) {
-  const std::string message = WriteBesideAndRename(utf8Path != nullptr ? utf8Path : "", WriteText());
+  const std::string message = WriteBesideAndRename(services_.Texts(), utf8Path != nullptr ? utf8Path : "", WriteText());
   if (message.empty()) return true;
   if (error != nullptr) *error = message;
   return false;
@@ -404,7 +407,7 @@ CFrameNailingPresets::Preset CFrameNailingPresets::AddNew(const SSettings& sourc
   std::memcpy(preset.get(), &source, sizeof(SSettings));
   preset->TerminateTexts();
   const std::string whole = copy ? NailingIdUtf8(source) : std::string();
-  const std::string suffix = Settings().Texts().Get(copy ? kStrCopy : kStrUntitled);
+  const std::string suffix = services_.Texts().Get(copy ? kStrCopy : kStrUntitled);
   // The prefix gives way to the suffix, never below nothing, and ends on a character.
   const std::size_t keep = suffix.size() < kNewIdRoom ? kNewIdRoom - suffix.size() : 0;
   const std::string prefix = whole.substr(0, Utf8CutLength(whole, keep));
@@ -421,7 +424,7 @@ CFrameNailingPresets::Preset CFrameNailingPresets::AddNew(const SSettings& sourc
   }
   const std::string text = "Every name from " + prefix + suffix + "1 to " + std::to_string(kMaxNewNumber) +
                            " is taken; no preset was added.";
-  Settings().LogF(nullptr, "%s\n", text.c_str());
+  services_.LogF(nullptr, "%s\n", text.c_str());
   if (message != nullptr) *message = text;
   return nullptr;
 }
@@ -466,17 +469,17 @@ const char* ReadNailingSettings(const void* data, std::size_t length, CFrameNail
   return settings.BadDistance();
 }
 
-const char* ReadNailingSettingsBlock(CFrameNailingPresets::SSettings& settings) {
+const char* ReadNailingSettingsBlock(const CFrameConfigStore& config, CFrameNailingPresets::SSettings& settings) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kBlockTag, &header, 1);
+  const void* data = config.GetBlock(kBlockTag, &header, 1);
   return ReadNailingSettings(data, data != nullptr && header != nullptr ? header->length : 0, settings);
 }
 
-void WriteNailingSettingsBlock(const CFrameNailingPresets::SSettings& settings) {
+void WriteNailingSettingsBlock(CFrameConfigStore& config, const CFrameNailingPresets::SSettings& settings) {
   SSettings copy;
   std::memcpy(&copy, &settings, sizeof copy);
   copy.reserved0 = 0;
   copy.reserved1 = 0;
   copy.TerminateTexts();
-  Settings().SetCfgBlock(kBlockTag, static_cast<Int32>(sizeof copy), 0, &copy, 1);
+  config.SetBlock(kBlockTag, static_cast<Int32>(sizeof copy), 0, &copy, 1);
 }

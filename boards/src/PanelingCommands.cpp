@@ -158,15 +158,16 @@ void AppendFormatted(const XMLItem& node, int depth, std::string& out) {
 
 }  // namespace
 
-int PickPanelingFromSelection(const std::vector<API_Guid>& selection, const XMLItem& panelings, XMLItem& out) {
+int PickPanelingFromSelection(const CFrameCmdContext& ctx, const std::vector<API_Guid>& selection,
+                              const XMLItem& panelings, XMLItem& out) {
   int count = 0;
   for (const API_Guid& guid : selection) {
-    auto* plank = dynamic_cast<IFramePlankHandler*>(GetElemX(guid, kOwnPlankKinds));
+    auto* plank = dynamic_cast<IFramePlankHandler*>(ctx.GetElem(guid, kOwnPlankKinds));
     if (plank == nullptr) continue;
     count = -1;
     if (auto* board = dynamic_cast<CFrameBoardPanel*>(plank)) {
       XMLItem made;
-      if (board->ToPanelingXml(panelings, made)) {
+      if (board->ToPanelingXml(ctx, panelings, made)) {
         out = made;
         count = 1;
       }
@@ -179,13 +180,14 @@ int PickPanelingFromSelection(const std::vector<API_Guid>& selection, const XMLI
   return int(selection.size());
 }
 
-int ApplyPanelingToBoards(const std::vector<API_Guid>& selection, const XMLItem& paneling) {
+int ApplyPanelingToBoards(const CFrameCmdContext& ctx, const std::vector<API_Guid>& selection,
+                          const XMLItem& paneling) {
   int count = 0;
   kl::GuidSet done;
   for (const API_Guid& guid : selection) {
-    auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guid, kBoardKind));
+    auto* board = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(guid, kBoardKind));
     if (board == nullptr) continue;
-    CFrameBoardPanel* master = ResolveProjMaster(*board);
+    CFrameBoardPanel* master = ResolveProjMaster(ctx, *board);
     if (master == nullptr || !done.insert(master->Guid()).second) continue;
     master->SetFromXml(paneling);
     ++count;
@@ -193,12 +195,13 @@ int ApplyPanelingToBoards(const std::vector<API_Guid>& selection, const XMLItem&
   return count;
 }
 
-bool SetPanelStackingHeight(CFrameBoardPanel& board, double height, const XMLItem& panelings) {
+bool SetPanelStackingHeight(const CFrameCmdContext& ctx, CFrameBoardPanel& board, double height,
+                            const XMLItem& panelings) {
   double dx = 0;
   board.GetParams().GetNum("iPanelProfDX", dx);
   if (!(dx > kProfiledDx)) return false;
   XMLItem paneling;
-  if (!board.ToPanelingXml(panelings, paneling)) return false;
+  if (!board.ToPanelingXml(ctx, panelings, paneling)) return false;
   if (paneling.CountChildren("panel") != 1) return false;
   XMLItem panel = paneling.GetChildByName("panel");
   if (!IsNamed(panel, "panel")) return false;
@@ -211,9 +214,9 @@ bool SetPanelStackingHeight(CFrameBoardPanel& board, double height, const XMLIte
   return true;
 }
 
-int DrawPanelingToFloorPlan(const XMLItem& paneling, double a, double b) {
+int DrawPanelingToFloorPlan(const CFrameCmdContext& ctx, const XMLItem& paneling, double a, double b) {
   FloorPlanMaker maker;
-  maker.floor = GetOpEnvX().Stories().info.actStory;
+  maker.floor = ctx.Scope().Stories().info.actStory;
   const double height = NumberAttrX(paneling, "height");
   maker.Hotspot(a, b);
   maker.Hotspot(a + height, b);

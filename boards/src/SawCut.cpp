@@ -81,9 +81,9 @@ void CFrameSawLine::ReadFromObject(const API_Guid& object) {
   lineIndex = 0;
 }
 
-bool IsSawCutObject(const HostElementRecord& element) {
+bool IsSawCutObject(const CFrameKindRegistry& kinds, const HostElementRecord& element) {
   return element.header.typeID == HostElemType::Object &&
-         Settings().IsLibPartOf(element.object.libInd, FramePart::BoardsObject);
+         kinds.IsLibPartOf(element.object.libInd, FramePart::BoardsObject);
 }
 
 bool SetSawCutObjectSize(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params) {
@@ -126,15 +126,15 @@ bool NormaliseSawCutObject(HostElementRecord& element, HostElementMask& mask, kl
   return SetSawCutObjectSize(element, &mask, params) || changed;
 }
 
-void UpdateSawCutObject(const HostElementRecord& element) {
+void UpdateSawCutObject(const CFrameServices& services, const HostElementRecord& element) {
   HostElementRecord record = element;
   kl::CParamHandler params(true);
   if (!params.OpenElem(record, true, false))
     kl::ThrowAcadExceptionGuid(params.GetErrCode(), record.header.guid, "UpdateSawCutObject: %s",
                                params.GetErrContext());
   if (!SawCutEndsFinite(params)) {
-    Settings().LogF(nullptr, "%s %s: the line's ends are not numbers, left as it is", kSawCutPartName,
-                    GS::Guid(record.header.guid).ToString().c_str());
+    services.LogF(nullptr, "%s %s: the line's ends are not numbers, left as it is", kSawCutPartName,
+                  GS::Guid(record.header.guid).ToString().c_str());
     return;
   }
   HostElementMask mask{};
@@ -144,8 +144,9 @@ void UpdateSawCutObject(const HostElementRecord& element) {
                                params.GetErrContext());
 }
 
-void CreateSawLine(const std::string& id, const HostElementRecord& source, double x1, double y1, double x2,
-                   double y2, int flags, double routerMaxLen, const XMLItem& settings, HostElementRecord& out) {
+void CreateSawLine(const CFrameCmdContext& ctx, const std::string& id, const HostElementRecord& source, double x1,
+                   double y1, double x2, double y2, int flags, double routerMaxLen, const XMLItem& settings,
+                   HostElementRecord& out) {
   const Int32 part = CheckLibPartLoadedX(GS::Guid::Parse(kSawCutPartGuid));
   GSErrCode err = NoError;
   out = kl::NewObjectFromDefaults(part, &err);
@@ -168,7 +169,7 @@ void CreateSawLine(const std::string& id, const HostElementRecord& source, doubl
   if ((flags & 3) != 3 && std::hypot(x2 - x1, y2 - y1) < routerMaxLen - kSawRouterMargin)
     params.SetNum("iToolType", kSawToolRouter);
   SetSawCutObjectSize(out, nullptr, params);
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->CheckLayer(out.header.layer, false, false);
+  ctx.Scope().CheckLayer(out.header.layer, false, false);
   if (!settings.IsEmpty()) {
     kl::CAcadXmlToElem converter;
     converter.Init(&out, &params);

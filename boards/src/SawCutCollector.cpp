@@ -8,12 +8,13 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
+#include "Core/Program.hpp"
 #include "GSRoot/Guid.hpp"
-#include "ACAPI/HostCalls.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
 #include "KlgeoPoly/Line2D.hpp"
@@ -178,14 +179,9 @@ class CBoxGrid {
   unsigned stamp_ = 0;
 };
 
-std::string ObjectId(const API_Guid& guid) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  return env != nullptr ? env->GetElemIdCached(guid) : std::string();
-}
+std::string ObjectId(const CFrameCmdContext& ctx, const API_Guid& guid) { return ctx.Scope().GetElemIdCached(guid); }
 
-void SelectObject(const API_Guid& guid) {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->SelectElem(guid);
-}
+void SelectObject(const CFrameCmdContext& ctx, const API_Guid& guid) { ctx.Scope().SelectElem(guid); }
 
 std::string Length(double value) { return FormatLengthText(value); }
 
@@ -263,17 +259,17 @@ CFrameSawGroup* CFrameSawCutCollector::GetGroup(const API_Guid& layer, CFrameBoa
   return &group;
 }
 
-void CFrameSawCutCollector::AddLayerOutlines(const API_Guid& layer, std::size_t first,
+void CFrameSawCutCollector::AddLayerOutlines(const CFrameCmdContext& ctx, const API_Guid& layer, std::size_t first,
                                              std::vector<CFrameSawGroup*>& touched) {
   CFrameElemRelations layerRelations;
   if (!layerRelations.OpenGuid(layer, false) && layerRelations.error != NoError) return;
-  for (CFrameBoardPanel* board : CollectLayerBoards(layer, layerRelations.relations)) {
+  for (CFrameBoardPanel* board : CollectLayerBoards(ctx, layer, layerRelations.relations)) {
     // Insulation slabs are not cut on the saw: their outlines would claim the cuts
     // of the sheets drawn over them.
     if (IsBoardProjCopy(*board) || board->GetBoardKind() == kBoardKindInsulation) continue;
     for (const auto& [key, relation] : board->GetRelations().Relations()) {
       if (relation.type != kRelDrawingCopy) continue;
-      auto* copy = dynamic_cast<CFrameBoardPanel*>(GetElemX(relation.guid, kElemKindsAll));
+      auto* copy = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(relation.guid, kElemKindsAll));
       if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
       CFrameSawGroup* group = GetGroup(layer, *copy, relation.flag1, first);
       if (group == nullptr || !group->AddBoard(*board)) continue;
@@ -283,7 +279,7 @@ void CFrameSawCutCollector::AddLayerOutlines(const API_Guid& layer, std::size_t 
   }
 }
 
-void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& candidates,
+void CFrameSawCutCollector::AddToElementDrawings(const CFrameCmdContext& ctx, const std::vector<API_Guid>& candidates,
                                                  const std::vector<API_Guid>& layers,
                                                  std::vector<CFrameSawGroup*>& touched, std::size_t drawnFirst) {
   struct Candidate {
@@ -297,7 +293,7 @@ void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& ca
     CFrameElemRelations relations;
     if (!relations.OpenGuid(layer, false)) continue;
     Candidate c{layer, {}, {}, {}};
-    for (CFrameBoardPanel* board : CollectLayerBoards(layer, relations.relations))
+    for (CFrameBoardPanel* board : CollectLayerBoards(ctx, layer, relations.relations))
       if (!IsBoardProjCopy(*board) && board->GetBoardKind() != kBoardKindInsulation) c.boards.push_back(board);
     if (c.boards.empty()) continue;
     c.normal = c.boards.front()->PlanePoly().Normal();
@@ -311,11 +307,11 @@ void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& ca
   for (const API_Guid& other : layers) {
     CFrameElemRelations otherRelations;
     if (!otherRelations.OpenGuid(other, false)) continue;
-    for (CFrameBoardPanel* board : CollectLayerBoards(other, otherRelations.relations))
+    for (CFrameBoardPanel* board : CollectLayerBoards(ctx, other, otherRelations.relations))
       for (const auto& [key, relation] : board->GetRelations().Relations()) {
         if (relation.type != kRelDrawingCopy || std::find(keys.begin(), keys.end(), relation.flag1) != keys.end())
           continue;
-        auto* copy = dynamic_cast<CFrameBoardPanel*>(GetElemX(relation.guid, kElemKindsAll));
+        auto* copy = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(relation.guid, kElemKindsAll));
         FrameVec x, y, view;
         if (copy == nullptr || copy->DeleteState() != kDeleteNone ||
             GetBoardProjAxes(*copy, x, y, view) != kBoardProjCode)
@@ -339,21 +335,22 @@ void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& ca
   }
 }
 
-void CFrameSawCutCollector::OffsetGroups(const std::vector<CFrameSawGroup*>& groups, double offset,
-                                         const API_Guid& element) {
+void CFrameSawCutCollector::OffsetGroups(const CFrameCmdContext& ctx, const std::vector<CFrameSawGroup*>& groups,
+                                         double offset, const API_Guid& element) {
   if (!(std::fabs(offset) > kMinOffset)) return;
   for (CFrameSawGroup* group : groups) {
     CklgeoPolyList grown = group->outlines;
     if (klgeo::Offset(grown, offset)) {
       group->outlines = std::move(grown);
     } else {
-      Settings().LogF(nullptr, "WARNING: Adjusting saw cuts offset, processing polygon hole failed in element %s\n",
-                      ObjectId(element).c_str());
+      ctx.LogF(nullptr, "WARNING: Adjusting saw cuts offset, processing polygon hole failed in element %s\n",
+               ObjectId(ctx, element).c_str());
     }
   }
 }
 
-void CFrameSawCutCollector::AddElementOutlines(const API_Guid& layerObject, kl::GuidSet& done, double offset) {
+void CFrameSawCutCollector::AddElementOutlines(const CFrameCmdContext& ctx, const API_Guid& layerObject,
+                                               kl::GuidSet& done, double offset) {
   std::vector<API_Guid> layers;
   if (kl::InsertGuid(done, layerObject)) layers.push_back(layerObject);
   CFrameElemRelations relations;
@@ -362,26 +359,26 @@ void CFrameSawCutCollector::AddElementOutlines(const API_Guid& layerObject, kl::
       if (relation.type == kRelLayerLayer && kl::InsertGuid(done, relation.guid)) layers.push_back(relation.guid);
   const std::size_t first = groups_.size();
   std::vector<CFrameSawGroup*> touched;
-  for (const API_Guid& layer : layers) AddLayerOutlines(layer, first, touched);
+  for (const API_Guid& layer : layers) AddLayerOutlines(ctx, layer, first, touched);
   // Layers shown only in another layer's drawing (sheathing in the core's elevation).
   std::vector<API_Guid> undrawn;
   for (const API_Guid& layer : layers)
     if (layerMap_.count(layer) == 0) undrawn.push_back(layer);
-  if (!undrawn.empty()) AddToElementDrawings(undrawn, layers, touched, first);
-  OffsetGroups(touched, offset, layerObject);
+  if (!undrawn.empty()) AddToElementDrawings(ctx, undrawn, layers, touched, first);
+  OffsetGroups(ctx, touched, offset, layerObject);
 }
 
-void CFrameSawCutCollector::Collect(double offset) {
-  CFrameSettings& settings = Settings();
-  const kl::CElemListHolder& objects = GetOpEnvX().GetOutermost().GetAllObjects();
+void CFrameSawCutCollector::Collect(const CFrameCmdContext& ctx, double offset) {
+  const CFrameKindRegistry& kinds = ctx.Services().Kinds();
+  const kl::CElemListHolder& objects = ctx.Scope().GetAllObjects();
   kl::GuidSet done;
   bool hiddenNoted = false;
   for (std::size_t i = 0; i < objects.Count(); ++i) {
     const kl::CElemListHolder::CElem* entry = objects.GetItem(i);
     if (entry == nullptr || done.count(entry->guid) != 0) continue;
-    if (settings.IsLibPartOf(entry->libInd, FramePart::Element)) {
-      AddElementOutlines(entry->guid, done, offset);
-    } else if (settings.IsLibPartOf(entry->libInd, FramePart::BoardsObject)) {
+    if (kinds.IsLibPartOf(entry->libInd, FramePart::Element)) {
+      AddElementOutlines(ctx, entry->guid, done, offset);
+    } else if (kinds.IsLibPartOf(entry->libInd, FramePart::BoardsObject)) {
       if (HostElementFilter(&entry->guid, HostFilter::OnVisLayer, 0, nullptr) == 1) {
         kl::InsertGuid(done, entry->guid);
         CFrameSawLine line;
@@ -391,17 +388,16 @@ void CFrameSawCutCollector::Collect(double offset) {
         hiddenNoted = true;
         HostElementRecord record{};
         objects.GetElem(i, record);
-        settings.LogF(nullptr,
-                      "NOTE: Skipping %s from hidden layer, floor number for the first skipped=%d\n",
-                      kSawCutPartName, int(record.header.floorInd));
+        ctx.LogF(nullptr, "NOTE: Skipping %s from hidden layer, floor number for the first skipped=%d\n",
+                 kSawCutPartName, int(record.header.floorInd));
       }
     }
   }
-  RemoveDuplicates();
-  AssignSawCuts();
+  RemoveDuplicates(ctx);
+  AssignSawCuts(ctx);
 }
 
-void CFrameSawCutCollector::RemoveDuplicates() {
+void CFrameSawCutCollector::RemoveDuplicates(const CFrameCmdContext& ctx) {
   const std::size_t n = sawCuts_.size();
   std::vector<Box> boxes(n);
   std::vector<CLine2D> lines(n);
@@ -439,14 +435,14 @@ void CFrameSawCutCollector::RemoveDuplicates() {
     }
     const CFrameSawLine& cut = *sawCuts_[i];
     HostElementRecord record{};
-    if (!IsNullGuid(cut.guid) && kl::GetElemByGuid(0, cut.guid, record) == NoError) SelectObject(cut.guid);
-    Settings().LogF(nullptr, "Saw cut id=%s x1=%0.3f y1=%0.3f x2=%0.3f y2=%0.3f is duplicate and not collected\n",
-                    ObjectId(cut.guid).c_str(), cut.x1, cut.y1, cut.x2, cut.y2);
+    if (!IsNullGuid(cut.guid) && kl::GetElemByGuid(0, cut.guid, record) == NoError) SelectObject(ctx, cut.guid);
+    ctx.LogF(nullptr, "Saw cut id=%s x1=%0.3f y1=%0.3f x2=%0.3f y2=%0.3f is duplicate and not collected\n",
+             ObjectId(ctx, cut.guid).c_str(), cut.x1, cut.y1, cut.x2, cut.y2);
   }
   sawCuts_ = std::move(kept);
 }
 
-void CFrameSawCutCollector::AssignSawCuts() {
+void CFrameSawCutCollector::AssignSawCuts(const CFrameCmdContext& ctx) {
   struct GroupBox {
     Box box;
     CFrameSawGroup* group;
@@ -501,18 +497,19 @@ void CFrameSawCutCollector::AssignSawCuts() {
       found->sawCuts.push_back(cut.get());
       continue;
     }
-    SelectObject(cut->guid);
-    Settings().LogF(nullptr, "Saw line id=%s (%s, %s) -> (%s, %s), should be related to single proj but is related to %d.\n",
-                    ObjectId(cut->guid).c_str(), Length(cut->x1).c_str(), Length(cut->y1).c_str(),
-                    Length(cut->x2).c_str(), Length(cut->y2).c_str(), count);
+    SelectObject(ctx, cut->guid);
+    ctx.LogF(nullptr, "Saw line id=%s (%s, %s) -> (%s, %s), should be related to single proj but is related to %d.\n",
+             ObjectId(ctx, cut->guid).c_str(), Length(cut->x1).c_str(), Length(cut->y1).c_str(),
+             Length(cut->x2).c_str(), Length(cut->y2).c_str(), count);
   }
 }
 
-void CFrameSawCutCollector::GetSawLines(const API_Guid& layer, const CPlanePoly& layerPlane,
-                                        std::vector<CFrameSawLine>& out, bool reverse, double offset) {
+void CFrameSawCutCollector::GetSawLines(const CFrameCmdContext& ctx, const API_Guid& layer,
+                                        const CPlanePoly& layerPlane, std::vector<CFrameSawLine>& out, bool reverse,
+                                        double offset) {
   out.clear();
   if (!collected_) {
-    Collect(offset);
+    Collect(ctx, offset);
     collected_ = true;
   }
   std::vector<CFrameSawEdge> edges;
@@ -580,10 +577,7 @@ void CFrameSawCutCollector::GetSawLines(const API_Guid& layer, const CPlanePoly&
   }
 }
 
-CFrameSawCutHooks& SawCutHooks() {
-  static CFrameSawCutHooks hooks;
-  return hooks;
-}
+CFrameSawCutHooks& SawCutHooks() { return Program().Get<CFrameSawCutHooks>(); }
 
 double BoardSawMove() {
   const auto& move = SawCutHooks().sawMove;
@@ -591,8 +585,8 @@ double BoardSawMove() {
   return std::isfinite(value) ? value : 0;
 }
 
-CFrameSawCutCollector& CommandSawCutCollector() {
-  std::shared_ptr<void>& held = GetOpEnvX().GetOutermost().Caches().ElemOpData().sawCutCollector;
+CFrameSawCutCollector& CommandSawCutCollector(const CFrameCmdContext& ctx) {
+  std::shared_ptr<void>& held = ctx.Scope().Caches().ElemOpData().sawCutCollector;
   if (held == nullptr) held = std::make_shared<CFrameSawCutCollector>();
   return *static_cast<CFrameSawCutCollector*>(held.get());
 }

@@ -26,6 +26,7 @@ constexpr Int32 kLibMessageOffset = 41;  // the support library's texts above th
 constexpr std::size_t kCfgPathMax = 260;
 
 StartHook gStartHook = nullptr;
+StopHook gStopHook = nullptr;
 
 // Nothing unwinds into the host: a failure becomes a log line and an error code.
 template <class F>
@@ -54,6 +55,7 @@ std::string ConfigPath() {
 }
 
 void SetStartHook(StartHook hook) { gStartHook = hook; }
+void SetStopHook(StopHook hook) { gStopHook = hook; }
 
 GSErrCode FillExchange(HostAPI::ExchangeRecord* record) {
   if (record == nullptr) return kFrameError;
@@ -120,6 +122,7 @@ GSErrCode Release(HostToken token) {
   const GSErrCode err = Guarded("AddOnRelease", [] {
     Settings().SaveAndClose();
     Settings().Shutdown();
+    if (gStopHook != nullptr) gStopHook();
     // The closed palettes and log window wait for the host's garbage collector; their
     // code lives in this module, so they are collected before the host unloads it.
     GS::defaultGarbageCollector.Collect();

@@ -42,7 +42,7 @@ bool ElementListsBoards(const API_Guid& layer) {
 
 }  // namespace
 
-void UpdateLayerCutTables(const kl::GuidSet& ownerLayers) {
+void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerLayers) {
   for (const API_Guid& owner : ownerLayers) {
     if (!ElementListsBoards(owner)) continue;
     CFrameElemParent parent;
@@ -51,16 +51,17 @@ void UpdateLayerCutTables(const kl::GuidSet& ownerLayers) {
     std::vector<API_Guid> planks;
     for (const auto& [key, relation] : master.Relations().Relations())
       if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkip) == 0) planks.push_back(relation.guid);
-    for (CFrameBoardPanel* board : CollectLayerBoards(master.GetGuid(), master.Relations())) {
-      if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(*board, planks)) continue;
-      CFrameUpdateBoard pass(nullptr);
+    for (CFrameBoardPanel* board : CollectLayerBoards(ctx, master.GetGuid(), master.Relations())) {
+      if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks)) continue;
+      CFrameUpdateBoard pass(ctx, nullptr);
       pass.AddElem(*board);
       pass.Run();
     }
   }
 }
 
-void AttachPanelPlanks(CFrameBoardPanel& master, const std::vector<CFramePlankHandlerPlank*>& planks) {
+void AttachPanelPlanks(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
+                       const std::vector<CFramePlankHandlerPlank*>& planks) {
   kl::GuidSet done;
   for (const auto& [key, relation] : master.GetRelations().Relations()) {
     if (relation.type != kRelMemberOf || (relation.flag2 & kLayerRelSkip) != 0) continue;

@@ -139,7 +139,7 @@ void PlaceClone(CFrameElemBase& clone, CFrameElem& from, CFrameElem& to, const S
       // A mirrored clone keeps the operations it was cloned with.
       if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->UnnoteOpsEmptied(&clone);
     } else if (board != nullptr) {
-      board->Mirror(how.mirror->plane);
+      board->Mirror(GetOpEnvX().Context(), how.mirror->plane);
     }
     return;
   }

@@ -8,9 +8,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "Core/FrameSettings.hpp"
 #include "ElemLuaInternal.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
 
@@ -48,7 +50,8 @@ bool SameGuidText(const char* text, const API_Guid& guid) {
 // --- construction and the current layer ----------------------------------------------------
 
 CFrameElemLua::CFrameElemLua(CFrameElem* layer, ScriptLibraries libraries)
-    : CFrameLuaHandler(false, true, libraries), edges_(std::make_unique<EdgeState>()) {
+    : CFrameLuaHandler(Settings().Services(), false, true, libraries), edges_(std::make_unique<EdgeState>()) {
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) SetContext(&env->Context());
   RegisterFunction(elemlua::LuaHasEdgeX, "sp_hasedgex");
   SetElem(layer);
 }

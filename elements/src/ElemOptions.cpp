@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/CornerLookup.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemCorners.hpp"
@@ -108,7 +109,11 @@ void COptionBase::LoadScript(const XMLItem& node) {
     // XML only: a custom corner comes from the user's or the project's data, and
     // no script comes from there. One that holds one is told once per id.
     if (!node.GetChildByName("script").IsEmpty()) {
-      static std::set<std::string> told;
+      // The ids told, in the program's registry.
+      struct SToldCorners {
+        std::set<std::string> ids;
+      };
+      std::set<std::string>& told = Program().Get<SToldCorners>().ids;
       const char* id = node.GetAttr("id");
       if (told.insert(id != nullptr ? id : "").second)
         Settings().LogF(nullptr, "Corner %s: its script is ignored, custom corners run none", id != nullptr ? id : "");

@@ -12,30 +12,28 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "KlHost/ElemList.hpp"
-#include "KlHost/GuidSet.hpp"
+#include "Core/Program.hpp"
 #include "Core/XmlBase.hpp"
 #include "Elements/ElemChecks.hpp"
 #include "Elements/ElemEdges.hpp"
 #include "Elements/ElemLua.hpp"
-#include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemModules.hpp"
+#include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerEdits.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 
-CFrameElemRequestHooks& ElemRequestHooks() {
-  static CFrameElemRequestHooks hooks;
-  return hooks;
-}
+CFrameElemRequestHooks& ElemRequestHooks() { return Program().Get<CFrameElemRequestHooks>(); }
 
 namespace {
 

@@ -41,8 +41,8 @@ std::vector<CFrameSawGroup*> LayerDrawingGroups(CFrameElem& layer, CFrameSawCutC
         std::find(layers.begin(), layers.end(), entry.second.guid) == layers.end())
       layers.push_back(entry.second.guid);
   std::vector<CFrameSawGroup*> groups;
-  drawings.AddLayerOutlines(layer.GetGuid(), 0, groups);
-  if (groups.empty()) drawings.AddToElementDrawings({layer.GetGuid()}, layers, groups);
+  drawings.AddLayerOutlines(GetOpEnvX().Context(), layer.GetGuid(), 0, groups);
+  if (groups.empty()) drawings.AddToElementDrawings(GetOpEnvX().Context(), {layer.GetGuid()}, layers, groups);
   return groups;
 }
 
@@ -85,7 +85,8 @@ int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& fo
   for (CFrameSawGroup* group : found)
     if (std::find(keys.begin(), keys.end(), group->key) != keys.end() && !group->copies.empty())
       groups.push_back(group);
-  CFrameSawCutCollector::OffsetGroups(groups, std::isfinite(offset) ? offset : 0, layer.GetGuid());
+  CFrameSawCutCollector::OffsetGroups(GetOpEnvX().Context(), groups, std::isfinite(offset) ? offset : 0,
+                                      layer.GetGuid());
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
   CFrameOpEnv& env = GetOpEnvX();
@@ -99,7 +100,8 @@ int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& fo
     kl::PendingGroups hostGroups;
     for (const CFrameLayerSawLine& edge : LayerSawLines(group->outlines, thickness)) {
       HostElementRecord created{};
-      CreateSawLine(id, copy->Elem(), edge.x1, edge.y1, edge.x2, edge.y2, edge.flags, routerMaxLen, settings, created);
+      CreateSawLine(GetOpEnvX().Context(), id, copy->Elem(), edge.x1, edge.y1, edge.x2, edge.y2, edge.flags,
+                    routerMaxLen, settings, created);
       collected.AddElem(created);
       kl::AddToNewGroup(hostGroups, group->copies.front(), created.header.guid);
       ++made;
@@ -137,14 +139,16 @@ bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projectio
   return SawLinesOfDrawings(*this, found, layers, related, sawMove, collected) > 0;
 }
 
-void GetLayerSawLines(CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse, double offset) {
-  CommandSawCutCollector().GetSawLines(layer.GetGuid(), layer.GetElemCoordGeo().frame, out, reverse, offset);
+void GetLayerSawLines(const CFrameCmdContext& ctx, CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse,
+                      double offset) {
+  CommandSawCutCollector(ctx).GetSawLines(ctx, layer.GetGuid(), layer.GetElemCoordGeo().frame, out, reverse, offset);
 }
 
 void InstallElemSawCuts() {
-  LuaHooks().sawLines = [](const API_Guid& guid, std::vector<CFrameSawLine>& out, bool reverse) {
+  LuaHooks().sawLines = [](const CFrameCmdContext& ctx, const API_Guid& guid, std::vector<CFrameSawLine>& out,
+                           bool reverse) {
     CFrameElemParent parent;
     parent.Open(guid, true);
-    GetLayerSawLines(*parent.layers.at(0), out, reverse, BoardSawMove());
+    GetLayerSawLines(ctx, *parent.layers.at(0), out, reverse, BoardSawMove());
   };
 }

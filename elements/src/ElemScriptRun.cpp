@@ -58,8 +58,8 @@ bool ElementLayerOf(const API_Guid& guid, API_Guid& layer) {
 
 }  // namespace
 
-bool RunElemSharedScript(const API_Guid& object, const std::string& script, const std::string& global,
-                         CFrameElemScriptOutcome& out) {
+bool RunElemSharedScript(const CFrameCmdContext& ctx, const API_Guid& object, const std::string& script,
+                         const std::string& global, CFrameElemScriptOutcome& out) {
   const XMLItem node = SharedScript(script);
   if (node.IsEmpty()) kl::ThrowAcadException(kFrameError, "The element script %s is missing", script.c_str());
   API_Guid own{};
@@ -70,6 +70,7 @@ bool RunElemSharedScript(const API_Guid& object, const std::string& script, cons
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;
   CFrameElemParentLua host(&element);
+  host.SetContext(&ctx);
   host.RunFromXml(node);
   lua_getglobal(host.State(), global.c_str());
   std::size_t size = 0;

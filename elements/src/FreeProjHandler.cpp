@@ -1,12 +1,15 @@
 // A free projection of an element drawing (Elements/FreeProjHandler.hpp).
 #include "Elements/FreeProjHandler.hpp"
 
+#include "Core/Program.hpp"
+
 namespace {
 
-std::vector<XMLItem>& Picked() {
-  static std::vector<XMLItem> picked;
-  return picked;
-}
+// The projections picked so far, in the program's registry.
+struct SPickedProjections {
+  std::vector<XMLItem> picked;
+};
+std::vector<XMLItem>& Picked() { return Program().Get<SPickedProjections>().picked; }
 
 }  // namespace
 

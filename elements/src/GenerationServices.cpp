@@ -1,4 +1,4 @@
-// The services of layer generation and their recording stand-ins
+// The services of layer generation and the shipped steps
 // (Elements/GenerationServices.hpp).
 #include "Elements/GenerationServices.hpp"
 
@@ -6,6 +6,8 @@
 
 #include "Boards/BoardAppearance.hpp"
 #include "Boards/BoardOwner.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemChecks.hpp"
@@ -17,6 +19,7 @@
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRenum.hpp"
 #include "Elements/LayerBoarding.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/OpEnv.hpp"
@@ -25,10 +28,11 @@
 
 namespace {
 
-IFrameGenerationSteps*& InstalledSteps() {
-  static IFrameGenerationSteps* steps = nullptr;
-  return steps;
-}
+// The installed steps, in the program's registry.
+struct SGenerationEntry {
+  IFrameGenerationSteps* steps = nullptr;
+};
+IFrameGenerationSteps*& InstalledSteps() { return Program().Get<SGenerationEntry>().steps; }
 
 }  // namespace
 
@@ -86,90 +90,47 @@ std::size_t CFramePlankMap::DeleteUnused() {
   return queued;
 }
 
-// --- the recording steps --------------------------------------------------------------
+// --- the shipped steps ----------------------------------------------------------------
 
-void CFrameRecordingGenerationSteps::Note(const char* what, const CFrameElem* layer, int phase, double x, double y,
-                                          const API_Guid& other) {
-  SFrameGenerationCall call;
-  call.what = what;
-  if (layer != nullptr) call.layer = layer->GetGuid();
-  call.phase = phase;
-  call.x = x;
-  call.y = y;
-  call.other = other;
-  if (calls.size() >= kMaxCalls) calls.erase(calls.begin(), calls.begin() + kMaxCalls / 2);
-  calls.push_back(call);
-}
+void CFrameElemGenerationSteps::ApplyOptions(CFrameElem& layer, int phase) { ApplyLayerOptions(layer, phase); }
 
-std::vector<SFrameGenerationCall> CFrameRecordingGenerationSteps::Calls(const char* what) const {
-  std::vector<SFrameGenerationCall> out;
-  for (const SFrameGenerationCall& call : calls)
-    if (call.what == what) out.push_back(call);
-  return out;
-}
-
-void CFrameRecordingGenerationSteps::ApplyOptions(CFrameElem& layer, int phase) {
-  Note("ApplyOptions", &layer, phase);
-  ApplyLayerOptions(layer, phase);
-}
-
-void CFrameRecordingGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& layer,
-                                                  const std::vector<CklgeoPoly>& forced) {
-  KlgeoBox box{};
-  if (!forced.empty()) forced.front().GetVertexBounds(box);
-  Note("ApplyCorners", &layer, int(forced.size()), box.xMin, box.yMin, master.GetGuid());
+void CFrameElemGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& layer,
+                                             const std::vector<CklgeoPoly>& forced) {
   ::ApplyCorners(master, layer, forced);
 }
 
-void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
-                                                        double thickness, const XMLItem& settings) {
-  KlgeoBox box{};
-  outline.GetVertexBounds(box);
-  Note("AddInsulationPanel", &layer, -1, box.xMin, box.yMin);
-  calls.back().w = box.xMax - box.xMin;
-  calls.back().h = box.yMax - box.yMin;
-  calls.back().zoff = zoff;
-  calls.back().thickness = thickness;
+void CFrameElemGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
+                                                   double thickness, const XMLItem& settings) {
   layer.Boarding().AddInsulation(layer, outline, zoff, thickness, settings);
 }
 
-// The script's planks are made as well as recorded (Elements/ElemScriptPlanks.hpp).
-void CFrameRecordingGenerationSteps::CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker,
-                                                           double zOffset) {
-  Note("CreatePlanksFromTable", host.Layer());
+// The script's planks are made (Elements/ElemScriptPlanks.hpp).
+void CFrameElemGenerationSteps::CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker, double zOffset) {
   host.CreatePlanksFromScript(maker, zOffset);
 }
 
-// The markings are made as well as recorded (Elements/ElemMarkings.hpp).
-void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) {
-  Note("MakeElemMarkings", &layer);
+// The markings are made (Elements/ElemMarkings.hpp).
+void CFrameElemGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) {
   ::MakeElemMarkings(layer, markings);
 }
 
-// Renumbering is carried out as well as recorded: a layer's planks and an
-// element's boards numbered from the element's ID (Elements/ElemRenum.hpp).
-void CFrameRecordingGenerationSteps::RenumberPlanks(CFrameElem& layer) {
-  Note("RenumberPlanks", &layer);
-  RenumberLayerPlanks(layer, 1);
+// A layer's planks and an element's boards numbered from the element's ID
+// (Elements/ElemRenum.hpp).
+void CFrameElemGenerationSteps::RenumberPlanks(CFrameElem& layer) { RenumberLayerPlanks(layer, 1); }
+
+void CFrameElemGenerationSteps::RenumBoards(CFrameElemParent& element) { RenumberElementBoards(element); }
+
+// The layer's plain boards are coloured apart (Boards/BoardAppearance.hpp).
+void CFrameElemGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
+  const std::vector<CFrameBoardPanel*> boards =
+      CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations());
+  ::ApplyBoardPens(GetOpEnvX().Context(), boards, LayerFacePlane(layer),
+                   ElemTypes().Root().GetChildByPath("elem/settings/boardpens"), GetOpEnvX().GetPenTable());
 }
 
-void CFrameRecordingGenerationSteps::RenumBoards(CFrameElemParent& element) {
-  Note("RenumBoards", element.GetMasterElem());
-  RenumberElementBoards(element);
-}
-
-// The layer's plain boards are coloured apart as well as recorded (Boards/BoardAppearance.hpp).
-void CFrameRecordingGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
-  Note("ApplyBoardPens", &layer);
-  const std::vector<CFrameBoardPanel*> boards = CollectLayerBoards(layer.GetGuid(), layer.Relations());
-  ::ApplyBoardPens(boards, LayerFacePlane(layer), ElemTypes().Root().GetChildByPath("elem/settings/boardpens"),
-                   GetOpEnvX().GetPenTable());
-}
-
-void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
-                                                     CFrameProjSettings& settings, const XMLItem& projections,
-                                                     CFramePlankMap& map) {
-  Note("UpdateElevation", &master);
+void CFrameElemGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
+                                                CFrameProjSettings& settings, const XMLItem& projections,
+                                                CFramePlankMap& map) {
   if (drawings != nullptr && settings.drawingContext) {
     CFrameProjEnv env;
     env.printOrder.CollectStory(settings.story);
@@ -183,36 +144,28 @@ void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameD
   }
 }
 
-// The collision check is carried out as well as recorded (Elements/ElemChecks.hpp).
-bool CFrameRecordingGenerationSteps::CheckPlankCollisions(CFrameElemParent& element) {
-  Note("CheckPlankCollisions", element.GetMasterElem());
+// The collision check (Elements/ElemChecks.hpp).
+bool CFrameElemGenerationSteps::CheckPlankCollisions(CFrameElemParent& element) {
   return CheckElementCollisions(element);
 }
 
-// The boards are carried out as well as recorded (Elements/LayerBoarding.hpp).
-void CFrameRecordingGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) {
-  Note("DeleteBoards", &layer, flags);
+// The boards (Elements/LayerBoarding.hpp).
+void CFrameElemGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) {
   layer.Boarding().DeleteBoards(layer, flags);
 }
 
-void CFrameRecordingGenerationSteps::RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) {
-  Note("RebuildBoards", &layer, -1, 0, 0, studLayer != nullptr ? studLayer->GetGuid() : API_Guid{});
+void CFrameElemGenerationSteps::RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) {
   layer.Boarding().CreateBoards(true, layer, studLayer);
 }
 
-std::vector<API_Guid> CFrameRecordingGenerationSteps::SaveBoards(CFrameElem& layer) {
-  Note("SaveBoards", &layer);
+std::vector<API_Guid> CFrameElemGenerationSteps::SaveBoards(CFrameElem& layer) {
   return layer.Boarding().SaveBoards(layer, true);
 }
 
 IFrameGenerationSteps& GenerationSteps() {
-  if (InstalledSteps() != nullptr) return *InstalledSteps();
-  return RecordingGenerationSteps();
+  IFrameGenerationSteps* steps = InstalledSteps();
+  if (steps == nullptr) kl::ThrowAcadException(kFrameError, "Element generation: its steps are not installed");
+  return *steps;
 }
 
 void SetGenerationSteps(IFrameGenerationSteps* steps) { InstalledSteps() = steps; }
-
-CFrameRecordingGenerationSteps& RecordingGenerationSteps() {
-  static CFrameRecordingGenerationSteps steps;
-  return steps;
-}

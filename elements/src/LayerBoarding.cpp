@@ -228,7 +228,7 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
 // --- the record -------------------------------------------------------------------------
 
 void CFrameLayerBoarding::CollectBoards(CFrameElem& layer) {
-  boards = CollectLayerBoards(layer.GetGuid(), layer.Relations());
+  boards = CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations());
   group = API_Guid{};
   for (CFrameBoardPanel* board : boards)
     if (IsNullGuid(group) && !IsNullGuid(board->Elem().header.groupGuid)) group = board->Elem().header.groupGuid;

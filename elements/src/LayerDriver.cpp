@@ -9,14 +9,15 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardUpdate.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "ElemTypes/ElemSettings.hpp"
-#include "Elements/ElemLua.hpp"
 #include "Elements/ElemAttach.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemScriptPlanks.hpp"
-#include "Elements/LayerBoarding.hpp"
 #include "Elements/FramingRules.hpp"
+#include "Elements/LayerBoarding.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/ProjDrawing.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -85,10 +86,7 @@ void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&
   RunCreateRules(context, node);
 }
 
-LayerRulesEntry& RulesEntry() {
-  static LayerRulesEntry entry;
-  return entry;
-}
+LayerRulesEntry& RulesEntry() { return Program().Get<LayerRulesEntry>(); }
 
 void RunRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
   if (RulesEntry())
@@ -148,7 +146,8 @@ Int32 PlankHostLayer(CFrameElem& layer) {
 void AttachToMaster(CFrameElem& master, CFrameElem& owner, IFramePlankHandler& handler) {
   if (IsNullGuid(handler.Guid())) return;
   CFrameElemPlanks::CPlank* record = nullptr;
-  master.AttachPlank(handler, nullptr, kRelFlagOtherLayer, nullptr, nullptr, kAttachNoCopies, &record);
+  master.AttachPlank(GetOpEnvX().Context(), handler, nullptr, kRelFlagOtherLayer, nullptr, nullptr, kAttachNoCopies,
+                     &record);
   handler.flags |= kPlankFlagFromOtherLayer;
   if (record != nullptr) record->owner = &owner;
 }
@@ -313,7 +312,8 @@ static void CutPlanksFromInsulation(CFrameElem& layer) {
     if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkipFlag) == 0) planks.push_back(relation.guid);
   for (CFrameBoardPanel* board : layer.Boarding().boards) {
     if (board == nullptr || board->DeleteState() != kDeleteNone || IsNullGuid(board->Guid())) continue;
-    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(*board, planks)) continue;
+    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(GetOpEnvX().Context(), *board, planks))
+      continue;
     const int result = board->SaveElem(true, false);
     board->saveResult = std::max(board->saveResult, result);
   }

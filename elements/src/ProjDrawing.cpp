@@ -340,7 +340,7 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   }
   std::vector<std::pair<CFrameBoardPanel*, CFrameElem*>> shown;
   kl::GuidSet taken;
-  for (CFrameBoardPanel* board : CollectLayerBoards(layer.GetGuid(), layer.Relations()))
+  for (CFrameBoardPanel* board : CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations()))
     if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
       shown.emplace_back(board, &layer);
   // The named layers' boards, layer by layer in the order named, each layer's in
@@ -353,7 +353,7 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     at->second.insert(panel.guid);
   }
   for (auto& [other, wanted] : named)
-    for (CFrameBoardPanel* board : CollectLayerBoards(other->GetGuid(), other->Relations()))
+    for (CFrameBoardPanel* board : CollectLayerBoards(GetOpEnvX().Context(), other->GetGuid(), other->Relations()))
       if (wanted.count(board->Guid()) != 0 && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
         shown.emplace_back(board, other);
   bool changed = false;
@@ -370,7 +370,7 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     ProjViewRecord view;
     view.kind = kBoardProjCode;
     view.camera = camera;
-    CFrameBoardPanel& copy = MakeBoardProjectionCopy(*board, view, story, true);
+    CFrameBoardPanel& copy = MakeBoardProjectionCopy(GetOpEnvX().Context(), *board, view, story, true);
     // The copy's settings by the group's view kind: the data file's, then the board
     // layer's type's.
     const XMLItem& defining = owner->layerDef.DefiningNode();

@@ -21,7 +21,7 @@ constexpr Int32 kStrSelectTargets = 52;  // "Please select target elements"
 
 GSErrCode RunBoardNailingCommand(bool remove) {
   CFrameNailingPresets::SSettings settings;
-  ReadNailingSettingsBlock(settings);
+  ReadNailingSettingsBlock(Settings().Config(), settings);
   kl::GuidSet targetPlanks;
   try {
     // The selection is read, and the dialog runs, before the command: an environment
@@ -29,7 +29,7 @@ GSErrCode RunBoardNailingCommand(bool remove) {
     std::unique_ptr<CFrameOpEnv> reading;
     CFrameOpEnv::CreateIfNone(reading, true);
     // The dialog shows what is selected: the targets' bodies are the command's.
-    CFrameNailing job;
+    CFrameNailing job(CFrameOpEnv::Newest()->Context());
     job.withBodies = false;
     std::memcpy(&job.settings, &settings, sizeof settings);
     if (!job.CollectFromSelection()) {
@@ -39,7 +39,7 @@ GSErrCode RunBoardNailingCommand(bool remove) {
     if (!remove) {
       if (!RunNailingPrefsDlg(job, settings, &targetPlanks)) return NoError;
       settings.reserved0 = 0;
-      WriteNailingSettingsBlock(settings);
+      WriteNailingSettingsBlock(Settings().Config(), settings);
     }
   } catch (const kl::CAcadException& e) {
     Settings().AlertException(e, "Nailings");
@@ -48,6 +48,7 @@ GSErrCode RunBoardNailingCommand(bool remove) {
     Settings().AlertException(e, "Nailings");
     return kFrameError;
   }
-  return RunNailingCommand(settings, remove ? EFrameNailingMode::RemoveOnly : EFrameNailingMode::Nail, false, nullptr,
+  return RunNailingCommand(Settings().Services(), settings,
+                           remove ? EFrameNailingMode::RemoveOnly : EFrameNailingMode::Nail, false, nullptr,
                            targetPlanks.empty() ? nullptr : &targetPlanks);
 }

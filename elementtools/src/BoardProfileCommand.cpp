@@ -56,7 +56,7 @@ void PickProfile(CFrameElemBoardTool* page) {
   XMLItem picked;
   CFrameOpEnv env;
   RunElemToolCommand(env, [&] {
-    count = PickPanelingFromSelection(selected, Panelings(), picked);
+    count = PickPanelingFromSelection(GetOpEnvX().Context(), selected, Panelings(), picked);
     return true;
   });
   if (count > 0) {
@@ -82,7 +82,7 @@ void SetShape(CFrameElemBoardTool* page) {
   int count = 0;
   CFrameOpEnv env;
   RunElemToolCommand(env, [&] {
-    count = ApplyPanelingToBoards(selected, paneling);
+    count = ApplyPanelingToBoards(GetOpEnvX().Context(), selected, paneling);
     return true;
   });
   WorkedOn(page, count);
@@ -129,7 +129,7 @@ void ProfileToFloorPlan(CFrameElemBoardTool* page) {
   int count = 0;
   CFrameOpEnv env;
   RunElemToolCommand(env, [&] {
-    count = DrawPanelingToFloorPlan(paneling, point.pos.x, point.pos.y);
+    count = DrawPanelingToFloorPlan(GetOpEnvX().Context(), paneling, point.pos.x, point.pos.y);
     return true;
   });
   WorkedOn(page, count);

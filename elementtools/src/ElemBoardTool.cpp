@@ -439,7 +439,7 @@ int CFrameElemBoardTool::JoinBoards() {
         if (deleted[a]) continue;
         for (const std::size_t b : phase.Near(a)) {
           if (b <= a || deleted[b]) continue;
-          if (!JoinBoardMachinings(*boards[a], *boards[b])) continue;
+          if (!JoinBoardMachinings(GetOpEnvX().Context(), *boards[a], *boards[b])) continue;
           boards[b]->MarkDeleted(false);
           deleted[b] = true;
           phase.Remove(b);
@@ -474,7 +474,9 @@ int CFrameElemBoardTool::ExplodeBoards() {
       CFrameBoardPanel* master = ResolveProjMaster(*board);
       if (master == nullptr || !done.insert(master->Guid()).second) continue;
       std::vector<CFramePlankHandlerPlank*> planks;
-      if (PanelToPlanks(*master, false, planks, ElemTypes().Root().GetChildByPath("elem/panelings"))) ++count;
+      if (PanelToPlanks(GetOpEnvX().Context(), *master, false, planks,
+                        ElemTypes().Root().GetChildByPath("elem/panelings")))
+        ++count;
       if (exploded.IsEmpty()) continue;
       kl::GuidSet related;
       CollectRelatedOfGuid(master->Guid(), related);
@@ -517,7 +519,7 @@ int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
       if (mode == 0) {
         board->GetParams().SetNumIfChanged("iElemLocked", locked ? 1 : 0);
         ++count;
-      } else if (SetPanelStackingHeight(*board, stacking, panelings)) {
+      } else if (SetPanelStackingHeight(GetOpEnvX().Context(), *board, stacking, panelings)) {
         ++count;
       }
     }
@@ -539,7 +541,7 @@ int CFrameElemBoardTool::CreateSawCuts() {
     for (std::size_t i = 0; i < selection.Count(); ++i) {
       HostElementRecord record{};
       if (selection.GetElem(i, record) != NoError) continue;
-      if (IsSawCutObject(record)) {
+      if (IsSawCutObject(Settings().Kinds(), record)) {
         oldCuts.AddElem(record);
         continue;
       }

@@ -495,10 +495,11 @@ CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Gui
         if (plank == nullptr) continue;
         if (!wasOpen) plank->flags |= kElemFlagsPerCommand;
         if (attach)
-          element.AttachToLayers(*plank, remaining, nullptr, projHandlers.empty() ? nullptr : &projHandlers,
+          element.AttachToLayers(GetOpEnvX().Context(), *plank, remaining, nullptr,
+                                 projHandlers.empty() ? nullptr : &projHandlers,
                                  mode == 2 ? kAttachKindSourceSettings : kAttachKind, nullptr, i + 1 == plain.size());
         else
-          element.DetachPlank(*plank);
+          element.DetachPlank(GetOpEnvX().Context(), *plank);
       }
       if (!attach)
         for (auto& layer : element.layers) {

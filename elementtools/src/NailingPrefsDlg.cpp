@@ -124,6 +124,7 @@ std::string HostToUtf8(const std::string& text) {
 CFrameNailingPrefsDlg::CFrameNailingPrefsDlg(CFrameNailing& job, const SSettings& settings)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kNailingPrefsDlgRes),
       job_(job),
+      presets_(Settings().Services()),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
@@ -461,7 +462,7 @@ void CFrameNailingPrefsDlg::ImportPresets(bool replace) {
   std::string text;
   bool done = false;
   if (replace) {
-    CFrameNailingPresets loaded;
+    CFrameNailingPresets loaded(Settings().Services());
     done = loaded.Import(path.c_str(), text);
     if (done) presets_.presets = std::move(loaded.presets);
   } else {

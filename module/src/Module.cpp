@@ -1,24 +1,35 @@
 // The module's two exported functions. Everything else of the add-on stays inside
 // the module (the version script exports nothing more); the palette library joins
 // the core at start, and the module offers its add-on commands then.
+#include <memory>
+
 #include "Boards/Install.hpp"
 #include "Core/AddOnEntry.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Demo/DemoCommands.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/Install.hpp"
 #include "Elements/ElemChanges.hpp"
+#include "Elements/GenerationServices.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Operations/Install.hpp"
-#include "Plank/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
+#include "Plank/Install.hpp"
 
 namespace {
+// The add-on's process-wide state, from the start to the release.
+std::unique_ptr<CFrameProgram> gProgram;
+
 // A command the host refuses leaves the add-on without it; the start goes on.
 void InstallParts() {
+  gProgram = std::make_unique<CFrameProgram>(Settings().Services());
+  InstallProgram(gProgram.get());
+  SetGenerationSteps(&gProgram->Get<CFrameElemGenerationSteps>());
   InstallPlankModel();
   InstallOperations();
-  InstallBoards();
+  InstallBoards(Settings().Services());
   InstallElemTypes();
   InstallElements();
   InstallPaletteSet();
@@ -27,6 +38,13 @@ void InstallParts() {
   InstallPlankRenumbering();
   InstallDemoCommands();
 }
+
+// Empties every entry the start filled and clears the state with the module.
+void UninstallParts() {
+  SetGenerationSteps(nullptr);
+  InstallProgram(nullptr);
+  gProgram.reset();
+}
 }  // namespace
 
 extern "C" {
@@ -34,6 +52,7 @@ extern "C" {
 GSErrCode GetExportedFuncAddrs(HostAPI::ExchangeRecord* record) {
   try {
     AddOnEntry::SetStartHook(&InstallParts);
+    AddOnEntry::SetStopHook(&UninstallParts);
     return AddOnEntry::FillExchange(record);
   } catch (...) {
     return static_cast<GSErrCode>(0x81060001);

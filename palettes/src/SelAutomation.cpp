@@ -43,7 +43,7 @@ std::string SelAutomationName(const XMLItem& node) {
 bool RunSelAutomation(const XMLItem& node) {
   // The script host goes before the environment whose planks it may hold.
   CFrameOpEnv env(true);
-  CFrameLuaHandler lua(false, true);
+  CFrameLuaHandler lua(env.Context(), false, true);
   kl::CAcadWaitCursor cursor;
   const char* openUndo = node.GetAttr("openundo");
   const bool begin = openUndo != nullptr && std::strcmp(openUndo, "1") == 0;

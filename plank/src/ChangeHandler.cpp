@@ -133,7 +133,7 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
   CFrameUpdatePlank planks(summary);
   // Boards have a pass of their own, when the board kind is installed.
   std::unique_ptr<CFrameUpdateBase> boards;
-  if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(summary);
+  if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(env.Context(), summary);
   CFrameSettings& settings = Settings();
   for (auto& [guid, change] : changes_) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone)) != 0) continue;
@@ -193,7 +193,7 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
   }
   planks.Run();
   if (boards != nullptr) boards->Run();
-  if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(boards.get(), planks);
+  if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(env.Context(), boards.get(), planks);
   MarkListDeleted(env, deleteList);
   env.GetContainer().SaveAll();
 }

@@ -79,6 +79,7 @@ CFrameOpEnv::CFrameOpEnv(const CFrameServices& services, bool suspendNotificatio
   if (suspendNotifications) suspension_.emplace(services.Notifications().Changes());
   kl::ClearElemBodyCache();
   Open();
+  container_.SetContext(&Context());
 }
 
 CFrameOpEnv::~CFrameOpEnv() {

@@ -72,6 +72,7 @@ void CFrameContainerBase::Register(std::unique_ptr<CFrameElemBase> handler) {
   members_.insert(&h);
   if (!IsNullGuid(h.Guid())) byGuid_[h.Guid()] = &h;
   h.registered = true;
+  if (context_ != nullptr) h.cmdContext = context_;
 }
 
 bool CFrameContainerBase::TryAdd(std::unique_ptr<CFrameElemBase>& handler) {

@@ -7,8 +7,11 @@
 
 std::string MakePlankRef(CFrameElemBase& handler) {
   CFrameOpEnv* newest = CFrameOpEnv::Newest();
-  if (newest == nullptr) return std::string();
-  CFrameContainerBase& container = newest->GetContainer();
+  return newest != nullptr ? MakePlankRef(newest->Context(), handler) : std::string();
+}
+
+std::string MakePlankRef(const CFrameCmdContext& ctx, CFrameElemBase& handler) {
+  CFrameContainerBase& container = ctx.Container();
   if (!handler.registered || !container.Contains(&handler)) return std::string();
   return container.PlankRef(handler);
 }
@@ -26,16 +29,19 @@ std::optional<UInt64> ParsePlankRef(const std::string& text) {
 
 IFramePlankHandler* FindPlankByRef(const std::string& text) {
   CFrameOpEnv* newest = CFrameOpEnv::Newest();
-  if (newest == nullptr) return nullptr;
+  return newest != nullptr ? FindPlankByRef(newest->Context(), text) : nullptr;
+}
+
+IFramePlankHandler* FindPlankByRef(const CFrameCmdContext& ctx, const std::string& text) {
   if (!text.empty() && text[0] == '@') {
     if (!ParsePlankRef(text)) return nullptr;
-    CFrameElemBase* h = newest->GetContainer().FindByRef(text);
+    CFrameElemBase* h = ctx.Container().FindByRef(text);
     return h != nullptr ? h->ToPlank() : nullptr;
   }
   GS::Guid guid;
   if (!guid.FromString(text) || guid.IsNull()) return nullptr;
   const API_Guid element = guid;
-  return GetPlankX(element, true);
+  return ctx.GetPlank(element, true);
 }
 
 CFrameElemBase* GetMasterOfProjection(const API_Guid& guid) {

@@ -12,13 +12,15 @@
 #include <typeinfo>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
+#include "GSRoot/Guid.hpp"
+#include "KlHost/AcadException.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
-#include "GSRoot/Guid.hpp"
-#include "KlHost/AcadException.hpp"
 
 namespace {
 
@@ -56,20 +58,34 @@ int LuaSpRequest(lua_State* L) {
 
 }  // namespace
 
-CFrameLuaHooks& LuaHooks() {
-  static CFrameLuaHooks hooks;
-  return hooks;
-}
+CFrameLuaHooks& LuaHooks() { return Program().Get<CFrameLuaHooks>(); }
 
 // --- the host --------------------------------------------------------------------------
 
-CFrameLuaHandler::CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog, ScriptLibraries libraries) {
+CFrameLuaHandler::CFrameLuaHandler(const CFrameServices& services, bool loadAutotext, bool withOptionsDialog,
+                                   ScriptLibraries libraries)
+    : services_(services) {
   InitState(loadAutotext, libraries);
   if (withOptionsDialog) {
-    optDlg_ = std::make_unique<CFrameLuaOptDlg>(EnvOwn().LangRecord().strBase + kLuaOptDlgOffset);
+    optDlg_ = std::make_unique<CFrameLuaOptDlg>(services, EnvOwn().LangRecord().strBase + kLuaOptDlgOffset);
     optDlg_->RegisterLua(*this);
   }
   RegisterFunction(LuaSpRequest, "sp_request");
+}
+
+CFrameLuaHandler::CFrameLuaHandler(const CFrameCmdContext& ctx, bool loadAutotext, bool withOptionsDialog,
+                                   ScriptLibraries libraries)
+    : CFrameLuaHandler(ctx.Services(), loadAutotext, withOptionsDialog, libraries) {
+  ctx_ = &ctx;
+}
+
+const CFrameCmdContext& CFrameLuaHandler::ContextX() const {
+  if (ctx_ == nullptr) {
+    kl::CAcadException none("CFrameSettings::GetOpEnvX: No environment");
+    none.errorCode = kFrameError;
+    throw none;
+  }
+  return *ctx_;
 }
 
 CFrameLuaHandler::~CFrameLuaHandler() {
@@ -79,8 +95,7 @@ CFrameLuaHandler::~CFrameLuaHandler() {
 
 IFramePlankHandler* CFrameLuaHandler::CurrentPlank() const {
   if (currentPlank_ == nullptr) return nullptr;
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr || !env->GetContainer().Contains(currentPlank_)) return nullptr;
+  if (ctx_ == nullptr || !ctx_->Container().Contains(currentPlank_)) return nullptr;
   return currentPlank_->ToPlank();
 }
 
@@ -90,7 +105,13 @@ IFramePlankHandler& CFrameLuaHandler::CurrentPlankX(lua_State* L, const char* er
   return *plank;
 }
 
-IFramePlankHandler* CFrameLuaHandler::FindPlank(const char* ref) { return FindPlankByRef(ref != nullptr ? ref : ""); }
+std::string CFrameLuaHandler::PlankRef(CFrameElemBase& handler) const {
+  return ctx_ != nullptr ? MakePlankRef(*ctx_, handler) : std::string();
+}
+
+IFramePlankHandler* CFrameLuaHandler::FindPlank(const char* ref) {
+  return ctx_ != nullptr ? FindPlankByRef(*ctx_, ref != nullptr ? ref : "") : nullptr;
+}
 
 void CFrameLuaHandler::SetCurrentPlank(IFramePlankHandler& plank) {
   ReleaseCurrentPlank();
@@ -130,8 +151,8 @@ HostElementMask* CFrameLuaHandler::GetObjMask() {
 
 GSErrCode CFrameLuaHandler::GetElemWithParams(const API_Guid& guid, HostElementRecord& record,
                                               kl::CParamHandler** handler) {
-  if (CFrameOpEnv::Newest() != nullptr) {
-    if (IFramePlankHandler* plank = GetPlankX(guid, false)) {
+  if (ctx_ != nullptr) {
+    if (IFramePlankHandler* plank = ctx_->GetPlank(guid, false)) {
       record = plank->Elem();
       if (handler != nullptr) *handler = &plank->GetParams();
       return NoError;
@@ -141,9 +162,9 @@ GSErrCode CFrameLuaHandler::GetElemWithParams(const API_Guid& guid, HostElementR
 }
 
 bool CFrameLuaHandler::OnSuspendGroups(bool want) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr) return kl::CAcadLuaHandler::OnSuspendGroups(want);
-  if (!want) Settings().Log(nullptr, "LUA-WARNING: CFrameLuaHandler::OnSuspendGroups: Can only suspend groups");
+  if (ctx_ == nullptr) return kl::CAcadLuaHandler::OnSuspendGroups(want);
+  CFrameOpEnv* env = &ctx_->Scope();
+  if (!want) ctx_->Log(nullptr, "LUA-WARNING: CFrameLuaHandler::OnSuspendGroups: Can only suspend groups");
   env->SuspendGroups();
   // A refused suspension fails the script's command rather than end it with the
   // groups not suspended as asked.
@@ -157,7 +178,7 @@ bool CFrameLuaHandler::OnSuspendGroups(bool want) {
 
 Int32 CFrameLuaHandler::GetCurrWindow() {
   // A command may have switched to the floor plan; the script sees where the user was.
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return env->OwnStartDatabase().typeID;
+  if (ctx_ != nullptr) return ctx_->Scope().OwnStartDatabase().typeID;
   return kl::CAcadLuaHandler::GetCurrWindow();
 }
 
@@ -196,9 +217,8 @@ int CFrameLuaHandler::ObjectClose(lua_State* L) {
   const API_Guid plain = plainGuid_;
   plainGuid_ = API_Guid{};
   kl::CParamHandler* params = kl::CAcadLuaHandler::GetObjParams();
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (IsObjectOpen() && env != nullptr && !IsNullGuid(plain) && params->IsEdit() && params->Changed() &&
-      env->GetContainer().Find(plain) != nullptr) {
+  if (IsObjectOpen() && ctx_ != nullptr && !IsNullGuid(plain) && params->IsEdit() && params->Changed() &&
+      ctx_->Container().Find(plain) != nullptr) {
     params->Discard();
     kl::CAcadLuaHandler::ObjectClose(L);
     RaiseLuaError(L, "ac_objectclose: element %s is held by the command - open it by its reference to change it",
@@ -281,24 +301,25 @@ bool IsHelpAnchorText(const char* text) {
   return true;
 }
 
-CFrameLuaOptDlg::CFrameLuaOptDlg(Int32 resourceId) : kl::CAcadLuaOptDlg(resourceId) {}
+CFrameLuaOptDlg::CFrameLuaOptDlg(const CFrameServices& services, Int32 resourceId)
+    : kl::CAcadLuaOptDlg(resourceId), services_(services) {}
 
 CFrameLuaOptDlg::~CFrameLuaOptDlg() = default;
 
 const char* CFrameLuaOptDlg::LoadValues(const kl::CAcadLuaOptSet& set, const kl::CAcadChunk** header, int) {
   if (header != nullptr) *header = nullptr;
-  if (CFrameSettings::IsReservedCfgTag(set.id)) {
+  if (CFrameConfigStore::IsReservedTag(set.id)) {
     lua_State* L = Host() != nullptr ? Host()->State() : nullptr;
     if (L == nullptr) throw std::invalid_argument("ac_optiondlg: reserved option id");
     RaiseLuaError(L, "ac_optiondlg: option id \"%s\" is reserved", set.id);
   }
-  return static_cast<const char*>(Settings().GetCfgBlock(set.id, header, 1));
+  return static_cast<const char*>(services_.Config().GetBlock(set.id, header, 1));
 }
 
 void CFrameLuaOptDlg::SaveValues(const kl::CAcadLuaOptSet& set, Int32 length, Int32 version, const char* packed) {
   // Loading refused the id already; a reserved block is never written.
-  if (CFrameSettings::IsReservedCfgTag(set.id)) throw std::invalid_argument("ac_optiondlg: reserved option id");
-  Settings().SetCfgBlock(set.id, length, version, packed, 1);
+  if (CFrameConfigStore::IsReservedTag(set.id)) throw std::invalid_argument("ac_optiondlg: reserved option id");
+  services_.Config().SetBlock(set.id, length, version, packed, 1);
 }
 
 void CFrameLuaOptDlg::PanelOpened(const DG::PanelOpenEvent& ev) {
@@ -308,7 +329,7 @@ void CFrameLuaOptDlg::PanelOpened(const DG::PanelOpenEvent& ev) {
   std::string anchor;
   if (Host() == nullptr || !Host()->GetGlobalString("gHelpAnchor", anchor)) return;
   if (!IsHelpAnchorText(anchor.c_str())) {
-    Settings().LogF(nullptr, "CFrameLuaOptDlg: help anchor \"%.64s\" refused, the dialog has no help", anchor.c_str());
+    services_.LogF(nullptr, "CFrameLuaOptDlg: help anchor \"%.64s\" refused, the dialog has no help", anchor.c_str());
     return;
   }
   anchor_ = anchor;

@@ -148,9 +148,9 @@ int CFrameLuaHandler::McReinforce2Planks(lua_State* L, int argc) {
   const char* text = lua_tostring(L, 2);
   GS::Guid guid;
   IFramePlankHandler* plank = nullptr;
-  if (text != nullptr && guid.FromString(text) && !guid.IsNull()) plank = GetPlankX(guid, false);
+  if (text != nullptr && guid.FromString(text) && !guid.IsNull()) plank = ContextX().GetPlank(guid, false);
   if (plank == nullptr) RaiseLuaError(L, "sp_request/McReinforce2Planks: cannot find given plank GUID");
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = ContextX().Container();
   // Copies first: making the pieces must not walk a list it may change.
   std::vector<std::unique_ptr<CFrameMcBase>> reinforcements;
   const CFrameMcList& list = plank->GetMcList();
@@ -191,10 +191,10 @@ int CFrameLuaHandler::McReinforce2Tbl(lua_State* L, int argc) {
   std::vector<IFramePlankHandler*> planks;
   std::string error;
   if (!renumber(base, planks, error)) {
-    Settings().LogF(nullptr, "RenumReinforcePlanks - bad id base (no renumbering): %s", base.c_str());
+    services_.LogF(nullptr, "RenumReinforcePlanks - bad id base (no renumbering): %s", base.c_str());
     return 0;
   }
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = ContextX().Container();
   for (std::size_t i = 0; i < container.Count(); ++i) {
     IFramePlankHandler* plank = container.At(i)->ToPlank();
     if (plank != nullptr && (plank->flags & kElemFlagReinforcePlank) != 0) planks.push_back(plank);
@@ -220,9 +220,9 @@ int CFrameLuaHandler::McExplodePanel(lua_State* L, int argc) {
   if (board == nullptr) RaiseLuaError(L, "sp_request/mc_explodepanel: cannot open board");
   // The planks live in the script's environment, unsaved: saved or dropped with it.
   std::vector<CFramePlankHandlerPlank*> planks;
-  PanelToPlanks(*board, true, planks, PanelingsSource() ? PanelingsSource()() : XMLItem());
+  PanelToPlanks(ContextX(), *board, true, planks, PanelingsSource() ? PanelingsSource()() : XMLItem());
   if (planks.empty()) return 0;
-  CFrameContainerBase& container = GetOpEnvX().GetOutermost().GetContainer();
+  CFrameContainerBase& container = ContextX().Container();
   lua_createtable(L, static_cast<int>(planks.size()), 0);
   for (std::size_t i = 0; i < planks.size(); ++i) {
     lua_pushstring(L, container.PlankRef(*planks[i]).c_str());
@@ -237,10 +237,11 @@ int CFrameLuaHandler::McNailings(lua_State* L, int argc) {
   CFramePlankList list;
   list.AddLuaTable(L, 2, 0xFFFF6005);
   list.AddLuaTable(L, 3, 0x16002);
-  CFrameNailing job;
+  CFrameNailing job(ContextX());
   // The stored settings first: a block whose spacing or distance is unusable stops
   // the request before any change, naming the field.
-  if (const char* bad = ReadNailingSettingsBlock(job.settings)) RaiseLuaError(L, "sp_request/McNailings: bad %s", bad);
+  if (const char* bad = ReadNailingSettingsBlock(services_.Config(), job.settings))
+    RaiseLuaError(L, "sp_request/McNailings: bad %s", bad);
   if (lua_istable(L, 4)) {
     static const struct {
       const char* key;
@@ -275,7 +276,7 @@ int CFrameLuaHandler::McNailings(lua_State* L, int argc) {
 
 int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/McSawcuts: missing element guid");
-  GetOpEnvX();
+  const CFrameCmdContext& ctx = ContextX();
   const auto& sawLines = LuaHooks().sawLines;
   if (!sawLines) RaiseLuaError(L, "sp_request/McSawcuts: element layers are not available");
   const char* text = lua_tostring(L, 2);
@@ -283,7 +284,7 @@ int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {
   if (text == nullptr || !guid.FromString(text)) RaiseLuaError(L, "sp_request/McSawcuts: bad element guid");
   const bool reverse = argc >= 2 && lua_toboolean(L, 3) != 0;
   std::vector<CFrameSawLine> lines;
-  sawLines(guid, lines, reverse);
+  sawLines(ctx, guid, lines, reverse);
   if (lines.empty()) {
     lua_pushnil(L);
     return 1;
@@ -301,7 +302,7 @@ int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {
 // object belongs to no element.
 int CFrameLuaHandler::ElemRunScript(lua_State* L, int argc) {
   if (argc < 3) RaiseLuaError(L, "sp_request/elem_runscript: missing parameters");
-  GetOpEnvX();
+  const CFrameCmdContext& ctx = ContextX();
   const auto& elemScript = LuaHooks().elemScript;
   if (!elemScript) RaiseLuaError(L, "sp_request/elem_runscript: element layers are not available");
   const char* text = lua_tostring(L, 2);
@@ -311,7 +312,7 @@ int CFrameLuaHandler::ElemRunScript(lua_State* L, int argc) {
   const char* global = lua_tostring(L, 4);
   if (script == nullptr || global == nullptr) RaiseLuaError(L, "sp_request/elem_runscript: bad script or global name");
   CFrameElemScriptOutcome outcome;
-  if (!elemScript(guid, script, global, outcome)) {
+  if (!elemScript(ctx, guid, script, global, outcome)) {
     lua_pushnil(L);
     return 1;
   }
@@ -359,7 +360,7 @@ int CFrameLuaHandler::ElemUserFiles(lua_State* L, int) {
 
 int CFrameLuaHandler::McGetAcc(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/mc_getacc: missing element guid");
-  GetOpEnvX();
+  ContextX();
   lua_pushnil(L);  // the accessory index is empty in this build
   return 1;
 }

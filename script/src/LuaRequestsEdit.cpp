@@ -63,7 +63,7 @@ int CFrameLuaHandler::CutPlank(lua_State* L, int argc) {
   if (list.Count() != 2) return 0;
   IFramePlankHandler& piece = *list[1].plank;
   OnPlankCreated(piece);
-  lua_pushstring(L, MakePlankRef(piece).c_str());
+  lua_pushstring(L, PlankRef(piece).c_str());
   return 1;
 }
 
@@ -125,7 +125,7 @@ int CFrameLuaHandler::EditPlank(lua_State* L, int argc) {
   double number = 0;
   if (FieldNumber(L, table, "createtemp", number) && number == 1) {
     // A working copy for the script only: to be deleted, so it is never created.
-    CFrameElemBase& copy = GetOpEnvX().GetContainer().Add(timber->Duplicate(0));
+    CFrameElemBase& copy = ContextX().Container().Add(timber->Duplicate(0));
     copy.MarkDeleted(false);
     copy.GetOwnData();
     timber = dynamic_cast<CFramePlankHandlerPlank*>(&copy);
@@ -143,7 +143,7 @@ int CFrameLuaHandler::EditPlank(lua_State* L, int argc) {
   lua_getfield(L, table, "elemdata");
   if (lua_istable(L, -1)) PlacePlankFromElemData(*timber);  // the table on top of the stack
   lua_pop(L, 1);
-  lua_pushstring(L, MakePlankRef(*timber).c_str());
+  lua_pushstring(L, PlankRef(*timber).c_str());
   return 1;
 }
 
@@ -168,7 +168,7 @@ int CFrameLuaHandler::BoardGap(lua_State* L, int argc) {
     lua_pop(L, 1);
     if (plank != nullptr) boards.push_back(plank->Guid());
   }
-  lua_pushnumber(L, CFrameBoardPanel::AddGap(boards, gap));
+  lua_pushnumber(L, CFrameBoardPanel::AddGap(ContextX(), boards, gap));
   return 1;
 }
 
@@ -184,7 +184,7 @@ int CFrameLuaHandler::OpGet(lua_State* L, int) {
     lua_createtable(L, static_cast<int>(op.targets.size()), 0);
     int key = 0;
     for (const CFrameOpTarget& target : op.targets) {
-      if (GetElemX(target.plank, 0xFFFF) == nullptr) continue;
+      if (ContextX().GetElem(target.plank, 0xFFFF) == nullptr) continue;
       lua_createtable(L, 0, 2);
       LuaSetFieldString(L, "guid", GS::Guid(target.plank).ToString().c_str(), -3);
       LuaSetFieldNumber(L, "opid", target.id, -3);
@@ -275,7 +275,7 @@ int CFrameLuaHandler::AdjustToSide(lua_State* L, int argc) {
   int key = 0;
   for (const CFramePlankList::Entry& entry : list.Entries()) {
     if ((entry.flags & 5) == 0) continue;
-    lua_pushstring(L, MakePlankRef(*entry.plank).c_str());
+    lua_pushstring(L, PlankRef(*entry.plank).c_str());
     lua_rawseti(L, -2, ++key);
   }
   return 1;

@@ -99,7 +99,7 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
   }
   const CFramePlankFrame& frame = body->frame;
   lua_createtable(L, 0, 25);
-  const std::string ref = MakePlankRef(plank);
+  const std::string ref = PlankRef(plank);
   LuaSetFieldString(L, "ptr", ref.c_str(), -3);
   if (!IsNullGuid(plank.Guid())) LuaSetFieldString(L, "guid", GuidText(plank.Guid()).c_str(), -3);
   LuaSetFieldNumber(L, "type", plank.kindMask, -3);
@@ -152,7 +152,7 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
       if (kl::GetElemByGuid(0, relation.guid, owner) != NoError || owner.header.typeID != HostElemType::Object)
         continue;
       std::string id;
-      if (CFrameOpEnv* env = CFrameOpEnv::Newest()) id = env->GetElemIdCached(relation.guid);
+      if (ctx_ != nullptr) id = ctx_->Scope().GetElemIdCached(relation.guid);
       LuaSetFieldString(L, "ownerelemid", ToScriptStr(id.c_str(), work), -3);
       LuaSetFieldString(L, "ownerelemguid", GuidText(relation.guid).c_str(), -3);
     }
@@ -227,7 +227,7 @@ int CFrameLuaHandler::PlankInfo(lua_State* L, int argc) {
     if (plank == nullptr) RaiseLuaError(L, "sp_request/plankinfo: ac_objectopen not called/not plank");
   } else {
     const char* text = luaL_checkstring(L, 2);
-    if (CFrameOpEnv::Newest() != nullptr) plank = FindPlank(text);
+    if (ctx_ != nullptr) plank = FindPlank(text);
     if (plank == nullptr) {
       GS::Guid parsed;
       if (!parsed.FromString(text) || parsed.IsNull()) return 0;
@@ -353,7 +353,7 @@ int CFrameLuaHandler::GetSelPlanks(lua_State* L, int argc) {
   if (argc >= 1 && lua_type(L, 2) == LUA_TSTRING) mode = lua_tostring(L, 2);
   const bool boards = mode.find("board") != std::string::npos;
   const bool projOk = mode.find("projok") != std::string::npos;
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ContextX().Scope();
   const UInt32 kind = boards ? kElemKindBoard : kElemKindPlank;
   // The selection is the one of the view in which the command started.
   CFrameStartViewScope view(env);
@@ -370,7 +370,7 @@ int CFrameLuaHandler::GetSelPlanks(lua_State* L, int argc) {
 }
 
 int CFrameLuaHandler::GetSelListing(lua_State* L, int) {
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ContextX().Scope();
   CFrameStartViewScope view(env);
   kl::CElemListHolder selection;
   selection.sectionToParent = true;  // an object selected in a section is listed as itself
@@ -391,7 +391,7 @@ int CFrameLuaHandler::GetSelListing(lua_State* L, int) {
     plank.GetParams();  // a handler without parameters has no ID to list
     lua_createtable(L, 0, 4);
     LuaSetFieldString(L, "guid", GuidText(plank.Guid()).c_str(), -3);
-    LuaSetFieldString(L, "ptr", MakePlankRef(plank).c_str(), -3);
+    LuaSetFieldString(L, "ptr", PlankRef(plank).c_str(), -3);
     LuaSetFieldString(L, "id", ToScriptStr(plank.GetId().c_str(), work), -3);
     LuaSetFieldNumber(L, "type", plank.kindMask, -3);
     lua_rawseti(L, -2, static_cast<int>(i + 1));
@@ -435,9 +435,11 @@ int CFrameLuaHandler::SingleMat(lua_State* L, int argc) {
 }
 
 int CFrameLuaHandler::McGetEnv(lua_State* L, int) {
+  // Outside a command the limits are read in an environment of the request's own.
   std::unique_ptr<CFrameOpEnv> own;
-  CFrameOpEnv::CreateIfNone(own, true);
-  const CFrameCncLimits limits = GetOpEnvX().GetCncLimits();
+  if (Context() == nullptr) own = std::make_unique<CFrameOpEnv>(Services(), true);
+  const CFrameCmdContext& ctx = own != nullptr ? own->Context() : ContextX();
+  const CFrameCncLimits limits = ctx.Scope().GetCncLimits();
   if (own != nullptr) own->End();
   lua_createtable(L, 0, 3);
   LuaSetFieldNumber(L, "gromaxdepth", limits.grooveMaxDepth, -3);
@@ -463,7 +465,7 @@ int CFrameLuaHandler::SpLang(lua_State* L, int) {
 int CFrameLuaHandler::SpPaths(lua_State* L, int) {
   char addOn[260] = {};
   kl::GetAddOnFolder(addOn, sizeof addOn, false);
-  const CFrameSettingsBlock& block = Settings().Block();
+  const CFrameSettingsBlock& block = services_.Config().Record();
   std::string user = GetUserSettingsPath(block, "");
   const std::string folders[3] = {WithSeparator(addOn), WithSeparator(block.Text(Frs1::kDataFolder)),
                                   WithSeparator(user)};

@@ -125,7 +125,7 @@ int CFrameLuaHandler::GetPoly(lua_State* L, int argc) {
   if (listMode) {
     for (const std::string& text : listed) {
       GS::Guid guid;
-      CFrameElemBase* elem = guid.FromString(text.c_str()) ? GetElemX(guid, 15) : nullptr;
+      CFrameElemBase* elem = guid.FromString(text.c_str()) ? ContextX().GetElem(guid, 15) : nullptr;
       IFramePlankHandler* plank = elem != nullptr ? elem->ToPlank() : nullptr;
       if (plank == nullptr || plank->kindMask == kElemKindHost)
         RaiseLuaError(L, "sp_request/getpoly: element layers are not available");
@@ -138,7 +138,7 @@ int CFrameLuaHandler::GetPoly(lua_State* L, int argc) {
   } else {
     const char* text = luaL_checkstring(L, 3);
     GS::Guid guid;
-    CFrameElemBase* elem = guid.FromString(text) ? GetElemX(guid, 15) : nullptr;
+    CFrameElemBase* elem = guid.FromString(text) ? ContextX().GetElem(guid, 15) : nullptr;
     IFramePlankHandler* plank = elem != nullptr ? elem->ToPlank() : nullptr;
     if (plank == nullptr || plank->kindMask == kElemKindHost)
       RaiseLuaError(L, "sp_request/getpoly: element layers are not available");

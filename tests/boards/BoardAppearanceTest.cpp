@@ -30,7 +30,7 @@ struct BoardAppearance : BoardFixture {
                 std::vector<CFrameBoardPanel*> boards;
                 for (const API_Guid& g : guids) boards.push_back(&Open(g));
                 const CPlanePoly face = boards.front()->PlanePoly();
-                EXPECT_TRUE(ApplyBoardPens(boards, face, list, GetOpEnvX().GetPenTable()));
+                EXPECT_TRUE(ApplyBoardPens(GetOpEnvX().Context(), boards, face, list, GetOpEnvX().GetPenTable()));
               }),
               NoError)
         << LogText();
@@ -109,7 +109,7 @@ TEST_F(BoardAppearance, ProfiledAndInsulationBoardsStayUncoloured) {
   Command([&] {
     CFrameBoardPanel& b = Open(profiled);
     EXPECT_EQ(b.GetBoardKind(), kBoardKindProfiled);
-    EXPECT_FALSE(ApplyBoardPens({}, b.PlanePoly(), XMLItem::Parse(kThreePens), {}));
+    EXPECT_FALSE(ApplyBoardPens(GetOpEnvX().Context(), {}, b.PlanePoly(), XMLItem::Parse(kThreePens), {}));
   });
 }
 
@@ -153,7 +153,10 @@ TEST_F(BoardAppearance, AGapIsCutFromBothBoardsOfASharedEdge) {
   const API_Guid a = MakeBoard(Rect(0, 0, 1.2, 2.4)), b = MakeBoard(Rect(1.2, 0, 2.4, 2.4));
   const API_Guid apart = MakeBoard(Rect(3, 0, 4.2, 2.4));
   int changed = 0;
-  ASSERT_EQ(Command([&] { changed = CFrameBoardPanel::AddGap({a, b, apart, API_Guid{}}, 0.01); }), NoError)
+  ASSERT_EQ(Command([&] {
+              changed = CFrameBoardPanel::AddGap(GetOpEnvX().Context(), {a, b, apart, API_Guid{}}, 0.01);
+            }),
+            NoError)
       << LogText();
   EXPECT_EQ(changed, 2);
   const KlgeoBox boxA = WorldBox(a), boxB = WorldBox(b), boxApart = WorldBox(apart);
@@ -172,7 +175,10 @@ TEST_F(BoardAppearance, AGapThatWouldSplitABoardIsSkipped) {
   const API_Guid below = MakeBoard(Rect(0, 0, 3, 1));
   const KlgeoBox before = WorldBox(bridged);
   int changed = 0;
-  ASSERT_EQ(Command([&] { changed = CFrameBoardPanel::AddGap({bridged, below}, 0.01); }), NoError);
+  ASSERT_EQ(Command([&] {
+              changed = CFrameBoardPanel::AddGap(GetOpEnvX().Context(), {bridged, below}, 0.01);
+            }),
+            NoError);
   EXPECT_EQ(changed, 1) << "the board below still gets its half";
   EXPECT_NE(LogText().find("Adding gap would have split the board - operation skipped"), std::string::npos)
       << LogText();
@@ -186,11 +192,11 @@ TEST_F(BoardAppearance, JoiningChecksTheOrientationFirst) {
   const API_Guid lying = MakeBoard(Rect(1.2, 0, 2.4, 2.7), 0.0);
   ASSERT_EQ(Command([&] {
               CFrameBoardPanel& board = Open(a);
-              EXPECT_FALSE(JoinBoardMachinings(board, Open(lying)));
+              EXPECT_FALSE(JoinBoardMachinings(GetOpEnvX().Context(), board, Open(lying)));
               EXPECT_NEAR(board.Outline().desc.xMax, 1.2, 1e-9) << "both untouched";
               EXPECT_NE(LogText().find("Boards have different orientation - cannot join machinings"),
                         std::string::npos);
-              EXPECT_TRUE(JoinBoardMachinings(board, Open(b)));
+              EXPECT_TRUE(JoinBoardMachinings(GetOpEnvX().Context(), board, Open(b)));
               EXPECT_NEAR(board.Outline().desc.xMax, 2.4, 1e-9);
             }),
             NoError)
@@ -206,7 +212,7 @@ TEST_F(BoardAppearance, AGapIsAllOrNothing) {
   Sweep(
       [&] {
         int changed = 0;
-        const GSErrCode err = Command([&] { changed = CFrameBoardPanel::AddGap({a, b}, 0.01); });
+        const GSErrCode err = Command([&] { changed = CFrameBoardPanel::AddGap(GetOpEnvX().Context(), {a, b}, 0.01); });
         return err == NoError && changed == 2;
       });
 }

@@ -35,7 +35,7 @@ inline CklgeoPoly Poly(const std::vector<Pt>& pts) {
 inline void LoadBoardParts(SpTest::TestHost& test, std::initializer_list<const char*> parts) {
   for (const char* part : parts) test.LoadLibrary(part);
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  InstallBoards();
+  InstallBoards(Settings().Services());
 }
 
 // A new board on the story with the outline, made as one of the add-on's commands

@@ -182,9 +182,9 @@ TEST_F(Boards, TurningAndMirroringTwiceKeepTheSpaceABoardOccupies) {
       PlaneEq plane;  // the vertical plane x = 5
       plane.a = 1;
       plane.d = -5;
-      ASSERT_TRUE(b.Mirror(plane));
+      ASSERT_TRUE(b.Mirror(GetOpEnvX().Context(), plane));
       EXPECT_NE(Corners(b), corners);
-      ASSERT_TRUE(b.Mirror(plane));
+      ASSERT_TRUE(b.Mirror(GetOpEnvX().Context(), plane));
       EXPECT_EQ(Corners(b), corners) << "mirrored twice, tilt " << tilt;
     });
   }
@@ -198,7 +198,7 @@ TEST_F(Boards, AMirrorPlaneThatIsNotVerticalIsRefused) {
     PlaneEq plane;
     plane.a = std::sqrt(1 - 0.002 * 0.002);
     plane.c = 0.002;
-    EXPECT_FALSE(b.Mirror(plane));
+    EXPECT_FALSE(b.Mirror(GetOpEnvX().Context(), plane));
     EXPECT_EQ(Corners(b), corners);
   });
   EXPECT_NE(LogText().find("CFrameBoardPanel: Can mirror only on vertical plane"), std::string::npos) << LogText();

@@ -61,7 +61,7 @@ struct Paneling : BoardFixture {
     bool ok = false;
     Command([&] {
       XMLItem out;
-      ok = Open(board).ToPanelingXml(defs, out);
+      ok = Open(board).ToPanelingXml(GetOpEnvX().Context(), defs, out);
       if (ok) text = Text(out);
     });
     return ok;

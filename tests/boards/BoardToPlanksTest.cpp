@@ -77,7 +77,7 @@ TEST_F(BoardToPlanks, RepeatsRunAcrossTheSnappedWidthAndSliversMakeNoPlank) {
     CFramePanelToPlanksReport report;
     const size_t before = Objects();
     ASSERT_EQ(Command([&] {
-                ASSERT_TRUE(PanelToPlanks(Open(board), true, planks, XMLItem(), &report));
+                ASSERT_TRUE(PanelToPlanks(GetOpEnvX().Context(), Open(board), true, planks, XMLItem(), &report));
                 for (CFramePlankHandlerPlank* p : planks) {
                   EXPECT_TRUE(IsNullGuid(p->Guid()));
                   EXPECT_NEAR(p->GetLength(), 2.7, 1e-6);
@@ -98,7 +98,7 @@ TEST_F(BoardToPlanks, PlanksOfOneSectionShareAGroupAndASingleOneIsInNone) {
   std::vector<API_Guid> made;
   ASSERT_EQ(Command([&] {
               std::vector<CFramePlankHandlerPlank*> planks;
-              ASSERT_TRUE(PanelToPlanks(Open(board), false, planks, XMLItem()));
+              ASSERT_TRUE(PanelToPlanks(GetOpEnvX().Context(), Open(board), false, planks, XMLItem()));
               for (CFramePlankHandlerPlank* p : planks) made.push_back(p->Guid());
             }),
             NoError)
@@ -115,7 +115,7 @@ TEST_F(BoardToPlanks, PlanksWhoseUpWouldPointDownArePlacedFromTheOtherSide) {
   const API_Guid board = Profiled(Poly({{0, 0}, {1.2, 0}, {1.2, 0.3}, {0, 0.3}}), OnePanel(0));
   ASSERT_EQ(Command([&] {
               std::vector<CFramePlankHandlerPlank*> planks;
-              ASSERT_TRUE(PanelToPlanks(Open(board), true, planks, XMLItem()));
+              ASSERT_TRUE(PanelToPlanks(GetOpEnvX().Context(), Open(board), true, planks, XMLItem()));
               ASSERT_EQ(planks.size(), 3u);
               std::vector<double> bottoms;
               for (CFramePlankHandlerPlank* p : planks) {
@@ -141,7 +141,7 @@ TEST_F(BoardToPlanks, AnOrphanCopyIsRefusedWithItsMessage) {
               CFrameBoardPanel& b = Open(board);
               b.GetParams().SetNum("iProjCode", kBoardProjCode);
               std::vector<CFramePlankHandlerPlank*> planks;
-              EXPECT_FALSE(PanelToPlanks(b, true, planks, XMLItem()));
+              EXPECT_FALSE(PanelToPlanks(GetOpEnvX().Context(), b, true, planks, XMLItem()));
               EXPECT_TRUE(planks.empty());
               b.FreeMcList();
               b.flags |= kElemFlagNeverSave;
@@ -157,7 +157,7 @@ TEST_F(BoardToPlanks, TheExplodeRequestHandsBackReferencesOfTheNewPlanks) {
   const size_t before = Objects();
   {
     CFrameOpEnv env;
-    CFrameLuaHandler lua(false, false);
+    CFrameLuaHandler lua(env.Context(), false, false);
     char error[2048] = "";
     const std::string script = "t = sp_request('mc_explodepanel', '" + GS::Guid(board).ToString() +
                                "')\nn = #t\nfirst = t[1]\n";
@@ -180,7 +180,7 @@ TEST_F(BoardToPlanks, APermanentConversionIsAllOrNothing) {
   Sweep([&] {
     return Command([&] {
              std::vector<CFramePlankHandlerPlank*> planks;
-             if (!PanelToPlanks(Open(board), false, planks, XMLItem()))
+             if (!PanelToPlanks(GetOpEnvX().Context(), Open(board), false, planks, XMLItem()))
                throw std::runtime_error("nothing converted");
            }) == NoError;
   });

@@ -64,7 +64,7 @@ struct BoardUpdate : boardtest::BoardFixture {
                 CFrameBoardPanel& m = Open(master);
                 ProjViewRecord view = MakeProjView(kProjFree, zoom, m);
                 view.kind = kBoardProjCode;
-                copy = MakeBoardProjectionCopy(m, view, story).Guid();
+                copy = MakeBoardProjectionCopy(GetOpEnvX().Context(), m, view, story).Guid();
               }),
               NoError)
         << LogText();
@@ -142,7 +142,7 @@ TEST_F(BoardUpdate, AMirroredCopyWithoutItsEarlierStatesStaysAndIsLogged) {
               CFrameBoardPanel& m = Open(master);
               TakeElemField(c, c.Elem().object.pos, API_Coord{at.x + 3, at.y});
               c.flags |= kBoardFlagCopyMirrored;
-              BoardMasterToProj(kBoardProjCode, c, m, nullptr, nullptr);
+              BoardMasterToProj(GetOpEnvX().Context(), kBoardProjCode, c, m, nullptr, nullptr);
               EXPECT_NEAR(c.Elem().object.pos.x, at.x + 3, 1e-12);
             }),
             NoError);
@@ -174,7 +174,7 @@ TEST_F(BoardUpdate, TheCutTableListsEveryPlankOnceAndIsRewrittenOnlyWhenItChange
   std::vector<API_Guid> studs;
   for (double x : {0.6, 1.2, 1.8}) studs.push_back(Place(timber, {x, 0}));
   bool rewritten = false;
-  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(Open(board), studs); }), NoError);
+  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(GetOpEnvX().Context(), Open(board), studs); }), NoError);
   EXPECT_TRUE(rewritten);
   const std::vector<double> table = Column(board, "iCutTbl");
   ASSERT_EQ(table.size(), 72u);
@@ -187,9 +187,9 @@ TEST_F(BoardUpdate, TheCutTableListsEveryPlankOnceAndIsRewrittenOnlyWhenItChange
     EXPECT_EQ(row[8], 5);
     EXPECT_EQ(row[23], -1);
   }
-  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(Open(board), studs); }), NoError);
+  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(GetOpEnvX().Context(), Open(board), studs); }), NoError);
   EXPECT_FALSE(rewritten);
-  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(Open(board), {}); }), NoError);
+  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(GetOpEnvX().Context(), Open(board), {}); }), NoError);
   EXPECT_TRUE(rewritten);
   EXPECT_EQ(Column(board, "iCutTbl").size(), 1u);
 }
@@ -225,7 +225,7 @@ TEST_F(BoardFollowUp, ABoardEditsFollowUpIsAllOrNothing) {
               CFrameBoardPanel& m = Open(master);
               ProjViewRecord view = MakeProjView(kProjFree, 1, m);
               view.kind = kBoardProjCode;
-              copy = MakeBoardProjectionCopy(m, view, story).Guid();
+              copy = MakeBoardProjectionCopy(GetOpEnvX().Context(), m, view, story).Guid();
             }),
             NoError);
   const HostElementRecord before = Record(master);
@@ -245,7 +245,7 @@ TEST_F(BoardFollowUp, ABoardEditsFollowUpIsAllOrNothing) {
     change.previous = before;
     if (beforeParams.GetMemoCopy(&change.memo, nullptr, nullptr) != NoError) return false;
     const GSErrCode err = Command([&] {
-      CFrameUpdateBoard pass(nullptr);
+      CFrameUpdateBoard pass(GetOpEnvX().Context(), nullptr);
       kl::GuidSet deleteList;
       pass.CollectChange(Record(master), &change, {}, deleteList);
       pass.Run();

@@ -26,7 +26,7 @@ struct Nail {
 struct NailRows : coretest::CoreFixture {
   SFrameNailTarget sheet, stud, stud2;
   SFrameNailFace face;
-  SFrameNailRowJob job;
+  SFrameNailRowJob job{Settings().Services()};
   CFrameMcList sheetMcs{nullptr};
   CFrameMcList studMcs{nullptr};
 

@@ -53,7 +53,7 @@ struct NailingPresets : coretest::CoreFixture {
   }
 
   std::string path;
-  CFrameNailingPresets list;
+  CFrameNailingPresets list{Settings().Services()};
 };
 
 // The file's text, exact: defaults, flags as 0 or 1, escapes and UTF-8, empty ids left out.
@@ -206,7 +206,7 @@ TEST_F(NailingPresets, LongTextsAreCutAndEscapesWrittenWhole) {
   EXPECT_EQ(std::string(list.presets[0]->id), kept) << "UTF-8 in the record, cut on a character";
   EXPECT_EQ(std::string(list.presets[0]->targetplanks), std::string(255, '&'));
   ASSERT_TRUE(list.Save());
-  CFrameNailingPresets again;
+  CFrameNailingPresets again{Settings().Services()};
   again.Load();
   ASSERT_EQ(again.presets.size(), 1u);
   EXPECT_EQ(std::memcmp(again.presets[0].get(), list.presets[0].get(), sizeof(SSettings)), 0);
@@ -261,7 +261,7 @@ TEST_F(NailingPresets, ALongSuffixLeavesNoRoomForTheSourcesId) {
       std::ofstream(folder / entry.path().filename(), std::ios::binary) << text;
     }
     SpSystem::SetResourceFolder(folder.string());
-    CFrameNailingPresets presets;
+    CFrameNailingPresets presets{Settings().Services()};
     SSettings wall = Defaults();
     std::strcpy(wall.id, "Wall");
     for (const std::string& want : c.ids) {
@@ -354,8 +354,8 @@ TEST_F(NailingPresets, TheStoredSettingsBlock) {
   stored = Defaults();
   stored.reserved0 = 77;
   stored.spacingline = 0.33;
-  WriteNailingSettingsBlock(stored);
-  EXPECT_EQ(ReadNailingSettingsBlock(s), nullptr);
+  WriteNailingSettingsBlock(Settings().Config(), stored);
+  EXPECT_EQ(ReadNailingSettingsBlock(Settings().Config(), s), nullptr);
   EXPECT_EQ(s.reserved0, 0u) << "written with the reserved words zeroed";
   EXPECT_DOUBLE_EQ(s.spacingline, 0.33);
 }

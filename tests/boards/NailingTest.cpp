@@ -130,7 +130,7 @@ struct Nailing : BoardFixture {
   GSErrCode Run(const std::vector<API_Guid>& targets, const std::vector<API_Guid>& explicitPlanks = {},
                 const std::function<void(CFrameNailing&)>& before = nullptr, bool removeAll = false) {
     return Command([&] {
-      CFrameNailing job;
+      CFrameNailing job(GetOpEnvX().Context());
       job.settings = settings;
       for (const API_Guid& g : targets) {
         SFrameNailTarget* t = job.AddTarget(*GetPlankX(g, true));
@@ -225,7 +225,7 @@ TEST_F(Nailing, AnEdgeRowLiesByTheStudsDepthUnderTheSheet) {
     settings.moveboardfulledgein = c.moveIn;
     settings.mindistboardedge = c.minBoard;
     Command([&] {
-      CFrameNailing job;
+      CFrameNailing job(GetOpEnvX().Context());
       job.settings = settings;
       job.AddTarget(*GetPlankX(sheet, true));
       job.AddTarget(*GetPlankX(stud, true));
@@ -256,7 +256,7 @@ TEST_F(Nailing, ContactsFromTheBroadPhaseAreThoseOfAllPairs) {
   targets.push_back(Plank({1.2, kSheetThickness + 0.05, 0}, {1.2, kSheetThickness + 0.05, 2.4}, {0, 1, 0}, kStudWidth,
                           kStudDepth));
   Command([&] {
-    CFrameNailing job;
+    CFrameNailing job(GetOpEnvX().Context());
     job.settings = settings;
     for (const API_Guid& g : targets) job.AddTarget(*GetPlankX(g, true));
     std::vector<CLine2D> edges;
@@ -398,7 +398,7 @@ TEST_F(Nailing, OnlyNailsMadeByNailingAreRemoved) {
       AddMc(s, 307, 1, 7, kSheetThickness / 2);
       AddMc(s, 306, 2, 2, 1.5);
       AddMc(p, 307, 3, 2, kStudWidth / 2);
-      CFrameNailing job;
+      CFrameNailing job(GetOpEnvX().Context());
       job.settings = settings;
       job.AddTarget(s);
       SFrameNailTarget* t = job.AddTarget(p);
@@ -483,22 +483,24 @@ TEST_F(Nailing, TheCommandNailsTheSelectionOrSaysWhatIsMissing) {
   const API_Guid fill = Test().Create(SpHost::MakeHatch({{0, 0}, {1, 0}, {1, 1}}, 1));
   SFrameNailingStatus status;
   Host().UserSelect({line, fill});
-  EXPECT_EQ(RunNailingCommand(settings, EFrameNailingMode::Nail, true, &status), NoError);
+  EXPECT_EQ(RunNailingCommand(Settings().Services(), settings, EFrameNailingMode::Nail, true, &status), NoError);
   EXPECT_EQ(status.status, 2);
   EXPECT_NE(LogText().find("Please select target elements"), std::string::npos) << LogText();
 
   Host().UserSelect({sheet, left, right});
   CFrameNailingPresets::SSettings bad = settings;
   bad.spacingmid = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_NE(RunNailingCommand(bad, EFrameNailingMode::Nail, true, &status), NoError);
+  EXPECT_NE(RunNailingCommand(Settings().Services(), bad, EFrameNailingMode::Nail, true, &status), NoError);
   EXPECT_EQ(status.status, 1);
   EXPECT_STREQ(status.badField, "spacingmid");
   EXPECT_TRUE(Lines(sheet).empty());
 
-  ASSERT_EQ(RunNailingCommand(settings, EFrameNailingMode::Nail, true, &status), NoError) << LogText();
+  ASSERT_EQ(RunNailingCommand(Settings().Services(), settings, EFrameNailingMode::Nail, true, &status), NoError)
+      << LogText();
   EXPECT_EQ(status.status, 0);
   EXPECT_FALSE(Lines(sheet).empty());
-  ASSERT_EQ(RunNailingCommand(settings, EFrameNailingMode::RemoveOnly, true, &status), NoError) << LogText();
+  ASSERT_EQ(RunNailingCommand(Settings().Services(), settings, EFrameNailingMode::RemoveOnly, true, &status), NoError)
+      << LogText();
   EXPECT_TRUE(Lines(sheet).empty());
 }
 
@@ -687,11 +689,11 @@ TEST_F(Nailing, TheCommandIsAllOrNothing) {
   const API_Guid a = Stud(0), b = Stud(0.6), c = Stud(1.2);
   Host().UserSelect({sheet, a, b, c});
   settings.deleteold = 1;
-  const auto nail = [&] { return RunNailingCommand(settings, EFrameNailingMode::Nail, true); };
+  const auto nail = [&] { return RunNailingCommand(Settings().Services(), settings, EFrameNailingMode::Nail, true); };
   Sweep(nail);
   ASSERT_EQ(nail(), NoError) << LogText();
   ASSERT_FALSE(Lines(sheet).empty());
-  Sweep([&] { return RunNailingCommand(settings, EFrameNailingMode::RemoveOnly, true); });
+  Sweep([&] { return RunNailingCommand(Settings().Services(), settings, EFrameNailingMode::RemoveOnly, true); });
 }
 
 }  // namespace

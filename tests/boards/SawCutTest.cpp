@@ -103,11 +103,14 @@ TEST_F(SawCuts, ACreatedCutGoesToTheRouterOnlyWhenShortAndNotOverCutAtBothEnds) 
     HostElementRecord source{}, made{};
     source.header.floorInd = 0;
     source.header.layer = 1;
-    ASSERT_EQ(Command([&] { CreateSawLine("W1", source, 1, 2, 1, 2 + c.length, c.flags, 0.3, XMLItem(), made); }),
+    ASSERT_EQ(Command([&] {
+                CreateSawLine(GetOpEnvX().Context(), "W1", source, 1, 2, 1, 2 + c.length, c.flags, 0.3, XMLItem(),
+                              made);
+              }),
               NoError)
         << LogText();
     const HostElementRecord stored = Record(made.header.guid);
-    EXPECT_TRUE(IsSawCutObject(stored));
+    EXPECT_TRUE(IsSawCutObject(Settings().Kinds(), stored));
     EXPECT_DOUBLE_EQ(stored.object.pos.x, 1);
     EXPECT_DOUBLE_EQ(stored.object.pos.y, 2);
     EXPECT_NEAR(Param(made.header.guid, "iY2"), c.length, 1e-12);
@@ -125,7 +128,7 @@ TEST_F(SawCuts, ARefusedCreationThrowsCreatingSawLineFailed) {
   std::string error;
   Command([&] {
     try {
-      CreateSawLine("W1", source, 0, 0, 1, 0, 0, 0.3, XMLItem(), made);
+      CreateSawLine(GetOpEnvX().Context(), "W1", source, 0, 0, 1, 0, 0, 0.3, XMLItem(), made);
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -167,7 +170,7 @@ TEST_F(SawCuts, ACutIsReadFromItsObjectMirroredTurnedOrWithAMovedStart) {
     EXPECT_EQ(read.overCut, 1);
     EXPECT_EQ(Param(g, "iX1"), c.x1) << "reading writes nothing back";
   }
-  InstallBoards();
+  InstallBoards(Settings().Services());
 }
 
 // The user types a start into a turned object: the start moves into the position,
@@ -208,10 +211,10 @@ TEST_F(SawCuts, AnEditsFollowUpIsAllOrNothing) {
   const SpTest::SweepReport r = Sweep([&] {
     HostElementRecord rec{};
     kl::GetElemByGuidX(0, g, rec);
-    UpdateSawCutObject(rec);
+    UpdateSawCutObject(Settings().Services(), rec);
   });
   EXPECT_GT(r.failures, 0u);
-  InstallBoards();
+  InstallBoards(Settings().Services());
 }
 
 // Cuts on one saw path sharing 0.01 or more are one cut: the shorter goes, of two
@@ -233,10 +236,11 @@ TEST_F(SawCuts, DuplicatesLeaveTheListReportedAndSelected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    CFrameOpEnv env(false);
     CFrameSawCutCollector collector;
     collector.AddSawCut(c.a);
     collector.AddSawCut(c.b);
-    collector.RemoveDuplicates();
+    collector.RemoveDuplicates(env.Context());
     ASSERT_EQ(collector.SawCuts().size(), c.kept.size());
     for (std::size_t i = 0; i < c.kept.size(); ++i) {
       const CFrameSawLine& want = c.kept[i] == 0 ? c.a : c.b;
@@ -248,7 +252,7 @@ TEST_F(SawCuts, DuplicatesLeaveTheListReportedAndSelected) {
   const API_Guid a = Place({0, 0}, 0, 0, 0, 2, 0), b = Place({0.4, 0}, 0, 0, 0, 1.2, 0);
   ASSERT_EQ(Command([&] {
               CFrameSawCutCollector collector;
-              collector.Collect(0);
+              collector.Collect(GetOpEnvX().Context(), 0);
               EXPECT_EQ(collector.SawCuts().size(), 1u);
             }),
             NoError);
@@ -273,7 +277,7 @@ TEST_F(SawCuts, HiddenObjectsAreSkippedWithOneNote) {
   ASSERT_EQ(HostAttributeModify(&layer, nullptr), NoError);
   ASSERT_EQ(Command([&] {
               CFrameSawCutCollector collector;
-              collector.Collect(0);
+              collector.Collect(GetOpEnvX().Context(), 0);
               EXPECT_EQ(collector.SawCuts().size(), 1u);
             }),
             NoError);
@@ -327,7 +331,8 @@ struct SawGroupLines : SawCuts {
   }
   std::vector<CFrameSawLine> Lines(bool reverse) {
     std::vector<CFrameSawLine> out;
-    EXPECT_EQ(Command([&] { collector->GetSawLines(layer, face, out, reverse, 0); }), NoError) << LogText();
+    EXPECT_EQ(Command([&] { collector->GetSawLines(GetOpEnvX().Context(), layer, face, out, reverse, 0); }), NoError)
+        << LogText();
     return out;
   }
 };
@@ -356,7 +361,7 @@ TEST_F(SawGroupLines, CutsTakeTheirEdgeInTheLayersCoordinates) {
   far.Group(0).sawCuts.clear();
   far.AddSawCut(Line(10.1, 20.989, 11.9, 20.989));
   std::vector<CFrameSawLine> out;
-  ASSERT_EQ(Command([&] { far.GetSawLines(layer, face, out, false, 0); }), NoError);
+  ASSERT_EQ(Command([&] { far.GetSawLines(GetOpEnvX().Context(), layer, face, out, false, 0); }), NoError);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].lineIndex, 0);
 }
@@ -476,7 +481,8 @@ TEST_F(SawCuts, TheGridGivesWhatEveryPairGives) {
         collector.AddSawCut(l);
       }
       const std::size_t before = LogText().size();
-      ASSERT_EQ(Command([&] { collector.GetSawLines(layer, face, results[mode], false, 0); }), NoError);
+      ASSERT_EQ(Command([&] { collector.GetSawLines(GetOpEnvX().Context(), layer, face, results[mode], false, 0); }),
+                NoError);
       logs[mode] = LogText().substr(before);
       kept[mode] = collector.SawCuts().size();
     }

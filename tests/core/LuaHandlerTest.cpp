@@ -38,7 +38,7 @@ using coretest::TimberFixture;
 // A host whose plank lookup throws what the test asks for.
 class ThrowingHost : public CFrameLuaHandler {
  public:
-  ThrowingHost() : CFrameLuaHandler(false, false) {}
+  ThrowingHost() : CFrameLuaHandler(Settings().Services(), false, false) {}
   int what = 0;
   IFramePlankHandler* FindPlank(const char* ref) override {
     if (what == 1) throw std::out_of_range("index 7");
@@ -247,6 +247,7 @@ TEST_F(Script, ACurrentPlankOfAClosedEnvironmentIsNoPlank) {
     ASSERT_TRUE(env.Close());
   }
   CFrameOpEnv env;
+  lua->SetContext(&env.Context());
   EXPECT_EQ(lua->CurrentPlank(), nullptr);
   EXPECT_FAILS_WITH("sp_request('plankinfo')", "sp_request/plankinfo: ac_objectopen not called/not plank");
   EXPECT_RUNS("ac_objectclose()");
@@ -265,7 +266,7 @@ TEST_F(Script, SuspendingGroupsOffInsideACommandIsWarnedAndSuspendsAnyway) {
 // --- the options dialog ------------------------------------------------------------------
 
 TEST_F(Script, OptionIdsOfTheAddOnsOwnBlocksAreRefused) {
-  CFrameLuaHandler host(false, true);
+  CFrameLuaHandler host(Settings().Services(), false, true);
   const kl::CAcadChunk* header = nullptr;
   const void* before = Settings().GetCfgBlock(kCfgTag, &header, 1);
   const std::string copy = before != nullptr ? std::string(static_cast<const char*>(before), header->length) : "";
@@ -313,7 +314,7 @@ std::vector<std::string> RegisteredFunctions(CLuaHandler& host) {
 // started, asked for or written, and the selectors that would are a script error.
 TEST_F(Script, NoFunctionOfARestrictedStateOpensAFileFolderAddressOrProgram) {
   AllowUnansweredPrompts();
-  CFrameLuaHandler embedded(false, true, ScriptLibraries::Embedded);
+  CFrameLuaHandler embedded(Settings().Services(), false, true, ScriptLibraries::Embedded);
   const std::vector<std::string> names = RegisteredFunctions(embedded);
   ASSERT_NE(std::find(names.begin(), names.end(), "ac_environment"), names.end());
   ASSERT_NE(std::find(names.begin(), names.end(), "sp_request"), names.end());
@@ -340,7 +341,7 @@ TEST_F(Script, NoFunctionOfARestrictedStateOpensAFileFolderAddressOrProgram) {
 // A script that came with a project file or an element's data gets no files, no
 // processes and no modules; the installation's own scripts keep them.
 TEST_F(Script, ScriptsFromProjectDataRunWithoutFilesOrProcesses) {
-  CFrameLuaHandler embedded(false, false, ScriptLibraries::Embedded);
+  CFrameLuaHandler embedded(Settings().Services(), false, false, ScriptLibraries::Embedded);
   EXPECT_EQ(Run(embedded,
                 "ok = io == nil and os == nil and require == nil and dofile == nil and loadfile == nil"
                 " and package == nil and debug == nil and sp_request('splang') ~= nil"),
@@ -353,7 +354,7 @@ TEST_F(Script, ScriptsFromProjectDataRunWithoutFilesOrProcesses) {
 // The options dialog keeps a script's values under its id in the configuration
 // file's store, takes a help anchor that passes the check and refuses any other.
 TEST_F(Script, TheOptionsDialogStoresUnderTheScriptsIdAndChecksItsHelpAnchor) {
-  CFrameLuaHandler host(false, true);
+  CFrameLuaHandler host(Settings().Services(), false, true);
   const char* rows =
       " t = {{key='len', prompt='Length', type=3, value=1.5}} ok = ac_optiondlg('SPL1', 'My options', t)";
   for (const auto& c : {std::make_pair(std::string("plank_options"), std::string("plank_options")),
@@ -377,8 +378,8 @@ TEST_F(Script, TheOptionsDialogStoresUnderTheScriptsIdAndChecksItsHelpAnchor) {
 // whole, and so does any failed host call.
 struct ScriptCommand : Script {
   static GSErrCode RunScriptCommand(const std::string& script) {
-    CFrameLuaHandler host(false, false);
     CFrameOpEnv env;
+    CFrameLuaHandler host(env.Context(), false, false);
     return RunEnvCommand(
         env, false,
         [&] {

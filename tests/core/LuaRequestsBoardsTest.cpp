@@ -180,7 +180,7 @@ TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
   CFrameNailingPresets::SSettings stored;
   CFrameNailingPresets::SSettings::SetDefaults(stored);
   stored.mindistnails = -0.01;
-  WriteNailingSettingsBlock(stored);
+  WriteNailingSettingsBlock(Settings().Config(), stored);
   EXPECT_FAILS_WITH("sp_request('mc_nailings', {" + ref + "}, {}, {})", "sp_request/McNailings: bad mindistnails");
   EXPECT_TRUE(lua->GetGlobalBool("acc"));
   EXPECT_NE(LogText().find("RenumReinforcePlanks - bad id base (no renumbering): no number"), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(Script, SawCutsAreTablesOfTheLayersLinesOrNil) {
   CFrameOpEnv env;
   std::vector<CFrameSawLine> given;
   bool reversed = false;
-  LuaHooks().sawLines = [&](const API_Guid&, std::vector<CFrameSawLine>& out, bool reverse) {
+  LuaHooks().sawLines = [&](const CFrameCmdContext&, const API_Guid&, std::vector<CFrameSawLine>& out, bool reverse) {
     out = given;
     reversed = reverse;
   };

@@ -21,17 +21,21 @@ struct Script : TimberFixture {
 
   void SetUp() override {
     TimberFixture::SetUp();
-    lua = std::make_unique<CFrameLuaHandler>(false, false);
+    lua = std::make_unique<CFrameLuaHandler>(Settings().Services(), false, false);
     InstallPlankRenumbering();
   }
   void TearDown() override {
     LuaHooks() = CFrameLuaHooks();
     RenumHooks() = CFrameRenumHooks();
+    lua->SetContext(nullptr);
     lua.reset();
     TimberFixture::TearDown();
   }
-  // The script's error text, empty when it ran.
+  // The script's error text, empty when it ran. A plank-aware host runs in the
+  // command of the newest open environment, or in none.
   static std::string Run(CLuaHandler& host, const std::string& script) {
+    if (auto* own = dynamic_cast<CFrameLuaHandler*>(&host))
+      own->SetContext(CFrameOpEnv::Newest() != nullptr ? &CFrameOpEnv::Newest()->Context() : nullptr);
     char error[2048] = "";
     return host.LoadString(false, "test", script.c_str(), error, sizeof error, true) ? std::string() : error;
   }

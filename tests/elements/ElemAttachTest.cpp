@@ -180,8 +180,8 @@ struct ElemAttachTest : elemtest::ElemFixture {
                           }
                           if (context != nullptr && existing != nullptr)
                             context->existingCopy = GetPlankX(*existing, true);
-                          answer =
-                              element.AttachToLayers(*GetPlankX(plank, true), set, nullptr, nullptr, 0, context, true);
+                          answer = element.AttachToLayers(GetOpEnvX().Context(), *GetPlankX(plank, true), set, nullptr,
+                                                          nullptr, 0, context, true);
                           EXPECT_TRUE(set.empty()) << "the handled layers leave the set";
                           element.Save();
                         }),
@@ -291,7 +291,8 @@ TEST_F(ElemAttachTest, APlankTheListRefusesStaysAsItWas) {
                   [&](CFrameElemParent& element) {
                     auto& stud = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(studs[0], true));
                     CFrameElemBase& fresh = GetOpEnvX().GetContainer().Add(stud.Duplicate(0));
-                    EXPECT_FALSE(element.layers[0]->AttachPlank(*fresh.ToPlank(), nullptr, 0, nullptr, nullptr, 0));
+                    EXPECT_FALSE(element.layers[0]->AttachPlank(GetOpEnvX().Context(), *fresh.ToPlank(), nullptr, 0,
+                                                                nullptr, nullptr, 0));
                     EXPECT_TRUE(GetOpEnvX().GetContainer().Contains(&fresh)) << "the plank is the caller's";
                     EXPECT_EQ(fresh.DeleteState(), kDeleteNone);
                   }),
@@ -356,8 +357,8 @@ TEST_F(ElemAttachTest, ACopyBesideTheSiblingsCopyIsGroupedWithItAndTakesTheSetti
                           if (c.settings != nullptr) context.settings = XMLItem::Parse(c.settings);
                           const std::vector<IFramePlankHandler*> siblingCopies{GetPlankX(drawn, true)};
                           answer = element.FindLayerByGuid(core)->AttachPlank(
-                              *GetPlankX(user, true), &context, c.relationFlags, GetPlankX(studs[0], true),
-                              &siblingCopies, c.flags);
+                              GetOpEnvX().Context(), *GetPlankX(user, true), &context, c.relationFlags,
+                              GetPlankX(studs[0], true), &siblingCopies, c.flags);
                           element.Save();
                         }),
               NoError)
@@ -419,8 +420,8 @@ TEST_F(ElemAttachTest, EachNewCopyGroupsWithTheSiblingsCopyOfItsOwnDrawing) {
                         [&](CFrameElemParent& element) {
                           for (const API_Guid& user : users)
                             ASSERT_TRUE(element.FindLayerByGuid(core)->AttachPlank(
-                                *GetPlankX(user, true), nullptr, c.relationFlags, GetPlankX(studs[0], true), nullptr,
-                                0));
+                                GetOpEnvX().Context(), *GetPlankX(user, true), nullptr, c.relationFlags,
+                                GetPlankX(studs[0], true), nullptr, 0));
                           element.Save();
                         }),
               NoError)
@@ -483,7 +484,8 @@ TEST_F(ElemAttachTest, ABoardCopyBesideABoardsCopyTakesItsDisplay) {
                         [&](CFrameElemParent& element) {
                           const std::vector<IFramePlankHandler*> siblingCopies{GetPlankX(sheetCopy, true)};
                           ASSERT_TRUE(element.FindLayerByGuid(core)->AttachPlank(
-                              *GetPlankX(user, true), nullptr, 0, GetPlankX(sheet, true), &siblingCopies, flags));
+                              GetOpEnvX().Context(), *GetPlankX(user, true), nullptr, 0, GetPlankX(sheet, true),
+                              &siblingCopies, flags));
                           element.Save();
                         }),
               NoError)
@@ -531,7 +533,8 @@ TEST_F(ElemAttachTest, WithoutTheCallersSettingsACopyTakesThePlanksOwnProjection
                                 R"(<s><newelemprojside><objparam name="iShowID">2</objparam></newelemprojside></s>)");
                           const std::vector<IFramePlankHandler*> siblingCopies{GetPlankX(drawn, true)};
                           ASSERT_TRUE(element.FindLayerByGuid(core)->AttachPlank(
-                              *GetPlankX(user, true), &context, 0, GetPlankX(studs[0], true), &siblingCopies, 0));
+                              GetOpEnvX().Context(), *GetPlankX(user, true), &context, 0, GetPlankX(studs[0], true),
+                              &siblingCopies, 0));
                         }),
               NoError)
         << LogText();
@@ -576,8 +579,9 @@ TEST_F(ElemAttachTest, ACopyOfAnotherLayersPlankIsNotTakenAsTheMastersOwn) {
   ASSERT_EQ(OnElement(outer,
                       [&](CFrameElemParent& element) {
                         IFramePlankHandler& stud = *GetPlankX(studs[0], true);
-                        ASSERT_TRUE(element.GetMasterElemX().AttachPlank(stud, nullptr, kRelFlagOtherLayer, nullptr,
-                                                                         nullptr, kAttachNoCopies));
+                        ASSERT_TRUE(element.GetMasterElemX().AttachPlank(GetOpEnvX().Context(), stud, nullptr,
+                                                                         kRelFlagOtherLayer, nullptr, nullptr,
+                                                                         kAttachNoCopies));
                         stud.SaveElem(true, false);
                         element.Save();
                       }),

@@ -33,7 +33,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
     ElemFixture::SetUp();
     Test().LoadLibrary(SP_BOARD_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
   }
   // The element of `layer` drawn into its elevation on the drawing story `story` (one
   // command); `look` sees the opened element and its master layer first.
@@ -224,7 +224,7 @@ TEST_F(ElemBoardUpdate, OnlyTheBoardsALayerOwnsGetItsPlanksAsCutBodies) {
             }),
             NoError)
       << LogText();
-  ASSERT_EQ(Command([&] { UpdateLayerCutTables({layer}); }), NoError) << LogText();
+  ASSERT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
   EXPECT_EQ(CutRows(own), 72u);
   EXPECT_EQ(CutRows(foreign), 1u);
 }
@@ -283,7 +283,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerAreAllOrNothing) {
   ASSERT_TRUE(saw()) << LogText();
   std::size_t cuts = 0;
   for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
-    if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++cuts;
+    if (IsSawCutObject(Settings().Kinds(), Test().Host().Db().Find(g)->rec)) ++cuts;
   EXPECT_EQ(cuts, 4u) << "a cut along each edge of the sheet";
 }
 
@@ -326,7 +326,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
   const auto cuts = [&] {
     std::size_t n = 0;
     for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
-      if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++n;
+      if (IsSawCutObject(Settings().Kinds(), Test().Host().Db().Find(g)->rec)) ++n;
     return n;
   };
   bool made = false;
@@ -411,7 +411,7 @@ TEST_F(ElemBoardUpdate, EachDrawingOfALayerKnowsItsOwnCopiesByTheirProjectionId)
       << LogText();
   std::size_t cuts = 0;
   for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
-    if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++cuts;
+    if (IsSawCutObject(Settings().Kinds(), Test().Host().Db().Find(g)->rec)) ++cuts;
   EXPECT_EQ(cuts, 8u) << "four along the sheet in each drawing\n" << LogText();
 }
 
@@ -445,9 +445,9 @@ TEST_F(ElemBoardUpdate, SawCutsStayWithTheLayerWhoseCopiesADrawingHolds) {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
               std::vector<CFrameSawLine> lines;
-              GetLayerSawLines(*element.layers[0], lines, false, 0);
+              GetLayerSawLines(GetOpEnvX().Context(), *element.layers[0], lines, false, 0);
               outside = lines.size();
-              GetLayerSawLines(*element.layers[2], lines, false, 0);
+              GetLayerSawLines(GetOpEnvX().Context(), *element.layers[2], lines, false, 0);
               inside = lines.size();
             }),
             NoError)
@@ -486,7 +486,7 @@ TEST_F(ElemBoardUpdate, LayerSawLinesComeFromTheRelatedDrawingsThatFaceTheLayer)
   const auto sawCuts = [&] {
     std::size_t cuts = 0;
     for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
-      if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++cuts;
+      if (IsSawCutObject(Settings().Kinds(), Test().Host().Db().Find(g)->rec)) ++cuts;
     return cuts;
   };
   for (const Case& c : cases) {

@@ -27,7 +27,7 @@ struct ElemBoardWeight : elemtest::ElemFixture {
     ElemFixture::SetUp();
     Test().LoadLibrary(SP_BOARD_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
   }
   // A standing 12 mm board of 600 kg/m3 at (x, y), turned by angle, with the outline.
   static API_Guid Board(double x, double y, double angle, const CklgeoPoly& outline) {
@@ -118,7 +118,7 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
               element.Save();
             }),
             NoError);
-  ASSERT_EQ(Command([&] { UpdateLayerCutTables({layer}); }), NoError) << LogText();
+  ASSERT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
 
   // The stud's own body, and the slab as a whole: 4 x 2.7 x 0.145 standing on y 0 .. 0.145.
   double studVolume = 0;

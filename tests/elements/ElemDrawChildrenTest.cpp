@@ -346,7 +346,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   // and the plank count lose it. Attaching goes the same way.
   refresh([&](CFrameElemParent& element) {
     const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
-    ASSERT_TRUE(element.DetachPlank(*GetPlankX(stud, true)));
+    ASSERT_TRUE(element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true)));
     element.Save();
   });
   EXPECT_EQ(Texts(frame)[0], "n=2");
@@ -519,7 +519,7 @@ TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
       CFrameElemParent element;
       if (!element.Open(layers[0], true)) throw std::runtime_error("not opened");
       const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
-      element.DetachPlank(*GetPlankX(stud, true));
+      element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true));
       element.Save();
       RefreshElemDrawing(element);
     });

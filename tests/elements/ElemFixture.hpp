@@ -15,6 +15,7 @@
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
+#include "RecordingGenerationSteps.hpp"
 #include "TimberFixture.hpp"
 
 namespace elemtest {
@@ -52,8 +53,12 @@ struct ElemFixture : coretest::TimberFixture {
     layerPart = olderPart ? Test().ElementLayerPartWithoutVersion() : Test().ElementLayerPart();
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     WriteCatalogue(kCatalogue);
+    // Generation runs through the recording steps, as the module's start installs its own.
+    RecordingGenerationSteps().calls.clear();
+    SetGenerationSteps(&RecordingGenerationSteps());
   }
   void TearDown() override {
+    SetGenerationSteps(nullptr);
     ResetElemTypesForTest();
     TimberFixture::TearDown();
   }
@@ -123,7 +128,7 @@ struct ElemFixture : coretest::TimberFixture {
   void LoadBoards(const char* partFile) {
     Test().LoadLibrary(partFile);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
   }
   // A 1.2 x 2.7 sheet, 12 mm, standing upright 1 m along x and boarding `layer`
   // (a member of it, listed among its boards); its GUID, or none when it failed.

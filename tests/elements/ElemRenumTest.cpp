@@ -282,7 +282,7 @@ TEST_F(ElemRenum, BoardsAreNumberedFromTheMastersIdUnlessKeptByHand) {
   const API_Guid layer = MakeWithId("RN", "W12");
   Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  InstallBoards();
+  InstallBoards(Settings().Services());
   // Three boards of the layer, 0.5 wide, standing at x 2, 0 and 1.
   std::vector<API_Guid> boards;
   for (double x : {2.0, 0.0, 1.0})

@@ -53,7 +53,7 @@ struct ElemScriptRun : ElemFixture {
   static std::string Run(const std::string& script) {
     std::string error;
     EXPECT_EQ(Command([&] {
-                CFrameLuaHandler host(false, true);
+                CFrameLuaHandler host(GetOpEnvX().Context(), false, true);
                 char text[4096] = "";
                 if (!host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) error = text;
               }),

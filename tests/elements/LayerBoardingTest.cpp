@@ -86,7 +86,7 @@ struct LayerBoarding : elemtest::ElemFixture {
     ElemFixture::SetUp();
     Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
     WriteCatalogue(kTypes);
     RecordingGenerationSteps().calls.clear();
     SetLayerRulesEntry([this](CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&) {

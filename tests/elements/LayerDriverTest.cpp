@@ -175,6 +175,26 @@ TEST_F(LayerDriver, LayersGoMasterFirstThenAfterTheLayerTheirStudsName) {
   }
 }
 
+// Generation reaches its steps through the entry the module fills at its start:
+// with the entry emptied, a regeneration fails its command with the error in the
+// log, and the element keeps the planks it had.
+TEST_F(LayerDriver, WithoutItsStepsARegenerationFailsLogsAndChangesNothing) {
+  const std::vector<API_Guid> layers = MakeElement("ABC");
+  ASSERT_TRUE(Update(layers[0], true));
+  const std::vector<Line> before = Lines(layers[0]);
+  ASSERT_FALSE(before.empty());
+  studsAt = {1.0};
+  SetGenerationSteps(nullptr);
+  const GSErrCode err = OnElement(layers[0], [](CFrameElemParent& element) {
+    CFrameProjSettings settings;
+    if (UpdateLayersAndPlanks(element, nullptr, settings, true)) element.Save();
+  });
+  SetGenerationSteps(&RecordingGenerationSteps());
+  EXPECT_NE(err, NoError);
+  EXPECT_NE(LogText().find("Element generation: its steps are not installed"), std::string::npos) << LogText();
+  EXPECT_EQ(Lines(layers[0]), before);
+}
+
 TEST_F(LayerDriver, AFilterWithoutTheMasterStillListsTheLayersPlanksUnderIt) {
   const std::vector<API_Guid> layers = MakeElement("ABC");
   const kl::GuidSet onlyC{layers[2]};

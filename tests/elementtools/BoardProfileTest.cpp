@@ -104,7 +104,9 @@ struct ProfilePage : ElemPageFixture {
   // The board's paneling as the board gives it, or empty.
   static XMLItem PanelingOf(const API_Guid& guid) {
     XMLItem out;
-    Command([&] { dynamic_cast<CFrameBoardPanel&>(*GetPlankX(guid, true)).ToPanelingXml(XMLItem(), out); });
+    Command([&] {
+      dynamic_cast<CFrameBoardPanel&>(*GetPlankX(guid, true)).ToPanelingXml(GetOpEnvX().Context(), XMLItem(), out);
+    });
     return out;
   }
   static double Num(const API_Guid& guid, const char* name) {

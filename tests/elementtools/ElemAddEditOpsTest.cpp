@@ -69,7 +69,7 @@ struct AddEditOps : elemtest::AddEditPageFixture {
     ElemFixture::SetUp();
     Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
     for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
       if (part.rec.index == timber) part.params.push_back(SpHost::TextParam("iElemGroup", u""));
     SetLayerRulesEntry([](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {

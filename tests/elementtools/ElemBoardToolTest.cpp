@@ -187,7 +187,7 @@ TEST_F(BoardsPage, SawCutsNeedALayerAndFailWholeWhenTheOldOnesCannotGo) {
   ASSERT_EQ(Command([&] {
               HostElementRecord source{}, made{};
               kl::GetElemByGuidX(0, wall[0], source);
-              CreateSawLine("S1", source, 0, 0, 1, 0, 0, 0.3, XMLItem(), made);
+              CreateSawLine(GetOpEnvX().Context(), "S1", source, 0, 0, 1, 0, 0, 0.3, XMLItem(), made);
               old = made.header.guid;
             }),
             NoError)

@@ -69,7 +69,7 @@ struct NailingDialog : ElemPageFixture {
     ElemPageFixture::SetUp();
     Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    InstallBoards(Settings().Services());
     InstallElemNailingLayers();
     InstallElementTools();
     WriteCatalogue(kTypes);
@@ -163,7 +163,7 @@ struct NailingDialog : ElemPageFixture {
   // before; the settings and the chosen planks after OK.
   bool RunOnSelection(SSettings& settings, kl::GuidSet* planks) {
     CFrameOpEnv env;
-    CFrameNailing job;
+    CFrameNailing job(env.Context());
     job.withBodies = false;
     EXPECT_TRUE(job.CollectFromSelection());
     return RunNailingPrefsDlg(job, settings, planks);
@@ -224,7 +224,7 @@ TEST_F(NailingDialog, StoredTypeTokensSelectTheElementsRowsAndOkHandsBackTheirPl
   // The dialog's look at the selection leaves the bodies to the command: such a job
   // cannot nail.
   CFrameOpEnv env;
-  CFrameNailing look;
+  CFrameNailing look(env.Context());
   look.withBodies = false;
   ASSERT_TRUE(look.CollectFromSelection());
   EXPECT_EQ(look.planks.size(), 6u);
@@ -309,7 +309,7 @@ TEST_F(NailingDialog, DeletingPresetsAndOkAfterADeletion) {
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Item(s) deleted, save changed list and close the dialog?");
   EXPECT_EQ(std::string(settings.id), "A");
   EXPECT_DOUBLE_EQ(settings.spacingedge, 0.11);
-  CFrameNailingPresets left;
+  CFrameNailingPresets left{Settings().Services()};
   left.Load();
   ASSERT_EQ(left.presets.size(), 1u);
   EXPECT_EQ(std::string(left.presets[0]->id), "B");

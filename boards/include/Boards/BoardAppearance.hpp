@@ -18,6 +18,7 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnvCaches.hpp"
 #include "SpXml/XMLItem.hpp"
 
@@ -35,8 +36,8 @@ Int32 NearestPen(const std::vector<CFramePenColor>& table, double red, double gr
 // taken by a neighbour. face is the layer's face plane (outlines compared there).
 // The boards' projection copies in element drawings (relation 1002) that show 3D
 // colours take the slot's pen as their element pen. False when there are no boards.
-bool ApplyBoardPens(const std::vector<CFrameBoardPanel*>& boards, const CPlanePoly& face, const XMLItem& penList,
-                    const std::vector<CFramePenColor>& penTable);
+bool ApplyBoardPens(const CFrameCmdContext& ctx, const std::vector<CFrameBoardPanel*>& boards, const CPlanePoly& face,
+                    const XMLItem& penList, const std::vector<CFramePenColor>& penTable);
 
 // View kinds of projection copies.
 constexpr int kBoardViewSide = 1;
@@ -56,4 +57,4 @@ void ApplyNewBoardProjSettings(CFrameBoardPanel& copy, const XMLItem& root, cons
 // boards differ in orientation by more than 1 degree ("Boards have different
 // orientation - cannot join machinings" logged) or their outlines do not unite into
 // one polygon.
-bool JoinBoardMachinings(CFrameBoardPanel& board, CFrameBoardPanel& other);
+bool JoinBoardMachinings(const CFrameCmdContext& ctx, CFrameBoardPanel& board, CFrameBoardPanel& other);

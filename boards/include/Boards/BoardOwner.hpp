@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HostAPI/Records.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/Relations.hpp"
 
 class CFrameBoardPanel;
@@ -34,6 +35,6 @@ bool BoardOwnedBy(const CFrameRelationSet& boardRelations, const API_Guid& layer
 
 // The boards of the layer: every relation 4004 of the layer's set whose element
 // opens as a board in the outermost environment and whose owner relation names the
-// layer, each given the relation's second flag byte (layerRelationFlags). Throws as
-// GetElemX without an environment.
-std::vector<CFrameBoardPanel*> CollectLayerBoards(const API_Guid& layer, const CFrameRelationSet& layerRelations);
+// layer, each given the relation's second flag byte (layerRelationFlags).
+std::vector<CFrameBoardPanel*> CollectLayerBoards(const CFrameCmdContext& ctx, const API_Guid& layer,
+                                                  const CFrameRelationSet& layerRelations);

@@ -100,7 +100,7 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // Clears the mirrored flag and turns the board over onto its other face.
   void Unmirror();
   // Mirrors the board in a vertical plane; false (logged, unchanged) otherwise.
-  bool Mirror(const PlaneEq& plane);
+  bool Mirror(const CFrameCmdContext& ctx, const PlaneEq& plane);
   // Places the board so that begin and end lie in the middle of its thickness,
   // its y axis towards `up`.
   void SetPlacement(const FrameVec& begin, const FrameVec& end, const FrameVec& up);
@@ -145,13 +145,13 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // The board's paneling as XML: false when the board is not profiled or its
   // profile is broken (logged). `panelings` is the data file's "elem/panelings"
   // node (may be empty): the panel ids of the definition whose "id" is iMatId.
-  bool ToPanelingXml(const XMLItem& panelings, XMLItem& out);
+  bool ToPanelingXml(const CFrameCmdContext& ctx, const XMLItem& panelings, XMLItem& out);
 
   // --- gaps (BoardAppearance.cpp) ---
   // Cuts a strip of gap / 2 off every edge of each listed board that another listed
   // board in the same plane shares; GUIDs that are no board are passed over. A cut
   // that would split a board is skipped and logged. The number of boards changed.
-  static int AddGap(const std::vector<API_Guid>& guids, double gap);
+  static int AddGap(const CFrameCmdContext& ctx, const std::vector<API_Guid>& guids, double gap);
 
   // --- projection copies (BoardProjection.cpp, Boards/BoardProjection.hpp) ---
   // Makes this board, a duplicate of the master board, its projection copy

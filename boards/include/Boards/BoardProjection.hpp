@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Boards/BoardPanel.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/PlankProjection.hpp"
 
 // The projection code of a board copy.
@@ -26,9 +27,9 @@ constexpr UInt32 kBoardFlagCopyMirrored = kElemFlagProjMirrored;
 // The item kind of a board's 2D ID.
 constexpr int kBoardIdItemKind = 16;
 
-// The story's level: in an environment from its story list (a story it does not
-// list throws std::out_of_range, never reads as 0), else from the host.
-double BoardStoryLevel(Int16 floor);
+// The story's level: in a command from its environment's story list (a story it
+// does not list throws std::out_of_range, never reads as 0), else (null) from the host.
+double BoardStoryLevel(const CFrameCmdContext* ctx, Int16 floor);
 // iProjCode is 10.
 bool IsBoardProjCopy(CFrameBoardPanel& board);
 // The camera of a copy: view v = (-cos A, -sin A, 0), x = (-sin A, cos A, 0) turned
@@ -36,10 +37,12 @@ bool IsBoardProjCopy(CFrameBoardPanel& board);
 void GetBoardProjCamAxes(CFrameBoardPanel& board, FrameVec& x, FrameVec& y, FrameVec& view);
 // iProjZoom; below 0.001 it is 1.
 double GetBoardProjZoom(CFrameBoardPanel& board);
-// (position x, position y, story level + level).
+// (position x, position y, story level + level), the level from the board's command.
 FrameVec GetBoardOrigin3D(CFrameBoardPanel& board);
 // The board itself for an ordinary board; the master board a copy's first relation
-// 2000 names, opened in the outermost environment; null for an orphan.
+// 2000 names, opened in the command's container; null for an orphan.
+CFrameBoardPanel* ResolveProjMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& board);
+// The same in the command the board works for (null outside a command).
 CFrameBoardPanel* ResolveProjMaster(CFrameBoardPanel& board);
 // Puts the copy at the master's absolute level: its level is the master's plus the
 // difference of their stories' levels, which iProjLevelOff keeps.
@@ -58,19 +61,19 @@ bool GetBoardOutlineIn(CFrameBoardPanel& board, const CPlanePoly& target, Cklgeo
 void CopyBoardFrom(CFrameBoardPanel& board, CFrameBoardPanel& source);
 // Brings the copy up to date with its master (code 10 only); the earlier states may
 // be null.
-void BoardMasterToProj(int code, CFrameBoardPanel& copy, CFrameBoardPanel& master, CFrameBoardPanel* masterBefore,
-                       CFrameBoardPanel* copyBefore);
+void BoardMasterToProj(const CFrameCmdContext& ctx, int code, CFrameBoardPanel& copy, CFrameBoardPanel& master,
+                       CFrameBoardPanel* masterBefore, CFrameBoardPanel* copyBefore);
 // Applies a move or edit made on the copy to its master; false when the copy is no
 // projection copy.
-bool BoardProjToMaster(CFrameBoardPanel& master, CFrameBoardPanel& copy, CFrameBoardPanel& copyBefore,
-                       CFrameBoardPanel* further);
+bool BoardProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copy,
+                       CFrameBoardPanel& copyBefore, CFrameBoardPanel* further);
 
-// Duplicates the master (a created board) in the outermost environment, makes the
+// Duplicates the master (a created board) in the command's container, makes the
 // duplicate its copy in the view on the story, placed at the master's origin seen
 // in the view times the zoom, creates it and links the two (1000, or 1002 with
 // inElementDrawing, on the master; 2000 on the copy).
-CFrameBoardPanel& MakeBoardProjectionCopy(CFrameBoardPanel& master, const ProjViewRecord& view, Int16 story,
-                                          bool inElementDrawing = false);
+CFrameBoardPanel& MakeBoardProjectionCopy(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
+                                          const ProjViewRecord& view, Int16 story, bool inElementDrawing = false);
 
 // The board's 2D ID item in a drawing: only with iShowID2D, its ID (the part after
 // the last iShowIDSep), a text box of height iFontSize × 0.0115 and width

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "SpXml/XMLItem.hpp"
 
@@ -31,13 +32,15 @@ struct CFramePanelToPlanksReport {
 // "elem/panelings" node (may be empty). False when the board is not profiled, its
 // paneling is broken (logged) or it is an orphan projection copy ("Cannot convert
 // orphan projection panel into planks").
-bool PanelToPlanks(CFrameBoardPanel& board, bool temporary, std::vector<CFramePlankHandlerPlank*>& planks,
-                   const XMLItem& panelings, CFramePanelToPlanksReport* report = nullptr);
+bool PanelToPlanks(const CFrameCmdContext& ctx, CFrameBoardPanel& board, bool temporary,
+                   std::vector<CFramePlankHandlerPlank*>& planks, const XMLItem& panelings,
+                   CFramePanelToPlanksReport* report = nullptr);
 
 // Attaches the planks made from the master board to the element layers the board
 // belongs to (relations 1003 not flagged 2): the element model fills it. Unset,
 // the planks stay free.
-using PanelPlanksAttach = void (*)(CFrameBoardPanel& master, const std::vector<CFramePlankHandlerPlank*>& planks);
+using PanelPlanksAttach = void (*)(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
+                                   const std::vector<CFramePlankHandlerPlank*>& planks);
 void SetPanelPlanksAttach(PanelPlanksAttach attach);
 
 // The element data file's "elem/panelings" node for callers below the element

@@ -18,13 +18,16 @@
 
 #include "Boards/BoardPanel.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/UpdatePlank.hpp"
 
 // The board pass is strict: a board the follow-up cannot bring up to date fails
 // the whole follow-up (the change application undoes it and says so).
 class CFrameUpdateBoard : public CFrameUpdateBase {
  public:
-  explicit CFrameUpdateBoard(CFrameChangeSummary* summary) : CFrameUpdateBase(summary) { strict = true; }
+  CFrameUpdateBoard(const CFrameCmdContext& ctx, CFrameChangeSummary* summary) : CFrameUpdateBase(summary), ctx_(ctx) {
+    strict = true;
+  }
 
  protected:
   std::shared_ptr<CFrameElemBase> MakeSnapshot(const CFrameChangeRecord& change) override;
@@ -36,6 +39,9 @@ class CFrameUpdateBoard : public CFrameUpdateBase {
   void UpdateDependent(CFrameElemBase& dependent, Int32 relationType, CFrameElemBase& related,
                        CFrameElemBase* previousRelated, CFrameElemBase* previousDependent) override;
   std::shared_ptr<CFrameElemBase> Clone(CFrameElemBase& handler) override;
+
+ private:
+  const CFrameCmdContext& ctx_;
 };
 
 // The board of a handler; throws std::runtime_error "CFrameBoardPanel" for any other.
@@ -50,29 +56,31 @@ std::string LastModifiedParam(CFrameBoardPanel& board);
 // A copy mirrored in its drawing mirrors its master in the matching vertical plane;
 // false (master unchanged) when the earlier copy is no projection copy or the plane
 // is not vertical ("CFrameBoardPanel: Can mirror only on vertical plane").
-bool BoardMirrorFromCopy(CFrameBoardPanel& master, CFrameBoardPanel& copyBefore, const HostEditTransformation& edit);
+bool BoardMirrorFromCopy(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copyBefore,
+                         const HostEditTransformation& edit);
 
 // The related board R follows the changed board M along relation `code`: a master
 // its edited copy (2000), a copy its master (1000, 1002), any other link takes M's
 // data. The earlier states may be null.
-void CarryBoardChangeToRelated(CFrameBoardPanel& related, Int32 code, CFrameBoardPanel& changed,
-                               CFrameBoardPanel* changedBefore, CFrameBoardPanel* relatedBefore);
+void CarryBoardChangeToRelated(const CFrameCmdContext& ctx, CFrameBoardPanel& related, Int32 code,
+                               CFrameBoardPanel& changed, CFrameBoardPanel* changedBefore,
+                               CFrameBoardPanel* relatedBefore);
 
 // Rewrites the insulation board's iCutTbl from the planks: 24 values per plank
 // that opens (1; three turns in degrees; length; start point in the board's plane
 // axes; 5; the plank's section as five points), one row without planks. True when
 // the table was rewritten.
-bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks);
+bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks);
 
-// The owner layers of the elements open in the environment that are no projection
+// The owner layers of the elements open in the command that are no projection
 // copies, added to `owners`: the first relation 1003 not flagged 2, a later one with
 // no flags taking the place of one with flags.
-void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners);
+void CollectOwnerLayers(const CFrameCmdContext& ctx, const kl::GuidSet& elements, kl::GuidSet& owners);
 
 // The change application's step after the plank and board passes: given the
 // element layers the passes touched, the layer's part brings the insulation
 // boards' cut tables up to date (the element model fills it).
-using BoardCutTableStep = void (*)(const kl::GuidSet& ownerLayers);
+using BoardCutTableStep = void (*)(const CFrameCmdContext& ctx, const kl::GuidSet& ownerLayers);
 void SetBoardCutTableStep(BoardCutTableStep step);
 // Collects the owner layers of what both passes reached and runs the step.
-void UpdateChangedBoards(CFrameUpdateBase* boards, CFrameUpdateBase& planks);
+void UpdateChangedBoards(const CFrameCmdContext& ctx, CFrameUpdateBase* boards, CFrameUpdateBase& planks);

@@ -5,4 +5,8 @@
 // step after the passes.
 #pragma once
 
-void InstallBoards();
+#include "Core/Services.hpp"
+
+// The saw cuts' change step reaches the kinds and the log through the services,
+// which outlive the installation.
+void InstallBoards(const CFrameServices& services);

@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Tran3D.hpp"
+#include "Plank/OpEnvCaches.hpp"
 #include "Plank/PlankBody.hpp"
 #include "SpText/IntervalSet.hpp"
 
@@ -177,8 +179,14 @@ struct SFrameNailFace {
 
 // What a row needs of the job.
 struct SFrameNailRowJob {
+  explicit SFrameNailRowJob(const CFrameServices& services) : services(services) {}
+
   SFrameNailRowSettings settings;
   std::vector<CklgeoPoly> fills;  // fill outlines in model plan coordinates
+  // Where the rows' notices go.
+  const CFrameServices& services;
+  // The command's CNC limits; null: the defaults.
+  const CFrameCncLimits* limits = nullptr;
 };
 
 // Nails the row (face coordinates) into the plank behind (or none) with the start

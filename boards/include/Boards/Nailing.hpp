@@ -31,6 +31,7 @@
 #include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
+#include "Plank/CmdContext.hpp"
 
 class CFramePlankList;
 class IFramePlankHandler;
@@ -111,7 +112,8 @@ struct SFrameNailContact {
 
 class CFrameNailing {
  public:
-  CFrameNailing();
+  // A job of the command: its elements, texts and log come from the context.
+  explicit CFrameNailing(const CFrameCmdContext& ctx);
   ~CFrameNailing();
   CFrameNailing(const CFrameNailing&) = delete;
   CFrameNailing& operator=(const CFrameNailing&) = delete;
@@ -174,6 +176,7 @@ class CFrameNailing {
   void SetFace(SFrameNailFace& face, const SFrameNailTarget& target, int faceIndex) const;
   std::vector<std::size_t> PlanksNear(const SFrameNailTarget& target, const CFramePlankBody& grown) const;
 
+  const CFrameCmdContext& ctx_;
   std::unique_ptr<CFramePlankBroadPhase> planksIndex_;
   // The rows' settings; a forced point changes forcenail while it is nailed.
   mutable SFrameNailRowJob rows_;

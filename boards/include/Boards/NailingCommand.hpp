@@ -15,6 +15,7 @@
 //     (string 52) and changes nothing.
 #pragma once
 #include "Boards/NailingPresets.hpp"
+#include "Core/Services.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "KlHost/GuidSet.hpp"
 
@@ -28,6 +29,8 @@ struct SFrameNailingStatus {
 };
 
 // targetPlanks: the planks the user chose to nail to the planks they touch (null or
-// empty: none; selected planks are nailed into, not nailed).
-GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& settings, EFrameNailingMode mode, bool silent,
-                            SFrameNailingStatus* status = nullptr, const kl::GuidSet* targetPlanks = nullptr);
+// empty: none; selected planks are nailed into, not nailed). The command's environment
+// is made over the services.
+GSErrCode RunNailingCommand(const CFrameServices& services, const CFrameNailingPresets::SSettings& settings,
+                            EFrameNailingMode mode, bool silent, SFrameNailingStatus* status = nullptr,
+                            const kl::GuidSet* targetPlanks = nullptr);

@@ -29,6 +29,8 @@
 #include "GSRoot/Definitions.hpp"
 
 struct CFrameSettingsBlock;
+class CFrameConfigStore;
+class CFrameServices;
 
 class CFrameNailingPresets {
  public:
@@ -78,6 +80,10 @@ class CFrameNailingPresets {
 
   using Preset = std::shared_ptr<SSettings>;
 
+  // A list that reads and writes the user's file of the services' configuration,
+  // with their texts and log; the services outlive the list.
+  explicit CFrameNailingPresets(const CFrameServices& services) : services_(services) {}
+
   // Ordered list of the presets (shared: the dialog may hold one while the list changes).
   std::vector<Preset> presets;
 
@@ -116,6 +122,7 @@ class CFrameNailingPresets {
   bool FileUnparsed() const { return fileUnparsed_; }
 
  private:
+  const CFrameServices& services_;
   bool fileUnparsed_ = false;
 };
 
@@ -139,8 +146,8 @@ bool GetNailingsXmlPath(const CFrameSettingsBlock& block, char* buffer, std::siz
 // them (at most 472 bytes, texts terminated) and maxdistboardtoplank raised to 0.001.
 // Null when sound; else the name of the first bad spacing or distance (the caller
 // stops before any change).
-const char* ReadNailingSettingsBlock(CFrameNailingPresets::SSettings& settings);
+const char* ReadNailingSettingsBlock(const CFrameConfigStore& config, CFrameNailingPresets::SSettings& settings);
 // The same from a block's bytes (the "FENA" bytes of any length, or none).
 const char* ReadNailingSettings(const void* data, std::size_t length, CFrameNailingPresets::SSettings& settings);
 // Stores the settings as the "FENA" block (reserved words zeroed).
-void WriteNailingSettingsBlock(const CFrameNailingPresets::SSettings& settings);
+void WriteNailingSettingsBlock(CFrameConfigStore& config, const CFrameNailingPresets::SSettings& settings);

@@ -14,6 +14,7 @@
 #include "SpXml/XMLItem.hpp"
 
 class CFrameBoardPanel;
+class CFrameCmdContext;
 
 // The paneling of the selection into `out`: the first selected element that opens
 // as an own plank kind decides: a board gives its paneling (1; -1 when it has none
@@ -21,27 +22,29 @@ class CFrameBoardPanel;
 // selected fills, lines and hotspots are read as a drawn paneling and the answer is
 // the number of selected elements. `out` changes only when the answer is above 0.
 // Throws what ExplodePanelingFromSel and ToPanelingXml throw.
-int PickPanelingFromSelection(const std::vector<API_Guid>& selection, const XMLItem& panelings, XMLItem& out);
+int PickPanelingFromSelection(const CFrameCmdContext& ctx, const std::vector<API_Guid>& selection,
+                              const XMLItem& panelings, XMLItem& out);
 
 // Applies the paneling to every selected board (a projection copy standing for its
 // master; an orphan copy is passed over), each master once. The number of boards set.
 // Throws XMLException for a paneling the boards cannot take.
-int ApplyPanelingToBoards(const std::vector<API_Guid>& selection, const XMLItem& paneling);
+int ApplyPanelingToBoards(const CFrameCmdContext& ctx, const std::vector<API_Guid>& selection, const XMLItem& paneling);
 
 // A single-panel profiled board gets the pattern width `height`: its paneling's
 // "height" and the panel's "x2" both written as "%.4f" and applied again. False (and
 // nothing changed) for a board that is not profiled, whose paneling cannot be made,
 // or that has no panel or more than one.
-bool SetPanelStackingHeight(CFrameBoardPanel& board, double height, const XMLItem& panelings);
+bool SetPanelStackingHeight(const CFrameCmdContext& ctx, CFrameBoardPanel& board, double height,
+                            const XMLItem& panelings);
 
-// Draws the paneling at (a, b) of the floor plan on the environment's story: two
+// Draws the paneling at (a, b) of the floor plan on the command's story: two
 // hotspots (at (a, b) and one repeat to the right), per panel a fill of its profile
 // and two vertical lines at x1 and x2 reaching 0.1 past the profile; the hotspots and
 // the first panel make one group, each further panel one. The number of elements
 // made: 2 + 3 per panel. Throws kl::CAcadException APIERR_BADPOLY "Bad polygon, err
 // code=%d" for a panel whose profile is no polygon, XMLException for missing
 // attributes or profile, and the host's error for a creation it refuses.
-int DrawPanelingToFloorPlan(const XMLItem& paneling, double a, double b);
+int DrawPanelingToFloorPlan(const CFrameCmdContext& ctx, const XMLItem& paneling, double a, double b);
 
 // The preview at (a, b): the profile points of each panel joined in order by rubber
 // lines (contour marks not regarded). The number of lines drawn.

@@ -17,10 +17,12 @@
 #pragma once
 #include <string>
 
+#include "Core/KindRegistry.hpp"
+#include "Core/Services.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "Plank/CmdContext.hpp"
 #include "SpXml/XMLItem.hpp"
-
 
 // The saw-cut library part's main GUID and the name the log calls it by.
 constexpr const char* kSawCutPartGuid = "058ADC72-7F13-4C1E-BB0A-BCDC1858D562";
@@ -53,7 +55,7 @@ struct CFrameSawLine {
 };
 
 // Whether the element is an object of the saw-cut library part.
-bool IsSawCutObject(const HostElementRecord& element);
+bool IsSawCutObject(const CFrameKindRegistry& kinds, const HostElementRecord& element);
 
 // Moves iX1/iY1 into the position and sets the sizes (see the head comment); the
 // changed fields are marked in mask. True when anything changed.
@@ -64,11 +66,12 @@ bool SetSawCutObjectSize(HostElementRecord& element, HostElementMask* mask, kl::
 // The change step for a changed saw-cut object: normalises it and changes the host
 // element when that changed anything. Throws kl::CAcadException naming the GUID when
 // its parameters cannot be opened.
-void UpdateSawCutObject(const HostElementRecord& element);
+void UpdateSawCutObject(const CFrameServices& services, const HostElementRecord& element);
 
 // Creates one saw-cut object from (x1, y1) to (x2, y2) on the source's story and
 // host layer with the over-cut flags (bit 0 begin, bit 1 end), the children of
 // settings ("elem/settings/sawcut") applied and id as its ID text; routerMaxLen is
 // the router limit. out receives the created element.
-void CreateSawLine(const std::string& id, const HostElementRecord& source, double x1, double y1, double x2,
-                   double y2, int flags, double routerMaxLen, const XMLItem& settings, HostElementRecord& out);
+void CreateSawLine(const CFrameCmdContext& ctx, const std::string& id, const HostElementRecord& source, double x1,
+                   double y1, double x2, double y2, int flags, double routerMaxLen, const XMLItem& settings,
+                   HostElementRecord& out);

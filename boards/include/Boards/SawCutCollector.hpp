@@ -29,6 +29,7 @@
 #include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
+#include "Plank/CmdContext.hpp"
 
 class CFrameBoardPanel;
 
@@ -61,23 +62,25 @@ struct CFrameSawGroup {
 
 class CFrameSawCutCollector {
  public:
+  // The methods that open elements, name them or log take the command's context.
   CFrameSawCutCollector() = default;
   CFrameSawCutCollector(const CFrameSawCutCollector&) = delete;
   CFrameSawCutCollector& operator=(const CFrameSawCutCollector&) = delete;
 
   // The saw lines of one element layer (see the head comment); collects first when
   // not yet done. layerPlane is the layer's face plane, the lines' coordinates.
-  void GetSawLines(const API_Guid& layer, const CPlanePoly& layerPlane, std::vector<CFrameSawLine>& out,
-                   bool reverse, double offset);
+  void GetSawLines(const CFrameCmdContext& ctx, const API_Guid& layer, const CPlanePoly& layerPlane,
+                   std::vector<CFrameSawLine>& out, bool reverse, double offset);
   // Gathers the layers' outlines and the saw-cut objects of the project.
-  void Collect(double offset);
+  void Collect(const CFrameCmdContext& ctx, double offset);
   // The board outlines of the element of the layer object (the layer and its 4003
   // layers not yet in done, which join it) as their drawings show them; the
   // touched groups' outlines offset by offset when |offset| > 0.0001.
-  void AddElementOutlines(const API_Guid& layerObject, kl::GuidSet& done, double offset);
+  void AddElementOutlines(const CFrameCmdContext& ctx, const API_Guid& layerObject, kl::GuidSet& done, double offset);
   // The outlines of the layer's own boards, into groups from index first on;
   // every group touched is appended to touched once.
-  void AddLayerOutlines(const API_Guid& layer, std::size_t first, std::vector<CFrameSawGroup*>& touched);
+  void AddLayerOutlines(const CFrameCmdContext& ctx, const API_Guid& layer, std::size_t first,
+                        std::vector<CFrameSawGroup*>& touched);
   // Layers whose boards have no drawing of their own (sheathing seen in the
   // core's elevation): each drawing of the other layers' boards goes to the
   // candidate it looks at square on (within 1°) nearest the viewer, its boards
@@ -85,20 +88,22 @@ class CFrameSawCutCollector {
   // A drawing that already shows a layer of its own (the groups from drawnFirst on,
   // made by AddLayerOutlines for this element) is not given away again: the sheets
   // drawn there keep it, whichever layer lies behind them.
-  void AddToElementDrawings(const std::vector<API_Guid>& candidates, const std::vector<API_Guid>& layers,
-                            std::vector<CFrameSawGroup*>& touched, std::size_t drawnFirst = SIZE_MAX);
+  void AddToElementDrawings(const CFrameCmdContext& ctx, const std::vector<API_Guid>& candidates,
+                            const std::vector<API_Guid>& layers, std::vector<CFrameSawGroup*>& touched,
+                            std::size_t drawnFirst = SIZE_MAX);
   // Offsets the groups' outlines (outer contours grow, holes shrink); a group that
   // fails keeps its outlines and the warning names the element's ID.
-  static void OffsetGroups(const std::vector<CFrameSawGroup*>& groups, double offset, const API_Guid& element);
+  static void OffsetGroups(const CFrameCmdContext& ctx, const std::vector<CFrameSawGroup*>& groups, double offset,
+                           const API_Guid& element);
   // The group of the layer for the board copy under key, from index first on; a
   // new one when the copy is a projection copy, else null.
   CFrameSawGroup* GetGroup(const API_Guid& layer, CFrameBoardPanel& copy, int key, std::size_t first);
   // Adds a cut (collected from an object, or made by a test).
   void AddSawCut(const CFrameSawLine& line) { sawCuts_.push_back(std::make_unique<CFrameSawLine>(line)); }
   // Removes the duplicates (see the head comment), in list order.
-  void RemoveDuplicates();
+  void RemoveDuplicates(const CFrameCmdContext& ctx);
   // Gives every cut to the one group its segment meets.
-  void AssignSawCuts();
+  void AssignSawCuts(const CFrameCmdContext& ctx);
 
   std::size_t GroupCount() const { return groups_.size(); }
   CFrameSawGroup& Group(std::size_t i) { return *groups_[i]; }
@@ -127,6 +132,6 @@ CFrameSawCutHooks& SawCutHooks();
 // The saw move the board page set; 0 without a page.
 double BoardSawMove();
 
-// The outermost environment's collector, made on first use and dropped with the
-// command's element data; throws as GetOpEnvX without an environment.
-CFrameSawCutCollector& CommandSawCutCollector();
+// The command's collector, made on first use and dropped with the command's
+// element data.
+CFrameSawCutCollector& CommandSawCutCollector(const CFrameCmdContext& ctx);

@@ -34,5 +34,9 @@ std::string ConfigPath();
 // installs its functions here (see PaletteSet.hpp).
 using StartHook = void (*)();
 void SetStartHook(StartHook hook);
+// Runs once at release, after the settings are saved and shut down: what the start
+// hook installed is emptied there, before the host unloads the module.
+using StopHook = void (*)();
+void SetStopHook(StopHook hook);
 
 }  // namespace AddOnEntry

@@ -28,6 +28,7 @@
 #include "Elements/ElemBlocks.hpp"
 #include "Elements/ElemGeo.hpp"
 #include "HostAPI/Records.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/Relations.hpp"
 #include "Plank/RenumElem.hpp"
@@ -321,8 +322,9 @@ class CFrameElem : public IFrameRenumElem {
   // The plank or board joins the layer: listed, owned (4000 or 4004, 1003 back),
   // in the group of the layer's planks and drawn where the sibling is drawn. False
   // when the plank list refuses it (the plank as it was) or it has no place.
-  bool AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* context, UInt8 relationFlags,
-                   IFramePlankHandler* sibling, const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
+  bool AttachPlank(const CFrameCmdContext& ctx, IFramePlankHandler& plank, CFrameAttachContext* context,
+                   UInt8 relationFlags, IFramePlankHandler* sibling,
+                   const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
                    CFrameElemPlanks::CPlank** entry = nullptr);
 
   // --- saw cuts (ElemSawCuts.cpp, Elements/ElemSawCuts.hpp) ---
@@ -339,6 +341,18 @@ class CFrameElem : public IFrameRenumElem {
   double orderKey = 0;
 
  private:
+  // The steps of AttachPlank, in its order: listed (false when the list refuses the
+  // plank), in the layer's planks' group, owned (the master answered, toMaster when
+  // the master gets its own relation), other owners tidied, drawn.
+  bool ListAttached(IFramePlankHandler& plank, Int32 ownType, UInt8 relationFlags, CFrameElemPlanks::CPlank** entry);
+  void JoinPlanksGroup(const CFrameCmdContext& ctx, IFramePlankHandler& plank, Int32 ownType, UInt8 relationFlags);
+  CFrameElem* OwnAttached(IFramePlankHandler& plank, Int32 ownType, UInt8 relationFlags, bool& toMaster);
+  void TidyAttachedOwners(const CFrameCmdContext& ctx, IFramePlankHandler& plank, Int32 ownType,
+                          const CFrameElem* master, CFrameAttachContext* context);
+  void DrawAttached(const CFrameCmdContext& ctx, IFramePlankHandler& plank, CFrameAttachContext* context,
+                    UInt8 relationFlags, IFramePlankHandler* sibling,
+                    const std::vector<IFramePlankHandler*>* siblingCopies, int flags);
+
   void LoadElemData();
   // GetLayerDef, or none when the layer's type has no definition.
   CFrameElemTypeLayer TryLayerDef();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KlHost/GuidSet.hpp"
+#include "Plank/CmdContext.hpp"
 
 class CFrameBoardPanel;
 class CFramePlankHandlerPlank;
@@ -19,10 +20,11 @@ class CFramePlankHandlerPlank;
 // For each owner layer: its element's master layer, the insulation boards it owns
 // and the planks it lists (relations 4000 not flagged 2): a board whose cut table
 // changed is brought up to date with its copies.
-void UpdateLayerCutTables(const kl::GuidSet& ownerLayers);
+void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerLayers);
 // The planks join the layers the master board belongs to (relations 1003 not
 // flagged 2; the element's master layer when the element holds no layer of that
 // GUID), each element saved.
-void AttachPanelPlanks(CFrameBoardPanel& master, const std::vector<CFramePlankHandlerPlank*>& planks);
+void AttachPanelPlanks(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
+                       const std::vector<CFramePlankHandlerPlank*>& planks);
 // Fills the boards' entries above and the panelings' source.
 void InstallElemBoardUpdates();

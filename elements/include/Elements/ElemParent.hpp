@@ -159,14 +159,14 @@ class CFrameElemParent : public IFrameRenumElem {
   // in set order (erase: those relations leave the set); the sibling (given, or the
   // first plank of the layer's own of the same kind) shows how. Projection copies
   // are made for the first layer only. True when it joined any layer.
-  bool AttachToLayers(IFramePlankHandler& plank, std::vector<CFrameRelation>& relations,
+  bool AttachToLayers(const CFrameCmdContext& ctx, IFramePlankHandler& plank, std::vector<CFrameRelation>& relations,
                       IFramePlankHandler* sibling, const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
                       CFrameAttachContext* context, bool erase);
   // The plank (or board) leaves this element: its relations to every layer of the
   // element and theirs to it go (both sides), and its copies in the element's
   // drawings are deleted; the plank itself stays where it is. True when any relation
   // went. The layers are not saved.
-  bool DetachPlank(IFramePlankHandler& plank);
+  bool DetachPlank(const CFrameCmdContext& ctx, IFramePlankHandler& plank);
 
   // IFrameRenumElem: elements compare by their first layer's GUID.
   int Compare(IFrameRenumElem& other) override;

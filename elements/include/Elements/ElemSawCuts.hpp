@@ -40,7 +40,8 @@ const HostElementRecord* FindProjectionInPlane(CFrameElemBase& element, const CP
 
 // The saw lines of the layer for a machine script (see CFrameSawCutCollector),
 // from the command's collector.
-void GetLayerSawLines(CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse, double offset);
+void GetLayerSawLines(const CFrameCmdContext& ctx, CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse,
+                      double offset);
 
 // Fills the collector's element walk and the script request's saw lines.
 void InstallElemSawCuts();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "HostAPI/Records/Basics.hpp"
+#include "Plank/CmdContext.hpp"
 
 struct CFrameElemScriptOutcome;
 
@@ -15,8 +16,8 @@ struct CFrameElemScriptOutcome;
 // layer's GUID. False when the object is neither an element layer nor a member of
 // one; throws
 // kl::CAcadException when no shared script has that id, and what the script raises.
-bool RunElemSharedScript(const API_Guid& object, const std::string& script, const std::string& global,
-                         CFrameElemScriptOutcome& out);
+bool RunElemSharedScript(const CFrameCmdContext& ctx, const API_Guid& object, const std::string& script,
+                         const std::string& global, CFrameElemScriptOutcome& out);
 
 // Lends the function to the script requests (at start-up, with the element model).
 void InstallElemScriptRun();

@@ -5,18 +5,16 @@
 //
 // Guarantees:
 //   - generation reaches each service only through IFrameGenerationSteps (one
-//     object, installed for the process; the default is the recording one below),
+//     object, installed by the module at its start and emptied at its unload),
 //     so a later implementation replaces one entry without touching the driver;
-//   - the recording steps keep, in call order, what each call received (kind,
-//     layer GUID, phase or point), and run the layer's options and corners (the
-//     real steps: a layer without options or corners is left as it was);
+//   - with no steps installed, generation fails its command with a logged error
+//     and changes nothing;
+//   - the shipped steps (CFrameElemGenerationSteps) run the layer's options and
+//     corners (a layer without options or corners is left as it was),
 //     renumbering (ElemRenum.hpp), the collision check (ElemChecks.hpp), a
 //     script's creation table (ElemScriptPlanks.hpp), the plates' markings
-//     (ElemMarkings.hpp) and the boards and insulation panels (LayerBoarding.hpp)
-//     are carried out after they are recorded; they never place a drawing;
-//     otherwise they never write the model, except that the elevation step
-//     marks as kept the plank map's entries whose plank is still alive, so a
-//     refresh never deletes the projection objects of planks it left in place.
+//     (ElemMarkings.hpp) and the boards and insulation panels (LayerBoarding.hpp);
+//     they place a drawing only in a projection context.
 #pragma once
 #include <array>
 #include <map>
@@ -129,21 +127,12 @@ class IFrameGenerationSteps {
   virtual std::vector<API_Guid> SaveBoards(CFrameElem& layer) = 0;
 };
 
-// What the recording steps received, one record per call.
-struct SFrameGenerationCall {
-  std::string what;  // the step's name, e.g. "ApplyOptions"
-  API_Guid layer{};  // the layer it ran on (null for element-wide steps)
-  int phase = -1;    // ApplyOptions' phase, DeleteBoards' flags, ApplyCorners' forced areas
-  double x = 0, y = 0;  // ApplyCorners' first forced area's box corner; a panel's box corner
-  double w = 0, h = 0;  // a panel's box size
-  double zoff = 0, thickness = 0;  // a panel's
-  API_Guid other{};     // ApplyCorners' master, RebuildBoards' stud layer
-};
-
+// The steps of the shipped add-on: each entry does its work and nothing more.
 // UpdateElevation, given a projection context (a drawing list and
 // settings.drawingContext), also makes the master layer's elevation drawing
-// (Elements/ElemElevation.hpp).
-class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
+// (Elements/ElemElevation.hpp); the plank map's entries whose plank is still alive
+// are kept, so a refresh never deletes the projection objects of planks it left.
+class CFrameElemGenerationSteps : public IFrameGenerationSteps {
  public:
   void ApplyOptions(CFrameElem& layer, int phase) override;
   void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override;
@@ -160,23 +149,12 @@ class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
   void DeleteBoards(CFrameElem& layer, int flags) override;
   void RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) override;
   std::vector<API_Guid> SaveBoards(CFrameElem& layer) override;
-
-  // The calls of one step, in order.
-  std::vector<SFrameGenerationCall> Calls(const char* what) const;
-  // At most kMaxCalls are kept: the older half goes when it is full, so the
-  // process's steps never grow without bound.
-  static constexpr std::size_t kMaxCalls = 4096;
-  std::vector<SFrameGenerationCall> calls;
-
- private:
-  void Note(const char* what, const CFrameElem* layer, int phase = -1, double x = 0, double y = 0,
-            const API_Guid& other = API_Guid{});
 };
 
-// The steps in use (the recording ones until replaced); never null.
+// The steps in use. Throws kl::CAcadException kFrameError "Element generation: its
+// steps are not installed" while none are: the command that asked fails whole,
+// with the error in the log, rather than generating part of an element.
 IFrameGenerationSteps& GenerationSteps();
-// Replaces the steps (null: the recording ones again); the caller keeps ownership
-// and restores before the object goes.
+// Installs the steps (null: none); the caller keeps ownership and empties the
+// entry before the object goes (the module: at its start and its unload).
 void SetGenerationSteps(IFrameGenerationSteps* steps);
-// The process's recording steps (what they received since the last Clear).
-CFrameRecordingGenerationSteps& RecordingGenerationSteps();

@@ -1,6 +1,8 @@
 // The installed custom corner lookup (ElemTypes/CornerLookup.hpp).
 #include "ElemTypes/CornerLookup.hpp"
 
+#include "Core/Program.hpp"
+
 namespace {
 
 class CNoCornerTypes : public IFrameCornerTypes {
@@ -8,10 +10,11 @@ class CNoCornerTypes : public IFrameCornerTypes {
   XMLItem FindCorner(const char*) override { return XMLItem(); }
 };
 
-IFrameCornerTypes*& Installed() {
-  static IFrameCornerTypes* lookup = nullptr;
-  return lookup;
-}
+// The installed lookup, in the program's registry.
+struct SCornerLookupEntry {
+  IFrameCornerTypes* lookup = nullptr;
+};
+IFrameCornerTypes*& Installed() { return Program().Get<SCornerLookupEntry>().lookup; }
 
 }  // namespace
 

@@ -2,14 +2,16 @@
 // new ids, the checks on an edited corner and the run of the corner dialog.
 #include "ElemTypes/CornerTypes.hpp"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <strings.h>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/CornerLookup.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -85,15 +87,9 @@ class CListCornerTypes : public IFrameCornerTypes {
 
 }  // namespace
 
-CFrameElemCorners& ElemCorners() {
-  static CFrameElemCorners list;
-  return list;
-}
+CFrameElemCorners& ElemCorners() { return Program().Get<CFrameElemCorners>(); }
 
-void InstallCornerTypes() {
-  static CListCornerTypes lookup;
-  SetCornerTypes(&lookup);
-}
+void InstallCornerTypes() { SetCornerTypes(&Program().Get<CListCornerTypes>()); }
 
 std::string CFrameElemCorners::IdOf(const XMLItem& node) {
   const char* id = node.GetAttr("id");

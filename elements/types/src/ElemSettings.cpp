@@ -7,6 +7,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "KlLua/XmlToElem.hpp"
@@ -78,7 +79,7 @@ const CFrameElemPlankMiscSettings& ElemPlankMiscSettings() {
     LoadElemPlankMiscSettings(record);
     return record;
   }
-  static CFrameElemPlankMiscSettings outside;
+  CFrameElemPlankMiscSettings& outside = Program().Get<CFrameElemPlankMiscSettings>();
   outside.loaded = 0;
   LoadElemPlankMiscSettings(outside);
   return outside;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/XmlBase.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -110,14 +111,11 @@ CFrameElemTypes::CFrameElemTypes() : file_(std::make_unique<CFrameXmlBase>()) {}
 CFrameElemTypes::~CFrameElemTypes() = default;
 
 namespace {
-// The registry of data files is built first, so it is destroyed after the catalogue.
-std::unique_ptr<CFrameElemTypes>& ElemTypesHolder() {
-  static std::unique_ptr<CFrameElemTypes> types = [] {
-    CFrameXmlBase::PrepareRegistry();
-    return std::unique_ptr<CFrameElemTypes>();
-  }();
-  return types;
-}
+// The catalogue, in the program's registry (made again after a reset for a test).
+struct SElemTypesEntry {
+  std::unique_ptr<CFrameElemTypes> types;
+};
+std::unique_ptr<CFrameElemTypes>& ElemTypesHolder() { return Program().Get<SElemTypesEntry>().types; }
 }  // namespace
 
 CFrameElemTypes& ElemTypes() {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -76,10 +77,7 @@ bool ReadProject(kl::CAcadChunkStore& store) {
 
 }  // namespace
 
-CFrameElemTemplates& ElemTemplates() {
-  static CFrameElemTemplates store;
-  return store;
-}
+CFrameElemTemplates& ElemTemplates() { return Program().Get<CFrameElemTemplates>(); }
 
 std::string CFrameElemTemplates::GetTemplatesXmlPath() {
   const CFrameSettingsBlock& block = Settings().Block();

@@ -27,6 +27,7 @@
 #include "Plank/OpContainer.hpp"
 
 class CFrameContainerBase;
+class CFrameCmdContext;
 
 // Kinds of handler (kind mask).
 constexpr UInt32 kElemKindPlank = 1;
@@ -277,6 +278,10 @@ class CFrameElemBase {
   UInt32 flags = 0;
   int saveResult = kSaveNothing;  // the largest answer of SaveElem so far
   bool registered = false;
+  // The command the handler works for: set when a command's environment registers
+  // it, and handed on by a kind to its duplicates; null for a handler of no command.
+  const CFrameCmdContext* cmdContext = nullptr;
+  const CFrameCmdContext* CmdContext() const { return cmdContext; }
   // The element this one is made from (null when none): named to the change
   // handler when the creation is noted.
   API_Guid createdFrom{};

@@ -27,6 +27,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 
+class CFrameCmdContext;
 class IFramePlankHandler;
 class IFrameType;
 struct lua_State;
@@ -102,6 +103,11 @@ class CFrameContainerBase {
   void Clear();
 
   std::size_t Count() const { return order_.size(); }
+
+  // The command whose environment holds the container; null for a container of the
+  // caller's own. Handlers it registers work for that command (CFrameElemBase::cmdContext).
+  const CFrameCmdContext* Context() const { return context_; }
+  void SetContext(const CFrameCmdContext* context) { context_ = context; }
   CFrameElemBase* At(std::size_t i) const { return order_[i]; }
 
   // "@" and the handle of a registered handler (the same handle each time).
@@ -120,6 +126,7 @@ class CFrameContainerBase {
   // The reference registry: handles resolve by hash lookup only (never walked).
   std::unordered_map<const CFrameElemBase*, UInt64> refOf_;
   std::unordered_map<UInt64, CFrameElemBase*> byRef_;  // handles unique in the process
+  const CFrameCmdContext* context_ = nullptr;
 };
 
 // Flags of CFramePlankList::AddElem.

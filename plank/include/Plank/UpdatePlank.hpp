@@ -24,6 +24,7 @@
 #include "Plank/Relations.hpp"
 #include "KlHost/GuidSet.hpp"
 
+class CFrameCmdContext;
 class CFrameElemBase;
 class CFrameOpEnv;
 class IFramePlankHandler;
@@ -167,9 +168,9 @@ class CFrameUpdatePlank : public CFrameUpdateBase {
 // the step after both that brings what depends on their elements up to date. Empty
 // entries: no board pass, no step.
 struct CFrameBoardUpdateHooks {
-  std::function<std::unique_ptr<CFrameUpdateBase>(CFrameChangeSummary*)> makePass;
+  std::function<std::unique_ptr<CFrameUpdateBase>(const CFrameCmdContext&, CFrameChangeSummary*)> makePass;
   // Given the board pass (null without one) and the plank pass, after both ran.
-  std::function<void(CFrameUpdateBase* boards, CFrameUpdateBase& planks)> afterPasses;
+  std::function<void(const CFrameCmdContext&, CFrameUpdateBase* boards, CFrameUpdateBase& planks)> afterPasses;
 };
 CFrameBoardUpdateHooks& BoardUpdateHooks();
 

@@ -27,6 +27,7 @@
 #include "Core/DialogHelp.hpp"
 #include "KlLua/AcadLuaHandler.hpp"
 #include "KlLua/LuaOptDlg.hpp"
+#include "Plank/CmdContext.hpp"
 
 class CFrameElemBase;
 class IFramePlankHandler;
@@ -42,12 +43,27 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   // loadAutotext: the project's autotexts are read too; withOptionsDialog: the
   // script may call ac_optiondlg. libraries: Embedded for a script that came with a
   // project file or an element's stored data.
-  CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog, ScriptLibraries libraries = ScriptLibraries::Standard);
+  // A host of no command (yet): requests that need a command fail as outside one
+  // until SetContext hands it one.
+  CFrameLuaHandler(const CFrameServices& services, bool loadAutotext, bool withOptionsDialog,
+                   ScriptLibraries libraries = ScriptLibraries::Standard);
+  // A host made for a command: its scripts work in the command's scope.
+  CFrameLuaHandler(const CFrameCmdContext& ctx, bool loadAutotext, bool withOptionsDialog,
+                   ScriptLibraries libraries = ScriptLibraries::Standard);
   ~CFrameLuaHandler() override;
+
+  // The command the host's scripts run in now (null: none); a host that outlives a
+  // command is handed the next one's before its scripts run there.
+  void SetContext(const CFrameCmdContext* ctx) { ctx_ = ctx; }
+  const CFrameCmdContext* Context() const { return ctx_; }
+  const CFrameServices& Services() const { return services_; }
+  // The command's context; throws kl::CAcadException kFrameError "CFrameSettings::GetOpEnvX:
+  // No environment" when the host runs in none.
+  const CFrameCmdContext& ContextX() const;
 
   // Makes the plank the current plank as ac_objectopen does for a plank.
   void SetCurrentPlank(IFramePlankHandler& plank);
-  // The current plank while the outermost environment still holds it; else null.
+  // The current plank while the command's container still holds it; else null.
   IFramePlankHandler* CurrentPlank() const;
 
   // Runs the request of the lower-cased selector; the number of results it left.
@@ -127,6 +143,9 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   void PublishPlankTable(std::vector<IFramePlankHandler*> planks);
   // The current plank, or the request's error naming the missing plank.
   IFramePlankHandler& CurrentPlankX(lua_State* L, const char* error);
+  // The handler's "@" reference in the command's container; empty outside a command
+  // or for a handler not registered there.
+  std::string PlankRef(CFrameElemBase& handler) const;
   // Gives the current plank up: its changed flag back as it was when unchanged.
   void ReleaseCurrentPlank();
 
@@ -137,6 +156,8 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   };
   static const RequestEntry kRequests[];
 
+  const CFrameServices& services_;
+  const CFrameCmdContext* ctx_ = nullptr;
   std::unique_ptr<CFrameLuaOptDlg> optDlg_;
   CFrameElemBase* currentPlank_ = nullptr;  // not owned: the outermost environment's
   bool changedBeforeOpen_ = false;
@@ -188,12 +209,13 @@ struct CFrameLuaHooks {
       moduleIds;
   // The saw lines of the element of the layer object (its first layer), in the
   // layer's face plane, for "mc_sawcuts"; reversed when asked.
-  std::function<void(const API_Guid& layer, std::vector<CFrameSawLine>& out, bool reverse)> sawLines;
+  std::function<void(const CFrameCmdContext& ctx, const API_Guid& layer, std::vector<CFrameSawLine>& out, bool reverse)>
+      sawLines;
   // Runs the catalogue's shared script of that id in the host of the whole element
   // of the layer object and reads the global it leaves; false when the object is
   // no element layer.
-  std::function<bool(const API_Guid& layer, const std::string& script, const std::string& global,
-                     CFrameElemScriptOutcome& out)>
+  std::function<bool(const CFrameCmdContext& ctx, const API_Guid& layer, const std::string& script,
+                     const std::string& global, CFrameElemScriptOutcome& out)>
       elemScript;
   // The user's own type files read anew, as a fresh start of the add-on reads them
   // (the project's own entries left out), and the own composites page 1's type popup
@@ -206,7 +228,8 @@ CFrameLuaHooks& LuaHooks();
 // store under the script's four-character id; the add-on's own tags are refused.
 class CFrameLuaOptDlg : public kl::CAcadLuaOptDlg {
  public:
-  explicit CFrameLuaOptDlg(Int32 resourceId);
+  // The option values are kept in the services' configuration.
+  CFrameLuaOptDlg(const CFrameServices& services, Int32 resourceId);
   ~CFrameLuaOptDlg() override;
 
   void SaveValues(const kl::CAcadLuaOptSet& set, Int32 length, Int32 version, const char* packed) override;
@@ -217,6 +240,7 @@ class CFrameLuaOptDlg : public kl::CAcadLuaOptDlg {
   const std::string& HelpAnchor() const { return anchor_; }
 
  private:
+  const CFrameServices& services_;
   std::string anchor_;
   std::unique_ptr<CFrameModalDlgHelp> help_;
 };
