@@ -86,7 +86,7 @@ TEST_F(DoubleCheck, PlanksTouchingOrCrossingAreNoDoubles) {
 TEST_F(DoubleCheck, IdenticalBoardsAreDoubles) {
   Test().LoadLibrary(std::string(SPARVIK_SOURCE_DIR) + "/data/library/BoardPanel.xml");
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  InstallBoards();
+  InstallBoards(Settings().Services());
   std::vector<API_Guid> boards;
   for (double x : {1.0, 1.0, 4.0}) {
     ASSERT_EQ(InCommand([&](CFrameCmdContext&) {
