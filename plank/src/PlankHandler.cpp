@@ -12,6 +12,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Tolerances.hpp"
+#include "Plank/MaterialPlank.hpp"
 #include "Plank/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -291,7 +292,7 @@ int IFramePlankHandler::UpdateBeforeSave() {
         break;
       PrepareSave(false, false);
       const int reason = IsNullGuid(Guid()) ? kObserverNew : kObserverExisting;
-      if (Blocks().CallObserver(*this, reason) == 0) break;
+      if (CallBlocksObserver(Blocks(), *this, reason) == 0) break;
       flags |= kElemFlagObserverChanged;
       FreeMcList();
     }

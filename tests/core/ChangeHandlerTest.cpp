@@ -20,6 +20,7 @@
 #include "Operations/CutJoin.hpp"
 #include "Plank/OpAppliers.hpp"
 #include "Plank/OpContainer.hpp"
+#include "Plank/PlankChanges.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"

@@ -1,20 +1,21 @@
-// The change handler's steps on planks: the add-on's own creations, changes and
-// deletions noted, and the dependent updates applied (recording the host's
-// notifications is core/src/ChangeRecord.cpp).
+// The change handler's steps on planks: the add-on's own creations and changes
+// noted with the state before them, and the dependent updates applied (recording
+// the host's notifications is core/src/ChangeRecord.cpp, the order of Apply's steps
+// core/src/ChangeHandler.cpp).
 //
 // Records are keyed by element GUID in the host's GUID order, so that the steps
 // visit them in the same order on every run. The state before a change is stored
 // at the first notification of an element and never replaced within a batch.
-#include "Core/ChangeHandler.hpp"
+#include "Plank/PlankChanges.hpp"
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Plank/ElemBase.hpp"
+#include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Plank/ElemBase.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -56,10 +57,9 @@ void ReadCurrentState(CFrameChangeRecord& change, const API_Guid& guid, Int32 ty
   }
 }
 
-// A full copy of a parameter list (array data too); null for null or when memory runs out.
-GSHandle CopyHandle(GSConstHandle params) {
-  return params == nullptr ? nullptr : kl::CopyParamList(params, nullptr, nullptr);
-}
+// Attaches the host's element observer to the element, so that its later changes,
+// its deletion, undo and redo are notified.
+void AttachElemObserver(const HostElementRecord& element) { kl::AttachObserver(element.header.guid); }
 
 // Whether the element's data hold operations, read without loading them into a
 // handler (a handler that loaded its data writes them back at its save).
@@ -70,9 +70,9 @@ bool HasOpsBlock(const HostElementRecord& element) {
 
 }  // namespace
 
-void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* source) {
-  if (IsSuspended() || IsProjectionCopy(handler)) return;
-  CFrameChangeRecord& change = Find(handler.Elem());
+void CFramePlankChanges::NoteCreated(CFrameChangeHandler& changes, CFrameElemBase& handler, const API_Guid* source) {
+  if (IsProjectionCopy(handler)) return;
+  CFrameChangeRecord& change = changes.Record(handler.Elem());
   change.flags = kChangeNotedByAddOn | kChangeNew;
   if (change.HasPrevious() || source == nullptr || IsNullGuid(*source)) return;
   CFrameOpEnv* env = CFrameOpEnv::Newest();
@@ -86,56 +86,36 @@ void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* s
   if (registered->HasParams()) change.memo.params = registered->GetParams().CopyList();
 }
 
-void CFrameChangeHandler::NoteChanged(CFrameElemBase& handler) {
-  if (IsSuspended() || IsProjectionCopy(handler)) return;
-  CFrameChangeRecord& change = Find(handler.Elem());
+void CFramePlankChanges::NoteChanged(CFrameChangeHandler& changes, CFrameElemBase& handler) {
+  if (IsProjectionCopy(handler)) return;
+  CFrameChangeRecord& change = changes.Record(handler.Elem());
   change.flags |= kChangeNotedByAddOn | kChangeChanged;
   if (!change.HasPrevious()) ReadCurrentState(change, handler.Guid(), handler.Elem().header.typeID);
 }
 
-void CFrameChangeHandler::NoteDeleted(const API_Guid& guid) {
-  if (IsSuspended()) return;
-  HostElementRecord rec{};
-  if (kl::GetElemByGuid(0, guid, rec) != NoError) return;
-  if (rec.header.typeID != HostElemType::Object || Settings().OwnLibIndices().count(rec.object.libInd) == 0) return;
-  Find(rec).flags = kChangeDeleted;
-  // Its data are at hand for the update, also once the element is gone.
+void CFramePlankChanges::KeepDeletedData(const API_Guid& guid) {
   if (CFrameOpEnv::Newest() != nullptr) GetElemX(guid, kElemKindsAll);
-}
-
-void CFrameChangeHandler::BuildProjMap() {
-  summary_ = std::make_unique<CFrameChangeSummary>();
-  for (const auto& [guid, change] : changes_) {
-    if ((change.flags & kChangeNew) == 0 || (change.flags & kChangeIgnore) != 0) continue;
-    const API_Guid& source = change.previous.header.guid;
-    if (IsNullGuid(source)) continue;
-    summary_->newToSource[guid] = source;
-    summary_->sourceToNew[source].insert(guid);
-  }
 }
 
 // --- applying ------------------------------------------------------------------------
 
-namespace {
-
-// The labels failures of the registered steps are logged with, by CFrameChangeStep.
-constexpr const char* kStepLabels[kChangeStepCount] = {"FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges",
-                                                        "FRAME_FasciaApplyChanges", "FRAME_SawCutApplyChanges"};
-
-void MarkListDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
+void CFramePlankChanges::MarkDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
   for (const API_Guid& guid : deleteList)
     if (CFrameElemBase* h = env.GetContainer().Find(guid)) h->MarkDeleted(true);
 }
 
-}  // namespace
+void CFramePlankChanges::DeleteAtClose(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
+  for (const API_Guid& guid : deleteList) env.GetOutermost().DeleteElem(guid);
+}
 
-void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* summary, kl::GuidSet& deleteList) {
+void CFramePlankChanges::ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& env, CFrameChangeSummary* summary,
+                                     kl::GuidSet& deleteList) {
   CFrameUpdatePlank planks(summary);
   // Boards have a pass of their own, when the board kind is installed.
   std::unique_ptr<CFrameUpdateBase> boards;
   if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(env.Context(), summary);
   CFrameSettings& settings = Settings();
-  for (auto& [guid, change] : changes_) {
+  for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone)) != 0) continue;
     CFrameUpdateBase* boardPass = boards != nullptr && settings.IsLibPartOf(change.libIndex, FramePart::Board)
                                       ? boards.get()
@@ -194,64 +174,16 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
   planks.Run();
   if (boards != nullptr) boards->Run();
   if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(env.Context(), boards.get(), planks);
-  MarkListDeleted(env, deleteList);
+  MarkDeleted(env, deleteList);
   env.GetContainer().SaveAll();
-}
-
-bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) {
-  if (IsSuspended() || changes_.empty()) return true;
-  for (const auto& [guid, change] : changes_) {
-    if (!keepApplied) break;
-    change.TakePreviousParams();
-    AppliedRecord& r = lastApplied_[guid] = AppliedRecord();
-    r.flags = change.flags;
-    r.elemType = change.elemType;
-    r.previous = change.previous.header.guid;
-    r.hasPrevious = change.HasPrevious();
-    r.hasParams = change.memo.params != nullptr;
-    r.previousElem = change.previous;
-    if (r.hasParams) {
-      HostElementMemo copy{};
-      copy.params = CopyHandle(change.memo.params);
-      auto params = std::make_shared<kl::CParamHandler>(true);
-      if (copy.params != nullptr && params->OpenMemo(copy, true, change.libIndex)) r.previousParams = params;
-    }
-  }
-  kl::GuidSet deleteList;
-  const char* step = kStepLabels[std::size_t(CFrameChangeStep::Elements)];
-  bool ok = true;
-  {
-    kl::CAcadDatabaseKeeper floorPlan(true);
-    kl::CAcadWaitCursor wait;
-    try {
-      BuildProjMap();
-      for (std::size_t i = 0; i < kChangeStepCount; ++i) {
-        step = kStepLabels[i];
-        if (steps_[i]) steps_[i](*this, deleteList);
-      }
-      step = "internal";
-      ApplyInternal(env, summary, deleteList);
-    } catch (...) {
-      ok = false;
-      try {
-        MarkListDeleted(env, deleteList);
-      } catch (...) {
-        // The log below tells of the failure; the deletions still follow.
-      }
-      char context[128];
-      std::snprintf(context, sizeof context, "CFrameChangeHandler::Apply/%s", step);
-      LogCaughtException(context);
-    }
-  }
-  changes_.clear();
-  // Deleted with the environment's close, inside its command.
-  for (const API_Guid& guid : deleteList) env.GetOutermost().DeleteElem(guid);
-  return ok;
 }
 
 // --- observers and layers ---------------------------------------------------------------
 
-void AttachElemObserver(const HostElementRecord& element) { kl::AttachObserver(element.header.guid); }
+CFramePlankChanges& PlankChanges() {
+  static CFramePlankChanges changes;
+  return changes;
+}
 
 bool LayerCheckHook(const HostElementRecord& element) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
