@@ -37,6 +37,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/XmlEscapes.hpp"
 

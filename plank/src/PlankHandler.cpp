@@ -12,7 +12,6 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Tolerances.hpp"
-#include "Plank/MaterialPlank.hpp"
 #include "Plank/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -292,7 +291,7 @@ int IFramePlankHandler::UpdateBeforeSave() {
         break;
       PrepareSave(false, false);
       const int reason = IsNullGuid(Guid()) ? kObserverNew : kObserverExisting;
-      if (CallBlocksObserver(Blocks(), *this, reason) == 0) break;
+      if (Blocks().CallObserver(*this, reason) == 0) break;
       flags |= kElemFlagObserverChanged;
       FreeMcList();
     }

@@ -10,7 +10,6 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Plank/MaterialPlank.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -344,7 +343,7 @@ void MovePlankInPlane(const CPlanePoly& plane, CFrameElemBase& plank, double dx,
 void ApplyMaterialNodeParams(const XMLItem& node, const CPlanePoly& plane, CFramePlankHandlerPlank& plank,
                              const CFrameMaterial& material, int g, const API_Coord& begin, const API_Coord& end,
                              bool reversed, kl::CEval* eval) {
-  ApplyMaterialToPlank(material, plank);
+  material.ApplyToPlank(plank);
   kl::CEval local;
   kl::CEval& e = eval != nullptr ? *eval : local;
   CFrameMatEvalSymHandler symbols(node, e);

@@ -24,7 +24,6 @@
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamCompare.hpp"
 #include "KlLua/XmlToElem.hpp"
-#include "Plank/MaterialPlank.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpEnv.hpp"
@@ -489,7 +488,7 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
   if (p.GetArrayParam("iMc", table) && table.Resize(1)) table.ClearNums();
   if (p.GetArrayParam("iMcStr", table) && table.Resize(1)) table.SetStrAnsi(0, 0, "");
   p.SetStr("iMatIdBase", "");
-  if (material != nullptr) ApplyMaterialToPlank(*material, *this);
+  if (material != nullptr) material->ApplyToPlank(*this);
 
   kl::CAcadXmlToElem defaults;
   defaults.Init(&Elem(), &p);
@@ -563,7 +562,7 @@ void CFramePlankHandlerPlank::SetMaterial(const char* id, const char* variant) {
   CFramePlankHandlerPlank after;
   const CMaterialStep& step = MaterialStep(Blocks().FindMaterial(presentId.c_str()), next, after);
 
-  ApplyMaterialToPlank(*next, *this);
+  next->ApplyToPlank(*this);
   const bool sameAsBase = variant != nullptr && strcasecmp(variant, id) == 0;
   SetMatId(next->id.c_str(), sameAsBase ? nullptr : variant);
   kl::CParamHandler& p = GetParams();

@@ -13,6 +13,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"

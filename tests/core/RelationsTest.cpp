@@ -7,6 +7,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
