@@ -111,7 +111,6 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
 
   // The chosen entry's type id ("" for the special entries).
   std::string ChosenTypeId() const;
-  const std::vector<Int32>& TypeIds() const { return typeIds_; }
   const std::vector<std::pair<std::string, double>>& Anchors() const { return anchors_; }
 
   // --- commands (ElemAddEditOps.cpp) -----------------------------------------------------

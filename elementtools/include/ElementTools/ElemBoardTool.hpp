@@ -116,7 +116,6 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   void FillPanelingList(const std::string& chosenId);
 
   bool HasCutPolygon() const;
-  const CPlanePoly& CutPolygon() const { return cutShape_; }
   std::string ResultText() const { return result_.GetText(); }
 
  protected:
