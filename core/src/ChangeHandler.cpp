@@ -4,8 +4,6 @@
 // suspended, the map emptied after every run, the delete list handed over.
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
-#include <string>
 
 #include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
@@ -24,8 +22,7 @@ constexpr const char* kStepLabels[kChangeStepCount] = {"FRAME_ElemApplyChanges",
 // The plank model's steps; throws, naming the caller, when they are not installed.
 IFrameChangePlanks& Planks(const char* caller) {
   IFrameChangePlanks* planks = PlankSteps().changes;
-  if (planks == nullptr)
-    throw std::logic_error(std::string(caller) + ": the plank model's change steps are not installed");
+  if (planks == nullptr) ThrowMissingPlankStep(caller);
   return *planks;
 }
 

@@ -85,9 +85,14 @@ CFrameRenumHooks& RenumHooks() {
   return hooks;
 }
 
+CFrameRenumSelectionCommand& RenumSelectionCommand() {
+  static CFrameRenumSelectionCommand command;
+  return command;
+}
+
 void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
                                          Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
-  const auto& entry = RenumHooks().renumberSelection;
+  const CFrameRenumSelectionCommand& entry = RenumSelectionCommand();
   if (!entry) throw std::logic_error("CFrameRenumElems::RenumberSelection: the palettes are not installed");
   entry(libPart, status, key, targetsTextIndex, uniqueMode, guids);
 }

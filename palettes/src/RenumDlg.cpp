@@ -66,7 +66,7 @@ std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
 }
 
 // The element palettes reach the command through the base services' face.
-const bool kRenumberSelectionInstalled = (RenumHooks().renumberSelection = RenumberElementSelection, true);
+const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberElementSelection, true);
 
 }  // namespace
 

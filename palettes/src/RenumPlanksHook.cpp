@@ -26,7 +26,7 @@ void InstallPlankRenumbering() {
     for (std::size_t i = 0; i < count; ++i) ids.push_back(renumberer.FormatId(!sameId, nullptr));
     return true;
   };
-  RenumHooks().renumberSelection = RenumberElementSelection;
+  RenumSelectionCommand() = RenumberElementSelection;
   RenumHooks().parentPlank = [](IFramePlankHandler& plank) -> IFramePlankHandler* {
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&plank);
     if (timber == nullptr || IsNullGuid(timber->parentGuid) || CFrameOpEnv::Newest() == nullptr) return nullptr;

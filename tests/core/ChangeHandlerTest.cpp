@@ -12,7 +12,9 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
+#include "Core/PlankSteps.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -326,6 +328,34 @@ TEST_F(ChangeHandler, RegisteredStepsRunInOrderAndAFailedOneIsNamedByItsLabel) {
   EXPECT_NE(log.find("CFrameChangeHandler::Apply/FRAME_CoverApplyChanges"), std::string::npos) << log;
   EXPECT_NE(log.find("covers refused"), std::string::npos) << log;
   EXPECT_NEAR(Record(plank).object.pos.x, 0.4, kTol) << "the user's edits stay";
+  EXPECT_TRUE(Changes().Changes().empty());
+}
+
+// The entries behind the core faces whose work is the plank model's: empty, the
+// face throws naming itself, and a user's edit whose follow-up needs them fails it
+// with that in the log while the edit stays.
+TEST_F(ChangeHandler, WithoutThePlankModelsEntriesTheFollowUpFailsWithALoggedError) {
+  const API_Guid plank = Place();
+  CFramePlankSteps& steps = PlankSteps();
+  struct Restore {
+    CFramePlankSteps& steps;
+    CFramePlankSteps kept;
+    ~Restore() { steps = kept; }
+  } restore{steps, steps};
+  steps.changes = nullptr;
+  steps.frameTypes = nullptr;
+  try {
+    Settings().GetTypes();
+    ADD_FAILURE() << "GetTypes answered without the plank kinds";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("CFrameSettings::GetTypes"), std::string::npos) << e.what();
+  }
+
+  ASSERT_EQ(Host().UserMove({plank}, {0.2, 0, 0}), NoError);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("CFrameChangeHandler::Apply/internal"), std::string::npos) << log;
+  EXPECT_NE(log.find("CFrameChangeHandler::Apply: the plank model is not installed"), std::string::npos) << log;
+  EXPECT_NEAR(Record(plank).object.pos.x, 0.2, kTol) << "the user's edit stays";
   EXPECT_TRUE(Changes().Changes().empty());
 }
 

@@ -68,20 +68,22 @@ constexpr Int32 kStrBadStartId = 18;
 // set for an element layer; null when it is one but none of its layers is new to
 // `opened`, which takes the element's layers, so an element listed by several of its
 // layers is numbered once). Unset, element layers are plain objects.
-// The renumber command of the element and truss palettes (the palettes' dialog,
-// which only they link) is an entry too, behind CFrameRenumElems::RenumberSelection;
-// unset, that face throws std::logic_error.
 struct CFrameRenumHooks {
   std::function<bool(const API_Guid& layer, std::string& id)> layerId;
   std::function<IFramePlankHandler*(IFramePlankHandler& plank)> parentPlank;
   std::function<std::unique_ptr<IFrameRenumElem>(const HostElementRecord& object, kl::GuidSet& opened,
                                                  bool& isElement)>
       elementOf;
-  std::function<void(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
-                     int uniqueMode, const std::vector<API_Guid>* guids)>
-      renumberSelection;
 };
 CFrameRenumHooks& RenumHooks();
+
+// The renumber command of the element and truss palettes behind
+// CFrameRenumElems::RenumberSelection: the palettes' dialog, which only they link,
+// put here by them; unset, that face throws std::logic_error.
+using CFrameRenumSelectionCommand =
+    std::function<void(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+                       int uniqueMode, const std::vector<API_Guid>* guids)>;
+CFrameRenumSelectionCommand& RenumSelectionCommand();
 
 // A plain host element (wall, column, beam, other object) in a run: never alike
 // another, its box the host's 3D box.
@@ -126,7 +128,7 @@ class CFrameRenumElems {
   // moves on afterwards.
   std::string FormatId(bool advance, const SItem* item);
 
-  // The renumber command of the element and truss palettes (RenumHooks().renumberSelection,
+  // The renumber command of the element and truss palettes (RenumSelectionCommand(),
   // filled by the palettes, which hold the dialog): the elements of the GUID list,
   // else the selection, else every object of the library part on shown layers; the
   // dialog under the settings key; the status text gets string 40.

@@ -86,7 +86,7 @@ GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder&
 // text (null: none) gets string 40 with the counts.
 void RenumberPlanks(DG::Item* status);
 // The element and truss palettes' renumber command (CFrameRenumElems::RenumberSelection,
-// which this library puts in RenumHooks() wherever it is linked in and again at
+// which this library puts in RenumSelectionCommand() wherever it is linked in and again at
 // InstallPlankRenumbering): the elements of the GUID list, else the selection, else
 // every object of the library part on shown layers; the dialog under the settings
 // key; the status text gets string 40.

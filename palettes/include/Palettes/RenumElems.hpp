@@ -25,7 +25,7 @@ constexpr Int32 kStrElementTargets = 85;
 // Lends the renumbering to the script requests (reinforcement planks numbered from
 // an ID base, by length), to ID placeholders ([parentid]: the plank a
 // reinforcement plank was made from, while the command holds it) and to the
-// element palettes' renumber command (RenumHooks().renumberSelection).
+// element palettes' renumber command (RenumSelectionCommand()).
 void InstallPlankRenumbering();
 
 // The tool settings record of a renumbering, 40 bytes under "TBRP", "TBRT" or "TBRE".
