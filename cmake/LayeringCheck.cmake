@@ -213,10 +213,10 @@ endif()
 # A library of the context-only list (LAYER_CONTEXT_ONLY: folders from the root)
 # takes the command context or the services as a parameter: no file of it calls
 # Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX or GetPlankX. A member of that
-# name (page.Settings()) and a comment are not such calls.
+# name (page.Settings(), list.GetElemX(i, record)) and a comment are not such calls.
 if(LAYER_CONTEXT_ONLY)
   list(JOIN LAYER_CONTEXT_ONLY "|" context_folders)
-  sp_scan_code_lines("(^|[^A-Za-z0-9_])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
+  sp_scan_code_lines("(^|[^A-Za-z0-9_.>])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
                      "GetOpEnvX|GetElemX|GetPlankX|Newest|Settings" "^(${context_folders})/" ON
                      context_calls report)
   if(context_calls GREATER 0)
