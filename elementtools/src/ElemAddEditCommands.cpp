@@ -1,6 +1,6 @@
-// The add and edit page's commands (ElemAddEditTool.hpp): each runs as one undoable
-// host command in its own operation environment (RunEnvCommand: a failure part-way
-// rolls the whole step back) and writes its outcome into the page's result line.
+// The element commands of the add and edit page (ElemAddEditCommands.hpp): each runs
+// as one undoable host command in its own operation environment (RunEnvCommand: a
+// failure part-way rolls the whole step back) and shows its outcome on the site.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/RenumElems.hpp"
 #include "ElemTypes/ElemTypes.hpp"
-#include "ElementTools/ElemAddEditTool.hpp"
+#include "ElementTools/ElemAddEditCommands.hpp"
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemSources.hpp"
@@ -25,14 +25,14 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/Marquee.hpp"
 #include "KlHost/SelectionKeeper.hpp"
+#include "KlHost/StoryInfo.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Plank/OpEnv.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
-
-using Page = CFrameElemAddEditTool;
 
 // Main texts.
 constexpr Int32 kStrSelectElements = 3;
@@ -106,89 +106,55 @@ const Int16* DrawingStory(const CFrameElemSettings& record, Int16& story) {
   return &story;
 }
 
-}  // namespace
-
-// --- dispatch ------------------------------------------------------------------------------------
-
-void CFrameElemAddEditTool::DoCommand(Int32 itemId) { RunCommand(itemId, 0); }
-
-bool CFrameElemAddEditTool::BeginCommand() {
-  SaveSettings();
-  // A materials file changed on disk is taken in now; the command then stops, so it
-  // never runs half on the old materials and half on the new.
-  if (Settings().ReloadBlocksIfChanged()) {
-    Settings().Log(nullptr, "Settings changed - operation canceled\n");
-    SetResult("Settings changed - operation canceled");
-    return false;
-  }
-  if (ElemTypes().Load(true)) RefreshPage();
-  SetResult("");
-  return true;
+// The offsets list the site chose for edges or openings applied to a new element.
+void ApplyChosenOffsets(CFrameElemCommandSite& site, CFrameElemParent& element) {
+  int entry = 0;
+  if (CFrameCustomLayerOffsets* edges = site.Offsets(false, entry); edges != nullptr)
+    ApplyPopupChoice(*edges, element, entry, nullptr);
+  entry = 0;
+  if (CFrameCustomLayerOffsets* openings = site.Offsets(true, entry); openings != nullptr)
+    ApplyPopupChoice(*openings, element, entry, site.Marquee());
 }
 
-void CFrameElemAddEditTool::RunCommand(Int32 itemId, int data) {
-  if (gToolBusy) return;
-  try {
-    if (!BeginCommand()) return;
-    switch (itemId) {
-      case kGetMarquee:
-        hasMarquee_ = marquee_.Read(false);
-        SetResult(Settings().FormatStr(kStrWorkedOn, hasMarquee_ ? 1 : 0));
-        break;
-      case kEmptyMarquee:
-        if (hasMarquee_) marquee_.Restore();
-        break;
-      case kToFill:
-        ElemToFill();
-        break;
-      case kSetFromFill:
-        SetFromFill();
-        break;
-      case kSwap:
-        SwapViewingDirection();
-        break;
-      case kMoreSettings:
-        EditMoreSettings();
-        break;
-      case kCreate:
-        CreateFromSelection();
-        break;
-      case kCreatePlanks:
-        RegenerateSelection(2, data);
-        break;
-      case kUpdate:
-        RegenerateSelection(0, data);
-        break;
-      case kPlaceWithLine:
-        PlaceElemWithLine();
-        break;
-      case kGiveIds:
-        GiveIds();
-        break;
-      default:
-        // "Weight..." and "Mark center of gravity for selection" run the weight dialog.
-        if (itemId == kWeight || itemId == kMarkCenter) {
-          const auto& entry = itemId == kWeight ? ElemDialogs().weight : ElemDialogs().markCenter;
-          std::string text;
-          if (entry && entry(text)) SetResult(text);
-        }
-        break;
-    }
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
-  } catch (...) {
-    Settings().AlertException(std::runtime_error("Unknown exception"));
-  }
-  emptyMarquee_.SetText(Settings().GetStr(hasMarquee_ ? 37 : 16));
+}  // namespace
+
+// --- the stored settings and the site ------------------------------------------------------------
+
+void LoadStoredElemSettings(CFrameElemSettings& record) {
+  record.Clear();
+  const kl::CAcadChunk* header = nullptr;
+  const void* data = Settings().GetCfgBlock(kNewElemSettingsTag, &header, 1);
+  // The stored block is outside input: the converter copies at most the record and
+  // terminates every text within its field.
+  if (data != nullptr && header != nullptr)
+    LoadElemSettings(record, data, header->length, [](const std::string& line) { Settings().Log(nullptr, line.c_str()); });
+  kl::CAcadStoryInfo stories;
+  stories.Load();
+  if (record.elevationStoryIndex < stories.info.firstStory || record.elevationStoryIndex > stories.info.lastStory)
+    record.elevationStoryIndex = stories.info.actStory;
+}
+
+void StoreElemSettings(const CFrameElemSettings& record) {
+  Settings().SetCfgBlock(kNewElemSettingsTag, static_cast<Int32>(sizeof record), kNewElemSettingsVersion, record.Bytes(), 1);
+}
+
+CFrameElemSettings CFrameElemCommandSite::CurrentSettings() {
+  CFrameElemSettings record;
+  LoadStoredElemSettings(record);
+  StoreElemSettings(record);
+  return record;
+}
+
+CFrameCustomLayerOffsets* CFrameElemCommandSite::Offsets(bool, int& entry) {
+  entry = 0;
+  return nullptr;
 }
 
 // --- create from the selection ------------------------------------------------------------------
 
-bool CFrameElemAddEditTool::ApplySettingsToSelected() {
+bool elemcmd::ApplyOversizesToSelected(CFrameElemCommandSite& site, const CFrameElemSettings& record) {
   std::vector<API_Guid> layers;
   if (!CollectElemSources(layers, 6, 0, false, 1)) return false;
-  CFrameElemSettings record;
-  GetSettings(record);
   int updated = 0, unchanged = 0;
   CFrameOpEnv env;
   const GSErrCode err = RunEnvCommand(env, true, [&] {
@@ -219,11 +185,11 @@ bool CFrameElemAddEditTool::ApplySettingsToSelected() {
     updated = r.elements;
     unchanged = static_cast<int>(list.elems.size()) - r.elements;
   });
-  if (err == NoError) SetResult(Settings().FormatStr(kStrUpdated, updated, unchanged));
+  if (err == NoError) site.ShowResult(Settings().FormatStr(kStrUpdated, updated, unchanged));
   return true;
 }
 
-void CFrameElemAddEditTool::CreateFromSelection() {
+void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
   static bool running = false;
   if (running) return;  // another picking operation runs
   running = true;
@@ -232,11 +198,10 @@ void CFrameElemAddEditTool::CreateFromSelection() {
     ~Reset() { flag = false; }
   } reset{running};
 
-  if (ApplySettingsToSelected()) return;
+  if (ApplyOversizesToSelected(site, site.CurrentSettings())) return;
   std::vector<API_Guid> sources;
   if (!CollectElemSources(sources, 0, kStrSelectSources, false, 0)) return;
-  CFrameElemSettings record;
-  SaveSettings(&record);
+  const CFrameElemSettings record = site.CurrentSettings();
   HostElementRecord first{};
   kl::GetElemByGuidX(0, sources.front(), first);
   const int firstKind = SourceKindOf(first.header.typeID);
@@ -250,19 +215,19 @@ void CFrameElemAddEditTool::CreateFromSelection() {
   Vec3D direction{0, 0, 0};
   bool hasDirection = false;
   if (anySlabOrRoof) {
-    SetResult(Settings().GetStr(kStrShowDirection));
+    site.ShowResult(Settings().GetStr(kStrShowDirection));
     CFrameToolBusyScope busy;
     API_Coord3D a{}, b{};
     if (InputPoint(Settings().GetStr(kStrShowDirection), a) != NoError ||
         InputPoint(Settings().GetStr(kStrShowDirection), b) != NoError) {
-      SetResult("");
+      site.ShowResult("");
       return;
     }
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (len >= kPointTolerance) direction = {dx / len, dy / len, 0};
     hasDirection = true;
-    SetResult("");
+    site.ShowResult("");
   }
   const std::string idText = IdTextOf(first);
   std::vector<API_Guid> made;
@@ -282,22 +247,19 @@ void CFrameElemAddEditTool::CreateFromSelection() {
       Settings().Log(nullptr,
                      "WARNING: UNSUPPORTED DIRECTION - CURRENTLY ELEMENT CAN BE TILTED ONLY IN PLANKS' DIRECTION.\n"
                      "PLEASE CHANGE PLANK DIRECTION AND CONSIDER USING HORIZONTAL FRAMING IN THE ELEMENT.");
-    int entry = edgeOffsets_UC_.GetValue();
-    ApplyPopupChoice(edgeOffsets_, element, entry, nullptr);
-    entry = openingOffsets_UC_.GetValue();
-    ApplyPopupChoice(openingOffsets_, element, entry, hasMarquee_ ? &marquee_.polygon : nullptr);
+    ApplyChosenOffsets(site, element);
     element.SetLayerIds(idText.c_str());
     element.Save();
     for (auto& layer : element.layers) made.push_back(layer->GetGuid());
     SelectLayers(made);
   });
   if (err != NoError) return;
-  SetResult(WorkedOn(1));
+  site.ShowResult(WorkedOn(1));
 }
 
 // --- regenerate -------------------------------------------------------------------------------------
 
-void CFrameElemAddEditTool::RegenerateSelection(int kind, int flags) {
+void elemcmd::RegenerateSelection(CFrameElemCommandSite& site, int kind, int flags) {
   std::vector<API_Guid> layers;
   if (kind == 0) {
     if (!CollectElemSources(layers, 6, 0, false, 1)) {
@@ -318,19 +280,18 @@ void CFrameElemAddEditTool::RegenerateSelection(int kind, int flags) {
         flags |= kOnlySelectedLayer;
     }
   }
-  CFrameElemSettings record;
-  SaveSettings(&record);
+  const CFrameElemSettings record = site.CurrentSettings();
   // The page's "use grid" goes into every layer it regenerates.
   flags |= kRegenerateFlagWriteGrid | (record.useGrid != 0 ? kRegenerateFlagUseGrid : 0);
   Int16 story = 0;
   SFrameRegenerateResult result;
   const GSErrCode err = RegenerateElements(layers, kind, flags, false, &result, DrawingStory(record, story));
-  if (err == NoError) SetResult(WorkedOn(result.layers));
+  if (err == NoError) site.ShowResult(WorkedOn(result.layers));
 }
 
 // --- one setting to the selection -----------------------------------------------------------------
 
-void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int code) {
+void elemcmd::ApplyToSelection(CFrameElemCommandSite& site, CFrameElemSettings& record, int code) {
   // The element's own host layer must be usable before anything moves onto it.
   Int32 layerIndex = 0;
   if (code == 5 && !EnsureLayerUsable(layerIndex, record.objectLayer, kLayerMessagesEnglish, true, nullptr,
@@ -339,8 +300,12 @@ void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int cod
   std::vector<API_Guid> layers;
   CollectElemSources(layers, 6, 0, false, 1);
   if (layers.empty() && code != 10 && code != 12) return;
+  int entry = 0;
+  CFrameCustomLayerOffsets* const edges = site.Offsets(false, entry);
+  CFrameCustomLayerOffsets* const openings = site.Offsets(true, entry);
   if (code == 10 || code == 12) {
-    CFrameCustomLayerOffsets& list = code == 10 ? edgeOffsets_ : openingOffsets_;
+    if ((code == 10 ? edges : openings) == nullptr) return;
+    CFrameCustomLayerOffsets& list = code == 10 ? *edges : *openings;
     std::unique_ptr<CFrameOpEnv> read;
     CFrameOpEnv::CreateIfNone(read, true);
     CFrameElemParent last;
@@ -355,13 +320,13 @@ void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int cod
   {
     kl::CAcadMarquee active;
     if (active.Read(false)) {
-      SetResult("A marquee is active - the setting was not applied. Remove the marquee first.");
+      site.ShowResult("A marquee is active - the setting was not applied. Remove the marquee first.");
       return;
     }
   }
   int failures = 0;
   CFrameOpEnv env;
-  const std::string chosenType = ChosenTypeId();
+  const std::string chosenType = site.ChosenTypeId();
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     failures = 0;
     const bool related = code == 0 || code == 1 || (code >= 9 && code <= 12);
@@ -416,12 +381,12 @@ void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int cod
         }
         case 9:
         case 10:
-          if (edgeOffsets_.selected) ApplyEdges(*edgeOffsets_.selected, *element);
+          if (edges != nullptr && edges->selected) ApplyEdges(*edges->selected, *element);
           break;
         case 11:
         case 12:
-          if (openingOffsets_.selected)
-            ApplyOpenings(*openingOffsets_.selected, *element, nullptr, hasMarquee_ ? &marquee_.polygon : nullptr);
+          if (openings != nullptr && openings->selected)
+            ApplyOpenings(*openings->selected, *element, nullptr, site.Marquee());
           break;
         default:
           ok = false;
@@ -435,27 +400,26 @@ void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int cod
     }
   });
   if (err != NoError) return;
-  SetResult(failures > 0 ? FailedText(failures) : std::string());
+  site.ShowResult(failures > 0 ? FailedText(failures) : std::string());
 }
 
 // --- place with a line ------------------------------------------------------------------------------
 
-void CFrameElemAddEditTool::PlaceElemWithLine() {
-  CFrameElemSettings record;
-  SaveSettings(&record);
+void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
+  CFrameElemSettings record = site.CurrentSettings();
   CFrameElemFromLinesCollect collect;
   collect.Collect();
   CFrameToolBusyScope busy;
   const std::string prompt = Settings().GetStr(kStrLinePrompt);
   API_Coord3D a{}, b{};
   if (InputPoint(prompt, a) != NoError) return;
-  SaveSettings(&record);
+  record = site.CurrentSettings();
   if (InputLine(prompt, a, b) != NoError) return;
   if (std::hypot(b.x - a.x, b.y - a.y) < kPointTolerance) {
-    SetResult("The line is too short - please give two separate points");
+    site.ShowResult("The line is too short - please give two separate points");
     return;
   }
-  SaveSettings(&record);
+  record = site.CurrentSettings();
   CFrameOpEnv env;
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     CFrameElemSettings r = record;
@@ -477,27 +441,23 @@ void CFrameElemAddEditTool::PlaceElemWithLine() {
     // become their sources; the line then fits the layers to its own extent. Without
     // a wall the outline is the line between the page's levels.
     element.SetGeoFromSegment({a.x, a.y}, {b.x, b.y}, along);
-    int entry = edgeOffsets_UC_.GetValue();
-    ApplyPopupChoice(edgeOffsets_, element, entry, nullptr);
-    entry = openingOffsets_UC_.GetValue();
-    ApplyPopupChoice(openingOffsets_, element, entry, hasMarquee_ ? &marquee_.polygon : nullptr);
+    ApplyChosenOffsets(site, element);
     element.SetLayerIds(idText.c_str());
     element.Save();
     std::vector<API_Guid> made;
     for (auto& layer : element.layers) made.push_back(layer->GetGuid());
     SelectLayers(made);
   });
-  if (err == NoError) SetResult(WorkedOn(1));
+  if (err == NoError) site.ShowResult(WorkedOn(1));
 }
 
 // --- the other buttons -----------------------------------------------------------------------------
 
-void CFrameElemAddEditTool::EditMoreSettings() {
-  SetResult("");
+void elemcmd::EditMoreSettings(CFrameElemCommandSite& site) {
+  site.ShowResult("");
   std::vector<API_Guid> layers;
   CollectElemSources(layers, 6, 0, false, 1);
-  CFrameElemSettings record;
-  GetSettings(record);
+  CFrameElemSettings record = site.CurrentSettings();
   if (!layers.empty()) {
     std::unique_ptr<CFrameOpEnv> read;
     CFrameOpEnv::CreateIfNone(read, true);
@@ -513,11 +473,11 @@ void CFrameElemAddEditTool::EditMoreSettings() {
     }
   }
   if (!RunElemPrefsDlg(record)) return;
-  Settings().SetCfgBlock("FEAE", static_cast<Int32>(sizeof record), 0, record.Bytes(), 1);
-  ApplyToSelection(record, 8);
+  StoreElemSettings(record);
+  ApplyToSelection(site, record, 8);
 }
 
-void CFrameElemAddEditTool::SwapViewingDirection() {
+void elemcmd::SwapViewingDirection(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
   if (!CollectElemSources(layers, 6, kStrSelectElement, false, 1)) return;
   int count = 0;
@@ -531,10 +491,10 @@ void CFrameElemAddEditTool::SwapViewingDirection() {
     }
     count = static_cast<int>(list.elems.size());
   });
-  if (err == NoError) SetResult(WorkedOn(count));
+  if (err == NoError) site.ShowResult(WorkedOn(count));
 }
 
-void CFrameElemAddEditTool::ElemToFill() {
+void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
   CollectElemSources(layers, 6, 0, false, 2);
   // The selected boards are laid as they are (the sources refuse them).
@@ -547,7 +507,7 @@ void CFrameElemAddEditTool::ElemToFill() {
         boards.push_back(selection.GetItem(i)->guid);
   }
   if (layers.empty() && boards.empty()) {
-    SetResult(Settings().GetStr(kStrSelectElement));
+    site.ShowResult(Settings().GetStr(kStrSelectElement));
     return;
   }
   std::vector<API_Guid> made;
@@ -556,7 +516,7 @@ void CFrameElemAddEditTool::ElemToFill() {
     made.clear();
     CFrameElemParentList list;
     for (const API_Guid& g : layers) list.AddElem(g, false);
-    if (ElemOutlinesToFills(FillTargets(), list, boards, made)) SetResult("Moving fill moves the element also");
+    if (ElemOutlinesToFills(FillTargets(), list, boards, made)) site.ShowResult("Moving fill moves the element also");
     if (!made.empty()) SelectLayers(made);
   });
   if (err != NoError || made.empty()) return;
@@ -564,15 +524,15 @@ void CFrameElemAddEditTool::ElemToFill() {
   HostEnvironment_SelectTool(&fillTool);
 }
 
-void CFrameElemAddEditTool::SetFromFill() {
+void elemcmd::SetFromFill(CFrameElemCommandSite& site) {
   char text[256] = "";
   SetShapeFromFill(FillTargets(), text, sizeof text);
-  SetResult(text);
+  site.ShowResult(text);
 }
 
-void CFrameElemAddEditTool::GiveIds() {
+void elemcmd::GiveIds(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
   CollectElemSources(layers, 6, 0, false, 1);
-  CFrameRenumElems::RenumberSelection(GS::Guid::Parse(kElementLayerPart), &result_, "TBRE", kStrRenumTargets, 0,
+  CFrameRenumElems::RenumberSelection(GS::Guid::Parse(kElementLayerPart), site.IdsStatus(), "TBRE", kStrRenumTargets, 0,
                                       layers.empty() ? nullptr : &layers);
 }
