@@ -15,6 +15,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
+#include "Plank/ElemBase.hpp"
 #include "Plank/PlankBody.hpp"
 #include "SpHost/Model.hpp"
 
