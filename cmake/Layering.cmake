@@ -47,7 +47,9 @@ set(SPARVIK_CONTEXT_ONLY
   cladding
   drawings
   trusses
-  foundationdrawings)
+  foundationdrawings
+  boards
+  script)
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names
