@@ -21,8 +21,8 @@
 #include "SpApp/Help.hpp"
 #include "SpHost/DrawingData.hpp"
 #include "SpHost/PlanLook.hpp"
-#include "SpXml/XMLItem.hpp"
 #include "TestFiles.hpp"
+#include "XmlTree.hpp"
 
 namespace {
 
@@ -1278,17 +1278,17 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   ASSERT_TRUE(std::filesystem::is_regular_file(dae));
   EXPECT_TRUE(std::filesystem::is_directory(options.outDir + "/sample_dae_textures"));
 
-  const XMLItem root = XMLItem::Parse(apptest::ReadFile(dae).c_str(), "COLLADA");
+  const apptest::XmlNode root = apptest::XmlNode::Parse(apptest::ReadFile(dae), "COLLADA");
   ASSERT_FALSE(root.IsEmpty()) << "a well-formed COLLADA document";
   EXPECT_STREQ(root.GetAttr("version"), "1.4.1");
-  const XMLItem geometries = root.GetChildByName("library_geometries");
+  const apptest::XmlNode geometries = root.GetChildByName("library_geometries");
   std::map<std::string, int> bodies;  // per material (element kind)
   int triangles = 0;
-  for (Int32 i = 0; i < geometries.GetChildCount(); ++i) {
-    const XMLItem list = geometries.GetChild(i).GetChildByName("mesh").GetChildByName("triangles");
+  for (int i = 0; i < geometries.GetChildCount(); ++i) {
+    const apptest::XmlNode list = geometries.GetChild(i).GetChildByName("mesh").GetChildByName("triangles");
     ASSERT_FALSE(list.IsEmpty()) << "geometry " << i;
     const int count = std::atoi(list.GetAttr("count"));
-    const char* p = list.GetChildByName("p").GetText(0);
+    const char* p = list.GetChildByName("p").GetText();
     std::istringstream in(p != nullptr ? p : "");
     int values = 0, v = 0;
     while (in >> v) ++values;
@@ -1326,17 +1326,17 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   // Every node has a name, and binds a material of a kind or a timber that the file
   // lists by name; a plank's node says its ID and its timber.
   std::map<std::string, std::string> materials;  // id -> name
-  const XMLItem library = root.GetChildByName("library_materials");
-  for (Int32 i = 0; i < library.GetChildCount(); ++i)
+  const apptest::XmlNode library = root.GetChildByName("library_materials");
+  for (int i = 0; i < library.GetChildCount(); ++i)
     materials[library.GetChild(i).GetAttr("id")] = library.GetChild(i).GetAttr("name");
-  const XMLItem scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
+  const apptest::XmlNode scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
   ASSERT_EQ(scene.GetChildCount(), geometries.GetChildCount());
   bool namedPlank = false;
-  for (Int32 i = 0; i < scene.GetChildCount(); ++i) {
-    const XMLItem node = scene.GetChild(i);
+  for (int i = 0; i < scene.GetChildCount(); ++i) {
+    const apptest::XmlNode node = scene.GetChild(i);
     const std::string name = node.GetAttr("name") != nullptr ? node.GetAttr("name") : "";
     EXPECT_FALSE(name.empty()) << "node " << i;
-    const XMLItem bound = node.GetChildByName("instance_geometry")
+    const apptest::XmlNode bound = node.GetChildByName("instance_geometry")
                               .GetChildByName("bind_material")
                               .GetChildByName("technique_common")
                               .GetChildByName("instance_material");

@@ -21,7 +21,6 @@
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpBase.hpp"
-#include "Palettes/RenumElems.hpp"
 #include "ScriptFixture.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/Programs.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../operations/FramePlank.hpp"
+#include "FramePlank.hpp"
 #include "ACAPI/HostCalls.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/OutlineCopy.hpp"

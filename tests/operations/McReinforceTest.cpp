@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Operations/Install.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
@@ -32,6 +33,7 @@ std::unique_ptr<CFrameMcBase> Mc(McCode code, const Pars& values) { return Mc(in
 struct Reinforce : coretest::TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
+    InstallReinforceRuns();  // as at the add-on's start
     env = std::make_unique<CFrameOpEnv>();
   }
   void TearDown() override {

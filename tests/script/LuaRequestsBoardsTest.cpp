@@ -20,7 +20,6 @@
 #include "Plank/McList.hpp"
 #include "Plank/OpBase.hpp"
 #include "Plank/PlankBody.hpp"
-#include "Palettes/RenumElems.hpp"
 #include "ScriptFixture.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "TimberFixture.hpp"

@@ -1,5 +1,6 @@
-// The script host test fixture: a timber-plank host with the add-on's script host,
-// scripts run with their error text, and scripts run as the work of one command.
+// The script host test fixture: a timber-plank host with the add-on's script host
+// and the renumbering and reinforcement runs its requests borrow, scripts run with
+// their error text, and scripts run as the work of one command.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 #include "Script/LuaHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
-#include "Palettes/RenumElems.hpp"
+#include "Operations/Install.hpp"
+#include "ScriptRenumbering.hpp"
 #include "TimberFixture.hpp"
 
 namespace coretest {
@@ -22,7 +24,8 @@ struct Script : TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
     lua = std::make_unique<CFrameLuaHandler>(Settings().Services(), false, false);
-    InstallPlankRenumbering();
+    InstallScriptRenumbering();
+    InstallReinforceRuns();  // as at the add-on's start
   }
   void TearDown() override {
     LuaHooks() = CFrameLuaHooks();

@@ -15,7 +15,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PlankSteps.hpp"
-#include "Demo/DemoCutCommand.hpp"
+#include "HouseSteps.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Plank/McList.hpp"
@@ -383,7 +383,7 @@ TEST_F(ChangeHandler, AnEnvironmentsOwnSavesAreNotRecordedAsTheUsers) {
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
 }
 
-// The demo's front sill cut into two pieces with a scarf: a cut pair.
+// The sample house's front sill cut into two pieces with a scarf: a cut pair.
 struct ChangeHandlerCut : ChangeHandler {
   API_Guid first{}, second{};
   void SetUp() override {

@@ -13,7 +13,7 @@
 #include "Core/PaletteSet.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "DG/User.hpp"
-#include "Demo/DemoPorchCommands.hpp"
+#include "HouseSteps.hpp"
 #include "GSRoot/Memory.hpp"
 #include "Palettes/ConvertTool.hpp"
 #include "Palettes/ConvertCommand.hpp"
@@ -47,9 +47,9 @@ if gFail then error("boom") end
 </selautomations></settings></sparvik>)";
 }
 
-// The demo's porch in small: a beam along x at y = -2 and a joist along y resting
+// The sample house's porch in small: a beam along x at y = -2 and a joist along y resting
 // 0.04 deep in it.
-struct DemoPorch : coretest::TimberFixture {
+struct Porch : coretest::TimberFixture {
   API_Guid beam{}, joist{};
   void SetUp() override {
     coretest::TimberFixture::SetUp();
@@ -86,7 +86,7 @@ struct DemoPorch : coretest::TimberFixture {
   }
 };
 
-TEST_F(DemoPorch, TheBeamAndJoistBecomePlanksAndTheBeamIsGroovedByTheJoist) {
+TEST_F(Porch, TheBeamAndJoistBecomePlanksAndTheBeamIsGroovedByTheJoist) {
   const std::vector<API_Guid> beamPlank = Convert(beam, "GL-90x270");
   const std::vector<API_Guid> joistPlank = Convert(joist, "C24-45x195");
   ASSERT_EQ(beamPlank.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(DemoPorch, TheBeamAndJoistBecomePlanksAndTheBeamIsGroovedByTheJoist) {
   EXPECT_NE(beamBlock.find("<mc par0=\"301\""), std::string::npos) << "a groove in the beam\n" << text;
 }
 
-TEST_F(DemoPorch, ThePorchsCopyTextReadsOnlyUnderEveryFault) {
+TEST_F(Porch, ThePorchsCopyTextReadsOnlyUnderEveryFault) {
   SpTest::SweepOptions options;
   options.undoable = false;
   const std::vector<API_Guid> beamPlank = Convert(beam, "GL-90x270");
@@ -124,14 +124,14 @@ TEST_F(DemoPorch, ThePorchsCopyTextReadsOnlyUnderEveryFault) {
 
 // --- selection automations ---------------------------------------------------------------
 
-TEST_F(DemoPorch, AutomationsAreTheNamedChildrenInTheLanguageOfTheAddOn) {
+TEST_F(Porch, AutomationsAreTheNamedChildrenInTheLanguageOfTheAddOn) {
   const std::vector<XMLItem> nodes = SelAutomationNodes();
   ASSERT_EQ(nodes.size(), 2u) << "the node without a name is none";
   EXPECT_EQ(SelAutomationName(nodes[0]), "Delete the first");
   EXPECT_EQ(SelAutomationName(nodes[1]), "Empty");
 }
 
-TEST_F(DemoPorch, AnAutomationIsOneStepAndAFailingOneIsTakenBack) {
+TEST_F(Porch, AnAutomationIsOneStepAndAFailingOneIsTakenBack) {
   const API_Guid plank = Convert(beam, "GL-90x270").at(0);
   const std::vector<XMLItem> nodes = SelAutomationNodes();
   ASSERT_EQ(nodes.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(DemoPorch, AnAutomationIsOneStepAndAFailingOneIsTakenBack) {
   EXPECT_TRUE(Exists(plank)) << "one step takes it back";
 }
 
-TEST_F(DemoPorch, AnAutomationIsOneStepUnderEveryFault) {
+TEST_F(Porch, AnAutomationIsOneStepUnderEveryFault) {
   Convert(beam, "GL-90x270");
   const XMLItem node = SelAutomationNodes().at(0);
   SpTest::SweepOptions options;
@@ -166,7 +166,7 @@ TEST_F(DemoPorch, AnAutomationIsOneStepUnderEveryFault) {
   EXPECT_GT(Sweep([&] { return RunSelAutomation(node); }, options).failures, 0u);
 }
 
-TEST_F(DemoPorch, ThePopupListsTheAutomationsAndTheDumpsAndRunsTheChosenOne) {
+TEST_F(Porch, ThePopupListsTheAutomationsAndTheDumpsAndRunsTheChosenOne) {
   const API_Guid plank = Convert(beam, "GL-90x270").at(0);
   InstallPaletteSet();
   ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));

@@ -1,7 +1,7 @@
-// The sill and top plates of a story's walls laid as the demo lays them from
+// The sill and top plates of a story's walls laid as the sample house has them from
 // clicks on the plank palette's "Add and edit planks" page, placed directly as
 // timber planks from materials in one operation environment and one undo step: the
-// fixture of the tests of the demo's cut and of the follow-up of a cut pair.
+// fixture of the tests of the front sill's cut and of the follow-up of a cut pair.
 //
 // Guarantees:
 //   - every plate lies in its wall's vertical plane, flat (its section's short side

@@ -1,4 +1,4 @@
-// The demo's commands: the wall plates the tests lay as the demo does lie flat
+// The sample house's framing steps the tests build on: the wall plates lie flat
 // along each wall, centred in its thickness, in one undo step (without the plank
 // part nothing changes); the front sill's cut, the upper floor's groove and the
 // ground floor's joints, each a step of its own.
@@ -12,9 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "Demo/DemoCutCommand.hpp"
-#include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoProjectionCommands.hpp"
+#include "HouseSteps.hpp"
 #include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/McList.hpp"
@@ -54,7 +52,7 @@ SpHost::Element MakeCaseWall(const WallCase& c, Int16 story = 0) {
   return wall;
 }
 
-struct DemoCommand : coretest::TimberFixture {
+struct HouseSteps : coretest::TimberFixture {
   // The frames of the timber planks of the model, by GUID order of creation.
   std::vector<std::pair<CFramePlankFrame, std::string>> Planks() {
     std::vector<std::pair<CFramePlankFrame, std::string>> out;
@@ -70,7 +68,7 @@ struct DemoCommand : coretest::TimberFixture {
   }
 };
 
-TEST_F(DemoCommand, PlatesLieFlatAlongTheirWallsCentredInTheThickness) {
+TEST_F(HouseSteps, PlatesLieFlatAlongTheirWallsCentredInTheThickness) {
   const WallCase cases[] = {
       {"outer wall", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"},
       {"inner wall", {2, 0.3}, {2, 3}, 0.12, 0, false, 0, "C24-45x95"},
@@ -127,7 +125,7 @@ TEST_F(DemoCommand, PlatesLieFlatAlongTheirWallsCentredInTheThickness) {
   }
 }
 
-TEST_F(DemoCommand, OnlyStraightWallsOfTheStoryGetPlates) {
+TEST_F(HouseSteps, OnlyStraightWallsOfTheStoryGetPlates) {
   SpHost::Story upper;
   upper.index = 1;
   upper.level = 3;
@@ -155,7 +153,7 @@ TEST_F(DemoCommand, OnlyStraightWallsOfTheStoryGetPlates) {
   EXPECT_NEAR(std::max(bottoms[0], bottoms[1]), 3 + 2.5 - 0.045, kTol) << "the top plate under the wall's top";
 }
 
-TEST_F(DemoCommand, WithoutThePlankPartNothingChanges) {
+TEST_F(HouseSteps, WithoutThePlankPartNothingChanges) {
   Test().Create(MakeCaseWall({"outer", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"}));
   kl::GetLibPartGuidMap().clear();  // as when the part is not among the loaded libraries
   const size_t stepsBefore = Host().UndoDepth();
@@ -168,7 +166,7 @@ TEST_F(DemoCommand, WithoutThePlankPartNothingChanges) {
   EXPECT_NE(LogText().find("Cannot find Sparvik library part"), std::string::npos) << LogText();
 }
 
-TEST_F(DemoCommand, PlacingThePlatesIsOneStepUnderEveryFault) {
+TEST_F(HouseSteps, PlacingThePlatesIsOneStepUnderEveryFault) {
   Test().Create(MakeCaseWall({"outer", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"}));
   Test().Create(MakeCaseWall({"inner", {2, 0.3}, {2, 3}, 0.12, 0, false, 0, "C24-45x95"}));
   SpTest::SweepOptions options;
@@ -183,8 +181,8 @@ TEST_F(DemoCommand, PlacingThePlatesIsOneStepUnderEveryFault) {
   EXPECT_GT(r.failures, 0u);
 }
 
-// The front wall of the demo's house with its plates, and the inner wall meeting it.
-struct DemoCut : DemoCommand {
+// The front wall of the sample house with its plates, and the inner wall meeting it.
+struct HouseCut : HouseSteps {
   void PlaceFrontWallPlates() {
     Test().Create(MakeCaseWall({"front", {0, 0}, {10, 0}, 0.3, 0, false, 0, "C24-45x145"}));
     Test().Create(MakeCaseWall({"inner", {6, 0.3}, {6, 3}, 0.12, 0, false, 0, "C24-45x95"}));
@@ -192,7 +190,7 @@ struct DemoCut : DemoCommand {
   }
 };
 
-TEST_F(DemoCut, TheFrontSillIsCutWithAScarfAtTheInnerWallInOneStep) {
+TEST_F(HouseCut, TheFrontSillIsCutWithAScarfAtTheInnerWallInOneStep) {
   PlaceFrontWallPlates();
   const size_t stepsBefore = Host().UndoDepth();
   int cut = -1;
@@ -226,8 +224,8 @@ TEST_F(DemoCut, TheFrontSillIsCutWithAScarfAtTheInnerWallInOneStep) {
   sill[1]->GetBottomLine3D(b);
   if (a.S.x > b.S.x) std::swap(a, b), std::swap(sill[0], sill[1]);
   EXPECT_NEAR(a.S.x, 0, kTol);
-  EXPECT_NEAR(a.E.x, kDemoCutX + kDemoScarfLength / 2, kTol);
-  EXPECT_NEAR(b.S.x, kDemoCutX - kDemoScarfLength / 2, kTol);
+  EXPECT_NEAR(a.E.x, kHouseCutX + kHouseScarfLength / 2, kTol);
+  EXPECT_NEAR(b.S.x, kHouseCutX - kHouseScarfLength / 2, kTol);
   EXPECT_NEAR(b.E.x, 10, kTol);
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(sill[i]->GetOps().Count(), 1u);
@@ -237,7 +235,7 @@ TEST_F(DemoCut, TheFrontSillIsCutWithAScarfAtTheInnerWallInOneStep) {
   }
 }
 
-TEST_F(DemoCut, WithoutAFrontSillNothingChanges) {
+TEST_F(HouseCut, WithoutAFrontSillNothingChanges) {
   Test().Create(MakeCaseWall({"side", {0, 0}, {0, 8}, 0.3, 0, false, 0, "C24-45x145"}));
   ASSERT_EQ(PlaceWallPlates(0, true, nullptr), NoError) << LogText();
   const size_t stepsBefore = Host().UndoDepth();
@@ -250,7 +248,7 @@ TEST_F(DemoCut, WithoutAFrontSillNothingChanges) {
   EXPECT_NE(LogText().find("Cannot find any plank to cut"), std::string::npos) << LogText();
 }
 
-TEST_F(DemoCut, CuttingTheSillIsOneStepUnderEveryFault) {
+TEST_F(HouseCut, CuttingTheSillIsOneStepUnderEveryFault) {
   PlaceFrontWallPlates();
   SpTest::SweepOptions options;
   options.undoable = false;  // the command makes its own undo step
@@ -267,7 +265,7 @@ TEST_F(DemoCut, CuttingTheSillIsOneStepUnderEveryFault) {
 // The second sill piece's projection copy: a fixed view on a new drawing floor,
 // from 0 to the piece's length, linked to the piece; the floor and the copy come
 // and go together.
-TEST_F(DemoCut, TheSecondSillPieceGetsAProjectionCopyOnADrawingFloor) {
+TEST_F(HouseCut, TheSecondSillPieceGetsAProjectionCopyOnADrawingFloor) {
   PlaceFrontWallPlates();
   EXPECT_NE(ProjectSecondSillPiece(true, nullptr), NoError) << "the sill is not cut yet";
   ASSERT_EQ(CutFrontSill(true, nullptr), NoError) << LogText();
@@ -307,10 +305,10 @@ TEST(PlateMaterial, ByTheWallsThickness) {
 
 }  // namespace
 
-// The upper floor of the demo's house (story 1 at 3.0) with its back wall.
-struct DemoFloor : DemoCommand {
+// The upper floor of the sample house (story 1 at 3.0) with its back wall.
+struct HouseFloor : HouseSteps {
   void SetUp() override {
-    DemoCommand::SetUp();
+    HouseSteps::SetUp();
     std::string blocks = coretest::kTimberBlocks;
     blocks.insert(blocks.find("</materials>"),
                   "<material id=\"GL30c-90x270\" shape=\"rect\" thickness=\"0.09\" height=\"0.27\"/>\n"
@@ -321,14 +319,14 @@ struct DemoFloor : DemoCommand {
   }
 };
 
-TEST_F(DemoFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
+TEST_F(HouseFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
   const size_t steps = Host().UndoDepth();
   API_Guid beam{}, joist{};
   ASSERT_EQ(LayBeamAndJoist(true, &beam, &joist), NoError) << LogText();
   EXPECT_FALSE(IsNullGuid(beam));
   EXPECT_FALSE(IsNullGuid(joist));
-  EXPECT_TRUE(UpperFloorPlankById(kDemoBeamId) == beam) << "the groove command finds the planks by their IDs";
-  EXPECT_TRUE(UpperFloorPlankById(kDemoJoistId) == joist);
+  EXPECT_TRUE(UpperFloorPlankById(kHouseBeamId) == beam) << "the groove command finds the planks by their IDs";
+  EXPECT_TRUE(UpperFloorPlankById(kHouseJoistId) == joist);
   EXPECT_TRUE(IsNullGuid(UpperFloorPlankById("RAFTER-1")));
   int grooves = 0;
   ASSERT_EQ(GrooveJoistIntoBeam(beam, joist, true, &grooves), NoError) << LogText();
@@ -343,13 +341,13 @@ TEST_F(DemoFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
   ASSERT_EQ(b->ReadMcList().Count(), 1u);
   const CFrameMcBase& groove = b->ReadMcList().At(0);
   EXPECT_EQ(groove.TypeCode(), 301);
-  EXPECT_NEAR(groove.par[5], kDemoJoistSink, kTol);
+  EXPECT_NEAR(groove.par[5], kHouseJoistSink, kTol);
   ASSERT_EQ(b->GetOps().Count(), 1u);
   EXPECT_EQ(b->GetOps().At(0).type, kOpGroove);
   EXPECT_EQ(GetPlankX(joist, true)->GetOps().Count(), 1u);
 }
 
-TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
+TEST_F(HouseFloor, EveryStepIsOneStepUnderEveryFault) {
   SpTest::SweepOptions options;
   options.undoable = false;  // the commands make their own undo steps
   EXPECT_GT(SpTest::Sweep(
@@ -366,9 +364,9 @@ TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
 
 // The ground floor's wall panel and its rules; the add-on's joint executors and
 // appliers in place as at its start.
-struct DemoJoints : DemoFloor {
+struct HouseJoints : HouseFloor {
   void SetUp() override {
-    DemoFloor::SetUp();
+    HouseFloor::SetUp();
     ResetOpAppliers();
     InstallGrooveApplier();
     InstallTenonApplier();
@@ -380,19 +378,19 @@ struct DemoJoints : DemoFloor {
     JoinExecutors() = CFrameJoinExecutors();
     TenonJointRun() = savedRun;
     ResetOpAppliers();
-    DemoFloor::TearDown();
+    HouseFloor::TearDown();
   }
   CFrameTenonJointRun savedRun = TenonJointRun();
 };
 
-TEST_F(DemoJoints, EveryJointStepIsOneStepUnderEveryFault) {
+TEST_F(HouseJoints, EveryJointStepIsOneStepUnderEveryFault) {
   SpTest::SweepOptions options;
   options.undoable = false;  // the commands make their own undo steps
   EXPECT_GT(SpTest::Sweep(
                 Test(), [] { return LayWallPanel(true, nullptr); }, options)
                 .failures,
             0u);
-  std::array<API_Guid, kDemoPanelPlanks> panel{};
+  std::array<API_Guid, kHousePanelPlanks> panel{};
   ASSERT_EQ(LayWallPanel(true, &panel), NoError) << LogText();
   EXPECT_GT(SpTest::Sweep(
                 Test(), [&] { return RunWallPanelRules(panel, true); }, options)
@@ -402,8 +400,8 @@ TEST_F(DemoJoints, EveryJointStepIsOneStepUnderEveryFault) {
 
 // The rules file's wall rules on the panel: studs tenoned into both plates, the
 // nogging housed in every stud, the bottom plates joined at the corner.
-TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
-  std::array<API_Guid, kDemoPanelPlanks> panel{};
+TEST_F(HouseJoints, TheWallRulesJoinThePanelInOneStep) {
+  std::array<API_Guid, kHousePanelPlanks> panel{};
   ASSERT_EQ(LayWallPanel(true, &panel), NoError) << LogText();
   const size_t steps = Host().UndoDepth();
   ASSERT_EQ(RunWallPanelRules(panel, true), NoError) << LogText();
@@ -420,7 +418,7 @@ TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
     std::multiset<int>& c = codes[p.GetId()];
     for (std::size_t i = 0; i < p.ReadMcList().Count(); ++i) c.insert(p.ReadMcList().At(i).TypeCode());
   }
-  ASSERT_EQ(codes.size(), std::size_t(kDemoPanelPlanks)) << "no plank added or lost";
+  ASSERT_EQ(codes.size(), std::size_t(kHousePanelPlanks)) << "no plank added or lost";
   for (const char* stud : {"STUD-1", "STUD-2"}) {
     EXPECT_EQ(codes[stud].count(112), 1u) << stud << ": tenoned into the bottom plate at its begin";
     EXPECT_EQ(codes[stud].count(212), 1u) << stud << ": and into the top plate at its end";
@@ -439,4 +437,6 @@ TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
   // the 45° mitre.
   EXPECT_NEAR(lengths["PLATE-1"], 1.2 + 0.0225 - 0.001 * std::sqrt(2.0), 1e-6);
   EXPECT_NEAR(lengths["PLATE-3"], 0.4 + 0.0225 - 0.001 * std::sqrt(2.0), 1e-6);
+  for (const char* plate : {"PLATE-1", "PLATE-3"}) EXPECT_EQ(codes[plate].count(101), 0u) << plate << ": its far end uncut";
+  EXPECT_NEAR(lengths["STUD-1"], 1.2 + 0.05 + 0.05 - 0.045, 1e-4) << "between the plates, a tenon into each";
 }

@@ -14,7 +14,6 @@
 #include "GSRoot/Guid.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Plank/OpBase.hpp"
-#include "Palettes/RenumElems.hpp"
 #include "ScriptFixture.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"

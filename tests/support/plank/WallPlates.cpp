@@ -70,9 +70,9 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
     CheckLibPartLoadedX(TimberPlankGuid());
   } catch (const kl::CAcadException& e) {
     if (silent)
-      Settings().LogException(e, "demo");
+      Settings().LogException(e, "wall plates");
     else
-      Settings().AlertException(e, "demo");
+      Settings().AlertException(e, "wall plates");
     return kl::ErrorCodeOr(e, kFrameError);
   }
   int count = 0;
@@ -80,7 +80,7 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     kl::CElemListHolder walls;
     if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
-      kl::ThrowAcadException(listed, "demo: the walls cannot be listed");
+      kl::ThrowAcadException(listed, "wall plates: the walls cannot be listed");
     const HostStoryRecord* level = env.Stories().GetStory(story);
     const double storyLevel = level != nullptr ? level->level : 0.0;
     for (std::size_t i = 0; i < walls.Count(); ++i) {
@@ -95,7 +95,7 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
         continue;
       for (double y : {plates.sillY, plates.topY}) {
         IFramePlankHandler* plank = env.GetContainer().NewPlank();
-        if (plank == nullptr) kl::ThrowAcadException(kFrameError, "demo: no timber plank kind");
+        if (plank == nullptr) kl::ThrowAcadException(kFrameError, "wall plates: no timber plank kind");
         CFramePlankFromMaterial args;
         args.story = story;
         args.layer = wall.header.layer;

@@ -16,7 +16,6 @@
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpBase.hpp"
-#include "Palettes/RenumElems.hpp"
 #include "ScriptFixture.hpp"
 #include "TimberFixture.hpp"
 

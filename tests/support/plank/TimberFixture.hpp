@@ -7,7 +7,6 @@
 
 #include "CoreFixture.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Operations/Install.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -85,7 +84,6 @@ struct TimberFixture : CoreFixture {
                                                       {SpHost::NumberParam("seat", HostParType::Length, 0.45)}));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     LoadBlocks(kTimberBlocks);
-    InstallReinforceRuns();  // as at the add-on's start
   }
   void TearDown() override {
     ResetBlocksForTest();
