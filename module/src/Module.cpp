@@ -7,7 +7,6 @@
 #include "Core/AddOnEntry.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
-#include "Demo/DemoCommands.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/Install.hpp"
 #include "Elements/ElemChanges.hpp"
@@ -36,7 +35,6 @@ void InstallParts() {
   InstallElementTools();
   InstallMcPalette();
   InstallPlankRenumbering();
-  InstallDemoCommands();
 }
 
 // Empties every entry the start filled and clears the state with the module.
