@@ -66,9 +66,9 @@ constexpr const char* kJoistMaterial = "C24-45x195";
 // does inside one.
 GSErrCode Refused(const kl::CAcadException& e, bool silent, const char* where) {
   if (silent)
-    Settings().LogException(e, where);
+    Settings().LogException(e, "%s", where);
   else
-    Settings().AlertException(e, where);
+    Settings().AlertException(e, "%s", where);
   return kl::ErrorCodeOr(e, kFrameError);
 }
 
@@ -428,7 +428,7 @@ GSErrCode RunWallPanelRules(const std::array<API_Guid, kHousePanelPlanks>& plank
         try {
           panel.RunXmlOps(rules);
         } catch (const XMLException& e) {
-          kl::ThrowAcadException(kFrameError, e.what());
+          kl::ThrowAcadException(kFrameError, "%s", e.what());
         }
       },
       silent);
