@@ -177,23 +177,20 @@ constexpr PanelPlank kPanel[kHousePanelPlanks] = {
     {"NOGGING-1", "nogging", nullptr, {0.0225, 0.6}, {1.1775, 0.6}},
 };
 constexpr const char* kPanelMaterial = "C24-45x95";
-constexpr const char* kRulesFile = "rules/DemoRules.xml";
+// The wall rules of the operations' test support (WallRules.xml beside this file).
+constexpr const char* kRulesFile = SPARVIK_WALL_RULES;
 
-// The wall rules of the data folder's rules file.
 XMLItem WallRules() {
-  std::string path;
-  if (!Settings().FindDataFile(kRulesFile, path, false))
-    kl::ThrowAcadException(kFrameError, "djnt: the rules file rules/DemoRules.xml is missing");
-  char* text = ReadFileBytes(true, path.c_str(), nullptr);
-  if (text == nullptr) kl::ThrowAcadException(kFrameError, "djnt: the rules file cannot be read");
+  char* text = ReadFileBytes(true, kRulesFile, nullptr);
+  if (text == nullptr) kl::ThrowAcadException(kFrameError, "RunWallPanelRules: %s cannot be read", kRulesFile);
   struct Freer {
     char* text;
     ~Freer() { std::free(text); }
   } freer{text};
-  const XMLItem rules = ParseXmlText(text, nullptr, path.c_str())
+  const XMLItem rules = ParseXmlText(text, nullptr, kRulesFile)
                             .GetChildByPath("sparvikrules")
                             .GetChildByPath("operations[@layer='wall']");
-  if (rules.IsEmpty()) kl::ThrowAcadException(kFrameError, "djnt: the rules file has no wall rules");
+  if (rules.IsEmpty()) kl::ThrowAcadException(kFrameError, "RunWallPanelRules: %s has no wall rules", kRulesFile);
   return rules;
 }
 
@@ -226,7 +223,7 @@ bool InsideTheFrontWall(const CFramePlankFrame& f) {
 std::vector<IFramePlankHandler*> FrontSillPieces() {
   kl::CElemListHolder objects;
   if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-    kl::ThrowAcadException(listed, "dprj: the objects cannot be listed");
+    kl::ThrowAcadException(listed, "FrontSillPieces: the objects cannot be listed");
   const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
   struct Piece {
     IFramePlankHandler* plank;
@@ -239,7 +236,7 @@ std::vector<IFramePlankHandler*> FrontSillPieces() {
     if (element.header.floorInd != 0 || element.object.libInd != part) continue;
     IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
     if (plank == nullptr)
-      kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "dprj: the plank cannot be read");
+      kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "FrontSillPieces: the plank cannot be read");
     CFramePlankFrame frame;
     plank->GetBottomLine3D(frame);
     if (InsideTheFrontWall(frame)) pieces.push_back({plank, std::min(frame.S.x, frame.E.x), frame.S.z});
@@ -318,13 +315,13 @@ GSErrCode CutFrontSill(bool silent, int* cut) {
 GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist) {
   std::vector<API_Guid> laid;
   const GSErrCode err = LayPlanks(
-      "dgrv", silent,
+      "LayBeamAndJoist", silent,
       [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
         const double level = StoryLevel(env, kHouseUpperStory);
         const CFrameMaterialRef beamMaterial = Blocks().FindMaterial(kBeamMaterial);
         const CFrameMaterialRef joistMaterial = Blocks().FindMaterial(kJoistMaterial);
         if (!beamMaterial || !joistMaterial)
-          kl::ThrowAcadException(kFrameError, "dgrv: the beam's or joist's material is missing");
+          kl::ThrowAcadException(kFrameError, "LayBeamAndJoist: the beam's or joist's material is missing");
         made.push_back(&LayPlank(env, kHouseBeamId, kBeamMaterial, LyingPlane({kHouseBeamX, kHouseBeamY0}, level, {0.0, 1.0}),
                                  kHouseBeamY1 - kHouseBeamY0, 0.0, 1));
         const double joistZ = level + beamMaterial->height - kHouseJoistSink;
@@ -388,7 +385,7 @@ GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool 
         params.job = &job;
         GroovePlanksByOperators(planks, params, CFramePlankBodyOffsets{}, CFramePlankBodyOffsets{});
         count = params.pieces;
-        if (count == 0) kl::ThrowAcadException(kFrameError, "dgrv: the joist does not enter the beam");
+        if (count == 0) kl::ThrowAcadException(kFrameError, "GrooveJoistIntoBeam: the joist does not enter the beam");
       },
       silent);
   if (err == NoError && grooves != nullptr) *grooves = count;
@@ -398,11 +395,11 @@ GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool 
 GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kHousePanelPlanks>* planks) {
   std::vector<API_Guid> laid;
   const GSErrCode err = LayPlanks(
-      "djnt", silent,
+      "LayWallPanel", silent,
       [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
         const double level = StoryLevel(env, kHouseGroundStory);
         if (!Blocks().FindMaterial(kPanelMaterial))
-          kl::ThrowAcadException(kFrameError, "djnt: the wall panel's material is missing");
+          kl::ThrowAcadException(kFrameError, "LayWallPanel: the wall panel's material is missing");
         for (int k = 0; k < kHousePanelPlanks; ++k) {
           const PanelPlank& p = kPanel[k];
           const double dx = p.end.x - p.begin.x, dy = p.end.y - p.begin.y, length = std::hypot(dx, dy);
@@ -438,7 +435,7 @@ API_Guid UpperFloorPlankById(const char* id) {
   CFrameReadEnv reading;
   kl::CElemListHolder objects;
   if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-    kl::ThrowAcadException(listed, "dgrv: the objects cannot be listed");
+    kl::ThrowAcadException(listed, "UpperFloorPlankById: the objects cannot be listed");
   const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
   for (std::size_t i = 0; i < objects.Count(); ++i) {
     HostElementRecord element{};
@@ -455,7 +452,7 @@ std::string PorchPlanksText() {
   CFrameReadEnv reading;
   kl::CElemListHolder objects;
   if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-    kl::ThrowAcadException(listed, "dpcs: the objects cannot be listed");
+    kl::ThrowAcadException(listed, "PorchPlanksText: the objects cannot be listed");
   const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
   for (std::size_t i = 0; i < objects.Count(); ++i) {
     HostElementRecord element{};
@@ -487,11 +484,7 @@ GSErrCode ProjectSecondSillPiece(bool silent, API_Guid* copy) {
   try {
     CheckLibPartLoadedX(TimberPlankGuid());
   } catch (const kl::CAcadException& e) {
-    if (silent)
-      Settings().LogException(e, "dprj");
-    else
-      Settings().AlertException(e, "dprj");
-    return kl::ErrorCodeOr(e, kFrameError);
+    return Refused(e, silent, "ProjectSecondSillPiece");
   }
   IFramePlankHandler* made = nullptr;
   CFrameOpEnv env;
@@ -500,7 +493,7 @@ GSErrCode ProjectSecondSillPiece(bool silent, API_Guid* copy) {
       [&] {
         made = nullptr;
         const std::vector<IFramePlankHandler*> pieces = FrontSillPieces();
-        if (pieces.size() < 2) kl::ThrowAcadException(kFrameError, "dprj: the front sill is not cut in two");
+        if (pieces.size() < 2) kl::ThrowAcadException(kFrameError, "ProjectSecondSillPiece: the front sill is not cut in two");
         const Int16 story = MakeDrawingStory(kHouseDrawingLevel);
         made = &MakeProjectionCopy(*pieces[1], kHouseProjectionKind, story);
       },
@@ -523,7 +516,7 @@ std::string SillProjectionText() {
   }
   kl::CElemListHolder objects;
   if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-    kl::ThrowAcadException(listed, "dpdp: the objects cannot be listed");
+    kl::ThrowAcadException(listed, "SillProjectionText: the objects cannot be listed");
   const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
   for (std::size_t i = 0; i < objects.Count(); ++i) {
     HostElementRecord element{};

@@ -3,7 +3,7 @@
 // user makes the same on the machining palette's pages, which their own tests
 // drive): the front wall's sill cut with a scarf; the upper floor's beam and joist
 // laid and the joist grooved into the beam; a small wall panel laid flat and
-// joined by the wall rules of the data folder's rules/DemoRules.xml; a projection
+// joined by the wall rules of WallRules.xml beside this file; a projection
 // copy of the second sill piece on a drawing floor; and the texts the tests read
 // the planks by (the copy text of their machinings with their operations).
 //
