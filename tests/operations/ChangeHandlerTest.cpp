@@ -455,6 +455,23 @@ TEST_F(ChangeHandlerCut, AMovedPieceReappliesThePairInOneStepOfItsOwn) {
   EXPECT_NEAR(moved.S.x, 0.3, kTol);
 }
 
+// The second piece shown by a projection copy on a drawing floor: the follow-up of
+// the user's move re-makes the pair, and the copy follows the second piece (from 0
+// to its new length, still linked to it).
+TEST_F(ChangeHandlerCut, ThePartnersProjectionCopyFollowsTheMovedPiece) {
+  API_Guid copy{};
+  ASSERT_EQ(ProjectSecondSillPiece(true, &copy), NoError) << LogText();
+  ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError);
+  const std::string text = SillProjectionText();
+  EXPECT_NE(text.find("sill piece from x 0.3000 to 6.6000, length 6.3000"), std::string::npos) << text;
+  EXPECT_NE(text.find("sill piece from x 6.0000 to 10.0000, length 4.0000"), std::string::npos) << text;
+  EXPECT_NE(text.find("projection copy " + GS::Guid(copy).ToString() + " on floor 1, view 1, iEndX 4.0000"),
+            std::string::npos)
+      << "the copy lies from 0 to the second piece's new length\n"
+      << text;
+  EXPECT_NE(text.find("relation 2000 (master) " + GS::Guid(second).ToString()), std::string::npos) << text;
+}
+
 TEST_F(ChangeHandlerCut, AFollowUpThatCannotSaveFailsAsAWholeAndNamesWhatToUpdate) {
   const State before = Read(second);
   const std::size_t steps = Host().UndoDepth();
