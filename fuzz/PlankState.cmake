@@ -23,6 +23,7 @@ if(SPARVIK_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
                            ${SPARVIK_ROOT}/tests/support/operations)
   target_link_libraries(fuzz_plankstate PRIVATE sp_operations sp_testhost GTest::gtest sparvik_warnings)
   # The tree's data and resource folders, for a build whose project is fuzz/ alone.
-  target_compile_definitions(fuzz_plankstate PRIVATE SPARVIK_TREE="${SPARVIK_ROOT}")
+  target_compile_definitions(fuzz_plankstate PRIVATE SPARVIK_TREE="${SPARVIK_ROOT}"
+                             SPARVIK_WALL_RULES="${SPARVIK_ROOT}/tests/support/operations/WallRules.xml")
   target_link_options(fuzz_plankstate PRIVATE -fsanitize=fuzzer)
 endif()
