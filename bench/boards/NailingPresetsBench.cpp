@@ -25,7 +25,7 @@ struct Scene {
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
     GetNailingsXmlPath(Settings().Block(), path);
-    CFrameNailingPresets list;
+    CFrameNailingPresets list(Settings().Services());
     for (int i = 0; i < count; ++i) {
       auto p = std::make_shared<CFrameNailingPresets::SSettings>();
       CFrameNailingPresets::SSettings::SetDefaults(*p);
@@ -43,7 +43,7 @@ void BM_LoadNailingPresets(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
   std::size_t loaded = 0;
   for (auto _ : state) {
-    CFrameNailingPresets list;
+    CFrameNailingPresets list(Settings().Services());
     list.Load();
     loaded = list.presets.size();
     benchmark::DoNotOptimize(loaded);
@@ -55,7 +55,7 @@ BENCHMARK(BM_LoadNailingPresets)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmar
 
 void BM_SaveNailingPresets(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
-  CFrameNailingPresets list;
+  CFrameNailingPresets list(Settings().Services());
   list.Load();
   for (auto _ : state) benchmark::DoNotOptimize(list.Save());
   state.SetComplexityN(state.range(0));

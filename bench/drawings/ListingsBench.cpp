@@ -196,7 +196,7 @@ void BM_SortAndPublish(benchmark::State& state) {
     Run([&](CFrameOpEnv& env) {
       CFrameListings listings(Settings().Services(), true);
       for (const API_Guid& g : scene.planks) listings.AddPlank(*env.Context().GetPlank(g, true));
-      CFrameLuaHandler host(false, false);
+      CFrameLuaHandler host(env.Context(), false, false);
       scene.test.Host().ResetHostTime();
       const double start = CpuSeconds();
       listings.Sort(kListSortSectionId);
