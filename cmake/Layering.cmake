@@ -30,11 +30,12 @@ set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
 set(SPARVIK_ADDON_LAYERS
   "core:core"                                                    # the base services
   "plank:plank"                                                  # the plank model
-  "operations:operations boards cladding trusses foundationdrawings"
+  "operations:operations boards cladding foundationdrawings"
   "script:script"                                                # the script host and its requests
   "elemtypes:elements/types"                                     # the element type catalogue
   "elements:elements"                                            # the element model
   "drawings:drawings"                                            # drawings and listings
+  "trusses:trusses"                                              # the truss model
   "palettes:palettes elementtools"
   "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"

@@ -103,11 +103,26 @@ void Area(ScenarioContext& ctx, const ScenarioLine& line) {
                                          OptionNumber(line, "thickness", 0.25), ctx.story);
     Create(ctx, line, e);
   } else if (v == "roof") {
-    KnownOptions(line, {"level", "slope", "thickness", "as"});
+    KnownOptions(line, {"level", "slope", "thickness", "gable", "as"});
+    const std::vector<API_Coord> outline = Points(line, 0, 3);
     SpHost::Element e =
-        SpHost::MakeMultiPlaneRoof(Points(line, 0, 3), OptionNumber(line, "level", 2.8),
+        SpHost::MakeMultiPlaneRoof(outline, OptionNumber(line, "level", 2.8),
                                    Radians(OptionNumber(line, "slope", 30.0)), OptionNumber(line, "thickness", 0.3),
                                    ctx.story);
+    // Gable edges stand vertical: they carry no plane.
+    constexpr size_t kSlopedEdges = sizeof e.rec.roof.edgeSlopes / sizeof e.rec.roof.edgeSlopes[0];
+    std::string gables = Option(line, "gable", "");
+    for (size_t at = 0; !gables.empty();) {
+      const size_t comma = gables.find(',', at);
+      const std::string item = gables.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      const double edge = Number(item, "gable edge");
+      if (edge < 0 || edge != std::floor(edge) || edge >= double(std::min(outline.size(), kSlopedEdges)))
+        throw ScenarioFault("gable edge " + item + " is no edge of the outline (0 to " +
+                            std::to_string(std::min(outline.size(), kSlopedEdges) - 1) + ")");
+      e.rec.roof.edgeSlopes[size_t(edge)] = GS::HalfPi;
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
     Create(ctx, line, e);
   } else {  // fill
     KnownOptions(line, {"as"});

@@ -168,6 +168,13 @@ void CFrameRenumElems::Collect(kl::CElemListHolder& list, std::vector<SItem>& it
             break;
           }
         }
+        if (RenumHooks().objectOf) {
+          if (std::unique_ptr<IFrameRenumElem> own = RenumHooks().objectOf(element)) {
+            owned_.push_back(std::move(own));
+            object = owned_.back().get();
+            break;
+          }
+        }
         bool unopened = false;
         for (const API_Guid& part : unopenedParts)
           unopened =
@@ -388,6 +395,12 @@ bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRen
     GetRenumData(item, flags);
   }
   if (items.empty()) return false;
+  if (RenumHooks().beforeOrder) {
+    std::vector<IFrameRenumElem*> objects;
+    objects.reserve(items.size());
+    for (const SItem& item : items) objects.push_back(item.object);
+    RenumHooks().beforeOrder(objects);
+  }
 
   const Int32 order = flags & 0xFF;
   if (order == kRenumOrderClockwiseCenter || order == kRenumOrderClockwiseOrigin)

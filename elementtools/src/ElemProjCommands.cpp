@@ -20,7 +20,6 @@
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemProjection.hpp"
 #include "Elements/LayerEdits.hpp"
-#include "Elements/Truss.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Sections.hpp"
@@ -31,6 +30,7 @@
 #include "Plank/PlankProjection.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
+#include "Trusses/Truss.hpp"
 
 namespace {
 
@@ -141,21 +141,34 @@ void ExtendToWholeLayers(ProjGroup& group) {
 void PrepareTruss(const HostElementRecord& record) {
   CFrameTruss truss;
   truss.Open(record.header.guid);
-  if (truss.beam.IsFinished()) {
-    truss.SetPolygons(truss.beam);
-    if (truss.Param("iWireBeam") != 0) {
-      truss.SetParam("iWireBeam", 0);
-      truss.SetParam("iWireOther", 0);
+  kl::CParamHandler& params = truss.Params();
+  const auto param = [&](const char* name) {
+    double value = 0;
+    params.GetNum(name, value);
+    return value;
+  };
+  bool changed = false;
+  const auto clear = [&](const char* name) {
+    bool set = false;
+    params.SetNumIfChanged(name, 0, &set);
+    changed = changed || set;
+  };
+  if (truss.BeamPolygon().IsFinished()) {
+    truss.SetPolygons(truss.BeamPolygon(), nullptr, false, 0, 0);
+    changed = true;
+    if (param("iWireBeam") != 0) {
+      clear("iWireBeam");
+      clear("iWireOther");
     }
-  } else if (!truss.other.IsFinished() || truss.Param("iWireOther") != 0) {
-    truss.SetParam("iWireBeam", 0);
-    truss.SetParam("iWireOther", 0);
+  } else if (!truss.Polygon().IsFinished() || param("iWireOther") != 0) {
+    clear("iWireBeam");
+    clear("iWireOther");
   }
-  if (truss.Param("iShowID3D") != 0) truss.SetParam("iShowID3D", 0);
-  if (!truss.Changed()) return;
+  if (param("iShowID3D") != 0) clear("iShowID3D");
+  if (!changed) return;
   truss.Save();
-  kl::ForgetElemBodies(truss.elem.header.guid);
-  GetOpEnvX().NoteSavedInSection(false, truss.elem.header.guid);
+  kl::ForgetElemBodies(truss.Elem().header.guid);
+  GetOpEnvX().NoteSavedInSection(false, truss.Elem().header.guid);
 }
 
 // The two clicks of the dimension line; false when cancelled.

@@ -16,6 +16,7 @@
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "Plank/Install.hpp"
+#include "Trusses/Install.hpp"
 
 namespace {
 // The add-on's process-wide state, from the start to the release.
@@ -35,6 +36,7 @@ void InstallParts() {
   InstallElementTools();
   InstallMcPalette();
   InstallPlankRenumbering();
+  InstallTrusses(Settings().Services());
 }
 
 // Empties every entry the start filled and clears the state with the module.

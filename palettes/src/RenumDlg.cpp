@@ -235,8 +235,8 @@ void RenumberElementSelection(const API_Guid& libPart, DG::Item* status, const c
                               int uniqueMode, const std::vector<API_Guid>* guids) {
   CFrameRenumElems renumberer;
   // Element layers are numbered as whole elements where the element model opens them
-  // (RenumHooks().elementOf); trusses cannot be opened for numbering yet: objects of
-  // the part that nothing opens are left out.
+  // (RenumHooks().elementOf) and trusses as trusses where the truss model does
+  // (RenumHooks().objectOf); objects of the part that nothing opens are left out.
   renumberer.unopenedParts.push_back(libPart);
   kl::CElemListHolderNoDup list;
   int kind = kRenumTargetsSelection;

@@ -17,7 +17,7 @@
 #include "ElementTools/ElemProjSettings.hpp"
 #include "ElementTools/ElemProjTool.hpp"
 #include "Elements/ElemProjection.hpp"
-#include "Elements/Truss.hpp"
+#include "Trusses/Truss.hpp"
 #include "HostAPI/FunctionTable.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"

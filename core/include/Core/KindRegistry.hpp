@@ -16,11 +16,20 @@
 #include "KlHost/LibParts.hpp"
 
 // The add-on's library parts, by their place in the list.
-enum class FramePart { Timber = 0, Log = 1, LogColumn = 2, Board = 3, Element = 4, BoardsObject = 8 };
+enum class FramePart {
+  Timber = 0,
+  Log = 1,
+  LogColumn = 2,
+  Board = 3,
+  Element = 4,
+  Truss = 7,
+  BoardsObject = 8,
+  PlacementLine = 9,
+};
 
 class CFrameKindRegistry {
  public:
-  static constexpr int kPartCount = 9;
+  static constexpr int kPartCount = 10;
 
   CFrameKindRegistry();
 

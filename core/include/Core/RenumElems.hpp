@@ -74,6 +74,13 @@ struct CFrameRenumHooks {
   std::function<std::unique_ptr<IFrameRenumElem>(const HostElementRecord& object, kl::GuidSet& opened,
                                                  bool& isElement)>
       elementOf;
+  // An object another part of the add-on opens for a run itself (a truss): its item, or
+  // null when the object is none of that part's. Asked before an object is left out as
+  // one of unopenedParts.
+  std::function<std::unique_ptr<IFrameRenumElem>(const HostElementRecord& object)> objectOf;
+  // Called once with a run's items before they are ordered, to settle what their
+  // comparisons depend on across the run (the trusses' shape classes).
+  std::function<void(const std::vector<IFrameRenumElem*>& items)> beforeOrder;
 };
 CFrameRenumHooks& RenumHooks();
 

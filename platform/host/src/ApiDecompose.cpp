@@ -8,9 +8,12 @@
 // hip and the opposite ones along the ridge, at the same height on both sides.
 // A concave outline (whose valleys the envelope would not find) keeps the planes
 // meeting at the centroid of its outline: part i is the triangle (edge i,
-// centroid). Arcs of the outline count as their chords; holes are not parts.
+// centroid). Arcs of the outline count as their chords; holes are not parts. An
+// edge whose slope is not below vertical (90 degrees) is a gable: it carries no
+// plane and gives no part, and its neighbours' planes reach out to it.
 //
-// Guarantees: the parts come in edge order, numbered 0.. in API_ElemPartId::main;
+// Guarantees: the parts come in edge order (gables left out), numbered 0.. in
+// API_ElemPartId::main;
 // each part is a roof record of class 0 (the roof's record with its header, story,
 // layer, level and thickness) whose pivot line is its edge, directed so that the
 // outline's inside lies to its left; part GUIDs are the same on every call and
@@ -85,6 +88,9 @@ double EdgeSlope(const HostRoofPart& roof, size_t edge) {
   return roof.mainSlope;
 }
 
+// A gable edge: its plane stands vertical (or beyond), so it never lies lowest.
+bool IsGable(const HostRoofPart& roof, size_t edge) { return !(std::cos(EdgeSlope(roof, edge)) > 1e-9); }
+
 // Every turn of the counter-clockwise contour is a left turn (or straight).
 bool Convex(const std::vector<API_Coord>& pts) {
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -119,8 +125,8 @@ std::vector<API_Coord> ClipBelow(const std::vector<API_Coord>& poly, const Rise&
   return out;
 }
 
-// The parts of a convex outline: the region of each plane where it lies lowest;
-// false when a slope is not below vertical or a plane keeps no area.
+// The parts of a convex outline: the region of each plane where it lies lowest (none
+// for a gable edge); false when a plane keeps no area.
 bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
                    std::vector<std::vector<API_Coord>>& regions) {
   std::vector<Rise> rises;
@@ -128,18 +134,25 @@ bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
     const API_Coord& beg = pts[i];
     const API_Coord& end = pts[(i + 1) % pts.size()];
     const double len = std::hypot(end.x - beg.x, end.y - beg.y);
-    const double slope = EdgeSlope(roof, i);
-    if (len < kSamePoint || !(std::cos(slope) > 1e-9)) return false;
-    const double k = std::tan(slope) / len;
+    if (len < kSamePoint) return false;
+    if (IsGable(roof, i)) {
+      rises.push_back({});
+      continue;
+    }
+    const double k = std::tan(EdgeSlope(roof, i)) / len;
     // Inside lies to the left: distance (end - beg) x (p - beg) / len.
     rises.push_back(
         {-k * (end.y - beg.y), k * (end.x - beg.x), k * ((end.y - beg.y) * beg.x - (end.x - beg.x) * beg.y)});
   }
   regions.clear();
   for (size_t i = 0; i < pts.size(); ++i) {
+    if (IsGable(roof, i)) {
+      regions.emplace_back();
+      continue;
+    }
     std::vector<API_Coord> region = pts;
     for (size_t j = 0; j < pts.size() && region.size() >= 3; ++j)
-      if (j != i)
+      if (j != i && !IsGable(roof, j))
         region = ClipBelow(region, {rises[i].a - rises[j].a, rises[i].b - rises[j].b, rises[i].c - rises[j].c});
     std::vector<API_Coord> clean;
     for (const API_Coord& c : region)
@@ -163,6 +176,7 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
   std::vector<std::vector<API_Coord>> regions;
   const bool envelope = Convex(pts) && EnvelopeParts(pts, roof.rec.roof, regions);
   for (size_t i = 0; i < pts.size(); ++i) {
+    if (IsGable(roof.rec.roof, i)) continue;
     const API_Coord& beg = pts[i];
     const API_Coord& end = pts[(i + 1) % pts.size()];
 

@@ -31,7 +31,8 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
                                          {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
-                                         {GS::Guid::Parse(kTrussGuid), TrussLook()}};
+                                         {GS::Guid::Parse(kTrussGuid), TrussLook()},
+                                         {GS::Guid::Parse(kPlacementLineGuid), PlacementLineLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 
