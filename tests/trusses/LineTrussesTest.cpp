@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/Relations.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -53,11 +54,14 @@ struct LineTrusses : TrussFixture {
               NoError);
   }
   // Generates the line's trusses as one command; its answer.
+  // Generates the line's trusses as one command, the line's parameters closed as the
+  // command closes them; its answer.
   GSErrCode Create(const API_Guid& line) {
     return InCommand([&](CFrameCmdContext& ctx) {
       CFramePlacementLine l;
       l.Open(line);
       CreateLineTrusses(ctx, page, l);
+      if (!l.Params().Close()) kl::ThrowAcadExceptionGuid(l.Params().GetErrCode(), line);
     });
   }
   std::vector<API_Guid> TrussesInModel() {
@@ -158,9 +162,11 @@ TEST_F(LineTrusses, ADeletedSupportGivesNoRow) {
   const API_Guid gone = Test().Create(SpHost::MakeColumn({0, 2}, 0.2, 0.2, 2.8));
   const API_Guid wall = Test().Create(SpHost::MakeWall({-1, 6}, {6, 6}, 0.2, 2.8));
   SetList(line, kListSupport, {gone, wall});
-  ASSERT_EQ(Host().Delete({gone}), NoError);
+  ASSERT_EQ(Host().UserDelete({gone}), NoError);
   ASSERT_EQ(Create(line), NoError) << LogText();
-  for (const API_Guid& t : Lists(line)[kListTrusses]) {
+  const std::vector<API_Guid> trusses = Lists(line)[kListTrusses];
+  ASSERT_EQ(trusses.size(), 2u);
+  for (const API_Guid& t : trusses) {
     EXPECT_EQ(Param(t, "supportcount"), 1);
     EXPECT_NEAR(Param(t, "supportx", 1), 6, 1e-9);
   }
@@ -219,6 +225,7 @@ TEST_F(LineTrusses, NothingIsMadeWithoutAUsableShapeOrSpacing) {
 }
 
 TEST_F(LineTrusses, CreatingARowIsAllOrNothing) {
+  AllowUnansweredPrompts();  // a selection the host refuses is reported in a box
   const API_Guid line = Line({0, 0}, 0, 1.2, 6, 2.8, 0.6);
   StoreShape(line, Gable());
   SetList(line, kListSupport, {Test().Create(SpHost::MakeWall({-1, 0}, {3, 0}, 0.2, 2.8))});

@@ -107,17 +107,19 @@ TEST_F(PlacementLines, ListsAreLoadedAndSaved) {
 
 // A line object at (10, 20) turned a quarter, 0.4 above a story at 3: its frame.
 TEST_F(PlacementLines, TheFrameOfALineObject) {
+  Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
   SpHost::Element e = SpHost::MakeObject(linePart, {10, 20}, GS::HalfPi, 1.0, 1.0);
+  e.rec.header.floorInd = 1;
   e.rec.object.level = 0.4;
   const API_Guid line = Test().Create(e);
   SetParams(line, {{"x2", 5}, {"y2", 0}, {"x3", 0}, {"y3", 6}, {"x4", 5}, {"y4", 6}, {"z1", 2.4}, {"z2", 2.4},
-                   {"diry1", 6}});
+                   {"z3", 2.4}, {"z4", 2.4}, {"diry1", 6}});
   HostElementRecord rec{};
   ASSERT_EQ(kl::GetElemByGuid(0, line, rec), NoError);
   const CFramePlacementLineFrame f = GetPlacementLineFrame(rec);
   EXPECT_NEAR(f.origin.x, 10, 1e-12);
   EXPECT_NEAR(f.origin.y, 20, 1e-12);
-  EXPECT_NEAR(f.origin.z, 2.8, 1e-12);
+  EXPECT_NEAR(f.origin.z, 5.8, 1e-12) << "point 1's level above the elevation above the story";
   EXPECT_NEAR(f.along.y, 1, 1e-12);
   EXPECT_NEAR(f.across.x, -1, 1e-12);
   EXPECT_NEAR(f.lengthAlong, 5, 1e-12);

@@ -162,7 +162,9 @@ TEST_F(TrussObject, CompareByThicknessClassAndSupports) {
       EXPECT_EQ(ta.Compare(tb), c.expected) << c.name;
       EXPECT_EQ(tb.Compare(ta), -c.expected) << c.name;
       tb.shapeClass = 2;
-      if (c.expected == 0) EXPECT_LT(ta.Compare(tb), 0) << c.name << ": the classes come before the supports";
+      if (c.expected == 0) {
+        EXPECT_LT(ta.Compare(tb), 0) << c.name << ": the classes come before the supports";
+      }
     });
   }
 }

@@ -37,10 +37,14 @@ struct SSupportElem {
 };
 
 // The reference point and height of a supporting element, b0 the trusses' base level;
-// false when the element cannot be read.
+// false when the element is gone. Any other failed read throws: a row made without a
+// support the user picked would be wrong without a word.
 bool ReadSupportElem(const API_Guid& guid, double b0, SSupportElem& out) {
   HostElementRecord e{};
-  if (kl::GetElemByGuid(0, guid, e) != NoError) return false;
+  if (const GSErrCode err = kl::GetElemByGuid(0, guid, e); err != NoError) {
+    if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+    kl::ThrowAcadExceptionGuid(err, guid);
+  }
   const double story = kl::GetStoryLevel(e.header.floorInd);
   switch (e.header.typeID) {
     case HostElemType::Wall:
@@ -108,7 +112,7 @@ void CreateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, CFr
   // 2. and 3. The lists and the shape.
   line.LoadLists();
   CFrameTrussShape shape;
-  ReadTrussShape(shape, line.Elem());
+  ReadTrussShapeX(shape, line.Elem());
   if (shape.IsAllZero()) {
     page.Alert(ctx.Str(kStrTrussShapeMissing));
     return;
@@ -154,6 +158,10 @@ void CreateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, CFr
   std::vector<API_Coord3D> positions;
   CAcadElemDrawer::CalcRotBoundBox(positions, line.spacingMode, line.lists[kListAvoid], row, z0, spacing,
                                    settings.thickness);
+  // No row holds more trusses than stand side by side at the spacing or the thickness.
+  const double pitch = std::max(spacing, settings.thickness);
+  const double cap = std::floor(frame.lengthAlong / pitch) + 2;
+  if (cap >= 0 && double(positions.size()) > cap) positions.resize(std::size_t(cap));
 
   // 9. The supporting elements that can be read, once for the whole row.
   const Int16 story = lineElem.header.floorInd;
@@ -209,7 +217,7 @@ void CreateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, CFr
       kl::ThrowAcadExceptionGuid(err, truss.Elem().header.guid);
     made.push_back(truss.Elem().header.guid);
     kl::AddToNewGroup(ctx.Scope().Groups(), line.Guid(), truss.Elem().header.guid);
-    selection.AddElemByGuid(truss.Elem().header.guid);
+    selection.AddElem(truss.Elem());
   }
 
   // 11. to 14. The line's lists and shape, the group (made when the command closes)
@@ -217,9 +225,11 @@ void CreateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, CFr
   CFrameTrussLists lists = line.lists;
   lists[kListTrusses] = made;
   line.SaveLists(lists);
-  // The record as it was read: a line whose data cannot be read keeps its own.
-  WriteTrussShape(shape, lineElem);
-  if (!made.empty()) selection.Select();
+  WriteTrussShapeX(shape, lineElem);
+  // The row is the command's result with its selection: a selection the host refuses
+  // fails the command (the host has told the user why).
+  if (!made.empty() && !selection.Select())
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, line.Guid(), "The new trusses cannot be selected");
 }
 
 void DetectShapeFromRoofs(const CFrameCmdContext& ctx, ITrussPageContext& page, CFramePlacementLine& line) {
@@ -235,7 +245,7 @@ void DetectShapeFromRoofs(const CFrameCmdContext& ctx, ITrussPageContext& page, 
   fit.rightHeight += fit.kind == kFitMono ? fit.leftThickness / std::cos(fit.leftSlope * deg)
                                           : fit.rightThickness / std::cos(fit.rightSlope * deg);
   CFrameTrussShape s;
-  ReadTrussShape(s, line.Elem());
+  ReadTrussShapeX(s, line.Elem());
   s.hasoffsets = 0;
   s.offsettop = s.offsetside = s.offsetside2 = s.offsetbottom = 0;
   s.offseteaveleft = s.offseteaveright = s.offseteavetop = 0;
@@ -269,7 +279,7 @@ void DetectShapeFromRoofs(const CFrameCmdContext& ctx, ITrussPageContext& page, 
   s.rafterthickyb = s.eaver2 = mono ? fit.leftThickness : fit.rightThickness;
   s.roofangleb = mono ? fit.leftSlope : fit.rightSlope;
   ComputeTrussShape(s, span.zLeft, span.zRight, span.W, nullptr, &s);
-  WriteTrussShape(s, line.Elem());
+  WriteTrussShapeX(s, line.Elem());
   page.ShowTrussType(type == kTrussUnknown ? kTrussGable : type);
   line.trussType = type;
   if (!line.Params().SetNum("trussType", type))

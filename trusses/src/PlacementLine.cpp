@@ -181,21 +181,49 @@ void OpenSelectedPlacementLine(CFramePlacementLine& line) {
 
 // --- the shape record and the frame of an element ---------------------------------------------
 
-int ReadTrussShape(CFrameTrussShape& shape, const HostElementRecord& element) {
+namespace {
+
+// The "FTPL" of the element's data: NoError with found set when it holds a whole record.
+GSErrCode ReadShapeChunk(CFrameTrussShape& shape, const HostElementRecord& element, bool& found) {
+  found = false;
   kl::CAcadChunkStore store;
-  if (store.ReadFromElem(element.header, false) != NoError) return -1;
+  if (const GSErrCode err = store.ReadFromElem(element.header, false); err != NoError) return err;
   const kl::CAcadChunk* header = nullptr;
   const void* data = store.GetChunk(kTrussShapeTag, &header);
-  if (data == nullptr || header == nullptr || header->length < CFrameTrussShape::kSize) return -1;
+  if (data == nullptr || header == nullptr || header->length < CFrameTrussShape::kSize) return NoError;
   std::memcpy(static_cast<void*>(&shape), data, CFrameTrussShape::kSize);
-  return 0;
+  found = true;
+  return NoError;
+}
+
+GSErrCode WriteShapeChunk(const CFrameTrussShape& shape, const HostElementRecord& element) {
+  kl::CAcadChunkStore store;
+  if (const GSErrCode err = store.ReadFromElem(element.header, false); err != NoError) return err;
+  store.SetChunk(kTrussShapeTag, Int32(CFrameTrussShape::kSize), kTrussDataVersion, &shape);
+  return store.WriteToElem(element.header, false);
+}
+
+}  // namespace
+
+int ReadTrussShape(CFrameTrussShape& shape, const HostElementRecord& element) {
+  bool found = false;
+  return ReadShapeChunk(shape, element, found) == NoError && found ? 0 : -1;
 }
 
 int WriteTrussShape(const CFrameTrussShape& shape, const HostElementRecord& element) {
-  kl::CAcadChunkStore store;
-  if (store.ReadFromElem(element.header, false) != NoError) return -1;
-  store.SetChunk(kTrussShapeTag, Int32(CFrameTrussShape::kSize), kTrussDataVersion, &shape);
-  return store.WriteToElem(element.header, false) == NoError ? 0 : -1;
+  return WriteShapeChunk(shape, element) == NoError ? 0 : -1;
+}
+
+bool ReadTrussShapeX(CFrameTrussShape& shape, const HostElementRecord& element) {
+  bool found = false;
+  if (const GSErrCode err = ReadShapeChunk(shape, element, found); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, element.header.guid);
+  return found;
+}
+
+void WriteTrussShapeX(const CFrameTrussShape& shape, const HostElementRecord& element) {
+  if (const GSErrCode err = WriteShapeChunk(shape, element); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, element.header.guid);
 }
 
 GSErrCode WriteNewLineData(const HostElementRecord& line) {

@@ -49,7 +49,12 @@ void CAcadElemDrawer::CalcRotBoundBox(std::vector<API_Coord3D>& positions, Int32
   for (const API_Guid& guid : avoid) {
     HostElementRecord element{};
     element.header.guid = guid;
-    if (ACAPI_Element_Get(&element, 0) != NoError) continue;
+    // An element gone meanwhile is passed over; one the host fails to read is not,
+    // or the row would stand in what it was to avoid.
+    if (const GSErrCode err = ACAPI_Element_Get(&element, 0); err != NoError) {
+      if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+      kl::ThrowAcadExceptionGuid(err, guid);
+    }
     RotBox box;
     box.origin = {frame.origin.x, frame.origin.y};
     box.axisU = {frame.axisA.x, frame.axisA.y};

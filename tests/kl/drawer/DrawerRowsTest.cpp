@@ -65,6 +65,16 @@ TEST_F(RowsTest, AnElementWithoutBoundsStopsTheRow) {
   std::vector<API_Coord3D> positions;
   Drawer::CalcRotBoundBox(positions, 3, {Host().MutableDb().NewGuid()}, Frame(4.25), 0.0, 1.0, 0.25);
   EXPECT_EQ(positions.size(), 5u);
+  // One the host fails to read is no element gone: the row is not made without it.
+  Host().FailFunction(HostAPI::Slot::ACAPI_Element_Get, APIERR_MEMFULL);
+  try {
+    Drawer::CalcRotBoundBox(positions, 3, {obstacle}, Frame(4.25), 0.0, 1.0, 0.25);
+    FAIL() << "no exception";
+  } catch (const kl::CAcadException& e) {
+    EXPECT_EQ(e.errorCode, APIERR_MEMFULL);
+    EXPECT_EQ(GS::Guid(e.elemGuid), GS::Guid(obstacle));
+  }
+  Host().ClearFaults();
   // Readable, but neither drawn nor boxed by the host.
   Host().FailFunction(HostAPI::Slot::HostDatabase, APIERR_GENERAL);
   try {

@@ -127,6 +127,12 @@ void OpenSelectedPlacementLine(CFramePlacementLine& line);
 int ReadTrussShape(CFrameTrussShape& shape, const HostElementRecord& element);
 // Replaces the element's "FTPL": 0, or -1 when the data cannot be read or written.
 int WriteTrussShape(const CFrameTrussShape& shape, const HostElementRecord& element);
+// The same for a command that must not take a host failure for an absent record:
+// false when the element has no whole "FTPL" (shape untouched); an element whose
+// data cannot be read throws kl::CAcadException with the host's error and the GUID.
+bool ReadTrussShapeX(CFrameTrussShape& shape, const HostElementRecord& element);
+// Replaces the element's "FTPL"; a host failure throws as ReadTrussShapeX does.
+void WriteTrussShapeX(const CFrameTrussShape& shape, const HostElementRecord& element);
 
 // The element data of a new line: a zero shape record, four zero counts and the four
 // zero bytes of an empty "FTR2"; the host's error.

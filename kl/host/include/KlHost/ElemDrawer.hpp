@@ -103,8 +103,10 @@ class CAcadElemDrawer {
 
   // The centres of members of thickness t set along the frame's edge at spacing c,
   // stepping over the elements to avoid (their boxes in the frame), in world
-  // coordinates at level zb (plus the origin's). Throws kl::CAcadException
-  // APIERR_GENERAL when an element to avoid can be read but not measured.
+  // coordinates at level zb (plus the origin's). An element to avoid that is gone
+  // (APIERR_BADID, APIERR_DELETED) is passed over; one the host fails to read throws
+  // kl::CAcadException with the host's error and its GUID, and one read but not
+  // measured APIERR_GENERAL.
   static void CalcRotBoundBox(std::vector<API_Coord3D>& positions, Int32 mode, const std::vector<API_Guid>& avoid,
                               const RowFrame& frame, double zb, double c, double t);
 
