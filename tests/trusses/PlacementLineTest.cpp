@@ -1,11 +1,16 @@
 // Placement lines on the host: the shape record's chunk, the element lists, the frame
-// of a line object, the selected line; and the truss settings file.
+// of a line object, the selected line; the truss settings file and the truss page's
+// settings record.
+#include <cstring>
 #include <fstream>
 
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
+#include "ACAPI/HostCalls.hpp"
+#include "Core/ConfigStore.hpp"
 #include "SpSystem/Clock.hpp"
 #include "TrussFixture.hpp"
+#include "Trusses/TrussSettings.hpp"
 
 namespace {
 
@@ -143,6 +148,47 @@ TEST_F(PlacementLines, TheSettingsFileReportsItsErrorOnce) {
   EXPECT_FALSE(xml.HasError());
   EXPECT_FALSE(xml.Node("truss/settings/newtruss").IsEmpty());
   EXPECT_FALSE(xml.Load(services, false)) << "unchanged";
+}
+
+// The page's settings start from the object tool's defaults; the stored block is read
+// back whole, a shorter one over the start of the record, one of another version not.
+TEST_F(PlacementLines, TheSettingsRecordFromTheObjectToolAndItsBlock) {
+  HostElementRecord object{};
+  object.header.typeID = HostElemType::Object;
+  ASSERT_EQ(HostElementGetDefaults(&object, nullptr), NoError);
+  object.object.level = 0.3;
+  object.object.pen = 5;
+  object.object.ltypeInd = 2;
+  object.object.mat = 3;
+  object.header.layer = 3;
+  ASSERT_EQ(HostElementChangeDefaults(&object, nullptr, nullptr), NoError);
+  CFrameTrussSettings s;
+  s.penMid = 9;
+  CFrameTrussSettings::SetDefaults(s);
+  EXPECT_EQ(s.thickness, 0.042);
+  EXPECT_EQ(s.wireOther, 1);
+  EXPECT_EQ(s.wireBeam, 0);
+  EXPECT_EQ(s.penMid, 0) << "the record starts from zero";
+  EXPECT_EQ(s.level, 0.3);
+  EXPECT_EQ(s.penContour, 5);
+  EXPECT_EQ(s.lineContour, 2);
+  EXPECT_EQ(s.material, 3);
+  EXPECT_STREQ(s.layerName, "Timber");
+
+  CFrameConfigStore& config = Settings().Services().Config();
+  s.thickness = 0.045;
+  s.StoreBlock(config);
+  CFrameTrussSettings read;
+  ASSERT_TRUE(read.ReadBlock(config));
+  EXPECT_EQ(std::memcmp(&read, &s, CFrameTrussSettings::kSize), 0);
+  config.SetBlock(kTrussSettingsTag, 16, 0, &s, 1);
+  CFrameTrussSettings shorter;
+  shorter.penContour = 7;
+  ASSERT_TRUE(shorter.ReadBlock(config));
+  EXPECT_EQ(shorter.thickness, 0.045);
+  EXPECT_EQ(shorter.penContour, 7) << "beyond the stored bytes the record stays";
+  config.SetBlock(kTrussSettingsTag, Int32(CFrameTrussSettings::kSize), 1, &s, 1);
+  EXPECT_FALSE(CFrameTrussSettings().ReadBlock(config));
 }
 
 }  // namespace
