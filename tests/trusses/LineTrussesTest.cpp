@@ -224,6 +224,24 @@ TEST_F(LineTrusses, NothingIsMadeWithoutAUsableShapeOrSpacing) {
   EXPECT_EQ(Lists(bad)[kListAvoid].size(), 1u) << "the line as it was";
 }
 
+// No more trusses than stand side by side at the spacing or the thickness: at 0.05 a
+// 1 m edge of 0.25 trusses holds six; a column to avoid every 0.3 m at spacing 1.0
+// still gets its truss slid back against each.
+TEST_F(LineTrusses, ARowHoldsNoMoreTrussesThanStandSideBySide) {
+  const API_Guid dense = Line({0, 0}, 0, 1.0, 6, 0, 0.05);
+  StoreShape(dense, Gable());
+  ASSERT_EQ(Create(dense), NoError) << LogText();
+  EXPECT_EQ(Lists(dense)[kListTrusses].size(), 6u);
+
+  const API_Guid avoiding = Line({0, 10}, 0, 3.0, 6, 0, 1.0);
+  StoreShape(avoiding, Gable());
+  std::vector<API_Guid> columns;
+  for (int i = 1; i <= 9; ++i) columns.push_back(Test().Create(SpHost::MakeColumn({0.3 * i, 13}, 0.05, 0.05, 2.8)));
+  SetList(avoiding, kListAvoid, columns);
+  ASSERT_EQ(Create(avoiding), NoError) << LogText();
+  EXPECT_GT(Lists(avoiding)[kListTrusses].size(), 5u) << "3 / 1.0 + 2 would cut the row";
+}
+
 TEST_F(LineTrusses, CreatingARowIsAllOrNothing) {
   AllowUnansweredPrompts();  // a selection the host refuses is reported in a box
   const API_Guid line = Line({0, 0}, 0, 1.2, 6, 2.8, 0.6);

@@ -158,9 +158,10 @@ void CreateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, CFr
   std::vector<API_Coord3D> positions;
   CAcadElemDrawer::CalcRotBoundBox(positions, line.spacingMode, line.lists[kListAvoid], row, z0, spacing,
                                    settings.thickness);
-  // No row holds more trusses than stand side by side at the spacing or the thickness.
+  // No row holds more trusses than stand side by side at the spacing or the thickness,
+  // and one more beside each element to avoid (a truss slid back against it).
   const double pitch = std::max(spacing, settings.thickness);
-  const double cap = std::floor(frame.lengthAlong / pitch) + 2;
+  const double cap = std::floor(frame.lengthAlong / pitch) + 2 + double(line.lists[kListAvoid].size());
   if (cap >= 0 && double(positions.size()) > cap) positions.resize(std::size_t(cap));
 
   // 9. The supporting elements that can be read, once for the whole row.

@@ -47,7 +47,11 @@ STrussSupport ComputeTrussSupport(API_Coord p, double ux, double uy, double W, d
 
 // Generates the line's trusses. The line is open (CFramePlacementLine::Open) and its old
 // trusses are gone. A zero shape record shows main list #343 and makes nothing; an
-// unusable spacing shows #334 and makes nothing. Failures throw (APIERR_GENERAL
+// unusable spacing shows #334 and makes nothing. A row holds at most
+// edge / max(spacing, thickness) + 2 trusses, one more per element to avoid. A line
+// whose data, supporting elements or elements to avoid the host fails to read (other
+// than finding them gone) fails the command, as does a selection of the new trusses
+// the host refuses. Failures throw (APIERR_GENERAL
 // "Truss polygon error" when the outline cannot be built); the command is all or
 // nothing.
 void CreateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, CFramePlacementLine& line);
