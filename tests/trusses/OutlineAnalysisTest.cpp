@@ -34,7 +34,9 @@ CFrameTrussShape Gable(double eaveLeft, double eaveRight, double support = 0.3) 
 CklgeoPoly Polygon(const CFrameTrussShape& s, double W = 6, bool finish = true) {
   CklgeoPoly poly;
   ComputeTrussShape(s, 0, 0, W, &poly, nullptr);
-  if (finish) EXPECT_TRUE(poly.Finish());
+  if (finish) {
+    EXPECT_TRUE(poly.Finish());
+  }
   return poly;
 }
 

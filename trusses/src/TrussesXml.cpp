@@ -4,14 +4,18 @@
 #include <memory>
 
 #include "Core/ConfigStore.hpp"
+#include "Core/Program.hpp"
 #include "Core/Services.hpp"
 
 namespace {
 
-std::unique_ptr<CFrameTrussesXml>& Holder() {
-  static std::unique_ptr<CFrameTrussesXml> holder;
-  return holder;
-}
+// The module's file object, kept with the program's state from its first use to the
+// module's unload.
+struct STrussesXmlEntry {
+  std::unique_ptr<CFrameTrussesXml> file;
+};
+
+std::unique_ptr<CFrameTrussesXml>& Holder() { return Program().Get<STrussesXmlEntry>().file; }
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 // and line types) and the truss drawings' sections.
 //
 // Guarantees:
-//   - one file object for the module, made and loaded on first use;
+//   - one file object for the module, made and loaded on first use and kept with the
+//     program's state (Core/Program.hpp) until the module is unloaded;
 //   - a file that does not parse reads as empty (every section absent) and its error
 //     (file, line and column) is logged once until a load succeeds again; while the
 //     error stands every Load reads the file again, so a mended file is taken at once;
