@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/ChangeHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -114,7 +113,7 @@ void CFrameTruss::Save() {
     if (err == NoError) err = HostElementCreate(&elem_, &memo);
     kl::DisposeElemMemo(memo);
     if (err == NoError) {
-      AttachElemObserver(elem_);
+      kl::AttachObserver(elem_.header.guid);
       params_.Discard();
     }
   } else if (!params_.Close(&elem_, &mask_)) {
