@@ -56,7 +56,9 @@ struct ProjPage : ElemPageFixture {
     truss = Test().AddLibPart(SpHost::MakeLibPart(
         HostLibType::Object, u"Truss", GS::Guid::Parse(kTrussPartGuid), 0.2, 0.05,
         {SpHost::NumberArrayParam("iPolyBeam", HostParType::RealNum, 1, 0, {0}),
-         SpHost::NumberArrayParam("iPolyOther", HostParType::RealNum, 1, 0, {0}),
+         // Its outline: 0.2 along it, 2.7 high (its body is the outline extruded).
+         SpHost::NumberArrayParam("iPolyOther", HostParType::RealNum, 12, 0,
+                                  {0, 0, 0, 0.2, 0, 0, 0.2, 2.7, 0, 0, 2.7, -1}),
          SpHost::NumberParam("iWireBeam", HostParType::RealNum, 1), SpHost::NumberParam("iWireOther", HostParType::RealNum, 1),
          SpHost::NumberParam("iShowID3D", HostParType::RealNum, 1)}));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
