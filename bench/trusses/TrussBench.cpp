@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
