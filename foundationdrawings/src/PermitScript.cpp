@@ -38,6 +38,11 @@ CPermitLuaHandler::CPermitLuaHandler(HostElementRecord& element, kl::CParamHandl
                                      ScriptLibraries libraries)
     : CFrameLuaHandler(false, false, libraries), element_(&element), params_(params) {}
 
+int CPermitLuaHandler::ObjectOpen(lua_State* L) {
+  if (lua_gettop(L) == 0) lua_pushnil(L);
+  return CFrameLuaHandler::ObjectOpen(L);
+}
+
 bool CPermitLuaHandler::OpenDefaultObject() {
   *GetObjElem() = *element_;
   objectOpened_ = true;

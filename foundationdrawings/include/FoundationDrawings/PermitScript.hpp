@@ -27,6 +27,9 @@ class CPermitLuaHandler : public CFrameLuaHandler {
  public:
   CPermitLuaHandler(HostElementRecord& element, kl::CParamHandler* params, ScriptLibraries libraries);
 
+  // ac_objectopen() without an argument opens the element being prepared, as
+  // ac_objectopen(nil) does; with a GUID, that element.
+  int ObjectOpen(lua_State* L) override;
   int ObjectClose(lua_State* L) override;
   bool OpenDefaultObject() override;
   kl::CParamHandler* GetObjParams() override;
