@@ -318,10 +318,13 @@ void CreateLabel(CFrameCmdContext& ctx, const CPermitSettings& settings, const H
   if (wall.header.typeID != HostElemType::Wall)
     kl::ThrowAcadExceptionGuid(0, wall.header.guid, "CreateLabel: Unknown parent element");
   const HostWallPart& w = wall.wall;
-  const double length = std::hypot(w.endC.x - w.begC.x, w.endC.y - w.begC.y);
-  API_Coord p1, p2, r1, r2;
-  kl::WallSideSegments(0.0, length, p1, p2, r1, r2, wall);
-  record.object.pos = {(p1.x + p2.x + r1.x + r2.x) / 4, (p1.y + p2.y + r1.y + r2.y) / 4};
+  // The middle of the footprint: the host's wall lies left of its reference line from
+  // its offset on, a flipped one right of it.
+  const CLine2D ref = Line(w.begC, w.endC);
+  const double across = (w.flipped != 0 ? -1.0 : 1.0) * (w.offset + w.thickness / 2);
+  const double nx = ref.length > CLine2D::kLenEps ? -ref.Uy() : 0.0;
+  const double ny = ref.length > CLine2D::kLenEps ? ref.Ux() : 0.0;
+  record.object.pos = {(w.begC.x + w.endC.x) / 2 + across * nx, (w.begC.y + w.endC.y) / 2 + across * ny};
   // Along the wall; a wall lying left of its reference line (the host's unflipped
   // one) reads the other way.
   double angle = std::atan2(w.endC.y - w.begC.y, w.endC.x - w.begC.x) + (w.flipped == 0 ? kPi : 0.0);

@@ -109,9 +109,9 @@ struct PermitFixture : coretest::CoreFixture {
   // The live elements of a type, in creation order.
   std::vector<API_Guid> Live(Int32 type) { return Host().Db().ElementGuids(type); }
   // A parameter of a placed object.
-  static double Num(const API_Guid& guid, const char* name) {
+  static double Num(const API_Guid& guid, const char* name, Int32 type = HostElemType::Object) {
     kl::CParamHandler p(true);
-    EXPECT_TRUE(p.OpenElem(HostElemType::Object, guid, false, false));
+    EXPECT_TRUE(p.OpenElem(type, guid, false, false));
     double v = -1e9;
     EXPECT_TRUE(p.GetNum(name, v)) << name;
     return v;
