@@ -49,8 +49,15 @@ struct Box {
   bool Meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
 };
 Box BoxOf(const CLine2D& l) { return {std::fmin(l.x1, l.x2), std::fmin(l.y1, l.y2), std::fmax(l.x1, l.x2), std::fmax(l.y1, l.y2)}; }
+// The box of the polygon's vertices grown by `by`; read from the vertices, as the
+// polygon's descriptor is current only once it is finished.
 Box Grown(const CklgeoPoly& q, double by) {
-  return {q.desc.xMin - by, q.desc.yMin - by, q.desc.xMax + by, q.desc.yMax + by};
+  Box b{1e100, 1e100, -1e100, -1e100};
+  for (const CklgeoVertex& v : q.vertices) {
+    if (IsSentinel(v)) break;
+    b = {std::fmin(b.x0, v.x), std::fmin(b.y0, v.y), std::fmax(b.x1, v.x), std::fmax(b.y1, v.y)};
+  }
+  return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by};
 }
 
 }  // namespace
@@ -137,20 +144,23 @@ void CreateSlabMarking(CFrameCmdContext& ctx, CPermitSettings& settings, IPermit
       if (items.FindCreateItem(find, wall, item, false)) plinths.AddWall(ctx, wall, item, false, false);
     }
     const double reach = maxDist + kReach;
+    // A face out of reach of the outline's box has no edge near enough to snap to it;
+    // the box follows the outline as it is snapped.
+    Box near = Grown(q, reach);
     for (const auto& [guid, line] : plinths.Lines()) {
       CLine2D inner, outer;
       line.GetFaceLines(inner, outer, true, &plinths);
-      if (!options.allFaces) {
-        const Box near = Grown(q, reach);
-        if (!BoxOf(inner).Meets(near) && !BoxOf(outer).Meets(near)) continue;
-      }
+      if (!options.allFaces && !BoxOf(inner).Meets(near) && !BoxOf(outer).Meets(near)) continue;
       double dInner = 0, dOuter = 0;
       SnapPolygonToLine(q, n, reach, inner, dInner, false);
       SnapPolygonToLine(q, n, reach, outer, dOuter, false);
       const bool useInner = std::fabs(dInner) <= std::fabs(dOuter);
       const double d = useInner ? dInner : dOuter;
       double applied = 0;
-      if (std::fabs(d) < reach) SnapPolygonToLine(q, n, reach, useInner ? inner : outer, applied, true);
+      if (std::fabs(d) < reach) {
+        SnapPolygonToLine(q, n, reach, useInner ? inner : outer, applied, true);
+        near = Grown(q, reach);
+      }
     }
   }
   const CklgeoPoly& o = q.Finish() ? q : p;
@@ -164,7 +174,8 @@ void CreateSlabMarking(CFrameCmdContext& ctx, CPermitSettings& settings, IPermit
     ApplyMarkerItem(own.GetChild(i), marker, &params, nullptr, settings.ScriptOptions());
   if (marker.header.floorInd == kPermitStoryUnset) marker.header.floorInd = GetDestinationStory(root, ctx);
   if (marker.header.layer == kPermitLayerUnset) marker.header.layer = GetDestinationLayer(root, ctx);
-  marker.object.pos = {q.desc.xMin, q.desc.yMin};
+  const Box qBox = Grown(q, 0.0), oBox = Grown(o, 0.0);
+  marker.object.pos = {qBox.x0, qBox.y0};
   marker.object.angle = 0.0;
   kl::CParamArrayRef table;
   if (!params.GetArrayParam("iPolyTbl", table))
@@ -181,8 +192,8 @@ void CreateSlabMarking(CFrameCmdContext& ctx, CPermitSettings& settings, IPermit
   }
   params.SetNum("iTypeID", 7);
   params.SetNum("iCenterText", 1);
-  params.SetNum("iTextYoff", (o.desc.yMax - o.desc.yMin) / 2);
-  params.SetNum("iTextXoff", (o.desc.xMax - o.desc.xMin) / 2);
+  params.SetNum("iTextYoff", (oBox.y1 - oBox.y0) / 2);
+  params.SetNum("iTextXoff", (oBox.x1 - oBox.x0) / 2);
   if (page != nullptr) {
     std::vector<std::string> texts;
     page->GetInfoText(&slab, texts);

@@ -40,7 +40,7 @@ struct PermitFixture : coretest::CoreFixture {
     CoreFixture::SetUp();
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
-    Test().LoadLibrary(ProductData("library/DetMarker.xml"));
+    Test().LoadLibrary(MarkerPart());
     Test().LoadLibrary(ProductData("library/EmptyDoor.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     settings = std::make_unique<CPermitSettings>(Services());
@@ -49,6 +49,9 @@ struct PermitFixture : coretest::CoreFixture {
     settings.reset();
     CoreFixture::TearDown();
   }
+
+  // The detail marker part the test loads: the data folder's.
+  virtual std::string MarkerPart() const { return ProductData("library/DetMarker.xml"); }
 
   static const CFrameServices& Services() { return Settings().Services(); }
   std::string Path(const std::string& name) { return Test().Root() + name; }
