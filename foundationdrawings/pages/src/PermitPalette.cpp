@@ -66,13 +66,13 @@ CPermitToolChild::CPermitToolChild(CPermitToolPalette& palette, DG::TabControl& 
 CPermitToolPalette::CPermitToolPalette(const CFrameServices& services, CPermitSettings& settings)
     : CFrameToolPaletteBase(PermitResourceId(0), kGuid),
       services_(services),
-      settings_(settings),
-      tab_(*this, DG::Rect(0, 0, 100, 100)) {
+      settings_(settings) {
   for (int i = 0; i < kPageCount; ++i) {
     buttons_[std::size_t(i)] = std::make_unique<DG::IconPushCheck>(*this, short(i + 1), kFirstIcon + i);
     Observe(*buttons_[std::size_t(i)]);
   }
-  tab_.Show();
+  tab_ = std::make_unique<DG::SimpleTab>(*this, DG::Rect(0, 0, 100, 100));
+  tab_->Show();
 }
 
 CPermitToolPalette::~CPermitToolPalette() {
@@ -123,27 +123,27 @@ void CPermitToolPalette::SelectPage(int index) {
   if (index < 0 || index >= kPageCount) index = kSettings;
   ClosePage();
   for (int i = 0; i < kPageCount; ++i) buttons_[std::size_t(i)]->SetState(i == index);
-  tab_.AppendItem();
-  page_.reset(BuildPage(*this, tab_, index));
+  tab_->AppendItem();
+  page_.reset(BuildPage(*this, *tab_, index));
   try {
     page_->RefreshPage();
   } catch (const std::exception& e) {
     services_.LogException(e);
   }
-  tab_.SelectItem(1);
+  tab_->SelectItem(1);
   Layout();
   PageIndex() = index;
 }
 
-void CPermitToolPalette::ClosePage() { RemovePage(tab_); }
+void CPermitToolPalette::ClosePage() { RemovePage(*tab_); }
 
 void CPermitToolPalette::Layout() {
   short height = 0;
   if (page_)
     height = page_->GetPageHeight();
-  else if (tab_.GetItemCount() >= 1)
-    if (DG::TabPage* first = tab_.GetTabPage(1)) height = first->GetClientHeight();
-  tab_.SetRect(DG::Rect(0, kTop, GetClientWidth(), short(kTop + height)));
+  else if (tab_->GetItemCount() >= 1)
+    if (DG::TabPage* first = tab_->GetTabPage(1)) height = first->GetClientHeight();
+  tab_->SetRect(DG::Rect(0, kTop, GetClientWidth(), short(kTop + height)));
   SetClientHeight(short(kTop + height));
 }
 

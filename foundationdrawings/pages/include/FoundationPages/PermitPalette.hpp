@@ -62,7 +62,7 @@ class CPermitToolPalette : public CFrameToolPaletteBase {
   void ClosePage();
   void Layout();
   DG::IconPushCheck& Button(int index) { return *buttons_[std::size_t(index)]; }
-  DG::TabControl& Tab() { return tab_; }
+  DG::TabControl& Tab() { return *tab_; }
   CPermitSettings& PermitSettings() const { return settings_; }
   const CFrameServices& Services() const { return services_; }
 
@@ -79,7 +79,8 @@ class CPermitToolPalette : public CFrameToolPaletteBase {
   const CFrameServices& services_;
   CPermitSettings& settings_;
   std::array<std::unique_ptr<DG::IconPushCheck>, kPageCount> buttons_;
-  DG::SimpleTab tab_;
+  // Made after the buttons: it takes the first item id the dialog leaves free.
+  std::unique_ptr<DG::SimpleTab> tab_;
 };
 
 // The dialog resource of the foundation base plus the offset, in the current language.
