@@ -40,7 +40,7 @@ struct PermitFixture : coretest::CoreFixture {
     CoreFixture::SetUp();
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
-    Test().LoadLibrary(MarkerPart());
+    if (!MarkerPart().empty()) Test().LoadLibrary(MarkerPart());
     Test().LoadLibrary(ProductData("library/EmptyDoor.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     settings = std::make_unique<CPermitSettings>(Services());
@@ -50,7 +50,7 @@ struct PermitFixture : coretest::CoreFixture {
     CoreFixture::TearDown();
   }
 
-  // The detail marker part the test loads: the data folder's.
+  // The detail marker part the test loads: the data folder's; none when empty.
   virtual std::string MarkerPart() const { return ProductData("library/DetMarker.xml"); }
 
   static const CFrameServices& Services() { return Settings().Services(); }
@@ -118,6 +118,12 @@ struct PermitFixture : coretest::CoreFixture {
     double v = -1e9;
     EXPECT_TRUE(p.GetNum(name, v)) << name;
     return v;
+  }
+  static std::u16string StrW(const API_Guid& guid, const char* name) {
+    kl::CParamHandler p(true);
+    EXPECT_TRUE(p.OpenElem(HostElemType::Object, guid, false, false));
+    const GS::UniChar* text = p.StrValueW(name);
+    return text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"<none>";
   }
   static std::string Str(const API_Guid& guid, const char* name) {
     kl::CParamHandler p(true);
