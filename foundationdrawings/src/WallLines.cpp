@@ -203,7 +203,18 @@ void TrimLogOverhang(const CPermitSettings& settings, HostElementRecord& wall, R
   }
 }
 
-// The area of the interior area inside the strip.
+// Whether the polygon's vertices reach into the box.
+bool VerticesMeet(const CklgeoPoly& poly, double x0, double y0, double x1, double y1) {
+  double a0 = 1e100, b0 = 1e100, a1 = -1e100, b1 = -1e100;
+  for (const CklgeoVertex& v : poly.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    a0 = std::fmin(a0, v.x), b0 = std::fmin(b0, v.y), a1 = std::fmax(a1, v.x), b1 = std::fmax(b1, v.y);
+  }
+  return a0 <= x1 && x0 <= a1 && b0 <= y1 && y0 <= b1;
+}
+
+// The area of the interior area inside the strip. Only the polygons whose boxes meet
+// the strip's are cut: the others add nothing, and a large area stays cheap per wall.
 double InteriorArea(const CklgeoPolyList& interior, const CLine2D& face, double width) {
   const CLine2D out = MovedRight(face, width);
   CklgeoPoly strip;
@@ -212,7 +223,14 @@ double InteriorArea(const CklgeoPolyList& interior, const CLine2D& face, double 
   strip.AddPoint(out.x2, out.y2);
   strip.AddPoint(out.x1, out.y1);
   if (!strip.Finish()) return 0.0;
-  CklgeoPolyList inside = interior;
+  const double x0 = std::fmin(std::fmin(face.x1, face.x2), std::fmin(out.x1, out.x2));
+  const double x1 = std::fmax(std::fmax(face.x1, face.x2), std::fmax(out.x1, out.x2));
+  const double y0 = std::fmin(std::fmin(face.y1, face.y2), std::fmin(out.y1, out.y2));
+  const double y1 = std::fmax(std::fmax(face.y1, face.y2), std::fmax(out.y1, out.y2));
+  CklgeoPolyList inside;
+  for (const CklgeoPoly& poly : interior)
+    if (VerticesMeet(poly, x0, y0, x1, y1)) inside.push_back(poly);
+  if (inside.empty()) return 0.0;
   inside.ApplyOp(strip, false, &CklgeoPoly::Intersection);
   double area = 0.0, second = 0.0;
   inside.GetArea(area, second);
