@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kHalfPi = 1.57079632679489661923;
+
 struct LevelTexts : IPermitInfoText {
   Int32 GetInfoText(const HostElementRecord*, std::vector<std::string>& out) override {
     out = {"Plinth top +0.00", "Finished floor +0.20"};
@@ -140,6 +142,50 @@ TEST_F(SlabMarkingTest, BoxCandidatesGiveTheResultOfAllFaces) {
       EXPECT_EQ(boxed[i].x, every[i].x);
       EXPECT_EQ(boxed[i].y, every[i].y);
     }
+  }
+}
+
+// An arc edge becomes chords at most 10 degrees apart, closer on a large arc so that
+// no chord strays more than 0.1 from it.
+TEST_F(SlabMarkingTest, ArcsBecomeShortChords) {
+  struct Case {
+    double size;
+    double angle;  // the arc's turn over the edge from (size, 0) to (size, size)
+  };
+  for (const Case& c : {Case{4, kHalfPi}, Case{40, kHalfPi}, Case{4, -kHalfPi}}) {
+    SpHost::Element e = SpHost::MakeSlab({{0, 0}, {c.size, 0}, {c.size, c.size}, {0, c.size}}, 0, 0.25);
+    e.memo.poly.parcs.push_back({2, 3, c.angle});
+    const HostElementRecord slab = Read(Test().Create(e));
+    HostElementRecord marker{};
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) { CreateSlabMarking(ctx, *settings, nullptr, slab, marker); }),
+              NoError);
+    kl::CParamHandler p(true);
+    ASSERT_TRUE(p.OpenElem(HostElemType::Object, marker.header.guid, false, false));
+    kl::CParamArrayRef table;
+    ASSERT_TRUE(p.GetArrayParam("iPolyTbl", table));
+    const HostElementRecord placed = Read(marker.header.guid);
+    // The arc's circle: through both ends, its centre half the chord off the middle.
+    const double r = c.size / 2 / std::sin(kHalfPi / 2);
+    std::vector<API_Coord> onArc;
+    for (Int32 row = 0; row < table.Rows(); ++row) {
+      const API_Coord q{placed.object.pos.x + table.GetNum(row, 0), placed.object.pos.y + table.GetNum(row, 1)};
+      for (double cx : {c.size / 2, 3 * c.size / 2})
+        if (std::fabs(std::hypot(q.x - cx, q.y - c.size / 2) - r) < 1e-6) {
+          onArc.push_back(q);
+          break;
+        }
+    }
+    ASSERT_GE(onArc.size(), 10u) << c.size;
+    double steps = 0;
+    for (std::size_t i = 0; i + 1 < onArc.size(); ++i) {
+      const double chord = std::hypot(onArc[i + 1].x - onArc[i].x, onArc[i + 1].y - onArc[i].y);
+      if (chord > r) continue;  // not neighbours on the arc
+      const double turn = 2 * std::asin(chord / 2 / r);
+      EXPECT_LE(turn, 0.17453292519943295 + 1e-9) << c.size;
+      EXPECT_LE(r * (1 - std::cos(turn / 2)), 0.1 + 1e-9) << c.size;
+      steps += turn;
+    }
+    EXPECT_NEAR(steps, kHalfPi, 1e-6) << c.size << ": the whole arc";
   }
 }
 

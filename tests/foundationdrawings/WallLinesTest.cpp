@@ -255,6 +255,17 @@ TEST_F(WallLinesTest, TheFootprintTrimLeavesNoCopies) {
   EXPECT_NEAR(Line(offset).line.length, 4.0, 1e-6);
 }
 
+// A wall whose bottom band holds nothing of its body (a door over its whole length)
+// gives no line.
+TEST_F(WallLinesTest, AWallWithAnEmptyBottomBandIsLeftOut) {
+  const API_Guid gate = Wall({0, 0}, {1, 0}, 0.3, 2.8);
+  Door(gate, 0.5, 1.0, 2.1, 0);
+  const API_Guid plain = Wall({0, 2}, {1, 2}, 0.3, 2.8);
+  ASSERT_EQ(Build({gate, plain}, false, true), NoError) << LogText();
+  EXPECT_EQ(lines->Find(gate), nullptr);
+  EXPECT_NE(lines->Find(plain), nullptr);
+}
+
 // An L of two thicknesses: the far faces are mitred against the neighbour's far face
 // at the neighbour's thickness (or this line's, without useOtherThickness).
 TEST_F(WallLinesTest, FacesAreMitredAtEndToEndJoints) {
