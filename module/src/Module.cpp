@@ -35,7 +35,7 @@ void InstallParts() {
   InstallPaletteSet();
   InstallElementTools();
   InstallMcPalette();
-  InstallFoundationPalette(Settings().Services());
+  InstallFoundationPalette();
   InstallPlankRenumbering();
 }
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/Program.hpp"
 #include "FoundationPages/Install.hpp"
 #include "FoundationPages/PermitMarkingTool.hpp"
 #include "FoundationPages/PermitSettingTool.hpp"
@@ -19,8 +19,12 @@ namespace {
 constexpr Int32 kFirstIcon = 32650;
 
 CPermitToolPalette* gPalette = nullptr;
-std::unique_ptr<CPermitSettings> gSettings;
-const CFrameServices* gServices = nullptr;
+
+// What the foundation palette keeps from one opening to the next, until the add-on's
+// release: the index of the page last shown.
+struct CPermitPaletteState {
+  int pageIndex = 0;
+};
 
 // The pages of the plinth, wall, column and dimension tools: their title and help
 // anchor until their tools come.
@@ -80,10 +84,7 @@ CPermitToolPalette::~CPermitToolPalette() {
   page_.reset();
 }
 
-int& CPermitToolPalette::PageIndex() {
-  static int index = 0;
-  return index;
-}
+int& CPermitToolPalette::PageIndex() { return Program().Get<CPermitPaletteState>().pageIndex; }
 
 CPermitToolPalette* CPermitToolPalette::Get() { return gPalette; }
 
@@ -95,8 +96,9 @@ bool CPermitToolPalette::Toggle(bool act) {
     return false;
   }
   CPermitSettings& settings = FoundationSettings();
+  settings.closePalette = [] { CPermitToolPalette::Close(); };
   CPermitEnv::Begin(settings);
-  auto* palette = new (std::nothrow) CPermitToolPalette(*gServices, settings);
+  auto* palette = new (std::nothrow) CPermitToolPalette(settings.Services(), settings);
   if (palette == nullptr) {
     CPermitEnv::End();
     return true;
@@ -176,22 +178,15 @@ void CPermitToolPalette::ItemEdited(short id) {
 
 // --- the palette set --------------------------------------------------------------------
 
-CPermitSettings& FoundationSettings() {
-  if (!gSettings) throw std::logic_error("FoundationSettings: the foundation palette is not installed");
-  return *gSettings;
-}
+CPermitSettings& FoundationSettings() { return Program().Get<CPermitSettings>(); }
 
 void ResetFoundationForTest() {
   CPermitToolPalette::Close();
-  gSettings.reset();
-  gServices = nullptr;
+  FoundationSettings().ResetForTest();
   CPermitToolPalette::PageIndex() = 0;
 }
 
-void InstallFoundationPalette(const CFrameServices& services) {
-  gServices = &services;
-  if (!gSettings || &gSettings->Services() != &services) gSettings = std::make_unique<CPermitSettings>(services);
-  gSettings->closePalette = [] { CPermitToolPalette::Close(); };
+void InstallFoundationPalette() {
   AddToPaletteSet({[](int type) { return type == kPalFoundation; },
                    [](int action) { return CPermitToolPalette::Toggle(action != 0); },
                    [] { CPermitToolPalette::Close(); },

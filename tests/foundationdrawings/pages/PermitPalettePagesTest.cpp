@@ -28,7 +28,7 @@ struct PermitPages : permittest::PermitFixture {
 
   void SetUp() override {
     PermitFixture::SetUp();
-    InstallFoundationPalette(Services());
+    InstallFoundationPalette();
   }
   void TearDown() override {
     InteractiveInputFlag() = 0;

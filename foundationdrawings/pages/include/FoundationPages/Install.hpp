@@ -1,11 +1,12 @@
-// The foundation palette joins the palette set (type 5) with the add-on's services;
-// the foundation settings object lives from here to the end of the run.
+// The foundation palette joins the palette set (type 5). The foundation settings
+// object and the palette's remembered page are entries of the add-on's program: made
+// on first use over its services, gone at its release.
 #pragma once
 #include "Core/Services.hpp"
 #include "FoundationDrawings/PermitSettings.hpp"
 
-void InstallFoundationPalette(const CFrameServices& services);
-// The run's foundation settings; std::logic_error before the installation.
+void InstallFoundationPalette();
+// The run's foundation settings.
 CPermitSettings& FoundationSettings();
-// For tests: forgets the settings object (the palette closed first).
+// For tests: the palette closed, the settings and the remembered page as at the start.
 void ResetFoundationForTest();
