@@ -34,9 +34,9 @@ std::string PermitCutText(const std::string& text, std::size_t bytes) {
   return text.substr(0, end);
 }
 
-CPermitLuaHandler::CPermitLuaHandler(HostElementRecord& element, kl::CParamHandler* params,
-                                     ScriptLibraries libraries)
-    : CFrameLuaHandler(false, false, libraries), element_(&element), params_(params) {}
+CPermitLuaHandler::CPermitLuaHandler(const CFrameCmdContext& ctx, HostElementRecord& element,
+                                     kl::CParamHandler* params, ScriptLibraries libraries)
+    : CFrameLuaHandler(ctx, false, false, libraries), element_(&element), params_(params) {}
 
 int CPermitLuaHandler::ObjectOpen(lua_State* L) {
   if (lua_gettop(L) == 0) lua_pushnil(L);
@@ -69,8 +69,8 @@ void CPermitLuaHandler::OnAfterCall() {
   CFrameLuaHandler::OnAfterCall();
 }
 
-void ApplyMarkerItem(const XMLItem& child, HostElementRecord& element, kl::CParamHandler* params,
-                     const HostElementRecord* parent, const CPermitScriptOptions& options) {
+void ApplyMarkerItem(const CFrameCmdContext& ctx, const XMLItem& child, HostElementRecord& element,
+                     kl::CParamHandler* params, const HostElementRecord* parent, const CPermitScriptOptions& options) {
   kl::CAcadXmlToElem converter;
   converter.Init(&element, params);
   const char* name = child.GetName();
@@ -82,7 +82,7 @@ void ApplyMarkerItem(const XMLItem& child, HostElementRecord& element, kl::CPara
     const std::string quote = PermitCutText(text, kScriptQuote);
     char error[kErrorSize] = {};
     {
-      CPermitLuaHandler lua(element, params, options.libraries);
+      CPermitLuaHandler lua(ctx, element, params, options.libraries);
       if (!lua.LoadString(true, kChunkName, text, error, sizeof error, true))
         kl::ThrowAcadExceptionGuid(APIERR_GENERAL, parentGuid, "Loading script failed:\n\n%s\n\n(%s)", error,
                                    quote.c_str());
@@ -98,8 +98,8 @@ void ApplyMarkerItem(const XMLItem& child, HostElementRecord& element, kl::CPara
   converter.Finish();
 }
 
-void ApplyMarkerItems(const XMLItem& node, HostElementRecord& element, kl::CParamHandler* params,
-                      const HostElementRecord* parent, const CPermitScriptOptions& options) {
+void ApplyMarkerItems(const CFrameCmdContext& ctx, const XMLItem& node, HostElementRecord& element,
+                      kl::CParamHandler* params, const HostElementRecord* parent, const CPermitScriptOptions& options) {
   for (Int32 i = 0, count = node.GetChildCount(); i < count; ++i)
-    ApplyMarkerItem(node.GetChild(i), element, params, parent, options);
+    ApplyMarkerItem(ctx, node.GetChild(i), element, params, parent, options);
 }

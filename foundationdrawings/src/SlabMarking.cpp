@@ -171,7 +171,7 @@ void CreateSlabMarking(CFrameCmdContext& ctx, CPermitSettings& settings, IPermit
   marker.header.layer = kPermitLayerUnset;
   const XMLItem own = root.GetChildByPath("base/slab/settings");
   for (Int32 i = 0, count = own.GetChildCount(); i < count; ++i)
-    ApplyMarkerItem(own.GetChild(i), marker, &params, nullptr, settings.ScriptOptions());
+    ApplyMarkerItem(ctx, own.GetChild(i), marker, &params, nullptr, settings.ScriptOptions());
   if (marker.header.floorInd == kPermitStoryUnset) marker.header.floorInd = GetDestinationStory(root, ctx);
   if (marker.header.layer == kPermitLayerUnset) marker.header.layer = GetDestinationLayer(root, ctx);
   const Box qBox = Grown(q, 0.0), oBox = Grown(o, 0.0);

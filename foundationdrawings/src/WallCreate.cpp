@@ -350,6 +350,6 @@ void CreateLabel(CFrameCmdContext& ctx, const CPermitSettings& settings, const H
     if (id != 0) params.SetNum("iTypeID", id);
     if (!make) return;
   }
-  ApplyMarkerItems(node, record, &params, &wall, settings.ScriptOptions());
+  ApplyMarkerItems(ctx, node, record, &params, &wall, settings.ScriptOptions());
   CreatePreparedMarker(record, params, "Creating label failed");
 }

@@ -21,12 +21,8 @@ struct PermitScriptTest : permittest::PermitFixture {
     XMLParseStatus status;
     const XMLItem node = XMLItem::ParseBuffer(xml.c_str(), xml.size(), "d", &status);
     EXPECT_FALSE(node.IsEmpty()) << xml;
-    try {
-      ApplyMarkerItems(node, record, &params, parent, options);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return std::string();
+    // Applied inside a command, as every caller does; the command fails with the error.
+    return ErrorOf([&](CFrameCmdContext& ctx) { ApplyMarkerItems(ctx, node, record, &params, parent, options); });
   }
   std::string Text(const char* name) {
     char text[512] = {};

@@ -21,11 +21,15 @@
 #include "Script/LuaHandler.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameCmdContext;
+
 // The script host of one "script" child: the element being prepared is the script's
 // default object.
 class CPermitLuaHandler : public CFrameLuaHandler {
  public:
-  CPermitLuaHandler(HostElementRecord& element, kl::CParamHandler* params, ScriptLibraries libraries);
+  // A host of the command the element is prepared in.
+  CPermitLuaHandler(const CFrameCmdContext& ctx, HostElementRecord& element, kl::CParamHandler* params,
+                    ScriptLibraries libraries);
 
   // ac_objectopen() without an argument opens the element being prepared, as
   // ac_objectopen(nil) does; with a GUID, that element.
@@ -43,12 +47,13 @@ class CPermitLuaHandler : public CFrameLuaHandler {
   bool objectOpened_ = false;
 };
 
-// Applies one child of an element description to the element and its parameters.
-void ApplyMarkerItem(const XMLItem& child, HostElementRecord& element, kl::CParamHandler* params,
-                     const HostElementRecord* parent, const CPermitScriptOptions& options);
+// Applies one child of an element description to the element and its parameters,
+// inside the command the element is prepared in (its scripts run in that command).
+void ApplyMarkerItem(const CFrameCmdContext& ctx, const XMLItem& child, HostElementRecord& element,
+                     kl::CParamHandler* params, const HostElementRecord* parent, const CPermitScriptOptions& options);
 // Every child of the node in document order; an exception ends the walk.
-void ApplyMarkerItems(const XMLItem& node, HostElementRecord& element, kl::CParamHandler* params,
-                      const HostElementRecord* parent, const CPermitScriptOptions& options);
+void ApplyMarkerItems(const CFrameCmdContext& ctx, const XMLItem& node, HostElementRecord& element,
+                      kl::CParamHandler* params, const HostElementRecord* parent, const CPermitScriptOptions& options);
 
 // The text cut to at most `bytes` bytes, never inside a UTF-8 character.
 std::string PermitCutText(const std::string& text, std::size_t bytes);
