@@ -221,7 +221,9 @@ TEST_F(WallLinesTest, LogWallsEndAtTheWallsTheyCross) {
                         {"0.3", {left}, 0.0, 6.0, false}};
   for (const Case& c : cases) {
     Settings(c.overhang);
-    if (c.crossing.size() == 1) ASSERT_EQ(Host().UserDelete({right}), NoError);
+    if (c.crossing.size() == 1) {
+      ASSERT_EQ(Host().UserDelete({right}), NoError);
+    }
     ASSERT_EQ(Build({log}, false, true), NoError) << LogText();
     const CPermitWallLine& l = Line(log);
     const std::string what = c.overhang != nullptr ? c.overhang : "none";

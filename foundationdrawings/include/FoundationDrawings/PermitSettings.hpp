@@ -62,6 +62,7 @@ struct CPermitScriptOptions {
 class CPermitSettings : public kl::IAcadElemNotifyEvents {
  public:
   explicit CPermitSettings(const CFrameServices& services) : services_(services) {}
+  virtual ~CPermitSettings() = default;
   CPermitSettings(const CPermitSettings&) = delete;
   CPermitSettings& operator=(const CPermitSettings&) = delete;
 

@@ -37,7 +37,9 @@ struct PermitPages : permittest::PermitFixture {
   }
   // Opens the palette with the tests' settings file remembered.
   void Open(const std::string& file = DataPath("Permit.xml")) {
-    if (!file.empty()) ASSERT_TRUE(FoundationSettings().LoadSettingsFile(file, false));
+    if (!file.empty()) {
+      ASSERT_TRUE(FoundationSettings().LoadSettingsFile(file, false));
+    }
     ASSERT_TRUE(ToggleToolPalette(kPalFoundation, 1));
     palette = CPermitToolPalette::Get();
     ASSERT_NE(palette, nullptr);
