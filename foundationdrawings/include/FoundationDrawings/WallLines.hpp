@@ -109,7 +109,7 @@ class CPermitWallLines {
   const LineMap& Lines() const { return lines_; }
   const XMLItem& CreateNode() const { return createNode_; }
   void SetCreateNode(const XMLItem& node) { createNode_ = node; }
-  CPermitSettings& Settings() const { return settings_; }
+  CPermitSettings& PermitSettings() const { return settings_; }
 
   std::optional<Int16> lastStory;  // where the last wall was created
   CPermitSetValues setValues;
