@@ -30,13 +30,14 @@ set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
 set(SPARVIK_ADDON_LAYERS
   "core:core"                                                    # the base services
   "plank:plank"                                                  # the plank model
-  "operations:operations boards cladding foundationdrawings"
+  "operations:operations boards cladding"
   "script:script"                                                # the script host and its requests
   "elemtypes:elements/types"                                     # the element type catalogue
   "elements:elements"                                            # the element model
+  "foundationdrawings:foundationdrawings"                        # the foundation model
   "drawings:drawings"                                            # drawings and listings
   "trusses:trusses"                                              # the truss model
-  "palettes:palettes elementtools"
+  "palettes:palettes elementtools foundationdrawings/pages"
   "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"
   "module:module")

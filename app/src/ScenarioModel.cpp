@@ -62,11 +62,13 @@ void Story(ScenarioContext& ctx, const ScenarioLine& line) {
 }
 
 void Wall(ScenarioContext& ctx, const ScenarioLine& line) {
-  KnownOptions(line, {"thickness", "height", "as"});
+  KnownOptions(line, {"thickness", "height", "log", "as"});
   NeedArgs(line, 4);
   const auto p = Points(line, 0, 2);
   SpHost::Element e = SpHost::MakeWall(p[0], p[1], OptionNumber(line, "thickness", 0.3),
                                        OptionNumber(line, "height", 2.8), ctx.story);
+  // A log wall: the height of one log course.
+  e.rec.wall.logHeight = OptionNumber(line, "log", 0.0);
   Create(ctx, line, e);
   ctx.lastWall = e.rec.header.guid;
 }

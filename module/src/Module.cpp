@@ -9,6 +9,7 @@
 #include "Core/Program.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/Install.hpp"
+#include "FoundationPages/Install.hpp"
 #include "Elements/ElemChanges.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "McDialogs/McToolPalette.hpp"
@@ -35,6 +36,7 @@ void InstallParts() {
   InstallPaletteSet();
   InstallElementTools();
   InstallMcPalette();
+  InstallFoundationPalette();
   InstallPlankRenumbering();
   InstallTrusses(Settings().Services());
 }

@@ -173,6 +173,8 @@ void CFrameToolPaletteBase::LayoutPage(DG::TabControl& tab, short top) {
   SetClientHeight(static_cast<short>(height + top));
 }
 
+void ShowToolHelp(const char* anchor) { Settings().ShowHelp(anchor); }
+
 bool CFrameToolPaletteBase::SelectPageCommon(int n, DG::TabControl& tab, short top, std::size_t pageOffset,
                                              CFrameToolChild* (*build)(CFrameToolPaletteBase&, DG::TabControl&,
                                                                        int& n)) {

@@ -1,6 +1,7 @@
 // The palette set: toggling each palette type, closing, refreshing and re-titling
 // every open palette. The palettes of parts not yet in this module are doubles: a
 // palette of the right identifier and title that opens and closes like the others.
+// The foundation palette (type 5) joins the set when the foundation tools install.
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
@@ -40,7 +41,6 @@ struct DoubleType {
 DoubleType gDoubles[] = {{kPalElement, PaletteId::Element, "Element tools", nullptr},
                          {kPalWeatherboard, PaletteId::Weatherboard, "Weatherboards", nullptr},
                          {kPalTruss, PaletteId::Truss, "Truss tools", nullptr},
-                         {kPalFoundation, PaletteId::Sixth, "Foundation drawings", nullptr},
                          {kPalMachining, PaletteId::Count, "Machinings", nullptr},
                          {kPalFascia, PaletteId::Fascia, "Fascias", nullptr}};
 

@@ -38,6 +38,8 @@ void FRMISC_PrepareForOutLine(const HostElementRecord& element, CFrameOpEnv& env
     copy.wall.profile = 0;
     copy.wall.profile2 = 0;
   }
+  // A log wall's copy is a plain wall: its outline is the wall's box, not its courses.
+  if (copy.header.typeID == HostElemType::Wall) copy.wall.logHeight = 0.0;
   if (createOnly) {
     std::memset(&copy.header.guid, 0, sizeof copy.header.guid);
     err = HostElementCreate(&copy, nullptr);

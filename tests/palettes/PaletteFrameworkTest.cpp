@@ -92,6 +92,11 @@ struct Framework : coretest::CoreFixture {
 TEST_F(Framework, ToggleEveryPaletteType) {
   for (int type = 0; type <= 7; ++type) {
     SCOPED_TRACE(type);
+    // The foundation palette joins the set with its own library, not linked here.
+    if (type == kPalFoundation) {
+      EXPECT_FALSE(ToggleToolPalette(type, 1));
+      continue;
+    }
     EXPECT_TRUE(ToggleToolPalette(type, 0)) << "closed";
     EXPECT_TRUE(ToggleToolPalette(type, 1)) << "a toggle that opens answers true";
     EXPECT_FALSE(ToggleToolPalette(type, 0)) << "open";

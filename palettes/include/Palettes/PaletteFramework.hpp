@@ -225,6 +225,9 @@ class CFramePaletteInputScope {
   Int32 old_;
 };
 
+// Opens the help at a page's anchor (at most once per 3 seconds).
+void ShowToolHelp(const char* anchor);
+
 // The palette set: the functions the core calls, installed by InstallPaletteSet.
 bool ToggleToolPaletteImpl(int type, int action);
 void CloseAllToolPalettesImpl();

@@ -2,7 +2,8 @@
 //
 // The copy lies on the environment's temporary layer, so that drawings built from
 // it can be told from the model and removed with that layer; a profiled wall is
-// copied as a basic or composite wall, whose body the section can cut. The memo read
+// copied as a basic or composite wall, whose body the section can cut, and a log
+// wall as a plain wall (its log course height cleared). The memo read
 // for the copy is freed on every path.
 #pragma once
 #include "HostAPI/Records.hpp"

@@ -8,13 +8,17 @@
 // not have (rebuild, redraw, rubber lines, tool choice) are recorded and answered
 // with success.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "Api.hpp"
 #include "Bounds.hpp"
 #include "Capture.hpp"
 #include "ElementIndexes.hpp"
 #include "Hotspots.hpp"
+#include "GSRoot/CharConv.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Neig.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -111,6 +115,25 @@ GSErrCode StoryCommand(HostImpl& h, const HostStoryCmd* cmd) {
         s.height = cmd->height > 0.0 ? cmd->height : top.height;
         s.name = u"Story " + std::u16string(1, char16_t(u'0' + (s.index % 10)));
         m.stories.push_back(s);
+        return NoError;
+      });
+    case 3:  // a new story below the lowest, which the request names
+      return h.Modify("New story", [&](Model& m) {
+        const Story& bottom = *std::min_element(m.stories.begin(), m.stories.end(),
+                                                [](const Story& a, const Story& b) { return a.index < b.index; });
+        if (cmd->index != bottom.index || bottom.index == INT16_MIN) return APIERR_BADINDEX;
+        if (!std::isfinite(cmd->level) || !std::isfinite(cmd->height) || cmd->height < 0.0) return APIERR_BADPARS;
+        Story s;
+        s.index = Int16(bottom.index - 1);
+        s.height = cmd->height > 0.0 ? cmd->height : bottom.height;
+        s.level = cmd->level != 0.0 ? cmd->level : bottom.level - s.height;
+        const size_t units = sizeof cmd->uName / sizeof cmd->uName[0];
+        size_t n = 0;
+        while (n < units && cmd->uName[n] != 0) ++n;
+        if (n == units) return APIERR_BADPARS;  // an unterminated name
+        s.name = n > 0 ? std::u16string(cmd->uName, n) : GS::ToUtf16("Story " + std::to_string(s.index), CC_UTF8);
+        // Stories stay in ascending order of their indices, as the story settings list them.
+        m.stories.insert(m.stories.begin(), s);
         return NoError;
       });
     case 2:  // deleting a story that holds live elements is refused

@@ -20,6 +20,8 @@ GSErrCode CheckWall(const Model&, const Element& e) {
   const HostWallPart& w = e.rec.wall;
   if (w.begC.x == w.endC.x && w.begC.y == w.endC.y) return APIERR_BADPARS;
   if (!(w.thickness > 0.0)) return APIERR_BADPARS;
+  // A log wall's course height; 0 for every other wall.
+  if (!(w.logHeight >= 0.0) || !std::isfinite(w.logHeight)) return APIERR_BADPARS;
   // A slant of 0 is the unset (upright) one; any other must lean less than flat.
   if (w.slantAngle != 0.0 && !(w.slantAngle > 0.0 && w.slantAngle < GS::Pi)) return APIERR_BADPARS;
   return NoError;
@@ -67,6 +69,17 @@ Oversize OversizeOf(const Model& m, const Element& o) {
     break;
   }
   return out;
+}
+
+// A new straight wall made without its outline (an add-on's record from the tool's
+// defaults) gets its footprint as its outline, so that its box covers its body.
+void CompleteWall(const Model&, Element& e) {
+  const HostWallPart& w = e.rec.wall;
+  if (!e.memo.poly.Empty() || w.angle != 0.0) return;
+  const WallFootprint f = FootprintOf(w);
+  if (f.length <= 0.0 || !(w.thickness > 0.0)) return;
+  e.memo.poly = Polygon::FromContours({{f.At(0.0, f.near0), f.At(f.length, f.near1), f.At(f.length, f.far1),
+                                         f.At(0.0, f.far0)}});
 }
 
 void WallDefaults(const Model& m, double storyHeight, Element& out) {
@@ -287,8 +300,8 @@ void CompleteOpening(const Model& m, Element& e) {
   if (part != nullptr && e.memo.params.empty()) e.memo.params = part->params;
 }
 
-// The jambs (Lines); a window its glass Line, a door its leaf Line and swing Arc;
-// placed in the owner wall's gap.
+// The jambs (Lines); a window its glass Line, a door its leaf Line and swing Arc
+// (none for a drawing-only part: a plain gap); placed in the owner wall's gap.
 void OpeningLook(PlanBuilder& b) {
   const HostOpeningPart& o = b.elem.rec.opening;
   const Element* owner = b.model.Find(o.owner);
@@ -305,6 +318,8 @@ void OpeningLook(PlanBuilder& b) {
     b.Line(f.At(s0, f.Across(s0, 0.5)), f.At(s1, f.Across(s1, 0.5)));
     return;
   }
+  // A door of a drawing-only part (an empty door) is a plain gap: its jambs alone.
+  if (const LibPart* part = b.model.FindLibPart(o.libInd); part != nullptr && !part->model3D) return;
   // The leaf hangs at the gap's end when mirrored and opens to the wall's left unless oside.
   const bool atEnd = o.reflected != 0, left = o.oside == 0;
   const double s = atEnd ? s1 : s0, width = s1 - s0;
@@ -322,7 +337,8 @@ void OpeningLook(PlanBuilder& b) {
 
 // A door's body: its leaf shut in the gap, kDoorLeaf thick across the middle of the
 // wall, from its sill up its height; x along the wall from the gap's start, y to the
-// wall's left, z up. Doors in curved or slanted walls have none.
+// wall's left, z up. Doors in curved or slanted walls, and doors of drawing-only
+// parts, have none.
 constexpr double kDoorLeaf = 0.04;
 
 void DoorBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
@@ -330,6 +346,8 @@ void DoorBodies(const Model& m, const Element& e, const std::vector<const Elemen
   const HostOpeningPart& o = e.rec.opening;
   const Element* wall = m.Find(o.owner);
   if (wall == nullptr || wall->Type() != HostElemType::Wall) return;
+  // A door of a drawing-only part (an empty door) has no leaf: the gap stays open.
+  if (const LibPart* part = m.FindLibPart(o.libInd); part != nullptr && !part->model3D) return;
   const HostWallPart& w = wall->rec.wall;
   const WallFootprint f = FootprintOf(w);
   if (f.length < kTiny3D || w.angle != 0.0 || std::fabs(HostWallSlant(w) - GS::Pi / 2) > kTiny3D) return;
@@ -380,6 +398,7 @@ void AddWallKinds(KindTable& t) {
   SetFields<HostWallPart>(wall);
   wall.hasSolidBody = true;
   wall.check = CheckWall;
+  wall.complete = CompleteWall;
   wall.defaults = WallDefaults;
   wall.plan = {"wall", 3};
   wall.look = WallLook;

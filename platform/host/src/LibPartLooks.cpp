@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "BoardPanelLook.hpp"
+#include "DetMarkerLook.hpp"
 #include "ElementLayerLook.hpp"
 #include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
@@ -32,7 +33,8 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
                                          {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
                                          {GS::Guid::Parse(kTrussGuid), TrussLook()},
-                                         {GS::Guid::Parse(kPlacementLineGuid), PlacementLineLook()}};
+                                         {GS::Guid::Parse(kPlacementLineGuid), PlacementLineLook()},
+                                         {GS::Guid::Parse(kDetMarkerGuid), DetMarkerLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -354,3 +354,39 @@ TEST(UserControlTest, TheHostFillsPenMaterialLayerAndFillControlsWithTheProjects
 }
 
 }  // namespace
+
+// 'CSTO' action 3: a story below the lowest, its index the lowest's minus 1, named as
+// asked, one undo step; refused for any other reference or an unterminated name.
+// Negative stories and their elements survive the project file.
+TEST_F(DatabaseTest, AStoryIsMadeBelowTheLowest) {
+  auto below = [](Int16 reference, const std::u16string& name) {
+    HostStoryCmd cmd{};
+    cmd.action = 3;
+    cmd.index = reference;
+    std::copy(name.begin(), name.end(), cmd.uName);
+    return HostEnvironment_StoryCommand(&cmd);
+  };
+  const std::size_t steps = Host().UndoDepth();
+  ASSERT_EQ(below(0, u"Foundation"), NoError);
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+  const SpHost::Story* made = Host().Db().FindStory(-1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->name, u"Foundation");
+  EXPECT_LT(made->level, Host().Db().FindStory(0)->level);
+  EXPECT_EQ(below(0, u"Again"), APIERR_BADINDEX) << "not the lowest any more";
+  HostStoryCmd unterminated{};
+  unterminated.action = 3;
+  unterminated.index = -1;
+  std::fill(std::begin(unterminated.uName), std::end(unterminated.uName), u'x');
+  EXPECT_EQ(HostEnvironment_StoryCommand(&unterminated), APIERR_BADPARS);
+  EXPECT_EQ(Host().Db().FindStory(-2), nullptr);
+
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {3, 0}, 0.2, 0.6, -1));
+  const std::string path = Test().Root() + "below.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  SpHost::Host other;
+  ASSERT_EQ(other.LoadProject(path), NoError);
+  ASSERT_NE(other.Db().FindStory(-1), nullptr);
+  EXPECT_EQ(other.Db().FindStory(-1)->name, u"Foundation");
+  EXPECT_EQ(other.Db().Find(wall)->rec.header.floorInd, -1);
+}

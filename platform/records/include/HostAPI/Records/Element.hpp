@@ -175,6 +175,7 @@ using SpFieldType = T;  // lets a list write array types (char[256]) in place
   F(V, UInt8, flipped, 184, Bytes)           /* mirrored on its reference line */             \
   F(V, double, height, 200, Whole)                                                            \
   F(V, double, bottomOffset, 208, Whole)     /* from the story level */                       \
+  F(V, double, logHeight, 216, Whole)        /* height of one log course of a log wall; 0 for other walls */ \
   F(V, double, thickness, 224, Whole)                                                         \
   F(V, double, thickness1, 232, Whole)       /* at the end of a tapered wall; 0 or thickness otherwise */ \
   F(V, double, offset, 248, Whole)           /* reference line to the wall's base line */     \

@@ -181,11 +181,12 @@ static_assert(sizeof(HostProjectInfo) == 1544, "project info is 1544 bytes");
 
 // 'CSTO' story command.
 struct HostStoryCmd {
-  Int32 action;             // 0 make index current, 1 create above, 2 delete
-  Int16 index;
+  Int32 action;             // 0 make index current, 1 create above, 2 delete, 3 create below
+  Int16 index;              // 3: the lowest story's index
   UInt8 r0[2];
-  double level;
+  double level;             // 1 and 3: the new story's level; 0 takes one story height above or below
   double height;
+  char16_t uName[64];       // 3: the new story's name (terminated); empty takes "Story <index>"
 };
 
 // 'GPRF' preferences; the kind says which view applies.

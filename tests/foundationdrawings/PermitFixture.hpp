@@ -1,0 +1,137 @@
+// A stand-in host with the detail marker and empty door parts loaded, a foundation
+// settings object over the add-on's services, and the helpers the foundation tests
+// share: settings files written from text, walls, doors and slabs, work run as one
+// command with its context, and the marker objects a run made.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/LangRecord.hpp"
+#include "CoreFixture.hpp"
+#include "FoundationDrawings/DetMarker.hpp"
+#include "FoundationDrawings/PermitSettings.hpp"
+#include "GSRoot/CharConv.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/LibParts.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "Plank/CmdContext.hpp"
+#include "Plank/OpEnv.hpp"
+#include "SpXml/XMLItem.hpp"
+
+namespace permittest {
+
+inline std::string DataPath(const std::string& name) {
+  return std::string(SPARVIK_SOURCE_DIR) + "/tests/foundationdrawings/data/" + name;
+}
+inline std::string ProductData(const std::string& name) { return std::string(SPARVIK_SOURCE_DIR) + "/data/" + name; }
+
+struct PermitFixture : coretest::CoreFixture {
+  std::unique_ptr<CPermitSettings> settings;
+  Int32 doorPart = 0;
+
+  void SetUp() override {
+    CoreFixture::SetUp();
+    XMLItem::SetGlobalOptions(true, false, true);
+    EnvOwn().InitLanguageRecord();
+    if (!MarkerPart().empty()) Test().LoadLibrary(MarkerPart());
+    Test().LoadLibrary(ProductData("library/EmptyDoor.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    settings = std::make_unique<CPermitSettings>(Services());
+  }
+  void TearDown() override {
+    settings.reset();
+    CoreFixture::TearDown();
+  }
+
+  // The detail marker part the test loads: the data folder's; none when empty.
+  virtual std::string MarkerPart() const { return ProductData("library/DetMarker.xml"); }
+
+  static const CFrameServices& Services() { return Settings().Services(); }
+  std::string Path(const std::string& name) { return Test().Root() + name; }
+
+  // Writes the text as a file of the test's folder and loads it as the settings file.
+  void LoadText(const std::string& xml, const std::string& name = "permit.xml") {
+    std::ofstream(Path(name)) << xml;
+    ASSERT_TRUE(settings->LoadSettingsFile(Path(name), false)) << xml;
+  }
+  void LoadData(const std::string& name) { ASSERT_TRUE(settings->LoadSettingsFile(DataPath(name), false)); }
+
+  // Runs the work as one command; its answer.
+  static GSErrCode InCommand(const std::function<void(CFrameCmdContext&)>& work) {
+    CFrameOpEnv env;
+    return RunEnvCommand(
+        env, false, [&] { work(env.Context()); }, true);
+  }
+  // The message of the exception the work throws inside a command; empty when none.
+  static std::string ErrorOf(const std::function<void(CFrameCmdContext&)>& work) {
+    std::string message;
+    CFrameOpEnv env;
+    RunEnvCommand(
+        env, false,
+        [&] {
+          try {
+            work(env.Context());
+          } catch (const std::exception& e) {
+            message = e.what();
+            throw;
+          }
+        },
+        true);
+    return message;
+  }
+
+  API_Guid Wall(API_Coord a, API_Coord b, double thickness = 0.3, double height = 2.8, Int16 story = 0,
+                double logHeight = 0, bool flipped = false) {
+    SpHost::Element e = SpHost::MakeWall(a, b, thickness, height, story);
+    e.rec.wall.logHeight = logHeight;
+    e.rec.wall.flipped = flipped ? 1 : 0;
+    return Test().Create(e);
+  }
+  Int32 DoorPart() {
+    if (doorPart == 0)
+      doorPart = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1,
+                                                       SpHost::OpeningOversizeParams()));
+    return doorPart;
+  }
+  API_Guid Door(const API_Guid& wall, double at, double width = 0.9, double height = 2.1, double sill = 0) {
+    return Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, DoorPart(), at, width, height, sill));
+  }
+  static HostElementRecord Read(const API_Guid& guid) {
+    HostElementRecord r{};
+    EXPECT_EQ(kl::GetElemByGuid(0, guid, r), NoError);
+    return r;
+  }
+
+  // The live elements of a type, in creation order.
+  std::vector<API_Guid> Live(Int32 type) { return Host().Db().ElementGuids(type); }
+  // A parameter of a placed object.
+  static double Num(const API_Guid& guid, const char* name, Int32 type = HostElemType::Object) {
+    kl::CParamHandler p(true);
+    EXPECT_TRUE(p.OpenElem(type, guid, false, false));
+    double v = -1e9;
+    EXPECT_TRUE(p.GetNum(name, v)) << name;
+    return v;
+  }
+  static std::u16string StrW(const API_Guid& guid, const char* name) {
+    kl::CParamHandler p(true);
+    EXPECT_TRUE(p.OpenElem(HostElemType::Object, guid, false, false));
+    const GS::UniChar* text = p.StrValueW(name);
+    return text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"<none>";
+  }
+  static std::string Str(const API_Guid& guid, const char* name) {
+    kl::CParamHandler p(true);
+    EXPECT_TRUE(p.OpenElem(HostElemType::Object, guid, false, false));
+    char text[1024] = {};
+    EXPECT_TRUE(p.GetStr(name, text, sizeof text)) << name;
+    return text;
+  }
+};
+
+}  // namespace permittest
