@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Boards/Install.hpp"
+#include "CladdingPages/Install.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Core/AddOnEntry.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
@@ -35,6 +37,7 @@ void InstallParts() {
   InstallPaletteSet();
   InstallElementTools();
   InstallMcPalette();
+  InstallCladding(Settings().Services());
   InstallPlankRenumbering();
   InstallDemoCommands();
 }

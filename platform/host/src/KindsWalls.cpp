@@ -22,6 +22,7 @@ GSErrCode CheckWall(const Model&, const Element& e) {
   if (!(w.thickness > 0.0)) return APIERR_BADPARS;
   // A slant of 0 is the unset (upright) one; any other must lean less than flat.
   if (w.slantAngle != 0.0 && !(w.slantAngle > 0.0 && w.slantAngle < GS::Pi)) return APIERR_BADPARS;
+  if (w.slantAngle2 != 0.0 && !(w.slantAngle2 > 0.0 && w.slantAngle2 < GS::Pi)) return APIERR_BADPARS;
   return NoError;
 }
 
