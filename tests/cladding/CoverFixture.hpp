@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ struct CoverFixture : coretest::CoreFixture {
       e.memo.idText = id;
     }
     return Test().Create(e);
+  }
+  // A timber plank of the user's own.
+  API_Guid PlacePlank(API_Coord pos = {0, -3}) {
+    return Test().Create(SpHost::MakeObject(timber, pos, 0, 0.045, 0.095, 0));
   }
   API_Guid Door(const API_Guid& wall, double at, double width = 0.9) {
     return Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, doorPart, at, width, 2.1, 0.0));
