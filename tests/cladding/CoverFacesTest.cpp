@@ -256,7 +256,7 @@ TEST(CoverJoin, OtherGroupsTypesOrPlanesNeverJoin) {
 // In the plain pass faces whose boxes lie within the largest distance join even when
 // no pair of lines matches a rule: their lines are appended.
 TEST(CoverJoin, CloseFacesWithoutFacingLinesStillJoin) {
-  auto upper = WindowFace(2, 1.5, 2.3);  // a shorter edge: the rule skips it
+  auto upper = WindowFace(2, 1.6, 2.4);  // a shorter edge: the rule skips it
   for (CFrameCoverLine& l : upper->geo.lines) l.y1 += 1.3, l.y2 += 1.3;
   upper->geo.polys.clear();
   const auto out = Join({WindowFace(1, 1.5, 2.5), upper}, R"(<r><combine maxdist="0.15" skipdifflen="1"/></r>)");
