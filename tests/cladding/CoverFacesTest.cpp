@@ -176,6 +176,7 @@ std::vector<CFrameCoverFacePtr> Join(std::vector<CFrameCoverFacePtr> faces, cons
           CFrameCoverCombineRule r;
           r.maxDist = c.GetAttrDouble("maxdist", 0);
           r.setType = c.GetAttrStr("settype");
+          r.skipDiffLen = std::string(c.GetAttrStr("skipdifflen")) == "1";
           r.material = c.GetChildByPath("material");
           rules.maxAll = std::max(rules.maxAll, r.maxDist);
           if (!r.setType.empty()) rules.maxSet = std::max(rules.maxSet, r.maxDist);
