@@ -398,7 +398,8 @@ class PlankEndRun {
       if (!discard) {
         CFramePlankFrame f;
         it->plank->GetBottomLine3D(f);
-        discard = f.L < minLength || f.W < 0.001 || f.H < 0.001;
+        // The same allowance as at the plank's making: within 0.0001 of the minimum stays.
+        discard = f.L < minLength - 0.0001 || f.W < 0.001 || f.H < 0.001;
       }
       if (discard) {
         auto next = std::next(it);
