@@ -151,7 +151,7 @@ TEST_F(CoverGenerate, ExtendFreeLengthensOnlyFreeEnds) {
 TEST_F(CoverGenerate, TheMinimumLengthCountsWithinATenthOfAMillimetre) {
   const API_Guid wall = Wall();
   const API_Guid window = Window(wall, 3.0, 1.2, 1.0);
-  for (const auto& [minlen, made] : {std::pair<const char*, std::size_t>{"1.2001", 2}, {"1.2002", 0}}) {
+  for (const auto& [minlen, made] : {std::pair<const char*, std::size_t>{"1.20009", 2}, {"1.20011", 0}}) {
     WriteTypes(TypesFile(SimpleType("T", Rule("*", "group=\"c\"")), "", minlen));
     ASSERT_EQ(Create({window}, Settings1("T")), NoError) << LogText();
     EXPECT_EQ(CountGroup("c"), made) << minlen;
