@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,9 +22,12 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"
 
 namespace covertest {
@@ -54,6 +58,16 @@ inline std::string SimpleType(const std::string& id, const std::string& rules, c
 inline std::string Rule(const std::string& type, const std::string& attrs = "") {
   return "<planks type=\"" + type + "\" " + attrs + "><material id=\"Trim-22x120\"/></planks>";
 }
+
+// A plank's bottom line in the face coordinates of the wall (0,0)-(6,0) at level 0,
+// and its 3D box.
+struct Laid {
+  API_Guid guid{};
+  std::string group;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  API_Box3D box{};
+  double Length() const { return std::hypot(x2 - x1, y2 - y1); }
+};
 
 struct PlankSeen {
   API_Guid guid{};
@@ -132,6 +146,17 @@ struct CoverFixture : coretest::CoreFixture {
     return s;
   }
 
+  // A command expected to fail: its alert is answered; the alerts' texts.
+  static std::string Failing(const std::function<GSErrCode()>& command, GSErrCode* answer = nullptr) {
+    SpSystem::ClearMessageBoxes();
+    SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+    const GSErrCode err = command();
+    if (answer != nullptr) *answer = err;
+    std::string text;
+    for (const SpSystem::MessageBoxRecord& m : SpSystem::MessageBoxLog()) text += m.text + "\n";
+    SpSystem::ClearMessageBoxes();
+    return text;
+  }
   static GSErrCode Create(const std::vector<API_Guid>& selection, const CFrameCoverToolSettings& settings,
                           int code = kCoverCodeCreate) {
     return RunCoverCreate(Settings().Services(), selection, settings, code);
@@ -156,6 +181,30 @@ struct CoverFixture : coretest::CoreFixture {
       p.length = e.rec.object.xRatio;
       out.push_back(p);
     }
+    return out;
+  }
+  std::vector<Laid> LaidPlanks() {
+    std::vector<Laid> out;
+    CFrameOpEnv env(Settings().Services(), true);
+    env.Open();
+    for (const PlankSeen& p : Planks()) {
+      IFramePlankHandler* h = env.GetContainer().FindOrOpenPlank(p.guid, true);
+      CFramePlankFrame f;
+      h->GetBottomLine3D(f);
+      Laid l;
+      l.guid = p.guid;
+      l.group = p.group;
+      l.x1 = f.S.x, l.y1 = f.S.z, l.x2 = f.E.x, l.y2 = f.E.z;
+      l.box = CFramePlankBody(h).GetBoundBox();
+      out.push_back(l);
+    }
+    env.Close();
+    return out;
+  }
+  std::vector<Laid> Group(const std::string& group) {
+    std::vector<Laid> out;
+    for (const Laid& l : LaidPlanks())
+      if (l.group == group) out.push_back(l);
     return out;
   }
   std::size_t CountGroup(const std::string& group) {

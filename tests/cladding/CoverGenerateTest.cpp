@@ -13,39 +13,7 @@
 namespace covertest {
 namespace {
 
-// A plank's bottom line in the face coordinates of the wall (0,0)-(6,0) at level 0,
-// and its 3D box.
-struct Laid {
-  std::string group;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  API_Box3D box{};
-  double Length() const { return std::hypot(x2 - x1, y2 - y1); }
-};
-
 struct CoverGenerate : CoverFixture {
-  std::vector<Laid> LaidPlanks() {
-    std::vector<Laid> out;
-    CFrameOpEnv env(Settings().Services(), true);
-    env.Open();
-    for (const PlankSeen& p : Planks()) {
-      IFramePlankHandler* h = env.GetContainer().FindOrOpenPlank(p.guid, true);
-      CFramePlankFrame f;
-      h->GetBottomLine3D(f);
-      Laid l;
-      l.group = p.group;
-      l.x1 = f.S.x, l.y1 = f.S.z, l.x2 = f.E.x, l.y2 = f.E.z;
-      l.box = CFramePlankBody(h).GetBoundBox();
-      out.push_back(l);
-    }
-    env.Close();
-    return out;
-  }
-  std::vector<Laid> Group(const std::string& group) {
-    std::vector<Laid> out;
-    for (const Laid& l : LaidPlanks())
-      if (l.group == group) out.push_back(l);
-    return out;
-  }
   void UseShippedFiles() {
     std::ifstream types(SP_COVER_TYPES_FILE);
     std::stringstream t;
