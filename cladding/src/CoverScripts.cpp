@@ -382,15 +382,13 @@ class PlankEndRun {
 
   void Run() {
     const double minLength = list_.Types().GetMisc().minLength;
-    auto it = list_.records.begin();
-    std::advance(it, std::min(list_.passStart, list_.records.size()));
-    const auto passBegin = it;
+    auto it = PassBegin();
     while (it != list_.records.end()) {
       bool discard = false;
       if (!it->script.IsEmpty()) {
         Load(it->script);
         if (loaded_) {
-          int beg = Code(*it, true, passBegin), end = Code(*it, false, passBegin);
+          int beg = Code(*it, true), end = Code(*it, false);
           if (it->reversed != 0) std::swap(beg, end);
           discard = !HandlePlank(*it, beg, end);
         }
@@ -438,11 +436,18 @@ class PlankEndRun {
     loaded_ = true;
   }
 
-  int Code(const CFrameCoverPlank& r, bool atStart, std::list<CFrameCoverPlank>::iterator passBegin) const {
+  // The pass's first record (the records before it stay while the pass's are discarded).
+  std::list<CFrameCoverPlank>::iterator PassBegin() {
+    auto it = list_.records.begin();
+    std::advance(it, std::min(list_.passStart, list_.records.size()));
+    return it;
+  }
+
+  int Code(const CFrameCoverPlank& r, bool atStart) {
     const double px = atStart ? r.x1 : r.x2, py = atStart ? r.y1 : r.y2;
     const double qx = atStart ? r.x2 : r.x1, qy = atStart ? r.y2 : r.y1;
     if (list_.Face().geo.EndRunsInside(qx, qy, px, py, reach_ + 0.01)) return kConnInside;
-    for (auto o = passBegin; o != list_.records.end(); ++o) {
+    for (auto o = PassBegin(); o != list_.records.end(); ++o) {
       if (&*o == &r) continue;
       const Seg s = MakeSeg(o->x1, o->y1, o->x2, o->y2);
       double dist = std::hypot(px - o->x1, py - o->y1);
