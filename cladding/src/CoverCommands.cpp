@@ -7,16 +7,14 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Plank/OpEnv.hpp"
+#include "CoverRead.hpp"
 
 std::vector<API_Guid> CoverTargets(const std::vector<API_Guid>& selection) {
   kl::GuidSet set;
   for (const API_Guid& guid : selection) {
     HostElementRecord e{};
-    if (kl::GetElemByGuid(0, guid, e) == NoError && e.header.typeID == HostElemType::Wall) {
-      for (Int32 type : {HostElemType::Window, HostElemType::Door}) {
-        kl::CAcadGuidList list;
-        if (list.FillWallOpenings(guid, type) == NoError) set.insert(list.guids.begin(), list.guids.end());
-      }
+    if (coverread::ReadLiving(guid, e) && e.header.typeID == HostElemType::Wall) {
+      for (const API_Guid& opening : coverread::WallOpenings(guid)) set.insert(opening);
     } else {
       set.insert(guid);
     }
@@ -25,7 +23,7 @@ std::vector<API_Guid> CoverTargets(const std::vector<API_Guid>& selection) {
 }
 
 GSErrCode RunCoverCreate(const CFrameServices& services, const std::vector<API_Guid>& selection,
-                         CFrameCoverToolSettings settings, int code) {
+                         CFrameCoverToolSettings settings, int code, bool silent) {
   const std::vector<API_Guid> targets = CoverTargets(selection);
   CFrameOpEnv env(services, true);
   return RunEnvCommand(env, true, [&] {
@@ -35,16 +33,17 @@ GSErrCode RunCoverCreate(const CFrameServices& services, const std::vector<API_G
     if (code > kCoverCodeCreate && !handler.AnyStoredSet()) return;
     // The codes are the modes: create, recreate, material 1, material 2, update flag, rewrite.
     handler.CreatePlanks(code, settings);
-  });
+  }, silent);
 }
 
-GSErrCode RunCoverRecreate(const CFrameServices& services, const std::vector<API_Guid>& selection, int& count) {
+GSErrCode RunCoverRecreate(const CFrameServices& services, const std::vector<API_Guid>& selection, int& count,
+                           bool silent) {
   count = 0;
   CFrameOpEnv env(services, true);
   int made = 0;
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     made = RecreateCovers(env.Context(), selection.empty() ? nullptr : &selection);
-  });
+  }, silent);
   if (err == NoError) count = made;
   return err;
 }

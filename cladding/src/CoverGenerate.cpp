@@ -24,6 +24,7 @@
 #include "Plank/PlankTimber.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
+#include "CoverRead.hpp"
 
 namespace {
 
@@ -122,7 +123,7 @@ bool StoredGroupMatch(const CFrameCmdContext& ctx, CoverHolderRecord& record, co
 bool CFrameCoverHandler::KeepStoredSet(CFrameCoverLines& face) {
   if (changes == nullptr || face.geo.lines.empty()) return false;
   HostElementRecord wall{};
-  if (kl::GetElemByGuid(0, face.plane.wall, wall) != NoError) return false;
+  if (!coverread::ReadLiving(face.plane.wall, wall)) return false;
   CoverHolderRecord* candidate = nullptr;
   for (const CFrameCoverLine& line : face.geo.lines) {
     const auto it = records.find(line.source);
@@ -143,8 +144,7 @@ bool CFrameCoverHandler::KeepStoredSet(CFrameCoverLines& face) {
       it != changes->end() && it->second.HasPrevious() && it->second.previous.header.typeID == HostElemType::Wall)
     wallThen = it->second.previous;
   CFrameElemRelations holder;
-  holder.OpenGuid(candidate->holder, false);
-  if (holder.error != NoError) return false;
+  if (!coverread::Open(holder, candidate->holder)) return false;
   bool moved = false;
   if (!StoredGroupMatch(ctx, *candidate, holder.relations, face, wallThen, moved)) return false;
   // A changed opening ID renews texts made from it.
@@ -154,8 +154,8 @@ bool CFrameCoverHandler::KeepStoredSet(CFrameCoverLines& face) {
     std::string then, now;
     kl::GetElemIdText(it->second.previous.header, it->second.memo, then);
     HostElementRecord current{};
-    if (kl::GetElemByGuid(0, opening, current) != NoError) continue;
-    kl::GetElemInfoString(current.header, now);
+    if (!coverread::ReadLiving(opening, current)) continue;
+    now = coverread::IdText(opening);
     if (then != now) return false;
   }
   deleteSet.erase(candidate->holder);
@@ -208,7 +208,7 @@ void CFrameCoverHandler::ChangeStoredSets(int mode, const CFrameCoverToolSetting
       if (mode == kCoverSetMaterial1 && side.sideFlag == 0) continue;
       if (mode == kCoverSetMaterial2 && side.sideFlag != 0) continue;
       CFrameElemRelations relations;
-      relations.OpenGuid(r.holder, false);
+      coverread::Open(relations, r.holder);
       if (mode == kCoverSetUpdateOff) side.updateOff = settings.updateOff;
       if (mode == kCoverSetMaterial1 || mode == kCoverSetMaterial2) {
         const CFrameCoverSide& from = mode == kCoverSetMaterial1 ? settings.side1 : settings.side2;
@@ -320,7 +320,7 @@ void CFrameCoverHandler::FinishSet(CFrameCoverPlankList& list, CFrameCoverLines&
         auto it = parentIds.find(r.source);
         if (it == parentIds.end()) {
           std::string text;
-          if (!IsNullGuid(r.source)) text = ctx.Scope().GetElemIdCached(r.source);
+          if (!IsNullGuid(r.source)) text = coverread::IdText(r.source);
           it = parentIds.emplace(r.source, text).first;
         }
         r.plank->SetId(WithParentId(id, it->second).c_str());
@@ -354,7 +354,7 @@ void CFrameCoverHandler::FinishSet(CFrameCoverPlankList& list, CFrameCoverLines&
   for (const API_Guid& g : face.openings) {
     sources.insert(g);
     HostElementRecord e{};
-    if (kl::GetElemByGuid(0, g, e) == NoError && IsOpening(e)) sources.insert(e.opening.owner);
+    if (coverread::ReadLiving(g, e) && IsOpening(e)) sources.insert(e.opening.owner);
   }
   for (const API_Guid& g : sources) {
     holder->GetRelations().Add(kRelCoverSource, g);

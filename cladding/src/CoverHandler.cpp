@@ -14,6 +14,7 @@
 #include "KlUi/UiHelpers.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
+#include "CoverRead.hpp"
 
 namespace {
 
@@ -94,14 +95,14 @@ void GetWallFacePlanes(const CFrameCmdContext& ctx, const HostElementRecord& wal
 void CFrameCoverHandler::AddElem(const HostElementRecord& element) {
   if (elements.count(element.header.guid) != 0) return;
   auto holder = std::make_shared<CFrameElemRelations>();
-  holder->OpenElem(element, false);
+  coverread::Open(*holder, element);
   elements[element.header.guid] = holder;
   if (!IsOpening(element)) return;
   for (const auto& entry : holder->relations.Relations()) {
     const CFrameRelation& rel = entry.second;
     if (rel.type != kRelCoverHolder) continue;
     CFrameElemRelations set;
-    set.OpenGuid(rel.guid, false);
+    coverread::Open(set, rel.guid);
     deleteSet.insert(rel.guid);
     for (const auto& member : set.relations.Relations())
       if (member.second.type == kRelCoverMember) deleteSet.insert(member.second.guid);
@@ -165,21 +166,21 @@ void CFrameCoverHandler::CollectFaces(const std::vector<API_Guid>& list, CFrameC
   } else {
     for (const API_Guid& guid : list) {
       HostElementRecord e{};
-      if (kl::GetElemByGuid(0, guid, e) != NoError) continue;
+      if (!coverread::ReadLiving(guid, e)) continue;
       const bool plank = e.header.typeID == HostElemType::Object &&
                          ctx.Services().Kinds().IsLibPartOf(e.object.libInd, FramePart::Timber);
       if (!IsOpening(e) && !plank) continue;
       if (IsOpening(e)) add(guid);
       CFrameElemRelations own;
-      own.OpenElem(e, false);
+      coverread::Open(own, e);
       const CFrameRelation* holder = own.relations.FirstOfType(kRelCoverHolder);
       if (holder == nullptr) continue;
       CFrameElemRelations set;
-      set.OpenGuid(holder->guid, false);
+      coverread::Open(set, holder->guid);
       for (const auto& entry : set.relations.Relations()) {
         if (entry.second.type != kRelCoverSource) continue;
         HostElementRecord source{};
-        if (kl::GetElemByGuid(0, entry.second.guid, source) == NoError && IsOpening(source)) add(source.header.guid);
+        if (coverread::ReadLiving(entry.second.guid, source) && IsOpening(source)) add(source.header.guid);
       }
     }
   }
@@ -187,7 +188,7 @@ void CFrameCoverHandler::CollectFaces(const std::vector<API_Guid>& list, CFrameC
   std::vector<HostElementRecord> openings;
   for (const API_Guid& guid : chosen) {
     HostElementRecord e{};
-    if (kl::GetElemByGuid(0, guid, e) != NoError || !IsOpening(e)) continue;
+    if (!coverread::ReadLiving(guid, e) || !IsOpening(e)) continue;
     openings.push_back(e);
     openingSet.insert(guid);
   }
@@ -220,7 +221,7 @@ void CFrameCoverHandler::UpdateFaces(const kl::GuidSet& openings, kl::GuidSet& d
   std::vector<CFrameCoverFacePtr> local;
   for (const API_Guid& guid : openings) {
     HostElementRecord opening{};
-    if (kl::GetElemByGuid(0, guid, opening) != NoError || !IsOpening(opening)) continue;
+    if (!coverread::ReadLiving(guid, opening) || !IsOpening(opening)) continue;
     AddElem(opening);
     HostElementRecord wall{};
     if (const GSErrCode err = kl::GetElemByGuid(0, opening.opening.owner, wall); err != NoError)
@@ -245,8 +246,7 @@ void CFrameCoverHandler::UpdateFaces(const kl::GuidSet& openings, kl::GuidSet& d
       const CFrameRelation& rel = entry.second;
       if (rel.type != kRelCoverHolder) continue;
       CFrameElemRelations holder;
-      holder.OpenGuid(rel.guid, false);
-      if (holder.error != NoError) continue;
+      if (!coverread::Open(holder, rel.guid)) continue;
       CoverHolderRecord record;
       if (!record.Read(rel.guid, holder.store)) continue;
       if (record.side.updateOff != 0) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Cladding/CoverTypes.hpp"
+#include "CoverRead.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
@@ -26,7 +27,7 @@ class CFrameXmlToElemCover : public kl::CAcadXmlToElem {
     const bool opening = source != nullptr && (source->header.typeID == HostElemType::Window ||
                                                source->header.typeID == HostElemType::Door);
     if (opening) {
-      kl::GetElemInfoString(source->header, parentId_);
+      parentId_ = coverread::IdText(source->header.guid);
     } else {
       parentId_ = "?";
     }

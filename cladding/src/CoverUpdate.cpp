@@ -14,6 +14,7 @@
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
+#include "CoverRead.hpp"
 
 namespace {
 
@@ -21,27 +22,16 @@ bool IsOpening(const HostElementRecord& e) {
   return e.header.typeID == HostElemType::Window || e.header.typeID == HostElemType::Door;
 }
 
-// Reads an element; a deleted one counts as read. The host's answer.
-GSErrCode ReadKeepingDeleted(const API_Guid& guid, HostElementRecord& out) {
-  const GSErrCode err = kl::GetElemByGuid(0, guid, out);
-  return err;
-}
+// Reads an element; a deleted one counts as read. NoError, APIERR_DELETED or
+// APIERR_BADID; other errors throw.
+GSErrCode ReadKeepingDeleted(const API_Guid& guid, HostElementRecord& out) { return coverread::Read(guid, out); }
 
-// The wall's doors, then its windows.
-std::vector<API_Guid> WallOpenings(const API_Guid& wall) {
-  std::vector<API_Guid> out;
-  for (Int32 type : {HostElemType::Door, HostElemType::Window}) {
-    kl::CAcadGuidList list;
-    if (list.FillWallOpenings(wall, type) == NoError) out.insert(out.end(), list.guids.begin(), list.guids.end());
-  }
-  return out;
-}
+std::vector<API_Guid> WallOpenings(const API_Guid& wall) { return coverread::WallOpenings(wall); }
 
 // Points the element's relations at the new holder instead of the deleted one.
 void Repoint(const API_Guid& element, const API_Guid& deleted, const API_Guid& holder) {
   CFrameElemRelations rel;
-  rel.OpenGuid(element, false);
-  if (rel.error != NoError) return;
+  if (!coverread::Open(rel, element)) return;
   rel.relations.RemoveGuid(deleted);
   rel.relations.Add(kRelCoverHolder, holder);
   if (const GSErrCode err = rel.Save(true); err != NoError)
@@ -53,12 +43,12 @@ void Repoint(const API_Guid& element, const API_Guid& deleted, const API_Guid& h
 void CollectCoverOfElem(const HostElementRecord& element, GSErrCode readError, kl::GuidSet& deleteSet,
                         kl::GuidSet* openings) {
   CFrameElemRelations own;
-  own.OpenElem(element, false);
+  coverread::Open(own, element);
   for (const auto& entry : own.relations.Relations()) {
     if (entry.second.type != kRelCoverHolder) continue;
     if (readError == NoError && openings != nullptr) openings->insert(element.header.guid);
     CFrameElemRelations holder;
-    holder.OpenGuid(entry.second.guid, false);
+    coverread::Open(holder, entry.second.guid);
     for (const auto& member : holder.relations.Relations())
       if (member.second.type == kRelCoverMember) deleteSet.insert(member.second.guid);
   }
@@ -66,7 +56,7 @@ void CollectCoverOfElem(const HostElementRecord& element, GSErrCode readError, k
 
 void AddOpeningIfCovered(const HostElementRecord& opening, kl::GuidSet& openings) {
   CFrameElemRelations own;
-  own.OpenElem(opening, false);
+  coverread::Open(own, opening);
   if (own.relations.FirstOfType(kRelCoverHolder) != nullptr) openings.insert(opening.header.guid);
 }
 
@@ -74,10 +64,10 @@ void HandOverCoverHolder(const API_Guid& plank, const CFrameChangeRecord& change
   CFrameElemRelations p;
   HostElementRecord record = change.previous;
   if (record.header.typeID == 0) {
-    if (ReadKeepingDeleted(plank, record) != NoError && ReadKeepingDeleted(plank, record) != APIERR_DELETED) return;
+    if (coverread::Read(plank, record) == APIERR_BADID) return;
   }
   record.header.guid = plank;
-  p.OpenElem(record, false);
+  coverread::Open(p, record);
   CoverHolderRecord data;
   if (p.relations.Empty() || !data.Read(plank, p.store)) return;
   // The first other member still in the model takes the role.
@@ -85,14 +75,13 @@ void HandOverCoverHolder(const API_Guid& plank, const CFrameChangeRecord& change
   for (const auto& entry : p.relations.Relations()) {
     const CFrameRelation& r = entry.second;
     HostElementRecord member{};
-    if (r.type != kRelCoverMember || r.guid == plank || kl::GetElemByGuid(0, r.guid, member) != NoError) continue;
+    if (r.type != kRelCoverMember || r.guid == plank || !coverread::ReadLiving(r.guid, member)) continue;
     next = r.guid;
     break;
   }
   if (IsNullGuid(next)) return;
   CFrameElemRelations n;
-  n.OpenGuid(next, false);
-  if (n.error != NoError) return;
+  if (!coverread::Open(n, next)) return;
   n.relations.RemoveGuid(plank);
   n.relations.Add(kRelCoverHolder, next);
   for (const auto& entry : p.relations.Relations()) {
@@ -137,7 +126,7 @@ void ApplyCoverChanges(const CFrameCmdContext& ctx, const CFrameChangeHandler::C
       if (err != NoError && err != APIERR_DELETED) continue;
       if (err == APIERR_DELETED || deleted) CollectCoverOfElem(opening, APIERR_DELETED, d, nullptr);
       HostElementRecord wall{};
-      if (kl::GetElemByGuid(0, opening.opening.owner, wall) == NoError) w.insert(wall.header.guid);
+      if (coverread::ReadLiving(opening.opening.owner, wall)) w.insert(wall.header.guid);
     } else if (change.elemType == HostElemType::Object && deleted &&
                ctx.Services().Kinds().IsLibPartOf(change.libIndex, FramePart::Timber)) {
       HandOverCoverHolder(guid, change);
@@ -176,14 +165,14 @@ int RecreateCovers(const CFrameCmdContext& ctx, const std::vector<API_Guid>* lis
       } else if (e.header.typeID == HostElemType::Wall) {
         for (const API_Guid& g : WallOpenings(guid)) {
           HostElementRecord opening{};
-          if (kl::GetElemByGuid(0, g, opening) == NoError) AddOpeningIfCovered(opening, o);
+          if (coverread::ReadLiving(g, opening)) AddOpeningIfCovered(opening, o);
         }
       } else {
         CFrameElemRelations own;
-        own.OpenElem(e, false);
+        coverread::Open(own, e);
         for (const auto& entry : own.relations.Relations()) {
           HostElementRecord source{};
-          if (entry.second.type == kRelCoverSource && kl::GetElemByGuid(0, entry.second.guid, source) == NoError &&
+          if (entry.second.type == kRelCoverSource && coverread::ReadLiving(entry.second.guid, source) &&
               IsOpening(source))
             o.insert(source.header.guid);
         }
@@ -193,23 +182,24 @@ int RecreateCovers(const CFrameCmdContext& ctx, const std::vector<API_Guid>* lis
     for (Int32 type : {HostElemType::Window, HostElemType::Door}) {
       kl::CAcadFilterElemList all;
       all.Fill(type, 2, 0);
+      if (all.Error() != NoError) kl::ThrowAcadException(all.Error(), "RecreateCovers: the openings");
       for (const API_Guid& g : all.Guids()) {
         HostElementRecord opening{};
-        if (kl::GetElemByGuid(0, g, opening) == NoError) AddOpeningIfCovered(opening, o);
+        if (coverread::ReadLiving(g, opening)) AddOpeningIfCovered(opening, o);
       }
     }
   }
   // The openings the found sets were made from, and those sets' planks.
   for (auto it = o.begin(); it != o.end(); ++it) {
     CFrameElemRelations own;
-    own.OpenGuid(*it, false);
+    coverread::Open(own, *it);
     for (const auto& entry : own.relations.Relations()) {
       if (entry.second.type != kRelCoverHolder) continue;
       CFrameElemRelations holder;
-      holder.OpenGuid(entry.second.guid, false);
+      coverread::Open(holder, entry.second.guid);
       for (const auto& rel : holder.relations.Relations()) {
         HostElementRecord source{};
-        if (rel.second.type == kRelCoverSource && kl::GetElemByGuid(0, rel.second.guid, source) == NoError &&
+        if (rel.second.type == kRelCoverSource && coverread::ReadLiving(rel.second.guid, source) &&
             IsOpening(source))
           o.insert(source.header.guid);
         if (rel.second.type == kRelCoverMember) d.insert(rel.second.guid);

@@ -26,9 +26,11 @@ std::vector<API_Guid> CoverTargets(const std::vector<API_Guid>& selection);
 
 // Creates (code 0) or re-applies (codes 1 to 5: only openings that already have
 // weatherboards, nothing otherwise) the settings on the targets' openings, as one
-// undoable command; the settings are stored as "FCAE" first. The host's answer.
+// undoable command; the settings are stored as "FCAE" first. The host's answer. A
+// failure is alerted, or with silent logged.
 GSErrCode RunCoverCreate(const CFrameServices& services, const std::vector<API_Guid>& selection,
-                         CFrameCoverToolSettings settings, int code);
+                         CFrameCoverToolSettings settings, int code, bool silent = false);
 // Rebuilds the covered openings the selection names (every window and door of the
 // floor plan without one) from their stored sets; `count` the openings.
-GSErrCode RunCoverRecreate(const CFrameServices& services, const std::vector<API_Guid>& selection, int& count);
+GSErrCode RunCoverRecreate(const CFrameServices& services, const std::vector<API_Guid>& selection, int& count,
+                           bool silent = false);
