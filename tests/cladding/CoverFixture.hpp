@@ -102,6 +102,7 @@ struct CoverFixture : coretest::CoreFixture {
     doorPart =
         Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1, params(0.09)));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    Settings().ReloadTypes();  // the add-on's own parts known, as after a project opens
     ResetCoverXml();
     InstallCoverModel(Settings().Services());
   }

@@ -19,7 +19,6 @@ struct CoverUpdate : CoverFixture {
     CoverFixture::SetUp();
     LogsNotify().AddListener(&Settings(), 1);
     ASSERT_EQ(LogsNotify().Install(), NoError);
-    Settings().ReloadTypes();
     WriteTypes(TypesFile(SimpleType("T", Rule("*", "group=\"c\""))));
   }
   // A wall with windows a and b covered and a third one bare.

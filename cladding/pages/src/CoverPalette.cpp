@@ -21,7 +21,7 @@ CFrameToolPaletteCover::CFrameToolPaletteCover(const CFrameServices& services)
     : CFrameToolPaletteBase(LangResourceId(kCoverPaletteRes), kGuid),
       services_(services),
       pageButton_(*this, kPageButton, kPageIcon),
-      tab_(*this, DG::Rect(0, 0, 100, 100)) {
+      tab_(*this, kTab) {
   Observe(pageButton_);
   tab_.Show();
 }

@@ -15,7 +15,7 @@ constexpr Int32 kCoverPaletteRes = 20;
 
 class CFrameToolPaletteCover : public CFrameToolPaletteBase {
  public:
-  enum Item : short { kPageButton = 1 };
+  enum Item : short { kPageButton = 1, kTab = 2 };
   // The palette's identity for the host (it remembers position and size).
   static constexpr const char* kGuid = "{6664B394-A7DF-469c-A73C-8CA0C61705B0}";
 
