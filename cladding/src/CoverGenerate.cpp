@@ -10,6 +10,7 @@
 #include "Cladding/CoverPlanks.hpp"
 #include "Cladding/CoverTypes.hpp"
 #include "Core/ChangeHandler.hpp"
+#include "ACAPI/HostCalls.hpp"
 #include "Core/RenumElems.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -30,6 +31,25 @@ namespace {
 
 bool IsOpening(const HostElementRecord& e) {
   return e.header.typeID == HostElemType::Window || e.header.typeID == HostElemType::Door;
+}
+
+// The plank takes the surface material: its own material, and, on a part that shows
+// its own colour (iUseRgb3D), the material's colour; index 0 changes nothing.
+void ApplySurfaceMaterial(IFramePlankHandler& plank, Int32 material) {
+  if (material == 0 || !plank.IsObject()) return;
+  TakeElemField(plank, plank.Elem().object.mat, material);
+  TakeElemField(plank, plank.Elem().object.useOwnMat, UInt8(1));
+  kl::CParamHandler& params = plank.GetParams();
+  if (params.FindParam("iUseRgb3D") == nullptr) return;
+  HostAttributeRecord attr{};
+  attr.header.typeID = HostAttrType::Material;
+  attr.header.index = material;
+  if (const GSErrCode err = HostAttributeGet(&attr); err != NoError)
+    kl::ThrowAcadException(err, "Weatherboards: the surface material %d", int(material));
+  params.SetNum("iUseRgb3D", 1);
+  params.SetNum("iRed", attr.material.red);
+  params.SetNum("iGreen", attr.material.green);
+  params.SetNum("iBlue", attr.material.blue);
 }
 
 // The planks of a face offered to the operation rules: each record's plank with its
@@ -218,8 +238,7 @@ void CFrameCoverHandler::ChangeStoredSets(int mode, const CFrameCoverToolSetting
           if (entry.second.type != kRelCoverMember) continue;
           IFramePlankHandler* plank = ctx.GetPlank(entry.second.guid, true);
           if (plank == nullptr || !plank->IsObject()) continue;
-          TakeElemField(*plank, plank->Elem().object.mat, side.materialIndex);
-          TakeElemField(*plank, plank->Elem().object.useOwnMat, UInt8(side.materialIndex != 0 ? 1 : 0));
+          ApplySurfaceMaterial(*plank, side.materialIndex);
         }
       }
       IFramePlankHandler* holder = ctx.GetPlank(r.holder, true);
@@ -333,10 +352,7 @@ void CFrameCoverHandler::FinishSet(CFrameCoverPlankList& list, CFrameCoverLines&
   for (CFrameCoverPlank& r : list.records) {
     CFramePlankHandlerPlank& plank = *r.plank;
     if (!first) plank.GetRelations().Add(kRelCoverHolder, holder->Guid());
-    if (material != 0) {
-      TakeElemField(plank, plank.Elem().object.mat, material);
-      TakeElemField(plank, plank.Elem().object.useOwnMat, UInt8(1));
-    }
+    ApplySurfaceMaterial(plank, material);
     saveResult = std::max(saveResult, plank.SaveElem(true, true));
     if (first && IsNullGuid(holder->Guid())) {
       // A holder that did not come to be carries no set: its planks go too.
