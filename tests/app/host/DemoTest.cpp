@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "SpApp/Demo.hpp"
 #include "SpApp/Help.hpp"
 #include "SpHost/DrawingData.hpp"
+#include "SpHost/Host.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpXml/XMLItem.hpp"
 #include "TestFiles.hpp"
@@ -1440,3 +1442,70 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blocks of weatherboards.txt by opening: the line naming the opening and its sets.
+std::map<std::string, std::string> TrimBlocks(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::string key;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  window ", 0) == 0 || line.rfind("  door ", 0) == 0) {
+      key = line.substr(line.find(' ', 2) + 1, 36);
+    } else if (line.rfind("wall ", 0) == 0 || line.rfind("#", 0) == 0) {
+      key.clear();
+      continue;
+    }
+    if (!key.empty()) out[key] += line + "\n";
+  }
+  return out;
+}
+
+// The x values of the block's face points: its lines' and its planks' ends, in order.
+std::vector<double> TrimXs(const std::string& block) {
+  std::vector<double> xs;
+  for (const char* tag : {"line (", "from (", "to ("}) {
+    for (std::size_t at = block.find(tag); at != std::string::npos; at = block.find(tag, at + 1))
+      xs.push_back(std::atof(block.c_str() + at + std::strlen(tag)));
+  }
+  return xs;
+}
+
+}  // namespace
+
+// Weatherboards on both floors' outer walls from the weatherboard palette; the upper
+// floor's front-wall window at 7 m moved 0.4 along its wall: its trims follow it and
+// every other set stays as it was (weatherboards.txt against the project saved just
+// before the move).
+TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-trims");
+  options.addOnPath = SPARVIK_MODULE;
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoWeatherboardsFile);
+  SpHost::Host saved;
+  std::string error;
+  ASSERT_EQ(saved.LoadProject(options.outDir + "/weatherboards-before.spproj", &error), NoError) << error;
+  int sets = 0;
+  const std::string before = spapp::DemoWeatherboardsText(saved.Db(), &sets);
+  EXPECT_EQ(sets, 14) << "every opening of both floors' outer walls";
+  EXPECT_EQ(apptest::Count(after, "type \"Casing 22x120 mitred\", distance 0.0470, material \"Paint - White\""), 14u)
+      << after;
+  const auto was = TrimBlocks(before), is = TrimBlocks(after);
+  ASSERT_EQ(was.size(), 14u);
+  ASSERT_EQ(is.size(), 14u);
+  int moved = 0;
+  for (const auto& [opening, block] : is) {
+    ASSERT_EQ(was.count(opening), 1u) << opening;
+    if (block == was.at(opening)) continue;
+    ++moved;
+    EXPECT_NE(block.find("at 7.400"), std::string::npos) << block;
+    const std::vector<double> from = TrimXs(was.at(opening)), to = TrimXs(block);
+    ASSERT_EQ(from.size(), to.size()) << block;
+    ASSERT_FALSE(from.empty());
+    for (std::size_t i = 0; i < from.size(); ++i) EXPECT_NEAR(to[i] - from[i], 0.4, 0.0015) << i << "\n" << block;
+  }
+  EXPECT_EQ(moved, 1) << "only the moved window's set changed";
+}
