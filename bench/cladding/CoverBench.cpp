@@ -21,6 +21,7 @@
 #include "Cladding/CoverTypes.hpp"
 #include "Cladding/CoverUpdate.hpp"
 #include "Cladding/Install.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "Plank/OpEnv.hpp"
 #include "SpHost/Host.hpp"
 

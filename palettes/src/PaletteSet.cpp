@@ -1,7 +1,8 @@
 // The palette set: toggling each palette type, closing, refreshing and re-titling
 // every open palette. The palettes of parts not yet in this module are doubles: a
 // palette of the right identifier and title that opens and closes like the others.
-// The weatherboard palette (type 3) joins the set when the weatherboards install.
+// The weatherboard palette (type 3) takes its type over when the weatherboards
+// install (InstallCladding), as the element palette does.
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
@@ -39,6 +40,7 @@ struct DoubleType {
   CFramePaletteDouble* open;
 };
 DoubleType gDoubles[] = {{kPalElement, PaletteId::Element, "Element tools", nullptr},
+                         {kPalWeatherboard, PaletteId::Weatherboard, "Weatherboards", nullptr},
                          {kPalTruss, PaletteId::Truss, "Truss tools", nullptr},
                          {kPalFoundation, PaletteId::Sixth, "Foundation drawings", nullptr},
                          {kPalMachining, PaletteId::Count, "Machinings", nullptr},

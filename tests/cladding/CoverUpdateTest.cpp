@@ -59,6 +59,23 @@ TEST_F(CoverUpdate, AMovedWindowsSetFollowsAndTheOthersStay) {
   EXPECT_NEAR(SetLeft(a), 1.5 - 0.4 - 0.6, 1e-6);
 }
 
+// A wall moved across its line keeps its sets: their lines still fit, the planks
+// move with the face and the set data takes the new plane.
+TEST_F(CoverUpdate, AWallMovedAlongItsNormalKeepsItsSetsAndMovesThem) {
+  Covered();
+  const API_Guid holderA = OnlyHolder(a);
+  std::map<std::string, double> ys;
+  for (const Laid& l : LaidPlanks()) ys[GS::Guid(l.guid).ToString()] = l.box.yMin;
+  ASSERT_EQ(Host().UserMove({wall}, {0, -0.2, 0}), NoError);
+  EXPECT_TRUE(OnlyHolder(a) == holderA) << LogText();
+  const auto planks = LaidPlanks();
+  ASSERT_EQ(planks.size(), 8u);
+  for (const Laid& l : planks) EXPECT_NEAR(l.box.yMin, ys[GS::Guid(l.guid).ToString()] - 0.2, 1e-6);
+  CoverHolderRecord r;
+  ASSERT_TRUE(GetCoverDataOfElem(r, a));
+  EXPECT_NEAR(r.plane.origin[1], -0.2, 1e-9);
+}
+
 TEST_F(CoverUpdate, DeletingAWallDeletesItsSetsAndMakesNone) {
   Covered();
   ASSERT_EQ(Host().UserDelete({wall}), NoError);

@@ -63,8 +63,13 @@ std::string Text(const SpHost::Element& e, const char* name) {
 
 // The demo's rafters: the tilted planks (the floors' other planks lie level) that no
 // element on the upper floor made (F1, W6: their studs, plates and boards stand tilted).
+// The weatherboards' window and door trims (their timbers Trim-... and Block-...).
+bool IsTrim(const SpHost::Element& e) {
+  const std::string id = Text(e, "iMatId");
+  return id.rfind("Trim-", 0) == 0 || id.rfind("Block-", 0) == 0;
+}
 bool IsRafter(const SpHost::Element& e) {
-  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
+  return !IsTrim(e) && std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
          e.memo.idText.rfind(u"F1", 0) != 0;
 }
 // A rafter of the south slope: it runs northwards up the slope.
@@ -176,7 +181,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
       {"the data folder's library", "", true, "library: 17 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
-      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
+      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
       {"with a broken add-on", TEST_ADDON_BAD_VERSION, false, "version word"},
@@ -372,9 +377,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   int porch = 0;   // the porch's planks, south of the front wall
   int studs = 0;   // the stud and its copies, standing east of the inner wall
   int framed = 0;  // the walls' elements' planks (page 1's "Create planks"): elements.txt lists them
+  int trims = 0;   // the weatherboards' trims round the outer walls' windows and doors
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
+    if (IsTrim(e)) {
+      ++trims;
+      continue;
+    }
     if (IsElementPlank(e)) {
       ++framed;
       continue;
@@ -434,10 +444,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W4's copy keeps the copied boards (16) and insulation.
   const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u)
+            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
+                std::size_t(trims))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
-         "their boards and insulation, and W1's weight marker";
+         "their boards and insulation, W1's weight marker and the weatherboards' trims";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing;
@@ -924,18 +935,22 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   // the three planks.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::vector<double> lengths;
+  std::size_t upperTrims = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1 &&
-        !IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
-      lengths.push_back(e.rec.object.xRatio);
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1) {
+      if (IsTrim(e))
+        ++upperTrims;
+      else if (!IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
+        lengths.push_back(e.rec.object.xRatio);
+    }
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u))
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
-         "boards";
+         "boards; the weatherboards' trims";
 }
 
 // Under the roof's east slope the user lays a rafter the same way; with it and the
@@ -1313,7 +1328,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   int saved = 0;
   for (const SpHost::Element& e : host.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part &&
-        e.rec.header.floorInd <= 1) {
+        e.rec.header.floorInd <= 1 && !IsTrim(e)) {  // the trims show their paint's colour
       const std::string id = Utf8(e.memo.idText);
       ++planks[(id.empty() ? "" : id + " ") + Text(e, "iMatId")];
       ++saved;
