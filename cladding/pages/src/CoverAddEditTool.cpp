@@ -9,12 +9,14 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/Services.hpp"
+#include "Drawings/Listings.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlUi/IconList.hpp"
 #include "KlUi/Messages.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
 #include "SpText/Tokens.hpp"
 
@@ -72,9 +74,6 @@ CFrameCoverAddEditTool::CFrameCoverAddEditTool(CFrameToolPaletteBase& palette, D
   HostInteraction_SetUpUserControl(&material1_);
   HostInteraction_SetUpUserControl(&material2_);
   recreateText_ = recreate_.GetText().substr(0, 128);
-  // The quantity takeoff runs the listing script's "Cover" listing; the listing run
-  // is not part of this module yet, so the button stays off until it is.
-  quantities_.Disable();
   UpdateRecreateButton();
 }
 
@@ -316,8 +315,17 @@ void CFrameCoverAddEditTool::RunRecreate() {
 }
 
 void CFrameCoverAddEditTool::RunQuantityTakeoff() {
-  // The listing run (the listing script's first "Cover" listing over all planks)
-  // joins here once the listings are part of the module; the button is off until then.
+  CFrameListingResult result;
+  CFrameOpEnv env(services_, true);
+  if (RunEnvCommand(env, false, [&] { result = RunListing(env.Context(), ListingOfClass(kCoverListingClass)); }) !=
+      NoError)
+    return;
+  // A script that does not load has said why already.
+  if (result.status == CFrameListingResult::Status::NoDescriptor) {
+    kl::InfoBox("%s", "Cannot find default cover listing");
+  } else if (result.status == CFrameListingResult::Status::Ran) {
+    status_.SetText(services_.Format(kStrWorkedOn, int(result.planks)));
+  }
 }
 
 void CFrameCoverAddEditTool::OnSelectionChanged(const HostElementRecord* element, const HostSelectionChangeRecord*) {

@@ -11,6 +11,7 @@
 #include "DG/Button.hpp"
 #include "DG/User.hpp"
 #include "Palettes/PaletteFramework.hpp"
+#include "SpSystem/FileDialogs.hpp"
 
 namespace covertest {
 namespace {
@@ -148,6 +149,39 @@ TEST_F(CoverPage, AMaterialChangeReachesOnlyItsSidesSets) {
     EXPECT_EQ(r.side.materialIndex, r.side.sideFlag == 1 ? 2 : 0) << int(r.side.sideFlag);
   }
   EXPECT_EQ(Related(side2Holder, kRelCoverMember), side2Planks) << "side 2 untouched";
+}
+
+// "Quantity takeoff..." runs the listing script's weatherboard listing over every plank
+// of the model: the status counts the planks handed to it, the file lists the trims
+// alone. A listing script without such a listing is named in an information box.
+TEST_F(CoverPage, TheQuantityTakeoffRunsTheListingScriptsWeatherboardListing) {
+  const API_Guid wall = Wall();
+  ASSERT_EQ(Create({Window(wall, 3.0)}, Settings1("T")), NoError);
+  PlacePlank();  // the user's own, no weatherboard
+  Open();
+  Select({});
+  const std::string list = Test().Root() + "takeoff.csv";
+  SpSystem::QueueFileDialogAnswer(list);
+  DG::User::Click(*palette, At(I::kQuantities));
+  EXPECT_TRUE(SpSystem::MessageBoxLog().empty()) << SpSystem::MessageBoxLog().back().text;
+  EXPECT_EQ(Text(I::kStatus), "Worked on 5 element(s).");
+  std::ifstream in(list);
+  std::string line, total;
+  while (std::getline(in, line))
+    if (line.rfind("total;", 0) == 0) total = line;
+  EXPECT_EQ(total.substr(0, 11), "total;;;;4;") << "the four trims, not the user's plank: " << total;
+
+  std::ofstream(GetUserSettingsPath(Settings().Block(), "SparvikListing.lua"))
+      << "gtblListings = {{strName = \"Other\", strUIClass = \"Walls\", strOnInitFunc = \"OnInit\",\n"
+         "  strOnSaveListFunc = \"OnSaveList\", nSorting = 0}}\n"
+         "function OnInit() return \"x\", \"txt\" end\nfunction OnSaveList() end\n";
+  SpSystem::ClearMessageBoxes();
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  DG::User::Click(*palette, At(I::kQuantities));
+  ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Cannot find default cover listing");
+  EXPECT_EQ(Text(I::kStatus), "");
+  EXPECT_EQ(SpSystem::PendingFileDialogAnswers(), 0u);
 }
 
 }  // namespace

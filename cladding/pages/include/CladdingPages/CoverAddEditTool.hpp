@@ -26,6 +26,8 @@ class CFrameServices;
 constexpr Int32 kMaterialControlKind = 16;
 // The page's dialog resource, after the language base.
 constexpr Int32 kCoverPageRes = 21;
+// The UI class of the listing script's weatherboard listing.
+constexpr const char* kCoverListingClass = "Cover";
 
 class CFrameCoverAddEditTool : public CFrameListeningPage {
  public:
@@ -78,6 +80,9 @@ class CFrameCoverAddEditTool : public CFrameListeningPage {
 
   void RunCreate(int code);
   void RunRecreate();
+  // The listing script's first listing of the class "Cover" over the planks of the
+  // whole model (the selection's when there is one), as one command; the status
+  // shows how many planks it was handed.
   void RunQuantityTakeoff();
 
   // The type popups' entries: -1 for "None", else the index of the type in the file.
