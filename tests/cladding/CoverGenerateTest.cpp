@@ -87,6 +87,52 @@ TEST_F(CoverGenerate, TwoRulesOnOneLineLayOnTheLaterOffset) {
   }
 }
 
+// An expression reads the symbols of the line it is evaluated for, in lineoff and in
+// the lengthening alike: a window and a door of equal height 0.1 apart make one face,
+// whose lines keep their own opening's jamb depth (the frames differ, so do they).
+TEST_F(CoverGenerate, ExpressionsReadTheSymbolsOfTheirOwnLine) {
+  const std::string join = R"(<lines><combinelines><combine maxdist="0.15"/></combinelines></lines>)";
+  WriteTypes(TypesFile(SimpleType("Extend", Rule("vertical", "group=\"side\" extend=\"jamb_depth + wall_distance\"")) +
+                           SimpleType("Offset", Rule("vertical", "group=\"side\" lineoff=\"jamb_depth\"")),
+                       join));
+  const API_Guid wall = Wall();
+  const API_Guid window = Window(wall, 1.5, 1.2, 2.1, 0.0);  // 0.9 .. 2.1
+  Door(wall, 2.65);                                             // 2.2 .. 3.1
+  // On the left face the depth is the wall's thickness less the frame's position and
+  // thickness.
+  CFrameCoverToolSettings settings = Settings1("Extend", 0.047);
+  settings.placement = kCoverPlaceLeft;
+  ASSERT_EQ(Create({wall}, settings), NoError) << LogText();
+  ASSERT_EQ(Holders(window).size(), 1u) << "one set for both";
+  CoverHolderRecord r;
+  ASSERT_TRUE(GetCoverDataOfElem(r, window));
+  // The outer sides: the window's left, the door's right.
+  const CFrameCoverLine* outer[2] = {nullptr, nullptr};
+  for (const CFrameCoverLine& l : r.lines) {
+    if (std::fabs(l.x1 - l.x2) > 1e-9) continue;
+    if (outer[0] == nullptr || l.x1 < outer[0]->x1) outer[0] = &l;
+    if (outer[1] == nullptr || l.x1 > outer[1]->x1) outer[1] = &l;
+  }
+  ASSERT_TRUE(outer[0] && outer[1]);
+  ASSERT_NEAR(outer[0]->x1, 0.9, 0.02);
+  ASSERT_NEAR(outer[1]->x1, 3.1, 0.02);
+  ASSERT_GT(std::fabs(outer[0]->jamb - outer[1]->jamb), 0.001) << "the fixture's depths differ";
+  auto sides = Group("side");
+  std::sort(sides.begin(), sides.end(), [](const Laid& p, const Laid& q) { return p.x1 < q.x1; });
+  ASSERT_GE(sides.size(), 2u);
+  for (int k : {0, 1}) {
+    const Laid& l = k == 0 ? sides.front() : sides.back();
+    EXPECT_NEAR(l.Length(), std::fabs(outer[k]->y2 - outer[k]->y1) + 2 * (outer[k]->jamb + 0.047), 1e-9) << k;
+  }
+  settings.side1.SetTypeId("Offset");
+  ASSERT_EQ(Create({wall}, settings), NoError) << LogText();
+  sides = Group("side");
+  std::sort(sides.begin(), sides.end(), [](const Laid& p, const Laid& q) { return p.x1 < q.x1; });
+  ASSERT_GE(sides.size(), 2u);
+  EXPECT_NEAR(sides.front().x1, outer[0]->x1 - outer[0]->jamb, 1e-9) << "outward of the window's side";
+  EXPECT_NEAR(sides.back().x1, outer[1]->x1 + outer[1]->jamb, 1e-9) << "outward of the door's side";
+}
+
 // A horizontal line (dy = 0): extendtop lengthens its end, extendbot its start; for
 // the head (running right to left) the end is its left end.
 TEST_F(CoverGenerate, ExtendTopAndBottomOfAHorizontalLine) {
@@ -148,6 +194,24 @@ TEST_F(CoverGenerate, IdsComeFromTheSampleWithTheOpeningsId) {
   ASSERT_EQ(Create({window}, Settings1("Bad")), NoError) << LogText();
   EXPECT_EQ(Planks().size(), 4u);
   EXPECT_NE(LogText().find("Weatherboards, bad idstr=--- - cannot assign IDs"), std::string::npos) << LogText();
+}
+
+// Without the file's "newplank" settings the planks are made; each one notes the
+// missing path once, naming the file.
+TEST_F(CoverGenerate, WithoutTheFilesNewPlankSettingsEachPlankNotesThem) {
+  WriteTypes(R"(<sparvik><cover><settings><plank><misc minlen="0.05"/></plank></settings><covertypes>)" +
+             SimpleType("T", Rule("*", "group=\"c\"")) + "</covertypes></cover></sparvik>");
+  const API_Guid wall = Wall();
+  Window(wall, 3.0);
+  ASSERT_EQ(Create({wall}, Settings1("T")), NoError) << LogText();
+  EXPECT_EQ(CountGroup("c"), 4u);
+  const std::string log = LogText();
+  std::size_t notes = 0;
+  for (std::size_t at = log.find("Path cover/settings/newplank is missing."); at != std::string::npos;
+       at = log.find("Path cover/settings/newplank is missing.", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 4u) << log;
+  EXPECT_NE(log.find(kCoverTypesFileName), std::string::npos) << log;
 }
 
 // A face whose program makes no plank keeps no set; the set it replaces goes.

@@ -76,6 +76,42 @@ TEST_F(CoverUpdate, AWallMovedAlongItsNormalKeepsItsSetsAndMovesThem) {
   EXPECT_NEAR(r.plane.origin[1], -0.2, 1e-9);
 }
 
+// An opening whose ID the user changed gets its set anew, although its lines still fit:
+// its trims' IDs are made from the opening's. The other covered window's set stays.
+TEST_F(CoverUpdate, AnOpeningsNewIdRenewsItsSet) {
+  WriteTypes(TypesFile(SimpleType("T", Rule("*", "group=\"c\""), " idstr=\"W-#parentid#-01\"")));
+  wall = Wall();
+  a = Window(wall, 1.5, 1.2, 1.2, 0.9, u"A1");
+  b = Window(wall, 3.0, 1.2, 1.2, 0.9, u"B1");
+  ASSERT_EQ(Create({a, b}, Settings1("T")), NoError) << LogText();
+  const API_Guid holderA = OnlyHolder(a), holderB = OnlyHolder(b);
+  SpHost::EditStep rename;
+  rename.kind = SpHost::EditStep::Edit;
+  rename.guids = {b};
+  rename.idText = u"B2";
+  ASSERT_EQ(Host().UserEdit("Window Selection Settings", {rename}), NoError);
+  EXPECT_TRUE(OnlyHolder(a) == holderA);
+  const API_Guid renewed = OnlyHolder(b);
+  EXPECT_FALSE(renewed == holderB) << LogText();
+  const std::vector<API_Guid> members = Related(renewed, kRelCoverMember);
+  ASSERT_EQ(members.size(), 4u);
+  for (const PlankSeen& p : Planks())
+    if (std::find(members.begin(), members.end(), p.guid) != members.end())
+      EXPECT_EQ(p.id.rfind("W-B2-0", 0), 0u) << p.id;
+}
+
+// A window placed in a covered wall starts the update of the wall's covered openings;
+// it gets no weatherboards of its own.
+TEST_F(CoverUpdate, ANewWindowInACoveredWallGetsNone) {
+  Covered();
+  const API_Guid holderA = OnlyHolder(a), holderB = OnlyHolder(b);
+  const API_Guid added = Window(wall, 0.7, 0.6);
+  EXPECT_TRUE(Holders(added).empty());
+  EXPECT_EQ(Planks().size(), 8u) << LogText();
+  EXPECT_TRUE(OnlyHolder(a) == holderA);
+  EXPECT_TRUE(OnlyHolder(b) == holderB);
+}
+
 TEST_F(CoverUpdate, DeletingAWallDeletesItsSetsAndMakesNone) {
   Covered();
   ASSERT_EQ(Host().UserDelete({wall}), NoError);

@@ -16,6 +16,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ struct EditStep {
   // width and height; a size below 0 stays as it is.
   std::vector<Param> params;
   double a = -1.0, b = -1.0;
+  // Edit: the element's ID as the settings dialog's ID field sets it; none: kept.
+  std::optional<std::u16string> idText;
 };
 
 class Host {
