@@ -1523,4 +1523,16 @@ TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
     for (std::size_t i = 0; i < from.size(); ++i) EXPECT_NEAR(to[i] - from[i], 0.4, 0.0015) << i << "\n" << block;
   }
   EXPECT_EQ(moved, 1) << "only the moved window's set changed";
+  // "Quantity takeoff..." after the move: the listing script's weatherboard listing
+  // totals every trim of both floors, and the page's status counts the planks the
+  // listing was handed (the house's, trims included).
+  const std::size_t trims = apptest::Count(after, "      plank \"");
+  ASSERT_GT(trims, 0u) << after;
+  const std::string takeoff = apptest::ReadFile(options.outDir + "/weatherboards.csv");
+  const std::size_t total = takeoff.rfind("\ntotal;;;;");
+  ASSERT_NE(total, std::string::npos) << takeoff;
+  EXPECT_EQ(std::atoi(takeoff.c_str() + total + 10), int(trims)) << takeoff;
+  const std::string status = apptest::ReadFile(options.outDir + "/weatherboard-takeoff.txt");
+  ASSERT_EQ(status.rfind("Worked on ", 0), 0u) << status;
+  EXPECT_GT(std::atoi(status.c_str() + 10), int(trims)) << status;
 }
