@@ -48,7 +48,7 @@ double Param(kl::CParamHandler& params, const char* name, bool* has = nullptr) {
 }  // namespace
 
 CFrameCoverOpeningScript::CFrameCoverOpeningScript(const CFrameCmdContext& ctx, CFrameCoverXml& types)
-    : ctx_(ctx), types_(types), lua_(false, false) {}
+    : ctx_(ctx), types_(types), lua_(ctx, false, false) {}
 
 CFrameCoverOpeningScript::~CFrameCoverOpeningScript() {
   if (lua_State* L = lua_.State())

@@ -259,7 +259,7 @@ void RunCoverScriptPlanks(CFrameCoverPlankList& list, const XMLItem& given, cons
   if (face.geo.lines.empty()) return;
   CFrameCoverPlankEval eval;
   eval.wallDistance = face.side.distance;
-  CFrameLuaHandler lua(false, false);
+  CFrameLuaHandler lua(list.Ctx(), false, false);
   const CPlanePoly plane = face.plane.ToPlanePoly();
   XMLItem node = given;
   if (const char* ref = given.GetAttr("ref")) node = list.Types().Root().GetChildByPathX(ref);
@@ -505,7 +505,7 @@ class PlankEndRun {
 
   CFrameCoverPlankList& list_;
   double reach_;
-  CFrameLuaHandler lua_{false, false};
+  CFrameLuaHandler lua_{list_.Ctx(), false, false};
   XMLItem loadedNode_;
   bool loaded_ = false;
   int defaults_[3] = {0, 0, 0};
