@@ -13,7 +13,13 @@
 # #include of a library's sources and headers that names a header of one of our
 # libraries names its own or one of a library it links itself: a header reached only
 # through another library's links is an undeclared use. A header of a library in a
-# higher layer is refused even where a link would allow it.
+# higher layer is refused even where a link would allow it. The same test refuses an
+# ambient call (Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX, GetPlankX) in a
+# library of SPARVIK_CONTEXT_ONLY and a test of two or more different machining or
+# operation kinds in one function outside the kind lists. The test
+# "layering_symbols" (cmake/SymbolCheck.py, over the built static libraries with
+# nm) refuses a member defined outside the library that declares its class and a
+# symbol a library uses that only a library it may not use defines.
 
 set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
 
@@ -35,6 +41,17 @@ set(SPARVIK_ADDON_LAYERS
   "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"
   "module:module")
+
+# The libraries that take the command context (Plank/CmdContext.hpp) or the services
+# (Core/Services.hpp) as parameters and never reach for them: their folders, one per
+# line. A library joins when it has converted.
+set(SPARVIK_CONTEXT_ONLY
+  cladding
+  drawings
+  trusses
+  foundationdrawings
+  boards
+  script)
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names
@@ -257,7 +274,8 @@ function(sparvik_check_layering)
 
   # The manifest the include check reads.
   set(manifest "# Written by cmake/Layering.cmake; read by cmake/LayeringCheck.cmake.\n")
-  string(APPEND manifest "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\nset(LAYER_LIBRARIES ${checked})\n")
+  string(APPEND manifest "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\nset(LAYER_LIBRARIES ${checked})\n"
+                         "set(LAYER_CONTEXT_ONLY ${SPARVIK_CONTEXT_ONLY})\n")
   foreach(t IN LISTS checked)
     _sparvik_own_includes(${t} includes)
     _sparvik_checked_files(${t} "${includes}" files)
@@ -273,4 +291,29 @@ function(sparvik_check_layering)
   add_test(NAME layering
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/layering/manifest.cmake
                    -P ${PROJECT_SOURCE_DIR}/cmake/LayeringCheck.cmake)
+
+  # The manifest the symbol check reads: the static libraries in the table's order.
+  set(symbols "")
+  foreach(t IN LISTS listed)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+      continue()
+    endif()
+    _sparvik_layer(${t} rank)
+    _sparvik_own_includes(${t} includes)
+    _sparvik_checked_files(${t} "${includes}" files)
+    string(APPEND symbols "lib\t${t}\t${rank}\t${rank_NAME}\t$<TARGET_FILE:${t}>\n")
+    foreach(f IN LISTS files)
+      string(APPEND symbols "file\t${t}\t${f}\n")
+    endforeach()
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layering/symbols.txt CONTENT "${symbols}")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME layering_symbols
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/SymbolCheck.py
+                   ${PROJECT_BINARY_DIR}/layering/symbols.txt)
 endfunction()
+

@@ -117,13 +117,17 @@ foreach(lib IN LISTS LAYER_LIBRARIES)
 endforeach()
 list(REMOVE_DUPLICATES kind_defs)
 set(kind_codes "McCode::[A-Za-z0-9_]+")
+set(mc_numbers "")
+set(op_names "")
 foreach(def IN LISTS kind_defs)
   file(STRINGS ${def} rows REGEX "^SP_(MC_CODE|OP_KIND)\\(")
   foreach(row IN LISTS rows)
     if(row MATCHES "^SP_MC_CODE\\(([0-9]+),")
       string(APPEND kind_codes "|${CMAKE_MATCH_1}")
+      list(APPEND mc_numbers ${CMAKE_MATCH_1})
     elseif(row MATCHES "^SP_OP_KIND\\([0-9]+, *([A-Za-z0-9_]+),")
       string(APPEND kind_codes "|kOp${CMAKE_MATCH_1}")
+      list(APPEND op_names kOp${CMAKE_MATCH_1})
     endif()
   endforeach()
 endforeach()
@@ -132,6 +136,93 @@ sp_scan_code_lines("(^|[^A-Za-z0-9_])case[ \t]+(${kind_codes})[ \t]*:" "case[ \t
 if(kind_cases GREATER 0)
   message(FATAL_ERROR "layering: ${kind_cases} case(s) on a machining or operation code outside the kind "
                       "lists (give the kind's class or its list the difference):\n${report}")
+endif()
+
+# Nor does a function test a thing's kind against two or more different codes
+# (`mc.Is(McCode::Groove) || mc.Is(McCode::Drill)`, `type == kOpTenon ... type ==
+# kOpLap`, `TypeCode() == 301`): such a chain is a per-kind fact outside the lists,
+# and belongs in the kind's descriptor or class. A single test (a filter on one kind)
+# is no chain. A function is what lies between two lines that start with "}" (the
+# code's layout puts a function's closing brace there).
+# One pattern per form (a regular expression here holds few groups).
+set(kind_tests "Is\\([ \t]*McCode::[A-Za-z0-9_]+[ \t]*\\)"
+               "[=!]=[ \t]*(int[ \t]*\\()?McCode::[A-Za-z0-9_]+"
+               "McCode::[A-Za-z0-9_]+\\)?[ \t]*[=!]=")
+if(op_names)
+  list(JOIN op_names "|" op_alternatives)
+  list(APPEND kind_tests "[=!]=[ \t]*(${op_alternatives})([^A-Za-z0-9_]|$)" "(${op_alternatives})[ \t]*[=!]=")
+endif()
+if(mc_numbers)
+  list(JOIN mc_numbers "|" mc_alternatives)
+  list(APPEND kind_tests "TypeCode\\(\\)[ \t]*[=!]=[ \t]*(${mc_alternatives})([^0-9]|$)")
+endif()
+set(kind_chains 0)
+set(report "")
+foreach(lib IN LISTS LAYER_LIBRARIES)
+  foreach(file IN LISTS LAYER_${lib}_FILES)
+    if(NOT EXISTS ${file} OR NOT file MATCHES "\\.(cpp|hpp|h)$")
+      continue()
+    endif()
+    file(READ ${file} text)
+    if(NOT text MATCHES "McCode::|kOp|TypeCode")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${LAYER_ROOT} ${file})
+    string(REGEX REPLACE "[][;\\]" " " text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    list(APPEND lines "}")  # the file's end closes its last piece
+    set(codes "")
+    set(found "")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      set(tests "")
+      foreach(pattern IN LISTS kind_tests)
+        string(REGEX MATCHALL "${pattern}" more "${code}")
+        list(APPEND tests ${more})
+      endforeach()
+      if(tests)
+        foreach(t IN LISTS tests)
+          if(t MATCHES "(McCode::[A-Za-z0-9_]+|kOp[A-Za-z0-9_]+)")
+            list(APPEND codes ${CMAKE_MATCH_1})
+          elseif(t MATCHES "([0-9]+)[^0-9]*$")
+            list(APPEND codes ${CMAKE_MATCH_1})
+          endif()
+        endforeach()
+        string(STRIP "${code}" code)
+        string(APPEND found "  ${rel}: ${code}\n")
+      endif()
+      if(line MATCHES "^}")
+        list(REMOVE_DUPLICATES codes)
+        list(LENGTH codes distinct)
+        if(distinct GREATER 1)
+          string(APPEND report "${found}")
+          math(EXPR kind_chains "${kind_chains} + 1")
+        endif()
+        set(codes "")
+        set(found "")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(kind_chains GREATER 0)
+  message(FATAL_ERROR "layering: ${kind_chains} function(s) testing two or more machining or operation kinds "
+                      "outside the kind lists (give the kinds a column of their list or the difference to "
+                      "their class):\n${report}")
+endif()
+
+# A library of the context-only list (LAYER_CONTEXT_ONLY: folders from the root)
+# takes the command context or the services as a parameter: no file of it calls
+# Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX or GetPlankX. A member of that
+# name (page.Settings(), list.GetElemX(i, record)) and a comment are not such calls.
+if(LAYER_CONTEXT_ONLY)
+  list(JOIN LAYER_CONTEXT_ONLY "|" context_folders)
+  sp_scan_code_lines("(^|[^A-Za-z0-9_.>])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
+                     "GetOpEnvX|GetElemX|GetPlankX|Newest|Settings" "^(${context_folders})/" ON
+                     context_calls report)
+  if(context_calls GREATER 0)
+    message(FATAL_ERROR "layering: ${context_calls} ambient call(s) in a library that takes the command context "
+                        "(hand the function the CFrameCmdContext or the CFrameServices it needs):\n${report}")
+  endif()
 endif()
 
 # The operations are handed the planks and the container they work on (a plank
@@ -144,5 +235,6 @@ if(ambient_calls GREATER 0)
                       "its plank list or container instead):\n${report}")
 endif()
 
-message(STATUS "layering: every include stays within its library's declared dependencies, no case "
-               "dispatches on a kind's code outside its list, and no operation reaches for the environment")
+message(STATUS "layering: every include stays within its library's declared dependencies, no case or "
+               "chain of tests dispatches on a kind's code outside its list, no context-only library and "
+               "no operation reaches for the environment")

@@ -1,4 +1,4 @@
-// A damaged plank among its partners: the demo's front sill cut in two with a scarf
+// A damaged plank among its partners: the sample house's front sill cut in two with a scarf
 // (a cut pair) and a beam grooved for its joist, in the stand-in host with the
 // add-on's core. The input is a list of edits of one sill piece's whole stored
 // state (its placement parameters, its machining table iMc / iMcStr, its data image
@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
-#include "Demo/DemoCutCommand.hpp"
+#include "HouseSteps.hpp"
 #include "WallPlates.hpp"
-#include "Demo/DemoFloorCommands.hpp"
 #include "Core/Lifecycle.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlUi/LogWnd.hpp"

@@ -1,9 +1,8 @@
 // The demo's add-on steps: the module is loaded and plays the demo's scenario,
 // app/scenarios/demo.scn (the user's steps on the sample house, commented there);
-// then the timber planks the steps placed are counted, the copy texts the demo's
-// commands put on the clipboard are written out in turn (machinings.txt,
-// joints.txt, porch.txt, projection.txt), and the configuration file the add-on
-// wrote is read back and its settings record shown.
+// then the timber planks the steps placed are counted, the element edges the
+// selection automation put on the clipboard are handed on for elements.txt, and the
+// configuration file the add-on wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 #include "SavedBlocks.hpp"
 
@@ -40,7 +39,7 @@ constexpr std::size_t kMainOpen = 4;
 constexpr std::size_t kMainPage = 284;
 
 // The data folder's timber plank part (library/TimberPlank.xml), whose objects the
-// add-on's demo command places.
+// demo's steps place.
 constexpr const char* kTimberPlankPart = "B42736C9-1A6B-4166-BC7C-6F3634E90C73";
 
 // The model's timber planks; -1 when the part is not loaded.
@@ -127,13 +126,12 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   const int placed = CountTimberPlanks(host, &projectionCopies, &trims) - planksBefore;
   if (planksBefore >= 0)
     log.push_back(
-        "demo commands: " + std::to_string(placed) + " timber planks placed, " +
+        "demo steps: " + std::to_string(placed) + " timber planks placed, " +
         std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these) and " +
         std::to_string(projectionCopies) + (projectionCopies == 1 ? " projection copy" : " projection copies") +
         " on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
         "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
-        "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
-        "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "
+        "into a header and two lapped planks; the porch's posts, beam and joists and the stud converted "
         "into planks, the stud multiplied along the inner wall; five rafters under the roof's south slope "
         "and one under its east slope added through "
         "the plank palette, and the hip rafter between them; a ridge board under the ridge, backed by a "
@@ -153,26 +151,10 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
                   std::to_string(exported.bodies) + " bodies, " + std::to_string(exported.triangles) + " triangles, " +
                   std::to_string(exported.materials) + " materials");
   }
-  // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
-  // the ground floor's, "dpcs" the porch's planks and the studs, "dpdp" the front
-  // sill's pieces and their projection copy after the user's move.
-  const char* const files[][2] = {
-      {kDemoMachiningsFile, "the upper floor's planks with their machinings and operations"},
-      {kDemoJointsFile, "the ground floor's planks with their joints' machinings and operations"},
-      {kDemoPorchFile, "the porch's planks with their sizes and the beam's grooves, the stud and its copies"},
-      {kDemoProjectionFile,
-       "the front sill's pieces after the user moved the first, and the second's projection copy"}};
-  const std::size_t copies = std::min<std::size_t>(SpSystem::ClipboardLog().size() - copiesBefore, std::size(files));
-  for (std::size_t k = 0; k < copies; ++k) {
-    const std::string path = dir + files[k][0];
-    const svg::WriteResult written = svg::WriteTextFile(path, SpSystem::ClipboardLog()[copiesBefore + k].text);
-    if (!written.ok) return Status::Fail(written.error);
-    log.push_back("wrote " + path + ": " + files[k][1]);
-  }
-  // The selection automation "List element edges" copied the element layers' edges
-  // and openings next: they follow the elements in elements.txt.
+  // The selection automation "List element edges" made the demo's first copy: the
+  // element layers' edges and openings, which follow the elements in elements.txt.
   if (elementEdges != nullptr) {
-    const std::size_t at = copiesBefore + std::size(files);
+    const std::size_t at = copiesBefore;
     *elementEdges = at < SpSystem::ClipboardLog().size() ? SpSystem::ClipboardLog()[at].text : std::string();
   }
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;

@@ -34,7 +34,7 @@ const char* const kHelp =
     "                         machinings.txt    the upper floor's planks, machinings, operations\n"
     "                         joints.txt        the ground floor's joints\n"
     "                         porch.txt         the porch's planks and the studs\n"
-    "                         projection.txt    the sill's pieces and their projection copy\n"
+    "                         projection.txt    the sill's pieces after the user's move\n"
     "                         roof.txt          the rafters, hip rafter and ridge board\n"
     "                         ridge-board.txt   the ridge board's machinings (its palette)\n"
     "                         mc-palette.txt    the machining palette's tree, step by step\n"

@@ -21,6 +21,7 @@
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "SavedPlanks.hpp"
 #include "ScenarioContext.hpp"
 #include "SpApp/AddOnCommands.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -258,6 +259,70 @@ void NeedFolderOf(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     throw ScenarioFault("cannot write \"" + path + "\": the folder \"" + folder.string() + "\" is missing");
+}
+
+// The text into a file of the output folder, after the file's own text with `add`
+// (a file not there yet starts empty): written beside it, then renamed over it.
+void WriteBesideAndRename(const std::string& path, const std::string& text, bool add) {
+  std::string before;
+  if (add) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string beside = path + ".writing";
+  {
+    std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+    out << before << text;
+    if (!out.flush()) throw ScenarioFault("cannot write \"" + beside + "\"");
+  }
+  std::error_code ec;
+  std::filesystem::rename(beside, path, ec);
+  if (ec) throw ScenarioFault("cannot replace \"" + path + "\": " + ec.message());
+}
+
+// "planks <file> [add] [<name> ...] [story=<n>] [head=length|sizes|extent]
+// [label=<text>]": the host's own reading of the add-on's timber planks, from the
+// model's elements, parameters and data blocks (SavedPlanks.hpp): the named planks
+// in the order named, or every timber plank of the story (the current one unless
+// given) in the model's order.
+void Planks(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"story", "head", "label"});
+  NeedArgs(line, 1, true);
+  const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
+  NeedFolderOf(path);
+  const bool add = line.args.size() > 1 && line.args[1] == "add";
+  const SpHost::Model& db = ctx.host.Db();
+  const Int32 part = saved::TimberPlankPart(db);
+  if (part == 0) throw ScenarioFault("the library has no timber plank part");
+  const auto timber = [&](const SpHost::Element& e) {
+    return !e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part;
+  };
+  std::vector<const SpHost::Element*> planks;
+  if (line.args.size() > (add ? 2u : 1u)) {
+    if (line.options.count("story")) throw ScenarioFault("story= is for all the story's planks, not named ones");
+    for (std::size_t k = add ? 2 : 1; k < line.args.size(); ++k) {
+      const SpHost::Element* e = db.Find(Named(ctx, line.args[k]));
+      if (e == nullptr || !timber(*e)) throw ScenarioFault("\"" + line.args[k] + "\" is no timber plank");
+      planks.push_back(e);
+    }
+  } else {
+    const Int16 story = line.options.count("story") ? StoryNumber(Option(line, "story", "")) : ctx.story;
+    for (const SpHost::Element& e : db.Elements())
+      if (timber(e) && e.rec.header.floorInd == story) planks.push_back(&e);
+  }
+  const std::string headWord = Option(line, "head", "");
+  const saved::PlankHead head = headWord.empty()          ? saved::PlankHead::kNone
+                                : headWord == "length"    ? saved::PlankHead::kLength
+                                : headWord == "sizes"     ? saved::PlankHead::kSizes
+                                : headWord == "extent"    ? saved::PlankHead::kExtent
+                                                          : throw ScenarioFault("head= takes length, sizes or extent, not \"" + headWord + "\"");
+  if ((head == saved::PlankHead::kSizes || head == saved::PlankHead::kExtent) && !line.options.count("label"))
+    throw ScenarioFault("head=" + headWord + " needs label=");
+  std::string text;
+  if (const Status st = saved::PlanksText(db, planks, head, Option(line, "label", ""), text); !st.ok)
+    throw ScenarioFault(st.error);
+  WriteBesideAndRename(path, text, add);
+  ctx.log->push_back("wrote " + std::to_string(planks.size()) + " timber plank(s) to " + path);
 }
 
 const std::map<std::string, Int32>& TypeWords() {
@@ -608,21 +673,10 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     NeedFolderOf(path);
     const std::optional<SpSystem::ClipboardRecord> clip = SpSystem::GetClipboard();
     if (!clip) throw ScenarioFault("the clipboard holds no text");
-    std::string before;
-    if (add) {
-      std::ifstream in(path, std::ios::binary);
-      if (in) before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string beside = path + ".writing";
-    {
-      std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-      out << before << clip->text;
-      if (!out.flush()) throw ScenarioFault("cannot write \"" + beside + "\"");
-    }
-    std::error_code ec;
-    std::filesystem::rename(beside, path, ec);
-    if (ec) throw ScenarioFault("cannot replace \"" + path + "\": " + ec.message());
+    WriteBesideAndRename(path, clip->text, add);
     ctx.log->push_back("wrote the clipboard to " + path);
+  } else if (v == "planks") {
+    Planks(ctx, line);
   } else if (v == "expect") {
     Expect(ctx, line);
   } else {

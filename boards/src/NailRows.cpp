@@ -141,73 +141,96 @@ void RemoveFills(const SFrameNailRowJob& job, const SFrameNailFace& face, const 
   if (inside.GetCount() > 0) free.Subtract(inside);
 }
 
+// The face of the plank behind (index 0..3) that faces the nailed side's target
+// face, or -1 (also without a target or for a side outside 1..4).
+int FacingFace(const SFrameNailFace& face, const SFrameNailTarget& plank, int side) {
+  if (face.target == nullptr || side < 1 || side > 4) return -1;
+  const Vec3D targetNormal = face.target->body.faces[side - 1].Normal();
+  for (int f = 0; f < 4; ++f)
+    if (plank.body.faces[f].Normal().Dot(targetNormal) > kCosOneDegree) return f;
+  return -1;
+}
+
+// Keeps nails off the grooves of the plank behind on its face w: a groove the row
+// crosses over half a spacing or more is cut out of the free stretch, a shorter
+// one blocks its stretch for the checker.
+void AvoidGrooves(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank, int w,
+                  const CLine2D& row, double spacing, const CFrameMcList& mcs, CIntervalSet& free) {
+  const double margin = job.settings.mindistmc;
+  std::vector<Seg2D> parts;
+  for (std::size_t i = 0; i < mcs.Count(); ++i) {
+    const CFrameMcBase& mc = mcs.At(i);
+    if (!mc.Is(McCode::Groove) || McInt(mc.par[8]) != w + 1) continue;
+    CklgeoPoly rect;
+    if (!CFrameMcGroove::SParams::Of(mc).GetPolygon(rect)) continue;
+    CklgeoPoly mapped;
+    for (const CklgeoVertex& v : rect.vertices) {
+      if (v.status & 0x10) break;
+      const Vec3D q = face.toFace.TransformPoint(plank.body.faces[w].PlaneToWorld(v.x, v.y));
+      mapped.AddPoint(q.x, q.y);
+    }
+    mapped.CloseContour();
+    if (!mapped.Finish()) continue;
+    mapped.ClipLine(row.x1, row.y1, row.x2, row.y2, parts, false, true, true, kClipTolerance);
+    if (parts.empty()) continue;
+    double p1 = row.length, p2 = 0;
+    for (const Seg2D& s : parts) {
+      for (double t : {nailrow::PositionOf(row, s.x1, s.y1), nailrow::PositionOf(row, s.x2, s.y2)}) {
+        p1 = std::min(p1, t);
+        p2 = std::max(p2, t);
+      }
+    }
+    p1 -= margin;
+    p2 += margin;
+    if (p2 - p1 >= spacing / 2) {
+      CIntervalSet cut(free.GetTolerance());
+      cut.Set(p1, p2);
+      free.Subtract(cut);
+    } else {
+      face.checker.blocked.Add(p1, p2);
+    }
+  }
+}
+
+// Keeps nails off the drillings of the plank behind that are drilled from the faces
+// beside its face w and come within the check distance of the target face.
+void AvoidDrillings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank, int side, int w,
+                    const CLine2D& row, const CFrameMcList& mcs, CIntervalSet& free) {
+  const CPlanePoly& targetFace = face.target->body.faces[side - 1];
+  const double margin = job.settings.mindistmc;
+  for (std::size_t i = 0; i < mcs.Count(); ++i) {
+    const CFrameMcBase& mc = mcs.At(i);
+    if (!mc.Is(McCode::Drill)) continue;
+    const int drillSide = McInt(mc.par[5]);
+    if (drillSide != ((w + 1) % 4) + 1 && drillSide != ((w + 3) % 4) + 1) continue;
+    const Vec3D centre = plank.body.faces[drillSide - 1].PlaneToWorld(mc.par[1], mc.par[2]);
+    const double delta = std::fabs(targetFace.plane.SignedDistance(centre));
+    const double r = mc.par[3] / 2 + margin;
+    if (!std::isfinite(delta) || !std::isfinite(r) || !(delta - r <= job.settings.distchecknails)) continue;
+    const Vec3D q = face.toFace.TransformPoint(centre);
+    const double x = nailrow::PositionOf(row, q.x, q.y);
+    double mx, my;
+    nailrow::PointAt(row, x, mx, my);
+    const double shift = delta - job.settings.distchecknails;  // to the left of the row
+    mx += -row.Uy() * shift;
+    my += row.Ux() * shift;
+    double t0 = x - r, t1 = x + r;
+    nailrow::CircleCut(row, mx, my, r, t0, t1);
+    CIntervalSet cut(free.GetTolerance());
+    cut.Set(t0, t1);
+    free.Subtract(cut);
+  }
+}
+
 // Keeps nails off the grooves and drillings of the plank behind.
 void AvoidMachinings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank, int side,
                      const CLine2D& row, double spacing, CIntervalSet& free) {
-  if (face.target == nullptr || side < 1 || side > 4) return;
-  const CPlanePoly& targetFace = face.target->body.faces[side - 1];
-  const Vec3D targetNormal = targetFace.Normal();
-  int w = -1;
-  for (int f = 0; f < 4 && w < 0; ++f)
-    if (plank.body.faces[f].Normal().Dot(targetNormal) > kCosOneDegree) w = f;
+  const int w = FacingFace(face, plank, side);
   if (w < 0) return;
   const CFrameMcList* mcs = plank.ReadMachinings();
   if (mcs == nullptr) return;
-  const double margin = job.settings.mindistmc;
-  std::vector<Seg2D> parts;
-  for (std::size_t i = 0; i < mcs->Count(); ++i) {
-    const CFrameMcBase& mc = mcs->At(i);
-    if (mc.Is(McCode::Groove)) {
-      if (McInt(mc.par[8]) != w + 1) continue;
-      CklgeoPoly rect;
-      if (!CFrameMcGroove::SParams::Of(mc).GetPolygon(rect)) continue;
-      CklgeoPoly mapped;
-      for (const CklgeoVertex& v : rect.vertices) {
-        if (v.status & 0x10) break;
-        const Vec3D q = face.toFace.TransformPoint(plank.body.faces[w].PlaneToWorld(v.x, v.y));
-        mapped.AddPoint(q.x, q.y);
-      }
-      mapped.CloseContour();
-      if (!mapped.Finish()) continue;
-      mapped.ClipLine(row.x1, row.y1, row.x2, row.y2, parts, false, true, true, kClipTolerance);
-      if (parts.empty()) continue;
-      double p1 = row.length, p2 = 0;
-      for (const Seg2D& s : parts) {
-        for (double t : {nailrow::PositionOf(row, s.x1, s.y1), nailrow::PositionOf(row, s.x2, s.y2)}) {
-          p1 = std::min(p1, t);
-          p2 = std::max(p2, t);
-        }
-      }
-      p1 -= margin;
-      p2 += margin;
-      if (p2 - p1 >= spacing / 2) {
-        CIntervalSet cut(free.GetTolerance());
-        cut.Set(p1, p2);
-        free.Subtract(cut);
-      } else {
-        face.checker.blocked.Add(p1, p2);
-      }
-    } else if (mc.Is(McCode::Drill)) {
-      const int drillSide = McInt(mc.par[5]);
-      if (drillSide != ((w + 1) % 4) + 1 && drillSide != ((w + 3) % 4) + 1) continue;
-      const Vec3D centre = plank.body.faces[drillSide - 1].PlaneToWorld(mc.par[1], mc.par[2]);
-      const double delta = std::fabs(targetFace.plane.SignedDistance(centre));
-      const double r = mc.par[3] / 2 + margin;
-      if (!std::isfinite(delta) || !std::isfinite(r) || !(delta - r <= job.settings.distchecknails)) continue;
-      const Vec3D q = face.toFace.TransformPoint(centre);
-      const double x = nailrow::PositionOf(row, q.x, q.y);
-      double mx, my;
-      nailrow::PointAt(row, x, mx, my);
-      const double shift = delta - job.settings.distchecknails;  // to the left of the row
-      mx += -row.Uy() * shift;
-      my += row.Ux() * shift;
-      double t0 = x - r, t1 = x + r;
-      nailrow::CircleCut(row, mx, my, r, t0, t1);
-      CIntervalSet cut(free.GetTolerance());
-      cut.Set(t0, t1);
-      free.Subtract(cut);
-    }
-  }
+  AvoidGrooves(job, face, plank, w, row, spacing, *mcs, free);
+  AvoidDrillings(job, face, plank, side, w, row, *mcs, free);
 }
 
 // Nails placed one by one over [o, t]: each as far along as the blocked positions

@@ -136,6 +136,21 @@ void CFrameBlocksXml::LoadObserver() {
   observer_ = std::move(lua);
 }
 
+bool CFrameBlocksXml::RunObserver(const char* plankRef, int reason, Int32& answer, std::string& error) {
+  answer = 0;
+  if (!ObserverIdle()) {
+    error = "no observer";
+    return false;
+  }
+  observerRunning_ = true;
+  char text[kScriptErrorSize] = "";
+  const bool called = observer_->CallFunction(true, nullptr, text, sizeof text, "OnPostClean", "si>i", plankRef,
+                                              static_cast<Int32>(reason), &answer);
+  observerRunning_ = false;
+  if (!called) error = text;
+  return called;
+}
+
 bool CFrameBlocksXml::ReloadIfChanged(bool logErrors) {
   if (!WasLoaded() || !IsChangedOnDisk()) return false;
   Load(logErrors);

@@ -95,7 +95,7 @@ void CFrameChangeRecord::TakePreviousParams() const {
 
 // --- recording -----------------------------------------------------------------------
 
-CFrameChangeRecord& CFrameChangeHandler::Find(const HostElementRecord& element) {
+CFrameChangeRecord& CFrameChangeHandler::Record(const HostElementRecord& element) {
   CFrameChangeRecord& change = changes_[element.header.guid];
   if (change.elemType == 0) {
     change.elemType = element.header.typeID;
@@ -115,7 +115,7 @@ HostElementMemo* CFrameChangeHandler::AddChange(const HostElementRecord& element
   if (IsSuspended()) return nullptr;
   if (notify.code >= HostEvent::UndoCreated && notify.code <= HostEvent::RedoDeleted) code |= kChangeIgnore;
   if ((code & kChangeIgnore) != 0) return nullptr;
-  CFrameChangeRecord& change = Find(element);
+  CFrameChangeRecord& change = Record(element);
   change.flags |= code;
   if (notify.previous != nullptr && !change.HasPrevious()) {
     change.previous = *notify.previous;

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "ACAPI/HostCalls.hpp"
@@ -82,6 +83,18 @@ std::string StoredId(IFrameRenumElem& object) {
 CFrameRenumHooks& RenumHooks() {
   static CFrameRenumHooks hooks;
   return hooks;
+}
+
+CFrameRenumSelectionCommand& RenumSelectionCommand() {
+  static CFrameRenumSelectionCommand command;
+  return command;
+}
+
+void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
+                                         Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
+  const CFrameRenumSelectionCommand& entry = RenumSelectionCommand();
+  if (!entry) throw std::logic_error("CFrameRenumElems::RenumberSelection: the palettes are not installed");
+  entry(libPart, status, key, targetsTextIndex, uniqueMode, guids);
 }
 
 // --- a plain host element -------------------------------------------------------------

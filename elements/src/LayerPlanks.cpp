@@ -19,6 +19,7 @@
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/Propagation.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 
 namespace {

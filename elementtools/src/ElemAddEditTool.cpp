@@ -1,6 +1,7 @@
 // The add and edit page of the element palette: its items, its settings record
 // "FEAE", what it shows of the selection and its item events (ElemAddEditTool.hpp).
-// The commands behind its buttons are in ElemAddEditOps.cpp.
+// The commands behind its buttons are ElemAddEditCommands.hpp's, run with the page
+// as their site.
 #include "ElementTools/ElemAddEditTool.hpp"
 
 #include <cmath>
@@ -42,8 +43,6 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 // Host user-control kind of a layer list (value: the layer's index).
 constexpr Int32 kLayerControl = 18;
-constexpr const char kSettingsTag[] = "FEAE";
-constexpr Int32 kSettingsVersion = 0;
 
 // Main texts.
 constexpr Int32 kStrSourceAnchors = 67;
@@ -52,6 +51,7 @@ constexpr Int32 kStrRecreateBoarding = 155;
 constexpr Int32 kStrOwnTypes = 165;
 constexpr Int32 kStrUnknown = 169;
 constexpr Int32 kStrReapplyType = 283;
+constexpr Int32 kStrWorkedOn = 72;
 
 // Icons of the update options that are on and off, and the bold style of an option
 // that is off.
@@ -153,19 +153,7 @@ std::string CFrameElemAddEditTool::Result() const { return result_.GetText(); }
 
 // --- settings ------------------------------------------------------------------------------
 
-void CFrameElemAddEditTool::LoadSettings(CFrameElemSettings& record) {
-  record.Clear();
-  const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kSettingsTag, &header, 1);
-  // The stored block is outside input: the converter copies at most the record and
-  // terminates every text within its field.
-  if (data != nullptr && header != nullptr)
-    LoadElemSettings(record, data, header->length, [](const std::string& line) { Settings().Log(nullptr, line.c_str()); });
-  kl::CAcadStoryInfo stories;
-  stories.Load();
-  if (record.elevationStoryIndex < stories.info.firstStory || record.elevationStoryIndex > stories.info.lastStory)
-    record.elevationStoryIndex = stories.info.actStory;
-}
+void CFrameElemAddEditTool::LoadSettings(CFrameElemSettings& record) { LoadStoredElemSettings(record); }
 
 void CFrameElemAddEditTool::GetSettings(CFrameElemSettings& record) {
   LoadSettings(record);
@@ -209,17 +197,108 @@ void CFrameElemAddEditTool::SaveSettings(CFrameElemSettings* record) {
   CFrameElemSettings local;
   CFrameElemSettings& r = record != nullptr ? *record : local;
   GetSettings(r);
-  Settings().SetCfgBlock(kSettingsTag, static_cast<Int32>(sizeof r), kSettingsVersion, r.Bytes(), 1);
+  StoreElemSettings(r);
 }
 
 void CFrameElemAddEditTool::ApplySetting(int code) {
   try {
     CFrameElemSettings record;
     SaveSettings(&record);
-    ApplyToSelection(record, code);
+    elemcmd::ApplyToSelection(site_, record, code);
   } catch (const std::exception& e) {
     Settings().AlertException(e);
   }
+}
+
+// --- dispatch ------------------------------------------------------------------------------------
+
+void CFrameElemAddEditTool::DoCommand(Int32 itemId) { RunCommand(itemId, 0); }
+
+bool CFrameElemAddEditTool::BeginCommand() {
+  SaveSettings();
+  // A materials file changed on disk is taken in now; the command then stops, so it
+  // never runs half on the old materials and half on the new.
+  if (Settings().ReloadBlocksIfChanged()) {
+    Settings().Log(nullptr, "Settings changed - operation canceled\n");
+    SetResult("Settings changed - operation canceled");
+    return false;
+  }
+  if (ElemTypes().Load(true)) RefreshPage();
+  SetResult("");
+  return true;
+}
+
+void CFrameElemAddEditTool::RunCommand(Int32 itemId, int data) {
+  if (gToolBusy) return;
+  try {
+    if (!BeginCommand()) return;
+    switch (itemId) {
+      case kGetMarquee:
+        hasMarquee_ = marquee_.Read(false);
+        SetResult(Settings().FormatStr(kStrWorkedOn, hasMarquee_ ? 1 : 0));
+        break;
+      case kEmptyMarquee:
+        if (hasMarquee_) marquee_.Restore();
+        break;
+      case kToFill:
+        elemcmd::ElemToFill(site_);
+        break;
+      case kSetFromFill:
+        elemcmd::SetFromFill(site_);
+        break;
+      case kSwap:
+        elemcmd::SwapViewingDirection(site_);
+        break;
+      case kMoreSettings:
+        elemcmd::EditMoreSettings(site_);
+        break;
+      case kCreate:
+        elemcmd::CreateFromSelection(site_);
+        break;
+      case kCreatePlanks:
+        elemcmd::RegenerateSelection(site_, 2, data);
+        break;
+      case kUpdate:
+        elemcmd::RegenerateSelection(site_, 0, data);
+        break;
+      case kPlaceWithLine:
+        elemcmd::PlaceWithLine(site_);
+        break;
+      case kGiveIds:
+        elemcmd::GiveIds(site_);
+        break;
+      default:
+        // "Weight..." and "Mark center of gravity for selection" run the weight dialog.
+        if (itemId == kWeight || itemId == kMarkCenter) {
+          const auto& entry = itemId == kWeight ? ElemDialogs().weight : ElemDialogs().markCenter;
+          std::string text;
+          if (entry && entry(text)) SetResult(text);
+        }
+        break;
+    }
+  } catch (const std::exception& e) {
+    Settings().AlertException(e);
+  } catch (...) {
+    Settings().AlertException(std::runtime_error("Unknown exception"));
+  }
+  emptyMarquee_.SetText(Settings().GetStr(hasMarquee_ ? 37 : 16));
+}
+
+// --- the page as the commands' site -----------------------------------------------------------
+
+CFrameElemSettings CFrameElemAddEditTool::Site::CurrentSettings() {
+  CFrameElemSettings record;
+  page.SaveSettings(&record);
+  return record;
+}
+
+CFrameCustomLayerOffsets* CFrameElemAddEditTool::Site::Offsets(bool openings, int& entry) {
+  entry = openings ? page.openingOffsets_UC_.GetValue() : page.edgeOffsets_UC_.GetValue();
+  return openings ? &page.openingOffsets_ : &page.edgeOffsets_;
+}
+
+const CklgeoPoly* CFrameElemAddEditTool::Site::Marquee() const {
+  return page.hasMarquee_ ? &page.marquee_.polygon : nullptr;
 }
 
 // --- what the page shows ---------------------------------------------------------------------

@@ -110,8 +110,6 @@ void CFrameToolPaletteElem::FitToPage() {
   SetClientHeight(static_cast<short>(height + kElemPaletteTop));
 }
 
-void CFrameToolPaletteElem::RemoveCurrentPage() { RemovePage(tab_); }
-
 void CFrameToolPaletteElem::ReselectPage(const CFrameSettingsBlock* previous) {
   if (page_) page_->BeforeRebuild();
   (void)previous;

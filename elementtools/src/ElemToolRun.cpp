@@ -34,13 +34,6 @@ void StoreGlobalOptionXml(const CFrameElemOptionXml& xml) {
   Settings().SetCfgBlock(kElemXmlPrefsTag, Int32(bytes.size()), 0, bytes.data(), 1);
 }
 
-bool IsElemLayerObject(const API_Guid& guid) {
-  HostElementRecord record{};
-  if (kl::GetElemByGuid(0, guid, record) != NoError) return false;
-  if (record.header.typeID != HostElemType::Object) return false;
-  return IsLayerPart(record.object.libInd);
-}
-
 void ReadSelection(kl::CElemListHolder& selection, Int32 type) {
   selection.sectionToParent = true;
   const GSErrCode err = selection.FillFromSelection(type, false, true, false, true);

@@ -9,7 +9,6 @@
 #include "Core/AddOnEntry.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
-#include "Demo/DemoCommands.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/Install.hpp"
 #include "Elements/ElemChanges.hpp"
@@ -39,7 +38,6 @@ void InstallParts() {
   InstallMcPalette();
   InstallCladding(Settings().Services());
   InstallPlankRenumbering();
-  InstallDemoCommands();
 }
 
 // Empties every entry the start filled and clears the state with the module.

@@ -44,7 +44,7 @@ void InstallReinforceRuns() {
 }
 
 void InstallOpAppliers() {
-#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) installer();
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, barePartner, reader, stamp, installer) installer();
 #include "Plank/OpKinds.def"
 #undef SP_OP_KIND
 }

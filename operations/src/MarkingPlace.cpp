@@ -65,33 +65,54 @@ void AddMarkings(const std::vector<const CFrameMcBase*>& marks, CIntervalSet& us
   }
 }
 
+// The stretches the grooves on the side take along the plank.
+void AddGrooves(const CFrameMcList& list, int side, CIntervalSet& used) {
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    if (!mc.Is(McCode::Groove) || McInt(mc.par[8]) != side) continue;
+    CklgeoPoly poly;
+    if (!CFrameMcGroove::SParams::Of(mc).GetPolygon(poly)) continue;
+    KlgeoBox box;
+    poly.GetVertexBounds(box);
+    used.Add(box.xMin, box.xMax);
+  }
+}
+
+// The stretches the drillings take on the side: those drilled into it and those
+// from the opposite side that come through the plank (`thickness` across the side).
+void AddDrillings(const CFrameMcList& list, int side, double thickness, CIntervalSet& used) {
+  const int opposite = OppositeSide(side);
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    if (!mc.Is(McCode::Drill)) continue;
+    const double* p = mc.par;
+    const int at = McInt(p[5]);
+    const bool blind = p[4] > kSameLength && thickness > p[4] + kDrillThrough;
+    if (at == side || (at == opposite && !blind)) used.Add(p[1] - p[3] / 2, p[1] + p[3] / 2);
+  }
+}
+
+// The markings on the side, in list order.
+std::vector<const CFrameMcBase*> MarkingsOn(const CFrameMcList& list, int side) {
+  std::vector<const CFrameMcBase*> marks;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    if (mc.Is(McCode::Marking) && McInt(mc.par[8]) == side) marks.push_back(&mc);
+  }
+  return marks;
+}
+
 }  // namespace
 
 double FindFreeMarkingPos(IFramePlankHandler& plank, int side, double wanted, double length) {
   const CFramePlankBody body(&plank);
   const CFrameMcList& list = plank.GetMcList();
-  const int opposite = OppositeSide(side);
   // Thickness across the side: the height under sides 1 and 3, the width under 2 and 4.
   const double thickness = side == 1 || side == 3 ? body.frame.H : body.frame.W;
   CIntervalSet used(kSameLength);
-  std::vector<const CFrameMcBase*> marks;
-  for (std::size_t i = 0; i < list.Count(); ++i) {
-    const CFrameMcBase& mc = list.At(i);
-    const double* p = mc.par;
-    if (mc.Is(McCode::Groove)) {
-      CklgeoPoly poly;
-      if (McInt(p[8]) != side || !CFrameMcGroove::SParams::Of(mc).GetPolygon(poly)) continue;
-      KlgeoBox box;
-      poly.GetVertexBounds(box);
-      used.Add(box.xMin, box.xMax);
-    } else if (mc.Is(McCode::Drill)) {
-      const int at = McInt(p[5]);
-      const bool blind = p[4] > kSameLength && thickness > p[4] + kDrillThrough;
-      if (at == side || (at == opposite && !blind)) used.Add(p[1] - p[3] / 2, p[1] + p[3] / 2);
-    } else if (mc.Is(McCode::Marking) && McInt(p[8]) == side) {
-      marks.push_back(&mc);
-    }
-  }
+  AddGrooves(list, side, used);
+  AddDrillings(list, side, thickness, used);
+  std::vector<const CFrameMcBase*> marks = MarkingsOn(list, side);
   std::stable_sort(marks.begin(), marks.end(),
                    [](const CFrameMcBase* a, const CFrameMcBase* b) { return a->par[1] < b->par[1]; });
   AddMarkings(marks, used);

@@ -19,6 +19,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
@@ -114,8 +115,6 @@ void CFrameMainSelect::DoCommand(Int32 itemId) {
     if (itemId == kReserve) ReserveRelated(!SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift));
   });
 }
-
-void CFrameMainSelect::SelectOwners() { SelectRelated(kShowOwner); }
 
 namespace {
 

@@ -65,6 +65,9 @@ std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
   return stored.empty() ? std::string(kDefaultStartId) : stored;
 }
 
+// The element palettes reach the command through the base services' face.
+const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberElementSelection, true);
+
 }  // namespace
 
 GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, Int32 flags, bool silent) {
@@ -228,8 +231,8 @@ void RenumberPlanks(DG::Item* status) {
   if (RenumberInCommand(renumberer, list, settings)) ShowCounts(status, renumberer);
 }
 
-void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
-                                         Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
+void RenumberElementSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+                              int uniqueMode, const std::vector<API_Guid>* guids) {
   CFrameRenumElems renumberer;
   // Element layers are numbered as whole elements where the element model opens them
   // (RenumHooks().elementOf); trusses cannot be opened for numbering yet: objects of

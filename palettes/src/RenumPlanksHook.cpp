@@ -5,6 +5,7 @@
 #include "Script/LuaHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
 
 void InstallPlankRenumbering() {
@@ -25,6 +26,7 @@ void InstallPlankRenumbering() {
     for (std::size_t i = 0; i < count; ++i) ids.push_back(renumberer.FormatId(!sameId, nullptr));
     return true;
   };
+  RenumSelectionCommand() = RenumberElementSelection;
   RenumHooks().parentPlank = [](IFramePlankHandler& plank) -> IFramePlankHandler* {
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&plank);
     if (timber == nullptr || IsNullGuid(timber->parentGuid) || CFrameOpEnv::Newest() == nullptr) return nullptr;

@@ -22,7 +22,9 @@
 #include "KlHost/Guards.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "Plank/MaterialPlank.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankChanges.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
@@ -124,7 +126,7 @@ bool PlankLineInEnv(const API_Guid& guid, double line[4]) {
 }
 
 void KindGuids(GS::Guid* guids) {
-  const std::vector<std::unique_ptr<IFrameType>>& kinds = Settings().GetTypes();
+  const std::vector<std::unique_ptr<IFrameType>>& kinds = FrameTypes();
   for (std::size_t i = 0; i < kinds.size() && i < 4; ++i) guids[i] = GS::Guid(kinds[i]->GetLibPartGuid().first);
 }
 
@@ -132,11 +134,15 @@ void KindGuids(GS::Guid* guids) {
 
 void InstallPlankSteps() {
   CFramePlankSteps& steps = PlankSteps();
+  steps.changes = &PlankChanges();
   steps.hasCoverLink = HasCoverLink;
   steps.findCopySource = FindCopySourceInEnv;
   steps.applyBatch = ApplyBatch;
   steps.plankLine = PlankLineInEnv;
   steps.kindGuids = KindGuids;
+  steps.frameTypes = []() -> const std::vector<std::unique_ptr<IFrameType>>& { return FrameTypes(); };
+  steps.applyMaterial = ApplyMaterialToPlank;
+  steps.callObserver = CallBlocksObserver;
   InstallPlankRenumSteps();
 }
 

@@ -1,5 +1,7 @@
 // Materials on planks: a material's sizes, shape and profiles written into a
 // timber plank, and the materials file's observer called for a plank.
+#include "Plank/MaterialPlank.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +14,6 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankRefs.hpp"
 #include "Plank/PlankTimber.hpp"
-
-namespace {
-constexpr std::size_t kScriptErrorSize = 512;
-}  // namespace
 
 namespace {
 
@@ -46,16 +44,17 @@ void WriteProfile(kl::CParamHandler& params, const char* name, const XMLItem& pr
 
 }  // namespace
 
-void CFrameMaterial::ApplyToPlank(CFramePlankHandlerPlank& plank) const {
+void ApplyMaterialToPlank(const CFrameMaterial& material, CFramePlankHandlerPlank& plank) {
+  const CFrameMaterial& m = material;
   kl::CParamHandler& p = plank.GetParams();
-  p.SetStrIfChanged("iMatId", id.c_str());
+  p.SetStrIfChanged("iMatId", m.id.c_str());
   p.SetStrIfChanged("iMatIdBase", "");
-  p.SetNumIfChanged("iMatShape", shape);
-  if (thickness != 0) plank.SetWidth(thickness);
-  if (height != 0) plank.SetHeight(height);
-  p.SetNumIfChanged("iMaxLen", maxLength);
-  plank.SetFixLen(fixedLength < kMinFixedLength ? 0.0 : fixedLength);
-  WriteProfile(p, "iMatProfileTbl", node.GetChildByPath("profile"));
+  p.SetNumIfChanged("iMatShape", m.shape);
+  if (m.thickness != 0) plank.SetWidth(m.thickness);
+  if (m.height != 0) plank.SetHeight(m.height);
+  p.SetNumIfChanged("iMaxLen", m.maxLength);
+  plank.SetFixLen(m.fixedLength < kMinFixedLength ? 0.0 : m.fixedLength);
+  WriteProfile(p, "iMatProfileTbl", m.node.GetChildByPath("profile"));
   const struct {
     const char* path;
     const char* param;
@@ -63,27 +62,23 @@ void CFrameMaterial::ApplyToPlank(CFramePlankHandlerPlank& plank) const {
                     {"profile_xz/mid", "iMatProfileXzMid"},
                     {"profile_xz/end", "iMatProfileXzEnd"}};
   for (const auto& l : lengthwise) {
-    const XMLItem profile = node.GetChildByPath(l.path);
+    const XMLItem profile = m.node.GetChildByPath(l.path);
     if (!profile.IsEmpty()) WriteProfile(p, l.param, profile);
   }
 }
 
-int CFrameBlocksXml::CallObserver(CFrameElemBase& element, int reason) {
+int CallBlocksObserver(CFrameBlocksXml& blocks, CFrameElemBase& element, int reason) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (observer_ == nullptr || env == nullptr || observerRunning_) return 0;
+  if (!blocks.ObserverIdle() || env == nullptr) return 0;
   if (IFramePlankHandler* plank = element.ToPlank()) {
     double projOnly = 0;
     if (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0) return 0;
   }
   const std::string ref = MakePlankRef(element);
-  observerRunning_ = true;
-  char error[kScriptErrorSize] = "";
   Int32 answer = 0;
-  const bool called = observer_->CallFunction(true, nullptr, error, sizeof error, "OnPostClean", "si>i", ref.c_str(),
-                                              static_cast<Int32>(reason), &answer);
-  observerRunning_ = false;
-  if (called) return answer;
-  if (env->SetWarned()) Settings().LogF(nullptr, "Calling SparvikBlocks.xml/observer/OnPreSave() failed: %s", error);
+  std::string error;
+  if (blocks.RunObserver(ref.c_str(), reason, answer, error)) return answer;
+  if (env->SetWarned())
+    Settings().LogF(nullptr, "Calling SparvikBlocks.xml/observer/OnPreSave() failed: %s", error.c_str());
   return 0;
 }
-

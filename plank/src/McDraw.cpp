@@ -369,6 +369,18 @@ void CFrameMcCutShape::DrawOnSides(const CFramePlankBody& body, std::vector<Sect
   if (const CPlanePoly* face = FaceOf(*this, body)) DrawBand(par[3], par[3] + 0.1, *face, out);
 }
 
+bool CFrameMcEndingTenonMort::GetJointOutline(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
+                                              CklgeoPoly& outline) {
+  return (McInt(par[7]) == 3 || McInt(par[7]) == 4) && GetSectionOutline(body, target, outline);
+}
+
+bool CFrameMcTenonSide::GetJointOutline(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
+                                        CklgeoPoly& outline) {
+  CklgeoPoly onSide;
+  return GetOutline(body, sideIndex, onSide) &&
+         target.ProjectPolyFrom(body.faces[sideIndex], &outline, false, false, &onSide);
+}
+
 void CFrameMcList::RemoveJointsInside(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
                                       const CklgeoPoly& area) {
   if (sideIndex < 0 || sideIndex > 5) return;
@@ -376,17 +388,7 @@ void CFrameMcList::RemoveJointsInside(const CFramePlankBody& body, int sideIndex
     CFrameMcBase& mc = At(i);
     if (mc.GetSide() != IndexToSide(sideIndex)) continue;
     CklgeoPoly outline;
-    if ((mc.Is(McCode::TenonMortBegin) || mc.Is(McCode::TenonMortEnd)) &&
-        (McInt(mc.par[7]) == 3 || McInt(mc.par[7]) == 4)) {
-      if (!static_cast<CFrameMcEndingTenonMort&>(mc).GetSectionOutline(body, target, outline)) continue;
-    } else if (mc.Is(McCode::TenonSide)) {
-      CklgeoPoly onSide;
-      if (!static_cast<const CFrameMcTenonSide&>(mc).GetOutline(body, sideIndex, onSide) ||
-          !target.ProjectPolyFrom(body.faces[sideIndex], &outline, false, false, &onSide))
-        continue;
-    } else {
-      continue;
-    }
+    if (!mc.GetJointOutline(body, sideIndex, target, outline)) continue;
     CklgeoPolyResultList pieces;
     Int16 error = 0;
     if (!CklgeoPoly::Intersection(outline, target.outline, pieces, error, nullptr, true) || pieces.size() == 0)

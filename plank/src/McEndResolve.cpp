@@ -120,23 +120,17 @@ void CutOutline(const CFramePlankBody& body, std::vector<SEndCut>& cuts, std::ve
 
 bool IsEndOf(int answer, bool begin) { return begin ? answer < 0 : answer > 0; }
 
-// The outer end cuts of one end in list order; the old angled ends (100, 200) are
-// left to the plank's own end shape.
+// The outer end cuts of one end in list order; the kinds the plank's own end
+// shapes (the old angled ends) are left to it.
 void EndCuts(const CFrameMcList& list, const CFramePlankBody& body, bool begin, std::vector<SEndCut>& cuts) {
   for (std::size_t i = 0; i < list.Count(); ++i) {
     CFrameMcBase& mc = list.At(i);
-    if (mc.Is(McCode::AngledEndingOldBegin) || mc.Is(McCode::AngledEndingOldEnd)) continue;
+    if (mc.Has(kMcTraitOwnEndShape)) continue;
     SEndCut cut;
     if (!IsEndOf(mc.GetEndCutPlane(body, cut.plane, false), begin)) continue;
     cut.mc = &mc;
     cuts.push_back(cut);
   }
-}
-
-// An angled end square to the plank at its own end point: the plank's end itself.
-bool IsSquareEnd(const CFrameMcBase& mc) {
-  return (mc.Is(McCode::AngledEndingBegin) || mc.Is(McCode::AngledEndingEnd)) && Near(mc.par[1], 90, 0.1) &&
-         Near(mc.par[2], 90, 0.1) && std::fabs(mc.par[3]) < 0.0001;
 }
 
 // Some segment (apart from those on the skipped cut) starts outside the plane by
@@ -160,31 +154,13 @@ bool DepthAt(const CFramePlankFrame& f, bool begin, double u, double v, const Pl
 
 // How far the tenon of an end joint stays inside the end face (2e10 for a kind
 // without one).
-double TenonClearance(const CFramePlankBody& body, CFrameMcBase& mc, const PlaneEq& shoulder, bool begin) {
-  const CFramePlankFrame& f = body.frame;
-  FrameVec origin, across, up;
-  double width = 0, height = 0, length = 0;
-  if ((mc.Is(McCode::AngledEndingTenonOldBegin) || mc.Is(McCode::AngledEndingTenonOldEnd)) && McInt(mc.par[8]) == 1) {
-    const double along = shoulder.Normal().Dot(f.X);
-    if (std::fabs(along) < kParallel) return 2e10;
-    const FrameVec n = shoulder.Normal();
-    across = f.Y - n * f.Y.Dot(n);
-    up = f.Z - n * f.Z.Dot(n);
-    if (across.Length() < 1e-12 || up.Length() < 1e-12) return 2e10;
-    across *= 1 / across.Length();
-    up *= 1 / up.Length();
-    origin = f.S + f.X * (-shoulder.SignedDistance(f.S) / along) + up * mc.par[3];
-    width = f.W - 2 * mc.par[4];
-    height = f.H - mc.par[2] - mc.par[3];
-    length = mc.par[1];
-  } else if ((mc.Is(McCode::TenonMortBegin) || mc.Is(McCode::TenonMortEnd)) && McInt(mc.par[7]) == 1) {
-    if (!static_cast<CFrameMcEndingTenonMort&>(mc).GetTenonFrame(body, shoulder, origin, across, up)) return 2e10;
-    width = mc.par[10];
-    height = mc.par[11];
-    length = mc.par[9];
-  } else {
-    return 2e10;
-  }
+double TenonClearance(const CFramePlankBody& body, const CFrameMcBase& mc, const PlaneEq& shoulder, bool begin) {
+  CFrameMcEndTenon tenon;
+  if (!mc.GetEndTenon(body, shoulder, tenon)) return 2e10;
+  const FrameVec& origin = tenon.origin;
+  const FrameVec& across = tenon.across;
+  const FrameVec& up = tenon.up;
+  const double width = tenon.width, height = tenon.height, length = tenon.length;
   const PlaneEq& endFace = body.faces[begin ? 4 : 5].plane;
   double largest = -1e100;
   for (int corner = 0; corner < 4; ++corner) {
@@ -199,6 +175,40 @@ double TenonClearance(const CFramePlankBody& body, CFrameMcBase& mc, const Plane
 constexpr double kSectionFactors[kMcEndDepthPoints][2] = {{0, 0.5}, {0.5, 0}, {-0.5, 0}, {-0.5, 1}, {0.5, 1}, {0, 0}};
 
 }  // namespace
+
+bool CFrameMcAngledEnding::IsPlankEnd() const {
+  return Near(par[1], 90, 0.1) && Near(par[2], 90, 0.1) && std::fabs(par[3]) < 0.0001;
+}
+
+bool CFrameMcAngledEndingTenonOld::GetEndTenon(const CFramePlankBody& body, const PlaneEq& shoulder,
+                                               CFrameMcEndTenon& tenon) const {
+  if (McInt(par[8]) != 1) return false;
+  const CFramePlankFrame& f = body.frame;
+  const double along = shoulder.Normal().Dot(f.X);
+  if (std::fabs(along) < kParallel) return false;
+  const FrameVec n = shoulder.Normal();
+  FrameVec across = f.Y - n * f.Y.Dot(n);
+  FrameVec up = f.Z - n * f.Z.Dot(n);
+  if (across.Length() < 1e-12 || up.Length() < 1e-12) return false;
+  across *= 1 / across.Length();
+  up *= 1 / up.Length();
+  tenon.across = across;
+  tenon.up = up;
+  tenon.origin = f.S + f.X * (-shoulder.SignedDistance(f.S) / along) + up * par[3];
+  tenon.width = f.W - 2 * par[4];
+  tenon.height = f.H - par[2] - par[3];
+  tenon.length = par[1];
+  return true;
+}
+
+bool CFrameMcEndingTenonMort::GetEndTenon(const CFramePlankBody& body, const PlaneEq& shoulder,
+                                          CFrameMcEndTenon& tenon) const {
+  if (McInt(par[7]) != 1 || !GetTenonFrame(body, shoulder, tenon.origin, tenon.across, tenon.up)) return false;
+  tenon.width = par[10];
+  tenon.height = par[11];
+  tenon.length = par[9];
+  return true;
+}
 
 void CFrameMcList::GetEndCutDepths(const CFramePlankBody& body, double beginDepths[kMcEndDepthPoints],
                                    double endDepths[kMcEndDepthPoints], CFrameMcEndProfile* profile) const {
@@ -286,7 +296,7 @@ void CFrameMcList::ResolveEndCuts(bool begin) {
 
   for (std::size_t c = cuts.size(); c-- > 0;) {
     CFrameMcBase& mc = *cuts[c].mc;
-    if (cuts[c].count > 0 && !IsSquareEnd(mc)) continue;
+    if (cuts[c].count > 0 && !mc.IsPlankEnd()) continue;
     PlaneEq inner;
     const int answer = mc.GetEndCutPlane(body, inner, true);
     if ((answer == 2 || answer == -2) && SomeStartOutside(segments, inner, -1)) continue;

@@ -29,11 +29,11 @@ Int32 TypeEntry(int code) {
 
 }  // namespace
 
-#define SP_MC_CLASS(Class, symmetry, sort, sortPar, sortPar2, endFaces, side, sidePar, bitPar)                   \
-  std::unique_ptr<CFrameMcBase> Class::Clone() const { return std::make_unique<Class>(*this); }              \
-  const SFrameMcKind& Class::Kind() const {                                                                    \
-    static const SFrameMcKind kind{#Class, symmetry, sort, sortPar, sortPar2, endFaces, side, sidePar, bitPar}; \
-    return kind;                                                                                               \
+#define SP_MC_CLASS(Class, symmetry, sort, sortPar, sortPar2, endFaces, side, sidePar, bitPar, traits)             \
+  std::unique_ptr<CFrameMcBase> Class::Clone() const { return std::make_unique<Class>(*this); }                  \
+  const SFrameMcKind& Class::Kind() const {                                                                        \
+    static const SFrameMcKind kind{#Class, symmetry, sort, sortPar, sortPar2, endFaces, side, sidePar, bitPar, traits}; \
+    return kind;                                                                                                   \
   }
 #include "Plank/McKinds.def"
 #undef SP_MC_CLASS

@@ -12,7 +12,7 @@ bool CFrameOpApplyCtx::InsertApplied(const API_Guid& plank, Int32 id) { return a
 
 std::unique_ptr<CFrameOpBase> CFrameOpBase::CreateInstance(Int32 type) {
   switch (type) {
-#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) \
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, barePartner, reader, stamp, installer) \
   case kOp##Name:                                                               \
     return std::make_unique<Class>();
 #include "Plank/OpKinds.def"

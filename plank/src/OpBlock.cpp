@@ -8,14 +8,6 @@
 
 namespace {
 
-// Every kind of operation.
-constexpr SFrameOpKind kKinds[] = {
-#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) \
-  {kOp##Name, #Class, name, masterSize, partnerSize},
-#include "Plank/OpKinds.def"
-#undef SP_OP_KIND
-};
-
 // The smallest stored operation and target: a head or a target, 24 bytes each.
 constexpr Int64 kMinItemSize = 24;
 
@@ -34,8 +26,13 @@ void CheckCount(const char* field, Int32 count, UInt32 offset, UInt32 left, Int3
                              std::to_string(most));
 }
 
-void LoadTenonRecord(CMemReader& reader, UInt32 d, OpBytes& record) {
+// A tenon's record in any size from the older one up: the older record's
+// parameters and end flag moved to their places today (a dovetail's or a balk
+// wedge's width taken from its border side), a newer or larger one read as far as
+// today's record goes. False for sizes below the older record's (none: 0).
+bool ReadTenonRecord(CMemReader& reader, UInt32 d, OpBytes& record) {
   using namespace oprec;
+  if (d < kOlderTenonSize) return false;
   record.assign(288, 0);
   constexpr std::size_t kWidthFlag = kTenonParams + offsetof(CFrameJointParams, tenonusewidth);
   if (d == kOlderTenonSize) {
@@ -49,12 +46,31 @@ void LoadTenonRecord(CMemReader& reader, UInt32 d, OpBytes& record) {
       SetAt(record, kTenonParams + offsetof(CFrameJointParams, bottomwidth),
             GetAt<double>(older, offsetof(CFrameJointParams, borderside)));
     }
-    return;
+    return true;
   }
   reader.Read(record.data(), std::min<UInt32>(d, 288));
   if (record[kTenonFormat] == 0)
     record[kWidthFlag] = record[kTenonParams + offsetof(CFrameJointParams, tenonuseheight)];
+  return true;
 }
+
+void StampTenonRecord(OpBytes& record) {
+  record[oprec::kTenonFormat] = 1;
+  SetAt<Int32>(record, oprec::kTenonSize, Int32(sizeof(CFrameJointParams)));
+}
+
+void StampLapRecord(OpBytes& record) {
+  record[oprec::kLapFormat] = 0;
+  SetAt<Int32>(record, oprec::kLapSize, 56);
+}
+
+// Every kind of operation.
+constexpr SFrameOpKind kKinds[] = {
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, barePartner, reader, stamp, installer) \
+  {kOp##Name, #Class, name, masterSize, partnerSize, barePartner, reader, stamp},
+#include "Plank/OpKinds.def"
+#undef SP_OP_KIND
+};
 
 }  // namespace
 
@@ -67,30 +83,24 @@ const SFrameOpKind* FindOpKind(Int32 type) {
 void LoadOpRecord(const SFrameOpKind& kind, CMemReader& reader, UInt32 d, OpBytes& record, OpBytes& end) {
   record.clear();
   end.clear();
-  if (kind.type == kOpTenon) {
-    if (d == 0) return;
-    if (d >= oprec::kOlderTenonSize) return LoadTenonRecord(reader, d, record);
+  if (kind.readOther != nullptr) {
+    if (kind.readOther(reader, d, record)) return;
   } else if (d == kind.masterSize) {
     record.resize(d);
     return reader.Read(record.data(), d);
-  } else if (kind.partnerSize != 0 && d == kind.partnerSize) {
+  }
+  if (kind.partnerSize != 0 && d == kind.partnerSize) {
     end.resize(d);
     return reader.Read(end.data(), d);
-  } else if (d == 0 && kind.type != kOpCut) {
-    return;  // a partner without a record
   }
+  if (d == 0 && kind.barePartner) return;  // a partner without a record
   throw std::runtime_error(std::string(kind.className) + "::LoadOpData");
 }
 
 void StampOpRecord(Int32 type, OpBytes& record) {
   if (record.empty()) return;
-  if (type == kOpTenon) {
-    record[oprec::kTenonFormat] = 1;
-    SetAt<Int32>(record, oprec::kTenonSize, Int32(sizeof(CFrameJointParams)));
-  } else if (type == kOpLap) {
-    record[oprec::kLapFormat] = 0;
-    SetAt<Int32>(record, oprec::kLapSize, 56);
-  }
+  const SFrameOpKind* kind = FindOpKind(type);
+  if (kind != nullptr && kind->stamp != nullptr) kind->stamp(record);
 }
 
 SFrameOpBlockHeader ReadOpBlockHeader(CMemReader& reader) {

@@ -41,7 +41,7 @@ CFrameMcBase* FirstMc(CFrameMcList& list, Int32 opId, int typeCode, std::size_t*
 
 // The cut, side cut and groove accept a changed joint end beside a drilling only.
 bool JointEndKeepsDrill(const CFrameMcBase& changed, const CFrameMcBase& other) {
-  return (changed.Is(McCode::JointEndBegin) || changed.Is(McCode::JointEndEnd)) && other.Is(McCode::Drill);
+  return changed.Has(kMcTraitDrilledJoint) && other.Is(McCode::Drill);
 }
 
 void Toggle(OpBytes& bytes, std::size_t offset) {

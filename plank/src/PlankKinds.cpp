@@ -1,7 +1,6 @@
 // The registry of plank kinds.
 #include "Plank/PlankKinds.hpp"
 
-#include "Core/FrameSettings.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankLog.hpp"
 #include "Plank/PlankReadOnly.hpp"
@@ -38,12 +37,10 @@ void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
 #undef SP_PLANK_KIND_ADD
 }
 
-const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() { return FrameTypes(); }
-
 IFrameType* FindPlankType(Int32 libInd) {
   if (libInd <= 0) return nullptr;
   const kl::LibPartGuidMap& map = kl::GetLibPartGuidMap();
-  for (const std::unique_ptr<IFrameType>& type : Settings().GetTypes())
+  for (const std::unique_ptr<IFrameType>& type : FrameTypes())
     if (kl::IsLibPartIndexOfGuid(map, libInd, GS::Guid(type->GetLibPartGuid().first))) return type.get();
   return nullptr;
 }

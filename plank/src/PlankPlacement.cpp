@@ -11,6 +11,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
+#include "Plank/ElemBase.hpp"
 #include "Plank/PlankBody.hpp"
 
 namespace {

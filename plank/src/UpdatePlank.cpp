@@ -15,6 +15,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankProjection.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"

@@ -8,63 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "BoardFixture.hpp"
+#include "BoardToPlanksFixture.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "Boards/BoardToPlanks.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/Relations.hpp"
 #include "SpXml/XMLItem.hpp"
-#include "Script/LuaHandler.hpp"
 
 namespace {
 
+using boardtest::BoardToPlanks;
+using boardtest::FivePanels;
+using boardtest::OnePanel;
 using boardtest::Poly;
-
-constexpr double kHalfPi = 1.5707963267948966;
-
-// A panel of the pattern: x1 to x2 across, y1 to y2 through the thickness, its
-// section the rectangle.
-std::string Panel(double x1, double x2, double y1, double y2) {
-  auto num = [](double v) { return std::to_string(v); };
-  auto point = [&](double x, double y, int m) {
-    return "<point xym=\"" + num(x) + " " + num(y) + " " + std::to_string(m) + "\"/>";
-  };
-  return "<panel id=\"B1\" thickness=\"" + num(y2 - y1) + "\" height=\"" + num(x2 - x1) + "\" x1=\"" + num(x1) +
-         "\" x2=\"" + num(x2) + "\" y1=\"" + num(y1) + "\" y2=\"" + num(y2) + "\"><profile>" + point(x1, y1, 15) +
-         point(x2, y1, 15) + point(x2, y2, 15) + point(x1, y2, 15) + point(x1, y1, -1) + "</profile></panel>";
-}
-
-// One panel 0.1 wide and 0.02 thick repeating every 0.1, its boards running up the
-// board (rot 90) or along it (rot 0).
-std::string OnePanel(double rot) {
-  return "<paneling thickness=\"0.02\" height=\"0.1\" rot=\"" + std::to_string(rot) + "\" id=\"TG\">" +
-         Panel(0, 0.1, 0, 0.02) + "</paneling>";
-}
-
-// Four equal panels and a thicker fifth in one repeat of 0.5.
-std::string FivePanels() {
-  std::string xml = "<paneling thickness=\"0.03\" height=\"0.5\" rot=\"90\" id=\"BB\">";
-  for (int i = 0; i < 5; ++i) xml += Panel(0.1 * i, 0.1 * i + 0.1, 0, i < 4 ? 0.02 : 0.03);
-  return xml + "</paneling>";
-}
-
-struct BoardToPlanks : boardtest::BoardFixture {
-  API_Guid Profiled(const CklgeoPoly& outline, const std::string& xml, double tilt = kHalfPi) {
-    const API_Guid board = MakeBoard(outline, tilt);
-    EXPECT_EQ(Command([&] {
-                CFrameBoardPanel& b = Open(board);
-                b.SetFromXml(XMLItem::Parse(xml.c_str()));
-                b.SaveElem(true, false);
-              }),
-              NoError);
-    return board;
-  }
-  static size_t Objects() {
-    kl::CElemListHolder list;
-    list.Fill(HostElemType::Object, 0, true);
-    return list.Count();
-  }
-};
 
 TEST_F(BoardToPlanks, RepeatsRunAcrossTheSnappedWidthAndSliversMakeNoPlank) {
   struct Case {
@@ -148,30 +104,6 @@ TEST_F(BoardToPlanks, AnOrphanCopyIsRefusedWithItsMessage) {
             }),
             NoError);
   EXPECT_NE(LogText().find("Cannot convert orphan projection panel into planks"), std::string::npos) << LogText();
-}
-
-// The script's request hands back references of the new planks, which live in the
-// script's environment only.
-TEST_F(BoardToPlanks, TheExplodeRequestHandsBackReferencesOfTheNewPlanks) {
-  const API_Guid board = Profiled(Poly({{0, 0}, {0.3, 0}, {0.3, 2.7}, {0, 2.7}}), OnePanel(90));
-  const size_t before = Objects();
-  {
-    CFrameOpEnv env;
-    CFrameLuaHandler lua(env.Context(), false, false);
-    char error[2048] = "";
-    const std::string script = "t = sp_request('mc_explodepanel', '" + GS::Guid(board).ToString() +
-                               "')\nn = #t\nfirst = t[1]\n";
-    ASSERT_TRUE(lua.LoadString(false, "test", script.c_str(), error, sizeof error, true)) << error;
-    double n = 0;
-    lua.GetGlobalNumber("n", n);
-    EXPECT_EQ(n, 3);
-    std::string first;
-    lua.GetGlobalString("first", first);
-    CFrameElemBase* plank = env.GetContainer().FindByRef(first);
-    ASSERT_NE(plank, nullptr) << first;
-    EXPECT_NE(dynamic_cast<CFramePlankHandlerPlank*>(plank), nullptr);
-  }
-  EXPECT_EQ(Objects(), before);
 }
 
 TEST_F(BoardToPlanks, APermanentConversionIsAllOrNothing) {

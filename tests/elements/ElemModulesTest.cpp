@@ -13,7 +13,7 @@
 #include "Core/FrameSettings.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ParamHandler.hpp"
-#include "Palettes/RenumElems.hpp"
+#include "ScriptRenumbering.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpText/Tokens.hpp"
 
@@ -146,7 +146,7 @@ using elemtest::ElemFixture;
 struct ElemModulesOnLayer : ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
-    InstallPlankRenumbering();
+    coretest::InstallScriptRenumbering();
     std::vector<SpHost::Param> params = coretest::TimberParams();
     params.push_back(SpHost::TextParam("iElemGroup", u""));
     stud = AddPart(std::move(params));

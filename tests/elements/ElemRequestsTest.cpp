@@ -17,7 +17,7 @@
 #include "KlHost/GuidSet.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
-#include "Palettes/RenumElems.hpp"
+#include "ScriptRenumbering.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -29,7 +29,7 @@ using elemtest::ElemFixture;
 struct ElemRequests : ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
-    InstallPlankRenumbering();
+    coretest::InstallScriptRenumbering();
   }
   void TearDown() override {
     LuaHooks() = CFrameLuaHooks();

@@ -297,7 +297,7 @@ TEST_F(AddEditOps, TheRoofRaiseMovesTheRoofsOverTheSourcesOnlyBeyondTheTolerance
     page->SetResult("-");
     const size_t undo = Host().UndoDepth();
     SpSystem::QueueMessageBoxAnswer(1);
-    page->CreateFromSelection();
+    elemcmd::CreateFromSelection(page->CommandSite());
     EXPECT_EQ(page->Result() == "Worked on 1 element(s).", c.made) << c.raise << ": " << page->Result();
     EXPECT_EQ(Host().UndoDepth(), undo + (c.made ? 1 : 0)) << c.raise;
     EXPECT_EQ(Test().Host().Db().Find(roof)->rec.roof.level, 3.0) << "the roof put back";
@@ -379,7 +379,7 @@ TEST_F(AddEditOps, ElemObjectForElementLayersAloneSelectsTheirSources) {
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
   DG::User::SelectText(*palette, Ref(P::kType), "W");
   Select({wall});
-  page->CreateFromSelection();
+  elemcmd::CreateFromSelection(page->CommandSite());
   const std::vector<API_Guid> layers = Selected();
   ASSERT_EQ(layers.size(), 2u);
   const std::vector<API_Guid> bare = Wall("W", 8);  // made without sources
@@ -491,7 +491,7 @@ TEST_F(AddEditOpsSweep, CreatePlanksOfTheWholeElementAndOfItsSheathingAloneAreAl
         [&] {
           return Run({selected}, [&] {
             page->SetResult("");
-            page->RegenerateSelection(2, 0);
+            elemcmd::RegenerateSelection(page->CommandSite(), 2, 0);
             return page->Result() == "Worked on 2 element(s).";
           });
         },
@@ -512,7 +512,7 @@ TEST_F(AddEditOpsSweep, RetypeIsAllOrNothing) {
           page->SetResult("-");
           CFrameElemSettings record;
           page->GetSettings(record);
-          page->ApplyToSelection(record, 0);
+          elemcmd::ApplyToSelection(page->CommandSite(), record, 0);
           return page->Result().empty();
         });
       },
@@ -535,7 +535,7 @@ TEST_F(AddEditOpsSweep, GiveIdsOnElementLayersIsAllOrNothing) {
           DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kRenumDlgRes)
               .SetText(CFrameRenumDlg::kStartId, "W1")
               .Click(CFrameRenumDlg::kOk);
-          page->GiveIds();
+          elemcmd::GiveIds(page->CommandSite());
           return page->Result() == "Gave ID to 2 elements, 2 different";
         });
       },

@@ -312,7 +312,7 @@ TEST_F(AddEditElemPage, SettingCodesReportTheElementsThatRefused) {
     record.bottomLevel = c.bottom;
     record.continuous = 1;
     page->SetResult("-");
-    page->ApplyToSelection(record, c.code);
+    elemcmd::ApplyToSelection(page->CommandSite(), record, c.code);
     EXPECT_EQ(page->Result(), c.result) << "code " << c.code;
   }
 }
@@ -386,7 +386,7 @@ TEST_F(AddEditElemPage, CreateFromSelectionAndPlaceWithLineAreAllOrNothing) {
         page->SetResult("");
         SpSystem::ClearMessageBoxes();
         for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
-        page->CreateFromSelection();
+        elemcmd::CreateFromSelection(page->CommandSite());
         return page->Result() == done;
       },
       options);
@@ -398,7 +398,7 @@ TEST_F(AddEditElemPage, CreateFromSelectionAndPlaceWithLineAreAllOrNothing) {
         for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
         SpSystem::QueueClick(0, 3);
         SpSystem::QueueClick(4, 3);
-        page->PlaceElemWithLine();
+        elemcmd::PlaceWithLine(page->CommandSite());
         return page->Result() == done;
       },
       options);

@@ -14,6 +14,7 @@
 #include "Boards/SawCutCollector.hpp"
 #include "BoardFixture.hpp"
 #include "ElemPageFixture.hpp"
+#include "ElementTools/BoardPageCommands.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/Install.hpp"
 #include "HostAPI/FunctionTable.hpp"
@@ -140,6 +141,27 @@ TEST_F(BoardsPage, JoinAbsorbsTouchingBoardsAndLeavesOneItCannotTake) {
   EXPECT_FALSE(Exists(b));
   EXPECT_FALSE(Exists(c));
   EXPECT_TRUE(Exists(lying)) << "a board JoinBoardMachinings refuses stays";
+}
+
+// The page's commands need no page: with no palette open, the lock and Join run on
+// the selection and answer the texts the page would show; with nothing selected
+// Join refuses and leaves the model alone.
+TEST_F(BoardsPage, TheCommandsRunWithoutThePage) {
+  const API_Guid a = MakeBoard(Rect(0, 0, 1.2, 2.7)), b = MakeBoard(Rect(1.2, 0, 2.4, 2.7));
+  ASSERT_EQ(palette, nullptr);
+  std::string text = "as before";
+  const std::size_t undo = Host().UndoDepth();
+  EXPECT_EQ(boardcmd::JoinBoards(text), 0);
+  EXPECT_EQ(text, "Please select targets with ArchiCAD selection tool");
+  EXPECT_EQ(Host().UndoDepth(), undo);
+  Select({a, b});
+  EXPECT_EQ(boardcmd::ApplyBoardSetting(0, true, 0, text), 2);
+  EXPECT_EQ(text, "Worked on 2 element(s).");
+  EXPECT_EQ(boardcmd::ApplyBoardSetting(0, false, 0, text), 2);
+  EXPECT_EQ(boardcmd::JoinBoards(text), 1) << LogText();
+  EXPECT_EQ(text, "Worked on 1 element(s).");
+  EXPECT_FALSE(Exists(b));
+  EXPECT_EQ(palette, nullptr);
 }
 
 TEST_F(BoardsPage, JoinIsAllOrNothing) {

@@ -328,7 +328,7 @@ struct OpRules : coretest::TimberFixture {
     return flags;
   }
   static XMLItem RulesFile() {
-    std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/rules/DemoRules.xml");
+    std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/tests/support/operations/WallRules.xml");
     std::stringstream s;
     s << in.rdbuf();
     return Node(s.str()).GetChildByPath("sparvikrules");

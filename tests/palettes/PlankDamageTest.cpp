@@ -1,5 +1,5 @@
 // A plank whose stored state is damaged (as another program, an older or newer
-// add-on or a broken disk could leave it) in the demo's project: the front sill's
+// add-on or a broken disk could leave it) in the sample house's project: the front sill's
 // two pieces with their cut pair and the beam grooved for its joist. One piece is
 // damaged (it is shown by a projection copy on a drawing floor), then moved by the
 // user and the ground floor renumbered: every refused part is logged once and stays
@@ -16,10 +16,8 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
-#include "Demo/DemoCutCommand.hpp"
+#include "HouseSteps.hpp"
 #include "WallPlates.hpp"
-#include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoProjectionCommands.hpp"
 #include "Core/Lifecycle.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Plank/McList.hpp"
@@ -60,7 +58,7 @@ GSErrCode RenumberGroundFloorPlanks(bool silent, Int32* given, Int32* different)
   CFrameRenumElems renumberer;
   std::string error;
   if (!ParseIdFormat(renumberer, "P-001", error, -1, -1)) return kFrameError;
-  CStoryPlankList list(kDemoGroundStory);
+  CStoryPlankList list(kHouseGroundStory);
   if (const GSErrCode err = list.Fill(HostElemType::Object, 0, true)) return err;
   const GSErrCode err = RenumberListCommand(renumberer, list, kRenumOrderYX, silent);
   if (err == NoError) {
@@ -221,7 +219,7 @@ struct PlankDamage : coretest::TimberFixture {
     {
       // The piece the cases damage, shown in a fixed view on a drawing floor.
       CFrameOpEnv env;
-      copy = MakeProjectionCopy(*GetPlankX(first, true), kDemoProjectionKind, MakeDrawingStory(kDemoDrawingLevel))
+      copy = MakeProjectionCopy(*GetPlankX(first, true), kHouseProjectionKind, MakeDrawingStory(kHouseDrawingLevel))
                  .Guid();
       ASSERT_TRUE(env.Close()) << LogText();
     }

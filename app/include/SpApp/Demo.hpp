@@ -122,15 +122,14 @@ constexpr const char* kDemoWeatherboardsFile = "weatherboards.txt";
 // The roof's planks (rafters, hip rafter, ridge board) with their machinings and
 // operations, read back from the saved project.
 constexpr const char* kDemoRoofFile = "roof.txt";
-// The upper floor's planks as the add-on copies machinings: for each plank its ID
-// and GUID, its machinings' copy text and its operations.
+// The upper floor's planks as the host program reads them (the scenario's `planks`):
+// for each plank its ID and GUID, its machinings' copy text and its operations.
 constexpr const char* kDemoMachiningsFile = "machinings.txt";
-// The ground floor's planks in the same form: the tenoned post and its header, the
-// lapped planks, the wall panel the rules joined, and the cut sill's pieces.
+// The ground floor's planks in the same form, each with its length and bottom
+// line: the tenoned post and its header, the lapped planks and the cut sill's pieces.
 constexpr const char* kDemoJointsFile = "joints.txt";
-// The front sill's pieces after the user slid the first one east (lengths,
-// machinings, operations) and the second piece's projection copy (floor, view,
-// iEndX, relations).
+// The front sill's pieces after the user slid the first one east (extents, lengths,
+// machinings, operations).
 constexpr const char* kDemoProjectionFile = "projection.txt";
 // The porch converted into planks (posts, beam, joists, each with material, sizes
 // and ends) with the beam's grooves, and the stud at the inner wall with its copies.

@@ -31,7 +31,8 @@ struct CFrameMaterial {
   // One material's record for a script: id, name, shape, thickness, height, m3factor.
   void PushToLua(CLuaHandler& lua) const;
   // Writes the material into the plank: id, shape, sizes, lengths and profiles;
-  // parameters the plank's library part lacks are skipped.
+  // parameters the plank's library part lacks are skipped. The plank model does
+  // it (PlankSteps().applyMaterial); without it this throws std::logic_error.
   void ApplyToPlank(CFramePlankHandlerPlank& plank) const;
 
   XMLItem node;
@@ -68,8 +69,16 @@ class CFrameBlocksXml : public CFrameXmlBase {
   // The observer's "OnPostClean" for an element about to be saved (reason 1 new,
   // 2 existing): its answer, 0 when there is no observer, for projection copies,
   // outside an environment and while the observer runs. A failing call answers 0
-  // and is logged once per environment.
+  // and is logged once per environment. The plank model makes the call
+  // (PlankSteps().callObserver, through RunObserver); without it this throws
+  // std::logic_error.
   int CallObserver(CFrameElemBase& element, int reason);
+  // Whether an observer is loaded and not running now.
+  bool ObserverIdle() const { return observer_ != nullptr && !observerRunning_; }
+  // Runs the observer's "OnPostClean" (signature "si>i") for the plank reference
+  // and reason, the observer marked running meanwhile: true with its answer, false
+  // with the script's error text (also when there is no idle observer).
+  bool RunObserver(const char* plankRef, int reason, Int32& answer, std::string& error);
 
  private:
   void LoadObserver();

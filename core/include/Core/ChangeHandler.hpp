@@ -14,6 +14,13 @@
 //   - Apply empties the change map after every run, also after a failure, and
 //     hands the elements to delete to the environment, so that they are deleted
 //     inside the environment's command.
+//
+// What of this work reads or writes planks (a created or changed handler's state,
+// the add-on's own step of Apply, the deletions handed to the environment) is the
+// plank model's, above the base services: it answers through IFrameChangePlanks,
+// which it puts in PlankSteps().changes. Without it the notes of the add-on's own
+// saves and Apply fail with an exception that names what is missing (Apply logs
+// it and answers false).
 #pragma once
 #include <array>
 #include <functional>
@@ -27,6 +34,7 @@
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/ParamHandler.hpp"
 
+class CFrameChangeHandler;
 class CFrameElemBase;
 class CFrameOpEnv;
 
@@ -47,6 +55,26 @@ struct CFrameNotifyRecord {
   Int32 code = 0;                               // the host's notification code
   const HostElementRecord* previous = nullptr;  // the element before the change (a copy: its source)
   HostElementMemo* memo = nullptr;              // parameters of `previous`, moved into the record when given
+};
+
+// The change handler's work on planks (see the head of this file).
+class IFrameChangePlanks {
+ public:
+  virtual ~IFrameChangePlanks() = default;
+  // NoteCreated and NoteChanged of a handler, with the change handler not suspended.
+  virtual void NoteCreated(CFrameChangeHandler& changes, CFrameElemBase& handler, const API_Guid* source) = 0;
+  virtual void NoteChanged(CFrameChangeHandler& changes, CFrameElemBase& handler) = 0;
+  // The data of an add-on object about to be deleted, loaded into the open
+  // environment (none open: nothing), so that the update still has them.
+  virtual void KeepDeletedData(const API_Guid& guid) = 0;
+  // The add-on's own step of Apply, after the registered ones: the planks' and
+  // boards' updates, the delete list's handlers marked deleted, the container saved.
+  virtual void ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& env, CFrameChangeSummary* summary,
+                           kl::GuidSet& deleteList) = 0;
+  // After a failed step: the delete list's handlers in the environment marked deleted.
+  virtual void MarkDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) = 0;
+  // The delete list handed to the outermost environment, deleted at its close.
+  virtual void DeleteAtClose(CFrameOpEnv& env, const kl::GuidSet& deleteList) = 0;
 };
 
 class CFrameChangeHandler {
@@ -78,6 +106,8 @@ class CFrameChangeHandler {
   void Clear() { changes_.clear(); }
 
   const ChangeMap& Changes() const { return changes_; }
+  // The element's record, made empty (its type and library part noted) when it has none.
+  CFrameChangeRecord& Record(const HostElementRecord& element);
   // Marks the record of the element handled by the element step (no record: nothing):
   // the steps after it pass it over.
   void MarkElemStepDone(const API_Guid& guid) {
@@ -122,8 +152,8 @@ class CFrameChangeHandler {
   bool IsSuspended() const { return suspensions_ != 0; }
 
  private:
-  CFrameChangeRecord& Find(const HostElementRecord& element);
-  void ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* summary, kl::GuidSet& deleteList);
+  // Keeps what Apply works on in LastApplied, when keepApplied is on.
+  void KeepApplied();
 
   ChangeMap changes_;
   std::unique_ptr<CFrameChangeSummary> summary_;
@@ -132,13 +162,6 @@ class CFrameChangeHandler {
   std::array<StepFn, kChangeStepCount> steps_;
 };
 
-// Attaches the host's element observer to the element, so that its later changes,
-// its deletion, undo and redo are notified.
-void AttachElemObserver(const HostElementRecord& element);
-// Whether the support library's deletion may delete an element on a locked, hidden
-// or another member's layer: with no open environment never; else as the newest
-// environment's layer check (reported) answers.
-bool LayerCheckHook(const HostElementRecord& element);
 // Logs the exception being handled with the context: a standard exception as
 // CFrameSettings::LogException does, any other (a script's error) as a standard
 // "Unknown exception". Call only inside a catch block.

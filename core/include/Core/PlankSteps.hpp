@@ -6,9 +6,13 @@
 // Plank/Install.hpp, run as the environment's code is loaded) and again at the
 // add-on's start. An empty entry answers as if there were no planks: no weatherboard link
 // and no copy source is found, a batch's changes are dropped unapplied, the log
-// names no plank line and no plank kind has a library part.
+// names no plank line and no plank kind has a library part. The entries behind the
+// faces of core classes whose work is the plank model's (the change handler's steps,
+// GetTypes, ApplyToPlank, CallObserver) are not optional: an empty one makes the
+// face throw std::logic_error naming it, which fails the command that called it.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +20,18 @@
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameBlocksXml;
 class CFrameChangeHandler;
+class CFrameElemBase;
+class CFramePlankHandlerPlank;
+class IFrameChangePlanks;
 class IFrameRenumElem;
+class IFrameType;
+struct CFrameMaterial;
 
 struct CFramePlankSteps {
+  // The change handler's work on planks (Core/ChangeHandler.hpp); null: not installed.
+  IFrameChangePlanks* changes = nullptr;
   // Whether the relations block of the wall, window or door holds a weatherboard link.
   std::function<bool(const HostElementRecord& element)> hasCoverLink;
   // The source of a new object whose add-on data were written for another element
@@ -37,6 +49,13 @@ struct CFramePlankSteps {
   // The library parts of the plank kinds this module has, in the kinds' order, into
   // at most four places of `kinds`.
   std::function<void(GS::Guid* kinds)> kindGuids;
+  // The plank kinds' factories, the timber plank first (CFrameSettings::GetTypes).
+  std::function<const std::vector<std::unique_ptr<IFrameType>>&()> frameTypes;
+  // The material written into the timber plank (CFrameMaterial::ApplyToPlank).
+  std::function<void(const CFrameMaterial& material, CFramePlankHandlerPlank& plank)> applyMaterial;
+  // The materials file's observer called for an element about to be saved
+  // (CFrameBlocksXml::CallObserver).
+  std::function<int(CFrameBlocksXml& blocks, CFrameElemBase& element, int reason)> callObserver;
   // Renumbering (Core/RenumElems.hpp). The item that numbers a library-part object:
   // its plank handler, or for a projection copy the plank it shows; null when the
   // object is no plank. `skip` leaves the object out of the run. Throws when an
@@ -52,3 +71,5 @@ struct CFramePlankSteps {
 
 // The entries in use.
 CFramePlankSteps& PlankSteps();
+// Throws std::logic_error: the entry that `face` needs is not installed.
+[[noreturn]] void ThrowMissingPlankStep(const char* face);

@@ -77,6 +77,14 @@ struct CFrameRenumHooks {
 };
 CFrameRenumHooks& RenumHooks();
 
+// The renumber command of the element and truss palettes behind
+// CFrameRenumElems::RenumberSelection: the palettes' dialog, which only they link,
+// put here by them; unset, that face throws std::logic_error.
+using CFrameRenumSelectionCommand =
+    std::function<void(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+                       int uniqueMode, const std::vector<API_Guid>* guids)>;
+CFrameRenumSelectionCommand& RenumSelectionCommand();
+
 // A plain host element (wall, column, beam, other object) in a run: never alike
 // another, its box the host's 3D box.
 class CFrameRenumAny : public IFrameRenumElem {
@@ -120,10 +128,10 @@ class CFrameRenumElems {
   // moves on afterwards.
   std::string FormatId(bool advance, const SItem* item);
 
-  // The renumber command of the element and truss palettes (defined with the
-  // palettes' dialog, which only they link): the elements of the GUID list, else the
-  // selection, else every object of the library part on shown layers; the dialog
-  // under the settings key; the status text gets string 40.
+  // The renumber command of the element and truss palettes (RenumSelectionCommand(),
+  // filled by the palettes, which hold the dialog): the elements of the GUID list,
+  // else the selection, else every object of the library part on shown layers; the
+  // dialog under the settings key; the status text gets string 40.
   static void RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
                                 int uniqueMode, const std::vector<API_Guid>* guids);
 

@@ -2,8 +2,9 @@
 // holds the settings of new elements (type, levels, anchor, layer offsets, layer) in
 // the element settings record "FEAE", mirrors the selected element's settings,
 // applies a changed setting to the selected elements at once and runs the element
-// commands: create from the selection or along a line, create planks, update and
-// regenerate, give IDs.
+// commands (ElemAddEditCommands.hpp) with its settings, offset groups and marquee:
+// create from the selection or along a line, create planks, update and regenerate,
+// give IDs.
 //
 // Invariants:
 //   - the page reads and writes "FEAE" only through LoadSettings/SaveSettings: the
@@ -24,6 +25,7 @@
 #include "DG/StaticText.hpp"
 #include "DG/UserControl.hpp"
 #include "ElemTypes/LayerOffsets.hpp"
+#include "ElementTools/ElemAddEditCommands.hpp"
 #include "Elements/ElemBlocks.hpp"
 #include "KlHost/Marquee.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -69,7 +71,11 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   // own types (-1, -2, ...: the complement of the index in the recent list).
   enum TypeEntry : Int32 { kOwnTypes = -99, kReapplyType = -98, kTypeSeparator = -97, kUnknownType = -96 };
   // Regeneration flags of "Create planks" and "Update".
-  enum RegenFlag : int { kRegenerate = 1, kAllowReposition = 2, kOnlySelectedLayer = 4 };
+  enum RegenFlag : int {
+    kRegenerate = elemcmd::kRegenerate,
+    kAllowReposition = elemcmd::kAllowReposition,
+    kOnlySelectedLayer = elemcmd::kOnlySelectedLayer
+  };
 
   CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameElemAddEditTool() override;
@@ -111,23 +117,11 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
 
   // The chosen entry's type id ("" for the special entries).
   std::string ChosenTypeId() const;
-  const std::vector<Int32>& TypeIds() const { return typeIds_; }
   const std::vector<std::pair<std::string, double>>& Anchors() const { return anchors_; }
 
-  // --- commands (ElemAddEditOps.cpp) -----------------------------------------------------
-  void PlaceElemWithLine();
-  void EditMoreSettings();
-  void CreateFromSelection();
-  void RegenerateSelection(int kind, int flags);
-  void SwapViewingDirection();
-  void ElemToFill();
-  void SetFromFill();
-  void GiveIds();
-  // Applies one setting of the record to the selected elements as one command.
-  void ApplyToSelection(CFrameElemSettings& record, int code);
-  // When the selection holds elements: the page's door and window oversizes applied
-  // to them and the elements updated, "Updated %d, no change %d"; else false.
-  bool ApplySettingsToSelected();
+  // The page as the element commands' site: its settings, offset groups, marquee,
+  // chosen type and result line.
+  CFrameElemCommandSite& CommandSite() { return site_; }
 
   CFrameCustomLayerOffsets& EdgeOffsets() { return edgeOffsets_; }
   CFrameCustomLayerOffsets& OpeningOffsets() { return openingOffsets_; }
@@ -146,6 +140,17 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   void FillOffsetPopup(CFrameCustomLayerOffsets& list, UC::UC257& popup);
   // The command's preamble: settings stored, a reloaded materials file cancels.
   bool BeginCommand();
+
+  struct Site : CFrameElemCommandSite {
+    explicit Site(CFrameElemAddEditTool& owner) : page(owner) {}
+    CFrameElemSettings CurrentSettings() override;
+    void ShowResult(const std::string& text) override { page.SetResult(text); }
+    CFrameCustomLayerOffsets* Offsets(bool openings, int& entry) override;
+    const CklgeoPoly* Marquee() const override;
+    std::string ChosenTypeId() const override { return page.ChosenTypeId(); }
+    DG::Item* IdsStatus() override { return &page.result_; }
+    CFrameElemAddEditTool& page;
+  } site_{*this};
 
   DG::LeftText result_, sourceLabel_, moveLabel_;
   DG::Button getMarquee_, emptyMarquee_, toFill_, setFromFill_, swap_, moreSettings_, create_, placeWithLine_,

@@ -1,7 +1,8 @@
 // The boards page of the element palette ("Board and panel tools"): cutting boards
 // with a line or a picked polygon, joining, exploding into planks, locking in their
-// element, saw cuts with the saw move; the panel profile and nailing commands are
-// handed to their own library's entries.
+// element, saw cuts with the saw move. Its cut, join, explode, lock and saw-cut
+// buttons run BoardPageCommands.hpp's commands with the page's values; the panel
+// profile and nailing commands are handed to their own library's entries.
 //
 // Invariants:
 //   - "FEBO" (8 bytes, version 0: byte 0 polygon mode, byte 1 what to remove, 2..7
@@ -96,8 +97,9 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   // The page's values into "FEBO" and the saw move.
   void SaveSettings();
   void PickCutPolygon();
+  // The commands with the page's polygon, lock and stacking height, their text on
+  // the result line; the counts as the commands answer them.
   void CutBoards();
-  // The number of boards absorbed.
   int JoinBoards();
   int ExplodeBoards();
   int ApplyBoardSetting(int mode);
@@ -116,7 +118,6 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   void FillPanelingList(const std::string& chosenId);
 
   bool HasCutPolygon() const;
-  const CPlanePoly& CutPolygon() const { return cutShape_; }
   std::string ResultText() const { return result_.GetText(); }
 
  protected:

@@ -67,7 +67,6 @@ class CFrameToolPaletteElem : public CFrameToolPaletteBase,
   // Sizes the tab control and the palette to the current page, unless the page
   // lays the palette out itself (ResizePalette).
   void FitToPage();
-  void RemoveCurrentPage();
   void ReselectPage(const CFrameSettingsBlock* previous) override;
   void DetachObservers() override;
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
@@ -83,7 +82,6 @@ class CFrameToolPaletteElem : public CFrameToolPaletteBase,
 
   DG::IconPushCheck& Button(int n) { return *buttons_[n - 1]; }
   DG::TabControl& Tab() { return tab_; }
-  int PageNumber() const { return pageNumber_; }
 
  protected:
   void SetPageButtons(int n) override;

@@ -77,8 +77,6 @@ class CFrameElemPrefsDlg : public DG::ModalDialog,
   // The record edited: cleared (zero, the tilt pi/2) until the caller fills it; on
   // OK it holds the choices.
   CFrameElemSettings record;
-  // The story index behind each entry of the story popup, in entry order.
-  const std::vector<Int16>& StoryIndices() const { return storyIndices_; }
 
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
   void PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) override;

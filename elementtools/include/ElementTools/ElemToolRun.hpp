@@ -32,8 +32,6 @@ void ReadSelection(kl::CElemListHolder& selection, Int32 type);
 // for the layer that owns it (1003). Needs an open environment. `selected` (when
 // given) gets the number of selected host elements.
 std::vector<API_Guid> CollectSelectedLayers(std::size_t* selected = nullptr);
-// Whether the element of the GUID is an object of the element layer part.
-bool IsElemLayerObject(const API_Guid& guid);
 
 // Runs work as one undoable command in env (Begin on the floor plan first). work
 // answers whether the environment is to be closed (false: nothing to do, the

@@ -28,8 +28,6 @@ KlgeoOffsetHost SetOffsetHost(const KlgeoOffsetHost& host) {
   return previous;
 }
 
-const KlgeoOffsetHost& GetOffsetHost() { return gHost; }
-
 bool OffsetEdge(CklgeoPoly& poly, int index, double distance, CklgeoPolyResultList& list) {
   list.Clear();
   PGRESPOLYEXT result = list.ResultRecord();

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-void CTran3D::SetIdentity() { *this = CTran3D{}; }
-
 void CTran3D::RotateVector(double x, double y, double z, double* ox, double* oy, double* oz) const {
   const double rx = m[0][0] * x + m[0][1] * y + m[0][2] * z;
   const double ry = m[1][0] * x + m[1][1] * y + m[1][2] * z;

@@ -56,7 +56,6 @@ class XmlArena {
   void Absorb(XmlArena& other);
   // Frees every block; the arena (which may live in one of them) is gone afterwards.
   void Free();
-  std::size_t Reserved() const { return reserved_; }
   // The first block holds `first` bytes; later ones grow up to a limit.
   explicit XmlArena(std::size_t first) : next_(first) {}
 

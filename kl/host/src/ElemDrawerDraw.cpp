@@ -18,6 +18,7 @@
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/ElemDrawer.hpp"
+#include "KlHost/ElemKinds.hpp"
 #include "KlHost/PolyElemReaders.hpp"
 
 namespace {
@@ -205,25 +206,9 @@ bool CAcadElemDrawer::InClip(const API_Coord& p) const {
 bool CAcadElemDrawer::Keep(const HostPrimHeader& head, HostElementRecord& record, HostElementMemo& memo) {
   record.header.layer = head.layer;
   record.header.floorInd = story;
-  switch (record.header.typeID) {
-    case HostElemType::Line:
-      record.line.drwIndex = head.drwIndex;
-      break;
-    case HostElemType::Arc:
-      record.arc.drwIndex = head.drwIndex;
-      break;
-    case HostElemType::Text:
-      record.text.drwIndex = head.drwIndex;
-      break;
-    case HostElemType::Hatch:
-      record.hatch.drwIndex = head.drwIndex;
-      break;
-    case HostElemType::PolyLine:
-      record.polyLine.drwIndex = head.drwIndex;
-      break;
-    default:
-      break;
-  }
+  const kl::SElemKind* kind = kl::ElemKindOf(record.header.typeID);
+  if (kind != nullptr && kind->setDrawOrder != nullptr)
+    kind->setDrawOrder(record, head.drwIndex);
   try {
     Item item;
     item.source = currentSource;

@@ -9,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemKinds.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ParamHandler.hpp"
 
@@ -26,17 +27,7 @@ GSErrCode ReadElem(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
   return ACAPI_Element_Get(&rec, 0);
 }
 
-Int32 LibIndOf(const HostElementRecord& rec) {
-  switch (rec.header.typeID) {
-    case HostElemType::Window:
-    case HostElemType::Door:
-      return rec.opening.libInd;
-    case HostElemType::Object:
-      return rec.object.libInd;
-    default:
-      return 0;
-  }
-}
+Int32 LibIndOf(const HostElementRecord& rec) { return LibPartIndexOf(rec, kPartListed); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
+#include "KlHost/ElemKinds.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
 
@@ -16,18 +17,9 @@ CAcadObjListHolder::CAcadObjListHolder(const API_Guid& mainGuid) {
 
 bool CAcadObjListHolder::Filter(const HostElementRecord& element, GSErrCode& error) {
   error = NoError;
-  Int32 libInd = 0;
-  switch (element.header.typeID) {
-    case HostElemType::Window:
-    case HostElemType::Door:
-      libInd = element.opening.libInd;
-      break;
-    case HostElemType::Object:
-      libInd = element.object.libInd;
-      break;
-    default:
-      return false;
-  }
+  const SElemKind* kind = ElemKindOf(element.header.typeID);
+  if (kind == nullptr || (kind->partUses & kPartListed) == 0) return false;
+  const Int32 libInd = kind->libInd(element);
   return (mainLibInd_ != 0 && libInd == mainLibInd_) || libIndices_.count(libInd) != 0;
 }
 

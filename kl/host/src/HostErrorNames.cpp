@@ -118,11 +118,6 @@ char gUnknownBoxName[16];  // ShowHostApiError's own buffer
 
 }  // namespace
 
-const CodeText* HostErrorNameTable(std::size_t* count) {
-  *count = sizeof kNames / sizeof kNames[0];
-  return kNames;
-}
-
 const char* AcadErrName(GSErrCode code) {
   if (const char* name = Find(kNames, sizeof kNames / sizeof kNames[0], code)) return name;
   std::snprintf(gUnknownName, sizeof gUnknownName, "%08X", static_cast<unsigned>(code));

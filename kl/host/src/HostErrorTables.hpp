@@ -11,7 +11,6 @@ struct CodeText {
   const char* text;
 };
 
-const CodeText* HostErrorNameTable(std::size_t* count);
 // The message box's name of a code (digits for APIERR_NOACCESSRIGHT and unknown codes).
 const char* HostApiErrorName(GSErrCode code);
 // The explanation sentence, "Unknown error." when there is none.

@@ -7,6 +7,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemKinds.hpp"
 #include "SpText/CharCodes.hpp"
 
 namespace kl {
@@ -68,17 +69,11 @@ GSErrCode FindLibPart(const char* text, Int32& index, HostLibPartRecord* record,
 
 const char* GetElemLibPartName(const HostElementRecord& element, std::string& name) {
   name.clear();
-  Int32 libType = 0, libInd = 0;
-  switch (element.header.typeID) {
-    case HostElemType::Window: libType = HostLibType::Window; libInd = element.opening.libInd; break;
-    case HostElemType::Door: libType = HostLibType::Door; libInd = element.opening.libInd; break;
-    case HostElemType::Object: libType = HostLibType::Object; libInd = element.object.libInd; break;
-    case HostElemType::Skylight: libType = HostLibType::Skylight; libInd = element.opening.libInd; break;
-    default: return name.c_str();
-  }
+  const SElemKind* kind = ElemKindOf(element.header.typeID);
+  if (kind == nullptr || (kind->partUses & kPartNamed) == 0) return name.c_str();
   HostLibPartRecord r{};
-  r.typeID = libType;
-  r.index = libInd;
+  r.typeID = kind->libType;
+  r.index = kind->libInd(element);
   GSErrCode err = HostLibPartGet(&r);
   name = err != NoError ? std::string(AcadErrName(err)) : NameOf(r);
   return name.c_str();

@@ -11,6 +11,7 @@
 #include "GSRoot/UniString.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemKinds.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "ParamRecords.hpp"
@@ -319,24 +320,14 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
       return false;
     }
   }
-  switch (element.header.typeID) {
-    case HostElemType::Object:
-    case HostElemType::Lamp:
-      libInd_ = element.object.libInd;
+  if (const SElemKind* kind = ElemKindOf(element.header.typeID)) {
+    if ((kind->partUses & kPartParams) != 0) libInd_ = kind->libInd(element);
+    if ((kind->partUses & kPartPlaced) != 0) {
       placementKnown_ = true;
       sizeA_ = element.object.xRatio;
       sizeB_ = element.object.yRatio;
       sizeFlag_ = element.object.fixedSize;
-      break;
-    case HostElemType::Window:
-    case HostElemType::Door:
-      libInd_ = element.opening.libInd;
-      break;
-    case HostElemType::Zone:
-      libInd_ = element.zone.libInd;
-      break;
-    default:
-      break;
+    }
   }
   edit_ = edit;
   elemType_ = element.header.typeID;

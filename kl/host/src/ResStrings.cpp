@@ -46,7 +46,6 @@ char* LoadResStringF(char* buffer, std::size_t size, Int32 listId, Int32 index, 
 }
 
 void SetResStringBase(Int32 listId) { gResStringBase = listId; }
-Int32 GetResStringBase() { return gResStringBase; }
 
 char* UniToAnsi(char* buffer, const GS::UniChar* text, std::size_t size) {
   if (buffer == nullptr || size == 0) return buffer;

@@ -102,9 +102,4 @@ void CAcadViewSaver::Restore(bool zoom, bool selection) {
   ForgetSelection();
 }
 
-CAcadViewSaver& GetViewSaver() {
-  static CAcadViewSaver saver;
-  return saver;
-}
-
 }  // namespace kl

@@ -14,6 +14,7 @@
 #include "GSRoot/UniString.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemKinds.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -115,12 +116,11 @@ bool PushHashField(CLuaHandler& host, HostElementRecord& e, CParamHandler& param
 
 bool GetElemLibPartRecord(const HostElementRecord& element, HostLibPartRecord& record) {
   record = HostLibPartRecord{};
-  switch (element.header.typeID) {
-    case HostElemType::Window: record.typeID = 2; record.index = element.opening.libInd; return true;
-    case HostElemType::Door: record.typeID = 3; record.index = element.opening.libInd; return true;
-    case HostElemType::Object: record.typeID = 4; record.index = element.object.libInd; return true;
-    default: return false;
-  }
+  const kl::SElemKind* kind = kl::ElemKindOf(element.header.typeID);
+  if (kind == nullptr || (kind->partUses & kl::kPartListed) == 0) return false;
+  record.typeID = kind->libType;
+  record.index = kind->libInd(element);
+  return true;
 }
 
 std::string ReplaceAutotexts(const AutotextTable& table, const char* text) {

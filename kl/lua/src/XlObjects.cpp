@@ -134,8 +134,6 @@ void PushPart(lua_State* L, const char* metatable, int ownerIndex, void* object,
   PushRef(L, metatable, from, object);
 }
 
-std::size_t LiveBookCount(lua_State* L) { return Books(L)->books.size(); }
-
 }  // namespace klxl
 
 void RegisterXlLibrary(CLuaHandler& host) {

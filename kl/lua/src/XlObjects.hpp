@@ -37,6 +37,5 @@ void ReleaseBook(lua_State* L, int index);
 void RenewBook(lua_State* L, int index);
 // Pushes a sheet or format of the book (or object) at bookIndex; raises failure for null.
 void PushPart(lua_State* L, const char* metatable, int bookIndex, void* object, const char* failure);
-std::size_t LiveBookCount(lua_State* L);
 
 }  // namespace klxl

@@ -62,7 +62,6 @@ class CFrameOpDrillDlg : public CFrameMcOpPage {
   // Item 16: drills the selected planks by the mode; the count of the status line,
   // -1 for "Please select two planks", or nothing when no plank was selected.
   void DoDrill();
-  std::size_t PickedCount() const { return picked_.Count(); }
 
   // The stored "FODR" as the page reads it.
   static CFrameDrillSettings ReadStored();

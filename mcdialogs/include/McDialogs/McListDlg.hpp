@@ -65,7 +65,6 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
   DG::MultiSelTreeView& Tree() { return *tree_; }
   DG::Button& GetButton(Item item) const;
   std::string StatusText() const { return status_->GetText(); }
-  std::string& StatusLine() { return statusLine_; }
 
   // The add-on's copy buffer.
   static std::string& CopyBuffer();

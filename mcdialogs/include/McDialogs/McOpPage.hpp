@@ -112,7 +112,6 @@ class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
 
   int SelectionState() const { return selectionState_; }
   bool IsEditMode() const { return editMode_; }
-  Int32 EditOpType() const { return opType_; }
   // The main button's caption when the page was built.
   const std::string& FirstCaption() const { return firstCaption_; }
   // The page's edit data; null on a page that edits nothing.
@@ -124,7 +123,6 @@ class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   void IntEditChanged(const DG::IntEditChangeEvent& ev) override;
   // Takes the main button (its first caption kept); call once the items exist.
   void SetMainButton(DG::Button& button);
-  DG::Button* MainButton() const { return mainButton_; }
   // The page's command of the item; exceptions are reported by DoCommand.
   virtual void RunCommand(Int32 item) = 0;
   // True for pages that log a command's exception instead of alerting it.

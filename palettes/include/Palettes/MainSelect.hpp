@@ -76,7 +76,6 @@ class CFrameMainSelect : public CFrameListeningPage {
   // elements the elements were made from. Nothing to select: string 3 in an alert
   // (string 5 with 0 when the layers name no host element).
   void SelectRelated(short command);
-  void SelectOwners();
   // "Select same mat" (item 7) and "Same usage" (item 8): the planks of the floor
   // plan whose material text equals the last selected plank's (a timber plank's also
   // of its width and height, within 1e-5), respectively whose usage text matches one

@@ -85,3 +85,10 @@ GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder&
 // plank on shown layers (of the active story outside the 3D window); the status
 // text (null: none) gets string 40 with the counts.
 void RenumberPlanks(DG::Item* status);
+// The element and truss palettes' renumber command (CFrameRenumElems::RenumberSelection,
+// which this library puts in RenumSelectionCommand() wherever it is linked in and again at
+// InstallPlankRenumbering): the elements of the GUID list, else the selection, else
+// every object of the library part on shown layers; the dialog under the settings
+// key; the status text gets string 40.
+void RenumberElementSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+                              int uniqueMode, const std::vector<API_Guid>* guids);

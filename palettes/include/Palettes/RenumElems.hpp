@@ -1,6 +1,7 @@
 // The palettes' side of renumbering: the renumber command of the element and truss
-// palettes (CFrameRenumElems::RenumberSelection), the dialog's stored settings and the renumbering lent to the script
-// requests. The engine itself (CFrameRenumElems, ParseIdFormat, FormatId,
+// palettes (RenumberElementSelection, Palettes/RenumDlg.hpp, behind
+// CFrameRenumElems::RenumberSelection), the dialog's stored settings and the
+// renumbering lent to the script requests. The engine itself (CFrameRenumElems, ParseIdFormat, FormatId,
 // RenumHooks) is in the base services (Core/RenumElems.hpp).
 #pragma once
 #include <array>
@@ -22,8 +23,9 @@ constexpr Int32 kStrTrussTargets = 84;
 constexpr Int32 kStrElementTargets = 85;
 
 // Lends the renumbering to the script requests (reinforcement planks numbered from
-// an ID base, by length) and to ID placeholders ([parentid]: the plank a
-// reinforcement plank was made from, while the command holds it).
+// an ID base, by length), to ID placeholders ([parentid]: the plank a
+// reinforcement plank was made from, while the command holds it) and to the
+// element palettes' renumber command (RenumSelectionCommand()).
 void InstallPlankRenumbering();
 
 // The tool settings record of a renumbering, 40 bytes under "TBRP", "TBRT" or "TBRE".

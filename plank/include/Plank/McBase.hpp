@@ -26,6 +26,7 @@
 
 class CFrameMcFitContext;
 class CFramePlankBody;
+class CPlanePoly;
 class CFramePlankHandlerPlank;
 struct CFrameListInfo;
 class IFramePlankHandler;
@@ -72,6 +73,24 @@ enum EFrameMcMerge : int {
 enum EFrameMcSortRule { kMcSortEnds, kMcSortFixed, kMcSortPar, kMcSortMinPar, kMcSortBalkShoe };
 enum EFrameMcSideRule { kMcSideEnds, kMcSideConst, kMcSidePar, kMcSideParZeroAs2, kMcSideBySortSign };
 
+// What some kinds are, for the code that treats them alike (McKinds.def's last column).
+enum EFrameMcTrait : unsigned {
+  kMcTraitNone = 0,
+  // Shaped by the plank's own end: an end cut its plank's ends are resolved
+  // without (the old angled ends).
+  kMcTraitOwnEndShape = 1,
+  // A joint end fastened with drillings: a cut, side cut or groove operation
+  // that made it stays when it is edited beside a drilling.
+  kMcTraitDrilledJoint = 2,
+};
+
+// The tenon an end joint stands on its shoulder plane: origin (the middle of its
+// bottom edge), width and height axes, and its width, height and length.
+struct CFrameMcEndTenon {
+  FrameVec origin, across, up;
+  double width = 0, height = 0, length = 0;
+};
+
 // What a kind is without its geometry (see McKinds.def for the rules).
 struct SFrameMcKind {
   const char* className;
@@ -83,6 +102,7 @@ struct SFrameMcKind {
   EFrameMcSideRule side;
   int sidePar;
   int bitFieldPar;  // the parameter a masked copy merges bit by bit, or -1
+  unsigned traits;  // kMcTrait... bits
 };
 
 // Seventeen entries: 0..15 select par[0..15], 16 the options text. An entry that
@@ -157,6 +177,21 @@ class CFrameMcBase {
   virtual int GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) { return 0; }
   // The kind's descriptor.
   virtual const SFrameMcKind& Kind() const = 0;
+  bool Has(EFrameMcTrait trait) const { return (Kind().traits & trait) != 0; }
+  // An end cut that is the plank's own end: square to the plank at its end point.
+  virtual bool IsPlankEnd() const { return false; }
+  // The tenon the machining stands on the shoulder plane; false for a kind or a
+  // joint without one, or when it cannot be placed.
+  virtual bool GetEndTenon(const CFramePlankBody& body, const PlaneEq& shoulder, CFrameMcEndTenon& tenon) const {
+    return false;
+  }
+  // The outline a joint's tenon or mortise leaves on the body's face (index 0..5),
+  // in the target face's coordinates, closed; false for a kind that leaves none
+  // there.
+  virtual bool GetJointOutline(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
+                               CklgeoPoly& outline) {
+    return false;
+  }
   // The listing row: sort position, side and the kind's detail text (grooves by
   // their groove type, beam tenons and mortises by their floor joint).
   virtual void GetListInfo(CFrameListInfo& row) const;
@@ -312,6 +347,7 @@ class CFrameMcAngledEnding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_DRAWN
+  bool IsPlankEnd() const override;
   int ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
                    std::vector<IFramePlankHandler*>* pieces = nullptr) override;
   SP_MC_END_CUT
@@ -321,6 +357,9 @@ class CFrameMcAngledEndingTenonOld : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_END_CUT
+  // The tenon of par8 = 1 on the shoulder: its offset par3 up, par4 in from each
+  // side, par2 below the top, par1 long.
+  bool GetEndTenon(const CFramePlankBody& body, const PlaneEq& shoulder, CFrameMcEndTenon& tenon) const override;
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcHiddenShoeEnding : public CFrameMcBase {
@@ -351,6 +390,11 @@ class CFrameMcEndingTenonMort : public CFrameMcBase {
   bool GetSectionOutline(const CFramePlankBody& body, const CPlanePoly& target, CklgeoPoly& poly);
   // The four corners of the section on the plane; false without a tenon frame.
   bool GetSectionCorners(const CFramePlankBody& body, const PlaneEq& plane, FrameVec corners[4]) const;
+  // The tenon of par7 = 1: its frame on the shoulder, par10 wide, par11 high, par9 long.
+  bool GetEndTenon(const CFramePlankBody& body, const PlaneEq& shoulder, CFrameMcEndTenon& tenon) const override;
+  // Joints of par7 3 and 4: the section outline on the target face.
+  bool GetJointOutline(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
+                       CklgeoPoly& outline) override;
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcJointEnd : public CFrameMcBase {
@@ -536,6 +580,9 @@ class CFrameMcTenonSide : public CFrameMcBase {
   // set, taken into the body's face (index 0..5); false, empty, for a side outside
   // 1..6 or a face outside 0..5.
   bool GetOutline(const CFramePlankBody& body, int face, CklgeoPoly& poly) const;
+  // GetOutline on the face, projected onto the target face.
+  bool GetJointOutline(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
+                       CklgeoPoly& outline) override;
 };
 class CFrameMcBalkJoint : public CFrameMcBase {
  public:

@@ -40,18 +40,23 @@ constexpr Int32 kOpMaxTargets = 10000;
 
 // Operation kinds (one line each in Plank/OpKinds.def): type code, class
 // name, the name listings give it, the size of a master's record and of a
-// partner's end record (0: the partner holds none).
+// partner's end record (0: the partner holds none), whether an operation may hold
+// no record, the reader of a master's record in other sizes (true when it took the
+// record) and the stamp of its format fields (either may be null).
 struct SFrameOpKind {
   Int32 type;
   const char* className;
   const char* name;
   UInt32 masterSize;
   UInt32 partnerSize;
+  bool barePartner;
+  bool (*readOther)(CMemReader& reader, UInt32 d, OpBytes& record);
+  void (*stamp)(OpBytes& record);
 };
 // The type codes by name, as stored: a plain enum, so that a code compares with
 // the Int32 read from a block, which may hold a code without a kind.
 enum EFrameOpType : Int32 {
-#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) kOp##Name = code,
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, barePartner, reader, stamp, installer) kOp##Name = code,
 #include "Plank/OpKinds.def"
 #undef SP_OP_KIND
 };

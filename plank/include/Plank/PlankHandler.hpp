@@ -56,6 +56,9 @@ constexpr UInt32 kElemFlagEndCutsResolved = 0x2;
 constexpr UInt32 kElemFlagSkipDryRun = 0x20000;
 constexpr UInt32 kElemFlagObserverChanged = 0x100000;
 constexpr UInt32 kElemFlagInUpdate = 0x200000;
+// Marks of the projection update on a copy.
+constexpr UInt32 kElemFlagProjMoved = 0x10;        // the master's begin moved because of this copy
+constexpr UInt32 kElemFlagProjMirrored = 0x80000;  // the host mirrored this copy
 
 // Density factor, whether it is known, and the cross-section area.
 struct CFrameWeightInfo {

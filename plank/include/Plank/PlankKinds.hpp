@@ -5,7 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "Plank/PlankHandler.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+
+class IFrameType;
+class IFramePlankHandler;
 
 // Appends the built-in factories in their order (the timber plank first); the kind
 // registry (FrameTypes) fills itself with them whenever it is empty.

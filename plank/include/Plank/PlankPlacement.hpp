@@ -21,16 +21,16 @@
 // Machinings do not move with the plank here yet: moving, reversing and mirroring
 // them is left to the machining list.
 #pragma once
-#include "Plank/ElemBase.hpp"
-#include "Plank/PlankFrame.hpp"
 #include <string>
 
-#include "Plank/ElemBase.hpp"
+#include "HostAPI/Records.hpp"
 #include "Plank/PlankFrame.hpp"
 
 namespace kl {
 class CAcadStoryInfo;
-}
+class CParamHandler;
+}  // namespace kl
+class CFrameElemBase;
 class CFramePlankBody;
 class CPlanePoly;
 

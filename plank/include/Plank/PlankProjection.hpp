@@ -32,9 +32,8 @@ constexpr int kProjFixedFirst = 1;
 constexpr int kProjFixedLast = 6;
 constexpr int kProjFree = 10;
 
-// Handler marks of the projection update.
-constexpr UInt32 kElemFlagProjMoved = 0x10;        // the master's begin moved because of this copy
-constexpr UInt32 kElemFlagProjMirrored = 0x80000;  // the host mirrored this copy
+// The handler marks of the projection update (kElemFlagProjMoved,
+// kElemFlagProjMirrored) are with the plank handler's (Plank/PlankHandler.hpp).
 
 // The columns of iProjTbl (1-based).
 constexpr int kProjTblColumns = 9;

@@ -19,7 +19,6 @@
 
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankPlacement.hpp"
-#include "Plank/PlankProjection.hpp"
 #include "KlHost/StoryInfo.hpp"
 
 struct CFrameMaterial;

@@ -18,6 +18,7 @@
 #include "FixedTexts.hpp"
 #include "Bounds.hpp"
 #include "Capture.hpp"
+#include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "FieldMask.hpp"
 
@@ -187,22 +188,9 @@ namespace {
 // list is read against them so that the records it takes over unchanged stay the
 // part's own (every plank of a kind shares its defaults instead of a copy each).
 const ParamList* PartDefaults(const Model& m, const HostElementRecord& rec) {
-  Int32 libInd = 0;
-  switch (rec.header.typeID) {
-    case HostElemType::Object:
-    case HostElemType::Lamp:
-      libInd = rec.object.libInd;
-      break;
-    case HostElemType::Window:
-    case HostElemType::Door:
-      libInd = rec.opening.libInd;
-      break;
-    case HostElemType::Zone:
-      libInd = rec.zone.libInd;
-      break;
-    default:
-      return nullptr;
-  }
+  const ElementKind& kind = KindOf(rec.header.typeID);
+  if (kind.partOf == nullptr) return nullptr;
+  const Int32 libInd = kind.partOf(rec);
   const LibPart* part = libInd > 0 ? m.FindLibPart(libInd) : nullptr;
   return part != nullptr ? &part->params : nullptr;
 }

@@ -95,6 +95,12 @@ struct ElementKind {
   void (*hotspots)(const Element& e, HotspotList& out) = nullptr;
   // Its name and colour in exports of the 3D model.
   ModelKind model;
+  // The library part a new element's parameters are read against (its index in the
+  // record); null: a new element's parameters are all its own.
+  Int32 (*partOf)(const HostElementRecord& rec) = nullptr;
+  // The fill a cut of it shows in a section (its building material's cut fill or its
+  // own section fill); null: none (fill 0, pen 1).
+  void (*cutFill)(const Model& m, const Element& e, Int32& fill, Int16& fillPen) = nullptr;
   // Project files of versions 1 to 3: sets its record's fields from the old shared 2D
   // layout; null for kinds that were not stored in that layout.
   void (*fromOld2D)(HostElementRecord& rec, const Old2DFields& old) = nullptr;

@@ -515,6 +515,11 @@ void AddModelKinds(KindTable& t) {
     k.hotspots = ObjectHotspots;
     k.transform = ObjectTransform;
     k.model = type == HostElemType::Object ? ModelKind{"Object", {0.8, 0.65, 0.4, 1}} : ModelKind{"Lamp"};
+    k.partOf = [](const HostElementRecord& rec) { return rec.object.libInd; };
+    k.cutFill = [](const Model&, const Element& e, Int32& fill, Int16& fillPen) {
+      fill = e.rec.object.cutFill;
+      fillPen = PenOr(e.rec.object.cutFillPen, 1);
+    };
   }
 
   ElementKind& slab = t.Add(HostElemType::Slab);
@@ -528,6 +533,9 @@ void AddModelKinds(KindTable& t) {
   slab.box = SlabBox;
   slab.transform = SlabTransform;
   slab.model = {"Slab", {0.7, 0.7, 0.7, 1}};
+  slab.cutFill = [](const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
+    CutFillOf(m, e.rec.slab.buildingMaterial, 1, fill, fillPen);
+  };
 
   ElementKind& roof = t.Add(HostElemType::Roof);
   SetFields<HostRoofPart>(roof);
@@ -540,6 +548,9 @@ void AddModelKinds(KindTable& t) {
   roof.box = RoofBox;
   roof.transform = RoofTransform;
   roof.model = {"Roof", {0.65, 0.3, 0.25, 1}};
+  roof.cutFill = [](const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
+    CutFillOf(m, e.rec.roof.buildingMaterial, 1, fill, fillPen);
+  };
 
   ElementKind& zone = t.Add(HostElemType::Zone);
   SetFields<HostZonePart>(zone);
@@ -549,6 +560,7 @@ void AddModelKinds(KindTable& t) {
   zone.look = ZoneLook;
   zone.transform = ZoneTransform;
   zone.model.name = "Zone";
+  zone.partOf = [](const HostElementRecord& rec) { return rec.zone.libInd; };
 
   for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
     ElementKind& k = t.Add(type);

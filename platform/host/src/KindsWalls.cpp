@@ -389,6 +389,9 @@ void AddWallKinds(KindTable& t) {
   wall.hotspots = WallHotspots;
   wall.transform = WallTransform;
   wall.model = {"Wall", {0.85, 0.82, 0.75, 1}};
+  wall.cutFill = [](const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
+    CutFillOf(m, e.rec.wall.buildingMaterial, 1, fill, fillPen);
+  };
 
   for (Int32 type : {HostElemType::Window, HostElemType::Door, HostElemType::Skylight}) {
     ElementKind& k = t.Add(type);
@@ -399,6 +402,7 @@ void AddWallKinds(KindTable& t) {
   }
   for (Int32 type : {HostElemType::Window, HostElemType::Door}) {
     ElementKind& k = t.Add(type);
+    k.partOf = [](const HostElementRecord& rec) { return rec.opening.libInd; };
     k.plan = {type == HostElemType::Door ? "opening door" : "opening window", 4};
     k.look = OpeningLook;
     k.box = OpeningBox;

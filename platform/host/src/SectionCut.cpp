@@ -245,24 +245,7 @@ void CutElement(const Model& m, const Element& e, const SectionFrame& f, std::ve
 void CutFillOfElement(const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
   fill = 0;
   fillPen = 1;
-  switch (e.Type()) {
-    case HostElemType::Wall:
-      CutFillOf(m, e.rec.wall.buildingMaterial, 1, fill, fillPen);
-      break;
-    case HostElemType::Slab:
-      CutFillOf(m, e.rec.slab.buildingMaterial, 1, fill, fillPen);
-      break;
-    case HostElemType::Roof:
-      CutFillOf(m, e.rec.roof.buildingMaterial, 1, fill, fillPen);
-      break;
-    case HostElemType::Object:
-    case HostElemType::Lamp:
-      fill = e.rec.object.cutFill;
-      fillPen = PenOr(e.rec.object.cutFillPen, 1);
-      break;
-    default:
-      break;
-  }
+  if (const auto cutFill = KindOf(e.Type()).cutFill) cutFill(m, e, fill, fillPen);
 }
 
 void SyncSectionWindow(Model& m, const Element& section) {

@@ -23,8 +23,8 @@
 #include "SpHost/DrawingData.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/PlanLook.hpp"
-#include "SpXml/XMLItem.hpp"
 #include "TestFiles.hpp"
+#include "XmlTree.hpp"
 
 namespace {
 
@@ -179,9 +179,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
       {"the data folder's library", "", true, "library: 17 part(s) from"},
-      // The demo's own commands when the module registered them; the demo says either way.
-      {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
-      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
+      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
       {"with a broken add-on", TEST_ADDON_BAD_VERSION, false, "version word"},
@@ -251,8 +249,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo commands: 528 timber planks placed, 294 of them in the house (planks.csv lists these) and "
-                     "234 projection copies"),
+  EXPECT_NE(log.find("demo steps: 519 timber planks placed, 286 of them in the house (planks.csv lists these) and "
+                     "233 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -268,9 +266,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
-         "planks and their IDs, the lap and its edit on the machining palette, the wall panel, its rules, the machining palette's tenon, drillings and "
+         "planks and their IDs, the lap and its edit on the machining palette, the machining palette's tenon, drillings and "
          "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
-         "the ground floor's IDs, the projection copy, the follow-up of the user's move, the walls' elements, "
+         "the ground floor's IDs, the follow-up of the user's move, the walls' elements, "
          "the five rafters, the rafter's new type, the upper floor's IDs, the east rafter, the hip rafter, the "
          "rafters' endings and the 45 x 220 one's alone, the ridge board and its hip cut, and the machining "
          "palette's drilling, "
@@ -426,7 +424,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       }
     ++perWall[holder];
   }
-  EXPECT_EQ(joints, 12) << "the post, the header, the two lapped planks and the wall panel's eight";
+  EXPECT_EQ(joints, 4) << "the post, the header and the two lapped planks";
   EXPECT_EQ(porch, 6) << "the two posts, the beam and the three joists";
   EXPECT_EQ(studs, 5) << "the stud and four copies (the second attached to W5 is no generated plank)";
   EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
@@ -444,7 +442,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W4's copy keeps the copied boards (16) and insulation.
   const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
+            3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
@@ -482,7 +480,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
   // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 5 4.7945 L 6 4.7945 L 6 2.6945 L 5 2.6945 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 5 -2.95 L 6 -2.95 L 6 -5.05 L 5 -5.05 Z\""), std::string::npos) << elevation;
   const std::size_t dimension = elevation.find("<g class=\"dimension\"");
   ASSERT_NE(dimension, std::string::npos) << elevation;
   const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
@@ -497,17 +495,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 10.807 2.1225 L 10.612 2.1225 L 10.612 4.7945 L 10.807 4.7945 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 10.807 -5.622 L 10.612 -5.622 L 10.612 -2.95 L 10.807 -2.95 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 4.7945 L 5 4.7945 L 5 4.7495 L 0.5 4.7495 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -2.95 L 5 -2.95 L 5 -2.995 L 0.5 -2.995 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("10.9 4.7945"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("10.9 -2.95"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("10.645"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"5.2\" x2=\"1.3\" y2=\"1.6\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 5.2) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 1.6) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-2.5445\" x2=\"1.3\" y2=\"-6.1445\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -2.5445) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -6.1445) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // The walls' elements as the saved project holds them.
@@ -848,9 +846,8 @@ std::vector<CopiedPlank> ReadCopiedPlanks(const std::string& text) {
 }
 
 // The user slides the front sill's first piece 0.3 east; the follow-up of that
-// edit re-makes the cut pair, so the second piece's joint end follows, and the
-// second piece's projection copy on the drawing floor follows the second piece.
-TEST(Demo, TheSecondSillPieceAndItsProjectionCopyFollowTheUsersMoveOfTheFirst) {
+// edit re-makes the cut pair, so the second piece's joint end follows.
+TEST(Demo, TheSecondSillPieceFollowsTheUsersMoveOfTheFirst) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-projection");
   options.addOnPath = SPARVIK_MODULE;
@@ -864,16 +861,11 @@ TEST(Demo, TheSecondSillPieceAndItsProjectionCopyFollowTheUsersMoveOfTheFirst) {
     double x0, x1, length;
   };
   std::vector<Piece> pieces;
-  double endX = -1;
-  std::vector<std::string> relations;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     Piece p{};
     if (std::sscanf(line.c_str(), "sill piece from x %lf to %lf, length %lf", &p.x0, &p.x1, &p.length) == 3)
       pieces.push_back(p);
-    const std::size_t at = line.find("iEndX ");
-    if (line.rfind("projection copy ", 0) == 0 && at != std::string::npos) endX = std::atof(line.c_str() + at + 6);
-    if (line.rfind("relation ", 0) == 0) relations.push_back(line);
   }
   const std::vector<CopiedPlank> planks = ReadCopiedPlanks(text);
   ASSERT_EQ(pieces.size(), 2u) << text;
@@ -889,9 +881,6 @@ TEST(Demo, TheSecondSillPieceAndItsProjectionCopyFollowTheUsersMoveOfTheFirst) {
     for (const std::array<double, 16>& par : planks[std::size_t(k)].mcs) jointEnds += par[0] == 113 || par[0] == 213;
     EXPECT_EQ(jointEnds, 1) << "each piece keeps its re-made joint end\n" << text;
   }
-  EXPECT_NEAR(endX, pieces[1].length, kTol) << "the copy lies from 0 to the second piece's new length\n" << text;
-  ASSERT_EQ(relations.size(), 1u) << text;
-  EXPECT_EQ(relations[0].rfind("relation 2000 (master) " + planks[1].guid, 0), 0u) << text;
 }
 
 // On the upper floor a joist sunk 0.04 into a beam is grooved into it, and the
@@ -1059,10 +1048,10 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
 
 // On the ground floor a post is tenoned into a header on the machining palette's
 // "Join to side", two crossing planks lapped and drilled where their middle planes
-// meet, a groove added by line on the header, and the rules file joins a small
-// wall panel; joints.txt holds the
-// ground floor's planks as the add-on copies their machinings, and the planks'
-// operations and machinings come back from the project file unchanged.
+// meet and a groove added by line on the header; joints.txt holds the ground
+// floor's planks as the host program reads them (their machinings in the add-on's
+// copy text), and the planks' operations and machinings come back from the project
+// file unchanged.
 TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-joints");
@@ -1122,41 +1111,6 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
     ASSERT_EQ(n, 2) << text;
     EXPECT_NEAR(std::fabs(depth[0] - depth[1]), 0.02, 1e-6) << "the edited A moved the lap plane\n" << text;
   }
-  // The studs run from the bottom plate's middle to the top plate's: tenoned at
-  // both ends, each plate mortised for both.
-  for (const char* plate : {"PLATE-1", "PLATE-2"})
-    EXPECT_EQ(count(plate, {400}), 2) << plate << ": the rules' mortises for the studs\n" << text;
-  EXPECT_EQ(count("NOGGING-1", {301}), 4) << "the rules' balk cuts\n" << text;
-  for (const char* stud : {"STUD-1", "STUD-2"}) {
-    EXPECT_EQ(count(stud, {112}), 1) << stud << ": the tenon into the bottom plate";
-    EXPECT_EQ(count(stud, {212}), 1) << stud << ": the tenon into the top plate";
-  }
-  // The bottom plates both end at the corner: each is mitred there, out to the
-  // corner's outer side (the panel's planks are 45 wide), and not cut at its far end.
-  std::map<std::string, double> lengths;
-  {
-    std::istringstream lines(text);
-    std::string id;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("plank \"", 0) == 0) id = line.substr(7, line.find('"', 7) - 7);
-      double length = 0;
-      if (std::sscanf(line.c_str(), "length %lf", &length) == 1) lengths[id] = length;
-    }
-  }
-  const struct {
-    const char* id;
-    double laid;
-  } plates[] = {{"PLATE-1", 1.2}, {"PLATE-3", 0.4}};
-  for (const auto& plate : plates) {
-    EXPECT_EQ(count(plate.id, {201}), 1) << plate.id << ": the mitre at the corner\n" << text;
-    EXPECT_EQ(count(plate.id, {101}), 0) << plate.id << ": its far end uncut\n" << text;
-    ASSERT_EQ(lengths.count(plate.id), 1u) << text;
-    // The 2 mm joint gap: 1 mm off each plate square to the mitre, 45 degrees to the plate.
-    EXPECT_NEAR(lengths[plate.id], plate.laid + 0.0225 - 0.001 * std::sqrt(2.0), 1e-4)
-        << plate.id << ": to the corner, not shrunk\n" << text;
-  }
-  EXPECT_NEAR(lengths["STUD-1"], 1.2 + 0.05 + 0.05 - 0.045, 1e-4) << "between the plates, a tenon into each\n" << text;
-
   // The project read back holds the same operation blocks and machinings.
   SpHost::Host reread;
   std::string error;
@@ -1295,17 +1249,17 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   ASSERT_TRUE(std::filesystem::is_regular_file(dae));
   EXPECT_TRUE(std::filesystem::is_directory(options.outDir + "/sample_dae_textures"));
 
-  const XMLItem root = XMLItem::Parse(apptest::ReadFile(dae).c_str(), "COLLADA");
+  const apptest::XmlNode root = apptest::XmlNode::Parse(apptest::ReadFile(dae), "COLLADA");
   ASSERT_FALSE(root.IsEmpty()) << "a well-formed COLLADA document";
   EXPECT_STREQ(root.GetAttr("version"), "1.4.1");
-  const XMLItem geometries = root.GetChildByName("library_geometries");
+  const apptest::XmlNode geometries = root.GetChildByName("library_geometries");
   std::map<std::string, int> bodies;  // per material (element kind)
   int triangles = 0;
-  for (Int32 i = 0; i < geometries.GetChildCount(); ++i) {
-    const XMLItem list = geometries.GetChild(i).GetChildByName("mesh").GetChildByName("triangles");
+  for (int i = 0; i < geometries.GetChildCount(); ++i) {
+    const apptest::XmlNode list = geometries.GetChild(i).GetChildByName("mesh").GetChildByName("triangles");
     ASSERT_FALSE(list.IsEmpty()) << "geometry " << i;
     const int count = std::atoi(list.GetAttr("count"));
-    const char* p = list.GetChildByName("p").GetText(0);
+    const char* p = list.GetChildByName("p").GetText();
     std::istringstream in(p != nullptr ? p : "");
     int values = 0, v = 0;
     while (in >> v) ++values;
@@ -1343,17 +1297,17 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   // Every node has a name, and binds a material of a kind or a timber that the file
   // lists by name; a plank's node says its ID and its timber.
   std::map<std::string, std::string> materials;  // id -> name
-  const XMLItem library = root.GetChildByName("library_materials");
-  for (Int32 i = 0; i < library.GetChildCount(); ++i)
+  const apptest::XmlNode library = root.GetChildByName("library_materials");
+  for (int i = 0; i < library.GetChildCount(); ++i)
     materials[library.GetChild(i).GetAttr("id")] = library.GetChild(i).GetAttr("name");
-  const XMLItem scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
+  const apptest::XmlNode scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
   ASSERT_EQ(scene.GetChildCount(), geometries.GetChildCount());
   bool namedPlank = false;
-  for (Int32 i = 0; i < scene.GetChildCount(); ++i) {
-    const XMLItem node = scene.GetChild(i);
+  for (int i = 0; i < scene.GetChildCount(); ++i) {
+    const apptest::XmlNode node = scene.GetChild(i);
     const std::string name = node.GetAttr("name") != nullptr ? node.GetAttr("name") : "";
     EXPECT_FALSE(name.empty()) << "node " << i;
-    const XMLItem bound = node.GetChildByName("instance_geometry")
+    const apptest::XmlNode bound = node.GetChildByName("instance_geometry")
                               .GetChildByName("bind_material")
                               .GetChildByName("technique_common")
                               .GetChildByName("instance_material");

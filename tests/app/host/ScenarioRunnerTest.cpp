@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "DG/PopUp.hpp"
 #include "DG/TabControl.hpp"
 #include "DG/ScriptedUser.hpp"
+#include "GSRoot/Guid.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpSystem/Clipboard.hpp"
@@ -129,6 +131,103 @@ TEST_F(ScenarioRunner, ClipboardWritesTheCopiedTextWhole) {
             "A;1\nB;\xC3\xA4\nC;2\n");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(fresh)), std::istreambuf_iterator<char>()), "C;2\n");
   EXPECT_EQ(ErrorOnFreshHost("clipboard c.txt after").rfind("s.scn:1: clipboard: clipboard takes a file", 0), 0u);
+}
+
+// The host's own reading of the add-on's timber planks: every timber plank of the
+// story in the model's order (another part's object and the other story's plank
+// left out) or the named ones in the order named; the machining rows as the copy
+// text, the operations of the "FROD" block, and the heads of each form.
+TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
+  SpHost::Model& db = host_.MutableDb();
+  const Int32 part = db.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Timber plank", GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"), 0.045, 0.095));
+  const Int32 chair = db.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1));
+  SpHost::Story upper;
+  upper.index = 1;
+  upper.level = 3;
+  db.stories.push_back(upper);
+  const API_Guid partner = GS::Guid::Parse("5B00003B-0000-4000-8D15-5350484F5354");
+  // A plank 2 long from (1, 2) turned 90 degrees, ID "P-1", a drilling with an options
+  // text and a cut operation (a master of 112 record bytes) with one partner.
+  const auto plank = [&](API_Coord pos, double angle, Int16 story, const char16_t* id, bool machined) {
+    SpHost::Element e = SpHost::MakeObject(part, pos, angle, 0.045, 0.095, story);
+    e.memo.params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
+                     SpHost::NumberParam("iEndX", HostParType::Length, 2),
+                     SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
+                     SpHost::NumberParam("iHeight", HostParType::Length, 0.095),
+                     SpHost::TextParam("iMatId", u"C24-45x95")};
+    std::vector<double> rows(32, 0.0);
+    if (machined) {
+      rows[0] = 302, rows[1] = 0.1, rows[5] = 1;  // a drilling on the top
+      e.memo.params.push_back(SpHost::TextArrayParam("iMcStr", 2, 0, {u" a<b ", u""}));
+    }
+    e.memo.params.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, rows));
+    e.memo.hasIdText = true;
+    e.memo.idText = id;
+    EXPECT_EQ(host_.Create(e), NoError);
+    if (machined) {
+      // The image: a 32-byte header, then the chunk "FROD" (24-byte head) of a
+      // 16-byte header and one operation: a 24-byte head, 112 record bytes, a target.
+      std::vector<char> frod(16 + 24 + 112 + 24, 0);
+      const Int32 n = 1, head[4] = {1, 7, 1, 112}, id2 = 3;
+      std::memcpy(frod.data() + 8, &n, 4);
+      std::memcpy(frod.data() + 16, head, sizeof head);
+      std::memcpy(frod.data() + 16 + 24 + 112, &partner, sizeof partner);
+      std::memcpy(frod.data() + 16 + 24 + 112 + 16, &id2, 4);
+      std::vector<char> image(32, 0);
+      // {tag, length, version, sign and 0 (two bytes each), padded length, 0}
+      const UInt32 chunk[6] = {0, UInt32(frod.size()), 1, 0x5757, UInt32(frod.size()), 0};
+      image.insert(image.end(), reinterpret_cast<const char*>(chunk), reinterpret_cast<const char*>(chunk) + 24);
+      std::memcpy(image.data() + 32, "FROD", 4);
+      image.insert(image.end(), frod.begin(), frod.end());
+      db.Edit(e.rec.header.guid)->userData["Sparvik"].bytes = image;
+    }
+    return e.rec.header.guid;
+  };
+  const API_Guid first = plank({1, 2}, M_PI / 2, 0, u"P-1", true);
+  SpHost::Element other = SpHost::MakeObject(chair, {5, 5}, 0, 1, 1);
+  ASSERT_EQ(host_.Create(other), NoError);
+  plank({0, 0}, 0, 1, u"UP", false);
+  const API_Guid second = plank({4, 0}, 0, 0, u"", false);
+  const auto read = [&](const char* file) {
+    std::ifstream in(options_.outputDir + "/" + file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string g1 = GS::Guid(first).ToString(), g2 = GS::Guid(second).ToString();
+  const std::string firstText =
+      "plank \"P-1\" " + g1 + "\n<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.10000000000000001\" par2=\"0\" par3=\"0\" "
+      "par4=\"0\" par5=\"1\" par6=\"0\" par7=\"0\" par8=\"0\" par9=\"0\" par10=\"0\" par11=\"0\" par12=\"0\" par13=\"0\" "
+      "par14=\"0\" par15=\"0\">&#32;a&lt;b&#32;</mc>\n</sp_opmcclip>\noperation cut id 7 master, partner " +
+      GS::Guid(partner).ToString() + " id 3\n\n";
+  const std::string secondText = "plank \"\" " + g2 + "\n<sp_opmcclip>\n</sp_opmcclip>\n\n";
+
+  ASSERT_TRUE(Run("planks all.txt\nplanks named.txt @4.5,0 @1,3 head=length\n"
+                  "planks sizes.txt head=sizes label=stud @1,3\nplanks sizes.txt add head=extent label=\"a piece\" @4.5,0")
+                  .status.ok);
+  EXPECT_EQ(read("all.txt"), firstText + secondText) << "story 0's planks in the model's order";
+  EXPECT_EQ(read("named.txt"),
+            "plank \"\" " + g2 + "\nlength 2.000 m, from (4.000, 0.000, 0.000) to (6.000, 0.000, 0.000)\n" +
+                "<sp_opmcclip>\n</sp_opmcclip>\n\n" + firstText.substr(0, firstText.find('\n') + 1) +
+                "length 2.000 m, from (1.000, 2.000, 0.000) to (1.000, 4.000, 0.000)\n" +
+                firstText.substr(firstText.find('\n') + 1));
+  EXPECT_EQ(read("sizes.txt"), "stud \"P-1\" C24-45x95 width 0.045 height 0.095 length 2.000 from (1.000, 2.000, "
+                               "0.000) to (1.000, 4.000, 0.000)\n" + firstText +
+                               "a piece from x 4.0000 to 6.0000, length 2.0000\n" + secondText);
+
+  const struct {
+    const char* line;
+    const char* error;
+  } refused[] = {
+      {"planks x.txt @5.5,5.5", "s.scn:1: planks: \"@5.5,5.5\" is no timber plank"},
+      {"planks x.txt head=width", "s.scn:1: planks: head= takes length, sizes or extent, not \"width\""},
+      {"planks x.txt head=sizes", "s.scn:1: planks: head=sizes needs label="},
+      {"planks x.txt story=0 @1,3", "s.scn:1: planks: story= is for all the story's planks, not named ones"},
+      {"planks x.txt when=now", "s.scn:1: planks: unknown option \"when\""},
+  };
+  for (const auto& c : refused) {
+    const spapp::ScenarioResult r = Run(c.line);
+    EXPECT_EQ(r.status.error.rfind(c.error, 0), 0u) << c.line << ": " << r.status.error;
+  }
 }
 
 // story=1e300 was a float-to-int conversion out of range and "picture 65536" drew

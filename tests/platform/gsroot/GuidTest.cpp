@@ -4,8 +4,6 @@
 
 #include <set>
 
-#include "HostAPI/Records.hpp"
-
 namespace {
 
 constexpr const char* kLogPalette = "020A5A16-0C48-4A12-B444-34D2098DD3A7";
@@ -69,15 +67,6 @@ TEST(Guid, OrderIsTotalAndFollowsTheTextForm) {
     }
   EXPECT_TRUE(GS::Guid::Parse(sorted[0]).IsNull());
   EXPECT_FALSE(GS::Guid::Parse(sorted[1]).IsNull());
-}
-
-TEST(Guid, ConvertsToAndFromTheHostRecordByteForByte) {
-  const GS::Guid g = GS::Guid::Parse(kLogPalette);
-  API_Guid record = g;
-  EXPECT_EQ(record.time_low, 0x020A5A16u);
-  EXPECT_EQ(std::memcmp(&record, &g, 16), 0);
-  GS::Guid back = record;
-  EXPECT_EQ(back, g);
 }
 
 TEST(Guid, GenerateGivesDistinctVersion4Guids) {

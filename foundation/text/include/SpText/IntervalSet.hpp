@@ -41,7 +41,6 @@ class CIntervalSet {
   const Interval1D& operator[](int i) const { return intervals_[static_cast<std::size_t>(i)]; }
   const std::vector<Interval1D>& Intervals() const { return intervals_; }
   double GetTolerance() const { return tolerance_; }
-  void SetTolerance(double tolerance) { tolerance_ = tolerance; }
 
  private:
   std::vector<Interval1D> intervals_;

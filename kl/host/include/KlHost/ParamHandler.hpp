@@ -141,7 +141,6 @@ class CParamHandler : public IParamHandlerBase {
   void SetChanged() { changed_ = true; }
   void ClearChanged() { changed_ = false; }
   // SetNum may add rows to an array; off after construction.
-  bool GrowArrays() const { return growArrays_; }
   void SetGrowArrays(bool grow) { growArrays_ = grow; }
 
   // --- array parameters, comparison, oversizes ---------------------------------
@@ -176,7 +175,6 @@ class CParamHandler : public IParamHandlerBase {
   Int32 OpenedKind() const { return openKind_; }
   bool IsEdit() const { return edit_; }
   bool PlacementKnown() const { return placementKnown_; }
-  Int32 SizeFlag() const { return sizeFlag_; }
   double SizeA() const { return sizeA_; }
   double SizeB() const { return sizeB_; }
   void SetError(GSErrCode code, const char* context);

@@ -17,7 +17,6 @@ char* LoadResString(char* buffer, std::size_t size, Int32 listId, Int32 index);
 char* LoadResStringF(char* buffer, std::size_t size, Int32 listId, Int32 index, ...);
 // The number of the language's button-text string list.
 void SetResStringBase(Int32 listId);
-Int32 GetResStringBase();
 
 // UTF-16 to the host's default code, cut to size - 1 bytes, never inside a character.
 char* UniToAnsi(char* buffer, const GS::UniChar* text, std::size_t size);

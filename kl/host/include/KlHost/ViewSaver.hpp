@@ -45,7 +45,5 @@ class CAcadViewSaver {
   Int32 selectionCount_ = 0;
 };
 
-// The add-on's one view saver.
-CAcadViewSaver& GetViewSaver();
 
 }  // namespace kl

@@ -60,7 +60,6 @@ class CAcadXmlToElem {
   // compare mode and the result. Set compare mode after Init.
   void Init(HostElementRecord* element, IParamHandlerBase* params);
   void SetCompareMode(bool on) { compareMode_ = on; }
-  bool CompareMode() const { return compareMode_; }
   Int32 CompareResult() const { return compareResult_; }
 
   // Every child except "script" and the names of skip (null-terminated list, exact

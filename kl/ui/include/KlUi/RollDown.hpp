@@ -56,12 +56,9 @@ class CAcadRollDownChild : public DG::UserControlObserver {
   // A click on this section's header folds or unfolds it and lays out again.
   void UserControlChanged(const DG::UserControlChangeEvent& event) override;
 
-  CAcadRollDownHandler* GetHandler() const { return handler_; }
   UC::RollDown* GetHeader() const { return header_.get(); }
   // True without header.
   bool IsExpanded() const { return header_ == nullptr || header_->IsExpanded(); }
-  int GetBoxLeft() const { return boxLeft_; }
-  int GetBoxRight() const { return boxRight_; }
   int GetBoxTop() const { return boxTop_; }
   int GetBoxBottom() const { return boxBottom_; }
   int GetHeight() const { return height_; }

@@ -20,7 +20,6 @@ struct KlgeoOffsetHost {
 };
 // Replaces the offset functions; gives the previous ones.
 KlgeoOffsetHost SetOffsetHost(const KlgeoOffsetHost& host);
-const KlgeoOffsetHost& GetOffsetHost();
 
 // Moves edge `index` (0-based vertex index) parallel to itself by `distance`. The
 // host's answer, then FinishAll's error, is stored in poly.err.

@@ -8,7 +8,6 @@ class CTran3D {
 public:
   double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
-  void SetIdentity();
 
   // R·(x, y, z), the translation ignored.
   void RotateVector(double x, double y, double z, double* ox, double* oy, double* oz) const;
