@@ -14,9 +14,9 @@ namespace SpHost {
 
 // The title block on paper (mm): its width, the height of its ID row and of its
 // scale row, and the letter heights of the two.
-constexpr double kTitleBlockWidthMm = 40.0;
-constexpr double kTitleIdRowMm = 9.0;
-constexpr double kTitleScaleRowMm = 5.0;
+constexpr double kTitleBlockWidthMm = 30.0;
+constexpr double kTitleIdRowMm = 6.0;
+constexpr double kTitleScaleRowMm = 4.0;
 constexpr double kTitleIdLetterMm = 3.5;
 constexpr double kTitleScaleLetterMm = 2.5;
 

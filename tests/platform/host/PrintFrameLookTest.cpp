@@ -72,7 +72,7 @@ TEST(PrintFrameLook, BorderAndATitleBlockOfOnePaperSizeAtEveryScale) {
           EXPECT_TRUE(c.x >= 2 - 1e-9 && c.x <= 14 + 1e-9 && c.y >= 1 - 1e-9 && c.y <= 8 + 1e-9)
               << c.x << ", " << c.y;
         }
-      // The block's left side: 40 mm on paper from the right edge, in the lower right.
+      // The block's left side: its width on paper from the right edge, in the lower right.
       const double mm = scale / 1000;
       const Primitive& left = *lines[4];
       EXPECT_NEAR(left.rec.line.c1.x, 14 - kTitleBlockWidthMm * mm, 1e-9);
@@ -96,7 +96,7 @@ TEST(PrintFrameLook, WithoutAnIdItsNameTitlesTheBlockAndASmallFrameKeepsItInside
   EXPECT_EQ(Of(named, HostPrimKind::Text)[0]->text16, u"Roof");
   const std::vector<Primitive> bare = ElementPrimitives(model, Frame(model, kPrintFrameGuid, 0, 0, 12, 7), 100);
   ASSERT_EQ(Of(bare, HostPrimKind::Text).size(), 1u) << "only the scale";
-  // A frame smaller than the block at 1:100 (4 m × 1.4 m): the block shrinks to it.
+  // A frame smaller than the block at 1:100 (3 m × 1 m): the block shrinks to it.
   for (const Primitive* l : Of(ElementPrimitives(model, Frame(model, kPrintFrameGuid, 0, 0, 1, 0.5), 100),
                                HostPrimKind::Line))
     for (const API_Coord& c : {l->rec.line.c1, l->rec.line.c2}) EXPECT_TRUE(c.x >= 0 && c.x <= 1 && c.y >= 0 && c.y <= 0.5);
