@@ -802,7 +802,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   }
   for (const SpHost::Story& s : host.Db().stories) {
     const std::string path = dir + DemoPlanFile(s.index);
-    const svg::WriteResult written = svg::WriteStoryPlan(host.Db(), s.index, path);
+    const svg::WriteResult written = svg::WriteStoryPlan(host.Db(), s.index, path, host.DrawingScale());
     if (!written.ok) return fail(written.error);
     result.planFiles.push_back(path);
     result.log.push_back("wrote " + path);

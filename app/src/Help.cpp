@@ -30,6 +30,8 @@ const char* const kHelp =
     "                         weight.txt        the walls' weight report\n"
     "                         quantities.csv    each wall's quantities\n"
     "                         elevation-<element>.svg  each wall's elevation drawing\n"
+    "                         drawing-<element>.svg  each wall's drawing as a page to print,\n"
+    "                                           sized on paper at the drawing scale\n"
     "                         cut-join.txt      the front sill's two cut pieces\n"
     "                         machinings.txt    the upper floor's planks, machinings, operations\n"
     "                         joints.txt        the ground floor's joints\n"

@@ -11,8 +11,10 @@
 #include "GSRoot/CharConv.hpp"
 #include "NailMarkerLook.hpp"
 #include "PlankLook.hpp"
+#include "PrintFrameLook.hpp"
 #include "SawCutLook.hpp"
 #include "SectionMarkerLook.hpp"
+#include "SpHost/PrintFrames.hpp"
 #include "TrussLook.hpp"
 #include "WeightMarkerLook.hpp"
 
@@ -31,7 +33,9 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
                                          {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
-                                         {GS::Guid::Parse(kTrussGuid), TrussLook()}};
+                                         {GS::Guid::Parse(kTrussGuid), TrussLook()},
+                                         {GS::Guid::Parse(kPrintFrameGuid), PrintFrameLook()},
+                                         {GS::Guid::Parse(kLogDrawingFrameGuid), PrintFrameLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -178,8 +178,8 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 17 part(s) from"},
-      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
+      {"the data folder's library", "", true, "library: 18 part(s) from"},
+      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
       {"with a broken add-on", TEST_ADDON_BAD_VERSION, false, "version word"},
@@ -242,6 +242,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     std::string named = path;
     if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
     else if (file.rfind("elevation-", 0) == 0) named = "elevation-<element>.svg";
+    else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
@@ -470,8 +471,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(sawLines, " hole "), 8u) << sawLines;
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
-  EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + sheets) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, ">1:100</text>"), 1u) << "one print frame, its title block at the scale";
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">W1-005 C24-45x195 45x195 2582 10 pcs<",
                            ">W1-013 C24-45x195 45x195 10000 1 pcs<", ">Planks: 54<"})

@@ -224,6 +224,14 @@ class Host {
   void ReserveByOther(const API_Guid& guid, bool reserved = true);
   bool ReservedByOther(const API_Guid& guid) const;
 
+  // --- the drawing scale ----------------------------------------------------------
+  // The scale the user sets for the floor plan (1:scale), which 'GSCL' answers and
+  // at which the plan shows paper-sized texts and the host's pictures draw: 100 in a
+  // fresh host. A host setting: not undone, not kept in the project file.
+  // APIERR_BADPARS for a scale not above 0 or not finite, the scale left as it was.
+  GSErrCode UserSetDrawingScale(double scale);
+  double DrawingScale() const;
+
   // --- host time ----------------------------------------------------------------
   // Wall time spent inside function-table calls since the last reset, add-on code
   // the host ran from inside them left out (benchmarks subtract it). Counting
