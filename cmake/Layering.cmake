@@ -30,14 +30,16 @@ set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
 set(SPARVIK_ADDON_LAYERS
   "core:core"                                                    # the base services
   "plank:plank"                                                  # the plank model
-  "operations:operations boards cladding"
+  "operations:operations boards"
   "script:script"                                                # the script host and its requests
+  "cladding:cladding"                                            # weatherboards: the model
   "elemtypes:elements/types"                                     # the element type catalogue
   "elements:elements"                                            # the element model
   "foundationdrawings:foundationdrawings"                        # the foundation model
   "drawings:drawings"                                            # drawings and listings
   "trusses:trusses"                                              # the truss model
   "palettes:palettes elementtools foundationdrawings/pages"
+  "claddingpages:cladding/pages"                                # the weatherboard palette and page
   "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"
   "module:module")

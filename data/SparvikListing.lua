@@ -62,7 +62,7 @@ end
 -- Weatherboards: planks of a weatherboard set, or used as weatherboarding.
 function OnFilterCover(guid)
   local info = sp_request("plankinfo", guid, nil, {quant = 1})
-  if info ~= nil and info.wbguid ~= nil then return true end
+  if info ~= nil and info.tblWeather ~= nil then return true end
   local usage = string.lower(tostring(param(guid, "iUsageId") or ""))
   return usage:sub(1, 12) == "weatherboard"
 end

@@ -547,14 +547,21 @@ Status BuildSampleProject(SpHost::Host& host) {
   // Windows and doors carry their oversizes (none), as the element layers read them.
   // The door weighs 40 kg by its own parameter; the window has none (0), so the
   // element weight computes it from its area and frame.
-  auto withWeight = [](double kg) {
+  // Their wall holes are the openings themselves (not nominal), the frames 70 mm
+  // (doors 90 mm) thick, 50 mm in from the wall's front: what the weatherboards read.
+  auto withWeight = [](double kg, double frame) {
     std::vector<SpHost::Param> params = SpHost::OpeningOversizeParams();
+    params.push_back(SpHost::NumberParam("gs_wallhole_nominal", HostParType::RealNum, 0));
+    for (const char* n : {"gs_tolerance_left", "gs_tolerance_right", "gs_tolerance_lower", "gs_tolerance_upper"})
+      params.push_back(SpHost::NumberParam(n, HostParType::Length, 0.01));
+    params.push_back(SpHost::NumberParam("gs_frame_thk", HostParType::Length, frame));
+    params.push_back(SpHost::NumberParam("ac_wido_sill", HostParType::Length, 0.05));
     params.push_back(SpHost::NumberParam("FM_ObjectWeight", HostParType::RealNum, kg));
     params.push_back(SpHost::TextParam("FM_ObjectWeightUnit", u"kg"));
     return params;
   };
-  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2, withWeight(0));
-  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1, withWeight(40));
+  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2, withWeight(0, 0.07));
+  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1, withWeight(40, 0.09));
   std::map<std::u16string, Int32> objectParts;
   for (const StorySpec& s : stories)
     for (const ObjectSpec& o : s.objects)
@@ -781,6 +788,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     const svg::WriteResult boardsWritten = svg::WriteTextFile(boardsPath, DemoBoardsText(reread.Db(), &boards));
     if (!boardsWritten.ok) return fail(boardsWritten.error);
     result.log.push_back("wrote " + boardsPath + ": " + std::to_string(boards) + " boards");
+    int sets = 0;
+    const std::string trimsPath = dir + kDemoWeatherboardsFile;
+    const svg::WriteResult trimsWritten = svg::WriteTextFile(trimsPath, DemoWeatherboardsText(reread.Db(), &sets));
+    if (!trimsWritten.ok) return fail(trimsWritten.error);
+    result.log.push_back("wrote " + trimsPath + ": " + std::to_string(sets) + " weatherboard sets");
     int roofPlanks = 0;
     const std::string roofPath = dir + kDemoRoofFile;
     const svg::WriteResult roofWritten = svg::WriteTextFile(roofPath, DemoRoofText(reread.Db(), &roofPlanks));
@@ -790,7 +802,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   }
   for (const SpHost::Story& s : host.Db().stories) {
     const std::string path = dir + DemoPlanFile(s.index);
-    const svg::WriteResult written = svg::WriteStoryPlan(host.Db(), s.index, path);
+    const svg::WriteResult written = svg::WriteStoryPlan(host.Db(), s.index, path, host.DrawingScale());
     if (!written.ok) return fail(written.error);
     result.planFiles.push_back(path);
     result.log.push_back("wrote " + path);

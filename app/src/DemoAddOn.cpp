@@ -4,6 +4,7 @@
 // selection automation put on the clipboard are handed on for elements.txt, and the
 // configuration file the add-on wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
+#include "SavedBlocks.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -49,14 +50,25 @@ bool ProjectionCopy(const SpHost::Element& e) {
   return false;
 }
 
-// The timber planks of the model, and apart the projection copies among them;
-// -1 when the library has no timber plank part.
-int CountTimberPlanks(const SpHost::Host& host, int* copies = nullptr) {
+// A weatherboard: a plank of a window's or door's trim set (it names its set's holder, 5101).
+bool Weatherboard(const SpHost::Element& e) {
+  for (const auto& [type, guid] : saved::Relations(e))
+    if (type == 5101) return true;
+  return false;
+}
+
+// The timber planks of the model but the weatherboards, and apart the projection
+// copies among them and the weatherboards; -1 when the library has no timber plank part.
+int CountTimberPlanks(const SpHost::Host& host, int* copies = nullptr, int* trims = nullptr) {
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse(kTimberPlankPart));
   if (part == 0) return -1;
   int n = 0;
   for (const SpHost::Element& e : host.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part) {
+      if (Weatherboard(e)) {
+        if (trims != nullptr) ++*trims;
+        continue;
+      }
       ++n;
       if (copies != nullptr && ProjectionCopy(e)) ++*copies;
     }
@@ -110,8 +122,8 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     log.push_back("wrote " + path + ": the add-on's notices (\"Sparvik notices\"), " + std::to_string(lines) +
                   " line(s)");
   }
-  int projectionCopies = 0;
-  const int placed = CountTimberPlanks(host, &projectionCopies) - planksBefore;
+  int projectionCopies = 0, trims = 0;
+  const int placed = CountTimberPlanks(host, &projectionCopies, &trims) - planksBefore;
   if (planksBefore >= 0)
     log.push_back(
         "demo steps: " + std::to_string(placed) + " timber planks placed, " +
@@ -124,6 +136,9 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
         "and one under its east slope added through "
         "the plank palette, and the hip rafter between them; a ridge board under the ridge, backed by a "
         "hip cut on the machining palette)");
+  if (planksBefore >= 0 && trims > 0)
+    log.push_back("weatherboards: " + std::to_string(trims) +
+                  " window and door trims round the outer walls' openings (weatherboards.txt lists them)");
   const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
   if (std::ifstream(csv).good())
     log.push_back("wrote " + csv +

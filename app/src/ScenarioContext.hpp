@@ -63,6 +63,14 @@ API_Guid Named(const ScenarioContext& ctx, const std::string& name);
 API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point, const double* z = nullptr);
 void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid);
 
+// --- files ----------------------------------------------------------------------
+// The path of a file named by a scenario in the folder `base`: relative, without
+// "..", and not leading out of the folder through a symbolic link.
+std::string PathIn(const std::string& base, const std::string& name);
+// A file is written only into a folder that exists: the folder is named when it is
+// missing, rather than the write failing with a bare code.
+void NeedFolderOf(const std::string& path);
+
 // --- the actions, by area -----------------------------------------------------
 // Each returns true when it knew the verb.
 bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line);
@@ -70,6 +78,8 @@ bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line);
 bool RunKeyAction(ScenarioContext& ctx, const ScenarioLine& line);
 // The user's edits of what is drawn (ScenarioEdits.cpp).
 bool RunEditAction(ScenarioContext& ctx, const ScenarioLine& line);
+// The drawing scale and the drawings of the print frames (ScenarioDrawings.cpp).
+bool RunDrawingAction(ScenarioContext& ctx, const ScenarioLine& line);
 // ": open palettes \"<title>\", ..." or empty when none is open.
 std::string OpenPalettesText();
 

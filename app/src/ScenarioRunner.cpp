@@ -242,8 +242,6 @@ std::string ScenarioPath(const std::string& base, const std::string& name, std::
   return path.string();
 }
 
-namespace {
-
 std::string PathIn(const std::string& base, const std::string& name) {
   std::string error;
   std::string path = ScenarioPath(base, name, &error);
@@ -251,8 +249,6 @@ std::string PathIn(const std::string& base, const std::string& name) {
   return path;
 }
 
-// A file is written only into a folder that exists: the folder is named when it is
-// missing, rather than the write failing with a bare code.
 void NeedFolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) return;
@@ -260,6 +256,8 @@ void NeedFolderOf(const std::string& path) {
   if (!std::filesystem::is_directory(folder, ec))
     throw ScenarioFault("cannot write \"" + path + "\": the folder \"" + folder.string() + "\" is missing");
 }
+
+namespace {
 
 // The text into a file of the output folder, after the file's own text with `add`
 // (a file not there yet starts empty): written beside it, then renamed over it.
@@ -493,7 +491,8 @@ void Expect(ScenarioContext& ctx, const ScenarioLine& line) {
 
 void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::string& v = line.verb;
-  if (RunModelAction(ctx, line) || RunEditAction(ctx, line) || RunDialogAction(ctx, line) || RunKeyAction(ctx, line))
+  if (RunModelAction(ctx, line) || RunEditAction(ctx, line) || RunDialogAction(ctx, line) || RunKeyAction(ctx, line) ||
+      RunDrawingAction(ctx, line))
     return;
   if (v == "select") {
     Select(ctx, line);
@@ -656,9 +655,10 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const std::string path = PathIn(ctx.options.outputDir, line.args[1]);
     NeedFolderOf(path);
     const std::string boxText = Option(line, "box", "");
-    const svg::WriteResult written = boxText.empty()
-                                         ? svg::WriteStoryPlan(ctx.host.Db(), story, path)
-                                         : svg::WriteStoryPlan(ctx.host.Db(), story, path, PictureBox(boxText));
+    const double scale = ctx.host.DrawingScale();
+    const svg::WriteResult written =
+        boxText.empty() ? svg::WriteStoryPlan(ctx.host.Db(), story, path, scale)
+                        : svg::WriteStoryPlan(ctx.host.Db(), story, path, PictureBox(boxText), scale);
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
   } else if (v == "clipboard") {

@@ -98,5 +98,5 @@ void InstallBoards(const CFrameServices& services) {
   updates.afterPasses = UpdateChangedBoards;
   services.Notifications().Changes().SetStep(
       CFrameChangeStep::SawCuts,
-      [&services](CFrameChangeHandler& changes, kl::GuidSet&) { ApplySawCutChanges(services, changes); });
+      [&services](CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) { ApplySawCutChanges(services, changes); });
 }

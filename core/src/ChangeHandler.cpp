@@ -100,7 +100,7 @@ bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) 
       BuildProjMap();
       for (std::size_t i = 0; i < kChangeStepCount; ++i) {
         step = kStepLabels[i];
-        if (steps_[i]) steps_[i](*this, deleteList);
+        if (steps_[i]) steps_[i](*this, deleteList, env);
       }
       step = "internal";
       own.ApplyPlanks(*this, env, summary, deleteList);

@@ -125,7 +125,7 @@ bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
   return true;
 }
 
-void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
+void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) {
   changes.BuildProjMap();
   RelinkCopiedLayers(changes);
   std::vector<std::unique_ptr<CFrameElem>> edited;

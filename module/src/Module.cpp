@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Boards/Install.hpp"
+#include "CladdingPages/Install.hpp"
 #include "Core/AddOnEntry.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
@@ -37,6 +38,7 @@ void InstallParts() {
   InstallElementTools();
   InstallMcPalette();
   InstallFoundationPalette();
+  InstallCladding(Settings().Services());
   InstallPlankRenumbering();
   InstallTrusses(Settings().Services());
 }

@@ -173,6 +173,19 @@ void CFrameToolPaletteBase::LayoutPage(DG::TabControl& tab, short top) {
   SetClientHeight(static_cast<short>(height + top));
 }
 
+void ClosePalettePage(CFrameToolPaletteBase& palette, DG::TabControl& tab) { palette.RemovePage(tab); }
+
+void ResizePaletteToPage(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
+  short height = 0;
+  if (palette.page_) {
+    height = palette.page_->GetPageHeight();
+  } else if (tab.GetItemCount() >= 1) {
+    if (DG::TabPage* first = tab.GetTabPage(1)) height = first->GetClientHeight();
+  }
+  tab.SetRect(DG::Rect(0, 0, palette.GetClientWidth(), height));
+  palette.SetClientHeight(height);
+}
+
 void ShowToolHelp(const char* anchor) { Settings().ShowHelp(anchor); }
 
 bool CFrameToolPaletteBase::SelectPageCommon(int n, DG::TabControl& tab, short top, std::size_t pageOffset,

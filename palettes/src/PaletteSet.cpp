@@ -2,6 +2,8 @@
 // every open palette. The palettes of parts not yet in this module are doubles: a
 // palette of the right identifier and title that opens and closes like the others.
 // The foundation palette (type 5) joins the set when the foundation tools install.
+// The weatherboard palette (type 3) takes its type over when the weatherboards
+// install (InstallCladding), as the element palette does.
 #include <memory>
 
 #include "Core/FrameSettings.hpp"

@@ -309,7 +309,7 @@ TEST_F(ChangeHandler, RegisteredStepsRunInOrderAndAFailedOneIsNamedByItsLabel) {
   const API_Guid plank = Place();
   std::vector<std::string> ran;
   const auto step = [&](const char* name, bool fail) {
-    return [&ran, name, fail, plank](CFrameChangeHandler& changes, kl::GuidSet&) {
+    return [&ran, name, fail, plank](CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) {
       ran.push_back(name);
       EXPECT_EQ(changes.Changes().count(plank), 1u) << name;
       if (fail) throw std::runtime_error(std::string(name) + " refused");

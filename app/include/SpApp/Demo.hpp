@@ -92,6 +92,12 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 // whole sheets). `boards` receives the number of boards.
 std::string DemoBoardsText(const SpHost::Model& db, int* boards = nullptr);
 
+// The text of the file "weatherboards.txt": per wall (by story) and opening the
+// weatherboard sets its holder relations name, each side's set with its settings,
+// face, lines and planks (ID, group, material, length, ends, the holder marked).
+// `sets` receives the number of sets.
+std::string DemoWeatherboardsText(const SpHost::Model& db, int* sets = nullptr);
+
 // The text of the file "roof.txt": the upper story's timber planks in the roof
 // (rafters, hip rafter, ridge board), each with its ID, material, sizes and bottom
 // line, its machining rows and its operations. `planks` receives their number.
@@ -111,6 +117,8 @@ constexpr const char* kDemoElementsFile = "elements.txt";
 constexpr const char* kDemoPlankCheckFile = "plank-check.txt";
 // The boards of the elements' layers, read back from the saved project.
 constexpr const char* kDemoBoardsFile = "boards.txt";
+// The window and door trims of the walls, read back from the saved project.
+constexpr const char* kDemoWeatherboardsFile = "weatherboards.txt";
 // The roof's planks (rafters, hip rafter, ridge board) with their machinings and
 // operations, read back from the saved project.
 constexpr const char* kDemoRoofFile = "roof.txt";

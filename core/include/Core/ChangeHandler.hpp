@@ -98,9 +98,9 @@ class CFrameChangeHandler {
   // "FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges", "FRAME_FasciaApplyChanges",
   // "FRAME_SawCutApplyChanges" or "internal"); the steps after a failed one are not run.
   bool Apply(CFrameOpEnv& env, CFrameChangeSummary* summary);
-  // A step is given the records and the delete list, whose elements are deleted
-  // inside the environment's command.
-  using StepFn = std::function<void(CFrameChangeHandler&, kl::GuidSet& deleteList)>;
+  // A step is given the records, the delete list, whose elements are deleted
+  // inside the environment's command, and that environment (the command's scope).
+  using StepFn = std::function<void(CFrameChangeHandler&, kl::GuidSet& deleteList, CFrameOpEnv& env)>;
   // Registers `fn` as `step`, replacing the one before; an empty `fn` removes it.
   void SetStep(CFrameChangeStep step, StepFn fn) { steps_[std::size_t(step)] = std::move(fn); }
   void Clear() { changes_.clear(); }

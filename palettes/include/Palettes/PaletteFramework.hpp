@@ -195,6 +195,8 @@ class CFrameToolPaletteBase : public DG::Palette,
                         CFrameToolChild* (*build)(CFrameToolPaletteBase&, DG::TabControl&, int& n));
   void RemovePage(DG::TabControl& tab);
   void LayoutPage(DG::TabControl& tab, short top);
+  friend void ClosePalettePage(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  friend void ResizePaletteToPage(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   virtual void SetPageButtons(int n) {}
 
   std::string baseTitle_;
@@ -225,6 +227,13 @@ class CFramePaletteInputScope {
   Int32 old_;
 };
 
+// One-page palettes (weatherboards, fascias, trusses): their page lives in tab 1 of
+// their tab control.
+// Cancels pending input, deletes tab 1 when there is one and the page object.
+void ClosePalettePage(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+// The tab control and the palette take the page's height (without a page tab 1's,
+// without tabs 0), the full client width.
+void ResizePaletteToPage(CFrameToolPaletteBase& palette, DG::TabControl& tab);
 // Opens the help at a page's anchor (at most once per 3 seconds).
 void ShowToolHelp(const char* anchor);
 

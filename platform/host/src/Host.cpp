@@ -1,4 +1,6 @@
 // Host: the C++ face of the stand-in host for the host program and tests.
+#include <cmath>
+
 #include "ElementRules.hpp"
 #include "HostImpl.hpp"
 #include "Hotspots.hpp"
@@ -123,6 +125,14 @@ void Host::ReserveByOther(const API_Guid& guid, bool reserved) {
 }
 
 bool Host::ReservedByOther(const API_Guid& guid) const { return impl_->Reservation(guid) != NoError; }
+
+GSErrCode Host::UserSetDrawingScale(double scale) {
+  if (!(scale > 0.0) || !std::isfinite(scale)) return APIERR_BADPARS;
+  impl_->drawingScale = scale;
+  return NoError;
+}
+
+double Host::DrawingScale() const { return impl_->drawingScale; }
 
 UInt64 Host::HostTimeNs() const { return impl_->hostTime.Nanoseconds(); }
 void Host::ResetHostTime() { impl_->hostTime.Reset(); }

@@ -24,6 +24,7 @@ GSErrCode CheckWall(const Model&, const Element& e) {
   if (!(w.logHeight >= 0.0) || !std::isfinite(w.logHeight)) return APIERR_BADPARS;
   // A slant of 0 is the unset (upright) one; any other must lean less than flat.
   if (w.slantAngle != 0.0 && !(w.slantAngle > 0.0 && w.slantAngle < GS::Pi)) return APIERR_BADPARS;
+  if (w.slantAngle2 != 0.0 && !(w.slantAngle2 > 0.0 && w.slantAngle2 < GS::Pi)) return APIERR_BADPARS;
   return NoError;
 }
 

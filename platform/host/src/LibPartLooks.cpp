@@ -12,8 +12,10 @@
 #include "GSRoot/CharConv.hpp"
 #include "NailMarkerLook.hpp"
 #include "PlankLook.hpp"
+#include "PrintFrameLook.hpp"
 #include "SawCutLook.hpp"
 #include "SectionMarkerLook.hpp"
+#include "SpHost/PrintFrames.hpp"
 #include "TrussLook.hpp"
 #include "WeightMarkerLook.hpp"
 
@@ -34,7 +36,9 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
                                          {GS::Guid::Parse(kTrussGuid), TrussLook()},
                                          {GS::Guid::Parse(kPlacementLineGuid), PlacementLineLook()},
-                                         {GS::Guid::Parse(kDetMarkerGuid), DetMarkerLook()}};
+                                         {GS::Guid::Parse(kDetMarkerGuid), DetMarkerLook()},
+                                         {GS::Guid::Parse(kPrintFrameGuid), PrintFrameLook()},
+                                         {GS::Guid::Parse(kLogDrawingFrameGuid), PrintFrameLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

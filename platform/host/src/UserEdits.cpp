@@ -255,6 +255,10 @@ class EditRun {
         size(s.a, after.rec.opening.width, "A");
         size(s.b, after.rec.opening.height, "B");
       }
+      if (s.idText) {
+        after.memo.hasIdText = true;
+        after.memo.idText = *s.idText;
+      }
       NoteLastModified(before, after, s);
       err = Store(was, after);
       if (err != NoError) return err;

@@ -50,6 +50,13 @@ std::string EscapeXml(const std::string& text) {
 
 Canvas::Canvas(double margin, double scale) : margin_(margin), scale_(scale) {}
 
+void Canvas::SetPage(Point min, Point max, double mmPerUnit) {
+  page_ = true;
+  pageMin_ = min;
+  pageMax_ = max;
+  mmPerUnit_ = mmPerUnit;
+}
+
 void Canvas::Include(Point p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   if (!hasBounds_) {
@@ -190,6 +197,20 @@ void Canvas::Text(Point at, const std::string& text, double height, double angle
 
 std::string Canvas::ToString() const {
   assert(depth_ == 0 && "every group must be closed");
+  if (page_) {
+    const double w = std::max(pageMax_.x - pageMin_.x, 1e-3), h = std::max(pageMax_.y - pageMin_.y, 1e-3);
+    const std::string box = "x=\"" + N(pageMin_.x) + "\" y=\"" + NY(pageMax_.y) + "\" width=\"" + N(w) +
+                            "\" height=\"" + N(h) + "\"";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + N(pageMin_.x) + " " + NY(pageMax_.y) + " " +
+           N(w) + " " + N(h) + "\" width=\"" + N(w * mmPerUnit_) + "mm\" height=\"" + N(h * mmPerUnit_) + "mm\">\n";
+    out += "  <defs><clipPath id=\"page\"><rect " + box + "/></clipPath></defs>\n";
+    out += "  <rect class=\"paper\" " + box + " fill=\"#ffffff\"/>\n";
+    out += "  <g clip-path=\"url(#page)\">\n";
+    for (const std::string& line : body_) out += "  " + line + "\n";
+    out += "  </g>\n</svg>\n";
+    return out;
+  }
   double x0 = 0.0, y0 = 0.0, x1 = 1.0, y1 = 1.0;
   if (hasBounds_) {
     x0 = minX_ - margin_;

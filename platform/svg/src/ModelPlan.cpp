@@ -70,11 +70,11 @@ std::string Utf8(const char16_t* text, size_t max) {
 }
 
 // Adds the element to `into` when its kind has a plan look and the look draws something.
-void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory& into) {
+void AddElement(const SpHost::Model& model, const SpHost::Element& e, double scale, PlanStory& into) {
   const SpHost::PlanKind kind = SpHost::PlanKindOf(e.Type());
   if (kind.cls[0] == 0) return;
   PlanItem item;
-  item.prims = SpHost::ElementPrimitives(model, e, kPlanScale);
+  item.prims = SpHost::ElementPrimitives(model, e, scale);
   if (item.prims.empty()) return;
   item.cls = kind.cls;
   item.id = e.Guid().ToString();
@@ -185,15 +185,24 @@ struct GroupTree {
   }
 };
 
-// Whether every point of the item's primitives lies inside the box: the points of
-// polylines and polygons, a line's ends, an arc's box, a text's anchor.
-bool InsideBox(const PlanItem& item, const API_Box& box) {
-  constexpr double kTolerance = 1e-6;  // a look drawn on the box's edge is inside
-  bool any = false, inside = true;
+// A look drawn on the box's edge is inside it; one that only touches it from
+// outside does not reach into it.
+constexpr double kEdgeTolerance = 1e-6;
+
+// The extent of the item's primitives: the points of polylines and polygons, a
+// line's ends, an arc's box, a text's anchor. False when it has no point or a point
+// that is not finite.
+bool ItemExtent(const PlanItem& item, API_Box& extent) {
+  bool any = false, finite = true;
   const auto take = [&](double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      finite = false;
+      return;
+    }
+    if (!any) extent = API_Box{x, y, x, y};
     any = true;
-    inside = inside && x >= box.xMin - kTolerance && x <= box.xMax + kTolerance && y >= box.yMin - kTolerance &&
-             y <= box.yMax + kTolerance;
+    extent.xMin = std::min(extent.xMin, x), extent.yMin = std::min(extent.yMin, y);
+    extent.xMax = std::max(extent.xMax, x), extent.yMax = std::max(extent.yMax, y);
   };
   for (const SpHost::Primitive& prim : item.prims) {
     const Int32 kind = prim.rec.header.typeID;
@@ -211,18 +220,34 @@ bool InsideBox(const PlanItem& item, const API_Box& box) {
     for (std::size_t i = kind == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i)
       take(prim.coords[i].x, prim.coords[i].y);
   }
-  return any && inside;
+  return any && finite;
 }
 
-// The story without the items (and emptied groups) not inside the box.
-void KeepInside(PlanStory& plan, const API_Box& box) {
+// Whether every point of the item's primitives lies inside the box.
+bool InsideBox(const PlanItem& item, const API_Box& box) {
+  API_Box e{};
+  return ItemExtent(item, e) && e.xMin >= box.xMin - kEdgeTolerance && e.xMax <= box.xMax + kEdgeTolerance &&
+         e.yMin >= box.yMin - kEdgeTolerance && e.yMax <= box.yMax + kEdgeTolerance;
+}
+
+// Whether the item lies inside the box or its extent reaches into it.
+bool ReachesInto(const PlanItem& item, const API_Box& box) {
+  API_Box e{};
+  if (!ItemExtent(item, e)) return false;
+  return InsideBox(item, box) || (e.xMin < box.xMax - kEdgeTolerance && e.xMax > box.xMin + kEdgeTolerance &&
+                                  e.yMin < box.yMax - kEdgeTolerance && e.yMax > box.yMin + kEdgeTolerance);
+}
+
+// The story without the items (and emptied groups) that `keep` refuses.
+template <typename Keep>
+void KeepOnly(PlanStory& plan, const Keep& keep) {
   std::vector<PlanItem> items;
   for (PlanItem& item : plan.items)
-    if (InsideBox(item, box)) items.push_back(std::move(item));
+    if (keep(item)) items.push_back(std::move(item));
   plan.items = std::move(items);
   std::vector<PlanGroup> groups;
   for (PlanGroup& group : plan.groups) {
-    KeepInside(group.members, box);
+    KeepOnly(group.members, keep);
     if (!group.members.Empty()) groups.push_back(std::move(group));
   }
   plan.groups = std::move(groups);
@@ -230,32 +255,45 @@ void KeepInside(PlanStory& plan, const API_Box& box) {
 
 }  // namespace
 
-PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
+PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, double scale) {
   PlanStory plan;
+  plan.scale = scale > 0.0 && std::isfinite(scale) ? scale : kPlanScale;
   if (const SpHost::Story* s = model.FindStory(story)) plan.name = Utf8(s->name.c_str(), s->name.size());
   GroupTree tree;
   for (const SpHost::Element& e : model.Elements()) {
     // The plan shows the floor plan's elements only, not those of view databases.
     if (e.deleted || !IsNullGuid(e.database) || e.rec.header.floorInd != story) continue;
-    AddElement(model, e, tree.Into(model, e.rec.header.groupGuid, plan));
+    AddElement(model, e, plan.scale, tree.Into(model, e.rec.header.groupGuid, plan));
   }
   for (const API_Guid& g : tree.order)
     if (IsNullGuid(ParentOf(model, g))) plan.groups.push_back(tree.Build(model, g));
   return plan;
 }
 
-WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path) {
-  return WriteTextFile(path, PlanToSvg(PlanFromModel(model, story)));
+WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, double scale) {
+  return WriteTextFile(path, PlanToSvg(PlanFromModel(model, story, scale)));
 }
 
-PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, const API_Box& box) {
-  PlanStory plan = PlanFromModel(model, story);
-  KeepInside(plan, box);
+PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, const API_Box& box, double scale) {
+  PlanStory plan = PlanFromModel(model, story, scale);
+  KeepOnly(plan, [&box](const PlanItem& item) { return InsideBox(item, box); });
   return plan;
 }
 
-WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, const API_Box& box) {
-  return WriteTextFile(path, PlanToSvg(PlanFromModel(model, story, box)));
+WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, const API_Box& box,
+                           double scale) {
+  return WriteTextFile(path, PlanToSvg(PlanFromModel(model, story, box, scale)));
+}
+
+PlanStory DrawingFromModel(const SpHost::Model& model, Int16 story, const API_Box& box, double scale) {
+  PlanStory plan = PlanFromModel(model, story, scale);
+  KeepOnly(plan, [&box](const PlanItem& item) { return ReachesInto(item, box); });
+  return plan;
+}
+
+WriteResult WriteDrawing(const SpHost::Model& model, Int16 story, const API_Box& box, double scale,
+                         const std::string& path) {
+  return WriteTextFile(path, DrawingToSvg(DrawingFromModel(model, story, box, scale), box));
 }
 
 }  // namespace svg

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "SpHost/ArcChords.hpp"
+#include "SpSvg/NumberFormat.hpp"
 #include "SpSvg/Plan.hpp"
 
 namespace svg {
@@ -18,18 +20,45 @@ namespace {
 constexpr double kPi = GS::Pi;
 // Outline arcs and ellipses get a chord at least every this many radians (about 11 degrees).
 constexpr double kArcStep = kPi / 16.0;
-// Picture size of a point (a hotspot), model units.
+// Picture size of a point (a hotspot), model units at the default scale.
 constexpr double kPointRadius = 0.03;
-// Height of an object's ID label: 2.5 mm on paper.
-constexpr double kLabelHeight = 0.0025 * kPlanScale;
+// Height of an object's ID label on paper: 2.5 mm.
+constexpr double kLabelPaperHeight = 0.0025;
+// Room around a plan picture, model units.
+constexpr double kPlanMargin = 0.5;
+
+// A story's scale, the default one for a scale that is none (not above 0).
+double UsableScale(double scale) { return scale > 0.0 && std::isfinite(scale) ? scale : kPlanScale; }
 
 const Style kThin{"#000000", "none", 0.01, "", 1.0};
 const Style kNone{"", "none", 0.0, "", 1.0};
 const Style kSwing{"#000000", "none", 0.005, "0.05 0.03", 1.0};
 const Style kTextStyle{"", "#000000", 0.0, "", 1.0};
-// An ID label is black on a white halo a fifth of its height wide, so that it reads
-// over any fill and line beneath it.
-const Style kLabelStyle{"#ffffff", "#000000", 0.2 * kLabelHeight, "", 1.0};
+
+// What follows from the plan's scale: the factor on every line width, dash and point
+// (1 at the default scale, so that the paper shows the same pens at any scale), and
+// the ID labels' height in model units.
+struct Sheet {
+  explicit Sheet(double scale) : scale(scale), factor(scale / kPlanScale), labelHeight(kLabelPaperHeight * scale) {}
+  double scale;
+  double factor;
+  double labelHeight;
+
+  Style Scaled(Style style) const {
+    if (factor == 1.0) return style;
+    style.strokeWidth *= factor;
+    if (!style.dash.empty()) {
+      std::istringstream in(style.dash);
+      std::string dash;
+      for (double length = 0; in >> length;) dash += (dash.empty() ? "" : " ") + FormatNumber(length * factor);
+      style.dash = dash;
+    }
+    return style;
+  }
+  // An ID label is black on a white halo a fifth of its height wide, so that it reads
+  // over any fill and line beneath it.
+  Style Label() const { return Style{"#ffffff", "#000000", 0.2 * labelHeight, "", 1.0}; }
+};
 
 // How a kind's shapes look: lines and arcs, unfilled polygons (outlines), filled
 // polygons (cut and hatch fills).
@@ -39,7 +68,7 @@ struct KindStyle {
   Style filled{"none", "#cccccc", 0.0, "", 1.0};
 };
 
-const KindStyle& StyleOf(const std::string& cls) {
+const KindStyle& StyleAtDefaultScale(const std::string& cls) {
   static const std::map<std::string, KindStyle> styles = {
       {"wall", {kThin, {"#000000", "none", 0.02, "", 1.0}, {"none", "#9a9a9a", 0.0, "", 1.0}}},
       {"column", {kThin, {"#000000", "none", 0.02, "", 1.0}, {"none", "#7a7a7a", 0.0, "", 1.0}}},
@@ -57,6 +86,14 @@ const KindStyle& StyleOf(const std::string& cls) {
   static const KindStyle plain;
   auto it = styles.find(cls);
   return it != styles.end() ? it->second : plain;
+}
+
+KindStyle StyleOf(const std::string& cls, const Sheet& sheet) {
+  KindStyle k = StyleAtDefaultScale(cls);
+  k.line = sheet.Scaled(k.line);
+  k.outline = sheet.Scaled(k.outline);
+  k.filled = sheet.Scaled(k.filled);
+  return k;
 }
 
 Point P(const API_Coord& c) { return {c.x, c.y}; }
@@ -138,9 +175,9 @@ std::string ShapeClass(const std::string& cls, const SpHost::Primitive& p) {
 bool Drawn(const SpHost::Primitive& p) { return PrimitiveClass(p.rec.header.typeID)[0] != 0; }
 
 // colour, when given, fills the primitive's unfilled outlines (an object's own colour).
-void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls, const Tag& tag,
-                   const std::string& colour = std::string()) {
-  KindStyle k = StyleOf(cls);
+void DrawPrimitive(Canvas& c, const Sheet& sheet, const SpHost::Primitive& p, const std::string& cls,
+                   const Tag& tag, const std::string& colour = std::string()) {
+  KindStyle k = StyleOf(cls, sheet);
   if (!colour.empty()) k.outline.fill = colour;
   switch (p.rec.header.typeID) {
     case HostPrimKind::Line:
@@ -149,7 +186,7 @@ void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls
     case HostPrimKind::Arc: {
       const HostPrimArc& a = p.rec.arc;
       if (!std::isfinite(a.begAng) || !std::isfinite(a.endAng) || !std::isfinite(a.mainAxisDir)) break;
-      const Style& style = cls == "opening door" ? kSwing : k.line;
+      const Style style = cls == "opening door" ? sheet.Scaled(kSwing) : k.line;
       if (a.ratio != 1.0 || a.reflected) {
         c.Polyline(EllipsePoints(a), a.whole != 0, style, tag);
       } else if (a.whole) {
@@ -162,8 +199,8 @@ void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls
     case HostPrimKind::Text: {
       const HostPrimText& t = p.rec.text;
       const TextAnchor anchor = t.just == 1 ? TextAnchor::Middle : t.just == 2 ? TextAnchor::End : TextAnchor::Start;
-      c.Text(P(t.loc), GS::FromUtf16(p.text16, CC_UTF8), t.size / 1000.0 * kPlanScale, t.angle, anchor, kTextStyle,
-             tag);
+      c.Text(P(t.loc), GS::FromUtf16(p.text16, CC_UTF8), t.size / 1000.0 * sheet.scale, t.angle, anchor,
+             kTextStyle, tag);
       break;
     }
     case HostPrimKind::Polygon: {
@@ -185,7 +222,7 @@ void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls
       break;
     }
     case HostPrimKind::Point:
-      c.Circle(P(p.rec.line.c1), kPointRadius, k.line, tag);
+      c.Circle(P(p.rec.line.c1), kPointRadius * sheet.factor, k.line, tag);
       break;
     case HostPrimKind::PictureBeg: {
       const API_Box& b = p.rec.picture.box;
@@ -234,6 +271,8 @@ bool Extent(const std::vector<SpHost::Primitive>& prims, double& x0, double& y0,
 // none free it stays.
 class LabelPlacer {
  public:
+  explicit LabelPlacer(double height) : height_(height), gap_(0.25 * height) {}
+
   bool Place(const std::vector<SpHost::Primitive>& prims, const std::string& label, Point& at, double& angle) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!Extent(prims, x0, y0, x1, y1)) return false;
@@ -241,10 +280,10 @@ class LabelPlacer {
     angle = upright ? kPi / 2.0 : 0.0;
     // The label's box, roughly: a character about 0.6 of the text height wide; the
     // text stands on its base line through the point (left of it when turned).
-    const double length = kCharWidth * kLabelHeight * static_cast<double>(label.size());
+    const double length = kCharWidth * height_ * static_cast<double>(label.size());
     const Point middle{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
     const double room = ((upright ? y1 - y0 : x1 - x0) - length) / 2;
-    const double step = length + kLabelGap;
+    const double step = length + gap_;
     // Candidates: the middle, then along the part both ways as far as it reaches,
     // then beside it on either side.
     std::vector<Point> candidates{middle};
@@ -252,7 +291,7 @@ class LabelPlacer {
       for (const int sign : {1, -1})
         candidates.push_back(upright ? Point{middle.x, middle.y + sign * k * step}
                                      : Point{middle.x + sign * k * step, middle.y});
-    const double aside = kLabelHeight + kLabelGap;
+    const double aside = height_ + gap_;
     for (int k = 1; k <= kAsideSteps; ++k)
       for (const int sign : {1, -1})
         candidates.push_back(upright ? Point{middle.x + sign * k * aside, middle.y}
@@ -275,19 +314,20 @@ class LabelPlacer {
 
  private:
   static constexpr double kCharWidth = 0.6;
-  static constexpr double kLabelGap = 0.25 * kLabelHeight;
   static constexpr int kAsideSteps = 3;
   struct Box {
     double x0, y0, x1, y1;
   };
-  static Box BoxAt(const Point& at, bool upright, double length) {
-    if (upright) return {at.x - kLabelHeight, at.y - length / 2, at.x, at.y + length / 2};
-    return {at.x - length / 2, at.y, at.x + length / 2, at.y + kLabelHeight};
+  Box BoxAt(const Point& at, bool upright, double length) const {
+    if (upright) return {at.x - height_, at.y - length / 2, at.x, at.y + length / 2};
+    return {at.x - length / 2, at.y, at.x + length / 2, at.y + height_};
   }
   bool Covers(const Box& box) const {
     return std::any_of(boxes_.begin(), boxes_.end(),
                        [&](const Box& b) { return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1; });
   }
+  double height_;  // the labels' height
+  double gap_;     // room kept between two labels
   std::vector<Box> boxes_;
   std::vector<Label> kept_;
 };
@@ -307,12 +347,12 @@ struct IdText {
   double angle = 0, height = 0;
 };
 
-void CollectIdTexts(const PlanItem& item, std::vector<IdText>& out) {
+void CollectIdTexts(const Sheet& sheet, const PlanItem& item, std::vector<IdText>& out) {
   for (const std::size_t i : item.idTexts) {
     const HostPrimText& t = item.prims[i].rec.text;
     if (!std::isfinite(t.size) || !std::isfinite(t.angle) || !std::isfinite(t.loc.x) || !std::isfinite(t.loc.y))
       continue;
-    const double height = std::max(t.size / 1000.0 * kPlanScale, kLabelHeight);
+    const double height = std::max(t.size / 1000.0 * sheet.scale, sheet.labelHeight);
     Point at = P(t.loc);
     if (t.just == 5) {  // the base line half the height lower
       at.x += std::sin(t.angle) * height / 2;
@@ -322,16 +362,16 @@ void CollectIdTexts(const PlanItem& item, std::vector<IdText>& out) {
   }
 }
 
-void DrawIdTexts(Canvas& c, std::vector<IdText>& texts) {
+void DrawIdTexts(Canvas& c, const Sheet& sheet, std::vector<IdText>& texts) {
   for (const IdText& t : texts) {
-    Style halo = kLabelStyle;
+    Style halo = sheet.Label();
     halo.strokeWidth = 0.2 * t.height;
     c.Text(t.at, t.text, t.height, t.angle, TextAnchor::Middle, halo, {"id", ""});
   }
   texts.clear();
 }
 
-void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
+void DrawItem(Canvas& c, const Sheet& sheet, const PlanItem& item, LabelPlacer& labels) {
   const auto drawn = [&](const SpHost::Primitive& p) { return Drawn(p) && !IsIdText(item, p); };
   const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), drawn));
   if (shapes == 0) return;
@@ -343,23 +383,23 @@ void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
   if (!item.label.empty() && labels.Place(item.prims, item.label, labelAt, labelAngle)) {
     c.BeginGroup({item.cls, item.id});
     for (const SpHost::Primitive& p : item.prims)
-      if (drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
+      if (drawn(p)) DrawPrimitive(c, sheet, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
     c.EndGroup();
     labels.Keep(item.label, labelAt, labelAngle);
     return;
   }
   if (shapes == 1 && item.cls != "drawing") {
     for (const SpHost::Primitive& p : item.prims)
-      if (drawn(p)) DrawPrimitive(c, p, look, {item.cls, item.id}, item.colour);
+      if (drawn(p)) DrawPrimitive(c, sheet, p, look, {item.cls, item.id}, item.colour);
     return;
   }
   c.BeginGroup({item.cls, item.id});
   for (const SpHost::Primitive& p : item.prims)
-    if (drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
+    if (drawn(p)) DrawPrimitive(c, sheet, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
   c.EndGroup();
 }
 
-void DrawContent(Canvas& c, const PlanStory& story, LabelPlacer& labels) {
+void DrawContent(Canvas& c, const Sheet& sheet, const PlanStory& story, LabelPlacer& labels) {
   std::vector<const PlanItem*> order;
   for (const PlanItem& item : story.items) order.push_back(&item);
   std::stable_sort(order.begin(), order.end(), [](const PlanItem* a, const PlanItem* b) {
@@ -369,13 +409,13 @@ void DrawContent(Canvas& c, const PlanStory& story, LabelPlacer& labels) {
   // framing drawn in front of a sheet, under the notes and texts of later layers.
   std::vector<IdText> ids;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    DrawItem(c, *order[i], labels);
-    CollectIdTexts(*order[i], ids);
-    if (i + 1 == order.size() || order[i + 1]->layer != order[i]->layer) DrawIdTexts(c, ids);
+    DrawItem(c, sheet, *order[i], labels);
+    CollectIdTexts(sheet, *order[i], ids);
+    if (i + 1 == order.size() || order[i + 1]->layer != order[i]->layer) DrawIdTexts(c, sheet, ids);
   }
   for (const PlanGroup& g : story.groups) {
     c.BeginGroup({"group", g.id});
-    DrawContent(c, g.members, labels);
+    DrawContent(c, sheet, g.members, labels);
     c.EndGroup();
   }
 }
@@ -393,20 +433,28 @@ std::vector<const PlanItem*> PlanStory::Of(const std::string& cls) const {
 
 void DrawPlan(Canvas& c, const PlanStory& story) {
   c.BeginGroup({"story", ""});
-  LabelPlacer labels;
-  DrawContent(c, story, labels);
+  const Sheet sheet(UsableScale(story.scale));
+  LabelPlacer labels(sheet.labelHeight);
+  DrawContent(c, sheet, story, labels);
   // The labels last, over every fill: each stands on its own part.
   if (!labels.Kept().empty()) {
     c.BeginGroup({"labels", ""});
     for (const LabelPlacer::Label& l : labels.Kept())
-      c.Text(l.at, l.text, kLabelHeight, l.angle, TextAnchor::Middle, kLabelStyle, {"id", ""});
+      c.Text(l.at, l.text, sheet.labelHeight, l.angle, TextAnchor::Middle, sheet.Label(), {"id", ""});
     c.EndGroup();
   }
   c.EndGroup();
 }
 
 std::string PlanToSvg(const PlanStory& story) {
+  Canvas canvas(kPlanMargin, kPixelsPerPaperMetre / UsableScale(story.scale));
+  DrawPlan(canvas, story);
+  return canvas.ToString();
+}
+
+std::string DrawingToSvg(const PlanStory& story, const API_Box& box) {
   Canvas canvas;
+  canvas.SetPage({box.xMin, box.yMin}, {box.xMax, box.yMax}, 1000.0 / UsableScale(story.scale));
   DrawPlan(canvas, story);
   return canvas.ToString();
 }

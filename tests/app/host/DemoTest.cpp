@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "SpApp/Demo.hpp"
 #include "SpApp/Help.hpp"
 #include "SpHost/DrawingData.hpp"
+#include "SpHost/Host.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "TestFiles.hpp"
 #include "XmlTree.hpp"
@@ -61,8 +63,13 @@ std::string Text(const SpHost::Element& e, const char* name) {
 
 // The demo's rafters: the tilted planks (the floors' other planks lie level) that no
 // element on the upper floor made (F1, W6: their studs, plates and boards stand tilted).
+// The weatherboards' window and door trims (their timbers Trim-... and Block-...).
+bool IsTrim(const SpHost::Element& e) {
+  const std::string id = Text(e, "iMatId");
+  return id.rfind("Trim-", 0) == 0 || id.rfind("Block-", 0) == 0;
+}
 bool IsRafter(const SpHost::Element& e) {
-  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
+  return !IsTrim(e) && std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
          e.memo.idText.rfind(u"F1", 0) != 0;
 }
 // A rafter of the south slope: it runs northwards up the slope.
@@ -171,7 +178,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 19 part(s) from"},
+      {"the data folder's library", "", true, "library: 22 part(s) from"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
@@ -235,6 +242,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     std::string named = path;
     if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
     else if (file.rfind("elevation-", 0) == 0) named = "elevation-<element>.svg";
+    else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
@@ -368,9 +376,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   int porch = 0;   // the porch's planks, south of the front wall
   int studs = 0;   // the stud and its copies, standing east of the inner wall
   int framed = 0;  // the walls' elements' planks (page 1's "Create planks"): elements.txt lists them
+  int trims = 0;   // the weatherboards' trims round the outer walls' windows and doors
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
+    if (IsTrim(e)) {
+      ++trims;
+      continue;
+    }
     if (IsElementPlank(e)) {
       ++framed;
       continue;
@@ -430,10 +443,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W4's copy keeps the copied boards (16) and insulation.
   const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u)
+            3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
+                std::size_t(trims))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
-         "their boards and insulation, and W1's weight marker";
+         "their boards and insulation, W1's weight marker and the weatherboards' trims";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing;
@@ -457,8 +471,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(sawLines, " hole "), 8u) << sawLines;
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
-  EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + sheets) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, ">1:100</text>"), 1u) << "one print frame, its title block at the scale";
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">W1-005 C24-45x195 45x195 2582 10 pcs<",
                            ">W1-013 C24-45x195 45x195 10000 1 pcs<", ">Planks: 54<"})
@@ -911,18 +925,22 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   // the three planks.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::vector<double> lengths;
+  std::size_t upperTrims = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1 &&
-        !IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
-      lengths.push_back(e.rec.object.xRatio);
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1) {
+      if (IsTrim(e))
+        ++upperTrims;
+      else if (!IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
+        lengths.push_back(e.rec.object.xRatio);
+    }
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u))
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
-         "boards";
+         "boards; the weatherboards' trims";
 }
 
 // Under the roof's east slope the user lays a rafter the same way; with it and the
@@ -1265,7 +1283,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   int saved = 0;
   for (const SpHost::Element& e : host.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part &&
-        e.rec.header.floorInd <= 1) {
+        e.rec.header.floorInd <= 1 && !IsTrim(e)) {  // the trims show their paint's colour
       const std::string id = Utf8(e.memo.idText);
       ++planks[(id.empty() ? "" : id + " ") + Text(e, "iMatId")];
       ++saved;
@@ -1394,3 +1412,82 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blocks of weatherboards.txt by opening: the line naming the opening and its sets.
+std::map<std::string, std::string> TrimBlocks(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::string key;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  window ", 0) == 0 || line.rfind("  door ", 0) == 0) {
+      key = line.substr(line.find(' ', 2) + 1, 36);
+    } else if (line.rfind("wall ", 0) == 0 || line.rfind("#", 0) == 0) {
+      key.clear();
+      continue;
+    }
+    if (!key.empty()) out[key] += line + "\n";
+  }
+  return out;
+}
+
+// The x values of the block's face points: its lines' and its planks' ends, in order.
+std::vector<double> TrimXs(const std::string& block) {
+  std::vector<double> xs;
+  for (const char* tag : {"line (", "from (", "to ("}) {
+    for (std::size_t at = block.find(tag); at != std::string::npos; at = block.find(tag, at + 1))
+      xs.push_back(std::atof(block.c_str() + at + std::strlen(tag)));
+  }
+  return xs;
+}
+
+}  // namespace
+
+// Weatherboards on both floors' outer walls from the weatherboard palette; the upper
+// floor's front-wall window at 7 m moved 0.4 along its wall: its trims follow it and
+// every other set stays as it was (weatherboards.txt against the project saved just
+// before the move).
+TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-trims");
+  options.addOnPath = SPARVIK_MODULE;
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoWeatherboardsFile);
+  SpHost::Host saved;
+  std::string error;
+  ASSERT_EQ(saved.LoadProject(options.outDir + "/weatherboards-before.spproj", &error), NoError) << error;
+  int sets = 0;
+  const std::string before = spapp::DemoWeatherboardsText(saved.Db(), &sets);
+  EXPECT_EQ(sets, 14) << "every opening of both floors' outer walls";
+  EXPECT_EQ(apptest::Count(after, "type \"Casing 22x120 mitred\", distance 0.0470, material \"Paint - White\""), 14u)
+      << after;
+  const auto was = TrimBlocks(before), is = TrimBlocks(after);
+  ASSERT_EQ(was.size(), 14u);
+  ASSERT_EQ(is.size(), 14u);
+  int moved = 0;
+  for (const auto& [opening, block] : is) {
+    ASSERT_EQ(was.count(opening), 1u) << opening;
+    if (block == was.at(opening)) continue;
+    ++moved;
+    EXPECT_NE(block.find("at 7.400"), std::string::npos) << block;
+    const std::vector<double> from = TrimXs(was.at(opening)), to = TrimXs(block);
+    ASSERT_EQ(from.size(), to.size()) << block;
+    ASSERT_FALSE(from.empty());
+    for (std::size_t i = 0; i < from.size(); ++i) EXPECT_NEAR(to[i] - from[i], 0.4, 0.0015) << i << "\n" << block;
+  }
+  EXPECT_EQ(moved, 1) << "only the moved window's set changed";
+  // "Quantity takeoff..." after the move: the listing script's weatherboard listing
+  // totals every trim of both floors, and the page's status counts the planks the
+  // listing was handed (the house's, trims included).
+  const std::size_t trims = apptest::Count(after, "      plank \"");
+  ASSERT_GT(trims, 0u) << after;
+  const std::string takeoff = apptest::ReadFile(options.outDir + "/weatherboards.csv");
+  const std::size_t total = takeoff.rfind("\ntotal;;;;");
+  ASSERT_NE(total, std::string::npos) << takeoff;
+  EXPECT_EQ(std::atoi(takeoff.c_str() + total + 10), int(trims)) << takeoff;
+  const std::string status = apptest::ReadFile(options.outDir + "/weatherboard-takeoff.txt");
+  ASSERT_EQ(status.rfind("Worked on ", 0), 0u) << status;
+  EXPECT_GT(std::atoi(status.c_str() + 10), int(trims)) << status;
+}

@@ -122,8 +122,9 @@ TEST_F(LibraryFilesTest, TheTimberPlankPartCarriesEveryParameterWithItsKind) {
   EXPECT_EQ(Find(part, "iMatIdBase")->rec.value.uStr[0], u'\0');
 }
 
-// The log, the log column and the steel sections of the data folder, and the older
-// log without the common machining storage that tests load in the log's place.
+// The log, the log column, the steel sections and the drawing frames of the data
+// folder, and the older log without the common machining storage that tests load in
+// the log's place.
 TEST_F(LibraryFilesTest, TheLogPartsAndSteelSectionsCarryTheirParameters) {
   Test().LoadLibrary(SpSystem::DataFilePath("library"));
   auto part = [&](const char* guid) -> const SpHost::LibPart& {
@@ -210,6 +211,19 @@ TEST_F(LibraryFilesTest, TheLogPartsAndSteelSectionsCarryTheirParameters) {
     EXPECT_EQ(Host().Db().FindLibPart(Test().SteelSectionPart(set))->Guid(),
               GS::Guid::Parse(steel[size_t(set - 1)].first));
   EXPECT_THROW(Test().LogPartWithoutMc(), std::logic_error) << "never beside the log";
+  // The two drawing frames: the print frame and the log drawing frame, parts of their
+  // own with the same parameters, the stored frames' two older ones kept.
+  for (const char* guid : {"7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90", "554B3BEE-962C-4AE9-ACA8-E928A3C731E9"})
+    check(part(guid), {{"A", false, 0, 0},
+                       {"B", false, 0, 0},
+                       {"print_order", false, 0, 0},
+                       {"name", true, 0, 0},
+                       {"manual_resize", false, 0, 0},
+                       {"master", true, 0, 0},
+                       {"print_this", false, 0, 0},
+                       {"iFrameKind", false, 0, 0},
+                       {"iFrameName", true, 0, 0}});
+  EXPECT_EQ(Find(part("7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90"), "print_this")->rec.value.real, 1.0);
 }
 
 // The older log, with the log's GUID, in a library without the log.

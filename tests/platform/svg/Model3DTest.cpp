@@ -475,7 +475,7 @@ TEST_F(Model3DTest, DrawingOnlyPartsHaveNoBodyIn3D) {
   const API_Guid before = Test().Create(SpHost::MakeObject(Part(HostLibType::Object), {0, 0}, 0, 1, 1));
   for (const char* guid : {"CD53DF34-5007-420D-81E3-C29FF87BA22E", "F5D2BDF0-E33E-4185-BADD-A81537E9B659",
                            "058ADC72-7F13-4C1E-BB0A-BCDC1858D562", "5E2B8C41-7A3D-4F19-B6E0-2C9D4A1F8E37",
-                           "7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90"}) {
+                           "7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90", "554B3BEE-962C-4AE9-ACA8-E928A3C731E9"}) {
     SCOPED_TRACE(guid);
     const Int32 part = Host().Db().FindLibPartByGuid(GS::Guid::Parse(guid));
     ASSERT_NE(part, 0);

@@ -16,6 +16,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ struct EditStep {
   // width and height; a size below 0 stays as it is.
   std::vector<Param> params;
   double a = -1.0, b = -1.0;
+  // Edit: the element's ID as the settings dialog's ID field sets it; none: kept.
+  std::optional<std::u16string> idText;
 };
 
 class Host {
@@ -220,6 +223,14 @@ class Host {
   // change nothing. Kept by the host outside the model (undo and loading keep it).
   void ReserveByOther(const API_Guid& guid, bool reserved = true);
   bool ReservedByOther(const API_Guid& guid) const;
+
+  // --- the drawing scale ----------------------------------------------------------
+  // The scale the user sets for the floor plan (1:scale), which 'GSCL' answers and
+  // at which the plan shows paper-sized texts and the host's pictures draw: 100 in a
+  // fresh host. A host setting: not undone, not kept in the project file.
+  // APIERR_BADPARS for a scale not above 0 or not finite, the scale left as it was.
+  GSErrCode UserSetDrawingScale(double scale);
+  double DrawingScale() const;
 
   // --- host time ----------------------------------------------------------------
   // Wall time spent inside function-table calls since the last reset, add-on code

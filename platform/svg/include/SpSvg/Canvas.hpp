@@ -4,7 +4,7 @@
 // Coordinates are model coordinates (x to the right, y up, lengths in the model
 // unit); the canvas flips y when it writes, so a picture looks as the model does and
 // an arc that turns counter-clockwise in the model turns counter-clockwise on screen.
-// The view box is the bounding box of everything drawn plus a margin.
+// The view box is the bounding box of everything drawn plus a margin, or a page.
 //
 // Output is deterministic: the same calls give the same bytes on every run (numbers
 // are written with a fixed number of decimals, shapes in the order they were drawn).
@@ -47,6 +47,11 @@ class Canvas {
   // the width and height attributes.
   explicit Canvas(double margin = 0.5, double scale = 50.0);
 
+  // Makes the document a page: its view box is exactly the box from min to max, it is
+  // sized in millimetres on paper (mmPerUnit per model unit), painted white under
+  // everything, and what is drawn outside the box is clipped.
+  void SetPage(Point min, Point max, double mmPerUnit);
+
   // Groups nest; every Begin needs its End before ToString.
   void BeginGroup(const Tag& tag, const Style& style = Style::Inherit());
   void EndGroup();
@@ -78,6 +83,9 @@ class Canvas {
   bool hasBounds_ = false;
   double minX_ = 0.0, minY_ = 0.0, maxX_ = 0.0, maxY_ = 0.0;
   std::vector<std::string> body_;
+  bool page_ = false;
+  Point pageMin_, pageMax_;
+  double mmPerUnit_ = 0.0;
 };
 
 // Escapes &, <, >, " and ' for text and attribute values.

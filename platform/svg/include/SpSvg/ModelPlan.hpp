@@ -2,7 +2,9 @@
 // story's floor plan whose kind has a plan look, with the primitives the host draws
 // it with, in the model's creation order (Drawing elements show the elements they
 // captured, moved by their origin). Elements of a group are drawn inside it, groups
-// inside their parent group. ids are the elements' and groups' GUIDs.
+// inside their parent group. ids are the elements' and groups' GUIDs. The looks are
+// asked for at the scale given (the host's drawing scale), the default 1:100 when
+// none is (or one not above 0).
 #pragma once
 #include <string>
 
@@ -12,7 +14,7 @@
 
 namespace svg {
 
-PlanStory PlanFromModel(const SpHost::Model& model, Int16 story);
+PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, double scale = kPlanScale);
 
 // The closed rings that runs of consecutive lines make (each ends where the next
 // starts, the last where the first began), each ring once, as one outline polygon
@@ -21,11 +23,21 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story);
 std::vector<SpHost::Primitive> RingsOfLines(const std::vector<SpHost::Primitive>& prims);
 
 // The story's plan SVG written to path (beside it first, then renamed over it).
-WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path);
+WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path,
+                           double scale = kPlanScale);
 
 // The plan limited to a box: only the elements whose whole plan look lies inside
 // it (within 1e-6), so one drawing of a story of drawings goes to one picture.
-PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, const API_Box& box);
-WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, const API_Box& box);
+PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, const API_Box& box, double scale = kPlanScale);
+WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, const API_Box& box,
+                           double scale = kPlanScale);
+
+// One drawing of the story, the page of a print frame: the elements whose plan look
+// lies inside the box or reaches into it (one that only touches its edge from
+// outside does not), to be clipped to the box.
+PlanStory DrawingFromModel(const SpHost::Model& model, Int16 story, const API_Box& box, double scale);
+// That drawing as a page to print (DrawingToSvg), written beside the path, then renamed over it.
+WriteResult WriteDrawing(const SpHost::Model& model, Int16 story, const API_Box& box, double scale,
+                         const std::string& path);
 
 }  // namespace svg

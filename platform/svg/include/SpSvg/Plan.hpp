@@ -27,8 +27,11 @@
 
 namespace svg {
 
-// The plan is drawn at this scale: its elements' looks are asked for at it, and a
-// text of 2.5 mm on paper is 0.25 model units.
+// The scale a plan is drawn at unless it says another (the host's drawing scale
+// when it is set). Its elements' looks are asked for at the plan's scale, a text of
+// 2.5 mm on paper is 2.5 mm × scale / 1000 model units, and lines, dashes and the
+// picture's pixels per model unit follow, so that a picture at 1:50 shows on paper
+// (and on screen, twice the size) what one at 1:100 does.
 constexpr double kPlanScale = 100.0;
 
 // One element as the plan draws it.
@@ -50,6 +53,7 @@ struct PlanGroup;
 
 struct PlanStory {
   std::string name;
+  double scale = kPlanScale;  // the drawing scale (1:scale), above 0
   std::vector<PlanItem> items;
   std::vector<PlanGroup> groups;  // last
 
@@ -67,7 +71,13 @@ struct PlanGroup {
 // Draws the story into the canvas (in a group class="story").
 void DrawPlan(Canvas& canvas, const PlanStory& story);
 
-// The whole SVG document of the story.
+// The whole SVG document of the story, kPixelsPerPaperMetre pixels per metre on paper.
+constexpr double kPixelsPerPaperMetre = 5000.0;
 std::string PlanToSvg(const PlanStory& story);
+
+// One drawing as a page to print: the story's plan over the box, clipped to it,
+// on white, sized in millimetres on paper (the box × 1000 / the story's scale), so
+// that a browser prints it at its scale.
+std::string DrawingToSvg(const PlanStory& story, const API_Box& box);
 
 }  // namespace svg

@@ -182,6 +182,7 @@ using SpFieldType = T;  // lets a list write array types (char[256]) in place
   F(V, double, angle, 256, Whole)            /* arc angle of a curved wall; 0 straight */     \
   F(V, Int32, referenceLineLocation, 264, Whole)                                              \
   F(V, double, slantAngle, 272, Whole)       /* lean from the horizontal, radians; 0 reads as pi/2 (upright) */ \
+  F(V, double, slantAngle2, 280, Whole)      /* the other face's lean; 0 reads as slantAngle */ \
   F(V, API_Coord, begC, 312, Whole)          /* reference line start */                       \
   F(V, API_Coord, endC, 328, Whole)          /* reference line end */
 SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
@@ -190,6 +191,8 @@ SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
 // lies on unless flipped): pi/2 stands upright, and so does 0, the value of a record
 // made without the field.
 inline double HostWallSlant(const HostWallPart& w) { return w.slantAngle == 0.0 ? 1.5707963267948966 : w.slantAngle; }
+// The other face's slant: its own when set, else the first face's.
+inline double HostWallSlant2(const HostWallPart& w) { return w.slantAngle2 == 0.0 ? HostWallSlant(w) : w.slantAngle2; }
 
 // Columns (2).
 #define SP_COLUMN_FIELDS(F, V)                                                    \
@@ -234,6 +237,7 @@ SP_HOST_VIEW(HostBeamPart, SP_BEAM_FIELDS);
   F(V, double, height, 256, Whole)                                                        \
   F(V, double, revealDepth, 264, Whole)                                                   \
   F(V, double, sill, 272, Whole)            /* the "wido_sill" value */                   \
+  F(V, Int32, revealDepthLocation, 280, Whole) /* where revealDepth is measured from: 1 the far side */ \
   F(V, API_Guid, owner, 320, Whole)         /* the wall (or roof) it belongs to */        \
   F(V, double, objLoc, 336, Whole)          /* position along the owner's reference line */ \
   F(V, double, lower, 344, Whole)           /* sill level */
