@@ -22,6 +22,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
@@ -216,7 +217,7 @@ void CFrameCoverHandler::CreatePlanks(int mode, const CFrameCoverToolSettings& s
     for (const API_Guid& g : doomed) holder->relations.RemoveGuid(g);
     if (const GSErrCode err = holder->Save(true); err != NoError)
       kl::ThrowAcadExceptionGuid(err, guid, "CFrameCoverHandler::CreatePlanks");
-    AttachElemObserver(holder->elem);
+    kl::AttachObserver(holder->elem.header.guid);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "Cladding/CoverTypes.hpp"
 #include "Cladding/Install.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "Operations/Install.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"

@@ -48,7 +48,9 @@ TEST_F(CoverGenerate, ASetIsTiedToItsHolderOpeningsAndWall) {
   EXPECT_EQ(sources, expected);
   // The holder is the first plank made: the first rule's.
   for (const PlankSeen& p : Planks())
-    if (p.guid == holder) EXPECT_EQ(p.group, "side");
+    if (p.guid == holder) {
+      EXPECT_EQ(p.group, "side");
+    }
   const SpHost::Element* h = Host().Db().Find(holder);
   ASSERT_NE(h, nullptr);
   EXPECT_FALSE(IsNullGuid(h->rec.header.groupGuid)) << "the set is one host group";

@@ -96,8 +96,9 @@ TEST_F(CoverUpdate, AnOpeningsNewIdRenewsItsSet) {
   const std::vector<API_Guid> members = Related(renewed, kRelCoverMember);
   ASSERT_EQ(members.size(), 4u);
   for (const PlankSeen& p : Planks())
-    if (std::find(members.begin(), members.end(), p.guid) != members.end())
+    if (std::find(members.begin(), members.end(), p.guid) != members.end()) {
       EXPECT_EQ(p.id.rfind("W-B2-0", 0), 0u) << p.id;
+    }
 }
 
 // A window placed in a covered wall starts the update of the wall's covered openings;

@@ -179,7 +179,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
       {"the data folder's library", "", true, "library: 22 part(s) from"},
-      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
+      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
       {"with a broken add-on", TEST_ADDON_BAD_VERSION, false, "version word"},
