@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
@@ -160,12 +161,13 @@ void CFrameElemPrefsDlg::UpdateEnabling() {
   const bool use2D = useCut2D_.IsChecked();
   cut2DFloorPlan_.SetStatus(use2D);
   cut2DForce_.SetStatus(use2D);
-  cut2DHeight_.SetStatus(use2D && cut2DForce_.IsSelected());
+  // An empty height (a stored one that is no number) stays open to typing: OK needs it.
+  cut2DHeight_.SetStatus((use2D && cut2DForce_.IsSelected()) || cut2DHeight_.IsEmpty());
   cut2DRef_.SetStatus(use2D && cut2DForce_.IsSelected());
   const bool useTop = useCutTop_.IsChecked();
   cutTopFloorPlan_.SetStatus(useTop);
   cutTopForce_.SetStatus(useTop);
-  cutTopHeight_.SetStatus(useTop && cutTopForce_.IsSelected());
+  cutTopHeight_.SetStatus((useTop && cutTopForce_.IsSelected()) || cutTopHeight_.IsEmpty());
   cutTopRef_.SetStatus(useTop && cutTopForce_.IsSelected());
 }
 
@@ -194,6 +196,13 @@ void CFrameElemPrefsDlg::ReadItems(CFrameElemSettings& out) {
   std::memset(out.hostLayerName, 0, sizeof out.hostLayerName);
   CopyToField(out.hostLayerName, sizeof out.hostLayerName, name);
 
+  // A stored height that is no number opens its field empty; OK reads no height out
+  // of an empty field (it would store 0), so the dialog stays open naming it.
+  for (const auto& [edit, name] : {std::pair<const DG::RealEdit*, const char*>{&cut2DHeight_, "floor plan"},
+                                   {&cutTopHeight_, "element elevation top projection"}})
+    if (edit->IsEmpty())
+      throw std::runtime_error(std::string("the cut plane height of the ") + name +
+                               " is empty (the stored height is no number): enter a height");
   SetByte(out.cutPlane2D.use, useCut2D_.IsChecked());
   SetByte(out.cutPlane2D.forceHeight, cut2DForce_.IsSelected());
   out.cutPlane2D.levelRef = level2D_.GetRefCode();

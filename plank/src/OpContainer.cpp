@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "Plank/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
@@ -47,6 +48,7 @@ void CFrameOpContainer::Clear() {
 
 void CFrameOpContainer::ReadBlock(const void* data, UInt32 size) {
   CMemReader reader(data, size);
+  std::unordered_set<Int32> ids;
   ReadOpBlock(
       reader,
       [this](const SFrameOpBlockHeader& header) {
@@ -54,7 +56,11 @@ void CFrameOpContainer::ReadBlock(const void* data, UInt32 size) {
         mcCounter_ = header.mcCounter;
         ops_.reserve(std::size_t(header.count));  // bounded by the bytes left
       },
-      [this](const SFrameOpHead& head, CMemReader& record) -> std::vector<CFrameOpTarget>& {
+      [this, &ids](const SFrameOpHead& head, CMemReader& record) -> std::vector<CFrameOpTarget>& {
+        // An id names one operation: a partner's counterpart and the machinings find
+        // it by its id, so a block that repeats one is damaged.
+        if (!ids.insert(head.id).second)
+          throw std::runtime_error("FROD block: operation id " + std::to_string(head.id) + " stored twice");
         std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(head.type);
         op->id = head.id;
         op->savedTargetCount = head.targetCount;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Core/FrameSettings.hpp"
 #include "Core/PlankSteps.hpp"
 #include "Core/RenumElems.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -21,6 +22,17 @@ namespace {
 // A string parameter named by a placeholder is read with at most this many characters.
 constexpr std::size_t kParamTextMax = 256;
 
+// A plank whose stored geometry was refused has no position to rank by: it keeps its
+// ID, takes no place in the order (the others are numbered as if it were not there)
+// and the log says so.
+bool KeepsItsId(IFramePlankHandler& plank) {
+  if (!plank.GeometryRefused()) return false;
+  const API_Guid guid = plank.Guid();
+  Settings().LogF(&guid, "Plank \"%s\" keeps its ID: its geometry was refused, so the renumbering gives it no place",
+                  plank.GetId().c_str());
+  return true;
+}
+
 IFrameRenumElem* RenumPlank(const HostElementRecord& element, bool& skip) {
   skip = false;
   IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
@@ -35,10 +47,11 @@ IFrameRenumElem* RenumPlank(const HostElementRecord& element, bool& skip) {
         master = GetPlankX(rel.second.guid, true);
         break;
       }
-    skip = master == nullptr;
-    return master;
+    skip = master == nullptr || master->GeometryRefused();  // said where the plank itself is numbered
+    return skip ? nullptr : master;
   }
-  return plank;
+  skip = plank != nullptr && KeepsItsId(*plank);
+  return skip ? nullptr : plank;
 }
 
 bool OwnerLayer(IFrameRenumElem& object, API_Guid& layer) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,52 @@ TEST_F(ElemPrefsDialog, AnOkThatCannotReadTheLayerKeepsTheDialogOpenAndTheRecord
   EXPECT_FALSE(ShowElemPrefsDlg(record));
   EXPECT_DOUBLE_EQ(record.roofRaise, 0.0);
   EXPECT_STREQ(record.hostLayerName, "Timber");
+}
+
+// A stored cut-plane height that is no number (a damaged record) opens empty and
+// OK refuses it, naming the field, until the user types a height; nothing of the
+// record is written before, and Cancel keeps it as stored.
+TEST_F(ElemPrefsDialog, AHeightThatIsNoNumberOpensEmptyAndOkRefusesItUntilOneIsTyped) {
+  CFrameElemSettings record;
+  Name(record.hostLayerName, "Timber");
+  record.roofRaise = 0.2;
+  record.cutPlane2D = {0, 0, 0, 0, kl::CAcadLevelUI::kProjectZero, std::numeric_limits<double>::quiet_NaN()};
+  record.cutPlaneTop = {1, 1, 0, 0, kl::CAcadLevelUI::kProjectZero, std::numeric_limits<double>::infinity()};
+  const CFrameElemSettings before = record;
+  DG::ScriptedUser::Answer(DlgId())
+      .Do("shown empty",
+          [](DG::ModalDialog& d) {
+            EXPECT_TRUE(static_cast<DG::RealEdit&>(ItemOf(d, Dlg::kCut2DHeight)).IsEmpty());
+            EXPECT_TRUE(static_cast<DG::RealEdit&>(ItemOf(d, Dlg::kCutTopHeight)).IsEmpty());
+            EXPECT_TRUE(ItemOf(d, Dlg::kCut2DHeight).IsEnabled()) << "open to typing though the plane is off";
+          })
+      .SetValue(Dlg::kRoofRaise, 0.5)
+      .Accept()
+      .Do("refused",
+          [this](DG::ModalDialog& d) {
+            EXPECT_FALSE(d.IsClosed());
+            EXPECT_NE(LogText().find("the cut plane height of the floor plan is empty"), std::string::npos)
+                << LogText();
+          })
+      .Cancel();
+  EXPECT_FALSE(ShowElemPrefsDlg(record));
+  EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << "nothing written";
+
+  DG::ScriptedUser::Answer(DlgId())
+      .SetValue(Dlg::kCut2DHeight, 1.25)
+      .Accept()
+      .Do("the other field named",
+          [this](DG::ModalDialog& d) {
+            EXPECT_FALSE(d.IsClosed());
+            EXPECT_NE(LogText().find("the cut plane height of the element elevation top projection is empty"),
+                      std::string::npos)
+                << LogText();
+          })
+      .SetValue(Dlg::kCutTopHeight, 2.0)
+      .Accept();
+  ASSERT_TRUE(ShowElemPrefsDlg(record));
+  EXPECT_DOUBLE_EQ(record.cutPlane2D.height, 1.25);
+  EXPECT_DOUBLE_EQ(record.cutPlaneTop.height, 2.0);
 }
 
 // A forced height is kept absolute and shown relative to the reference beside it: 2.5

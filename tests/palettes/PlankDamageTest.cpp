@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
@@ -26,6 +27,7 @@
 #include "Plank/OpAppliers.hpp"
 #include "Plank/OpBlock.hpp"
 #include "Plank/OpContainer.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
@@ -42,23 +44,26 @@ namespace {
 // position, as "Give IDs..." numbers a story.
 class CStoryPlankList : public kl::CElemListHolderNoDup {
  public:
-  explicit CStoryPlankList(Int16 story) : story_(story) {}
+  CStoryPlankList(Int16 story, const API_Guid* leaveOut) : story_(story), leaveOut_(leaveOut) {}
   bool Filter(const HostElementRecord& element, GSErrCode& error) override {
     if (element.header.typeID != HostElemType::Object || element.header.floorInd != story_ ||
         FindPlankType(element.object.libInd) == nullptr)
       return false;
+    if (leaveOut_ != nullptr && element.header.guid == *leaveOut_) return false;
     return kl::CElemListHolderNoDup::Filter(element, error);
   }
 
  private:
   Int16 story_;
+  const API_Guid* leaveOut_;
 };
 
-GSErrCode RenumberGroundFloorPlanks(bool silent, Int32* given, Int32* different) {
+// leaveOut: a plank the list does not hold, as if the user had not selected it.
+GSErrCode RenumberGroundFloorPlanks(bool silent, Int32* given, Int32* different, const API_Guid* leaveOut = nullptr) {
   CFrameRenumElems renumberer;
   std::string error;
   if (!ParseIdFormat(renumberer, "P-001", error, -1, -1)) return kFrameError;
-  CStoryPlankList list(kHouseGroundStory);
+  CStoryPlankList list(kHouseGroundStory, leaveOut);
   if (const GSErrCode err = list.Fill(HostElemType::Object, 0, true)) return err;
   const GSErrCode err = RenumberListCommand(renumberer, list, kRenumOrderYX, silent);
   if (err == NoError) {
@@ -129,6 +134,12 @@ enum class Partner {
   kept,       // its stored state as before the move (its operation not re-applied)
   reapplied,  // what an undamaged project's partner holds after the same move
 };
+// What the renumbering gives the other planks of the story.
+enum class Ids {
+  unchecked,
+  asUndamaged,  // the IDs of the undamaged project's renumbering
+  asWithoutIt,  // the IDs of a renumbering that leaves the damaged plank out; it keeps its own
+};
 // The damaged plank's part that must stay as stored through the move and the renumbering.
 // ops: the operations of "FROD" without its header's counters.
 enum class Part { none, params, table, data, frod, frre, ops };
@@ -139,6 +150,7 @@ struct Case {
   const char* log;  // the line the log holds once; null: no refusal is logged
   Partner partner;
   Part kept;
+  Ids ids = Ids::unchecked;
 };
 
 // Edits the FROD block of the plank's data image.
@@ -239,6 +251,19 @@ struct PlankDamage : coretest::TimberFixture {
   }
   void Move() { ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError) << LogText(); }
   void Renumber() { EXPECT_EQ(RenumberGroundFloorPlanks(true, nullptr, nullptr), NoError) << LogText(); }
+  // Every timber plank of the ground floor with its ID, in the model's order.
+  std::vector<std::pair<API_Guid, std::string>> GroundFloorIds() {
+    std::vector<std::pair<API_Guid, std::string>> ids;
+    for (const Element& e : Host().Db().Elements()) {
+      if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != kHouseGroundStory ||
+          FindPlankType(e.rec.object.libInd) == nullptr)
+        continue;
+      std::string id;
+      kl::GetElemInfoString(e.rec.header, id);
+      ids.emplace_back(e.rec.header.guid, id);
+    }
+    return ids;
+  }
   static std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -274,6 +299,12 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
   ASSERT_EQ(LogText(), "");
   const Stored control = Read(Get(second));
   ASSERT_FALSE(control.frod.empty()) << "the partner holds its operation";
+  Renumber();
+  const auto undamagedIds = GroundFloorIds();
+  Reload();
+  Move();
+  ASSERT_EQ(RenumberGroundFloorPlanks(true, nullptr, nullptr, &first), NoError) << LogText();
+  const auto idsWithoutIt = GroundFloorIds();
 
   auto tooManyOps = [](Chunk& frod) {
     // A header and 10,001 partners of grooves without record or target: each 24 bytes.
@@ -309,6 +340,12 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "operations block FROD refused (FROD block: operation count -1", Partner::kept, Part::frod},
       {"FROD above the most operations a block may hold", Frod(tooManyOps), "is above the most a block may hold, 10000",
        Partner::kept, Part::frod},
+      {"FROD naming one operation id twice", Frod([](Chunk& c) {
+         // The one operation's record stored again after it, the count raised to two.
+         c.data += c.data.substr(16);
+         ++c.data[8];
+       }),
+       "operations block FROD refused (FROD block: operation id", Partner::kept, Part::frod, Ids::asUndamaged},
       {"FROD whose count leaves an operation unread", Frod([](Chunk& c) { --c.data[8]; }),
        "operations block FROD refused (FROD block: 160 bytes at offset 16 after its 0 operations)", Partner::kept,
        Part::frod},
@@ -348,7 +385,11 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
       {"a negative width", Params([](Element& e) { FindParam(e, "iWidth")->rec.value.real = -0.045; }),
        "geometry refused (iWidth is -0.045)", Partner::kept, Part::params},
       {"an end that is no number", Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = kNaN; }),
-       "geometry refused (iEndX is nan)", Partner::kept, Part::params},
+       "geometry refused (iEndX is nan)", Partner::kept, Part::params, Ids::asWithoutIt},
+      {"an infinite end", Params([](Element& e) {
+         FindParam(e, "iEndY")->rec.value.real = std::numeric_limits<double>::infinity();
+       }),
+       "geometry refused (iEndY is inf", Partner::kept, Part::params, Ids::asWithoutIt},
       {"an end so far that its length overflows", Params([](Element& e) {
          FindParam(e, "iEndY")->rec.value.real = -5.486124438120218e+303;
          FindParam(e, "iTiltAngleConverted")->rec.value.real = 0;
@@ -421,6 +462,8 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
     const Stored partnerBefore = Read(Get(second));
     const Stored own = Read(Get(first));
     const Stored copyBefore = Read(Get(copy));
+    std::string ownId;
+    kl::GetElemInfoString(Get(first).rec.header, ownId);
 
     Move();
     const std::string log = LogText();
@@ -446,6 +489,18 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
     }
 
     Renumber();
+    if (c.ids != Ids::unchecked) {
+      const auto ids = GroundFloorIds();
+      const auto& expected = c.ids == Ids::asUndamaged ? undamagedIds : idsWithoutIt;
+      ASSERT_EQ(ids.size(), expected.size());
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const bool itself = c.ids == Ids::asWithoutIt && ids[i].first == first;
+        EXPECT_EQ(ids[i].second, itself ? ownId : expected[i].second) << "plank " << i << " of the story";
+      }
+      if (c.ids == Ids::asWithoutIt) {
+        EXPECT_EQ(Count(LogText(), "keeps its ID: its geometry was refused"), 1u) << LogText();
+      }
+    }
     EXPECT_EQ(Read(Get(second)).table, partner.table) << "a renumbering leaves the machinings";
     EXPECT_EQ(Read(Get(second)).frod, partner.frod);
     EXPECT_EQ(PartOf(Read(Get(first)), c.kept), PartOf(own, c.kept)) << "the refused part after the renumbering";

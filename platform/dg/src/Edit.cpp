@@ -48,19 +48,21 @@ void TextEditBase::UserSetText(const std::string& text) {
 }
 
 void RealEdit::SetValue(double value) {
-  if (std::isnan(value)) return;
+  empty_ = !std::isfinite(value);
+  if (empty_) return;
   value_ = std::min(std::max(value, min_), max_);
 }
 
 void RealEdit::SetRange(double min, double max) {
   min_ = min;
   max_ = std::max(min, max);
-  SetValue(value_);
+  if (!empty_) SetValue(value_);
 }
 
 void RealEdit::UserSetValue(double value) {
   CheckRange(*this, value, min_, max_);
-  if (value == value_) return;
+  if (value == value_ && !empty_) return;
+  empty_ = false;
   value_ = value;
   RealEditChangeEvent event(*this);
   NotifyEach<RealEditObserver>([&](RealEditObserver& o) { o.RealEditChanged(event); });

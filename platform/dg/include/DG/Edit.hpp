@@ -101,8 +101,11 @@ class RealEdit : public Item {
   RealEdit(Panel& panel, short id) : Item(panel, id, Kind::RealEdit) {}
   RealEdit(Panel& panel, const Rect& rect) : Item(panel, rect, Kind::RealEdit) {}
 
+  // A value that is no finite number leaves the edit empty (its last value kept
+  // behind it) until a number is set or typed.
   void SetValue(double value);
   double GetValue() const { return value_; }
+  bool IsEmpty() const { return empty_; }
   void SetRange(double min, double max);
   void SetMin(double min) { SetRange(min, max_); }
   void SetMax(double max) { SetRange(min_, max); }
@@ -117,6 +120,7 @@ class RealEdit : public Item {
 
  private:
   double value_ = 0.0;
+  bool empty_ = false;
   double min_ = -std::numeric_limits<double>::max();
   double max_ = std::numeric_limits<double>::max();
 };
