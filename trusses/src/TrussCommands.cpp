@@ -46,9 +46,13 @@ void CloseParamsX(kl::CParamHandler& params, const API_Guid& guid) {
   if (!params.Close()) kl::ThrowAcadExceptionGuid(params.GetErrCode(), guid, "%s", params.GetErrContext());
 }
 
-bool Readable(const API_Guid& guid) {
+// Whether the element still exists; a read that fails otherwise throws.
+bool Exists(const API_Guid& guid) {
   HostElementRecord e{};
-  return kl::GetElemByGuid(0, guid, e) == NoError;
+  const GSErrCode err = kl::GetElemByGuid(0, guid, e);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid);
+  return true;
 }
 
 bool UsableSpacing(double spacing) { return std::isfinite(spacing) && spacing >= kMinTrussSpacing; }
@@ -130,9 +134,11 @@ API_Guid CreatePlacementLine(const CFrameCmdContext& ctx, const CFrameTrussSetti
   kl::AttachObserver(elem.header.guid);
   if (const GSErrCode dataErr = WriteNewLineData(elem); dataErr != NoError)
     kl::ThrowAcadExceptionGuid(dataErr, elem.header.guid);
+  // The new line is the command's result with its selection: a refused selection
+  // fails the command (the host has told the user why).
   kl::CAcadElemSelect selection(0, kSelectSupports);
   selection.AddElem(elem);
-  selection.Select();
+  if (!selection.Select()) kl::ThrowAcadExceptionGuid(APIERR_GENERAL, elem.header.guid, "The new line cannot be selected");
   return elem.header.guid;
 }
 
@@ -169,10 +175,16 @@ void UpdateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, con
   if (!CheckLineCanMakeTrusses(ctx, page, line)) return;
   // The old row: only trusses this line made (their relation 1003 names it).
   for (const API_Guid& guid : line.lists[kListTrusses]) {
+    // A truss deleted by hand is skipped; any other failed read fails the command, so
+    // that no truss of the old row stays beside the new one.
     HostElementRecord e{};
-    if (kl::GetElemByGuid(0, guid, e) != NoError) continue;
+    if (const GSErrCode err = kl::GetElemByGuid(0, guid, e); err != NoError) {
+      if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+      kl::ThrowAcadExceptionGuid(err, guid);
+    }
     CFrameElemRelations relations;
     relations.OpenElem(e, false);
+    if (relations.error != NoError) kl::ThrowAcadExceptionGuid(relations.error, guid);
     const CFrameRelation* owner = relations.relations.FirstOfType(kRelMemberOf);
     if (owner == nullptr || owner->guid != lineGuid) continue;
     if (const GSErrCode err = kl::DeleteElemShowLayer(e.header); err != NoError) kl::ThrowAcadExceptionGuid(err, guid);
@@ -188,7 +200,7 @@ void PickLineElems(const CFrameCmdContext& ctx, ITrussPageContext& page, const A
   line.LoadLists();
   std::vector<API_Guid> list;
   for (const API_Guid& g : line.lists[which])
-    if (Readable(g) && std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
+    if (Exists(g) && std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
   for (const API_Guid& g : picked)
     if (std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
   if (!list.empty()) {

@@ -40,7 +40,8 @@ bool CFrameTrussSettings::ReadBlock(const CFrameConfigStore& config) {
   layerName[sizeof layerName - 1] = '\0';
   if (!std::isfinite(thickness)) thickness = before.thickness;
   if (!std::isfinite(level)) level = before.level;
-  if (levelRef < 1 || levelRef > 16) levelRef = 1;
+  // 0 is the default's "first entry"; a code beyond the level input's 16 is entry 1.
+  if (levelRef < 0 || levelRef > 16) levelRef = 1;
   return true;
 }
 

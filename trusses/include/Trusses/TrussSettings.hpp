@@ -37,7 +37,7 @@ struct CFrameTrussSettings {
   // The stored block copied over the record, at most its own size; false when there
   // is no block of version 0. The block is not trusted: the layer name is cut to its
   // field, a length or level that is no number keeps the record's value, a reference
-  // code outside 1 to 16 becomes 1.
+  // code outside 0 to 16 becomes 1.
   bool ReadBlock(const CFrameConfigStore& config);
   void StoreBlock(CFrameConfigStore& config) const;
 };
