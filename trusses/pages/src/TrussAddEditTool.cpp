@@ -278,8 +278,6 @@ void CFrameTrussAddEditTool::UpdateItemStates(bool anything, bool lines, bool tr
     enable(clearSupport_, support);
     enable(selectAvoid_, avoid);
     enable(clearAvoid_, avoid);
-    // Lines picked for: the pick buttons follow the selection too.
-    for (DG::Item* i : std::initializer_list<DG::Item*>{&pickShape_, &pickAvoid_, &pickSupport_}) i->Enable();
   } else if (IsNullGuid(lastLine_)) {
     DisableLineItems();
   } else {
