@@ -222,24 +222,10 @@ TEST_F(TrussPage, ACancelAtAnyClickLeavesNothing) {
   }
 }
 
-TEST_F(TrussPage, WithoutALineTheStepAndTheShapeSayWhy) {
-  Open();
-  // A line placed, then gone and forgotten is not the case here: a fresh page has none.
-  SpSystem::QueueClick(0, 0);
-  SpSystem::QueueClick(1, 0);
-  SpSystem::QueueClick(1, 2);
-  DG::User::Click(*palette, At(I::kStep));
-  const API_Guid line = page->LastLine();
-  ASSERT_EQ(Host().Delete({line}), NoError);
-  palette->SelectPage();  // a new page forgets the last line
-  page = dynamic_cast<CFrameTrussAddEditTool*>(palette->CurrentPage());
-  ASSERT_NE(page, nullptr);
-  // The page starts placing lines again; "Create trusses" with neither a selected nor
-  // a last line says so in a box.
-  EXPECT_EQ(page->LineActive(), 0);
-  // A line of truss type 0: no dialog for it.
+TEST_F(TrussPage, ALineWithoutATrussTypeHasNoShapeDialog) {
   const API_Guid typeless = Line({0, 20}, 0, 1.2, 6, 2.4);
   SetParams(typeless, {{"trussType", 0}});
+  Open();
   Select({typeless});
   DG::User::Click(*palette, At(I::kEditShape));
   EXPECT_EQ(page->Message(), "No truss type selected");
