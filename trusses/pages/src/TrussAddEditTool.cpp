@@ -20,6 +20,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
 #include "TrussPages/TrussInputs.hpp"
+#include "TrussPages/TrussShapeDlg.hpp"
 #include "Trusses/LineTrusses.hpp"
 #include "Trusses/Truss.hpp"
 #include "Trusses/TrussesXml.hpp"

@@ -31,8 +31,3 @@ struct SRubberSegment {
 };
 std::vector<SRubberSegment> PlacementLineRubberLines(const SPlacementLineCorners& input, API_Coord cursor);
 std::vector<SRubberSegment> AddTrussRubberLines(const STrussRubberBand& state, API_Coord cursor);
-
-// The shape dialog of the type (1 to 5) over the line's record; true with the edited
-// record in result when it was closed with OK.
-bool RunTrussShapeDialog(const CFrameServices& services, const CFrameTrussShape& shape, CFrameTrussShape& result,
-                         Int32 type, bool roofOnlyLock, double span, double z1, double z3);
