@@ -244,6 +244,10 @@ void CFrameTrussAddEditTool::RefreshPage() {
   pickShape_.Disable();
   pickAvoid_.Disable();
   pickSupport_.Disable();
+  ReadSelection();
+}
+
+void CFrameTrussAddEditTool::ReadSelection() {
   kl::CElemListHolderNoDup selection;
   selection.FillFromSelection(0, false, false, false, true);
   if (selection.Count() > 0) {
@@ -503,6 +507,8 @@ void CFrameTrussAddEditTool::RunStep() {
   try {
     if (lineActive_ == 0) {
       if (PlaceLine() > 0) {
+        // The new line is selected: the items follow it as after the user's selection.
+        ReadSelection();
         lineActive_ = 1;
         step_.ShowCaption(1);
       }
@@ -510,7 +516,7 @@ void CFrameTrussAddEditTool::RunStep() {
     }
     const API_Guid line = StepLine();
     GetTrussSettings();
-    Run([&](const CFrameCmdContext& ctx) { UpdateLineTrusses(ctx, *this, line); });
+    if (Run([&](const CFrameCmdContext& ctx) { UpdateLineTrusses(ctx, *this, line); })) ReadSelection();
   } catch (const std::exception& e) {
     services_.AlertException(e);
   }

@@ -5,6 +5,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/NotificationRouter.hpp"
 #include "Core/Services.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -30,6 +31,8 @@ void CFrameTrussEventListener::OnElemNotifyBegin(const kl::ElemEventContext&) { 
 
 void CFrameTrussEventListener::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
+    // The batch of the add-on's own command (a line it placed) is none of the user's.
+    if (services_.Notifications().Changes().IsSuspended()) return;
     if (context.eventCode == HostEvent::UndoCreated || element.header.typeID != HostElemType::Object) return;
     if (!CFramePlacementLine::IsPlacementLine(element)) return;
     if (std::find(newLines_.begin(), newLines_.end(), element.header.guid) == newLines_.end())

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "Core/ConfigStore.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/XmlBase.hpp"
 #include "Core/Services.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
@@ -148,6 +150,28 @@ void MonoSupportsFromAngle(CFrameTrussShape& s, double span) {
     s.supportleft = s.supportright + rise;
 }
 
+// --- the shipped presets ------------------------------------------------------------------------
+
+bool SeedTrussPresetFile(const CFrameServices& services, const char* fileName) {
+  const std::string target = GetUserSettingsPath(services.Config().Record(), fileName);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::u8path(target), ec)) return false;
+  std::string shipped;
+  if (!services.Config().FindDataFile(fileName, shipped, false) || shipped == target) return false;
+  // Written beside the target and renamed over it: a half-written file never stands.
+  const std::filesystem::path to = std::filesystem::u8path(target);
+  const std::filesystem::path beside = std::filesystem::u8path(target + ".tmp");
+  std::filesystem::copy_file(std::filesystem::u8path(shipped), beside,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  std::filesystem::rename(beside, to, ec);
+  if (ec) {
+    std::filesystem::remove(beside, ec);
+    return false;
+  }
+  return true;
+}
+
 // --- the dialog ------------------------------------------------------------------------------------
 
 short CFrameTrussEditDlg::ItemOf(Int32 type, Field f) { return kFieldItems[f][Column(type)]; }
@@ -214,7 +238,10 @@ CFrameTrussEditDlg::CFrameTrussEditDlg(const CFrameServices& services, const CFr
                   kLowerChord, kRafterY, kR1, kR2, kHeightH})
     Show(f, *FieldOf(preview, f));
   Show(kSlopeA, 100 * std::tan(preview.roofanglea * kDeg));
-  if (const STrussPresetFile* file = TrussPresetFile(type_)) presets_.Open(file->fileName, file->rootElement, &presetPopup_);
+  if (const STrussPresetFile* file = TrussPresetFile(type_)) {
+    SeedTrussPresetFile(services_, file->fileName);
+    presets_.Open(file->fileName, file->rootElement, &presetPopup_);
+  }
   help_.OnOpened(*this);
   if (type_ == kTrussGable || type_ == kTrussRoomInAttic) {
     Show(kAngleB, shape_.roofangleb);

@@ -122,6 +122,9 @@ class CFrameTrussAddEditTool : public CFrameListeningPage, public ITrussPageCont
   CFrameTrussSettings GetTrussSettings();
   void UpdateItemStates(bool anything, bool lines, bool trusses, bool shape, bool support, bool avoid);
   void DisableLineItems();
+  // The page's items after the host selection as it stands (the last selected element
+  // to OnSelectionChanged), as after the user's own selection.
+  void ReadSelection();
 
   // ITrussPageContext.
   CFrameTrussSettings TrussSettings() override;

@@ -116,6 +116,10 @@ class CFrameTrussEditDlg : public DG::ModalDialog,
   bool filling_ = false;
 };
 
+// A type's preset file the user has none of yet starts as the one shipped in the data
+// folder (copied beside its place and renamed into it); true when it was copied.
+bool SeedTrussPresetFile(const CFrameServices& services, const char* fileName);
+
 // The dialog of the type, run; true with the edited record in result after OK.
 bool RunTrussShapeDialog(const CFrameServices& services, const CFrameTrussShape& shape, CFrameTrussShape& result,
                          Int32 type, bool roofOnlyLock, double span, double z1, double z3);
