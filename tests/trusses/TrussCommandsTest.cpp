@@ -312,6 +312,21 @@ TEST_F(TrussCommands, APickedShapeSitsWhereItsLineSaysOrAtTheOrigin) {
               }),
               NoError);
   }
+  // The shape as a fill where the user clicked, with the truss's ID.
+  API_Guid fill{};
+  ASSERT_EQ(Run([&](const CFrameCmdContext& ctx) { fill = TrussPolygonToFill(ctx, source, {10, 20}); }), NoError)
+      << LogText();
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetMemo(&fill, &memo, HostMemoMask::Polygon | HostMemoMask::ElemInfoString), NoError);
+  CklgeoPoly outline;
+  EXPECT_TRUE(outline.FromMemoPolygon(memo, true));
+  ASSERT_NE(memo.elemInfoString, nullptr);
+  EXPECT_EQ(memo.elemInfoString->ToUtf8(), "");  // the truss has no ID yet
+  kl::DisposeElemMemo(memo);
+  KlgeoBox box;
+  outline.GetVertexBounds(box);
+  EXPECT_NEAR(box.xMin, 12, 1e-9) << "the truss's polygon moved by the click";
+  EXPECT_NEAR(box.yMin, 21, 1e-9);
   // Nothing with a polygon selected.
   ASSERT_EQ(Run([&](const CFrameCmdContext& ctx) { PickTrussShapePolygon(ctx, page, {}); }), NoError);
   EXPECT_EQ(page.alerts.back(), "Please select targets with ArchiCAD selection tool");

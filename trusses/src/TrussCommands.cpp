@@ -9,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "GSRoot/UniString.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -408,4 +409,44 @@ bool PickTrussShapePolygon(const CFrameCmdContext& ctx, ITrussPageContext& page,
   page.SetShapePolygon(first);
   page.SetMessage(ctx.Format(kStrTrussWorkedOn, int(polygons.size())), true);
   return true;
+}
+
+API_Guid TrussPolygonToFill(const CFrameCmdContext&, const API_Guid& guid, API_Coord at) {
+  CFrameTruss truss;
+  truss.Open(guid);
+  truss.Params().Discard();
+  if (truss.Polygon().vertices.empty()) return API_Guid{};
+  HostElementRecord fill{};
+  fill.header.typeID = HostElemType::Hatch;
+  if (const GSErrCode err = HostElementGetDefaults(&fill, nullptr); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, guid, "The fill tool's defaults cannot be read");
+  HostAttributeRecord layer{};
+  layer.header.typeID = HostAttrType::Layer;
+  layer.header.index = fill.header.layer;
+  if (HostAttributeGet(&layer) != NoError ||
+      (layer.header.flags & (HostLayerFlag::Hidden | HostLayerFlag::Locked)) != 0)
+    fill.header.layer = 1;
+  CklgeoPoly polygon = truss.Polygon();
+  klgeo::Move(polygon, at.x, at.y);
+  if (!polygon.Finish()) kl::ThrowAcadExceptionGuid(APIERR_GENERAL, guid, "Truss polygon error");
+  HostElementMemo memo{};
+  KlgeoPolySize size;
+  if (!polygon.ToElemMemo(memo, true, &size)) {
+    kl::DisposeElemMemo(memo);
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, guid, "Truss polygon error");
+  }
+  fill.hatch.nCoords = size.nCoords;
+  fill.hatch.nSubPolys = size.nSubPolys;
+  fill.hatch.nArcs = size.nArcs;
+  std::string id;
+  HostElementMemo trussMemo{};
+  if (HostElementGetMemo(&guid, &trussMemo, HostMemoMask::ElemInfoString) == NoError &&
+      trussMemo.elemInfoString != nullptr)
+    id = trussMemo.elemInfoString->ToUtf8();
+  kl::DisposeElemMemo(trussMemo);
+  memo.elemInfoString = new GS::UniString(id);
+  const GSErrCode err = HostElementCreate(&fill, &memo);
+  kl::DisposeElemMemo(memo);
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "The truss's fill cannot be made");
+  return fill.header.guid;
 }

@@ -110,3 +110,8 @@ void ApplyShapeToTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, c
 // element's polygon moved to the origin. False (after an alert) when there is none.
 bool PickTrussShapePolygon(const CFrameCmdContext& ctx, ITrussPageContext& page,
                            const std::vector<API_Guid>& selection);
+
+// The truss's polygon as a fill with the fill tool's defaults, moved by `at`, its ID
+// text the truss's; on the default layer unless that one is hidden or locked, then on
+// layer 1. Null GUID (nothing made) for a truss without a polygon.
+API_Guid TrussPolygonToFill(const CFrameCmdContext& ctx, const API_Guid& truss, API_Coord at);

@@ -586,6 +586,7 @@ void CFrameTrussAddEditTool::DoCommand(Int32 itemId) {
         return;
       }
       case kEditShape: EditTrussShape(); return;
+      case kToFill: PolygonsToFills(); return;
       case kPickPolygon: {
         const std::vector<API_Guid> selection = Selected(0);
         CFrameOpEnv env(services_, true);

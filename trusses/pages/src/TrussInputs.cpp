@@ -123,6 +123,19 @@ void AddTrussRubberBand(const API_Coord3D* cursor, void* data) {
   Draw(AddTrussRubberLines(*static_cast<const STrussRubberBand*>(data), {cursor->x, cursor->y}));
 }
 
+std::vector<SRubberSegment> TrussFillRubberLines(const CklgeoPoly& polygon, API_Coord c) {
+  std::vector<Seg2D> segs;
+  polygon.GetEdgeSegments(segs, true, true, nullptr, nullptr, true);
+  std::vector<SRubberSegment> out;
+  for (const Seg2D& g : segs) out.push_back({{g.x1 + c.x, g.y1 + c.y}, {g.x2 + c.x, g.y2 + c.y}});
+  return out;
+}
+
+void TrussFillRubberBand(const API_Coord3D* cursor, void* data) {
+  if (cursor == nullptr || data == nullptr) return;
+  Draw(TrussFillRubberLines(*static_cast<const CklgeoPoly*>(data), {cursor->x, cursor->y}));
+}
+
 // --- the page's inputs ----------------------------------------------------------------------
 
 int CFrameTrussAddEditTool::PlaceLine() {
@@ -210,4 +223,28 @@ void CFrameTrussAddEditTool::AddTrussOrSetShape() {
     e.object.angle = std::atan2(end.y - start.y, end.x - start.x);
     truss.Save();
   });
+}
+
+void CFrameTrussAddEditTool::PolygonsToFills() {
+  const std::vector<API_Guid> trusses = SelectedObjects(kTrussPartGuid);
+  if (trusses.empty()) {
+    Alert(services_.Str(kStrTrussSelectTargets));
+    return;
+  }
+  CklgeoPoly polygon;
+  {
+    CFrameOpEnv env(services_, true);
+    CFrameTruss truss;
+    truss.Open(trusses.front());
+    truss.Params().Discard();
+    polygon = truss.Polygon();
+  }
+  API_Coord3D at{};
+  {
+    CFramePaletteInputScope inactive(*GetToolPalette());
+    CFeedbackScope feedback(&TrussFillRubberBand, &polygon);
+    if (AskPoint(services_.Str(kStrEnterLine), at) != NoError) return;
+  }
+  const API_Guid source = trusses.front();
+  Run([&](const CFrameCmdContext& ctx) { TrussPolygonToFill(ctx, source, {at.x, at.y}); });
 }

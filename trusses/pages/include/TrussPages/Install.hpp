@@ -2,5 +2,9 @@
 #pragma once
 
 class CFrameServices;
+struct CFrameSettingsBlock;
 
+// The five truss preset files copied into a new user settings folder that has none of
+// them yet, from the previous folder.
+void CopyTrussPresetsToNewFolder(const CFrameServices& services, const CFrameSettingsBlock* previous);
 void InstallTrussPages(const CFrameServices& services);

@@ -118,6 +118,8 @@ class CFrameTrussAddEditTool : public CFrameListeningPage, public ITrussPageCont
   // cancelled or the layer refused.
   int PlaceLine();
   void AddTrussOrSetShape();
+  // "To fill": the first selected truss's polygon as a fill where the user clicks.
+  void PolygonsToFills();
   // The settings of the items, stored as "FTAE".
   CFrameTrussSettings GetTrussSettings();
   void UpdateItemStates(bool anything, bool lines, bool trusses, bool shape, bool support, bool avoid);

@@ -31,3 +31,7 @@ struct SRubberSegment {
 };
 std::vector<SRubberSegment> PlacementLineRubberLines(const SPlacementLineCorners& input, API_Coord cursor);
 std::vector<SRubberSegment> AddTrussRubberLines(const STrussRubberBand& state, API_Coord cursor);
+
+// The truss's polygon following the cursor (its edges moved by it), for placing its fill.
+void TrussFillRubberBand(const API_Coord3D* cursor, void* polygon /* const CklgeoPoly */);
+std::vector<SRubberSegment> TrussFillRubberLines(const CklgeoPoly& polygon, API_Coord cursor);
