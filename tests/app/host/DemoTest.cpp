@@ -359,7 +359,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_GT(part, 0) << "the data folder's plank part is in the project";
   std::vector<const SpHost::Element*> walls;
   for (const SpHost::Element& e : db.Elements())
-    // The house's walls; the garage east of it (x from 13) has plain walls of its own.
+    // The house's walls; the garage east of it (x from 21) has plain walls of its own.
     if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header.floorInd == 0 && e.rec.wall.begC.x < 11 &&
         e.rec.wall.endC.x < 11)
       walls.push_back(&e);
