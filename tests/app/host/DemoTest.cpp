@@ -448,10 +448,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
-                std::size_t(trims))
+                std::size_t(trims) + 2u + 10u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
-         "their boards and insulation, W1's weight marker and the weatherboards' trims";
+         "their boards and insulation, W1's weight marker, the weatherboards' trims and the garage's two "
+         "placement lines and ten trusses";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing;
