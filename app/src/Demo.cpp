@@ -793,6 +793,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     const svg::WriteResult trimsWritten = svg::WriteTextFile(trimsPath, DemoWeatherboardsText(reread.Db(), &sets));
     if (!trimsWritten.ok) return fail(trimsWritten.error);
     result.log.push_back("wrote " + trimsPath + ": " + std::to_string(sets) + " weatherboard sets");
+    int trusses = 0;
+    const std::string trussesPath = dir + kDemoTrussesFile;
+    const svg::WriteResult trussesWritten = svg::WriteTextFile(trussesPath, DemoTrussesText(reread.Db(), &trusses));
+    if (!trussesWritten.ok) return fail(trussesWritten.error);
+    result.log.push_back("wrote " + trussesPath + ": " + std::to_string(trusses) + " trusses");
     int roofPlanks = 0;
     const std::string roofPath = dir + kDemoRoofFile;
     const svg::WriteResult roofWritten = svg::WriteTextFile(roofPath, DemoRoofText(reread.Db(), &roofPlanks));

@@ -18,6 +18,7 @@
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "Plank/Install.hpp"
+#include "TrussPages/Install.hpp"
 #include "Trusses/Install.hpp"
 
 namespace {
@@ -41,6 +42,7 @@ void InstallParts() {
   InstallCladding(Settings().Services());
   InstallPlankRenumbering();
   InstallTrusses(Settings().Services());
+  InstallTrussPages(Settings().Services());
 }
 
 // Empties every entry the start filled and clears the state with the module.

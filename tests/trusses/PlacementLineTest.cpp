@@ -1,6 +1,7 @@
 // Placement lines on the host: the shape record's chunk, the element lists, the frame
 // of a line object, the selected line; the truss settings file and the truss page's
 // settings record.
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -189,6 +190,23 @@ TEST_F(PlacementLines, TheSettingsRecordFromTheObjectToolAndItsBlock) {
   EXPECT_EQ(shorter.penContour, 7) << "beyond the stored bytes the record stays";
   config.SetBlock(kTrussSettingsTag, Int32(CFrameTrussSettings::kSize), 1, &s, 1);
   EXPECT_FALSE(CFrameTrussSettings().ReadBlock(config));
+
+  // The block is outside input: a name without its end, numbers that are none, a
+  // reference code beyond the level input's.
+  CFrameTrussSettings broken = s;
+  std::memset(broken.layerName, 'x', sizeof broken.layerName);
+  broken.thickness = std::nan("");
+  broken.level = HUGE_VAL;
+  broken.levelRef = 99;
+  config.SetBlock(kTrussSettingsTag, Int32(CFrameTrussSettings::kSize), 0, &broken, 1);
+  CFrameTrussSettings checked;
+  checked.thickness = 0.042;
+  checked.level = 2;
+  ASSERT_TRUE(checked.ReadBlock(config));
+  EXPECT_EQ(std::strlen(checked.layerName), sizeof checked.layerName - 1);
+  EXPECT_EQ(checked.thickness, 0.042);
+  EXPECT_EQ(checked.level, 2);
+  EXPECT_EQ(checked.levelRef, 1);
 }
 
 }  // namespace

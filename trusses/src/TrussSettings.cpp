@@ -1,6 +1,7 @@
 // The truss page's settings record (Trusses/TrussSettings.hpp).
 #include "Trusses/TrussSettings.hpp"
 
+#include <cmath>
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
@@ -33,8 +34,14 @@ bool CFrameTrussSettings::ReadBlock(const CFrameConfigStore& config) {
   const kl::CAcadChunk* header = nullptr;
   const void* data = config.GetBlock(kTrussSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr || header->version != kSettingsVersion) return false;
+  // The block is outside input: what it holds is checked before the page uses it.
+  const CFrameTrussSettings before = *this;
   std::memcpy(this, data, header->length < kSize ? header->length : kSize);
   layerName[sizeof layerName - 1] = '\0';
+  if (!std::isfinite(thickness)) thickness = before.thickness;
+  if (!std::isfinite(level)) level = before.level;
+  // 0 is the default's "first entry"; a code beyond the level input's 16 is entry 1.
+  if (levelRef < 0 || levelRef > 16) levelRef = 1;
   return true;
 }
 

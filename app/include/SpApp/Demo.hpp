@@ -97,6 +97,10 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards = nullptr);
 // face, lines and planks (ID, group, material, length, ends, the holder marked).
 // `sets` receives the number of sets.
 std::string DemoWeatherboardsText(const SpHost::Model& db, int* sets = nullptr);
+// The text of the file "trusses.txt": per placement line its edge, span, levels,
+// spacing, type, shape and list sizes; per truss its ID, position, rotation, level,
+// thickness, line, outline and supports. `trusses` (when given) receives their count.
+std::string DemoTrussesText(const SpHost::Model& db, int* trusses = nullptr);
 
 // The text of the file "roof.txt": the upper story's timber planks in the roof
 // (rafters, hip rafter, ridge board), each with its ID, material, sizes and bottom
@@ -119,6 +123,8 @@ constexpr const char* kDemoPlankCheckFile = "plank-check.txt";
 constexpr const char* kDemoBoardsFile = "boards.txt";
 // The window and door trims of the walls, read back from the saved project.
 constexpr const char* kDemoWeatherboardsFile = "weatherboards.txt";
+// The trusses of the saved project, read back.
+constexpr const char* kDemoTrussesFile = "trusses.txt";
 // The roof's planks (rafters, hip rafter, ridge board) with their machinings and
 // operations, read back from the saved project.
 constexpr const char* kDemoRoofFile = "roof.txt";

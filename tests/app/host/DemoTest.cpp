@@ -261,9 +261,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const std::string& step : steps) names += step + "; ";
   // The host keeps the last 64 steps: the user's drag copies of W4's layers and of
   // W2's stud and their follow-ups, the upper floor's elements, the lock of W1's first
-  // sheet and the saw cuts on its sheathing at the end push the oldest out; the
-  // user's move of the sill is now among the last 64.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 61)
+  // sheet and the saw cuts on its sheathing, the garage's walls and roof and its
+  // trusses' steps (two lines, the picks, the row, the type, spacing and shape of the
+  // second line, its truss, the IDs) at the end push the oldest out.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 44)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -358,7 +359,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_GT(part, 0) << "the data folder's plank part is in the project";
   std::vector<const SpHost::Element*> walls;
   for (const SpHost::Element& e : db.Elements())
-    if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header.floorInd == 0) walls.push_back(&e);
+    // The house's walls; the garage east of it (x from 21) has plain walls of its own.
+    if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header.floorInd == 0 && e.rec.wall.begC.x < 11 &&
+        e.rec.wall.endC.x < 11)
+      walls.push_back(&e);
   // The project file keeps W1's weight marker where it was placed.
   EXPECT_EQ(std::count_if(db.Elements().begin(), db.Elements().end(),
                           [](const SpHost::Element& e) {
@@ -444,10 +448,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
-                std::size_t(trims))
+                std::size_t(trims) + 2u + 10u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
-         "their boards and insulation, W1's weight marker and the weatherboards' trims";
+         "their boards and insulation, W1's weight marker, the weatherboards' trims and the garage's two "
+         "placement lines and ten trusses";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing;

@@ -35,7 +35,9 @@ struct CFrameTrussSettings {
   // and its layer's name.
   static void SetDefaults(CFrameTrussSettings& settings);
   // The stored block copied over the record, at most its own size; false when there
-  // is no block of version 0.
+  // is no block of version 0. The block is not trusted: the layer name is cut to its
+  // field, a length or level that is no number keeps the record's value, a reference
+  // code outside 0 to 16 becomes 1.
   bool ReadBlock(const CFrameConfigStore& config);
   void StoreBlock(CFrameConfigStore& config) const;
 };
