@@ -15,7 +15,7 @@
 #include "Elements/ElemSection.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Drawings/Install.hpp"
 #include "ElemFixture.hpp"
-#include "Elements/ElemDrawChildren.hpp"
-#include "Elements/ElemElevation.hpp"
+#include "Drawings/ElemDrawChildren.hpp"
+#include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -83,6 +84,7 @@ constexpr double kDrawingLevel = 20;
 struct ElemDrawChildren : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/ElementStamp.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
@@ -260,7 +262,7 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
               settings.story = drawingStory;
               settings.drawingContext = true;
               CFramePlankMap map;
-              CFrameProjEnv env;
+              CFrameProjEnv env(GetOpEnvX().Context());
               env.printOrder.CollectStory(drawingStory);
               changed = UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"), map);
             }),
@@ -402,7 +404,7 @@ TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPla
                 settings.drawingContext = true;
                 settings.tbpr[133] = restore ? 1 : 0;
                 CFramePlankMap map;
-                CFrameProjEnv env;
+                CFrameProjEnv env(GetOpEnvX().Context());
                 env.printOrder.CollectStory(drawingStory);
                 changed = UpdateElemElevation(*element.GetMasterElem(), &env, settings,
                                               element.typeDef.node.GetChildByName("projections"), map);
@@ -439,12 +441,12 @@ TEST_F(ElemDrawChildren, APlankTheMapHoldsElsewhereIsLeftOutUnlessRestricted) {
                 kl::GuidSet layerGuids{master.GetGuid()};
                 CFramePlankMap map;
                 for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
-                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+                  map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
                 CFrameProjSettings settings;
                 settings.story = drawingStory;
                 settings.drawingContext = true;
                 settings.tbpr[134] = restrict ? 1 : 0;
-                CFrameProjEnv env;
+                CFrameProjEnv env(GetOpEnvX().Context());
                 env.printOrder.CollectStory(drawingStory);
                 UpdateElemElevation(master, &env, settings, twoViews, map);
                 element.Save();
@@ -536,7 +538,7 @@ TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
 // --- texts, anchors and ids ---------------------------------------------------------------
 
 TEST(ElemDrawTexts, AnAnchorIsTheAttributeLessOneAndFiveWithoutIt) {
-  CFrameLayoutHandler run;
+  CFrameElemDrawing run;
   CFrameProjSettings settings;
   run.settings = &settings;
   const struct {

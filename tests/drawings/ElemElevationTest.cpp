@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "Drawings/Install.hpp"
 #include "ElemFixture.hpp"
-#include "Elements/ElemElevation.hpp"
+#include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "KlHost/AcadException.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -48,6 +49,7 @@ constexpr double kDrawingLevel = 20;
 struct ElemElevation : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     if (loadFramePart) Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     WriteCatalogue(kTypes);
@@ -173,7 +175,7 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
   const UInt64 stamps = Test().Host().Db().StampCounter();
-  CFrameProjEnv env;
+  CFrameProjEnv env(GetOpEnvX().Context());
   EXPECT_FALSE(UpdateDirect(layers[0], &env));
   EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
   // The palette's "Update" keeps them too.
@@ -195,7 +197,7 @@ TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
   WriteCatalogue(kTypesWithoutDrawing);
-  CFrameProjEnv env;
+  CFrameProjEnv env(GetOpEnvX().Context());
   const XMLItem none;
   EXPECT_TRUE(UpdateDirect(layers[0], &env, &none));
   for (const API_Guid& copy : items) EXPECT_FALSE(Alive(copy));
@@ -270,7 +272,7 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
 TEST_F(ElemElevation, FreeProjectionsNotWantedLeaveTheMastersList) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  CFrameProjEnv env;
+  CFrameProjEnv env(GetOpEnvX().Context());
   env.wantedFreeProjections = {2};
   std::vector<Int32> left;
   UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
@@ -307,7 +309,7 @@ TEST_F(ElemElevation, FailuresNameWhatIsMissing) {
   };
   // Without a projection context (a programming error of the caller).
   EXPECT_NE(message([&] { UpdateDirect(drawn[0], nullptr); }).find("ProjGetEnvX"), std::string::npos);
-  CFrameProjEnv env;
+  CFrameProjEnv env(GetOpEnvX().Context());
   // A definition without its "group".
   std::string text;
   ASSERT_EQ(Regenerate(noGroup[0]), kFrameError);
@@ -339,7 +341,7 @@ TEST_F(ElemElevationWithoutFramePart, AMissingPrintFramePartFailsTheCommandWithS
 // A stamp that records where it is put.
 struct RecordingStamp : IFrameProjElemChild {
   explicit RecordingStamp(XMLItem n) : node(std::move(n)) {}
-  void SetPos(double nx, double ny, bool) override {
+  void SetPos(double nx, double ny, double, double, bool) override {
     x = nx;
     y = ny;
   }
@@ -349,7 +351,7 @@ struct RecordingStamp : IFrameProjElemChild {
     oy = y;
   }
   void GetSize(double& w, double& h) const override { w = h = 0; }
-  const XMLItem& GetLayoutNode() const override { return node; }
+  XMLItem GetLayoutNode() const override { return node; }
   bool CreateElem(const CFrameProjSettings&, API_Guid& made) override {
     made = API_Guid{};
     return false;
@@ -359,11 +361,11 @@ struct RecordingStamp : IFrameProjElemChild {
 };
 
 TEST(ElemElevationAnchors, AStampSitsAtItsAnchorOnTheGroupsBoxPlusItsOffsets) {
-  CFrameLayoutHandler layout;
+  CFrameElemDrawing layout;
   auto group = std::make_unique<CFrameProjGroup>();
   group->id = "front";
   group->box = KlgeoBox{5, 7, 9, 10};  // 4 x 3, placed at (1, 2)
-  group->SetPos(1, 2, false);
+  group->SetCorner(1, 2);
   layout.groups.push_back(std::move(group));
   const struct {
     const char* attrs;
@@ -452,8 +454,8 @@ TEST_F(ElemElevation, AViewTheUserMovedStaysWhereHePutItWhenTheDrawingKeepsPlace
                 CFramePlankMap map;
                 const kl::GuidSet layerSet{layers[0]};
                 for (CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
-                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerSet);
-                CFrameProjEnv env;
+                  map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerSet);
+                CFrameProjEnv env(GetOpEnvX().Context());
                 env.printOrder.CollectStory(drawingStory);
                 if (UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"),
                                         map))
