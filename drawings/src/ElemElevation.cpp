@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ElemParent.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
@@ -125,6 +126,8 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   const API_Guid layerGuid = layer.GetGuid();
 
   API_Guid frame = OwnFrame(layer, env->items);
+  // The frame carries the ID of the element it shows.
+  const std::string elementId = layer.owner != nullptr ? layer.owner->GetId() : std::string();
 
   XMLItem definition = projections;
   if (definition.IsEmpty()) {
@@ -179,7 +182,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     } else {
       env->printOrder.FindFreePlace(width, height, x, y);
     }
-    frame = CreateFrame(settings, x, y, width, height);
+    frame = CreateFrame(settings, x, y, width, height, elementId);
     box = KlgeoBox{x, y, x + width, y + height};
     made = changed = true;
   }
@@ -227,6 +230,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   create(layout.subFrames, false);
 
   const bool deleted = DeleteUnflaggedProjItems(env->ctx, env->items, layerGuid, frame);
+  if (!made && SetFrameId(frame, elementId)) changed = true;
   if (!deleted && !changed) return false;
   const KlgeoBox drawn{box.xMin, box.yMin, box.xMin + width, box.yMin + height};
   env->printOrder.Record(layerGuid, drawn);

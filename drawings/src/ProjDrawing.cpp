@@ -490,7 +490,8 @@ bool CFrameElemDrawing::IsManual() const { return root != nullptr && root->IsMan
 
 // --- the frame ------------------------------------------------------------------------
 
-API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height) {
+API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height,
+                     const std::string& id) {
   const Int32 part = CheckLibPartLoadedX(GS::Guid::Parse(kPrintFramePart));
   HostElementRecord e = kl::NewObjectFromDefaults(part);
   e.header.floorInd = settings.story;
@@ -508,6 +509,8 @@ API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, dou
   p.SetNum("B", height);
   p.SetNum("iFrameKind", kPrintFrameKind);
   p.SetStr("iFrameName", kPrintFrameName);
+  if (p.FindParam("name") != nullptr) p.SetStr("name", kPrintFrameName);
+  if (!id.empty()) p.SetIdText(id.c_str());
   frame.SaveElem(true, false);
   return frame.Guid();
 }
@@ -517,6 +520,19 @@ bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story) {
   if (IsNullGuid(frame) || kl::GetElemByGuid(0, frame, record) != NoError) return false;
   box = FrameBoxOf(record);
   if (story != nullptr) *story = record.header.floorInd;
+  return true;
+}
+
+bool SetFrameId(const API_Guid& frame, const std::string& id) {
+  HostElementRecord record{};
+  if (id.empty() || kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  std::string now;
+  kl::GetElemInfoString(record.header, now);
+  if (now == id) return false;
+  CFramePrintFrameObject object;
+  object.OpenElem(&record);
+  object.GetParams().SetIdText(id.c_str());
+  object.SaveElem(true, false);
   return true;
 }
 

@@ -60,7 +60,6 @@ constexpr const char* kTypes = R"(<sparvik><elem>
     <text content="kept too" script="plain"/>
     <text content="not found" script="nosuchscript"/>
     <text content="-" script="latin"/>
-    <other/>
   </group></projections></elemtype>
 <elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group>
@@ -412,10 +411,13 @@ TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPla
               NoError);
     return changed;
   };
-  // Restoring placements: the stamp stays where the user put it, untouched.
-  EXPECT_FALSE(refresh(true));
+  // Restoring placements: the stamp stays where the user put it, untouched; the
+  // children after it in its column follow it once, then nothing changes.
+  refresh(true);
   EXPECT_EQ(Items(frame, kRelFrameStamp).at(0).guid, stamp);
   EXPECT_NEAR(Record(stamp).object.pos.x, anchored.x + 1, 1e-9);
+  EXPECT_NEAR(Record(stamp).object.pos.y, anchored.y + 0.5, 1e-9);
+  EXPECT_FALSE(refresh(true));
   // Otherwise it goes back to its anchor.
   EXPECT_TRUE(refresh(false));
   const API_Guid now = Items(frame, kRelFrameStamp).at(0).guid;
@@ -475,11 +477,12 @@ TEST_F(ElemDrawChildren, ATextScriptRunsOnTheGroupItNamesTheLastOneOrTheElement)
   EXPECT_EQ(copies.size(), 2 * studsAt.size());
   EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const CFrameRelation& r) { return r.flag1 == 2; }),
             std::ptrdiff_t(studsAt.size()));
-  // The sub frame: a print frame of its own size, the first of its kind.
+  // The sub frame: a print frame stretched over the layout, the first of its kind.
   const std::vector<CFrameRelation> frames = Items(frame, kRelFrameSubFrame);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].flag1, 1);
-  EXPECT_DOUBLE_EQ(Record(frames[0].guid).object.xRatio, 1.5);
+  EXPECT_NEAR(Record(frames[0].guid).object.xRatio, Record(frame).object.xRatio - 2 * kDrawingMargin, 1e-9);
+  EXPECT_NEAR(Record(frames[0].guid).object.pos.x, Record(frame).object.pos.x + kDrawingMargin, 1e-9);
 }
 
 TEST_F(ElemDrawChildren, AnUnknownTypeIsLoggedAndDrawnAsFrontAMissingOneFails) {

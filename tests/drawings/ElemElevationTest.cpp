@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,8 +103,9 @@ struct ElemElevation : elemtest::ElemFixture {
       }
     return box;
   }
-  // Runs the elevation update on the opened element's master, as the driver does.
-  bool UpdateDirect(const API_Guid& layer, CFrameProjEnv* env, const XMLItem* node = nullptr,
+  // Runs the elevation update on the opened element's master, as the driver does;
+  // with `wanted` in a projection context that wants those free projections.
+  bool UpdateDirect(const API_Guid& layer, const std::set<int>* wanted, const XMLItem* node = nullptr,
                     const std::function<void(CFrameElem&)>& prepare = {}) {
     bool changed = false;
     const GSErrCode err = Command([&] {
@@ -115,9 +118,14 @@ struct ElemElevation : elemtest::ElemFixture {
       settings.story = drawingStory;
       settings.drawingContext = true;
       CFramePlankMap map;
-      if (env != nullptr) env->printOrder.CollectStory(drawingStory);
+      std::unique_ptr<CFrameProjEnv> env;
+      if (wanted != nullptr) {
+        env = std::make_unique<CFrameProjEnv>(GetOpEnvX().Context());
+        env->wantedFreeProjections = *wanted;
+        env->printOrder.CollectStory(drawingStory);
+      }
       const XMLItem projections = node != nullptr ? *node : element.typeDef.node.GetChildByName("projections");
-      changed = UpdateElemElevation(master, env, settings, projections, map);
+      changed = UpdateElemElevation(master, env.get(), settings, projections, map);
       if (changed) element.Save();
     });
     if (err != NoError) throw std::runtime_error(LogText());
@@ -175,7 +183,7 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
   const UInt64 stamps = Test().Host().Db().StampCounter();
-  CFrameProjEnv env(GetOpEnvX().Context());
+  const std::set<int> env;
   EXPECT_FALSE(UpdateDirect(layers[0], &env));
   EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
   // The palette's "Update" keeps them too.
@@ -197,7 +205,7 @@ TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
   WriteCatalogue(kTypesWithoutDrawing);
-  CFrameProjEnv env(GetOpEnvX().Context());
+  const std::set<int> env;
   const XMLItem none;
   EXPECT_TRUE(UpdateDirect(layers[0], &env, &none));
   for (const API_Guid& copy : items) EXPECT_FALSE(Alive(copy));
@@ -272,8 +280,7 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
 TEST_F(ElemElevation, FreeProjectionsNotWantedLeaveTheMastersList) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  CFrameProjEnv env(GetOpEnvX().Context());
-  env.wantedFreeProjections = {2};
+  const std::set<int> env = {2};
   std::vector<Int32> left;
   UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
     for (const Int32 number : {1, 2, 3}) {
@@ -309,7 +316,7 @@ TEST_F(ElemElevation, FailuresNameWhatIsMissing) {
   };
   // Without a projection context (a programming error of the caller).
   EXPECT_NE(message([&] { UpdateDirect(drawn[0], nullptr); }).find("ProjGetEnvX"), std::string::npos);
-  CFrameProjEnv env(GetOpEnvX().Context());
+  const std::set<int> env;
   // A definition without its "group".
   std::string text;
   ASSERT_EQ(Regenerate(noGroup[0]), kFrameError);

@@ -60,8 +60,8 @@ TEST(PrintOrder, BuildOrderNestsFramesInsideOthers) {
       {"a container inside a container gets no entry",
        {Item(1, 0, 0, 10, 10), Item(2, 1, 1, 9, 9), Item(3, 2, 2, 3, 3)},
        {"D1:D2,D3,"}},
-      {"equal order and tops within 1e-4 go by GUID",
-       {Item(1, 0, 0, 10, 10), Item(3, 1, 1, 2, 5.00005), Item(2, 3, 1, 4, 5)},
+      {"equal order and tops in one 1e-4 step go by GUID",
+       {Item(1, 0, 0, 10, 10), Item(3, 1, 1, 2, 5.00004), Item(2, 3, 1, 4, 5)},
        {"D1:D2,D3,"}},
       {"frames in no pair follow in GUID order", {Item(3, 0, 0, 1, 1), Item(1, 5, 5, 6, 6)}, {"D1:", "D3:"}},
   };

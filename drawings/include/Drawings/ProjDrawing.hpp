@@ -258,9 +258,13 @@ class CFrameElemDrawing {
 };
 
 // Creates the print frame (kind 1000, name "Element") of size width × height with
-// its lower left at (x, y) on the settings' story and host layer; its GUID. Throws
-// kl::CAcadException with string 23 of the main list when the part is not loaded.
-API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height);
+// its lower left at (x, y) on the settings' story and host layer, carrying the ID
+// of the element it shows (none when empty); its GUID. Throws kl::CAcadException
+// with string 23 of the main list when the part is not loaded.
+API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height,
+                     const std::string& id = std::string());
+// Gives the frame the ID of the element it shows; true when it changed.
+bool SetFrameId(const API_Guid& frame, const std::string& id);
 // The frame's box on its story; false when it cannot be read.
 bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story = nullptr);
 // Moves and resizes the frame; true when anything changed.
