@@ -327,12 +327,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
   // (its quantities' 1015.726 kg) drawn at the layers' centre, x 4.997 and y 0.103
-  // (the plan's y runs down), which lies between the layers' centres in weight.txt.
+  // (the plan's y runs down), which lies between the layers' centres in weight.txt;
+  // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
   EXPECT_NE(groundPlan.find("x1=\"4.8473\" y1=\"0.0468\" x2=\"5.1473\" y2=\"-0.2532\"/>\n"
-                            "      <line stroke=\"#000000\" stroke-width=\"0.01\" fill=\"none\" x1=\"4.8473\" "
+                            "      <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8473\" "
                             "y1=\"-0.2532\" x2=\"5.1473\" y2=\"0.0468\"/>\n"
-                            "      <text fill=\"#000000\" font-size=\"25\" transform=\"translate(5.1473 -0.2532) "
+                            "      <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1473 -0.2532) "
                             "scale(0.01)\">1016 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
