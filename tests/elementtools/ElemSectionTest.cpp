@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ElemFixture.hpp"
+#include "Drawings/Install.hpp"
 #include "ElementTools/ElemSectionCommand.hpp"
 #include "Elements/ElemSection.hpp"
 #include "Elements/LayerDriver.hpp"
@@ -107,6 +108,7 @@ constexpr const char* kTypes = R"(<sparvik><elem>
 struct AddSection : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     Test().LoadLibrary(SpSystem::DataFilePath("library/SectionMarker.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
