@@ -13,6 +13,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
+#include "Drawings/ProjGroupScript.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -80,18 +81,6 @@ bool MatchesAny(const char* patterns, const char* text) {
   return false;
 }
 
-// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
-// The composite's own entry names it first: one layer type may serve on both faces
-// (a gypsum type outside and inside), and the type it refers to says only one.
-std::string LayerTypeOf(CFrameElem& layer) {
-  if (!layer.layerDef.node.IsEmpty())
-    if (const char* own = layer.layerDef.GetAttr("type", false); own != nullptr && own[0] != '\0') return own;
-  XMLItem used;
-  layer.GetLayerKind(&used);
-  const char* type = used.IsEmpty() ? nullptr : used.GetAttr("type");
-  if (type != nullptr) return type;
-  return layer.Data().settings.layerType;
-}
 
 CFrameElem& MasterOf(CFrameElemDrawing& run) {
   if (run.parent != nullptr) return run.parent->GetMasterElemX();
@@ -221,7 +210,7 @@ void RunTextScript(CFrameElemDrawing& run, const XMLItem& node, const char* scri
     CFrameProjGroup* group = nullptr;
     if (node.GetAttr("projanchor_id") != nullptr && !run.groups.empty()) group = FindProjAnchorGroup(run.groups, node);
     if (group != nullptr)
-      host = std::make_unique<CFrameProjGroupScript>(*group, run.parent, libraries);
+      host = std::make_unique<CFrameProjGroupScript>(*run.ctx, *group, libraries);
     else
       host = std::make_unique<CFrameElemParentLua>(run.parent, libraries);
     host->RunFromXml(script);
@@ -253,6 +242,19 @@ void RunTextScript(CFrameElemDrawing& run, const XMLItem& node, const char* scri
 }
 
 }  // namespace
+
+// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
+// The composite's own entry names it first: one layer type may serve on both faces
+// (a gypsum type outside and inside), and the type it refers to says only one.
+std::string LayerTypeOf(CFrameElem& layer) {
+  if (!layer.layerDef.node.IsEmpty())
+    if (const char* own = layer.layerDef.GetAttr("type", false); own != nullptr && own[0] != '\0') return own;
+  XMLItem used;
+  layer.GetLayerKind(&used);
+  const char* type = used.IsEmpty() ? nullptr : used.GetAttr("type");
+  if (type != nullptr) return type;
+  return layer.Data().settings.layerType;
+}
 
 // --- projection kinds -------------------------------------------------------------------
 
@@ -389,7 +391,6 @@ CFrameProjGroup& CreateElemProjection(CFrameElemDrawing& run, const XMLItem& nod
     }
   }
   made.CreateDimLines();
-  made.ApplyProjSettings();
   if (made.settings.RestoresManualPos() && run.map != nullptr) made.FindPlankRef(*run.ctx, *run.map);
   return made;
 }
@@ -690,13 +691,3 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings&, API_Guid& made) {
   return true;
 }
 
-// --- the group's script host ------------------------------------------------------------
-
-CFrameProjGroupScript::CFrameProjGroupScript(CFrameProjGroup& group, CFrameElemParent* parent,
-                                             ScriptLibraries libraries)
-    : CFrameElemParentLua(parent, libraries), group_(group) {
-  // The group's projection id for its scripts.
-  lua_State* L = State();
-  lua_pushinteger(L, group.number);
-  lua_setglobal(L, "gProjId");
-}

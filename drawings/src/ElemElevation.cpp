@@ -189,8 +189,11 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   layout.SetPos(box.xMin + kDrawingMargin, box.yMin + kDrawingMargin);
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
-  for (auto& group : layout.groups)
+  // Each view's copies, then the view's plank settings and script on them.
+  for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
+    changed = group->ApplyProjSettings(env->ctx) || changed;
+  }
 
   // Free projections: those not wanted leave the master's list.
   FreeProjList& free = layer.Data().projections;

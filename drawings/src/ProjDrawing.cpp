@@ -29,6 +29,8 @@
 #include "Plank/PlankProjection.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/ProjectionCopy.hpp"
+#include "Drawings/ProjGroupScript.hpp"
+#include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -175,6 +177,7 @@ FrameVec TurnAbout(const FrameVec& v, const FrameVec& n, double angle) {
 void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& groupNode, const FrameVec& r,
                            const FrameVec& u, const FrameVec& n, double turn, int projectionId, std::size_t items) {
   node = groupNode;
+  this->master = &master;
   number = projectionId;
   viewKind = kindOfView;
   rotation = turn;
@@ -183,6 +186,7 @@ void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& gr
   const char* extra = node.IsEmpty() ? nullptr : node.GetAttr("extrawidth");
   extraWidth = extra != nullptr ? std::atof(extra) : 0;
   planks.reserve(items);
+  if (!node.IsEmpty() && node.GetAttr("zoom") != nullptr) zoom = ZoomOf(node);
 
   const FrameVec right = TurnAbout(r, n, turn), up = TurnAbout(u, n, turn);
   // The view looks against N with R across and U up. Of the ways of handing the
@@ -242,9 +246,67 @@ void CFrameProjGroup::CreateDimLines() {
   dimLinesCreated = true;
 }
 
-void CFrameProjGroup::ApplyProjSettings() {
-  projPlankSettings = node.IsEmpty() ? XMLItem{} : node.GetChildByName("projplanksettings");
-  projSettingsApplied = true;
+double CFrameProjGroup::ZoomOf(const XMLItem& viewNode) {
+  const char* text = viewNode.IsEmpty() ? nullptr : viewNode.GetAttr("zoom");
+  if (text == nullptr) return 1.0;
+  const double value = std::strtod(text, nullptr);
+  return std::isfinite(value) && value >= 0.001 ? value : 1.0;
+}
+
+namespace {
+
+// Applies the settings node's children to the copy; true when its record or
+// parameters changed. Every byte of the record the node changed is marked, so a
+// reused copy saves what changed and an unchanged one writes nothing.
+bool ApplyCopySettings(CFrameElemBase& copy, const XMLItem& settingsNode) {
+  static const char* const kSkipped[] = {"luasettings", "framelines", nullptr};
+  kl::CAcadXmlToElem compare;
+  compare.Init(&copy.Elem(), &copy.GetParams());
+  compare.SetCompareMode(true);
+  compare.ParseChildren(settingsNode, false, kSkipped);
+  if (compare.Finish() == 0) return false;
+  const HostElementRecord before = copy.Elem();
+  kl::CAcadXmlToElem converter;
+  converter.Init(&copy.Elem(), &copy.GetParams());
+  converter.ParseChildren(settingsNode, false, kSkipped);
+  converter.Finish();
+  const unsigned char* was = before.bytes;
+  const unsigned char* now = copy.Elem().bytes;
+  for (std::size_t i = 0; i < sizeof before.bytes; ++i)
+    if (was[i] != now[i]) copy.Mask().bytes[i] = 0xFF;
+  return true;
+}
+
+}  // namespace
+
+bool CFrameProjGroup::ApplyProjSettings(const CFrameCmdContext& ctx) {
+  if (node.IsEmpty()) return false;
+  bool changed = false;
+  XMLItem child;
+  for (XMLItemIter it(node); it.Get(child); it.Next()) {
+    const char* name = child.GetName();
+    if (name == nullptr || std::strcmp(name, "projplanksettings") != 0) continue;
+    const char* type = child.GetAttr("type");
+    if (type == nullptr) continue;
+    const char* objtype = child.GetAttr("objtype");
+    const UInt32 kinds = objtype != nullptr ? UInt32(std::atoi(objtype)) : ~UInt32(0);
+    const auto matches = [&](CFrameElem* layer) {
+      const std::string layerType = layer != nullptr ? LayerTypeOf(*layer) : std::string();
+      return WildcardMatch(type, layerType.c_str());
+    };
+    for (CFrameProjPlank& plank : planks) {
+      const auto* master = dynamic_cast<const CFrameElemBase*>(plank.handler);
+      if (plank.copy == nullptr || master == nullptr || (plank.flags & kProjPlankKeepSettings) != 0) continue;
+      if ((master->kindMask & kinds) == 0 || !matches(plank.layer)) continue;
+      changed = ApplyCopySettings(*plank.copy, child) || changed;
+    }
+    if ((kElemKindBoard & kinds) != 0)
+      for (CBoardCopy& board : boardCopies)
+        if (board.copy != nullptr && matches(board.layer)) changed = ApplyCopySettings(*board.copy, child) || changed;
+  }
+  const XMLItem script = node.GetChildByName("projplankscript");
+  if (!script.IsEmpty()) changed = RunProjPlankScript(ctx, *this, script) || changed;
+  return changed;
 }
 
 Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
@@ -312,8 +374,10 @@ bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFr
     if (!IsNullGuid(master)) copyOf.emplace(master, i);
   }
   bool changed = false;
-  for (const CFrameProjPlank& plank : planks)
+  for (CFrameProjPlank& plank : planks) {
+    plank.copy = nullptr;
     changed = CreateProjCopy(plank, layer, env, map, copyOf, story, hostLayer) || changed;
+  }
   // The boards the layer owns, as its planks.
   if (CreateBoardProjElems(layer, env, story, hostLayer, posX - box.xMin, posY - box.yMin)) changed = true;
   (void)frame;
@@ -325,6 +389,7 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   // One copy per board, reused while it is there: the boards the layer owns, as its
   // planks, then those of the layers "boardpanels" names (the sheathing seen in the
   // core's elevation), each board once.
+  boardCopies.clear();
   std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
   for (std::size_t i = 0; i < env.items.size(); ++i) {
     if (env.items[i].relation.type != kRelFrameProjItem || env.items[i].relation.flag1 != UInt8(number)) continue;
@@ -359,7 +424,9 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     if (found != copyOf.end()) {
       CFrameProjItem& item = env.items[found->second];
       item.keep = true;
-      if (MoveCopyTo(*env.ctx.GetElem(item.relation.guid, kElemKindBoard), wanted)) changed = true;
+      CFrameElemBase& copy = *env.ctx.GetElem(item.relation.guid, kElemKindBoard);
+      boardCopies.push_back(CBoardCopy{board, &copy, owner});
+      if (MoveCopyTo(copy, wanted)) changed = true;
       continue;
     }
     ProjViewRecord view;
@@ -377,12 +444,13 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     if (owner != &layer && o.Dot(axisN) < depthMid)
       TakeElemField(copy, copy.Elem().object.drwIndex, kOrderBehindFraming);
     PlaceNewCopy(copy, board->GetRelations(), wanted, hostLayer, layer, env, number);
+    boardCopies.push_back(CBoardCopy{board, &copy, owner});
     changed = true;
   }
   return changed;
 }
 
-bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& layer, CFrameProjEnv& env,
+bool CFrameProjGroup::CreateProjCopy(CFrameProjPlank& record, CFrameElem& layer, CFrameProjEnv& env,
                                      CFramePlankMap& map, const CopyIndex& copies, Int16 story, Int32 hostLayer) {
   auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
   if (plank == nullptr || plank->DeleteState() != kDeleteNone || IsNullGuid(plank->Guid())) return false;
@@ -398,6 +466,7 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
     if (copy != nullptr) {
       item.keep = true;
       map.Keep(plank->Guid());
+      record.copy = copy;
       return MoveCopyTo(*copy, wanted);
     }
   }
@@ -420,7 +489,8 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
                        viewKind == 2 ? NewElemKind::ProjectionTop : NewElemKind::ProjectionSide, converter);
     converter.Finish();
   }
-  PlaceNewCopy(dynamic_cast<CFrameElemBase&>(made), plank->GetRelations(), wanted, hostLayer, layer, env, number);
+  record.copy = &dynamic_cast<CFrameElemBase&>(made);
+  PlaceNewCopy(*record.copy, plank->GetRelations(), wanted, hostLayer, layer, env, number);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,9 +13,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Drawings/Install.hpp"
+#include "Drawings/ProjGroupScript.hpp"
 #include "ElemFixture.hpp"
 #include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
@@ -500,3 +503,105 @@ TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
 }
 
 }  // namespace
+
+// A view's plank settings and script: a settings node applies to the kinds its
+// "objtype" names and the layers its "type" pattern matches, one without "type" is
+// skipped; the script finds the view's planks by number, reads their layer's type
+// and changes a copy; a refresh of the unchanged element then writes nothing.
+TEST_F(ElemElevation, AViewsPlankSettingsAndScriptChangeItsCopiesOnceAndARefreshWritesNothing) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="SETVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front">
+    <projplanksettings type="co*" objtype="1"><objparam name="iPenID">7</objparam></projplanksettings>
+    <projplanksettings type="c?re" objtype="4"><objparam name="iShowID">8</objparam></projplanksettings>
+    <projplanksettings type="boarding*"><objparam name="iShowID">9</objparam></projplanksettings>
+    <projplanksettings objtype="1"><objparam name="iShowID">10</objparam></projplanksettings>
+    <projplankscript><![CDATA[
+function DoProjSettings()
+  for i = 1, gnPlanks do
+    ac_objectopen("#" .. i)
+    local data = ac_objectget("#sp_elemdata")
+    if i == 2 and data.typetag == "core" then ac_objectset("iShowID", 3) end
+    ac_objectclose()
+  end
+end]]></projplankscript>
+  </projection></group></projections>
+</elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("SETVIEW");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  std::vector<std::array<double, 2>> shown;  // iPenID, iShowID of each copy
+  for (const API_Guid& item : Related(frame, kRelFrameProjItem))
+    ASSERT_EQ(Command([&] {
+                auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(item, kElemKindPlank));
+                ASSERT_NE(copy, nullptr);
+                std::array<double, 2> values{};
+                copy->GetParams().GetNum("iPenID", values[0]);
+                copy->GetParams().GetNum("iShowID", values[1]);
+                shown.push_back(values);
+              }),
+              NoError);
+  ASSERT_EQ(shown.size(), studsAt.size());
+  std::size_t filled = 0;
+  for (const auto& values : shown) {
+    EXPECT_EQ(values[0], 7) << "the core's planks";
+    EXPECT_NE(values[1], 8) << "boards only";
+    EXPECT_NE(values[1], 9) << "another layer's type";
+    EXPECT_NE(values[1], 10) << "a node without a type";
+    filled += values[1] == 3 ? 1 : 0;
+  }
+  EXPECT_EQ(filled, 1u) << "the script's plank 2";
+  EXPECT_EQ(LogText().find("ApplyProjSettings failed"), std::string::npos) << LogText();
+
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  const std::set<int> env;
+  EXPECT_FALSE(UpdateDirect(layers[0], &env));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+}
+
+// A failing view script is logged and the drawing is made all the same.
+TEST_F(ElemElevation, AFailingViewScriptIsLoggedAndTheDrawingIsMade) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="BADVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front">
+    <projplankscript>function DoProjSettings() error("no lintels here") end</projplankscript>
+  </projection></group></projections>
+</elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("BADVIEW");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  EXPECT_EQ(Related(frame, kRelFrameProjItem).size(), studsAt.size());
+  EXPECT_NE(LogText().find("CFrameProjGroup::ApplyProjSettings failed:\n"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("no lintels here"), std::string::npos) << LogText();
+}
+
+// "zoom": 1 when absent, not a finite number or below 0.001.
+TEST(ProjGroupZoom, AZoomBelowAThousandthOrNotFiniteIsOne) {
+  const std::pair<const char*, double> cases[] = {
+      {R"(<projection/>)", 1},           {R"(<projection zoom="0"/>)", 1},    {R"(<projection zoom="-2"/>)", 1},
+      {R"(<projection zoom="0.5"/>)", 0.5}, {R"(<projection zoom="nan"/>)", 1}, {R"(<projection zoom="inf"/>)", 1},
+      {R"(<projection zoom="0.0009"/>)", 1}};
+  for (const auto& [text, zoom] : cases) EXPECT_EQ(CFrameProjGroup::ZoomOf(XMLItem::Parse(text)), zoom) << text;
+}
+
+// The view script's plank numbers: 1 .. the view's plank count, "!" for the plank
+// itself; anything else (0, past the count, an overflowing number, no digits) is
+// left to the element host's own lookup.
+TEST_F(ElemElevation, AViewScriptsPlankNumbersStayWithinTheViewsPlanks) {
+  ASSERT_EQ(Command([&] {
+              CFrameProjGroup group;
+              group.planks.resize(2);
+              CFrameProjGroupScript host(GetOpEnvX().Context(), group, ScriptLibraries::Standard);
+              const std::tuple<const char*, int, bool> cases[] = {
+                  {"1", 1, false},  {"2", 2, false}, {"!1", 1, true}, {"3", 0, false},
+                  {"0", 0, false},  {"!", 0, true},  {"", 0, false},  {"18446744073709551617", 0, false},
+                  {"1x", 0, false}, {"-1", 0, false}};
+              for (const auto& [text, n, master] : cases) {
+                bool isMaster = false;
+                const CFrameProjPlank* plank = host.PlankByNumber(text, isMaster);
+                EXPECT_EQ(plank, n == 0 ? nullptr : &group.planks[std::size_t(n - 1)]) << text;
+                EXPECT_EQ(isMaster, master) << text;
+              }
+            }),
+            NoError);
+}

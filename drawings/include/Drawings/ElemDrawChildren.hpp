@@ -46,6 +46,9 @@ bool ProjViewVectors(const char* type, const FrameVec& x, const FrameVec& y, con
 // its "iProjAsElem" is set; otherwise the node's "rotate" (degrees, 0 when absent).
 double ProjRotation(CFrameElem& master, const FrameVec& n, const XMLItem& node);
 
+// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
+std::string LayerTypeOf(CFrameElem& layer);
+
 // What a child node of "group" makes: "cutlist", "elemstamp", "projection",
 // "text" or "frame" (any other name: nothing, null). The child joins the run's
 // lists; the pointer is the run's.
@@ -162,12 +165,3 @@ class CFrameSubFrame : public CFrameProjObj {
   void SetPos(double x, double y, double w, double h, bool honourManual) override;
 };
 
-// The script host of a projection group's scripts: the group's element.
-class CFrameProjGroupScript : public CFrameElemParentLua {
- public:
-  CFrameProjGroupScript(CFrameProjGroup& group, CFrameElemParent* parent, ScriptLibraries libraries);
-  CFrameProjGroup& Group() { return group_; }
-
- private:
-  CFrameProjGroup& group_;
-};

@@ -90,11 +90,16 @@ constexpr int kProjChildSubFrame = 3;
 
 // A plank of a drawing: its handler, its layer and the flags of the drawing's plank
 // list (kProjPlankAlways: shown in every case, neither excluded nor restricted).
+// kProjPlankKeepSettings: the view's plank settings leave its copy as it is.
 constexpr UInt8 kProjPlankAlways = 0x1;
+constexpr UInt8 kProjPlankKeepSettings = 0x1;
 struct CFrameProjPlank {
   IFramePlankHandler* handler = nullptr;
   CFrameElem* layer = nullptr;
   UInt8 flags = 0;
+  // The copy this run made or reused of it (held by the command's container); null
+  // before the view's copies are made and for a plank the view does not draw.
+  CFrameElemBase* copy = nullptr;
 };
 
 // A projection group: the planks it was given seen along its normal N, its right
@@ -113,8 +118,17 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   void AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags);
   // The "dimlines" child of the node, recorded; nothing is drawn.
   void CreateDimLines();
-  // The "projplanksettings" child and the node's projection script, recorded.
-  void ApplyProjSettings();
+  // Applies the view node's "projplanksettings" children to the copies this run
+  // made or reused (CreateProjElems first), then runs its "projplankscript"
+  // (Drawings/ProjGroupScript.hpp). A settings node applies to the copies of the
+  // planks and boards whose kind (kElemKindPlank, kElemKindBoard) has a bit in its
+  // "objtype" (all kinds without one), whose flags leave kProjPlankKeepSettings
+  // clear and whose layer's type matches its "type" as a wildcard pattern; one
+  // without "type" is skipped. A failing script is logged and the run goes on.
+  // True when a copy changed.
+  bool ApplyProjSettings(const CFrameCmdContext& ctx);
+  // "zoom" of a view node: 1 when absent, not finite or below 0.001.
+  static double ZoomOf(const XMLItem& viewNode);
   Int32 LookupSymbol(const char* name, double& value) override;
 
   // The layout's top-left (x, y) puts the box's lower left at (x, y - height);
@@ -159,11 +173,13 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // The drawing items already showing a plank, by the plank (CreateProjElems).
   using CopyIndex = std::map<API_Guid, std::size_t, kl::GuidLess>;
   // The copy of one plank of the group: the drawing's one reused (moved where the
-  // view puts it) or a new one seen along N. True when it changed the model.
-  bool CreateProjCopy(const CFrameProjPlank& plank, CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
+  // view puts it) or a new one seen along N, kept in the record's copy. True when it
+  // changed the model.
+  bool CreateProjCopy(CFrameProjPlank& plank, CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
                       const CopyIndex& copies, Int16 story, Int32 hostLayer);
 
   std::string id;
+  CFrameElem* master = nullptr;  // the master layer of the drawn element (Init)
   int number = 0;  // the projection id: 1-based place among the drawing's groups
   int viewKind = 1;
   XMLItem node;
@@ -190,9 +206,18 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   Int32 viewValues[2] = {10, 256};
   // The group's copy of the drawing settings.
   CFrameProjSettings settings;
-  // What CreateDimLines and ApplyProjSettings were given (recorded, not drawn).
-  XMLItem dimLines, projPlankSettings;
-  bool dimLinesCreated = false, projSettingsApplied = false;
+  // What CreateDimLines was given (recorded, not drawn).
+  XMLItem dimLines;
+  bool dimLinesCreated = false;
+  // The view's scale ("zoom").
+  double zoom = 1;
+  // The copies of the boards this run made or reused: the board, its copy, its layer.
+  struct CBoardCopy {
+    CFrameElemBase* board = nullptr;
+    CFrameElemBase* copy = nullptr;
+    CFrameElem* layer = nullptr;
+  };
+  std::vector<CBoardCopy> boardCopies;
 };
 
 // A child made after the groups: a cut list, a projected object, a stamp or a text.
