@@ -16,7 +16,11 @@
 #include <tuple>
 #include <vector>
 
+#include "ACAPI/HostCalls.hpp"
+#include "Core/PaletteSet.hpp"
+#include "Core/Services.hpp"
 #include "Drawings/Install.hpp"
+#include "Drawings/PickPosition.hpp"
 #include "Drawings/ProjGroupScript.hpp"
 #include "ElemFixture.hpp"
 #include "Drawings/ElemElevation.hpp"
@@ -33,6 +37,7 @@
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpSystem/Folders.hpp"
+#include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -604,4 +609,53 @@ TEST_F(ElemElevation, AViewScriptsPlankNumbersStayWithinTheViewsPlanks) {
               }
             }),
             NoError);
+}
+
+// Placing a drawing child by a click: refused while another palette command runs,
+// nothing run when the user cancels, else the command at the click as one undo step
+// with the child's box drawn from the cursor; a command's failure is logged.
+TEST_F(ElemElevation, PickingADrawingsPositionRunsTheCommandOnceAtTheClick) {
+  struct SizedChild : RecordingStamp {
+    SizedChild() : RecordingStamp(XMLItem{}) {}
+    void GetSize(double& w, double& h) const override {
+      w = 3;
+      h = 2;
+    }
+  } child;
+  const CFrameServices& services = Settings().Services();
+  std::vector<std::pair<double, double>> ran;
+  // The command places a line at the click: a change the undo step keeps.
+  const auto command = [&](double x, double y) {
+    ran.emplace_back(x, y);
+    HostElementRecord line{};
+    line.header.typeID = HostElemType::Line;
+    if (HostElementGetDefaults(&line, nullptr) != NoError) return 1;
+    line.line.begC = API_Coord{x, y};
+    line.line.endC = API_Coord{x + 3, y};
+    return HostElementCreate(&line, nullptr) == NoError ? 0 : 1;
+  };
+  PaletteBusyCounter() = 1;
+  SpSystem::QueueClick(4, 5);
+  EXPECT_FALSE(PickProjPosition(services, child, command));
+  EXPECT_EQ(PaletteBusyCounter(), 1) << "the running command keeps its counter";
+  PaletteBusyCounter() = 0;
+  EXPECT_EQ(SpSystem::PendingClicks(), 1u) << "no input asked";
+
+  const std::size_t steps = Test().Host().UndoDepth();
+  ASSERT_TRUE(PickProjPosition(services, child, command));
+  ASSERT_EQ(ran, (std::vector<std::pair<double, double>>{{4, 5}}));
+  EXPECT_EQ(Test().Host().UndoDepth(), steps + 1);
+  EXPECT_EQ(SpSystem::InputLog().back().prompt, "Show position in the floor plan, Esc cancels.");
+  EXPECT_EQ(PaletteBusyCounter(), 0);
+
+  SpSystem::QueueInputCancel();
+  EXPECT_FALSE(PickProjPosition(services, child, command));
+  EXPECT_EQ(ran.size(), 1u) << "nothing run after Esc";
+
+  SpSystem::QueueClick(1, 1);
+  EXPECT_FALSE(PickProjPosition(services, child, [](double, double) { return kPickCommandCancelled; }));
+  SpSystem::QueueClick(1, 1);
+  EXPECT_FALSE(PickProjPosition(services, child, [](double, double) -> int { throw std::runtime_error("no room"); }));
+  EXPECT_NE(LogText().find("no room"), std::string::npos) << LogText();
+  EXPECT_EQ(PaletteBusyCounter(), 0);
 }
