@@ -15,6 +15,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "Elements/Elem.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
+#include "Drawings/ProjGroupScript.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -29,7 +30,6 @@
 #include "Plank/PlankProjection.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/ProjectionCopy.hpp"
-#include "Drawings/ProjGroupScript.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 
