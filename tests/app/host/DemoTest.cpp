@@ -482,7 +482,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
   // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 5 -2.95 L 6 -2.95 L 6 -5.05 L 5 -5.05 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 5 -7.172 L 6 -7.172 L 6 -9.272 L 5 -9.272 Z\""), std::string::npos) << elevation;
   const std::size_t dimension = elevation.find("<g class=\"dimension\"");
   ASSERT_NE(dimension, std::string::npos) << elevation;
   const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
@@ -497,17 +497,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 10.807 -5.622 L 10.612 -5.622 L 10.612 -2.95 L 10.807 -2.95 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 10.807 -9.844 L 10.612 -9.844 L 10.612 -7.172 L 10.807 -7.172 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -2.95 L 5 -2.95 L 5 -2.995 L 0.5 -2.995 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -7.172 L 5 -7.172 L 5 -7.217 L 0.5 -7.217 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("10.9 -2.95"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("10.9 -7.172"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("10.645"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-2.5445\" x2=\"1.3\" y2=\"-6.1445\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -2.5445) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -6.1445) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-6.7665\" x2=\"1.3\" y2=\"-10.2665\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -6.7665) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -10.2665) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // The walls' elements as the saved project holds them.
