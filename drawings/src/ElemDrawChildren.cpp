@@ -436,8 +436,6 @@ int FindFreeProjId(const FreeProjList& projections) {
   throw std::runtime_error("No free projection IDs - cannot add");
 }
 
-int CFrameElemParent::GetFreeProjId() { return FindFreeProjId(GetMasterElemX().Data().projections); }
-
 // --- placed children --------------------------------------------------------------------
 
 void CFrameProjPlaced::SetPos(double x, double y, double, double, bool honourManual) {
