@@ -29,7 +29,6 @@ const char* const kHelp =
     "                         user-files.txt    the user's own type files as read anew\n"
     "                         weight.txt        the walls' weight report\n"
     "                         quantities.csv    each wall's quantities\n"
-    "                         elevation-<element>.svg  each wall's elevation drawing\n"
     "                         drawing-<element>.svg  each wall's drawing as a page to print,\n"
     "                                           sized on paper at the drawing scale\n"
     "                         cut-join.txt      the front sill's two cut pieces\n"

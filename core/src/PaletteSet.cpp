@@ -42,3 +42,8 @@ void AddToPaletteSet(const CFramePaletteEntry& entry) {
     entry.retitle();
   };
 }
+
+int& PaletteBusyCounter() {
+  static int counter = 0;
+  return counter;
+}

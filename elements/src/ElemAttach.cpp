@@ -15,7 +15,7 @@
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Elements/ProjRun.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlLua/XmlToElem.hpp"

@@ -61,7 +61,7 @@ std::string IdTextX(CFrameElemBase& element) {
 }
 
 bool IsCopiedLink(Int32 type) {
-  return type == kRelLayerPlank || type == kRelLayerBoard || type == kRelLayerLayer || type == kRelLayerDrawing;
+  return type == kRelLayerPlank || type == kRelLayerBoard || type == kRelLayerLayer || type == kRelLayerFrame;
 }
 
 // The relations of an element: its handler's in the environment when it has one

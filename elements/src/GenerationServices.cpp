@@ -12,7 +12,6 @@
 #include "Elements/Elem.hpp"
 #include "Elements/ElemChecks.hpp"
 #include "Elements/ElemCorners.hpp"
-#include "Elements/ElemElevation.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemMarkings.hpp"
 #include "Elements/ElemOptions.hpp"
@@ -31,64 +30,11 @@ namespace {
 // The installed steps, in the program's registry.
 struct SGenerationEntry {
   IFrameGenerationSteps* steps = nullptr;
+  ElemDrawingEntry drawing = nullptr;
 };
 IFrameGenerationSteps*& InstalledSteps() { return Program().Get<SGenerationEntry>().steps; }
 
 }  // namespace
-
-Int32 CFrameProjSettings::ResolveLayer() {
-  if (layerName.empty()) return -1;
-  HostAttributeRecord record{};
-  if (!kl::GetLayerByName(layerName.c_str(), record)) return -1;
-  const Int32 index = record.header.index;
-  kl::ResetAttribute(record);
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->CheckLayer(index, false, false);
-  return index;
-}
-
-void CFrameDrawingList::CollectStory(Int16 storyIndex) {
-  story = storyIndex;
-  objects.clear();
-  collected = true;
-  const kl::CElemListHolder& all = GetOpEnvX().GetAllObjects();
-  for (std::size_t i = 0; i < all.Count(); ++i) {
-    HostElementRecord object{};
-    all.GetElemX(i, object);
-    if (object.header.floorInd == storyIndex) objects.push_back(object.header.guid);
-  }
-}
-
-void CFramePlankMap::AddRelatedPlanks(const API_Guid& plank, const CFrameRelationSet& relations,
-                                      const kl::GuidSet& layers) {
-  for (const auto& [key, relation] : relations.Relations()) {
-    if (relation.type != kRelDrawingCopy) continue;
-    CFrameElemBase* copy = GetElemX(relation.guid, kElemKindPlank | kElemKindBoard | kElemKindLog | kElemKindHost);
-    if (copy == nullptr) continue;
-    for (const auto& [k2, back] : copy->GetRelations().Relations())
-      if (back.type == kRelInDrawing && layers.count(back.guid) != 0) {
-        entries_[plank].related.push_back(relation.guid);
-        break;
-      }
-  }
-}
-
-void CFramePlankMap::Keep(const API_Guid& plank) {
-  auto it = entries_.find(plank);
-  if (it != entries_.end()) it->second.kept = true;
-}
-
-std::size_t CFramePlankMap::DeleteUnused() {
-  std::size_t queued = 0;
-  CFrameOpEnv& env = GetOpEnvX();
-  for (const auto& [plank, entry] : entries_) {
-    if (entry.kept) continue;
-    for (const API_Guid& object : entry.related) {
-      env.DeleteElem(object);
-      ++queued;
-    }
-  }
-  return queued;
-}
 
 // --- the shipped steps ----------------------------------------------------------------
 
@@ -131,13 +77,14 @@ void CFrameElemGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
 void CFrameElemGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
                                                 CFrameProjSettings& settings, const XMLItem& projections,
                                                 CFramePlankMap& map) {
+  CFrameCmdContext& ctx = GetOpEnvX().Context();
   if (drawings != nullptr && settings.drawingContext) {
-    CFrameProjEnv env;
-    env.printOrder.CollectStory(settings.story);
-    UpdateElemElevation(master, &env, settings, projections, map);
+    const ElemDrawingEntry entry = GetElemDrawingEntry();
+    if (entry == nullptr) kl::ThrowAcadException(kFrameError, "Element drawings: the drawing step is not installed");
+    entry(ctx, master, *drawings, settings, projections, map);
   }
   // The drawings would show again every plank still there: their objects stay.
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = ctx.Container();
   for (const auto& [plank, entry] : map.Entries()) {
     CFrameElemBase* handler = container.Find(plank);
     if (handler == nullptr || handler->DeleteState() == kDeleteNone) map.Keep(plank);
@@ -169,3 +116,7 @@ IFrameGenerationSteps& GenerationSteps() {
 }
 
 void SetGenerationSteps(IFrameGenerationSteps* steps) { InstalledSteps() = steps; }
+
+void SetElemDrawingEntry(ElemDrawingEntry entry) { Program().Get<SGenerationEntry>().drawing = entry; }
+
+ElemDrawingEntry GetElemDrawingEntry() { return Program().Get<SGenerationEntry>().drawing; }

@@ -19,7 +19,7 @@
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerBoarding.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Elements/ProjRun.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
@@ -50,7 +50,6 @@ constexpr std::size_t kLayerNameMax = 128;
 constexpr std::size_t kFrs1UpdateDimensionLines = 269;
 constexpr std::size_t kFrs1CleanupElevations = 270;
 // The relation of a layer to its elevation drawing.
-constexpr Int32 kRelLayerDrawing = 4001;
 // A layer's plank relation flagged so (flag2) is not the layer's own plank.
 constexpr UInt8 kLayerRelSkipFlag = 2;
 
@@ -375,10 +374,10 @@ void MapProjectionObjects(CFrameElemParent& element, CFrameElem& master, CFrameP
   for (auto& layer : element.layers)
     for (const API_Guid& board : layer->Boards())
       if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
-        map.AddRelatedPlanks(board, handler->GetRelations(), layerGuids);
+        map.AddRelatedPlanks(GetOpEnvX().Context(), board, handler->GetRelations(), layerGuids);
   for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
     if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid()))
-      map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+      map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
 }
 
 }  // namespace
@@ -455,7 +454,7 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
     if (!layer->Boards().empty()) GenerationSteps().ApplyBoardPens(*layer);
   const XMLItem projections = element.typeDef.node.GetChildByName("projections");
   GenerationSteps().UpdateElevation(*master, drawings, settings, projections, map);
-  map.DeleteUnused();
+  map.DeleteUnused(GetOpEnvX().Context());
   for (auto& layer : element.layers) SaveAllPlanks(*layer);
   return true;
 }
@@ -509,14 +508,14 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
   settings.layer = settings.ResolveLayer();
   if (!regenerate)
     for (const auto& [key, relation] : master->Relations().Relations()) {
-      if (relation.type != kRelLayerDrawing) continue;
+      if (relation.type != kRelLayerFrame) continue;
       HostElementRecord drawing{};
       if (kl::GetElemByGuid(0, relation.guid, drawing) == NoError) settings.layer = drawing.header.layer;
       break;
     }
   CFrameDrawingList own;
   if (drawings == nullptr) {
-    own.CollectStory(story);
+    own.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
     drawings = &own;
   }
   return UpdateLayersAndPlanks(element, drawings, settings, regenerate, filter, nullptr);
@@ -527,7 +526,7 @@ API_Guid OwnDrawingFrame(CFrameElem& master, HostElementRecord& frame) {
   // no drawing; one that cannot be read fails the command.
   const auto gone = [](GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; };
   for (const auto& [key, relation] : master.Relations().Relations()) {
-    if (relation.type != kRelLayerDrawing) continue;
+    if (relation.type != kRelLayerFrame) continue;
     HostElementRecord drawn{};
     const GSErrCode read = kl::GetElemByGuid(0, relation.guid, drawn);
     if (gone(read)) continue;
@@ -575,10 +574,10 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   CFramePlankMap map;
   MapProjectionObjects(element, *master, map);
   CFrameDrawingList drawings;
-  drawings.CollectStory(story);
+  drawings.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
   const XMLItem projections = element.typeDef.node.GetChildByName("projections");
   GenerationSteps().UpdateElevation(*master, &drawings, settings, projections, map);
-  map.DeleteUnused();
+  map.DeleteUnused(GetOpEnvX().Context());
   const bool changed = master->Relations().Serialize() != before;
   if (changed) element.Save();
   return changed;

@@ -77,7 +77,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
       settings.drawingContext = true;
     }
     if (!haveDrawings || drawings.story != story) {
-      drawings.CollectStory(story);
+      drawings.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
       haveDrawings = true;
     }
     // A refresh saves the layers only when it changed what they store (their

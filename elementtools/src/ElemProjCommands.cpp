@@ -14,7 +14,7 @@
 #include "Core/LangRecord.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
-#include "Elements/DimElem.hpp"
+#include "Drawings/DimElem.hpp"
 #include "Elements/ElemAttach.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/ElemParent.hpp"

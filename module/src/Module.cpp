@@ -8,6 +8,7 @@
 #include "Core/AddOnEntry.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
+#include "Drawings/Install.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/Install.hpp"
 #include "FoundationPages/Install.hpp"
@@ -35,6 +36,7 @@ void InstallParts() {
   InstallBoards(Settings().Services());
   InstallElemTypes();
   InstallElements();
+  InstallDrawings();
   InstallPaletteSet();
   InstallElementTools();
   InstallMcPalette();

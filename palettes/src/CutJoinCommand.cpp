@@ -8,6 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PaletteSet.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -165,11 +166,6 @@ GSErrCode RunCountingCommand(CFrameOpEnv& env, Int32 nothing, bool silent, const
 }
 
 }  // namespace
-
-int& PaletteBusyCounter() {
-  static int counter = 0;
-  return counter;
-}
 
 CFrameCutSettings CutToolSettingsFromPage(const CFrameCutToolPage& page) {
   CFrameCutSettings settings;

@@ -269,3 +269,15 @@ void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelatio
     }
   }
 }
+
+const char* RelationMeaning(Int32 type) {
+  switch (type) {
+#define SP_RELATION(name, code, meaning) \
+  case code:                             \
+    return meaning;
+#include "Plank/Relations.def"
+#undef SP_RELATION
+    default:
+      return "";
+  }
+}

@@ -176,7 +176,7 @@ TEST_F(ElemCopy, ACopyThatCannotBeRelinkedIsLeftUnlinkedLoggedAndSelected) {
     ASSERT_FALSE(made.empty());
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
     for (const API_Guid& copy : made) {
-      for (Int32 type : {kRelLayerPlank, kRelLayerLayer, kRelLayerBoard, kRelLayerDrawing})
+      for (Int32 type : {kRelLayerPlank, kRelLayerLayer, kRelLayerBoard, kRelLayerFrame})
         EXPECT_TRUE(Related(copy, type).empty()) << "relation " << type << " kept";
       EXPECT_TRUE(Selected(copy));
     }

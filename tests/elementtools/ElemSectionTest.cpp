@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "ElemFixture.hpp"
+#include "Drawings/Install.hpp"
 #include "ElementTools/ElemSectionCommand.hpp"
 #include "Elements/ElemSection.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
@@ -107,6 +108,7 @@ constexpr const char* kTypes = R"(<sparvik><elem>
 struct AddSection : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     Test().LoadLibrary(SpSystem::DataFilePath("library/SectionMarker.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());

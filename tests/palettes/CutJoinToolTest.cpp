@@ -10,6 +10,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PaletteSet.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"

@@ -41,6 +41,10 @@ struct CFramePaletteSet {
 
 CFramePaletteSet& PaletteSet();
 
+// The palettes' busy counter: set while a palette command waits for the user's input
+// or runs; a second command that asks for input does nothing while it is set.
+int& PaletteBusyCounter();
+
 // A palette joins the installed set: the toggle calls of the types it takes (asked at
 // each call) go to its own toggle, the others to the set as it was; closing,
 // refreshing and retitling all reach it after the palettes installed before it.

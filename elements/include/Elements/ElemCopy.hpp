@@ -24,9 +24,6 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/GuidSet.hpp"
 
-// Relation type of a layer to its element drawing.
-constexpr Int32 kRelLayerDrawing = 4001;
-
 // Why a relink was refused before anything changed: an incomplete or an
 // ambiguous copy (texts as the user reads them in the log).
 class CFrameRelinkRefused : public std::runtime_error {

@@ -168,6 +168,9 @@ class CFrameElemLua : public CFrameLuaHandler {
   std::exception_ptr TakeHostFault() { return std::exchange(hostFault_, nullptr); }
 
  protected:
+  // "#sp_elemdata": the plank's element-data table onto the stack, in the plane of
+  // the current layer; "typetag" the type of the record's owner layer when it has one.
+  void PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& plank);
   // Runs the element requests of the scope; -1 when none answers the selector.
   int RunElemRequests(lua_State* L, const char* selector, int argc, ElemRequestScope scope);
   // Drops what a script left open, the layer or the stamp too.
@@ -180,8 +183,6 @@ class CFrameElemLua : public CFrameLuaHandler {
   // CreatePlanksFromScript's work, once its depth is admitted.
   void MakePlanks(CFrameLayerPlanks& maker, double zOffset);
 
-  // "#sp_elemdata": the found plank's element-data table onto the stack.
-  void PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& plank);
   // Empties the edge lists, the registry and the edges' box.
   void ClearEdges();
 

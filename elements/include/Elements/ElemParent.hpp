@@ -136,12 +136,6 @@ class CFrameElemParent : public IFrameRenumElem {
   // the weight only when a weight tag is present. `calculated` (when given) tells
   // whether a weight calculation ran.
   void ReplaceStampTags(std::string& text, bool* calculated = nullptr);
-  // --- drawings (ElemDrawChildren.cpp) ---
-  // The first projection id of 200..255 no free projection of the master carries.
-  // Throws the GetMasterElemX error without a master, std::runtime_error "No free
-  // projection IDs - cannot add" when all are taken.
-  int GetFreeProjId();
-
   // --- cut plane and layer switches (ElemCutPlane.cpp) ---
   // Every layer's SetCutPlane2D (without the check) / SetProjCutPlane; true when
   // any changed.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ProjRun.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -31,66 +32,6 @@ class CFrameElem;
 class CFrameElemLua;
 class CFrameElemParent;
 class CFrameLayerPlanks;
-
-// The run settings of an element's drawings: options, story and resolved host
-// layer of the projection items.
-struct CFrameProjSettings {
-  bool updateDimensionLines = false;  // "FRS1" byte 269
-  bool cleanupElevations = false;     // "FRS1" byte 270
-  bool notRegenerating = false;
-  bool makeAnew = false;  // the drawing items are made anew instead of updated
-  Int16 story = 0;
-  Int32 layer = -1;  // -1: no usable host layer
-  std::string layerName;
-  // The elevation drawings are made on `story` (the projection context): set when
-  // the run was given a drawing story.
-  bool drawingContext = false;
-
-  // The stored dimension-drawing preferences; none are kept yet.
-  void LoadPrefs() {}
-  // The host layer of layerName: -1 when there is none (a missing one is not
-  // made); a hidden or locked one is made usable for the command.
-  Int32 ResolveLayer();
-
-  // The drawing tool's "TBPR" block: byte 133 set, the children placed by hand
-  // keep their stored places; byte 134 set, the plank map no longer leaves out of a
-  // group the planks it holds only under other views, unless they are shown in
-  // every case or marked.
-  static constexpr std::size_t kTbprSize = 272;
-  std::array<UInt8, kTbprSize> tbpr{};
-  bool RestoresManualPos() const { return tbpr[133] != 0; }
-  bool RestrictsPlanks() const { return tbpr[134] != 0; }
-};
-
-// The library-part objects of one story that an element's drawings may place.
-struct CFrameDrawingList {
-  Int16 story = 0;
-  std::vector<API_Guid> objects;  // in the environment's order
-  bool collected = false;
-  // Fills the list from the environment's objects on the story.
-  void CollectStory(Int16 storyIndex);
-};
-
-// The projection objects of an element's planks and boards, by the plank or board
-// they show: objects a regeneration reuses are kept, the rest deleted at its end.
-class CFramePlankMap {
- public:
-  struct Entry {
-    std::vector<API_Guid> related;  // the projection objects (1002 with 2002 to a layer)
-    bool kept = false;
-  };
-  // Adds under the plank's GUID the objects its relations 1002 name whose own
-  // relation 2002 points to one of the layers.
-  void AddRelatedPlanks(const API_Guid& plank, const CFrameRelationSet& relations, const kl::GuidSet& layers);
-  void Keep(const API_Guid& plank);
-  // Queues for deletion (the environment's delete list) the objects of every entry
-  // not kept; the number of objects queued.
-  std::size_t DeleteUnused();
-  const std::map<API_Guid, Entry, kl::GuidLess>& Entries() const { return entries_; }
-
- private:
-  std::map<API_Guid, Entry, kl::GuidLess> entries_;
-};
 
 class IFrameGenerationSteps {
  public:
@@ -129,9 +70,12 @@ class IFrameGenerationSteps {
 
 // The steps of the shipped add-on: each entry does its work and nothing more.
 // UpdateElevation, given a projection context (a drawing list and
-// settings.drawingContext), also makes the master layer's elevation drawing
-// (Elements/ElemElevation.hpp); the plank map's entries whose plank is still alive
-// are kept, so a refresh never deletes the projection objects of planks it left.
+// settings.drawingContext), also makes the master layer's elevation drawing through
+// the element drawing entry the drawings library installs (InstallDrawings); with
+// none installed it throws kl::CAcadException kFrameError "Element drawings: the
+// drawing step is not installed", failing the command whole. The plank map's
+// entries whose plank is still alive are kept, so a refresh never deletes the
+// projection objects of planks it left.
 class CFrameElemGenerationSteps : public IFrameGenerationSteps {
  public:
   void ApplyOptions(CFrameElem& layer, int phase) override;
@@ -155,6 +99,13 @@ class CFrameElemGenerationSteps : public IFrameGenerationSteps {
 // steps are not installed" while none are: the command that asked fails whole,
 // with the error in the log, rather than generating part of an element.
 IFrameGenerationSteps& GenerationSteps();
+// The element drawing entry: makes or refreshes the master layer's drawing on the
+// settings' story. Filled by the drawings library at the module's start.
+using ElemDrawingEntry = void (*)(CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList& drawings,
+                                  CFrameProjSettings& settings, const XMLItem& projections, CFramePlankMap& map);
+void SetElemDrawingEntry(ElemDrawingEntry entry);
+ElemDrawingEntry GetElemDrawingEntry();
+
 // Installs the steps (null: none); the caller keeps ownership and empties the
 // entry before the object goes (the module: at its start and its unload).
 void SetGenerationSteps(IFrameGenerationSteps* steps);

@@ -37,9 +37,6 @@ constexpr UInt32 kCutToolPlankFlags = 0x1007;
 // The target flags of the join command.
 constexpr UInt32 kJoinToolTargetFlags = 0x2005;
 
-// The palettes' busy counter: set while a tool operation waits for the user's input.
-int& PaletteBusyCounter();
-
 // What the page shows and reads: popup 4's entry, the cut type radios, item 8.
 struct CFrameCutToolPage {
   Int32 jointEntry = 1;  // 1 or 2 (the popup offers the first two joint types)

@@ -24,20 +24,15 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 
-// Relation types (owner → related element).
-constexpr Int32 kRelProjCopy = 1000;         // master plank → its projection copy
-constexpr Int32 kRelProjLink = 1001;         // projected element → its projection
-constexpr Int32 kRelDrawingCopy = 1002;      // master → its copy in an element drawing
-constexpr Int32 kRelMemberOf = 1003;         // member → the element or layer it belongs to
-constexpr Int32 kRelMaster = 2000;           // projection copy → its master
-constexpr Int32 kRelDrawingCopyLink = 2001;  // link of a drawing copy
-constexpr Int32 kRelInDrawing = 2002;        // copy in an element drawing → its drawing
-constexpr Int32 kRelDrawingSource = 3000;    // drawing → the projected element
+// Relation types (owner → related element): one table with their meanings.
+#define SP_RELATION(name, code, meaning) constexpr Int32 name = code;
+#include "Plank/Relations.def"
+#undef SP_RELATION
+// The items of a drawing: the relations 3001..3014 its print frame holds.
 constexpr Int32 kRelDrawingItemFirst = 3001;
 constexpr Int32 kRelDrawingItemLast = 3014;
-constexpr Int32 kRelLayerPlank = 4000;  // element layer → one of its planks
-constexpr Int32 kRelLayerLayer = 4003;  // element layer → each other layer
-constexpr Int32 kRelLayerBoard = 4004;  // boarding layer → one of its board panels
+// What a relation type means ("" for a type the table does not know).
+const char* RelationMeaning(Int32 type);
 constexpr Int32 kRelCoverFirst = 5100;  // weatherboard relations 5100..5102
 constexpr Int32 kRelCoverLast = 5102;
 

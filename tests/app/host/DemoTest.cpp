@@ -241,7 +241,6 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     const std::string file = entry.path().filename().string();
     std::string named = path;
     if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
-    else if (file.rfind("elevation-", 0) == 0) named = "elevation-<element>.svg";
     else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
@@ -329,12 +328,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
   // (its quantities' 1015.726 kg) drawn at the layers' centre, x 4.997 and y 0.103
-  // (the plan's y runs down), which lies between the layers' centres in weight.txt.
+  // (the plan's y runs down), which lies between the layers' centres in weight.txt;
+  // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
   EXPECT_NE(groundPlan.find("x1=\"4.8473\" y1=\"0.0468\" x2=\"5.1473\" y2=\"-0.2532\"/>\n"
-                            "      <line stroke=\"#000000\" stroke-width=\"0.01\" fill=\"none\" x1=\"4.8473\" "
+                            "      <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8473\" "
                             "y1=\"-0.2532\" x2=\"5.1473\" y2=\"0.0468\"/>\n"
-                            "      <text fill=\"#000000\" font-size=\"25\" transform=\"translate(5.1473 -0.2532) "
+                            "      <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1473 -0.2532) "
                             "scale(0.01)\">1016 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
@@ -453,17 +453,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
          "their boards and insulation, W1's weight marker, the weatherboards' trims and the garage's two "
          "placement lines and ten trusses";
-  // The framing step's elevation drawings on the drawing floor: the front wall's
-  // picture, limited to its frame, holds the frame, a front view of each of its
-  // planks, the outline of its insulation and its stamp, none of another drawing;
+  // The framing step's element drawings on the drawing floor, a page per print
+  // frame: the front wall's page holds the frame, a front view of each of its
+  // planks, the outline of its insulation and its stamp, none of another drawing,
+  // and the section line of the section made on it, which reaches into the page;
   // its cut list (a line per plank ID), the stamp's text and the plank count of the
   // catalogue's script.
-  const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
+  const std::string elevation = apptest::ReadFile(options.outDir + "/drawing-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
   // window's hole; the outside sheathing as the front view shows it, its 11 sheets
   // (the wall lower than a 2.7 sheet, no strip above the sheets) each with its number.
   constexpr std::size_t sheets = 11;
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u) << elevation;
   for (const char* number : {">01<", ">02<", ">10<", ">11<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
   EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
@@ -476,7 +477,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(sawLines, " hole "), 8u) << sawLines;
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
-  EXPECT_EQ(apptest::Count(elevation, ">1:100</text>"), 1u) << "one print frame, its title block at the scale";
+  EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
   EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">W1-005 C24-45x195 45x195 2582 10 pcs<",
@@ -486,7 +487,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
   // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 5 -2.95 L 6 -2.95 L 6 -5.05 L 5 -5.05 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 5 -7.172 L 6 -7.172 L 6 -9.272 L 5 -9.272 Z\""), std::string::npos) << elevation;
   const std::size_t dimension = elevation.find("<g class=\"dimension\"");
   ASSERT_NE(dimension, std::string::npos) << elevation;
   const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
@@ -501,17 +502,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 10.807 -5.622 L 10.612 -5.622 L 10.612 -2.95 L 10.807 -2.95 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 10.807 -9.844 L 10.612 -9.844 L 10.612 -7.172 L 10.807 -7.172 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -2.95 L 5 -2.95 L 5 -2.995 L 0.5 -2.995 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -7.172 L 5 -7.172 L 5 -7.217 L 0.5 -7.217 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("10.9 -2.95"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("10.9 -7.172"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("10.645"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-2.5445\" x2=\"1.3\" y2=\"-6.1445\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -2.5445) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -6.1445) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-6.7665\" x2=\"1.3\" y2=\"-10.2665\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -6.7665) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -10.2665) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // The walls' elements as the saved project holds them.
@@ -535,7 +536,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7805, 0.0450)"), std::string::npos) << "3 m west of W4's core";
   EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
   EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
-  EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W4-Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/drawing-W4_-_Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
             std::string::npos);
   // The upper floor: the slab made "F-220" along the joists' direction (east-west),
   // the inner wall placed with a line as "IW-95" with the wall's door, both framed;
@@ -553,7 +554,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
-  EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W6.svg").find(">W6 IW-95 Upper floor "), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/drawing-W6.svg").find(">W6 IW-95 Upper floor "), std::string::npos);
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows, sills
   // of the windows, full studs at 0.6 stepped from the studs beside the openings
@@ -673,7 +674,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
   // ... and W5's drawing follows: the stud in its cut list, its plank count 20.
-  const std::string innerDrawing = apptest::ReadFile(options.outDir + "/elevation-W5.svg");
+  const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
   for (const char* text : {">P-009 C24-45x95 45x95 2800 1 pcs<", ">Planks: 20<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 

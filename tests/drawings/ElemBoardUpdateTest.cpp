@@ -12,10 +12,11 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/SawCut.hpp"
 #include "Boards/Install.hpp"
+#include "Drawings/Install.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemBoardUpdate.hpp"
-#include "Elements/ElemElevation.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ElemElevation.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -31,6 +32,7 @@ namespace {
 struct ElemBoardUpdate : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     Test().LoadLibrary(SP_BOARD_PART);
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     InstallBoards(Settings().Services());
@@ -49,7 +51,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
       settings.story = story;
       settings.drawingContext = true;
       CFramePlankMap map;
-      CFrameProjEnv env;
+      CFrameProjEnv env(GetOpEnvX().Context());
       env.printOrder.CollectStory(story);
       ASSERT_TRUE(UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"), map));
       element.Save();

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Drawings/Install.hpp"
 #include "ElemFixture.hpp"
-#include "Elements/ElemDrawChildren.hpp"
-#include "Elements/ElemElevation.hpp"
+#include "Drawings/ElemDrawChildren.hpp"
+#include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -59,7 +60,6 @@ constexpr const char* kTypes = R"(<sparvik><elem>
     <text content="kept too" script="plain"/>
     <text content="not found" script="nosuchscript"/>
     <text content="-" script="latin"/>
-    <other/>
   </group></projections></elemtype>
 <elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group>
@@ -83,6 +83,7 @@ constexpr double kDrawingLevel = 20;
 struct ElemDrawChildren : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/ElementStamp.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
@@ -260,7 +261,7 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
               settings.story = drawingStory;
               settings.drawingContext = true;
               CFramePlankMap map;
-              CFrameProjEnv env;
+              CFrameProjEnv env(GetOpEnvX().Context());
               env.printOrder.CollectStory(drawingStory);
               changed = UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"), map);
             }),
@@ -402,7 +403,7 @@ TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPla
                 settings.drawingContext = true;
                 settings.tbpr[133] = restore ? 1 : 0;
                 CFramePlankMap map;
-                CFrameProjEnv env;
+                CFrameProjEnv env(GetOpEnvX().Context());
                 env.printOrder.CollectStory(drawingStory);
                 changed = UpdateElemElevation(*element.GetMasterElem(), &env, settings,
                                               element.typeDef.node.GetChildByName("projections"), map);
@@ -410,10 +411,13 @@ TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPla
               NoError);
     return changed;
   };
-  // Restoring placements: the stamp stays where the user put it, untouched.
-  EXPECT_FALSE(refresh(true));
+  // Restoring placements: the stamp stays where the user put it, untouched; the
+  // children after it in its column follow it once, then nothing changes.
+  refresh(true);
   EXPECT_EQ(Items(frame, kRelFrameStamp).at(0).guid, stamp);
   EXPECT_NEAR(Record(stamp).object.pos.x, anchored.x + 1, 1e-9);
+  EXPECT_NEAR(Record(stamp).object.pos.y, anchored.y + 0.5, 1e-9);
+  EXPECT_FALSE(refresh(true));
   // Otherwise it goes back to its anchor.
   EXPECT_TRUE(refresh(false));
   const API_Guid now = Items(frame, kRelFrameStamp).at(0).guid;
@@ -439,12 +443,12 @@ TEST_F(ElemDrawChildren, APlankTheMapHoldsElsewhereIsLeftOutUnlessRestricted) {
                 kl::GuidSet layerGuids{master.GetGuid()};
                 CFramePlankMap map;
                 for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
-                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+                  map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
                 CFrameProjSettings settings;
                 settings.story = drawingStory;
                 settings.drawingContext = true;
                 settings.tbpr[134] = restrict ? 1 : 0;
-                CFrameProjEnv env;
+                CFrameProjEnv env(GetOpEnvX().Context());
                 env.printOrder.CollectStory(drawingStory);
                 UpdateElemElevation(master, &env, settings, twoViews, map);
                 element.Save();
@@ -473,11 +477,12 @@ TEST_F(ElemDrawChildren, ATextScriptRunsOnTheGroupItNamesTheLastOneOrTheElement)
   EXPECT_EQ(copies.size(), 2 * studsAt.size());
   EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const CFrameRelation& r) { return r.flag1 == 2; }),
             std::ptrdiff_t(studsAt.size()));
-  // The sub frame: a print frame of its own size, the first of its kind.
+  // The sub frame: a print frame stretched over the layout, the first of its kind.
   const std::vector<CFrameRelation> frames = Items(frame, kRelFrameSubFrame);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].flag1, 1);
-  EXPECT_DOUBLE_EQ(Record(frames[0].guid).object.xRatio, 1.5);
+  EXPECT_NEAR(Record(frames[0].guid).object.xRatio, Record(frame).object.xRatio - 2 * kDrawingMargin, 1e-9);
+  EXPECT_NEAR(Record(frames[0].guid).object.pos.x, Record(frame).object.pos.x + kDrawingMargin, 1e-9);
 }
 
 TEST_F(ElemDrawChildren, AnUnknownTypeIsLoggedAndDrawnAsFrontAMissingOneFails) {
@@ -536,7 +541,7 @@ TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
 // --- texts, anchors and ids ---------------------------------------------------------------
 
 TEST(ElemDrawTexts, AnAnchorIsTheAttributeLessOneAndFiveWithoutIt) {
-  CFrameLayoutHandler run;
+  CFrameElemDrawing run;
   CFrameProjSettings settings;
   run.settings = &settings;
   const struct {

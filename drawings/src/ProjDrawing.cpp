@@ -1,5 +1,5 @@
-// The drawing machinery of an element's elevation (Elements/ProjDrawing.hpp).
-#include "Elements/ProjDrawing.hpp"
+// The drawing machinery of an element's elevation (Drawings/ProjDrawing.hpp).
+#include "Drawings/ProjDrawing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,8 @@
 #include "ElemTypes/ElemTypes.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Elements/Elem.hpp"
-#include "Elements/ElemDrawChildren.hpp"
+#include "Drawings/ElemDrawChildren.hpp"
+#include "Drawings/ProjGroupScript.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -23,11 +24,13 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankProjection.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/ProjectionCopy.hpp"
+#include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -110,15 +113,10 @@ void PlaceNewCopy(CFrameElemBase& copy, CFrameRelationSet& masterRelations, cons
 
 }  // namespace
 
-bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation& relation) {
-  if (relation.type < kRelDrawingItemFirst || relation.type > kRelDrawingItemLast) return false;
-  items.push_back(CFrameProjItem{relation, false});
-  return true;
-}
 
 // --- the print order ------------------------------------------------------------------
 
-void CFramePrintOrder::CollectStory(Int16 story) {
+void CFrameDrawingRow::CollectStory(Int16 story) {
   story_ = story;
   occupied_.clear();
   haveOthers_ = false;
@@ -138,14 +136,14 @@ void CFramePrintOrder::CollectStory(Int16 story) {
   }
 }
 
-bool CFramePrintOrder::PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const {
+bool CFrameDrawingRow::PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const {
   auto it = boxes_.find(layer);
   if (it == boxes_.end()) return false;
   box = it->second;
   return true;
 }
 
-void CFramePrintOrder::FindFreePlace(double, double height, double& x, double& y) const {
+void CFrameDrawingRow::FindFreePlace(double, double height, double& x, double& y) const {
   const KlgeoBox* rightmost = nullptr;
   for (const KlgeoBox& box : occupied_)
     if (rightmost == nullptr || box.xMax > rightmost->xMax) rightmost = &box;
@@ -162,7 +160,7 @@ void CFramePrintOrder::FindFreePlace(double, double height, double& x, double& y
   y = haveOthers_ ? std::min(0.0, othersLowest_ - 2 * kDrawingGap - height) : 0.0;
 }
 
-void CFramePrintOrder::Record(const API_Guid& layer, const KlgeoBox& box) { boxes_[layer] = box; }
+void CFrameDrawingRow::Record(const API_Guid& layer, const KlgeoBox& box) { boxes_[layer] = box; }
 
 // --- projection groups ----------------------------------------------------------------
 
@@ -179,6 +177,7 @@ FrameVec TurnAbout(const FrameVec& v, const FrameVec& n, double angle) {
 void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& groupNode, const FrameVec& r,
                            const FrameVec& u, const FrameVec& n, double turn, int projectionId, std::size_t items) {
   node = groupNode;
+  this->master = &master;
   number = projectionId;
   viewKind = kindOfView;
   rotation = turn;
@@ -187,6 +186,7 @@ void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& gr
   const char* extra = node.IsEmpty() ? nullptr : node.GetAttr("extrawidth");
   extraWidth = extra != nullptr ? std::atof(extra) : 0;
   planks.reserve(items);
+  if (!node.IsEmpty() && node.GetAttr("zoom") != nullptr) zoom = ZoomOf(node);
 
   const FrameVec right = TurnAbout(r, n, turn), up = TurnAbout(u, n, turn);
   // The view looks against N with R across and U up. Of the ways of handing the
@@ -246,9 +246,67 @@ void CFrameProjGroup::CreateDimLines() {
   dimLinesCreated = true;
 }
 
-void CFrameProjGroup::ApplyProjSettings() {
-  projPlankSettings = node.IsEmpty() ? XMLItem{} : node.GetChildByName("projplanksettings");
-  projSettingsApplied = true;
+double CFrameProjGroup::ZoomOf(const XMLItem& viewNode) {
+  const char* text = viewNode.IsEmpty() ? nullptr : viewNode.GetAttr("zoom");
+  if (text == nullptr) return 1.0;
+  const double value = std::strtod(text, nullptr);
+  return std::isfinite(value) && value >= 0.001 ? value : 1.0;
+}
+
+namespace {
+
+// Applies the settings node's children to the copy; true when its record or
+// parameters changed. Every byte of the record the node changed is marked, so a
+// reused copy saves what changed and an unchanged one writes nothing.
+bool ApplyCopySettings(CFrameElemBase& copy, const XMLItem& settingsNode) {
+  static const char* const kSkipped[] = {"luasettings", "framelines", nullptr};
+  kl::CAcadXmlToElem compare;
+  compare.Init(&copy.Elem(), &copy.GetParams());
+  compare.SetCompareMode(true);
+  compare.ParseChildren(settingsNode, false, kSkipped);
+  if (compare.Finish() == 0) return false;
+  const HostElementRecord before = copy.Elem();
+  kl::CAcadXmlToElem converter;
+  converter.Init(&copy.Elem(), &copy.GetParams());
+  converter.ParseChildren(settingsNode, false, kSkipped);
+  converter.Finish();
+  const unsigned char* was = before.bytes;
+  const unsigned char* now = copy.Elem().bytes;
+  for (std::size_t i = 0; i < sizeof before.bytes; ++i)
+    if (was[i] != now[i]) copy.Mask().bytes[i] = 0xFF;
+  return true;
+}
+
+}  // namespace
+
+bool CFrameProjGroup::ApplyProjSettings(const CFrameCmdContext& ctx) {
+  if (node.IsEmpty()) return false;
+  bool changed = false;
+  XMLItem child;
+  for (XMLItemIter it(node); it.Get(child); it.Next()) {
+    const char* name = child.GetName();
+    if (name == nullptr || std::strcmp(name, "projplanksettings") != 0) continue;
+    const char* type = child.GetAttr("type");
+    if (type == nullptr) continue;
+    const char* objtype = child.GetAttr("objtype");
+    const UInt32 kinds = objtype != nullptr ? UInt32(std::atoi(objtype)) : ~UInt32(0);
+    const auto matches = [&](CFrameElem* layer) {
+      const std::string layerType = layer != nullptr ? LayerTypeOf(*layer) : std::string();
+      return WildcardMatch(type, layerType.c_str());
+    };
+    for (CFrameProjPlank& plank : planks) {
+      const auto* master = dynamic_cast<const CFrameElemBase*>(plank.handler);
+      if (plank.copy == nullptr || master == nullptr || (plank.flags & kProjPlankKeepSettings) != 0) continue;
+      if ((master->kindMask & kinds) == 0 || !matches(plank.layer)) continue;
+      changed = ApplyCopySettings(*plank.copy, child) || changed;
+    }
+    if ((kElemKindBoard & kinds) != 0)
+      for (CBoardCopy& board : boardCopies)
+        if (board.copy != nullptr && matches(board.layer)) changed = ApplyCopySettings(*board.copy, child) || changed;
+  }
+  const XMLItem script = node.GetChildByName("projplankscript");
+  if (!script.IsEmpty()) changed = RunProjPlankScript(ctx, *this, script) || changed;
+  return changed;
 }
 
 Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
@@ -257,16 +315,15 @@ Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
   return kl::kEvalSymFound;
 }
 
-void CFrameProjGroup::SetPos(double x, double y, bool askManual) {
-  if (askManual && IsManual()) return;
+void CFrameProjGroup::SetPos(double x, double y, double, double, bool honourManual) {
+  if (honourManual && IsManual()) return;
   posX = x;
-  posY = y;
+  posY = y - (box.yMax - box.yMin);
 }
 
 void CFrameProjGroup::GetPos(double& x, double& y) const {
   x = posX;
-  y = posY;
-  if ((flags & kProjGroupLeftExtent) != 0) x += box.xMin;
+  y = posY + (box.yMax - box.yMin);
 }
 
 void CFrameProjGroup::GetSize(double& width, double& height) const {
@@ -280,14 +337,14 @@ bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFramePr
 
 void CFrameProjGroup::AlignToNearestLine(double) {}
 
-bool CFrameProjGroup::FindPlankRef(const CFramePlankMap& map) {
+bool CFrameProjGroup::FindPlankRef(const CFrameCmdContext& ctx, const CFramePlankMap& map) {
   for (const CFrameProjPlank& record : planks) {
     auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
     if (plank == nullptr || IsNullGuid(plank->Guid())) continue;
     const auto entry = map.Entries().find(plank->Guid());
     if (entry == map.Entries().end()) continue;
     for (const API_Guid& related : entry->second.related) {
-      CFrameElemBase* copy = GetElemX(related, kElemKindPlank);
+      CFrameElemBase* copy = ctx.GetElem(related, kElemKindPlank);
       if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
       const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
       if (drawn == nullptr || drawn->flag1 != UInt8(number)) continue;
@@ -311,14 +368,16 @@ bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFr
   CopyIndex copyOf;
   for (std::size_t i = 0; i < env.items.size(); ++i) {
     if (env.items[i].relation.type != kRelFrameProjItem || env.items[i].relation.flag1 != UInt8(number)) continue;
-    CFrameElemBase* copy = GetElemX(env.items[i].relation.guid, kElemKindPlank);
+    CFrameElemBase* copy = env.ctx.GetElem(env.items[i].relation.guid, kElemKindPlank);
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
     const API_Guid master = MasterOf(*copy);
     if (!IsNullGuid(master)) copyOf.emplace(master, i);
   }
   bool changed = false;
-  for (const CFrameProjPlank& plank : planks)
+  for (CFrameProjPlank& plank : planks) {
+    plank.copy = nullptr;
     changed = CreateProjCopy(plank, layer, env, map, copyOf, story, hostLayer) || changed;
+  }
   // The boards the layer owns, as its planks.
   if (CreateBoardProjElems(layer, env, story, hostLayer, posX - box.xMin, posY - box.yMin)) changed = true;
   (void)frame;
@@ -330,17 +389,18 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   // One copy per board, reused while it is there: the boards the layer owns, as its
   // planks, then those of the layers "boardpanels" names (the sheathing seen in the
   // core's elevation), each board once.
+  boardCopies.clear();
   std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
   for (std::size_t i = 0; i < env.items.size(); ++i) {
     if (env.items[i].relation.type != kRelFrameProjItem || env.items[i].relation.flag1 != UInt8(number)) continue;
-    CFrameElemBase* copy = GetElemX(env.items[i].relation.guid, kElemKindBoard);
+    CFrameElemBase* copy = env.ctx.GetElem(env.items[i].relation.guid, kElemKindBoard);
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
     const API_Guid master = MasterOf(*copy);
     if (!IsNullGuid(master)) copyOf.emplace(master, i);
   }
   std::vector<std::pair<CFrameBoardPanel*, CFrameElem*>> shown;
   kl::GuidSet taken;
-  for (CFrameBoardPanel* board : CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations()))
+  for (CFrameBoardPanel* board : CollectLayerBoards(env.ctx, layer.GetGuid(), layer.Relations()))
     if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
       shown.emplace_back(board, &layer);
   // The named layers' boards, layer by layer in the order named, each layer's in
@@ -353,7 +413,7 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     at->second.insert(panel.guid);
   }
   for (auto& [other, wanted] : named)
-    for (CFrameBoardPanel* board : CollectLayerBoards(GetOpEnvX().Context(), other->GetGuid(), other->Relations()))
+    for (CFrameBoardPanel* board : CollectLayerBoards(env.ctx, other->GetGuid(), other->Relations()))
       if (wanted.count(board->Guid()) != 0 && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
         shown.emplace_back(board, other);
   bool changed = false;
@@ -364,13 +424,15 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     if (found != copyOf.end()) {
       CFrameProjItem& item = env.items[found->second];
       item.keep = true;
-      if (MoveCopyTo(*GetElemX(item.relation.guid, kElemKindBoard), wanted)) changed = true;
+      CFrameElemBase& copy = *env.ctx.GetElem(item.relation.guid, kElemKindBoard);
+      boardCopies.push_back(CBoardCopy{board, &copy, owner});
+      if (MoveCopyTo(copy, wanted)) changed = true;
       continue;
     }
     ProjViewRecord view;
     view.kind = kBoardProjCode;
     view.camera = camera;
-    CFrameBoardPanel& copy = MakeBoardProjectionCopy(GetOpEnvX().Context(), *board, view, story, true);
+    CFrameBoardPanel& copy = MakeBoardProjectionCopy(env.ctx, *board, view, story, true);
     // The copy's settings by the group's view kind: the data file's, then the board
     // layer's type's.
     const XMLItem& defining = owner->layerDef.DefiningNode();
@@ -382,12 +444,13 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     if (owner != &layer && o.Dot(axisN) < depthMid)
       TakeElemField(copy, copy.Elem().object.drwIndex, kOrderBehindFraming);
     PlaceNewCopy(copy, board->GetRelations(), wanted, hostLayer, layer, env, number);
+    boardCopies.push_back(CBoardCopy{board, &copy, owner});
     changed = true;
   }
   return changed;
 }
 
-bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& layer, CFrameProjEnv& env,
+bool CFrameProjGroup::CreateProjCopy(CFrameProjPlank& record, CFrameElem& layer, CFrameProjEnv& env,
                                      CFramePlankMap& map, const CopyIndex& copies, Int16 story, Int32 hostLayer) {
   auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
   if (plank == nullptr || plank->DeleteState() != kDeleteNone || IsNullGuid(plank->Guid())) return false;
@@ -399,10 +462,11 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
   auto found = copies.find(plank->Guid());
   if (found != copies.end()) {
     CFrameProjItem& item = env.items[found->second];
-    auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetElemX(item.relation.guid, kElemKindPlank));
+    auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(env.ctx.GetElem(item.relation.guid, kElemKindPlank));
     if (copy != nullptr) {
       item.keep = true;
       map.Keep(plank->Guid());
+      record.copy = copy;
       return MoveCopyTo(*copy, wanted);
     }
   }
@@ -425,14 +489,16 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
                        viewKind == 2 ? NewElemKind::ProjectionTop : NewElemKind::ProjectionSide, converter);
     converter.Finish();
   }
-  PlaceNewCopy(dynamic_cast<CFrameElemBase&>(made), plank->GetRelations(), wanted, hostLayer, layer, env, number);
+  record.copy = &dynamic_cast<CFrameElemBase&>(made);
+  PlaceNewCopy(*record.copy, plank->GetRelations(), wanted, hostLayer, layer, env, number);
   return true;
 }
 
 // --- the layout -----------------------------------------------------------------------
 
-bool CFrameLayoutHandler::ParseLayout(CFrameElem& layer, const XMLItem& definition, CFrameProjSettings* runSettings,
-                                      CFrameProjEnv* runEnv, CFramePlankMap* runMap) {
+bool CFrameElemDrawing::ParseLayout(CFrameCmdContext& context, CFrameElem& layer, const XMLItem& definition,
+                                      CFrameProjSettings* runSettings, CFrameProjEnv* runEnv, CFramePlankMap* runMap) {
+  ctx = &context;
   groups.clear();
   cutLists.clear();
   projObjs.clear();
@@ -458,74 +524,44 @@ bool CFrameLayoutHandler::ParseLayout(CFrameElem& layer, const XMLItem& definiti
   }
   const XMLItem group = definition.GetChildByName("group");
   if (group.IsEmpty()) XMLException::Throw(definition, "Path %s is missing.", "group");
-  for (Int32 i = 0; i < group.GetChildCount(); ++i) CreateDrawingChild(group.GetChild(i), *this);
+  layoutNodes.clear();
+  CFrameLayoutHandler::SFactory factory;
+  factory.nodes = &layoutNodes;
+  factory.item = [this](const XMLItem& node) { return CreateDrawingChild(node, *this); };
+  root = &CFrameLayoutHandler::ParseLayout(group, factory);
   return !groups.empty();
 }
 
-namespace {
-
-// The children in the row under the groups, in the order they are placed.
-template <class F>
-void ForEachUnder(CFrameLayoutHandler& layout, F&& f) {
-  for (auto* list : {&layout.cutLists, &layout.projObjs, &layout.stamps, &layout.texts, &layout.subFrames})
-    for (auto& child : *list) f(*child);
-}
-
-}  // namespace
-
-void CFrameLayoutHandler::Size() {
-  double at = 0;
+void CFrameElemDrawing::Size() {
   width = height = 0;
-  for (auto& group : groups) {
-    double w = 0, h = 0;
-    group->GetSize(w, h);
-    group->SetPos(x + at, y, true);
-    at += w + (group == groups.back() ? 0 : kDrawingMargin);
-    height = std::max(height, h);
-  }
-  width = at;
-  // The row under the groups: the groups move up by its height and a margin.
-  double under = 0, row = 0;
-  ForEachUnder(*this, [&](IFrameProjElemChild& child) {
-    double w = 0, h = 0;
-    child.GetSize(w, h);
-    child.SetPos(x + row, y, true);
-    row += w + kDrawingMargin;
-    under = std::max(under, h);
-  });
-  if (row > 0) {
-    width = std::max(width, row - kDrawingMargin);
-    for (auto& group : groups) group->SetPos(group->posX, group->posY + under + kDrawingMargin, true);
-    height += under + kDrawingMargin;
-  }
+  if (root != nullptr) root->GetSize(width, height);
 }
 
-void CFrameLayoutHandler::SetPos(double nx, double ny) {
-  for (auto& group : groups) group->SetPos(group->posX + nx - x, group->posY + ny - y, true);
-  ForEachUnder(*this, [&](IFrameProjElemChild& child) {
-    double cx = 0, cy = 0;
-    child.GetPos(cx, cy);
-    child.SetPos(cx + nx - x, cy + ny - y, true);
-  });
+void CFrameElemDrawing::SetPos(double nx, double ny) {
   x = nx;
   y = ny;
+  if (root != nullptr) root->SetPos(nx, ny + height, width, height, true);
 }
 
-CFrameProjGroup* CFrameLayoutHandler::FindGroup(const std::string& groupId) {
+void CFrameElemDrawing::ManualCorner(double& cx, double& cy) const {
+  cx = cy = 0;
+  if (root == nullptr) return;
+  root->GetPos(cx, cy);
+  cy -= height;
+}
+
+CFrameProjGroup* CFrameElemDrawing::FindGroup(const std::string& groupId) {
   for (auto& group : groups)
     if (group->id == groupId) return group.get();
   return nullptr;
 }
 
-bool CFrameLayoutHandler::IsManual() const {
-  for (const auto& group : groups)
-    if (!group->IsManual()) return false;
-  return !groups.empty();
-}
+bool CFrameElemDrawing::IsManual() const { return root != nullptr && root->IsManual(); }
 
 // --- the frame ------------------------------------------------------------------------
 
-API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height) {
+API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height,
+                     const std::string& id) {
   const Int32 part = CheckLibPartLoadedX(GS::Guid::Parse(kPrintFramePart));
   HostElementRecord e = kl::NewObjectFromDefaults(part);
   e.header.floorInd = settings.story;
@@ -543,6 +579,8 @@ API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, dou
   p.SetNum("B", height);
   p.SetNum("iFrameKind", kPrintFrameKind);
   p.SetStr("iFrameName", kPrintFrameName);
+  if (p.FindParam("name") != nullptr) p.SetStr("name", kPrintFrameName);
+  if (!id.empty()) p.SetIdText(id.c_str());
   frame.SaveElem(true, false);
   return frame.Guid();
 }
@@ -552,6 +590,19 @@ bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story) {
   if (IsNullGuid(frame) || kl::GetElemByGuid(0, frame, record) != NoError) return false;
   box = FrameBoxOf(record);
   if (story != nullptr) *story = record.header.floorInd;
+  return true;
+}
+
+bool SetFrameId(const API_Guid& frame, const std::string& id) {
+  HostElementRecord record{};
+  if (id.empty() || kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  std::string now;
+  kl::GetElemInfoString(record.header, now);
+  if (now == id) return false;
+  CFramePrintFrameObject object;
+  object.OpenElem(&record);
+  object.GetParams().SetIdText(id.c_str());
+  object.SaveElem(true, false);
   return true;
 }
 
@@ -573,7 +624,8 @@ bool SetFrameBox(const API_Guid& frame, const KlgeoBox& box) {
   return true;
 }
 
-bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>& items, const API_Guid& layer, const API_Guid& frame) {
+bool DeleteUnflaggedProjItems(const CFrameCmdContext& ctx, std::vector<CFrameProjItem>& items, const API_Guid& layer,
+                              const API_Guid& frame) {
   bool deleted = false;
   std::vector<CFrameProjItem> kept;
   for (const CFrameProjItem& item : items) {
@@ -592,7 +644,7 @@ bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>& items, const API_Guid
       ours = ours || (relation.type == kRelInDrawing && relation.guid == layer) ||
              (!IsNullGuid(frame) && relation.guid == frame);
     if (!ours || relations.error != NoError) continue;
-    GetOpEnvX().DeleteElem(item.relation.guid);
+    ctx.Scope().DeleteElem(item.relation.guid);
     deleted = true;
   }
   items = std::move(kept);

@@ -1,5 +1,5 @@
-// A dimension line of an element drawing (Elements/DimElem.hpp).
-#include "Elements/DimElem.hpp"
+// A dimension line of an element drawing (Drawings/DimElem.hpp).
+#include "Drawings/DimElem.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -21,15 +21,11 @@
 #include <vector>
 
 #include "Elements/ElemLua.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElemParent;
 
-// Relation codes of the drawing's children (from the frame).
-constexpr Int32 kRelFrameStamp = 3009;
-constexpr Int32 kRelFrameText = 3011;
-constexpr Int32 kRelFrameSubFrame = 3012;
 
 // Free projection ids.
 constexpr int kFreeProjIdFirst = 200;
@@ -50,16 +46,19 @@ bool ProjViewVectors(const char* type, const FrameVec& x, const FrameVec& y, con
 // its "iProjAsElem" is set; otherwise the node's "rotate" (degrees, 0 when absent).
 double ProjRotation(CFrameElem& master, const FrameVec& n, const XMLItem& node);
 
+// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
+std::string LayerTypeOf(CFrameElem& layer);
+
 // What a child node of "group" makes: "cutlist", "elemstamp", "projection",
 // "text" or "frame" (any other name: nothing, null). The child joins the run's
 // lists; the pointer is the run's.
-IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameLayoutHandler& run);
+IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameElemDrawing& run);
 // A projection group of the element from a "projection" node (its "type"
 // required: XMLException otherwise). Throws kl::CAcadException "GetMasterElemX()
 // - no element, type id=%s" when the run has no master layer.
-CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& node);
+CFrameProjGroup& CreateElemProjection(CFrameElemDrawing& run, const XMLItem& node);
 // A text child from a "text" node.
-IFrameProjElemChild& CreateDrawingText(CFrameLayoutHandler& run, const XMLItem& node);
+IFrameProjElemChild& CreateDrawingText(CFrameElemDrawing& run, const XMLItem& node);
 // The group the node's "projanchor_id" names: the first whose node's "id" equals
 // it, else the last group; null without the attribute or without groups.
 CFrameProjGroup* FindProjAnchorGroup(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups,
@@ -72,11 +71,13 @@ int FindFreeProjId(const FreeProjList& projections);
 // and the drawing's object it found under its relation code and index.
 class CFrameProjPlaced : public IFrameProjElemChild {
  public:
-  void SetPos(double x, double y, bool askManual) override;
+  // The top-left (x, y) puts the box's lower left at (x, y - height); a manual child
+  // keeps its place with honourManual.
+  void SetPos(double x, double y, double w, double h, bool honourManual) override;
   bool IsManual() const override { return manual != 0; }
   void GetPos(double& x, double& y) const override;
   void GetSize(double& w, double& h) const override;
-  const XMLItem& GetLayoutNode() const override { return node; }
+  XMLItem GetLayoutNode() const override { return node; }
   // With stored placements: the drawing's object of this child's code and index
   // gives its place (its position as stored), and the child counts as placed by
   // hand. Throws std::runtime_error "ProjGetEnvX" without a projection context.
@@ -133,8 +134,8 @@ class CFrameProjObj : public CFrameProjPlaced {
   // loaded), on the reference layer's story (the settings' story and host layer),
   // parameters from settings/misc/projections/projbase of the element data, then
   // the node's; stamp tags replaced in its texts (parent given). Its size is A × B.
-  void Init(CFrameElemParent* parent, const CFrameProjSettings& settings, const XMLItem& objNode,
-            const char* libName = nullptr);
+  void Init(const CFrameCmdContext& ctx, CFrameElemParent* parent, const CFrameProjSettings& settings,
+            const XMLItem& objNode, const char* libName = nullptr);
   bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
 
   HostElementRecord record{};
@@ -151,20 +152,16 @@ class CFrameElemStamp : public CFrameProjObj {
   CFrameElemStamp() : CFrameProjObj(kRelFrameStamp, 0, 0) {}
 };
 
+// A frame drawn over its layout: it takes no room and is stretched over the
+// layout's box (flags 3). The room SetPos gives it becomes its size, its "A" and
+// "B" too, even when it is manual; only a manual frame's position is kept.
 class CFrameSubFrame : public CFrameProjObj {
  public:
   explicit CFrameSubFrame(int index) : CFrameProjObj(kRelFrameSubFrame, index, 1) {
     kind = kProjChildSubFrame;
+    flags = kProjChildNoRoom | kProjChildStretch;
     extra[1] = 1;
   }
+  void SetPos(double x, double y, double w, double h, bool honourManual) override;
 };
 
-// The script host of a projection group's scripts: the group's element.
-class CFrameProjGroupScript : public CFrameElemParentLua {
- public:
-  CFrameProjGroupScript(CFrameProjGroup& group, CFrameElemParent* parent, ScriptLibraries libraries);
-  CFrameProjGroup& Group() { return group_; }
-
- private:
-  CFrameProjGroup& group_;
-};

@@ -5,19 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "ACAPI/HostCalls.hpp"
+#include "Core/PaletteSet.hpp"
+#include "Core/Services.hpp"
+#include "Drawings/Install.hpp"
+#include "Drawings/PickPosition.hpp"
+#include "Drawings/ProjGroupScript.hpp"
 #include "ElemFixture.hpp"
-#include "Elements/ElemElevation.hpp"
+#include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "KlHost/AcadException.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -27,6 +37,7 @@
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpSystem/Folders.hpp"
+#include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -48,6 +59,7 @@ constexpr double kDrawingLevel = 20;
 struct ElemElevation : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
+    InstallDrawings();
     if (loadFramePart) Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     WriteCatalogue(kTypes);
@@ -99,8 +111,9 @@ struct ElemElevation : elemtest::ElemFixture {
       }
     return box;
   }
-  // Runs the elevation update on the opened element's master, as the driver does.
-  bool UpdateDirect(const API_Guid& layer, CFrameProjEnv* env, const XMLItem* node = nullptr,
+  // Runs the elevation update on the opened element's master, as the driver does;
+  // with `wanted` in a projection context that wants those free projections.
+  bool UpdateDirect(const API_Guid& layer, const std::set<int>* wanted, const XMLItem* node = nullptr,
                     const std::function<void(CFrameElem&)>& prepare = {}) {
     bool changed = false;
     const GSErrCode err = Command([&] {
@@ -113,9 +126,14 @@ struct ElemElevation : elemtest::ElemFixture {
       settings.story = drawingStory;
       settings.drawingContext = true;
       CFramePlankMap map;
-      if (env != nullptr) env->printOrder.CollectStory(drawingStory);
+      std::unique_ptr<CFrameProjEnv> env;
+      if (wanted != nullptr) {
+        env = std::make_unique<CFrameProjEnv>(GetOpEnvX().Context());
+        env->wantedFreeProjections = *wanted;
+        env->printOrder.CollectStory(drawingStory);
+      }
       const XMLItem projections = node != nullptr ? *node : element.typeDef.node.GetChildByName("projections");
-      changed = UpdateElemElevation(master, env, settings, projections, map);
+      changed = UpdateElemElevation(master, env.get(), settings, projections, map);
       if (changed) element.Save();
     });
     if (err != NoError) throw std::runtime_error(LogText());
@@ -173,7 +191,7 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
   const UInt64 stamps = Test().Host().Db().StampCounter();
-  CFrameProjEnv env;
+  const std::set<int> env;
   EXPECT_FALSE(UpdateDirect(layers[0], &env));
   EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
   // The palette's "Update" keeps them too.
@@ -195,7 +213,7 @@ TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
   WriteCatalogue(kTypesWithoutDrawing);
-  CFrameProjEnv env;
+  const std::set<int> env;
   const XMLItem none;
   EXPECT_TRUE(UpdateDirect(layers[0], &env, &none));
   for (const API_Guid& copy : items) EXPECT_FALSE(Alive(copy));
@@ -270,8 +288,7 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
 TEST_F(ElemElevation, FreeProjectionsNotWantedLeaveTheMastersList) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  CFrameProjEnv env;
-  env.wantedFreeProjections = {2};
+  const std::set<int> env = {2};
   std::vector<Int32> left;
   UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
     for (const Int32 number : {1, 2, 3}) {
@@ -307,7 +324,7 @@ TEST_F(ElemElevation, FailuresNameWhatIsMissing) {
   };
   // Without a projection context (a programming error of the caller).
   EXPECT_NE(message([&] { UpdateDirect(drawn[0], nullptr); }).find("ProjGetEnvX"), std::string::npos);
-  CFrameProjEnv env;
+  const std::set<int> env;
   // A definition without its "group".
   std::string text;
   ASSERT_EQ(Regenerate(noGroup[0]), kFrameError);
@@ -339,7 +356,7 @@ TEST_F(ElemElevationWithoutFramePart, AMissingPrintFramePartFailsTheCommandWithS
 // A stamp that records where it is put.
 struct RecordingStamp : IFrameProjElemChild {
   explicit RecordingStamp(XMLItem n) : node(std::move(n)) {}
-  void SetPos(double nx, double ny, bool) override {
+  void SetPos(double nx, double ny, double, double, bool) override {
     x = nx;
     y = ny;
   }
@@ -349,7 +366,7 @@ struct RecordingStamp : IFrameProjElemChild {
     oy = y;
   }
   void GetSize(double& w, double& h) const override { w = h = 0; }
-  const XMLItem& GetLayoutNode() const override { return node; }
+  XMLItem GetLayoutNode() const override { return node; }
   bool CreateElem(const CFrameProjSettings&, API_Guid& made) override {
     made = API_Guid{};
     return false;
@@ -359,11 +376,11 @@ struct RecordingStamp : IFrameProjElemChild {
 };
 
 TEST(ElemElevationAnchors, AStampSitsAtItsAnchorOnTheGroupsBoxPlusItsOffsets) {
-  CFrameLayoutHandler layout;
+  CFrameElemDrawing layout;
   auto group = std::make_unique<CFrameProjGroup>();
   group->id = "front";
   group->box = KlgeoBox{5, 7, 9, 10};  // 4 x 3, placed at (1, 2)
-  group->SetPos(1, 2, false);
+  group->SetCorner(1, 2);
   layout.groups.push_back(std::move(group));
   const struct {
     const char* attrs;
@@ -452,8 +469,8 @@ TEST_F(ElemElevation, AViewTheUserMovedStaysWhereHePutItWhenTheDrawingKeepsPlace
                 CFramePlankMap map;
                 const kl::GuidSet layerSet{layers[0]};
                 for (CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
-                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerSet);
-                CFrameProjEnv env;
+                  map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerSet);
+                CFrameProjEnv env(GetOpEnvX().Context());
                 env.printOrder.CollectStory(drawingStory);
                 if (UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"),
                                         map))
@@ -491,3 +508,154 @@ TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
 }
 
 }  // namespace
+
+// A view's plank settings and script: a settings node applies to the kinds its
+// "objtype" names and the layers its "type" pattern matches, one without "type" is
+// skipped; the script finds the view's planks by number, reads their layer's type
+// and changes a copy; a refresh of the unchanged element then writes nothing.
+TEST_F(ElemElevation, AViewsPlankSettingsAndScriptChangeItsCopiesOnceAndARefreshWritesNothing) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="SETVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front">
+    <projplanksettings type="co*" objtype="1"><objparam name="iPenID">7</objparam></projplanksettings>
+    <projplanksettings type="c?re" objtype="4"><objparam name="iShowID">8</objparam></projplanksettings>
+    <projplanksettings type="boarding*"><objparam name="iShowID">9</objparam></projplanksettings>
+    <projplanksettings objtype="1"><objparam name="iShowID">10</objparam></projplanksettings>
+    <projplankscript><![CDATA[
+function DoProjSettings()
+  for i = 1, gnPlanks do
+    ac_objectopen("#" .. i)
+    local data = ac_objectget("#sp_elemdata")
+    if i == 2 and data.typetag == "core" then ac_objectset("iShowID", 3) end
+    ac_objectclose()
+  end
+end]]></projplankscript>
+  </projection></group></projections>
+</elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("SETVIEW");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  std::vector<std::array<double, 2>> shown;  // iPenID, iShowID of each copy
+  for (const API_Guid& item : Related(frame, kRelFrameProjItem))
+    ASSERT_EQ(Command([&] {
+                auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(item, kElemKindPlank));
+                ASSERT_NE(copy, nullptr);
+                std::array<double, 2> values{};
+                copy->GetParams().GetNum("iPenID", values[0]);
+                copy->GetParams().GetNum("iShowID", values[1]);
+                shown.push_back(values);
+              }),
+              NoError);
+  ASSERT_EQ(shown.size(), studsAt.size());
+  std::size_t filled = 0;
+  for (const auto& values : shown) {
+    EXPECT_EQ(values[0], 7) << "the core's planks";
+    EXPECT_NE(values[1], 8) << "boards only";
+    EXPECT_NE(values[1], 9) << "another layer's type";
+    EXPECT_NE(values[1], 10) << "a node without a type";
+    filled += values[1] == 3 ? 1 : 0;
+  }
+  EXPECT_EQ(filled, 1u) << "the script's plank 2";
+  EXPECT_EQ(LogText().find("ApplyProjSettings failed"), std::string::npos) << LogText();
+
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  const std::set<int> env;
+  EXPECT_FALSE(UpdateDirect(layers[0], &env));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+}
+
+// A failing view script is logged and the drawing is made all the same.
+TEST_F(ElemElevation, AFailingViewScriptIsLoggedAndTheDrawingIsMade) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="BADVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front">
+    <projplankscript>function DoProjSettings() error("no lintels here") end</projplankscript>
+  </projection></group></projections>
+</elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("BADVIEW");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  EXPECT_EQ(Related(frame, kRelFrameProjItem).size(), studsAt.size());
+  EXPECT_NE(LogText().find("CFrameProjGroup::ApplyProjSettings failed:\n"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("no lintels here"), std::string::npos) << LogText();
+}
+
+// "zoom": 1 when absent, not a finite number or below 0.001.
+TEST(ProjGroupZoom, AZoomBelowAThousandthOrNotFiniteIsOne) {
+  const std::pair<const char*, double> cases[] = {
+      {R"(<projection/>)", 1},           {R"(<projection zoom="0"/>)", 1},    {R"(<projection zoom="-2"/>)", 1},
+      {R"(<projection zoom="0.5"/>)", 0.5}, {R"(<projection zoom="nan"/>)", 1}, {R"(<projection zoom="inf"/>)", 1},
+      {R"(<projection zoom="0.0009"/>)", 1}};
+  for (const auto& [text, zoom] : cases) EXPECT_EQ(CFrameProjGroup::ZoomOf(XMLItem::Parse(text)), zoom) << text;
+}
+
+// The view script's plank numbers: 1 .. the view's plank count, "!" for the plank
+// itself; anything else (0, past the count, an overflowing number, no digits) is
+// left to the element host's own lookup.
+TEST_F(ElemElevation, AViewScriptsPlankNumbersStayWithinTheViewsPlanks) {
+  ASSERT_EQ(Command([&] {
+              CFrameProjGroup group;
+              group.planks.resize(2);
+              CFrameProjGroupScript host(GetOpEnvX().Context(), group, ScriptLibraries::Standard);
+              const std::tuple<const char*, int, bool> cases[] = {
+                  {"1", 1, false},  {"2", 2, false}, {"!1", 1, true}, {"3", 0, false},
+                  {"0", 0, false},  {"!", 0, true},  {"", 0, false},  {"18446744073709551617", 0, false},
+                  {"1x", 0, false}, {"-1", 0, false}};
+              for (const auto& [text, n, master] : cases) {
+                bool isMaster = false;
+                const CFrameProjPlank* plank = host.PlankByNumber(text, isMaster);
+                EXPECT_EQ(plank, n == 0 ? nullptr : &group.planks[std::size_t(n - 1)]) << text;
+                EXPECT_EQ(isMaster, master) << text;
+              }
+            }),
+            NoError);
+}
+
+// Placing a drawing child by a click: refused while another palette command runs,
+// nothing run when the user cancels, else the command at the click as one undo step
+// with the child's box drawn from the cursor; a command's failure is logged.
+TEST_F(ElemElevation, PickingADrawingsPositionRunsTheCommandOnceAtTheClick) {
+  struct SizedChild : RecordingStamp {
+    SizedChild() : RecordingStamp(XMLItem{}) {}
+    void GetSize(double& w, double& h) const override {
+      w = 3;
+      h = 2;
+    }
+  } child;
+  const CFrameServices& services = Settings().Services();
+  std::vector<std::pair<double, double>> ran;
+  // The command places a line at the click: a change the undo step keeps.
+  const auto command = [&](double x, double y) {
+    ran.emplace_back(x, y);
+    HostElementRecord line{};
+    line.header.typeID = HostElemType::Line;
+    if (HostElementGetDefaults(&line, nullptr) != NoError) return 1;
+    line.line.begC = API_Coord{x, y};
+    line.line.endC = API_Coord{x + 3, y};
+    return HostElementCreate(&line, nullptr) == NoError ? 0 : 1;
+  };
+  PaletteBusyCounter() = 1;
+  SpSystem::QueueClick(4, 5);
+  EXPECT_FALSE(PickProjPosition(services, child, command));
+  EXPECT_EQ(PaletteBusyCounter(), 1) << "the running command keeps its counter";
+  PaletteBusyCounter() = 0;
+  EXPECT_EQ(SpSystem::PendingClicks(), 1u) << "no input asked";
+
+  const std::size_t steps = Test().Host().UndoDepth();
+  ASSERT_TRUE(PickProjPosition(services, child, command));
+  ASSERT_EQ(ran, (std::vector<std::pair<double, double>>{{4, 5}}));
+  EXPECT_EQ(Test().Host().UndoDepth(), steps + 1);
+  EXPECT_EQ(SpSystem::InputLog().back().prompt, "Show position in the floor plan, Esc cancels.");
+  EXPECT_EQ(PaletteBusyCounter(), 0);
+
+  SpSystem::QueueInputCancel();
+  EXPECT_FALSE(PickProjPosition(services, child, command));
+  EXPECT_EQ(ran.size(), 1u) << "nothing run after Esc";
+
+  SpSystem::QueueClick(1, 1);
+  EXPECT_FALSE(PickProjPosition(services, child, [](double, double) { return kPickCommandCancelled; }));
+  SpSystem::QueueClick(1, 1);
+  EXPECT_FALSE(PickProjPosition(services, child, [](double, double) -> int { throw std::runtime_error("no room"); }));
+  EXPECT_NE(LogText().find("no room"), std::string::npos) << LogText();
+  EXPECT_EQ(PaletteBusyCounter(), 0);
+}

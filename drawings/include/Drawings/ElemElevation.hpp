@@ -1,6 +1,6 @@
 // The elevation drawing of an element layer: made or refreshed when the element is
 // regenerated with a drawing story, from the "projections" node of its type, over
-// the drawing machinery of Elements/ProjDrawing.hpp.
+// the drawing machinery of Drawings/ProjDrawing.hpp.
 //
 // Guarantees:
 //   - a layer's drawing is the frame its 4001 relation names only when that frame's
@@ -14,7 +14,7 @@
 #include <set>
 
 #include "Elements/GenerationServices.hpp"
-#include "Elements/ProjDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElem;
@@ -26,7 +26,7 @@ void ProjAnchorPoint(const KlgeoBox& box, int anchor, double& x, double& y);
 // point ("projanchor_anchor", default 1) plus "projanchor_xoff"/"projanchor_yoff";
 // false, stamp unchanged, when it names none, the group is not in the layout or the
 // stamp was placed by hand.
-bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp);
+bool AnchorStamp(CFrameElemDrawing& layout, IFrameProjElemChild& stamp);
 
 // Makes or refreshes the layer's elevation drawing; true when anything in it
 // changed. projections: the definition, or an empty node for the type's own. Throws

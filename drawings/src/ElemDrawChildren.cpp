@@ -1,5 +1,7 @@
-// The children of an element's drawing (Elements/ElemDrawChildren.hpp).
-#include "Elements/ElemDrawChildren.hpp"
+// The children of an element's drawing (Drawings/ElemDrawChildren.hpp).
+#include "Drawings/ElemDrawChildren.hpp"
+
+#include "Plank/CmdContext.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
+#include "Drawings/ProjGroupScript.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -78,20 +81,8 @@ bool MatchesAny(const char* patterns, const char* text) {
   return false;
 }
 
-// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
-// The composite's own entry names it first: one layer type may serve on both faces
-// (a gypsum type outside and inside), and the type it refers to says only one.
-std::string LayerTypeOf(CFrameElem& layer) {
-  if (!layer.layerDef.node.IsEmpty())
-    if (const char* own = layer.layerDef.GetAttr("type", false); own != nullptr && own[0] != '\0') return own;
-  XMLItem used;
-  layer.GetLayerKind(&used);
-  const char* type = used.IsEmpty() ? nullptr : used.GetAttr("type");
-  if (type != nullptr) return type;
-  return layer.Data().settings.layerType;
-}
 
-CFrameElem& MasterOf(CFrameLayoutHandler& run) {
+CFrameElem& MasterOf(CFrameElemDrawing& run) {
   if (run.parent != nullptr) return run.parent->GetMasterElemX();
   if (run.master == nullptr) kl::ThrowAcadException(APIERR_GENERAL, "GetMasterElemX() - no element, type id=%s", "");
   return *run.master;
@@ -100,7 +91,7 @@ CFrameElem& MasterOf(CFrameLayoutHandler& run) {
 // The plank map's answer for a plank under a projection id: 1 a copy of it stands
 // in that group (its copy's GUID out), 0 the map has no entry for the plank, −1 it
 // has one without a copy in that group.
-int FindKind(const CFrameLayoutHandler& run, const API_Guid& plank, int projectionId, API_Guid& copy) {
+int FindKind(const CFrameElemDrawing& run, const API_Guid& plank, int projectionId, API_Guid& copy) {
   if (run.map == nullptr) return 0;
   auto entry = run.map->Entries().find(plank);
   if (entry == run.map->Entries().end()) return 0;
@@ -198,7 +189,7 @@ void RelateToLayer(const API_Guid& guid, CFrameElem* layer) {
 
 // Runs the text's script and takes the text its GetText answers; false (content
 // kept) when there is none or it fails.
-void RunTextScript(CFrameLayoutHandler& run, const XMLItem& node, const char* scriptId, std::string& content) {
+void RunTextScript(CFrameElemDrawing& run, const XMLItem& node, const char* scriptId, std::string& content) {
   const XMLItem& root = ElemTypes().Root();
   const XMLItem scripts = root.GetChildByPath(kSharedScripts);
   XMLItem script;
@@ -209,7 +200,7 @@ void RunTextScript(CFrameLayoutHandler& run, const XMLItem& node, const char* sc
   }
   if (script.IsEmpty()) {
     const std::string path = std::string(kSharedScripts) + "/script[@id='" + scriptId + "']";
-    Settings().LogF(nullptr, "Cannot find referenced text element script: %s", path.c_str());
+    run.ctx->LogF(nullptr, "Cannot find referenced text element script: %s", path.c_str());
     return;
   }
   std::unique_ptr<CFrameElemLua> host;
@@ -219,7 +210,7 @@ void RunTextScript(CFrameLayoutHandler& run, const XMLItem& node, const char* sc
     CFrameProjGroup* group = nullptr;
     if (node.GetAttr("projanchor_id") != nullptr && !run.groups.empty()) group = FindProjAnchorGroup(run.groups, node);
     if (group != nullptr)
-      host = std::make_unique<CFrameProjGroupScript>(*group, run.parent, libraries);
+      host = std::make_unique<CFrameProjGroupScript>(*run.ctx, *group, libraries);
     else
       host = std::make_unique<CFrameElemParentLua>(run.parent, libraries);
     host->RunFromXml(script);
@@ -246,11 +237,24 @@ void RunTextScript(CFrameLayoutHandler& run, const XMLItem& node, const char* sc
       throw;
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "Drawing text script");
+    run.ctx->LogException(e, "Drawing text script");
   }
 }
 
 }  // namespace
+
+// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
+// The composite's own entry names it first: one layer type may serve on both faces
+// (a gypsum type outside and inside), and the type it refers to says only one.
+std::string LayerTypeOf(CFrameElem& layer) {
+  if (!layer.layerDef.node.IsEmpty())
+    if (const char* own = layer.layerDef.GetAttr("type", false); own != nullptr && own[0] != '\0') return own;
+  XMLItem used;
+  layer.GetLayerKind(&used);
+  const char* type = used.IsEmpty() ? nullptr : used.GetAttr("type");
+  if (type != nullptr) return type;
+  return layer.Data().settings.layerType;
+}
 
 // --- projection kinds -------------------------------------------------------------------
 
@@ -303,7 +307,7 @@ double ProjRotation(CFrameElem& master, const FrameVec& n, const XMLItem& node) 
 
 // --- the child factory ------------------------------------------------------------------
 
-IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameLayoutHandler& run) {
+IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameElemDrawing& run) {
   CFrameProjSettings& settings = *run.settings;
   if (IsName(node, "cutlist")) {
     auto list = std::make_unique<CFrameCutList>();
@@ -321,7 +325,7 @@ IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameLayoutHandler& ru
     run.stamps.push_back(std::move(stamp));
     made.layer = run.master;
     made.env = run.env;
-    made.Init(run.parent, settings, node);
+    made.Init(*run.ctx, run.parent, settings, node);
     if (settings.RestoresManualPos()) made.RestoreManualPos(run.env);
     return &made;
   }
@@ -333,19 +337,19 @@ IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameLayoutHandler& ru
     run.subFrames.push_back(std::move(frame));
     made.layer = run.master;
     made.env = run.env;
-    made.Init(nullptr, settings, node, kPrintFramePart);
+    made.Init(*run.ctx, nullptr, settings, node, kPrintFramePart);
     return &made;
   }
   return nullptr;
 }
 
-CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& node) {
+CFrameProjGroup& CreateElemProjection(CFrameElemDrawing& run, const XMLItem& node) {
   const char* type = node.GetAttrStrX("type");
   CFrameElem& master = MasterOf(run);
   const CFrameElemGeo& geo = master.GetElemCoordGeo();
   SProjViewVectors view;
   if (!ProjViewVectors(type, geo.xAxis, geo.yAxis, geo.normal, view))
-    Settings().LogF(nullptr, "Unkown projection type %s - front used", type);
+    run.ctx->LogF(nullptr, "Unkown projection type %s - front used", type);
   const double rotation = ProjRotation(master, view.n, node);
 
   auto group = std::make_unique<CFrameProjGroup>();
@@ -387,12 +391,11 @@ CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& n
     }
   }
   made.CreateDimLines();
-  made.ApplyProjSettings();
-  if (made.settings.RestoresManualPos() && run.map != nullptr) made.FindPlankRef(*run.map);
+  if (made.settings.RestoresManualPos() && run.map != nullptr) made.FindPlankRef(*run.ctx, *run.map);
   return made;
 }
 
-IFrameProjElemChild& CreateDrawingText(CFrameLayoutHandler& run, const XMLItem& node) {
+IFrameProjElemChild& CreateDrawingText(CFrameElemDrawing& run, const XMLItem& node) {
   auto text = std::make_unique<CFrameTextElem>();
   CFrameTextElem& made = *text;
   run.texts.push_back(std::move(text));
@@ -433,19 +436,31 @@ int FindFreeProjId(const FreeProjList& projections) {
   throw std::runtime_error("No free projection IDs - cannot add");
 }
 
-int CFrameElemParent::GetFreeProjId() { return FindFreeProjId(GetMasterElemX().Data().projections); }
-
 // --- placed children --------------------------------------------------------------------
 
-void CFrameProjPlaced::SetPos(double x, double y, bool askManual) {
-  if (askManual && IsManual()) return;
+void CFrameProjPlaced::SetPos(double x, double y, double, double, bool honourManual) {
+  if (honourManual && IsManual()) return;
   posX = x;
-  posY = y;
+  posY = y - height;
 }
 
 void CFrameProjPlaced::GetPos(double& x, double& y) const {
   x = posX;
-  y = posY;
+  y = posY + height;
+}
+
+void CFrameSubFrame::SetPos(double x, double y, double w, double h, bool honourManual) {
+  width = w;
+  height = h;
+  record.object.xRatio = w;
+  record.object.yRatio = h;
+  if (record.header.typeID == HostElemType::Object) {
+    params.SetNum("A", w);
+    params.SetNum("B", h);
+  }
+  if (honourManual && IsManual()) return;
+  posX = x;
+  posY = y - h;
 }
 
 void CFrameProjPlaced::GetSize(double& w, double& h) const {
@@ -592,13 +607,13 @@ CFrameProjObj::CFrameProjObj(Int32 code, int index, UInt8 placementFlag) : place
   relFlag1 = UInt8(index);
 }
 
-void CFrameProjObj::Init(CFrameElemParent* parent, const CFrameProjSettings& settings, const XMLItem& objNode,
-                         const char* libName) {
+void CFrameProjObj::Init(const CFrameCmdContext& ctx, CFrameElemParent* parent, const CFrameProjSettings& settings,
+                         const XMLItem& objNode, const char* libName) {
   node = objNode;
   const char* name = libName != nullptr ? libName : node.GetAttr("libname");
   Int32 index = 0;
   if (name == nullptr || kl::FindLibPart(name, index, nullptr, 0) != NoError || index <= 0) {
-    const std::string text = Settings().FormatStr(kStrLibPartMissing, name != nullptr ? name : "");
+    const std::string text = ctx.Format(kStrLibPartMissing, name != nullptr ? name : "");
     kl::ThrowAcadException(kFrameError, "%s", text.c_str());
   }
   GSErrCode err = NoError;
@@ -674,13 +689,3 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings&, API_Guid& made) {
   return true;
 }
 
-// --- the group's script host ------------------------------------------------------------
-
-CFrameProjGroupScript::CFrameProjGroupScript(CFrameProjGroup& group, CFrameElemParent* parent,
-                                             ScriptLibraries libraries)
-    : CFrameElemParentLua(parent, libraries), group_(group) {
-  // The group's projection id for its scripts.
-  lua_State* L = State();
-  lua_pushinteger(L, group.number);
-  lua_setglobal(L, "gProjId");
-}

@@ -9,7 +9,7 @@
 // projected object). An item of a projection group is a projection copy of one of
 // the element's planks seen along the group's view normal (flag 1 of its 3001 the
 // group's projection id): 1002 from the plank, 2000 to the plank and 2002 to the
-// master layer. The other children (Elements/ElemDrawChildren.hpp) relate to the
+// master layer. The other children (Drawings/ElemDrawChildren.hpp) relate to the
 // master layer by 2002 as well.
 //
 // Guarantees:
@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "Elements/GenerationServices.hpp"
+#include "Elements/ProjRun.hpp"
+#include "Drawings/Layout.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -39,16 +41,9 @@
 
 class CFrameElem;
 class IFramePlankHandler;
+class CFrameCmdContext;
 
-// Relations between a layer and its drawing.
-constexpr Int32 kRelLayerFrame = 4001;  // layer → its print frame
-constexpr Int32 kRelFrameLayer = 4002;  // print frame → its layer
-constexpr Int32 kRelFrameProjItem = 3001;  // frame → a projection copy of a group
-constexpr Int32 kRelFrameCutList = 3008;
-constexpr Int32 kRelFrameProjObj = 3009;
-
-// The print frame library part and what its objects carry.
-constexpr const char* kPrintFramePart = "{7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90}";
+// What the print frame objects of element drawings carry.
 constexpr double kPrintFrameKind = 1000;
 constexpr const char* kPrintFrameName = "Element";
 
@@ -56,19 +51,8 @@ constexpr const char* kPrintFrameName = "Element";
 constexpr double kDrawingMargin = 0.5;
 constexpr double kDrawingGap = 1.0;
 
-// One item of the drawing being built, with the keep flag a refresh sets on what it
-// made or reused; what is still clear at the end is deleted.
-struct CFrameProjItem {
-  CFrameRelation relation;
-  bool keep = false;
-};
-
-// Puts the relation into the items (keep clear) when it is a projection item's
-// (3001..3014); true when it did.
-bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation& relation);
-
 // The drawings on the drawing story, each by its layer, in one row.
-class CFramePrintOrder {
+class CFrameDrawingRow {
  public:
   // Collects the room the print frames already on the story take.
   void CollectStory(Int16 story);
@@ -93,40 +77,29 @@ class CFramePrintOrder {
 // The projection context of one regeneration: the items of the drawing being built,
 // the print order and the free projections wanted.
 struct CFrameProjEnv {
+  explicit CFrameProjEnv(CFrameCmdContext& context) : ctx(context) {}
+  CFrameCmdContext& ctx;
   std::vector<CFrameProjItem> items;
-  CFramePrintOrder printOrder;
+  CFrameDrawingRow printOrder;
   std::set<int> wantedFreeProjections;
 };
 
-// Every child of a drawing (groups, texts, cut lists, projected objects).
-class IFrameProjChild {
- public:
-  virtual ~IFrameProjChild() = default;
-  // Stores the position unless askManual is set and the child was placed by hand.
-  virtual void SetPos(double x, double y, bool askManual) = 0;
-  virtual bool IsManual() const = 0;
-  virtual void GetPos(double& x, double& y) const = 0;
-  virtual void GetSize(double& width, double& height) const = 0;
-  virtual const XMLItem& GetLayoutNode() const = 0;
-
-  Int32 kind = 0;
-  UInt32 flags = 0;
-};
-
-// Flag of a projection group: its position counts its left extent.
-constexpr UInt32 kProjGroupLeftExtent = 0x1;
-
 // Child kinds (IFrameProjChild::kind): texts 1, sub frames 3, every other child 0.
-constexpr Int32 kProjChildText = 1;
-constexpr Int32 kProjChildSubFrame = 3;
+constexpr int kProjChildText = 1;
+constexpr int kProjChildSubFrame = 3;
 
 // A plank of a drawing: its handler, its layer and the flags of the drawing's plank
 // list (kProjPlankAlways: shown in every case, neither excluded nor restricted).
+// kProjPlankKeepSettings: the view's plank settings leave its copy as it is.
 constexpr UInt8 kProjPlankAlways = 0x1;
+constexpr UInt8 kProjPlankKeepSettings = 0x1;
 struct CFrameProjPlank {
   IFramePlankHandler* handler = nullptr;
   CFrameElem* layer = nullptr;
   UInt8 flags = 0;
+  // The copy this run made or reused of it (held by the command's container); null
+  // before the view's copies are made and for a plank the view does not draw.
+  CFrameElemBase* copy = nullptr;
 };
 
 // A projection group: the planks it was given seen along its normal N, its right
@@ -145,18 +118,34 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   void AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags);
   // The "dimlines" child of the node, recorded; nothing is drawn.
   void CreateDimLines();
-  // The "projplanksettings" child and the node's projection script, recorded.
-  void ApplyProjSettings();
+  // Applies the view node's "projplanksettings" children to the copies this run
+  // made or reused (CreateProjElems first), then runs its "projplankscript"
+  // (Drawings/ProjGroupScript.hpp). A settings node applies to the copies of the
+  // planks and boards whose kind (kElemKindPlank, kElemKindBoard) has a bit in its
+  // "objtype" (all kinds without one), whose flags leave kProjPlankKeepSettings
+  // clear and whose layer's type matches its "type" as a wildcard pattern; one
+  // without "type" is skipped. A failing script is logged and the run goes on.
+  // True when a copy changed.
+  bool ApplyProjSettings(const CFrameCmdContext& ctx);
+  // "zoom" of a view node: 1 when absent, not finite or below 0.001.
+  static double ZoomOf(const XMLItem& viewNode);
   Int32 LookupSymbol(const char* name, double& value) override;
 
-  void SetPos(double x, double y, bool askManual) override;
+  // The layout's top-left (x, y) puts the box's lower left at (x, y - height);
+  // a manual group keeps its place with honourManual.
+  void SetPos(double x, double y, double width, double height, bool honourManual) override;
   bool IsManual() const override { return manual != 0; }
-  // The position; with kProjGroupLeftExtent the box's left extent is added.
+  // The box's top-left.
   void GetPos(double& x, double& y) const override;
   // Width the box's plus the extra width, height the box's.
   void GetSize(double& width, double& height) const override;
   // The "projection" node (empty when the group has none).
-  const XMLItem& GetLayoutNode() const override { return node; }
+  XMLItem GetLayoutNode() const override { return node; }
+  // The box's lower left (the position the copies are placed from).
+  void SetCorner(double x, double y) {
+    posX = x;
+    posY = y;
+  }
   // Whether the group's view plane is parallel to the view (front views are).
   bool IsParallelToView() const { return true; }
   // The nearest reference line of the other groups; false when there is none (all
@@ -168,7 +157,7 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // that the map holds a live copy of in this view: its 2002 carries the group's
   // number) already stands, so that the view's copies stay where the user moved
   // them; the manual flag is set. False, and nothing changed, when none has one.
-  bool FindPlankRef(const CFramePlankMap& map);
+  bool FindPlankRef(const CFrameCmdContext& ctx, const CFramePlankMap& map);
 
   // Makes (or reuses) the projection copy of every plank of the group that is not
   // deleted, placed so the group's box starts at its position, on the story and
@@ -184,11 +173,13 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // The drawing items already showing a plank, by the plank (CreateProjElems).
   using CopyIndex = std::map<API_Guid, std::size_t, kl::GuidLess>;
   // The copy of one plank of the group: the drawing's one reused (moved where the
-  // view puts it) or a new one seen along N. True when it changed the model.
-  bool CreateProjCopy(const CFrameProjPlank& plank, CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
+  // view puts it) or a new one seen along N, kept in the record's copy. True when it
+  // changed the model.
+  bool CreateProjCopy(CFrameProjPlank& plank, CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
                       const CopyIndex& copies, Int16 story, Int32 hostLayer);
 
   std::string id;
+  CFrameElem* master = nullptr;  // the master layer of the drawn element (Init)
   int number = 0;  // the projection id: 1-based place among the drawing's groups
   int viewKind = 1;
   XMLItem node;
@@ -215,9 +206,18 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   Int32 viewValues[2] = {10, 256};
   // The group's copy of the drawing settings.
   CFrameProjSettings settings;
-  // What CreateDimLines and ApplyProjSettings were given (recorded, not drawn).
-  XMLItem dimLines, projPlankSettings;
-  bool dimLinesCreated = false, projSettingsApplied = false;
+  // What CreateDimLines was given (recorded, not drawn).
+  XMLItem dimLines;
+  bool dimLinesCreated = false;
+  // The view's scale ("zoom").
+  double zoom = 1;
+  // The copies of the boards this run made or reused: the board, its copy, its layer.
+  struct CBoardCopy {
+    CFrameElemBase* board = nullptr;
+    CFrameElemBase* copy = nullptr;
+    CFrameElem* layer = nullptr;
+  };
+  std::vector<CBoardCopy> boardCopies;
 };
 
 // A child made after the groups: a cut list, a projected object, a stamp or a text.
@@ -237,21 +237,29 @@ class CFrameElemParent;
 
 // The layout of a drawing definition and the record of one drawing run: its groups
 // in a row, the children made after them in a row under them.
-class CFrameLayoutHandler {
+class CFrameElemDrawing {
  public:
-  // Hands every child of the definition's "group" to CreateDrawingChild
-  // (Elements/ElemDrawChildren.hpp). Throws XMLException "Path %s is missing."
-  // without a "group"; false when it gives no group. settings, env and map may be
-  // null (then the run's own defaults, no stored placements, no plank map).
-  bool ParseLayout(CFrameElem& layer, const XMLItem& definition, CFrameProjSettings* settings = nullptr,
-                   CFrameProjEnv* env = nullptr, CFramePlankMap* map = nullptr);
-  // Places the groups side by side from (0, 0), the other children in a row under
-  // them, and sizes the layout.
+  // Reads the layout tree of the definition's "group" (Drawings/Layout.hpp), its
+  // items made by CreateDrawingChild (Drawings/ElemDrawChildren.hpp). Throws
+  // XMLException "Path %s is missing." without a "group" and "Unknown item: %s"
+  // for an item no child is made of; false when it gives no view. settings, env
+  // and map may be null (then the run's own defaults, no stored placements, no
+  // plank map).
+  bool ParseLayout(CFrameCmdContext& ctx, CFrameElem& layer, const XMLItem& definition,
+                   CFrameProjSettings* settings = nullptr, CFrameProjEnv* env = nullptr, CFramePlankMap* map = nullptr);
+  // Measures the layout tree: width and height.
   void Size();
-  // Moves every group and child by the layout's new lower left corner.
+  // Places the tree with its box's lower left at (x, y), children placed by hand
+  // kept where they are.
   void SetPos(double x, double y);
+  // The lower left of a tree with children placed by hand (IsManual).
+  void ManualCorner(double& x, double& y) const;
   CFrameProjGroup* FindGroup(const std::string& id);
   bool IsManual() const;
+
+  // The layout nodes of the tree (owned) and its root.
+  std::vector<std::unique_ptr<CFrameLayoutHandler>> layoutNodes;
+  CFrameLayoutHandler* root = nullptr;
 
   std::vector<std::unique_ptr<CFrameProjGroup>> groups;
   std::vector<std::unique_ptr<IFrameProjElemChild>> cutLists, projObjs, stamps, texts, subFrames;
@@ -261,6 +269,7 @@ class CFrameLayoutHandler {
   // The run: the master layer, its element (null when the layer has none), the
   // drawing settings, the projection context, the plank map and the drawing's
   // planks (every layer's, in layer order).
+  CFrameCmdContext* ctx = nullptr;
   CFrameElem* master = nullptr;
   CFrameElemParent* parent = nullptr;
   CFrameProjSettings* settings = nullptr;
@@ -274,9 +283,13 @@ class CFrameLayoutHandler {
 };
 
 // Creates the print frame (kind 1000, name "Element") of size width × height with
-// its lower left at (x, y) on the settings' story and host layer; its GUID. Throws
-// kl::CAcadException with string 23 of the main list when the part is not loaded.
-API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height);
+// its lower left at (x, y) on the settings' story and host layer, carrying the ID
+// of the element it shows (none when empty); its GUID. Throws kl::CAcadException
+// with string 23 of the main list when the part is not loaded.
+API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height,
+                     const std::string& id = std::string());
+// Gives the frame the ID of the element it shows; true when it changed.
+bool SetFrameId(const API_Guid& frame, const std::string& id);
 // The frame's box on its story; false when it cannot be read.
 bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story = nullptr);
 // Moves and resizes the frame; true when anything changed.
@@ -285,4 +298,5 @@ bool SetFrameBox(const API_Guid& frame, const KlgeoBox& box);
 // Deletes (through the environment's delete list) the items whose keep flag is
 // clear and that lead back to this drawing; true when any was deleted. The items
 // deleted leave the list.
-bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>& items, const API_Guid& layer, const API_Guid& frame);
+bool DeleteUnflaggedProjItems(const CFrameCmdContext& ctx, std::vector<CFrameProjItem>& items, const API_Guid& layer,
+                              const API_Guid& frame);

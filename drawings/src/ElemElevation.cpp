@@ -1,5 +1,5 @@
-// The elevation drawing of an element layer (Elements/ElemElevation.hpp).
-#include "Elements/ElemElevation.hpp"
+// The elevation drawing of an element layer (Drawings/ElemElevation.hpp).
+#include "Drawings/ElemElevation.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ElemParent.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -99,8 +101,8 @@ void ProjAnchorPoint(const KlgeoBox& box, int anchor, double& x, double& y) {
   }
 }
 
-bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp) {
-  const XMLItem& node = stamp.GetLayoutNode();
+bool AnchorStamp(CFrameElemDrawing& layout, IFrameProjElemChild& stamp) {
+  const XMLItem node = stamp.GetLayoutNode();
   const char* id = node.IsEmpty() ? nullptr : node.GetAttr("projanchor_id");
   // A stamp placed by hand stays where it was put.
   if (id == nullptr || stamp.IsManual()) return false;
@@ -110,8 +112,10 @@ bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp) {
   group->GetPos(gx, gy);
   group->GetSize(w, h);
   double x = 0, y = 0;
-  ProjAnchorPoint(KlgeoBox{gx, gy, gx + w, gy + h}, int(NumAttr(node, "projanchor_anchor", 1)), x, y);
-  stamp.SetPos(x + NumAttr(node, "projanchor_xoff", 0), y + NumAttr(node, "projanchor_yoff", 0), false);
+  ProjAnchorPoint(KlgeoBox{gx, gy - h, gx + w, gy}, int(NumAttr(node, "projanchor_anchor", 1)), x, y);
+  double sw = 0, sh = 0;
+  stamp.GetSize(sw, sh);
+  stamp.SetPos(x + NumAttr(node, "projanchor_xoff", 0), y + NumAttr(node, "projanchor_yoff", 0) + sh, sw, sh, false);
   return true;
 }
 
@@ -122,6 +126,8 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   const API_Guid layerGuid = layer.GetGuid();
 
   API_Guid frame = OwnFrame(layer, env->items);
+  // The frame carries the ID of the element it shows.
+  const std::string elementId = layer.owner != nullptr ? layer.owner->GetId() : std::string();
 
   XMLItem definition = projections;
   if (definition.IsEmpty()) {
@@ -131,13 +137,13 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     definition = layer.typeNode.GetChildByName("projections");
   }
   if (definition.IsEmpty()) {
-    const bool deleted = DeleteUnflaggedProjItems(env->items, layerGuid, frame);
+    const bool deleted = DeleteUnflaggedProjItems(env->ctx, env->items, layerGuid, frame);
     if (deleted && !IsNullGuid(frame)) SaveFrameRelations(frame, layerGuid, env->items);
     return deleted;
   }
 
-  CFrameLayoutHandler layout;
-  if (!layout.ParseLayout(layer, definition, &settings, env, &map)) return false;
+  CFrameElemDrawing layout;
+  if (!layout.ParseLayout(env->ctx, layer, definition, &settings, env, &map)) return false;
   for (auto& group : layout.groups) {
     double line = 0;
     if (!group->IsParallelToView() && group->FindNearestLine(layout.groups, line)) group->AlignToNearestLine(line);
@@ -154,9 +160,9 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     // the drawing story.
     // The layer's planks and boards lose their copies there, the frame's items or not.
     DropLayerDrawingCopies(layer);
-    for (const CFrameProjItem& item : env->items) GetOpEnvX().DeleteElem(item.relation.guid);
+    for (const CFrameProjItem& item : env->items) env->ctx.Scope().DeleteElem(item.relation.guid);
     env->items.clear();
-    GetOpEnvX().DeleteElem(frame);
+    env->ctx.Scope().DeleteElem(frame);
     layer.Relations().RemoveGuid(frame);
     frame = API_Guid{};
     changed = true;
@@ -170,20 +176,24 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   } else {
     double x = 0, y = 0;
     if (layout.IsManual()) {
-      x = layout.x - kDrawingMargin;
-      y = layout.y - kDrawingMargin;
+      layout.ManualCorner(x, y);
+      x -= kDrawingMargin;
+      y -= kDrawingMargin;
     } else {
       env->printOrder.FindFreePlace(width, height, x, y);
     }
-    frame = CreateFrame(settings, x, y, width, height);
+    frame = CreateFrame(settings, x, y, width, height, elementId);
     box = KlgeoBox{x, y, x + width, y + height};
     made = changed = true;
   }
   layout.SetPos(box.xMin + kDrawingMargin, box.yMin + kDrawingMargin);
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
-  for (auto& group : layout.groups)
+  // Each view's copies, then the view's plank settings and script on them.
+  for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
+    changed = group->ApplyProjSettings(env->ctx) || changed;
+  }
 
   // Free projections: those not wanted leave the master's list.
   FreeProjList& free = layer.Data().projections;
@@ -222,7 +232,8 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   create(layout.texts, false);
   create(layout.subFrames, false);
 
-  const bool deleted = DeleteUnflaggedProjItems(env->items, layerGuid, frame);
+  const bool deleted = DeleteUnflaggedProjItems(env->ctx, env->items, layerGuid, frame);
+  if (!made && SetFrameId(frame, elementId)) changed = true;
   if (!deleted && !changed) return false;
   const KlgeoBox drawn{box.xMin, box.yMin, box.xMin + width, box.yMin + height};
   env->printOrder.Record(layerGuid, drawn);

@@ -1,0 +1,19 @@
+// The drawings library's installer (Drawings/Install.hpp).
+#include "Drawings/Install.hpp"
+
+#include "Drawings/ElemElevation.hpp"
+#include "Elements/GenerationServices.hpp"
+
+namespace {
+
+void DrawElement(CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList& drawings,
+                 CFrameProjSettings& settings, const XMLItem& projections, CFramePlankMap& map) {
+  CFrameProjEnv env(ctx);
+  env.printOrder.CollectStory(settings.story);
+  (void)drawings;
+  UpdateElemElevation(master, &env, settings, projections, map);
+}
+
+}  // namespace
+
+void InstallDrawings() { SetElemDrawingEntry(&DrawElement); }

@@ -1,0 +1,386 @@
+// The records of a projection drawing run (Elements/ProjRun.hpp).
+#include "Elements/ProjRun.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "KlHost/Attributes.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/LibParts.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "KlgeoSpace/Acad3DCollision.hpp"
+#include "Plank/CmdContext.hpp"
+#include "Plank/ElemBase.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+
+// A margin: an absent, empty or non-finite number gives the default.
+double Margin(const XMLItem& node, const char* name, double fallback) {
+  const char* text = node.IsEmpty() ? nullptr : node.GetAttr(name);
+  if (text == nullptr || text[0] == '\0') return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end != text && std::isfinite(value) ? value : fallback;
+}
+
+// Drilling positions are equal within this.
+constexpr double kDrillTolerance = 0.0005;
+// Lengths of a position on its grid of kDrillTolerance, so equal means the same cell.
+long long Cell(double value) { return std::llround(value / kDrillTolerance); }
+
+// Nesting tolerance of drawing boxes, and the tolerance of two tops.
+constexpr double kInsideTolerance = 0.001;
+constexpr double kTopTolerance = 1e-4;
+
+bool Inside(const SFrameDrawingItem& inner, const SFrameDrawingItem& outer) {
+  return inner.xMin >= outer.xMin - kInsideTolerance && inner.yMin >= outer.yMin - kInsideTolerance &&
+         inner.xMax <= outer.xMax + kInsideTolerance && inner.yMax <= outer.yMax + kInsideTolerance;
+}
+
+Int32 PartIndex(const char* guid) {
+  return kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(guid));
+}
+
+}  // namespace
+
+// --- run settings ------------------------------------------------------------------
+
+void CFrameProjSettings::ReadMaterials(const XMLItem& root, const char* language) {
+  const XMLItem misc = root.IsEmpty() ? XMLItem{} : root.GetChildByPath("settings/misc");
+  const XMLItem node = misc.IsEmpty() ? XMLItem{} : misc.GetChildByName("projections");
+  margBoxes = Margin(node, "margboxes", 4);
+  margLeft = Margin(node, "margleft", 1);
+  margTop = Margin(node, "margtop", 2);
+  margRight = Margin(node, "margright", 1);
+  margBottom = Margin(node, "margbottom", 1);
+  margProj = Margin(node, "margproj", 0.5);
+  summaryNode = node.IsEmpty() ? XMLItem{} : node.GetChildByName("text_summary");
+  summaryText.clear();
+  if (!summaryNode.IsEmpty()) {
+    // The text of the language ("text" children with "lang"), else the first.
+    XMLItem chosen;
+    for (Int32 i = 0; i < summaryNode.GetChildCount(); ++i) {
+      const XMLItem child = summaryNode.GetChild(i);
+      if (std::strcmp(child.GetName(), "text") != 0) continue;
+      const char* lang = child.GetAttr("lang");
+      if (chosen.IsEmpty()) chosen = child;
+      if (language != nullptr && lang != nullptr && strcasecmp(lang, language) == 0) {
+        chosen = child;
+        break;
+      }
+    }
+    if (!chosen.IsEmpty()) summaryText = chosen.GetTextByPathOrEmpty(nullptr, true);
+  }
+  const XMLItem drill = node.IsEmpty() ? XMLItem{} : node.GetChildByPath("dimsettings/drill");
+  midOut = drill.IsEmpty() || drill.GetAttrInt("midout", 1) != 0;
+}
+
+Int32 CFrameProjSettings::ResolveLayer() {
+  if (layerName.empty()) return -1;
+  HostAttributeRecord record{};
+  if (!kl::GetLayerByName(layerName.c_str(), record)) return -1;
+  const Int32 index = record.header.index;
+  kl::ResetAttribute(record);
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->CheckLayer(index, false, false);
+  return index;
+}
+
+double CFrameProjSettings::MaxRowWidth() const {
+  double width = 0;
+  std::memcpy(&width, tbpr.data() + 136, sizeof width);
+  return width;
+}
+
+void CFrameProjSettings::SetMaxRowWidth(double width) { std::memcpy(tbpr.data() + 136, &width, sizeof width); }
+
+bool CFrameProjSettings::SDrillLess::operator()(const SDrill& a, const SDrill& b) const {
+  if (a.side != b.side) return a.side < b.side;
+  if (Cell(a.along) != Cell(b.along)) return Cell(a.along) < Cell(b.along);
+  return Cell(a.across) < Cell(b.across);
+}
+
+// --- print order -------------------------------------------------------------------
+
+void CFramePrintOrder::Clear() {
+  items_.clear();
+  entries.clear();
+}
+
+const SFrameDrawingItem* CFramePrintOrder::Find(const API_Guid& frame) const {
+  const auto it = items_.find(frame);
+  return it == items_.end() ? nullptr : &it->second;
+}
+
+void CFramePrintOrder::AddItem(const SFrameDrawingItem& item, bool append) {
+  items_[item.guid] = item;
+  if (append) entries.push_back(SEntry{item, {}});
+}
+
+void CFramePrintOrder::Add(const CFrameCmdContext&, const API_Guid& frame, double xMin, double yMin, double xMax,
+                           double yMax, bool append) {
+  SFrameDrawingItem item;
+  item.guid = frame;
+  item.xMin = xMin;
+  item.yMin = yMin;
+  item.xMax = xMax;
+  item.yMax = yMax;
+  CFrameElemRelations relations;
+  relations.OpenGuid(frame, false);
+  if (relations.error == NoError) {
+    const CFrameRelation* shown = nullptr;
+    for (Int32 type : {kRelFrameLayer, kRelDrawingSource}) {
+      for (const auto& [key, relation] : relations.relations.Relations())
+        if (relation.type == type) {
+          shown = &relation;
+          break;
+        }
+      if (shown != nullptr) break;
+    }
+    HostElementRecord element{};
+    if (shown != nullptr && kl::GetElemByGuid(0, shown->guid, element) == NoError) {
+      std::string id;
+      kl::GetElemInfoString(element.header, id);
+      item.id = id;
+    }
+  }
+  kl::CParamHandler params(true);
+  double order = 0;
+  if (params.OpenElem(0, frame, false, false) && params.FindParam("print_order") != nullptr &&
+      params.GetNum("print_order", order) && std::isfinite(order) && std::fabs(order) < 2e9)
+    item.printOrder = Int32(order);
+  AddItem(item, append);
+}
+
+namespace {
+
+struct SPairs {
+  std::vector<const SFrameDrawingItem*> items;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (container, contained)
+};
+
+int CollectPair(void* a, void* b, void* data) {
+  auto& run = *static_cast<SPairs*>(data);
+  const std::size_t i = reinterpret_cast<std::size_t>(a) - 1, j = reinterpret_cast<std::size_t>(b) - 1;
+  const SFrameDrawingItem& A = *run.items[i];
+  const SFrameDrawingItem& B = *run.items[j];
+  if (Inside(B, A)) run.pairs.emplace_back(i, j);
+  if (Inside(A, B)) run.pairs.emplace_back(j, i);
+  return 0;
+}
+
+}  // namespace
+
+void CFramePrintOrder::BuildOrder() {
+  entries.clear();
+  entries.reserve(items_.size());
+  SPairs run;
+  run.items.reserve(items_.size());
+  for (const auto& [guid, item] : items_) run.items.push_back(&item);
+  {
+    CklgeoAcad3DCollision index(kTopTolerance);
+    for (std::size_t i = 0; i < run.items.size(); ++i) {
+      const SFrameDrawingItem& item = *run.items[i];
+      index.AddBox(CklgeoBox3D{item.xMin, item.yMin, 0, item.xMax, item.yMax, 1}, reinterpret_cast<void*>(i + 1));
+    }
+    index.TestAllPairs(&CollectPair, &run);
+  }
+  // The pairs in the items' order, so the entries do not depend on the index.
+  std::sort(run.pairs.begin(), run.pairs.end());
+  run.pairs.erase(std::unique(run.pairs.begin(), run.pairs.end()), run.pairs.end());
+  std::vector<bool> seen(run.items.size(), false);
+  std::vector<std::ptrdiff_t> entryOf(run.items.size(), -1);
+  // A container that is itself a member gets no entry: it is known as a member
+  // first when its own container comes earlier, so members are marked beforehand.
+  std::vector<bool> member(run.items.size(), false);
+  for (const auto& [c, d] : run.pairs) member[d] = true;
+  for (const auto& [c, d] : run.pairs) {
+    if (member[c]) {
+      seen[c] = seen[d] = true;
+      continue;
+    }
+    if (entryOf[c] < 0) {
+      entryOf[c] = std::ptrdiff_t(entries.size());
+      entries.push_back(SEntry{*run.items[c], {}});
+    }
+    entries[std::size_t(entryOf[c])].members.push_back(*run.items[d]);
+    seen[c] = seen[d] = true;
+  }
+  for (SEntry& entry : entries)
+    std::sort(entry.members.begin(), entry.members.end(), [](const SFrameDrawingItem& a, const SFrameDrawingItem& b) {
+      if (a.printOrder != b.printOrder) return a.printOrder < b.printOrder;
+      const long long ta = std::llround(a.yMax / kTopTolerance), tb = std::llround(b.yMax / kTopTolerance);
+      if (ta != tb) return ta > tb;
+      return kl::GuidLess()(a.guid, b.guid);
+    });
+  for (std::size_t i = 0; i < run.items.size(); ++i)
+    if (!seen[i]) entries.push_back(SEntry{*run.items[i], {}});
+}
+
+// --- drawing list --------------------------------------------------------------------
+
+bool IsDrawingFrame(const HostElementRecord& record, bool logFrames) {
+  if (record.header.typeID != HostElemType::Object) return false;
+  const Int32 print = PartIndex(kPrintFramePart);
+  if (print > 0 && record.object.libInd == print) return true;
+  if (!logFrames) return false;
+  const Int32 log = PartIndex(kLogDrawingFramePart);
+  return log > 0 && record.object.libInd == log;
+}
+
+bool CFrameDrawingList::SHandlerLess::operator()(IFramePlankHandler* a, IFramePlankHandler* b) const {
+  return a->CompareTyped(*b, 0) < 0;
+}
+
+namespace {
+
+const CFrameRelation* FirstOf(const CFrameRelationSet& set, Int32 type) { return set.FirstOfType(type); }
+
+// The frame a read element's relations lead to, or a null GUID.
+API_Guid FrameThrough(const CFrameRelationSet& own) {
+  for (Int32 type : {kRelProjLink, kRelDrawingCopyLink, kRelLayerFrame})
+    if (const CFrameRelation* r = FirstOf(own, type)) return r->guid;
+  const CFrameRelation* via = FirstOf(own, kRelInDrawing);
+  if (via == nullptr) via = FirstOf(own, kRelMemberOf);
+  if (via == nullptr) return API_Guid{};
+  CFrameElemRelations related;
+  related.OpenGuid(via->guid, false);
+  if (related.error != NoError) return API_Guid{};
+  if (const CFrameRelation* r = FirstOf(related.relations, kRelLayerFrame)) return r->guid;
+  for (const auto& [key, relation] : related.relations.Relations()) {
+    if (relation.type != kRelLayerLayer) continue;
+    CFrameElemRelations reached;
+    reached.OpenGuid(relation.guid, false);
+    if (reached.error != NoError) continue;
+    if (const CFrameRelation* r = FirstOf(reached.relations, kRelLayerFrame)) return r->guid;
+  }
+  return API_Guid{};
+}
+
+}  // namespace
+
+void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyIndex,
+                                     const kl::CElemListHolder& elements, bool shown, bool logFrames) {
+  container.Clear();
+  printOrder.Clear();
+  shownElements.clear();
+  story = storyIndex;
+  collected = true;
+  kl::GuidSet taken;
+  for (std::size_t i = 0; i < elements.Count(); ++i) {
+    HostElementRecord element{};
+    if (elements.GetElem(i, element) != NoError || element.header.floorInd != storyIndex) continue;
+    API_Guid frame{};
+    if (IsDrawingFrame(element, logFrames)) {
+      frame = element.header.guid;
+    } else {
+      CFrameElemRelations own;
+      own.OpenElem(element, false);
+      if (own.error != NoError) continue;
+      frame = FrameThrough(own.relations);
+    }
+    if (IsNullGuid(frame) || taken.count(frame) != 0) continue;
+    HostElementRecord record{};
+    if (kl::GetElemByGuid(0, frame, record) != NoError ||
+        !IsDrawingFrame(record, logFrames))
+      continue;
+    taken.insert(frame);
+    const double x = record.object.pos.x, y = record.object.pos.y;
+    printOrder.Add(ctx, frame, x, y, x + record.object.xRatio, y + record.object.yRatio, false);
+    if (!shown) continue;
+    CFrameElemRelations relations;
+    relations.OpenGuid(frame, false);
+    for (const auto& [key, relation] : relations.relations.Relations()) {
+      if (relation.type != kRelDrawingSource) continue;
+      HostElementRecord shownRecord{};
+      if (kl::GetElemByGuid(0, relation.guid, shownRecord) != NoError) continue;
+      IFramePlankHandler* handler = container.GetPlank(shownRecord, true);
+      if (handler == nullptr) continue;
+      shownElements[handler].push_back(handler);
+    }
+  }
+  printOrder.BuildOrder();
+}
+
+// --- items and plank map ---------------------------------------------------------------
+
+bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation& relation) {
+  if (relation.type < kRelDrawingItemFirst || relation.type > kRelDrawingItemLast) return false;
+  items.push_back(CFrameProjItem{relation, false});
+  return true;
+}
+
+void CFramePlankMap::AddRef(const API_Guid& plank, const SRef& ref) {
+  Entry& entry = entries_[plank];
+  entry.related.push_back(ref.copy);
+  entry.refs.push_back(ref);
+  projIds_.insert(UInt32(ref.flag1) | UInt32(ref.flag2) << 8 | UInt32(ref.flag3) << 16);
+}
+
+void CFramePlankMap::AddRelatedPlanks(const CFrameCmdContext& ctx, const API_Guid& plank,
+                                      const CFrameRelationSet& relations, const kl::GuidSet& layers) {
+  for (const auto& [key, relation] : relations.Relations()) {
+    if (relation.type != kRelDrawingCopy) continue;
+    CFrameElemBase* copy =
+        ctx.GetElem(relation.guid, kElemKindPlank | kElemKindBoard | kElemKindLog | kElemKindHost);
+    if (copy == nullptr) continue;
+    const CFrameRelation* back = copy->GetRelations().FirstOfType(kRelInDrawing);
+    if (back == nullptr || layers.count(back->guid) == 0) continue;
+    AddRef(plank, SRef{relation.guid, relation.type, relation.flag1, relation.flag2, relation.flag3, false});
+  }
+}
+
+void CFramePlankMap::Keep(const API_Guid& plank) {
+  auto it = entries_.find(plank);
+  if (it != entries_.end()) it->second.kept = true;
+}
+
+int CFramePlankMap::FindKind(const API_Guid& plank, int projId, const SRef** found) const {
+  const auto it = entries_.find(plank);
+  if (it == entries_.end()) return 0;
+  for (const SRef& ref : it->second.refs)
+    if (ref.flag1 == UInt8(projId)) {
+      if (found != nullptr) *found = &ref;
+      return 1;
+    }
+  return -1;
+}
+
+void CFramePlankMap::EraseGuids(const CFrameRelationSet& relations) {
+  kl::GuidSet gone;
+  for (const auto& [key, relation] : relations.Relations()) gone.insert(relation.guid);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (gone.count(it->first) != 0) {
+      it = entries_.erase(it);
+      continue;
+    }
+    Entry& entry = it->second;
+    entry.refs.erase(std::remove_if(entry.refs.begin(), entry.refs.end(),
+                                    [&](const SRef& ref) { return gone.count(ref.copy) != 0; }),
+                     entry.refs.end());
+    entry.related.erase(std::remove_if(entry.related.begin(), entry.related.end(),
+                                       [&](const API_Guid& guid) { return gone.count(guid) != 0; }),
+                        entry.related.end());
+    ++it;
+  }
+}
+
+std::size_t CFramePlankMap::DeleteUnused(const CFrameCmdContext& ctx) {
+  std::size_t queued = 0;
+  for (const auto& [plank, entry] : entries_) {
+    if (entry.kept) continue;
+    for (const SRef& ref : entry.refs) {
+      if (ref.keep) continue;
+      ctx.Scope().DeleteElem(ref.copy);
+      ++queued;
+    }
+  }
+  entries_.clear();
+  projIds_.clear();
+  return queued;
+}
