@@ -793,6 +793,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     const svg::WriteResult trimsWritten = svg::WriteTextFile(trimsPath, DemoWeatherboardsText(reread.Db(), &sets));
     if (!trimsWritten.ok) return fail(trimsWritten.error);
     result.log.push_back("wrote " + trimsPath + ": " + std::to_string(sets) + " weatherboard sets");
+    int fasciaBeams = 0;
+    const std::string fasciasPath = dir + kDemoFasciasFile;
+    const svg::WriteResult fasciasWritten = svg::WriteTextFile(fasciasPath, DemoFasciasText(reread.Db(), &fasciaBeams));
+    if (!fasciasWritten.ok) return fail(fasciasWritten.error);
+    result.log.push_back("wrote " + fasciasPath + ": " + std::to_string(fasciaBeams) + " fascia beams");
     int roofPlanks = 0;
     const std::string roofPath = dir + kDemoRoofFile;
     const svg::WriteResult roofWritten = svg::WriteTextFile(roofPath, DemoRoofText(reread.Db(), &roofPlanks));

@@ -42,6 +42,7 @@ const char* const kHelp =
     "                         mc-palette.txt    the machining palette's tree, step by step\n"
     "                         planks.csv        every plank of the house and its machinings\n"
     "                         weatherboards.txt  the window and door trims of the outer walls\n"
+    "                         fascias.txt        the fascia types and the roof's fascia boards\n"
     "                         weatherboards-before.spproj  the project before a trimmed\n"
     "                                           window was moved\n"
     "                         weatherboards.csv  the trims' quantity takeoff (the listing\n"

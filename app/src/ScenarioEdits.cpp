@@ -101,7 +101,10 @@ void SetRoof(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& gui
 
 void Set(ScenarioContext& ctx, const ScenarioLine& line) {
   NeedArgs(line, 1);
-  const API_Guid guid = Named(ctx, line.args[0]);
+  // "selected": the one selected element, as its settings dialog opens for it.
+  const std::vector<API_Guid> named = NamedAll(ctx, line);
+  if (named.size() != 1) throw ScenarioFault("set edits one element; " + std::to_string(named.size()) + " are selected");
+  const API_Guid guid = named[0];
   if (const SpHost::Element* e = ctx.host.Db().Find(guid); e != nullptr && e->Type() == HostElemType::Roof) {
     SetRoof(ctx, line, guid);
     return;
