@@ -12,6 +12,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "FasciaStory.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "Plank/CmdContext.hpp"
 
@@ -44,7 +45,7 @@ CFasciaBeamIndex::Entry EntryOf(const HostElementRecord& beam) {
   e.guid = beam.header.guid;
   e.beg = beam.beam.begC;
   e.end = beam.beam.endC;
-  e.z0 = kl::GetStoryLevel(beam.header.floorInd) + beam.beam.level;
+  e.z0 = fascia::StoryLevelX(beam.header.floorInd) + beam.beam.level;
   e.rise = beam.beam.isSlanted != 0 ? std::tan(beam.beam.slantAngle) : 0.0;
   e.layer = beam.header.layer;
   return e;
@@ -190,7 +191,10 @@ void JoinEnds(SFasciaRun& run, HostElementRecord& beam, const std::vector<API_Gu
   for (const API_Guid& guid : listed) {
     HostElementRecord other{};
     other.header.guid = guid;
-    if (ACAPI_Element_Get(&other, 0) != NoError || other.header.typeID != HostElemType::Beam) continue;
+    const GSErrCode err = ACAPI_Element_Get(&other, 0);
+    if (err == APIERR_DELETED || err == APIERR_BADID) continue;
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "Joining fascia beams");
+    if (other.header.typeID != HostElemType::Beam) continue;
     if (other.header.layer != beam.header.layer) continue;
     const CFasciaBeamIndex::Entry o = EntryOf(other);
     API_Coord at{};
@@ -286,7 +290,7 @@ GSErrCode CreateFasciaBeam(const CFrameCmdContext& ctx, SFasciaRun& run, const S
     if (profile != 0 && FirstSegment(memo.memo) != nullptr) FirstSegment(memo.memo)->seg.profileAttr = profile;
   }
   const Int16 story = part.element.header.floorInd;
-  const SFasciaPlacement at = PlaceFasciaBeam(def, part, edge, kl::GetStoryLevel(story));
+  const SFasciaPlacement at = PlaceFasciaBeam(def, part, edge, fascia::StoryLevelX(story));
   beam.header.floorInd = story;
   const Int32 layer = def.layerName.empty() ? 0 : kl::AttrIndexByName(HostAttrType::Layer, def.layerName.c_str());
   beam.header.layer = layer != 0 ? layer : part.element.header.layer;
@@ -409,7 +413,9 @@ void ApplyFasciaToSelection(const CFrameCmdContext& ctx, const CFascia& fascia, 
   for (const API_Guid& guid : elements) {
     HostElementRecord roof{};
     roof.header.guid = guid;
-    if (ACAPI_Element_Get(&roof, 0) != NoError || roof.header.typeID != HostElemType::Roof) continue;
+    if (const GSErrCode err = ACAPI_Element_Get(&roof, 0); err != NoError)
+      kl::ThrowAcadExceptionGuid(err, guid, "Applying fascia \"%s\"", fascia.Id().c_str());
+    if (roof.header.typeID != HostElemType::Roof) continue;
     if (const GSErrCode err = ApplyFasciaToRoof(ctx, run, planes, fascia.node, roof, created, nullptr); err != NoError)
       kl::ThrowAcadExceptionGuid(err, guid, "Applying fascia \"%s\"", fascia.Id().c_str());
   }

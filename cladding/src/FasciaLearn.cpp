@@ -10,6 +10,7 @@
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
+#include "FasciaStory.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlUi/Messages.hpp"
 #include "Plank/CmdContext.hpp"
@@ -28,7 +29,7 @@ double Dist(const SFasciaPoint& a, const SFasciaPoint& b) {
 bool LearnFasciaBeam(const CFramePolyRoofConverter& planes, const API_Guid& roof, const HostElementRecord& beam,
                      const HostElementMemo& memo, SFasciaBeam& out) {
   const HostBeamPart& b = beam.beam;
-  const double zStart = kl::GetStoryLevel(beam.header.floorInd) + b.level;
+  const double zStart = fascia::StoryLevelX(beam.header.floorInd) + b.level;
   const double planLen = std::hypot(b.endC.x - b.begC.x, b.endC.y - b.begC.y);
   const double zEnd = zStart + (b.isSlanted != 0 ? planLen * std::tan(b.slantAngle) : 0.0);
   const double ux = planLen >= 1e-5 ? (b.endC.x - b.begC.x) / planLen : 0.0;

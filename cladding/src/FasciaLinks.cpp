@@ -121,10 +121,15 @@ bool InOrNear(const std::vector<API_Coord>& poly, const API_Coord& p) {
   return inside;
 }
 
+// Whether the element still exists (deleted or unknown: false); any other host error
+// throws, so that a failed read never passes for a missing element.
 bool Exists(const API_Guid& guid, HostElementRecord& rec) {
   rec = HostElementRecord{};
   rec.header.guid = guid;
-  return ACAPI_Element_Get(&rec, 0) == NoError;
+  const GSErrCode err = ACAPI_Element_Get(&rec, 0);
+  if (err == APIERR_DELETED || err == APIERR_BADID) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "Reading a fascia beam");
+  return true;
 }
 
 }  // namespace

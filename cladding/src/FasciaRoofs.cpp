@@ -11,6 +11,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "FasciaStory.hpp"
 #include "KlHost/StoryInfo.hpp"
 
 namespace {
@@ -129,8 +130,11 @@ Int32 InitialEdgeType(const SRoofPart& part, const SRoofEdge& edge) {
 GSErrCode CFramePolyRoofConverter::GeneratePartElement(const API_Guid&, const API_ElemPartId& partId,
                                                        const HostElementRecord& partElem,
                                                        const HostElementMemo& partMemo) {
+  // Nothing is thrown through the host's decomposer: a failure is its answer.
   try {
     return AddPart(decomposing_, partId, partElem, partMemo);
+  } catch (const kl::CAcadException& e) {
+    return e.errorCode != NoError ? e.errorCode : APIERR_GENERAL;
   } catch (const std::bad_alloc&) {
     return APIERR_MEMFULL;
   }
@@ -145,7 +149,7 @@ GSErrCode CFramePolyRoofConverter::AddPart(const API_Guid& roof, const API_ElemP
   part.element.header.guid = roof;
   part.partId = partId;
   const HostRoofPart& r = elem.roof;
-  const double storyLevel = kl::GetStoryLevel(elem.header.floorInd);
+  const double storyLevel = fascia::StoryLevelX(elem.header.floorInd);
   const double dx = r.baseLineEnd.x - r.baseLineBeg.x, dy = r.baseLineEnd.y - r.baseLineBeg.y;
   const double len = std::hypot(dx, dy);
   if (len < 1e-9) return APIERR_BADPOLY;
@@ -213,10 +217,12 @@ bool CFramePolyRoofConverter::Collect() {
       decomposing_ = API_Guid{};
       if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "CFramePolyRoofConverter::Collect: decomposing");
     } else {
-      HostElementMemo memo{};
-      err = HostElementGetMemo(&guid, &memo, HostMemoMask::All);
-      if (err == NoError) err = AddPart(guid, API_ElemPartId{}, roof, memo);
-      kl::DisposeElemMemo(memo);
+      struct Memo {
+        HostElementMemo memo{};
+        ~Memo() { kl::DisposeElemMemo(memo); }
+      } held;
+      err = HostElementGetMemo(&guid, &held.memo, HostMemoMask::All);
+      if (err == NoError) err = AddPart(guid, API_ElemPartId{}, roof, held.memo);
       if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "CFramePolyRoofConverter::Collect: a roof's outline");
     }
   }

@@ -30,13 +30,18 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSlope = 30.0 * kPi / 180.0;
 
 struct FasciaFixture : coretest::CoreFixture {
+  // Whether the host's notifications reach the change handler (the automatic update).
+  bool listen = true;
+
   void SetUp() override {
     CoreFixture::SetUp();
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
     std::remove(TypesPath().c_str());
-    LogsNotify().AddListener(&Settings(), 1);
-    ASSERT_EQ(LogsNotify().Install(), NoError);
+    if (listen) {
+      LogsNotify().AddListener(&Settings(), 1);
+      ASSERT_EQ(LogsNotify().Install(), NoError);
+    }
     InstallCoverModel(Settings().Services());
     ResetFasciaList();
   }
