@@ -366,6 +366,29 @@ TEST_F(FasciaLaying, TheBoardsFollowTheRoofWhenTheUpdateIsOn) {
   EXPECT_EQ(Beams().size(), 4u);
 }
 
+// A dragged copy of a roof with automatic update on gets copies of its source's
+// boards on its own eaves, the source keeping its own; deleting a roof with automatic
+// update on deletes its boards.
+TEST_F(FasciaLaying, ACopyGetsItsOwnBoardsAndADeletedRoofTakesItsAlong) {
+  ASSERT_EQ(Run([&](CFrameOpEnv&) { WriteAutoUpdateFlag(Get(roof), true); }), NoError);
+  ASSERT_EQ(Apply(*type, {roof}), NoError);
+  std::vector<API_Guid> copies;
+  ASSERT_EQ(Host().UserDragCopy({roof}, {20, 0, 0}, &copies), NoError);
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_EQ(Beams().size(), 8u) << LogText();
+  const std::vector<API_Guid> own = ReadRoofBeamList(Get(copies[0]));
+  ASSERT_EQ(own.size(), 4u);
+  for (const API_Guid& g : own) {
+    const HostElementRecord b = Get(g);
+    EXPECT_GE(std::min(b.beam.begC.x, b.beam.endC.x), 20 - 0.011 - 1e-6);
+    for (const SEdgeRef& r : ReadBeamEdgeRefs(b)) EXPECT_EQ(std::memcmp(&r.roof, &copies[0], 16), 0);
+  }
+  EXPECT_EQ(RoofBeams().size(), 4u);
+  ASSERT_EQ(Host().UserDelete({copies[0]}), NoError);
+  EXPECT_EQ(Beams().size(), 4u) << LogText();
+  for (const HostElementRecord& b : Beams()) EXPECT_LT(std::max(b.beam.begC.x, b.beam.endC.x), 10.1);
+}
+
 // A roof whose type was deleted from the list: one error box, its beams and "REDB"
 // stay as they were.
 TEST_F(FasciaLaying, AMissingTypeShowsOneBoxAndChangesNothing) {
