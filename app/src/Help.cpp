@@ -43,6 +43,8 @@ const char* const kHelp =
     "                         planks.csv        every plank of the house and its machinings\n"
     "                         weatherboards.txt  the window and door trims of the outer walls\n"
     "                         fascias.txt        the fascia types and the roof's fascia boards\n"
+    "                         fascias-before.spproj  the project before the roof's overhang\n"
+    "                                           grew\n"
     "                         weatherboards-before.spproj  the project before a trimmed\n"
     "                                           window was moved\n"
     "                         weatherboards.csv  the trims' quantity takeoff (the listing\n"

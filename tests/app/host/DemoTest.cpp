@@ -261,9 +261,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const std::string& step : steps) names += step + "; ";
   // The host keeps the last 64 steps: the user's drag copies of W4's layers and of
   // W2's stud and their follow-ups, the upper floor's elements, the lock of W1's first
-  // sheet and the saw cuts on its sheathing at the end push the oldest out; the
-  // user's move of the sill is now among the last 64.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 61)
+  // sheet and the saw cuts on its sheathing at the end push the oldest out, and so
+  // do the fascia steps (the boards drawn and deleted, the type learned, the roof's
+  // update switched, the type laid, the overhang and its follow-up); the user's move
+  // of the sill is now among the last 64.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 57)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -1272,7 +1274,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   EXPECT_GT(triangles, 0);
   for (const char* kind : {"kind-Wall", "kind-Slab", "kind-Roof", "kind-Object"})
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
-  EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
+  EXPECT_EQ(bodies.count("kind-Column"), 0u) << "the porch went into planks";
+  EXPECT_EQ(bodies["kind-Beam"], 8) << "the porch went into planks; the beams are the roof's fascia boards";
 
   // Every timber plank of the house's two floors has a body of its own (one, however
   // its cuts split it), named by its ID and timber: the file is saved last, so the
