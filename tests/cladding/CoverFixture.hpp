@@ -19,7 +19,6 @@
 #include "Cladding/CoverSetData.hpp"
 #include "Cladding/CoverTypes.hpp"
 #include "Cladding/Install.hpp"
-#include "Operations/Install.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Operations/Install.hpp"
 #include "KlHost/ParamHandler.hpp"
