@@ -798,6 +798,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     const svg::WriteResult trussesWritten = svg::WriteTextFile(trussesPath, DemoTrussesText(reread.Db(), &trusses));
     if (!trussesWritten.ok) return fail(trussesWritten.error);
     result.log.push_back("wrote " + trussesPath + ": " + std::to_string(trusses) + " trusses");
+    int fasciaBeams = 0;
+    const std::string fasciasPath = dir + kDemoFasciasFile;
+    const svg::WriteResult fasciasWritten = svg::WriteTextFile(fasciasPath, DemoFasciasText(reread.Db(), &fasciaBeams));
+    if (!fasciasWritten.ok) return fail(fasciasWritten.error);
+    result.log.push_back("wrote " + fasciasPath + ": " + std::to_string(fasciaBeams) + " fascia beams");
     int roofPlanks = 0;
     const std::string roofPath = dir + kDemoRoofFile;
     const svg::WriteResult roofWritten = svg::WriteTextFile(roofPath, DemoRoofText(reread.Db(), &roofPlanks));

@@ -84,9 +84,31 @@ std::vector<SpHost::Param> ParamsOf(ScenarioContext& ctx, const ScenarioLine& li
   return params;
 }
 
+// "set <roof> [overhang=] [slope=] [level=] [thickness=]": the roof's settings
+// dialog, one general edit.
+void SetRoof(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid) {
+  KnownOptions(line, {"overhang", "slope", "level", "thickness"});
+  SpHost::EditStep edit;
+  edit.kind = SpHost::EditStep::Edit;
+  edit.guids = {guid};
+  if (line.options.count("overhang")) edit.roof.overhang = OptionNumber(line, "overhang", 0.0);
+  if (line.options.count("slope")) edit.roof.slope = GS::DegreesToRadians(OptionNumber(line, "slope", 0.0));
+  if (line.options.count("level")) edit.roof.level = OptionNumber(line, "level", 0.0);
+  if (line.options.count("thickness")) edit.roof.thickness = OptionNumber(line, "thickness", 0.0);
+  if (!edit.roof.Any()) throw ScenarioFault("set <roof> names at least one of overhang, slope, level, thickness");
+  Check(ctx.host.UserEdit("Roof Settings", {edit}), "roof settings");
+}
+
 void Set(ScenarioContext& ctx, const ScenarioLine& line) {
   NeedArgs(line, 1);
-  const API_Guid guid = Named(ctx, line.args[0]);
+  // "selected": the one selected element, as its settings dialog opens for it.
+  const std::vector<API_Guid> named = NamedAll(ctx, line);
+  if (named.size() != 1) throw ScenarioFault("set edits one element; " + std::to_string(named.size()) + " are selected");
+  const API_Guid guid = named[0];
+  if (const SpHost::Element* e = ctx.host.Db().Find(guid); e != nullptr && e->Type() == HostElemType::Roof) {
+    SetRoof(ctx, line, guid);
+    return;
+  }
   Check(ctx.host.UserSetParams(guid, ParamsOf(ctx, line, guid, {"a", "b"}), OptionNumber(line, "a", -1.0),
                                OptionNumber(line, "b", -1.0)),
         "parameter edit");

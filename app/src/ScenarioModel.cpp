@@ -73,6 +73,39 @@ void Wall(ScenarioContext& ctx, const ScenarioLine& line) {
   ctx.lastWall = e.rec.header.guid;
 }
 
+// "beam x1 y1 x2 y2 [level=] [width=] [height=] [slant=] [profile-angle=] [flipped]
+// [layer=] [as=]": the host's beam tool, the beam's top at the level above the story
+// (its section hangs below its axis), one segment of width and height.
+void Beam(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"level", "width", "height", "slant", "profile-angle", "layer", "as"});
+  bool flipped = false;
+  ScenarioLine points = line;
+  if (!points.args.empty() && points.args.back() == "flipped") {
+    flipped = true;
+    points.args.pop_back();
+  }
+  NeedArgs(points, 4);
+  const auto p = Points(points, 0, 2);
+  const double width = OptionNumber(line, "width", 0.2), height = OptionNumber(line, "height", 0.4);
+  if (!(width > 0.0) || !(height > 0.0)) throw ScenarioFault("a beam's width and height are above 0");
+  SpHost::Element e = SpHost::MakeBeam(p[0], p[1], width, height, OptionNumber(line, "level", 0.0), ctx.story);
+  e.rec.beam.pen = 1;
+  e.rec.beam.ltypeInd = 1;
+  const double slant = OptionNumber(line, "slant", 0.0);
+  if (std::fabs(slant) >= 89.0) throw ScenarioFault("a beam's slant lies within -89 to 89 degrees");
+  e.rec.beam.isSlanted = slant != 0.0 ? 1 : 0;
+  e.rec.beam.slantAngle = Radians(slant);
+  e.rec.beam.profileAngle = Radians(OptionNumber(line, "profile-angle", 0.0));
+  e.rec.beam.isFlipped = flipped ? 1 : 0;
+  if (line.options.count("layer")) {
+    const std::string name = line.options.at("layer");
+    const Int32 layer = ctx.host.Db().SearchAttribute(HostAttrType::Layer, name);
+    if (layer <= 0) throw ScenarioFault("no layer named \"" + name + "\"");
+    e.rec.header.layer = layer;
+  }
+  Create(ctx, line, e);
+}
+
 void Opening(ScenarioContext& ctx, const ScenarioLine& line, bool door) {
   KnownOptions(line, {"wall", "at", "width", "height", "sill", "hinge", "side", "part", "as"});
   NeedArgs(line, 0);
@@ -173,6 +206,7 @@ bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::string& v = line.verb;
   if (v == "story") Story(ctx, line);
   else if (v == "wall") Wall(ctx, line);
+  else if (v == "beam") Beam(ctx, line);
   else if (v == "window" || v == "door") Opening(ctx, line, v == "door");
   else if (v == "slab" || v == "roof" || v == "fill") Area(ctx, line);
   else if (v == "object") Object(ctx, line);

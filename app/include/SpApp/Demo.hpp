@@ -102,6 +102,11 @@ std::string DemoWeatherboardsText(const SpHost::Model& db, int* sets = nullptr);
 // thickness, line, outline and supports. `trusses` (when given) receives their count.
 std::string DemoTrussesText(const SpHost::Model& db, int* trusses = nullptr);
 
+// The text of the file "fascias.txt": the demo user's fascia types and the project's,
+// per roof its automatic update, types and beams, per beam its section, layer, ends,
+// level, slant, profile angle and edge records. `beams` receives the number of beams.
+std::string DemoFasciasText(const SpHost::Model& db, int* beams = nullptr);
+
 // The text of the file "roof.txt": the upper story's timber planks in the roof
 // (rafters, hip rafter, ridge board), each with its ID, material, sizes and bottom
 // line, its machining rows and its operations. `planks` receives their number.
@@ -125,6 +130,8 @@ constexpr const char* kDemoBoardsFile = "boards.txt";
 constexpr const char* kDemoWeatherboardsFile = "weatherboards.txt";
 // The trusses of the saved project, read back.
 constexpr const char* kDemoTrussesFile = "trusses.txt";
+// The fascia types and the roofs' fascia beams, read back from the saved project.
+constexpr const char* kDemoFasciasFile = "fascias.txt";
 // The roof's planks (rafters, hip rafter, ridge board) with their machinings and
 // operations, read back from the saved project.
 constexpr const char* kDemoRoofFile = "roof.txt";

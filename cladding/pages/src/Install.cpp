@@ -2,6 +2,7 @@
 
 #include "Cladding/Install.hpp"
 #include "CladdingPages/CoverPalette.hpp"
+#include "CladdingPages/FasciaPages.hpp"
 #include "Core/PaletteSet.hpp"
 
 void InstallCladding(const CFrameServices& services) {
@@ -18,4 +19,5 @@ void InstallCladding(const CFrameServices& services) {
                    [] {
                      if (CFrameToolPaletteCover* p = CFrameToolPaletteCover::Get()) p->UpdateTitle();
                    }});
+  InstallFasciaPalette(services);
 }

@@ -10,7 +10,10 @@
 // meeting at the centroid of its outline: part i is the triangle (edge i,
 // centroid). Arcs of the outline count as their chords; holes are not parts. An
 // edge whose slope is not below vertical (90 degrees) is a gable: it carries no
-// plane and gives no part, and its neighbours' planes reach out to it.
+// plane and gives no part, and its neighbours' planes reach out to it. The eaves
+// overhang grows the outline outward by that distance on every edge; each plane
+// keeps its pivot line, level and slope, and so reaches lower past it (an overhang
+// of 0 leaves the outline as drawn).
 //
 // Guarantees: the parts come in edge order (gables left out), numbered 0.. in
 // API_ElemPartId::main;
@@ -127,7 +130,7 @@ std::vector<API_Coord> ClipBelow(const std::vector<API_Coord>& poly, const Rise&
 
 // The parts of a convex outline: the region of each plane where it lies lowest (none
 // for a gable edge); false when a plane keeps no area.
-bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
+bool EnvelopeParts(const std::vector<API_Coord>& pts, const std::vector<API_Coord>& outline, const HostRoofPart& roof,
                    std::vector<std::vector<API_Coord>>& regions) {
   std::vector<Rise> rises;
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -150,7 +153,7 @@ bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
       regions.emplace_back();
       continue;
     }
-    std::vector<API_Coord> region = pts;
+    std::vector<API_Coord> region = outline;
     for (size_t j = 0; j < pts.size() && region.size() >= 3; ++j)
       if (j != i && !IsGable(roof, j))
         region = ClipBelow(region, {rises[i].a - rises[j].a, rises[i].b - rises[j].b, rises[i].c - rises[j].c});
@@ -166,19 +169,58 @@ bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
   return true;
 }
 
+// The contour with every edge moved outward (to the right of the counter-clockwise
+// edge) by d, corners where neighbouring moved edges meet; parallel neighbours keep
+// the moved end point. The contour itself when d is 0.
+std::vector<API_Coord> Grown(const std::vector<API_Coord>& pts, double d) {
+  if (d == 0.0 || pts.size() < 3) return pts;
+  const size_t n = pts.size();
+  std::vector<API_Coord> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    const API_Coord& p = pts[(i + n - 1) % n];
+    const API_Coord& q = pts[i];
+    const API_Coord& r = pts[(i + 1) % n];
+    const double l1 = std::hypot(q.x - p.x, q.y - p.y), l2 = std::hypot(r.x - q.x, r.y - q.y);
+    const API_Coord n1{(q.y - p.y) / l1, -(q.x - p.x) / l1}, n2{(r.y - q.y) / l2, -(r.x - q.x) / l2};
+    // The corner c with c . n1 = q . n1 + d and c . n2 = q . n2 + d.
+    const double det = n1.x * n2.y - n1.y * n2.x;
+    if (std::fabs(det) < 1e-12) {
+      out[i] = {q.x + n1.x * d, q.y + n1.y * d};
+      continue;
+    }
+    const double b1 = q.x * n1.x + q.y * n1.y + d, b2 = q.x * n2.x + q.y * n2.y + d;
+    out[i] = {(b1 * n2.y - b2 * n1.y) / det, (n1.x * b2 - n2.x * b1) / det};
+  }
+  return out;
+}
+
 }  // namespace
+
+Polygon RoofPlanOutline(const Element& roof) {
+  if (roof.rec.roof.roofClass != 1 || roof.rec.roof.eavesOverhang == 0.0) return roof.memo.poly;
+  const std::vector<API_Coord> pts = OuterContour(roof.memo.poly);
+  if (pts.size() < 3) return roof.memo.poly;
+  return Polygon::FromContours({Grown(pts, roof.rec.roof.eavesOverhang)});
+}
 
 bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
   parts.clear();
-  const std::vector<API_Coord> pts = OuterContour(roof.memo.poly);
-  if (pts.size() < 3) return false;
+  const std::vector<API_Coord> pivots = OuterContour(roof.memo.poly);
+  if (pivots.size() < 3) return false;
+  for (size_t i = 0; i < pivots.size(); ++i) {
+    const API_Coord& a = pivots[i];
+    const API_Coord& b = pivots[(i + 1) % pivots.size()];
+    if (std::hypot(b.x - a.x, b.y - a.y) < kSamePoint) return false;
+  }
+  // The planes rise from the pivot edges; their parts cover the grown outline.
+  const std::vector<API_Coord> pts = Grown(pivots, roof.rec.roof.eavesOverhang);
   const API_Coord centre = Centroid(pts);
   std::vector<std::vector<API_Coord>> regions;
-  const bool envelope = Convex(pts) && EnvelopeParts(pts, roof.rec.roof, regions);
+  const bool envelope = Convex(pivots) && EnvelopeParts(pivots, pts, roof.rec.roof, regions);
   for (size_t i = 0; i < pts.size(); ++i) {
     if (IsGable(roof.rec.roof, i)) continue;
-    const API_Coord& beg = pts[i];
-    const API_Coord& end = pts[(i + 1) % pts.size()];
+    const API_Coord& beg = pivots[i];
+    const API_Coord& end = pivots[(i + 1) % pivots.size()];
 
     RoofPlanePart part;
     part.rec = roof.rec;
@@ -192,7 +234,8 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
     r.mainSlope = 0.0;
     r.risesRight = 0;  // each plane rises inward, to the left of its counter-clockwise edge
     std::memset(r.edgeSlopes, 0, sizeof r.edgeSlopes);
-    part.outline = Polygon::FromContours({envelope ? regions[i] : std::vector<API_Coord>{beg, end, centre}});
+    part.outline = Polygon::FromContours(
+        {envelope ? regions[i] : std::vector<API_Coord>{pts[i], pts[(i + 1) % pts.size()], centre}});
     parts.push_back(std::move(part));
   }
   return true;

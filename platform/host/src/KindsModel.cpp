@@ -358,7 +358,8 @@ void RoofDefaults(const Model& m, double storyHeight, Element& out) {
 // The outline; a single-plane roof also its pivot Line.
 void RoofLook(PlanBuilder& b) {
   const HostRoofPart& r = b.elem.rec.roof;
-  b.Outline(1, kOrderArea);
+  b.Style(1, kSolidLine, 0.0, kOrderArea);
+  b.Polygon(RoofPlanOutline(b.elem), false);
   const double len = std::hypot(r.baseLineEnd.x - r.baseLineBeg.x, r.baseLineEnd.y - r.baseLineBeg.y);
   if (r.roofClass == 0 && len > kTiny) b.Line(r.baseLineBeg, r.baseLineEnd);
 }
@@ -399,7 +400,29 @@ void RoofBodies(const Model& m, const Element& e, const std::vector<const Elemen
 }
 
 bool RoofBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  acc.AddPoly(e.memo.poly, z + e.rec.roof.level, z + e.rec.roof.level + e.rec.roof.thickness);
+  // A multi-plane roof's eaves overhang reaches below its level (its planes keep
+  // their pivot lines): the box reaches down to the lowest point of its parts.
+  const HostRoofPart& r = e.rec.roof;
+  double lo = z + r.level;
+  const double hi = z + r.level + r.thickness;
+  if (r.roofClass == 1) {
+    std::vector<RoofPlanePart> parts;
+    if (RoofPlaneParts(e, parts))
+      for (const RoofPlanePart& p : parts) {
+        const HostRoofPart& pr = p.rec.roof;
+        const double dx = pr.baseLineEnd.x - pr.baseLineBeg.x, dy = pr.baseLineEnd.y - pr.baseLineBeg.y;
+        const double len = std::hypot(dx, dy), c = std::cos(pr.slopeAngle);
+        if (len < kTiny3D || c < kMinSlopeCos) continue;
+        const double rise = std::tan(pr.slopeAngle);
+        for (size_t k = 1; k < p.outline.coords.size(); ++k) {
+          const API_Coord& q = p.outline.coords[k];
+          // Inside lies to the left of each part's pivot line.
+          const double dist = (dx * (q.y - pr.baseLineBeg.y) - dy * (q.x - pr.baseLineBeg.x)) / len;
+          lo = std::min(lo, z + r.level + rise * dist);
+        }
+      }
+  }
+  acc.AddPoly(RoofPlanOutline(e), lo, hi);
   return true;
 }
 

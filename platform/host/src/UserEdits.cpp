@@ -13,6 +13,7 @@
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostImpl.hpp"
 
 namespace SpHost {
@@ -234,6 +235,32 @@ class EditRun {
       const Element& before = *was;
       Element after = before;
       const Int32 type = before.Type();
+      if (type == HostElemType::Roof) {
+        // The roof's settings dialog: only what it names changes.
+        if (!s.params.empty() || s.a >= 0.0 || s.b >= 0.0) return APIERR_BADPARS;
+        HostRoofPart& r = after.rec.roof;
+        if (s.roof.overhang) r.eavesOverhang = *s.roof.overhang;
+        if (s.roof.level) r.level = *s.roof.level;
+        if (s.roof.thickness) {
+          if (!(*s.roof.thickness > 0.0)) return APIERR_BADPARS;
+          r.thickness = *s.roof.thickness;
+        }
+        if (s.roof.slope) {
+          if (!(*s.roof.slope > 0.0 && *s.roof.slope < GS::HalfPi)) return APIERR_BADPARS;
+          if (r.roofClass == 1) {
+            // Every sloped edge takes the new slope; gable edges stay vertical.
+            r.mainSlope = *s.roof.slope;
+            for (double& e : r.edgeSlopes)
+              if (e != 0.0 && std::cos(e) > 1e-9) e = *s.roof.slope;
+          } else {
+            r.slopeAngle = *s.roof.slope;
+          }
+        }
+        err = Store(was, after);
+        if (err != NoError) return err;
+        continue;
+      }
+      if (s.roof.Any()) return APIERR_BADPARS;
       const bool object = type == HostElemType::Object || type == HostElemType::Lamp;
       if (!object && !IsOpening(type)) return APIERR_NOTSUPPORTED;
       for (const Param& p : s.params) {

@@ -262,7 +262,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W2's stud and their follow-ups, the upper floor's elements, the lock of W1's first
   // sheet and the saw cuts on its sheathing, the garage's walls and roof and its
   // trusses' steps (two lines, the picks, the row, the type, spacing and shape of the
-  // second line, its truss, the IDs) at the end push the oldest out.
+  // second line, its truss, the IDs) and the fascia steps (the boards drawn and
+  // deleted, the type learned, the roof's update switched, the type laid, the overhang
+  // and its follow-up) at the end push the oldest out.
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 44)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
@@ -1278,7 +1280,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   EXPECT_GT(triangles, 0);
   for (const char* kind : {"kind-Wall", "kind-Slab", "kind-Roof", "kind-Object"})
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
-  EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
+  EXPECT_EQ(bodies.count("kind-Column"), 0u) << "the porch went into planks";
+  EXPECT_EQ(bodies["kind-Beam"], 8) << "the porch went into planks; the beams are the roof's fascia boards";
 
   // Every timber plank of the house's two floors has a body of its own (one, however
   // its cuts split it), named by its ID and timber: the file is saved last, so the
@@ -1496,4 +1499,50 @@ TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
   const std::string status = apptest::ReadFile(options.outDir + "/weatherboard-takeoff.txt");
   ASSERT_EQ(status.rfind("Worked on ", 0), 0u) << status;
   EXPECT_GT(std::atoi(status.c_str() + 10), int(trims)) << status;
+}
+
+namespace {
+
+// The fascia beam lines of fascias.txt by GUID: section and level.
+std::map<std::string, std::string> FasciaBeams(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  beam ", 0) != 0 || line.size() < 43) continue;
+    out[line.substr(7, 36)] = line.substr(45);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Fascias from the fascia palette: the type learned from a board and a soffit drawn at
+// the south eave, laid along all four eaves of the hip roof and joined at the corners;
+// a larger overhang moves the same beams out and down (fascias.txt against the
+// project saved before the roof's edit).
+TEST(Demo, TheFasciaBoardsFollowTheRoofsOverhang) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-fascias");
+  options.addOnPath = SPARVIK_MODULE;
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoFasciasFile);
+  SpHost::Host saved;
+  std::string error;
+  ASSERT_EQ(saved.LoadProject(options.outDir + "/fascias-before.spproj", &error), NoError) << error;
+  int count = 0;
+  const std::string before = spapp::DemoFasciasText(saved.Db(), &count);
+  EXPECT_EQ(count, 8) << before;
+  EXPECT_NE(after.find("type \"Eaves 22x195 + soffit\""), std::string::npos) << after;
+  EXPECT_NE(after.find("automatic update on, types \"Eaves 22x195 + soffit\", 8 beams"), std::string::npos) << after;
+  const auto was = FasciaBeams(before), is = FasciaBeams(after);
+  ASSERT_EQ(was.size(), 8u) << before;
+  ASSERT_EQ(is.size(), 8u) << after;
+  for (const auto& [guid, line] : is) {
+    ASSERT_EQ(was.count(guid), 1u) << "the same beams: " << guid;
+    const bool board = line.rfind("0.022 x 0.195", 0) == 0;
+    EXPECT_NE(was.at(guid).find(board ? "level 2.858" : "level 2.511"), std::string::npos) << was.at(guid);
+    EXPECT_NE(line.find(board ? "level 2.742" : "level 2.396"), std::string::npos) << line;
+    EXPECT_NE(line.find(board ? "-0.711" : "-0.627"), std::string::npos) << line;
+  }
 }

@@ -2,6 +2,7 @@
 // edge order, each with the edge as pivot line and the edge's slope, the parts'
 // outlines tiling the roof's outline; refusals for everything that is no
 // multi-plane roof; a callback's error stops the decomposition.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -35,6 +36,17 @@ struct Collector : API_ElementDecomposerInterface {
     }
     parts.push_back(p);
     return parts.size() == failAt ? failWith : NoError;
+  }
+  // The same parts' outlines as another collection's.
+  bool coords_size_check(const Collector& other) const {
+    if (parts.size() != other.parts.size()) return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].coords.size() != other.parts[i].coords.size()) return false;
+      for (size_t k = 1; k < parts[i].coords.size(); ++k)
+        if (parts[i].coords[k].x != other.parts[i].coords[k].x || parts[i].coords[k].y != other.parts[i].coords[k].y)
+          return false;
+    }
+    return true;
   }
   std::vector<Part> parts;
   size_t failAt = 0;
@@ -170,6 +182,89 @@ TEST_F(DecomposeTest, MultiPlaneFieldsChangeAndUndoWithTheRoof) {
   Collector undone;
   ASSERT_EQ(HostElementDecompose(&hip, &undone), NoError);
   EXPECT_DOUBLE_EQ(undone.parts[1].rec.roof.slopeAngle, 0.5);
+}
+
+// The eaves overhang grows the outline outward on every edge; each plane keeps its
+// pivot line, level and slope, so it reaches below the level past the pivot line.
+// Overhang 0 leaves the parts as drawn. The roof's settings dialog sets it in one
+// general edit reported with the state before.
+TEST_F(DecomposeTest, TheEavesOverhangGrowsThePlanesOutward) {
+  const std::vector<API_Coord> outline = {{0, 0}, {10, 0}, {10, 6}, {0, 6}};
+  API_Guid roof = Test().Create(SpHost::MakeMultiPlaneRoof(outline, 3.0, 30 * kDeg, 0.25));
+  Collector flat;
+  ASSERT_EQ(HostElementDecompose(&roof, &flat), NoError);
+  SpHost::EditStep edit;
+  edit.kind = SpHost::EditStep::Edit;
+  edit.guids = {roof};
+  edit.roof.overhang = 0.5;
+  ASSERT_EQ(Host().UserEdit("Roof Settings", {edit}), NoError);
+  Collector grown;
+  ASSERT_EQ(HostElementDecompose(&roof, &grown), NoError);
+  ASSERT_EQ(grown.parts.size(), 4u);
+  double area = 0.0;
+  for (size_t i = 0; i < grown.parts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const HostRoofPart& r = grown.parts[i].rec.roof;
+    EXPECT_DOUBLE_EQ(r.baseLineBeg.x, outline[i].x);
+    EXPECT_DOUBLE_EQ(r.baseLineBeg.y, outline[i].y);
+    EXPECT_DOUBLE_EQ(r.level, 3.0);
+    EXPECT_DOUBLE_EQ(r.slopeAngle, 30 * kDeg);
+    area += Area(grown.parts[i].coords);
+  }
+  EXPECT_NEAR(area, 11.0 * 7.0, 1e-9);
+  // The south part's outline reaches y = -0.5 from x = -0.5 to 10.5.
+  double minY = 1e9, minX = 1e9;
+  for (size_t k = 1; k < grown.parts[0].coords.size(); ++k) {
+    minY = std::min(minY, grown.parts[0].coords[k].y);
+    minX = std::min(minX, grown.parts[0].coords[k].x);
+  }
+  EXPECT_DOUBLE_EQ(minY, -0.5);
+  EXPECT_DOUBLE_EQ(minX, -0.5);
+  // Settings that make no roof are refused; undo brings the overhang back.
+  edit.roof.overhang.reset();
+  edit.roof.slope = 95 * kDeg;
+  EXPECT_EQ(Host().UserEdit("Roof Settings", {edit}), APIERR_BADPARS);
+  ASSERT_EQ(Host().Undo(), NoError);
+  Collector back;
+  ASSERT_EQ(HostElementDecompose(&roof, &back), NoError);
+  ASSERT_EQ(back.coords_size_check(flat), true);
+}
+
+// The beam fields a fascia type records are the beam's own: kept by the project file
+// and by a copy, the first segment's structure kind with them.
+TEST_F(DecomposeTest, BeamSettingsSurviveTheProjectFileAndCopies) {
+  SpHost::Element e = SpHost::MakeBeam({0, 0}, {4, 0}, 0.022, 0.195, 2.5);
+  HostBeamPart& b = e.rec.beam;
+  b.isFlipped = 1, b.isHoleContourOn = 1, b.holeKind = 2, b.holeHeight = 0.1, b.holeLevel = 0.05, b.holeWidth = 0.08;
+  b.isAutoOnStoryVisibility = 1, b.viewDepthLimitation = 3, b.displayOption = 4;
+  b.showAllAbove = 1, b.showOnHome = 1, b.showRelAbove = 2, b.showRelHome = 1, b.homeStoryDifference = -1;
+  b.newCreationMode = 5, b.cutFillBgPen = 7, b.cutFillPen = 8, b.overrideCutFillBgPen = 1, b.overrideCutFillPen = 1;
+  b.refPen = 9, b.sectLtype = 10, b.sectPen = 11;
+  e.memo.beamSegments[0].seg.structureKind = 2;
+  const API_Guid beam = Test().Create(e);
+  std::vector<API_Guid> copies;
+  ASSERT_EQ(Host().UserDragCopy({beam}, {0, 1, 0}, &copies), NoError);
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string path = Test().Root() + "beams.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  SpHost::Host other;
+  ASSERT_EQ(other.LoadProject(path), NoError);
+  for (const API_Guid& g : {beam, copies[0]}) {
+    const SpHost::Element* read = other.Db().Find(g);
+    ASSERT_NE(read, nullptr);
+    const HostBeamPart& r = read->rec.beam;
+    EXPECT_EQ(r.isFlipped, 1);
+    EXPECT_EQ(r.holeKind, 2);
+    EXPECT_DOUBLE_EQ(r.holeWidth, 0.08);
+    EXPECT_EQ(r.showRelAbove, 2);
+    EXPECT_EQ(r.homeStoryDifference, -1);
+    EXPECT_EQ(r.newCreationMode, 5);
+    EXPECT_EQ(r.cutFillBgPen, 7);
+    EXPECT_EQ(r.overrideCutFillPen, 1);
+    EXPECT_EQ(r.sectPen, 11);
+    ASSERT_EQ(read->memo.beamSegments.size(), 1u);
+    EXPECT_EQ(read->memo.beamSegments[0].seg.structureKind, 2);
+  }
 }
 
 }  // namespace

@@ -119,6 +119,12 @@ struct EditStep {
   double a = -1.0, b = -1.0;
   // Edit: the element's ID as the settings dialog's ID field sets it; none: kept.
   std::optional<std::u16string> idText;
+  // Edit of a roof: its settings dialog's eaves overhang, slope (radians; a
+  // multi-plane roof's every sloped edge), level and thickness; none: kept.
+  struct RoofSettings {
+    std::optional<double> overhang, slope, level, thickness;
+    bool Any() const { return overhang || slope || level || thickness; }
+  } roof;
 };
 
 class Host {

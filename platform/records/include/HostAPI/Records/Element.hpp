@@ -213,6 +213,21 @@ SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
 #define SP_BEAM_FIELDS(F, V)                                                             \
   F(V, Int16, pen, 112, Whole)                                                           \
   F(V, Int32, ltypeInd, 116, Whole)                                                      \
+  F(V, Int16, refPen, 120, Whole)       /* reference line pen */                         \
+  F(V, Int16, sectPen, 122, Whole)      /* section pen */                                \
+  F(V, Int32, sectLtype, 124, Whole)    /* section line type */                          \
+  /* cut fill: background pen, pen, their override flags (8 bytes in that order) */      \
+  F(V, Int16, cutFillBgPen, 128, Whole)                                                  \
+  F(V, Int16, cutFillPen, 130, Whole)                                                    \
+  F(V, UInt8, overrideCutFillBgPen, 132, Bytes)                                          \
+  F(V, UInt8, overrideCutFillPen, 133, Bytes)                                            \
+  F(V, Int32, displayOption, 136, Whole)                                                 \
+  F(V, Int32, viewDepthLimitation, 140, Whole)                                           \
+  F(V, UInt8, isHoleContourOn, 144, Bytes)                                               \
+  F(V, Int32, holeKind, 148, Whole)                                                      \
+  F(V, double, holeHeight, 152, Whole)                                                   \
+  F(V, double, holeLevel, 160, Whole)                                                    \
+  F(V, double, holeWidth, 168, Whole)                                                    \
   F(V, API_Coord, begC, 176, Whole)                                                      \
   F(V, API_Coord, endC, 192, Whole)                                                      \
   F(V, double, level, 208, Whole)                                                        \
@@ -220,7 +235,17 @@ SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
   F(V, UInt8, isSlanted, 224, Whole)    /* its axis rises from begC by slantAngle */     \
   F(V, double, slantAngle, 232, Whole)  /* radians; counts only when slanted */          \
   F(V, double, profileAngle, 240, Whole) /* the section's turn about the axis, radians */ \
-  F(V, Int32, nSegments, 248, Whole)
+  F(V, Int32, nSegments, 248, Whole)                                                     \
+  F(V, UInt8, isFlipped, 252, Bytes)                                                     \
+  F(V, UInt8, isAutoOnStoryVisibility, 253, Bytes)                                       \
+  /* story visibility: all stories above, all below, the home story; how many above */  \
+  F(V, UInt8, showAllAbove, 254, Bytes)                                                  \
+  F(V, UInt8, showAllBelow, 255, Bytes)                                                  \
+  F(V, UInt8, showOnHome, 256, Bytes)                                                    \
+  F(V, Int16, showRelAbove, 258, Whole)                                                  \
+  F(V, Int16, showRelHome, 260, Whole)                                                   \
+  F(V, Int16, homeStoryDifference, 262, Whole) /* home story offset */                   \
+  F(V, Int32, newCreationMode, 264, Whole)
 SP_HOST_VIEW(HostBeamPart, SP_BEAM_FIELDS);
 
 // Windows, doors and skylights: placed library parts that live in an owner.

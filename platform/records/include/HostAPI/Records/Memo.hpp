@@ -25,7 +25,8 @@ static_assert(sizeof(HostPolyArc) == 16, "arc record is 16 bytes");
 union HostSegmentRecord {
   struct {
     API_Guid guid;           // 0: the segment element's identity
-    UInt8 r0[116];
+    UInt8 r0[112];
+    Int32 structureKind;     // 128: 0 basic, 2 profiled (the model element structure)
     Int32 buildingMaterial;  // 132: core attribute
     UInt8 circleBased;       // 136: non-zero: circular section
     UInt8 r1[3];
