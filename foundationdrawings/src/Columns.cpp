@@ -67,7 +67,12 @@ std::vector<CPermitColumnRecord> PermitCollectColumns(CPermitSettings& settings,
   std::vector<CPermitColumnRecord> records;
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     CPermitColumnRecord r;
-    if (selection.GetElem(i, r.element) != NoError) continue;
+    // An element deleted since it was listed is passed over; any other failed read
+    // fails the command rather than leave a column silently unmarked.
+    if (const GSErrCode err = selection.GetElem(i, r.element); err != NoError) {
+      if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+      kl::ThrowAcadExceptionGuid(err, selection.GetItem(i)->guid);
+    }
     if (items.FindCreateItem(node, r.element, r.create, true)) records.push_back(r);
   }
   return records;

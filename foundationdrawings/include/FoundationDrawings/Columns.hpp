@@ -27,7 +27,8 @@ struct CPermitColumnRecord {
 };
 
 // The selected elements that an item of "columns" fits with a non-empty "create", in
-// selection order; "Path %s is missing." without the section.
+// selection order; "Path %s is missing." without the section. An element deleted
+// since it was listed is passed over; another failed read throws the host's error.
 std::vector<CPermitColumnRecord> PermitCollectColumns(CPermitSettings& settings, const kl::CElemListHolder& selection);
 // Creates the marker of one column or object; its GUID. "CreateCol: Unknown parent
 // element" (with the element's GUID) for another type; "Creating column marker
