@@ -193,6 +193,7 @@ void ResetFoundationForTest() {
   CPermitToolPalette::Close();
   FoundationSettings().ResetForTest();
   CPermitToolPalette::PageIndex() = 0;
+  PermitBaseAddValues() = {};
 }
 
 void InstallFoundationPalette() {
