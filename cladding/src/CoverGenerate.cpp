@@ -23,6 +23,7 @@
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 #include "CoverRead.hpp"
@@ -216,7 +217,7 @@ void CFrameCoverHandler::CreatePlanks(int mode, const CFrameCoverToolSettings& s
     for (const API_Guid& g : doomed) holder->relations.RemoveGuid(g);
     if (const GSErrCode err = holder->Save(true); err != NoError)
       kl::ThrowAcadExceptionGuid(err, guid, "CFrameCoverHandler::CreatePlanks");
-    AttachElemObserver(holder->elem);
+    kl::AttachObserver(holder->elem.header.guid);
   }
 }
 

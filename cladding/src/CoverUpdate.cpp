@@ -13,6 +13,7 @@
 #include "KlUi/UiHelpers.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 #include "CoverRead.hpp"
 
