@@ -125,9 +125,11 @@ void CPermitDimLine::Init(CFrameCmdContext& ctx, const CPermitSettings& permit, 
   line.Set(on.x1, on.y1, on.x1 + on.dx, on.y1 + on.dy);
   element.header.typeID = HostElemType::Dimension;
   {
-    // The dimension tool's defaults; without them the record's zeros stand.
+    // The dimension tool's defaults: without them a dimension would have no pens and
+    // no text size, so their failure fails the command.
     MemoScope defaults;
-    HostElementGetDefaults(&element, &defaults.memo);
+    if (const GSErrCode err = HostElementGetDefaults(&element, &defaults.memo); err != NoError)
+      kl::ThrowAcadException(err);
   }
   element.header.typeID = HostElemType::Dimension;
   element.header.guid = API_Guid{};

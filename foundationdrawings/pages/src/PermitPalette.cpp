@@ -9,6 +9,7 @@
 #include "Core/PaletteSet.hpp"
 #include "Core/Program.hpp"
 #include "FoundationPages/Install.hpp"
+#include "FoundationPages/PermitAutoDimTool.hpp"
 #include "FoundationPages/PermitBaseTool.hpp"
 #include "FoundationPages/PermitMarkingTool.hpp"
 #include "FoundationPages/PermitSettingTool.hpp"
@@ -57,6 +58,8 @@ CFrameToolChild* BuildPage(CPermitToolPalette& palette, DG::TabControl& tab, int
       return new CPermitStiffTool(palette, tab);
     case CPermitToolPalette::kColumns:
       return new CPermitColumnTool(palette, tab);
+    case CPermitToolPalette::kAutoDim:
+      return new CPermitAutoDimTool(palette, tab);
     default:
       return new CFramePlaceholderPage(palette, tab, kPlaceholders[index].title, kPlaceholders[index].anchor);
   }

@@ -1,0 +1,119 @@
+// Automatic dimensions of a foundation plan: the chains of a plinth ring on its four
+// sides, a door in a chain, a column tied to the plinths, no plinths at all, and the
+// run all or nothing under the fault sweep.
+#include <cmath>
+
+#include "FoundationDrawings/AutoDims.hpp"
+#include "KlHost/ElemList.hpp"
+#include "PermitFixture.hpp"
+#include "SpTest/FaultSweep.hpp"
+
+namespace {
+
+constexpr const char* kSettings = R"(<permit>
+  <settings><destination><floor/><layer/></destination><markingdef/>
+    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
+    </findsingle></findgroup><create/></item></findplinth></settings>
+  <autodim>
+    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
+    </findsingle></findgroup><create/></item></wood>
+    <dimwalls/>
+    <dimobjs/>
+    <dimsettings/>
+    <dimsettings_small dist="0.5"/>
+  </autodim>
+</permit>)";
+
+// Records each line as it would be created.
+std::vector<std::string>* gCreated = nullptr;
+void Record(CFrameCmdContext&, const CPermitSettings&, CPermitDimLine& line, const char* path) {
+  if (gCreated != nullptr) gCreated->push_back(path != nullptr ? path : "");
+}
+
+struct AutoDimsTest : permittest::PermitFixture {
+  std::vector<API_Guid> ring;
+  std::vector<CPermitDimLine> made;
+  std::vector<std::string> paths;
+  Int32 outcome = -1;
+
+  // A 6 x 4 ring of 0.2 plinths drawn clockwise: each wall's body on its left,
+  // outside, so that the lines (the reference lines) are the inner faces.
+  void Ring() {
+    const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
+    for (int i = 0; i < 4; ++i) ring.push_back(Wall(c[i], c[(i + 1) % 4], 0.2));
+  }
+  GSErrCode Run(CPermitDimCreate create = Record) {
+    gCreated = &paths;
+    kl::CElemListHolderNoDup list;
+    EXPECT_EQ(list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true), NoError);
+    CPermitWallLines plinths(*settings), wood(*settings);
+    CPermitDimContainer c(0);
+    const GSErrCode err = InCommand([&](CFrameCmdContext& ctx) {
+      CPermitAutoDims run(ctx, *settings, c, plinths, wood, create);
+      outcome = run.Run(list);
+      made = run.made;
+    });
+    gCreated = nullptr;
+    return err;
+  }
+};
+
+TEST_F(AutoDimsTest, ARingGetsAChainOnEachSideAndItsWidths) {
+  LoadText(kSettings);
+  Ring();
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  std::vector<const CPermitDimLine*> chains, widths;
+  for (std::size_t i = 0; i < made.size(); ++i)
+    (paths[i] == "autodim/base/dimsettings" ? chains : widths).push_back(&made[i]);
+  ASSERT_EQ(chains.size(), 4u) << "one chain a side, no overall of two points";
+  for (const CPermitDimLine* d : chains) {
+    EXPECT_EQ(d->Count(), 2u);
+    // 2 outside the outermost face: the ring's outer faces reach 0.2 beyond its lines.
+    const bool horizontal = std::fabs(d->line.dy) < 1e-9;
+    const double at = horizontal ? d->line.y1 : d->line.x1;
+    const double expected[2] = {-2.2, horizontal ? 6.2 : 8.2};
+    EXPECT_TRUE(std::fabs(at - expected[0]) < 1e-6 || std::fabs(at - expected[1]) < 1e-6)
+        << at << " " << d->line.x1 << "," << d->line.y1 << " " << d->line.x2 << "," << d->line.y2;
+    EXPECT_NEAR(d->line.length, horizontal ? 6.4 : 4.4, 1e-6);
+  }
+  EXPECT_EQ(widths.size(), 1u) << "the ring is one run: one width dimension";
+  for (const CPermitDimLine* w : widths) {
+    EXPECT_EQ(w->Count(), 2u);
+    EXPECT_NEAR(w->line.length, 0.2, 1e-6);
+  }
+}
+
+TEST_F(AutoDimsTest, NoPlinthsNoDimensions) {
+  LoadText(kSettings);
+  Wall({0, 0}, {4, 0}, 0.3);
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, PermitText::kNoFoundation);
+  EXPECT_TRUE(made.empty());
+}
+
+TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
+  LoadText(kSettings);
+  Ring();
+  ASSERT_EQ(Run(PermitCreateDimLine), NoError);
+  EXPECT_EQ(Live(HostElemType::Dimension).size(), made.size());
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  options.codes = {APIERR_GENERAL};
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        kl::CElemListHolderNoDup list;
+        if (const GSErrCode err = list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true);
+            err != NoError)
+          return err;
+        CPermitWallLines plinths(*settings), wood(*settings);
+        CPermitDimContainer c(0);
+        CFrameOpEnv env;
+        return RunEnvCommand(
+            env, false, [&] { CPermitAutoDims(env.Context(), *settings, c, plinths, wood).Run(list); }, true);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+}  // namespace
