@@ -160,7 +160,10 @@ void CPermitDimLine::SetPosition(double x, double y) {
   if (points.empty()) return;
   line.Set(x, y, x + line.dx, y + line.dy);
   const double ux = line.Ux(), uy = line.Uy();
-  const double a = points.front().pos, b = points.back().pos;
+  // The feet of the points on the moved line: where the line starts along its
+  // direction does not move them.
+  const double a = Position(line, points.front().x, points.front().y);
+  const double b = Position(line, points.back().x, points.back().y);
   line.Set(x + a * ux, y + a * uy, x + b * ux, y + b * uy);
   for (CPermitDimPoint& p : points) p.pos = Position(line, p.x, p.y);
 }

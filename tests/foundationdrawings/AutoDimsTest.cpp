@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FoundationDrawings/AutoDims.hpp"
+#include "FoundationDrawings/DetMarker.hpp"
 #include "KlHost/ElemList.hpp"
 #include "PermitFixture.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -114,6 +115,41 @@ TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
       },
       options);
   EXPECT_GT(r.failures, 0u);
+}
+
+}  // namespace
+namespace {
+
+// A column marker inside the ring is tied along x and along y to the plinth face
+// its rays meet first: lines through its point, spanning from the face to it.
+TEST_F(AutoDimsTest, AColumnIsTiedToThePlinths) {
+  LoadText(kSettings);
+  Ring();
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+              HostElementRecord r{};
+              kl::CParamHandler p(true);
+              CreateDetMarker(ctx.Services(), r, p, XMLItem());
+              r.header.floorInd = 0;
+              r.header.layer = 1;
+              r.object.pos = {4, 1};
+              SetMarkerSize(r, p, 0.2, 0.2);
+              p.SetNum("iTypeID", 4);
+              CreatePreparedMarker(r, p, "marker");
+            }),
+            NoError);
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  std::vector<const CPermitDimLine*> tied;
+  for (const CPermitDimLine& d : made)
+    if (d.kind == CPermitDimTarget::kColumn) tied.push_back(&d);
+  ASSERT_EQ(tied.size(), 2u);
+  for (const CPermitDimLine* d : tied) {
+    const bool alongX = std::fabs(d->line.dy) < 1e-9;
+    EXPECT_NEAR(alongX ? d->line.y1 : d->line.x1, alongX ? 1 : 4, 1e-9) << "through the column's point";
+    // The nearer face: the right plinth's outer face (x 6.2) is 2.2 away, the bottom's
+    // (y -0.2) 1.2 away; the left's and the top's faces are farther.
+    EXPECT_NEAR(d->line.length, alongX ? 2.2 : 1.2, 1e-9);
+  }
 }
 
 }  // namespace
