@@ -1,7 +1,8 @@
 // The host's creation of a foundation dimension line (AutoDims.hpp): the settings at
-// the path applied, then the dimension along the line through its points' feet, or,
-// when the settings turned the record into another type, the two lines of its
-// stored coordinates.
+// the path applied, then the dimension with its reference point, direction and free
+// points carrying the segments' custom texts, or, when the settings turned the record
+// into another type, the two lines of its stored coordinates.
+#include <cmath>
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
@@ -18,16 +19,6 @@ struct MemoScope {
   HostElementMemo memo{};
   ~MemoScope() { kl::DisposeElemMemo(memo); }
 };
-
-// The memo polygon of an open line through the points (1-based coordinates).
-void PolygonOf(HostElementMemo& memo, const std::vector<API_Coord>& points) {
-  const std::size_t n = points.size();
-  memo.coords = BMAllocateHandle(GSSize((n + 1) * sizeof(API_Coord)), ALLOCATE_CLEAR, 0);
-  memo.pends = BMAllocateHandle(GSSize(2 * sizeof(Int32)), ALLOCATE_CLEAR, 0);
-  if (memo.coords == nullptr || memo.pends == nullptr) kl::ThrowAcadException(GSErrCode(0x81060002));
-  std::memcpy(reinterpret_cast<API_Coord*>(*memo.coords) + 1, points.data(), n * sizeof(API_Coord));
-  reinterpret_cast<Int32*>(*memo.pends)[1] = Int32(n);
-}
 
 }  // namespace
 
@@ -52,14 +43,37 @@ void PermitCreateDimLine(CFrameCmdContext& ctx, const CPermitSettings& settings,
     }
     return;
   }
-  // The measured points stand on the dimension line at their feet.
-  std::vector<API_Coord> feet;
-  for (const CPermitDimPoint& p : d.points)
-    feet.push_back({d.line.x1 + (p.pos - d.points.front().pos) * d.line.Ux(),
-                    d.line.y1 + (p.pos - d.points.front().pos) * d.line.Uy()});
+  // One point entry per point, free; each segment's custom text in the entry that
+  // ends it (the previous point's text).
+  const std::size_t n = d.points.size();
   MemoScope memo;
-  PolygonOf(memo.memo, feet);
+  memo.memo.dimPoints = BMAllocateHandle(GSSize(n * sizeof(HostDimPoint)), ALLOCATE_CLEAR, 0);
+  if (n > 0 && memo.memo.dimPoints == nullptr) kl::ThrowAcadException(GSErrCode(0x81060002));
   HostElementRecord record = d.element;
   record.header.guid = API_Guid{};
+  bool custom = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    HostDimPoint& e = reinterpret_cast<HostDimPoint*>(*memo.memo.dimPoints)[i];
+    e.loc = {d.points[i].x, d.points[i].y};
+    e.free = 1;
+    e.witnessKind = record.dimension.witnessKind;
+    e.witnessGap = record.dimension.witnessGap;
+    if (i == 0) continue;
+    const CPermitDimPoint& before = d.points[i - 1];
+    if (before.emptyText || before.text) {
+      custom = true;
+      e.customText = 1;
+      const std::string text = before.text ? PermitCutText(*before.text, kPermitDimTextBytes) : std::string();
+      std::memcpy(e.text, text.c_str(), text.size() + 1);
+    }
+  }
+  const double ux = d.line.Ux(), uy = d.line.Uy();
+  record.dimension.pointCount = Int32(n);
+  record.dimension.refC = {d.line.x1, d.line.y1};
+  record.dimension.direction = {ux, uy};
+  record.dimension.dirCode = custom ? HostDimDir::Free
+                             : std::fabs(uy) < 1e-5 ? HostDimDir::Horizontal
+                             : std::fabs(ux) < 1e-5 ? HostDimDir::Vertical
+                                                    : HostDimDir::Free;
   if (const GSErrCode err = HostElementCreate(&record, &memo.memo); err != NoError) kl::ThrowAcadException(err);
 }

@@ -97,7 +97,35 @@ TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
   LoadText(kSettings);
   Ring();
   ASSERT_EQ(Run(PermitCreateDimLine), NoError);
-  EXPECT_EQ(Live(HostElemType::Dimension).size(), made.size());
+  const std::vector<API_Guid> dims = Live(HostElemType::Dimension);
+  ASSERT_EQ(dims.size(), made.size());
+  // The first chain (the left side's): its points, reference point and direction.
+  const HostElementRecord first = Read(dims[0]);
+  EXPECT_EQ(first.dimension.pointCount, Int32(made[0].Count()));
+  EXPECT_EQ(first.dimension.dirCode, HostDimDir::Vertical);
+  EXPECT_NEAR(first.dimension.refC.x, made[0].line.x1, 1e-9);
+  EXPECT_NEAR(first.dimension.direction.y, 1, 1e-9);
+  // A custom segment text travels in the entry that ends the segment.
+  CPermitDimLine pair;
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+              CLine2D on;
+              on.Set(0, 0, 3, 4);
+              pair.Init(ctx, *settings, on);
+              pair.AddPoint(0, 0, false, "Plinth 5.000");
+              pair.AddPoint(3, 4);
+              pair.SetPosition(0, 0);
+              PermitCreateDimLine(ctx, *settings, pair, nullptr);
+            }),
+            NoError);
+  HostElementMemo memo{};
+  const API_Guid last = Live(HostElemType::Dimension).back();
+  ASSERT_EQ(HostElementGetMemo(&last, &memo, HostMemoMask::DimensionPoints), NoError);
+  const auto* points = reinterpret_cast<const HostDimPoint*>(*memo.dimPoints);
+  EXPECT_EQ(points[0].customText, 0);
+  EXPECT_EQ(points[1].customText, 1);
+  EXPECT_STREQ(points[1].text, "Plinth 5.000");
+  EXPECT_EQ(Read(last).dimension.dirCode, HostDimDir::Free);
+  kl::DisposeElemMemo(memo);
   SpTest::SweepOptions options;
   options.allocations = false;
   options.codes = {APIERR_GENERAL};
