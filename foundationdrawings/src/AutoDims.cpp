@@ -122,6 +122,9 @@ const std::vector<CPermitAutoDims::Face>& CPermitAutoDims::Faces(const CPermitWa
       l.GetFaceLines(f.inner, f.outer, true, &set);
       faces.push_back(f);
     }
+    std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+      return std::min(a.inner.minX, a.outer.minX) < std::min(b.inner.minX, b.outer.minX);
+    });
     made = true;
   }
   return faces;
@@ -316,9 +319,19 @@ bool CPermitAutoDims::IsVisible(const CPermitWallLines& set, const CLine2D& f, c
   const CLine2D sight = Seg(fx, fy, px, py);
   const double len = sight.length;
   int sides[2] = {0, 0};  // the sides of corner crossings before the point: -1 and +1 seen
+  // A face can only be crossed where its box meets the sight line's: the faces are
+  // sorted by their smallest x, so those starting right of the sight line's box end
+  // the walk, and the others are passed over unless their boxes meet it.
+  const double reach = 2 * kCornerTol;
+  const double sx0 = std::min(fx, px) - reach, sx1 = std::max(fx, px) + reach;
+  const double sy0 = std::min(fy, py) - reach, sy1 = std::max(fy, py) + reach;
   for (const Face& face : Faces(set)) {
     if (face.line == skip) continue;
     const CLine2D& l = useOuter ? face.outer : face.inner;
+    if (!allFaces) {
+      if (std::min(face.inner.minX, face.outer.minX) > sx1) break;
+      if (l.maxX < sx0 || l.minY > sy1 || l.maxY < sy0) continue;
+    }
     if (std::fabs(Cos(l, sight)) > kCos1) continue;
     double ix, iy;
     if (!Meet(sight, l, ix, iy)) continue;

@@ -43,7 +43,7 @@ struct AutoDimsTest : permittest::PermitFixture {
     const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
     for (int i = 0; i < 4; ++i) ring.push_back(Wall(c[i], c[(i + 1) % 4], 0.2));
   }
-  GSErrCode Run(CPermitDimCreate create = Record) {
+  GSErrCode Run(CPermitDimCreate create = Record, bool allFaces = false) {
     gCreated = &paths;
     kl::CElemListHolderNoDup list;
     EXPECT_EQ(list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true), NoError);
@@ -51,6 +51,7 @@ struct AutoDimsTest : permittest::PermitFixture {
     CPermitDimContainer c(0);
     const GSErrCode err = InCommand([&](CFrameCmdContext& ctx) {
       CPermitAutoDims run(ctx, *settings, c, plinths, wood, create);
+      run.allFaces = allFaces;
       outcome = run.Run(list);
       made = run.made;
     });
@@ -177,6 +178,46 @@ TEST_F(AutoDimsTest, AColumnIsTiedToThePlinths) {
     // The nearer face: the right plinth's outer face (x 6.2) is 2.2 away, the bottom's
     // (y -0.2) 1.2 away; the left's and the top's faces are farther.
     EXPECT_NEAR(d->line.length, alongX ? 2.2 : 1.2, 1e-9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The faces a sight line may cross come from their boxes: the lines made are those
+// of a walk over every face, on a row of rooms with a column in each.
+TEST_F(AutoDimsTest, TheFacesFromTheBoxesGiveTheWalksResult) {
+  LoadText(kSettings);
+  for (int room = 0; room < 4; ++room) {
+    const double x = 5.0 * room;
+    Wall({x, 0}, {x, 4}, 0.2);
+    Wall({x, 4}, {x + 5, 4}, 0.2);
+    Wall({x + 5, 0}, {x, 0}, 0.2);
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                HostElementRecord r{};
+                kl::CParamHandler p(true);
+                CreateDetMarker(ctx.Services(), r, p, XMLItem());
+                r.header.floorInd = 0;
+                r.header.layer = 1;
+                r.object.pos = {x + 1.5 + room * 0.5, 1 + room * 0.5};
+                SetMarkerSize(r, p, 0.2, 0.2);
+                p.SetNum("iTypeID", 4);
+                CreatePreparedMarker(r, p, "marker");
+              }),
+              NoError);
+  }
+  Wall({20, 4}, {20, 0}, 0.2);
+  ASSERT_EQ(Run(Record, true), NoError);
+  const std::vector<CPermitDimLine> walked = made;
+  ASSERT_EQ(Run(Record, false), NoError);
+  ASSERT_EQ(made.size(), walked.size());
+  ASSERT_GT(made.size(), 8u);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    ASSERT_EQ(made[i].Count(), walked[i].Count()) << i;
+    EXPECT_EQ(made[i].line.x1, walked[i].line.x1) << i;
+    EXPECT_EQ(made[i].line.y1, walked[i].line.y1) << i;
+    for (std::size_t k = 0; k < made[i].Count(); ++k) EXPECT_EQ(made[i].points[k].x, walked[i].points[k].x);
   }
 }
 

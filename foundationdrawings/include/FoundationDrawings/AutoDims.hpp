@@ -63,6 +63,8 @@ class CPermitAutoDims {
   // Every line created, in creation order (copies).
   std::vector<CPermitDimLine> made;
   bool selectionRun = false;
+  // Every face is tried for every sight line, not only those the boxes leave.
+  bool allFaces = false;
 
  private:
   void Make(CPermitDimLine& line, const char* path);
@@ -80,6 +82,7 @@ class CPermitAutoDims {
   CPermitWallLines& plinths_;
   CPermitWallLines& wood_;
   CPermitDimCreate create_;
+  // Each set's faces sorted by the smallest x of their boxes.
   mutable std::vector<Face> plinthFaces_, woodFaces_;
   mutable bool plinthFacesMade_ = false, woodFacesMade_ = false;
 };

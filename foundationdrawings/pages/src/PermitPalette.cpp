@@ -10,6 +10,7 @@
 #include "Core/Program.hpp"
 #include "FoundationPages/Install.hpp"
 #include "FoundationPages/PermitAutoDimTool.hpp"
+#include "FoundationPages/PermitCrossDimTool.hpp"
 #include "FoundationPages/PermitBaseTool.hpp"
 #include "FoundationPages/PermitMarkingTool.hpp"
 #include "FoundationPages/PermitSettingTool.hpp"
@@ -60,6 +61,8 @@ CFrameToolChild* BuildPage(CPermitToolPalette& palette, DG::TabControl& tab, int
       return new CPermitColumnTool(palette, tab);
     case CPermitToolPalette::kAutoDim:
       return new CPermitAutoDimTool(palette, tab);
+    case CPermitToolPalette::kCrossDim:
+      return new CPermitCrossDimTool(palette, tab);
     default:
       return new CFramePlaceholderPage(palette, tab, kPlaceholders[index].title, kPlaceholders[index].anchor);
   }
