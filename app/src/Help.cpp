@@ -37,6 +37,8 @@ const char* const kHelp =
     "                         porch.txt         the porch's planks and the studs\n"
     "                         projection.txt    the sill's pieces after the user's move\n"
     "                         roof.txt          the rafters, hip rafter and ridge board\n"
+    "                         foundation-plan.svg  the foundation story's plan: plinths, walls,\n"
+    "                                           pads, level markings and dimensions\n"
     "                         ridge-board.txt   the ridge board's machinings (its palette)\n"
     "                         mc-palette.txt    the machining palette's tree, step by step\n"
     "                         planks.csv        every plank of the house and its machinings\n"

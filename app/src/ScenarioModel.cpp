@@ -175,6 +175,22 @@ void Object(ScenarioContext& ctx, const ScenarioLine& line) {
   Create(ctx, line, e);
 }
 
+// A column of one segment as the column tool draws it: its core width by depth
+// centred at the point, its veneer around the core, standing on the story.
+void Column(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"width", "depth", "height", "veneer", "as"});
+  NeedArgs(line, 2);
+  const SpHost::Story* story = ctx.host.Db().FindStory(ctx.story);
+  const double width = OptionNumber(line, "width", 0.3), depth = OptionNumber(line, "depth", 0.3);
+  const double height = OptionNumber(line, "height", story != nullptr ? story->height : 3.0);
+  const double veneer = OptionNumber(line, "veneer", 0.0);
+  if (width <= 0 || depth <= 0 || height <= 0) throw ScenarioFault("width, depth and height must be above 0");
+  if (veneer < 0) throw ScenarioFault("veneer must not be negative");
+  SpHost::Element e = SpHost::MakeColumn(At(line, 0), width, depth, height, ctx.story);
+  e.memo.columnSegments[0].veneer.veneerThick = veneer;
+  Create(ctx, line, e);
+}
+
 void Drawing(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::string& v = line.verb;
   SpHost::Element e;
@@ -210,6 +226,7 @@ bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line) {
   else if (v == "window" || v == "door") Opening(ctx, line, v == "door");
   else if (v == "slab" || v == "roof" || v == "fill") Area(ctx, line);
   else if (v == "object") Object(ctx, line);
+  else if (v == "column") Column(ctx, line);
   else if (v == "line" || v == "arc" || v == "polyline" || v == "text") Drawing(ctx, line);
   else return false;
   return true;

@@ -17,6 +17,11 @@
 // BM_SlabMarking: CreateSlabMarking of a 200-vertex slab in one room of 100 rooms of
 // 0.2 plinth walls (400 lines). Target: under 50 ms.
 //
+// BM_AutoDims: the automatic dimensions of rows of rooms of 0.2 plinth walls with 50,
+// 100 and 200 plinth lines, a door, a column marker and a slab marker in each room.
+// Printed: ms, us_per_wall (per plinth line) and ratio_to_1x (against 50 lines).
+// Targets: under 2 ms per plinth line; ratio_to_1x within 1.3.
+//
 // Every round runs in a command undone after it, so each starts from the same model.
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -33,7 +38,10 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/Lifecycle.hpp"
+#include "FoundationDrawings/AutoDims.hpp"
+#include "FoundationDrawings/DetMarker.hpp"
 #include "FoundationDrawings/SlabMarking.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "FoundationDrawings/WallLines.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
@@ -58,7 +66,8 @@ constexpr const char* kSettings = R"(<permit>
   <settings><plinth><elemparam name="thickness">0.2</elemparam><elemparam name="height">0.6</elemparam></plinth>
     <sill><elemparam name="thickness">0.145</elemparam><elemparam name="height">0.045</elemparam></sill></settings>
   <slab><polygon maxdist="0.1"/></slab>
-</base></permit>)";
+</base>
+<autodim><wood/><dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/></autodim></permit>)";
 
 // The processor time this thread has used, in seconds.
 double CpuSeconds() {
@@ -142,13 +151,13 @@ std::map<std::string, std::map<int, double>>& PerWall() {
   return figures;
 }
 
-void Report(benchmark::State& state, const char* name, int size, double seconds, double units) {
+void Report(benchmark::State& state, const char* name, int size, double seconds, double units, int base = kBaseWalls) {
   const double perRound = seconds / static_cast<double>(state.iterations());
   const double perUnit = 1e6 * perRound / units;
   PerWall()[name][size] = perUnit;
   state.counters["ms"] = 1e3 * perRound;
   state.counters["us_per_wall"] = perUnit;
-  if (PerWall()[name].count(kBaseWalls) != 0) state.counters["ratio_to_1x"] = perUnit / PerWall()[name][kBaseWalls];
+  if (PerWall()[name].count(base) != 0) state.counters["ratio_to_1x"] = perUnit / PerWall()[name][base];
 }
 
 void BM_WallLines(benchmark::State& state) {
@@ -245,6 +254,69 @@ void BM_SlabMarking(benchmark::State& state) {
   state.counters["target_ms"] = 50;
 }
 BENCHMARK(BM_SlabMarking)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A detail marker of the type at the point, with the outline rows for a slab marker.
+void Marker(CFrameCmdContext& ctx, int type, API_Coord at, const std::vector<API_Coord>& rows) {
+  HostElementRecord r{};
+  kl::CParamHandler p(true);
+  CreateDetMarker(ctx.Services(), r, p, XMLItem());
+  r.header.floorInd = 0;
+  r.header.layer = 1;
+  r.object.pos = at;
+  SetMarkerSize(r, p, 0.3, 0.3);
+  p.SetNum("iTypeID", type);
+  kl::CParamArrayRef table;
+  if (!rows.empty() && p.GetArrayParam("iPolyTbl", table)) {
+    table.Resize(Int32(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      table.SetNum(Int32(i), 0, rows[i].x);
+      table.SetNum(Int32(i), 1, rows[i].y);
+    }
+  }
+  CreatePreparedMarker(r, p, "marker");
+}
+
+void BM_AutoDims(benchmark::State& state) {
+  StayOnThisProcessor();
+  const int lines = static_cast<int>(state.range(0));
+  Scene scene;
+  scene.Rooms(lines / 5, 0.2);
+  {
+    CFrameOpEnv env;
+    RunEnvCommand(
+        env, false,
+        [&] {
+          for (int r = 0; r < lines / 5; ++r) {
+            const double x = r * (kRoom + kGap);
+            Marker(env.Context(), 4, {x + 1.3, 2.1}, {});
+            Marker(env.Context(), 7, {x + 0.2, 0.2}, {{0, 0}, {kRoom - 0.4, 0}, {kRoom - 0.4, kRoom - 0.4}, {0, kRoom - 0.4}});
+          }
+        },
+        true);
+  }
+  double seconds = 0;
+  std::size_t made = 0;
+  for (auto _ : state) {
+    RoundUndone([&](CFrameCmdContext& ctx) {
+      kl::CElemListHolderNoDup list;
+      list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true);
+      CPermitWallLines plinths(*scene.settings), wood(*scene.settings);
+      CPermitDimContainer container(0);
+      CPermitAutoDims run(ctx, *scene.settings, container, plinths, wood);
+      scene.test.Host().ResetHostTime();
+      const double start = CpuSeconds();
+      run.Run(list);
+      const double round = CpuSeconds() - start - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+      state.SetIterationTime(round);
+      seconds += round;
+      made = run.made.size();
+    });
+  }
+  state.counters["dimensions"] = static_cast<double>(made);
+  state.counters["target_us_per_wall"] = 2000;
+  Report(state, "autodims", lines, seconds, lines, 50);
+}
+BENCHMARK(BM_AutoDims)->Arg(50)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

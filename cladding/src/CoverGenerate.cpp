@@ -24,6 +24,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/RelationWalks.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/RelationWalks.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 #include "CoverRead.hpp"

@@ -19,6 +19,7 @@
 #include "Cladding/CoverSetData.hpp"
 #include "Cladding/CoverTypes.hpp"
 #include "Cladding/Install.hpp"
+#include "Operations/Install.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Operations/Install.hpp"
 #include "KlHost/ParamHandler.hpp"

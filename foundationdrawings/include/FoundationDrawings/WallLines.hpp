@@ -56,10 +56,13 @@ struct CPermitWallLine {
   double thickness = 0;
   bool reversed = false;       // runs from the wall's end towards its start
   bool merged = false;         // merged into another line: creates nothing
-  // Working fields of the automatic dimensions; zero after building.
-  bool dimFlags[4] = {};
-  void* dimData = nullptr;
-  bool dimDone = false;
+  // Working fields of the automatic dimensions; clear after building.
+  bool dimmedAlongX = false;   // a point went into an outside chain of the bottom or top side
+  bool dimmedAlongY = false;   // ... of the left or right side
+  bool doorsDone = false;      // the wall's doors are dimensioned or in a chain
+  bool widthsDone = false;     // the line's run has its width dimensions
+  const CPermitWallLine* woodLine = nullptr;  // the wood line lying on this plinth line
+  bool ownTarget = false;      // the wall got a wall target of its own
 
   // The line's two faces: inner (the line) and outer (moved right by the thickness),
   // mitred at its end-to-end joints with the set's lines when a set is given, the

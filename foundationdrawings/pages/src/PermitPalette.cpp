@@ -9,8 +9,12 @@
 #include "Core/PaletteSet.hpp"
 #include "Core/Program.hpp"
 #include "FoundationPages/Install.hpp"
+#include "FoundationPages/PermitAutoDimTool.hpp"
+#include "FoundationPages/PermitCrossDimTool.hpp"
+#include "FoundationPages/PermitBaseTool.hpp"
 #include "FoundationPages/PermitMarkingTool.hpp"
 #include "FoundationPages/PermitSettingTool.hpp"
+#include "FoundationPages/PermitWallTool.hpp"
 #include "Palettes/PlaceholderPage.hpp"
 
 namespace {
@@ -26,8 +30,7 @@ struct CPermitPaletteState {
   int pageIndex = 0;
 };
 
-// The pages of the plinth, wall, column and dimension tools: their title and help
-// anchor until their tools come.
+// The pages of the dimension tools: their title and help anchor until their tools come.
 struct PlaceholderEntry {
   const char* title;
   const char* anchor;
@@ -48,6 +51,18 @@ CFrameToolChild* BuildPage(CPermitToolPalette& palette, DG::TabControl& tab, int
       return new CPermitMarkingTool(palette, tab);
     case CPermitToolPalette::kSettings:
       return new CPermitSettingTool(palette, tab);
+    case CPermitToolPalette::kPlinths:
+      return new CPermitBaseTool(palette, tab);
+    case CPermitToolPalette::kBearing:
+      return new CPermitBearingTool(palette, tab);
+    case CPermitToolPalette::kStiff:
+      return new CPermitStiffTool(palette, tab);
+    case CPermitToolPalette::kColumns:
+      return new CPermitColumnTool(palette, tab);
+    case CPermitToolPalette::kAutoDim:
+      return new CPermitAutoDimTool(palette, tab);
+    case CPermitToolPalette::kCrossDim:
+      return new CPermitCrossDimTool(palette, tab);
     default:
       return new CFramePlaceholderPage(palette, tab, kPlaceholders[index].title, kPlaceholders[index].anchor);
   }
@@ -184,6 +199,7 @@ void ResetFoundationForTest() {
   CPermitToolPalette::Close();
   FoundationSettings().ResetForTest();
   CPermitToolPalette::PageIndex() = 0;
+  PermitBaseAddValues() = {};
 }
 
 void InstallFoundationPalette() {

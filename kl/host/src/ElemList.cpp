@@ -171,7 +171,9 @@ GSErrCode CElemListHolder::FillFromList(const CElemListHolder& other, Int32 type
       HostElementRecord rec{};
       GSErrCode err = other.GetElem(i, rec);
       if (err != NoError) return err;
-      if (HostElementFilter(&e.guid, filterFlags, 0, nullptr) == 1) {  // 1: passes
+      const GSErrCode answer = HostElementFilter(&e.guid, filterFlags, 0, nullptr);  // 1 passes, 0 not
+      if (answer != 0 && answer != 1) return answer;
+      if (answer == 1) {
         err = AddElem(rec);
         if (err != NoError) return err;
       }

@@ -44,7 +44,14 @@ Int32 CAcadFilterElemList::Fill(Int32 type, UInt32 filterFlags, UInt32 variation
       if (err != NoError && error_ == NoError) error_ = err;
       keep = err == NoError && Filter(rec);
     } else {
-      keep = HostElementFilter(&g, filterFlags, variation, nullptr) == 1;  // the host answers 1 for "passes"
+      // The host answers 1 for "passes" and 0 for "does not"; anything else is its
+      // failure, which must not pass for an element left out.
+      const GSErrCode answer = HostElementFilter(&g, filterFlags, variation, nullptr);
+      if (answer != 0 && answer != 1) {
+        if (error_ == NoError) error_ = answer;
+        continue;
+      }
+      keep = answer == 1;
     }
     if (keep) guids_.push_back(g);
   }

@@ -28,6 +28,18 @@
 
 namespace {
 
+// The plan picture of the story among the demo's (the foundation story's, below the
+// ground floor, comes first).
+std::string PlanOf(const std::vector<std::string>& files, int story) {
+  const std::string name = "plan-story-" + std::to_string(story) + ".svg";
+  for (const std::string& f : files)
+    if (f.size() >= name.size() && f.compare(f.size() - name.size(), name.size(), name) == 0 &&
+        (f.size() == name.size() || f[f.size() - name.size() - 1] == '/'))
+      return f;
+  return files.empty() ? std::string() : files.front();
+}
+
+
 using apptest::Count;
 
 int ModelCount(const SpHost::Model& db, Int32 type, Int16 story) {
@@ -94,7 +106,7 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
   for (size_t s = 0; s < counts.size(); ++s) {
     SCOPED_TRACE("story " + std::to_string(s));
     const spapp::DemoStoryCounts& c = counts[s];
-    const std::string svg = apptest::ReadFile(result.planFiles[s]);
+    const std::string svg = apptest::ReadFile(PlanOf(result.planFiles, int(s)));
     const Int16 story = Int16(s);
     EXPECT_EQ(Count(svg, "class=\"wall\""), size_t(c.walls));
     EXPECT_EQ(Count(svg, "class=\"opening window\""), size_t(c.windows));
@@ -198,7 +210,8 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::exists(result.projectFile));
     // The ground floor, the upper floor and, with the add-on, the drawing floor.
-    EXPECT_EQ(result.planFiles.size(), c.addOn == std::string(SPARVIK_MODULE) ? 3u : 2u);
+    // With the add-on also the foundation story below the ground floor.
+    EXPECT_EQ(result.planFiles.size(), c.addOn == std::string(SPARVIK_MODULE) ? 4u : 2u);
   }
 }
 
@@ -439,7 +452,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
-  const std::string plan = apptest::ReadFile(result.planFiles[0]);
+  const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
   EXPECT_EQ(framed, 54 + 31 + 50 + 35 + 19 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
          "user's copy of a nogging of W2, W4's copy framed anew as IW-95";
@@ -944,7 +957,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""),
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
             2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
@@ -1050,7 +1063,7 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     const double z = upper->level + e->rec.object.level;
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
   }
-  const std::string plan = apptest::ReadFile(result.planFiles[1]);
+  const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
   for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
 }
@@ -1155,7 +1168,8 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   SpHost::Host reread;
   std::string error;
   ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
-  EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Column, 0), 0) << "the posts and the stud are gone";
+  EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Column, 0), 2)
+      << "the posts and the stud are gone; the two columns the foundation plan marks stay";
   EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Beam, 0), 0) << "the beam and the joists are gone";
 
   // porch.txt: a line per plank (kind, ID, material, sizes, ends), then its copy text.
@@ -1280,7 +1294,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   EXPECT_GT(triangles, 0);
   for (const char* kind : {"kind-Wall", "kind-Slab", "kind-Roof", "kind-Object"})
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
-  EXPECT_EQ(bodies.count("kind-Column"), 0u) << "the porch went into planks";
+  EXPECT_EQ(bodies["kind-Column"], 2) << "the porch went into planks; the columns are the two the foundation's pads stand under";
   EXPECT_EQ(bodies["kind-Beam"], 8) << "the porch went into planks; the beams are the roof's fascia boards";
 
   // Every timber plank of the house's two floors has a body of its own (one, however

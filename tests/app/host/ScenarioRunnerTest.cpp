@@ -515,6 +515,32 @@ TEST_F(ScenarioRunner, ColumnsAndBeamsAreKindsToSelectAndCount) {
   EXPECT_TRUE(r.status.ok) << r.status.error;
 }
 
+// "column" draws a column of one segment with its veneer, as high as the story
+// unless told; sizes that make no column are refused with their line.
+TEST_F(ScenarioRunner, AColumnWithItsVeneer) {
+  const spapp::ScenarioResult r =
+      Run("story 1 height=2.7\n"
+          "column 2 3 width=0.14 depth=0.16 veneer=0.02 as=c\n"
+          "column 4 3 height=1.5\n"
+          "expect columns 2\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  std::vector<const SpHost::Element*> columns;
+  for (const SpHost::Element& e : host_.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Column) columns.push_back(&e);
+  ASSERT_EQ(columns.size(), 2u);
+  const SpHost::Element& c = *columns[0];
+  EXPECT_EQ(c.rec.header.floorInd, 1);
+  EXPECT_EQ(c.rec.column.origoPos.x, 2.0);
+  EXPECT_EQ(c.rec.column.height, 2.7);
+  ASSERT_EQ(c.memo.columnSegments.size(), 1u);
+  EXPECT_EQ(c.memo.columnSegments[0].seg.width, 0.14);
+  EXPECT_EQ(c.memo.columnSegments[0].seg.height, 0.16);
+  EXPECT_EQ(c.memo.columnSegments[0].veneer.veneerThick, 0.02);
+  EXPECT_EQ(columns[1]->rec.column.height, 1.5);
+  EXPECT_EQ(ErrorOnFreshHost("column 0 0 width=0"), "s.scn:1: column: width, depth and height must be above 0");
+  EXPECT_EQ(ErrorOnFreshHost("column 0 0 veneer=-1"), "s.scn:1: column: veneer must not be negative");
+}
+
 // "view" brings the 3D window or the floor plan to the front: the window and the
 // database the add-on sees.
 TEST_F(ScenarioRunner, ViewSwitchesBetweenThe3DWindowAndThePlan) {

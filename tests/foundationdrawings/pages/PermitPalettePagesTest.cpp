@@ -73,7 +73,7 @@ TEST_F(PermitPages, OpeningClosingAndTheRememberedPage) {
   EXPECT_TRUE(palette->Button(7).IsChecked());
   EXPECT_EQ(palette->GetClientHeight(), 46 + palette->CurrentPage()->GetPageHeight());
   // A page without its tool yet shows its placeholder.
-  Show<CFrameToolChild>(1);
+  Show<CFrameToolChild>(6);
   Show<CPermitMarkingTool>(7);
   // Clicking the page shown builds it anew.
   CFrameToolChild* before = palette->CurrentPage();

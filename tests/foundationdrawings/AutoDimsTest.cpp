@@ -1,0 +1,224 @@
+// Automatic dimensions of a foundation plan: the chains of a plinth ring on its four
+// sides, a door in a chain, a column tied to the plinths, no plinths at all, and the
+// run all or nothing under the fault sweep.
+#include <cmath>
+
+#include "FoundationDrawings/AutoDims.hpp"
+#include "FoundationDrawings/DetMarker.hpp"
+#include "KlHost/ElemList.hpp"
+#include "PermitFixture.hpp"
+#include "SpTest/FaultSweep.hpp"
+
+namespace {
+
+constexpr const char* kSettings = R"(<permit>
+  <settings><destination><floor/><layer/></destination><markingdef/>
+    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
+    </findsingle></findgroup><create/></item></findplinth></settings>
+  <autodim>
+    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
+    </findsingle></findgroup><create/></item></wood>
+    <dimwalls/>
+    <dimobjs/>
+    <dimsettings/>
+    <dimsettings_small dist="0.5"/>
+  </autodim>
+</permit>)";
+
+// Records each line as it would be created.
+std::vector<std::string>* gCreated = nullptr;
+void Record(CFrameCmdContext&, const CPermitSettings&, CPermitDimLine& line, const char* path) {
+  if (gCreated != nullptr) gCreated->push_back(path != nullptr ? path : "");
+}
+
+struct AutoDimsTest : permittest::PermitFixture {
+  std::vector<API_Guid> ring;
+  std::vector<CPermitDimLine> made;
+  std::vector<std::string> paths;
+  Int32 outcome = -1;
+
+  // A 6 x 4 ring of 0.2 plinths drawn clockwise: each wall's body on its left,
+  // outside, so that the lines (the reference lines) are the inner faces.
+  void Ring() {
+    const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
+    for (int i = 0; i < 4; ++i) ring.push_back(Wall(c[i], c[(i + 1) % 4], 0.2));
+  }
+  GSErrCode Run(CPermitDimCreate create = Record, bool allFaces = false) {
+    gCreated = &paths;
+    kl::CElemListHolderNoDup list;
+    EXPECT_EQ(list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true), NoError);
+    CPermitWallLines plinths(*settings), wood(*settings);
+    CPermitDimContainer c(0);
+    const GSErrCode err = InCommand([&](CFrameCmdContext& ctx) {
+      CPermitAutoDims run(ctx, *settings, c, plinths, wood, create);
+      run.allFaces = allFaces;
+      outcome = run.Run(list);
+      made = run.made;
+    });
+    gCreated = nullptr;
+    return err;
+  }
+};
+
+TEST_F(AutoDimsTest, ARingGetsAChainOnEachSideAndItsWidths) {
+  LoadText(kSettings);
+  Ring();
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  std::vector<const CPermitDimLine*> chains, widths;
+  for (std::size_t i = 0; i < made.size(); ++i)
+    (paths[i] == "autodim/base/dimsettings" ? chains : widths).push_back(&made[i]);
+  ASSERT_EQ(chains.size(), 4u) << "one chain a side, no overall of two points";
+  for (const CPermitDimLine* d : chains) {
+    EXPECT_EQ(d->Count(), 2u);
+    // 2 outside the outermost face: the ring's outer faces reach 0.2 beyond its lines.
+    const bool horizontal = std::fabs(d->line.dy) < 1e-9;
+    const double at = horizontal ? d->line.y1 : d->line.x1;
+    const double expected[2] = {-2.2, horizontal ? 6.2 : 8.2};
+    EXPECT_TRUE(std::fabs(at - expected[0]) < 1e-6 || std::fabs(at - expected[1]) < 1e-6)
+        << at << " " << d->line.x1 << "," << d->line.y1 << " " << d->line.x2 << "," << d->line.y2;
+    EXPECT_NEAR(d->line.length, horizontal ? 6.4 : 4.4, 1e-6);
+  }
+  EXPECT_EQ(widths.size(), 1u) << "the ring is one run: one width dimension";
+  for (const CPermitDimLine* w : widths) {
+    EXPECT_EQ(w->Count(), 2u);
+    EXPECT_NEAR(w->line.length, 0.2, 1e-6);
+  }
+}
+
+TEST_F(AutoDimsTest, NoPlinthsNoDimensions) {
+  LoadText(kSettings);
+  Wall({0, 0}, {4, 0}, 0.3);
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, PermitText::kNoFoundation);
+  EXPECT_TRUE(made.empty());
+}
+
+TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
+  LoadText(kSettings);
+  Ring();
+  ASSERT_EQ(Run(PermitCreateDimLine), NoError);
+  const std::vector<API_Guid> dims = Live(HostElemType::Dimension);
+  ASSERT_EQ(dims.size(), made.size());
+  // The first chain (the left side's): its points, reference point and direction.
+  const HostElementRecord first = Read(dims[0]);
+  EXPECT_EQ(first.dimension.pointCount, Int32(made[0].Count()));
+  EXPECT_EQ(first.dimension.dirCode, HostDimDir::Vertical);
+  EXPECT_NEAR(first.dimension.refC.x, made[0].line.x1, 1e-9);
+  EXPECT_NEAR(first.dimension.direction.y, 1, 1e-9);
+  // A custom segment text travels in the entry that ends the segment.
+  CPermitDimLine pair;
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+              CLine2D on;
+              on.Set(0, 0, 3, 4);
+              pair.Init(ctx, *settings, on);
+              pair.AddPoint(0, 0, false, "Plinth 5.000");
+              pair.AddPoint(3, 4);
+              pair.SetPosition(0, 0);
+              PermitCreateDimLine(ctx, *settings, pair, nullptr);
+            }),
+            NoError);
+  HostElementMemo memo{};
+  const API_Guid last = Live(HostElemType::Dimension).back();
+  ASSERT_EQ(HostElementGetMemo(&last, &memo, HostMemoMask::DimensionPoints), NoError);
+  const auto* points = reinterpret_cast<const HostDimPoint*>(*memo.dimPoints);
+  EXPECT_EQ(points[0].customText, 0);
+  EXPECT_EQ(points[1].customText, 1);
+  EXPECT_STREQ(points[1].text, "Plinth 5.000");
+  EXPECT_EQ(Read(last).dimension.dirCode, HostDimDir::Free);
+  kl::DisposeElemMemo(memo);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  options.codes = {APIERR_GENERAL};
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        kl::CElemListHolderNoDup list;
+        if (const GSErrCode err = list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true);
+            err != NoError)
+          return err;
+        CPermitWallLines plinths(*settings), wood(*settings);
+        CPermitDimContainer c(0);
+        CFrameOpEnv env;
+        return RunEnvCommand(
+            env, false, [&] { CPermitAutoDims(env.Context(), *settings, c, plinths, wood).Run(list); }, true);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+}  // namespace
+namespace {
+
+// A column marker inside the ring is tied along x and along y to the plinth face
+// its rays meet first: lines through its point, spanning from the face to it.
+TEST_F(AutoDimsTest, AColumnIsTiedToThePlinths) {
+  LoadText(kSettings);
+  Ring();
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+              HostElementRecord r{};
+              kl::CParamHandler p(true);
+              CreateDetMarker(ctx.Services(), r, p, XMLItem());
+              r.header.floorInd = 0;
+              r.header.layer = 1;
+              r.object.pos = {4, 1};
+              SetMarkerSize(r, p, 0.2, 0.2);
+              p.SetNum("iTypeID", 4);
+              CreatePreparedMarker(r, p, "marker");
+            }),
+            NoError);
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  std::vector<const CPermitDimLine*> tied;
+  for (const CPermitDimLine& d : made)
+    if (d.kind == CPermitDimTarget::kColumn) tied.push_back(&d);
+  ASSERT_EQ(tied.size(), 2u);
+  for (const CPermitDimLine* d : tied) {
+    const bool alongX = std::fabs(d->line.dy) < 1e-9;
+    EXPECT_NEAR(alongX ? d->line.y1 : d->line.x1, alongX ? 1 : 4, 1e-9) << "through the column's point";
+    // The nearer face: the right plinth's outer face (x 6.2) is 2.2 away, the bottom's
+    // (y -0.2) 1.2 away; the left's and the top's faces are farther.
+    EXPECT_NEAR(d->line.length, alongX ? 2.2 : 1.2, 1e-9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The faces a sight line may cross come from their boxes: the lines made are those
+// of a walk over every face, on a row of rooms with a column in each.
+TEST_F(AutoDimsTest, TheFacesFromTheBoxesGiveTheWalksResult) {
+  LoadText(kSettings);
+  for (int room = 0; room < 4; ++room) {
+    const double x = 5.0 * room;
+    Wall({x, 0}, {x, 4}, 0.2);
+    Wall({x, 4}, {x + 5, 4}, 0.2);
+    Wall({x + 5, 0}, {x, 0}, 0.2);
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                HostElementRecord r{};
+                kl::CParamHandler p(true);
+                CreateDetMarker(ctx.Services(), r, p, XMLItem());
+                r.header.floorInd = 0;
+                r.header.layer = 1;
+                r.object.pos = {x + 1.5 + room * 0.5, 1 + room * 0.5};
+                SetMarkerSize(r, p, 0.2, 0.2);
+                p.SetNum("iTypeID", 4);
+                CreatePreparedMarker(r, p, "marker");
+              }),
+              NoError);
+  }
+  Wall({20, 4}, {20, 0}, 0.2);
+  ASSERT_EQ(Run(Record, true), NoError);
+  const std::vector<CPermitDimLine> walked = made;
+  ASSERT_EQ(Run(Record, false), NoError);
+  ASSERT_EQ(made.size(), walked.size());
+  ASSERT_GT(made.size(), 8u);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    ASSERT_EQ(made[i].Count(), walked[i].Count()) << i;
+    EXPECT_EQ(made[i].line.x1, walked[i].line.x1) << i;
+    EXPECT_EQ(made[i].line.y1, walked[i].line.y1) << i;
+    for (std::size_t k = 0; k < made[i].Count(); ++k) EXPECT_EQ(made[i].points[k].x, walked[i].points[k].x);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Cross dimensions: clicks snapped to plinth, wood and slab corners, the pair's
+// dimension and its worded text, a slab corner that is no nearer losing to the
+// plinth's, one corner twice, the words missing from the settings.
+#include <cmath>
+
+#include "FoundationDrawings/CrossDims.hpp"
+#include "FoundationDrawings/DetMarker.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "PermitFixture.hpp"
+
+namespace {
+
+constexpr const char* kSettings = R"(<permit>
+  <settings><destination><floor/><layer/></destination><markingdef/>
+    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
+    </findsingle></findgroup><create/></item></findplinth></settings>
+  <autodim>
+    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
+    </findsingle></findgroup><create/></item></wood>
+    <dimwalls/><dimobjs/><dimsettings/>
+    <crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>
+  </autodim>
+</permit>)";
+
+struct CrossDimsTest : permittest::PermitFixture {
+  std::unique_ptr<CPermitWallLines> plinths, wood;
+  std::unique_ptr<CPermitDimContainer> container;
+
+  // A clockwise 6 x 4 ring of 0.2 plinths: the outer corners at (-0.2, -0.2) ... (6.2, 4.2).
+  void Ring() {
+    const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
+    for (int i = 0; i < 4; ++i) Wall(c[i], c[(i + 1) % 4], 0.2);
+  }
+  void SlabMarker(const std::vector<std::pair<double, double>>& rows) {
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                HostElementRecord r{};
+                kl::CParamHandler p(true);
+                CreateDetMarker(ctx.Services(), r, p, XMLItem());
+                r.header.floorInd = 0;
+                r.header.layer = 1;
+                p.SetNum("iTypeID", 7);
+                kl::CParamArrayRef table;
+                ASSERT_TRUE(p.GetArrayParam("iPolyTbl", table));
+                table.Resize(Int32(rows.size()));
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                  table.SetNum(Int32(i), 0, rows[i].first);
+                  table.SetNum(Int32(i), 1, rows[i].second);
+                }
+                CreatePreparedMarker(r, p, "marker");
+              }),
+              NoError);
+  }
+  void Read() {
+    plinths = std::make_unique<CPermitWallLines>(*settings);
+    wood = std::make_unique<CPermitWallLines>(*settings);
+    container = std::make_unique<CPermitDimContainer>(0);
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                kl::CElemListHolderNoDup list;
+                ASSERT_EQ(list.Fill(HostElemType::Wall, HostFilter::OnVisLayer, true), NoError);
+                plinths->BuildFromPath(ctx, list, "settings/findplinth", false, false, false);
+                wood->BuildFromPath(ctx, list, "autodim/wood", false, false, false);
+                ASSERT_EQ(list.Fill(HostElemType::Object, HostFilter::OnVisLayer, true), NoError);
+                container->CollectTargets(ctx, *settings, list, "autodim/dimwalls", "autodim/dimobjs",
+                                          "autodim/dimcols");
+              }),
+              NoError);
+  }
+  // The pair's dimensions made; their custom texts.
+  std::vector<std::string> Pair(API_Coord a, API_Coord b) {
+    const CPermitCrossClick one = PermitSnapClick(*plinths, *wood, *container, a.x, a.y);
+    const CPermitCrossClick two = PermitSnapClick(*plinths, *wood, *container, b.x, b.y);
+    const std::size_t before = Live(HostElemType::Dimension).size();
+    EXPECT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                PermitCreateCrossDim(ctx, *settings, PermitCrossTexts(*settings), one, two);
+              }),
+              NoError);
+    std::vector<std::string> texts;
+    const std::vector<API_Guid> dims = Live(HostElemType::Dimension);
+    for (std::size_t i = before; i < dims.size(); ++i) {
+      HostElementMemo memo{};
+      EXPECT_EQ(HostElementGetMemo(&dims[i], &memo, HostMemoMask::DimensionPoints), NoError);
+      texts.push_back(reinterpret_cast<const HostDimPoint*>(*memo.dimPoints)[1].text);
+      kl::DisposeElemMemo(memo);
+    }
+    return texts;
+  }
+};
+
+TEST_F(CrossDimsTest, PlinthCornersSlabCornersAndTheirWords) {
+  LoadText(kSettings);
+  Ring();
+  SlabMarker({{1, 1}, {5, 1}, {5, 3}, {1, 3}});
+  Read();
+  // Two clicks near the ends of the bottom plinth's outer face: the plinth word.
+  std::vector<std::string> texts = Pair({-0.1, -0.1}, {6.1, -0.3});
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Plinth 6.4", 0), 0u) << texts[0];
+  // A slab corner and a plinth corner: the cross word, a blank, the plinth word.
+  texts = Pair({1.1, 1.1}, {6.3, 4.3});
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Diagonal Plinth ", 0), 0u) << texts[0];
+  // One corner twice: no dimension.
+  EXPECT_TRUE(Pair({-0.2, -0.2}, {-0.21, -0.21}).empty());
+}
+
+TEST_F(CrossDimsTest, ASlabCornerNoNearerLosesToThePlinths) {
+  LoadText(kSettings);
+  Ring();
+  SlabMarker({{-0.2, -0.2}, {3, -0.2}, {3, 2}});
+  Read();
+  const CPermitCrossClick click = PermitSnapClick(*plinths, *wood, *container, -0.1, -0.1);
+  EXPECT_TRUE(click.plinthFound);
+  EXPECT_FALSE(click.slabFound) << "as near as the plinth's corner";
+}
+
+TEST_F(CrossDimsTest, MissingWords) {
+  LoadText(R"(<permit><autodim><crossdim><texts crossdim="x" plinth="y" wood="z"/></crossdim></autodim></permit>)");
+  EXPECT_THROW(PermitCrossTexts(*settings), std::exception);
+  try {
+    PermitCrossTexts(*settings);
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("XML-Attribute plinthwood missing."), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
