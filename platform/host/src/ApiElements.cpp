@@ -80,6 +80,7 @@ GSErrCode Changed(Model& m, const Element& cur, const HostElementRecord* rec, co
     if (err != NoError) return err;
     out.rec.header.hasMemo = 1;
     GiveSegmentGuids(m, out, taken);
+    DimensionPointsFromPolygon(out);
   }
   if (out.rec.header.layer != cur.rec.header.layer) {
     GSErrCode err = LayerAllowsEdit(m, out.rec.header.layer);

@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "DimensionFollow.hpp"
 #include "HostImpl.hpp"
 
 namespace SpHost {
@@ -57,8 +58,16 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
   Batch* user = std::exchange(userBatch_, nullptr);
   changed_ = false;
   model.Begin();
+  const UInt64 mark = model.Store().ChangeMark();
   ++depth_;
-  GSErrCode err = Guarded(fn, model, faultLog, name);
+  // Dimensions follow what the command changed, inside it (undone with it).
+  GSErrCode err = Guarded(
+      [&](Model& m) {
+        const GSErrCode result = fn(m);
+        if (result == NoError) FollowDimensionPoints(m, mark);
+        return result;
+      },
+      model, faultLog, name);
   --depth_;
   if (capture.inCommand) capture = Capture();  // a drawing capture ends with its command
   if (err != NoError) {

@@ -166,4 +166,11 @@ struct WallFootprint {
 };
 WallFootprint FootprintOf(const HostWallPart& w);
 
+// A linear dimension whose points are its memo polygon's coordinates (older projects
+// and callers): each becomes a free point, the line runs through the first towards
+// the last unless the record gives a direction, the polygon goes. A dimension that
+// has points drops a polygon given with it (the reading MemoToHost gives of them);
+// other elements are left as they are.
+void DimensionPointsFromPolygon(Element& e);
+
 }  // namespace SpHost

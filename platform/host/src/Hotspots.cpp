@@ -40,9 +40,10 @@ Int32 HotspotIndexAt(const Model& m, const Element& e, const API_Coord& at, doub
   return index;
 }
 
-void HotspotList::Add(const API_Coord& c, double dz) {
+void HotspotList::Add(const API_Coord& c, double dz, Int32 kind) {
   HostElemHotspot h{};
   h.neig.neigID = NeigIdOfType(elem_.Type());
+  h.neig.hotspotKind = kind;
   h.neig.guid = elem_.rec.header.guid;
   h.neig.inIndex = Int32(out_.size() + 1);
   h.coord = API_Coord3D{c.x, c.y, z_ + dz};
@@ -55,7 +56,7 @@ std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e) {
   const ElementKind& kind = KindOf(e.Type());
   if (kind.hotspots != nullptr) {
     kind.hotspots(e, list);
-    for (const LookHotspot& h : PartLookHotspots(m, e)) list.Add({h.at.x, h.at.y}, h.at.z - StoryLevel(m, e));
+    for (const LookHotspot& h : PartLookHotspots(m, e)) list.Add({h.at.x, h.at.y}, h.at.z - StoryLevel(m, e), h.kind);
     return out;
   }
   // Outline elements: every vertex once (closing repeats left out).
@@ -105,6 +106,7 @@ GSErrCode Impl_HostLibPartGetHotspots(AddOn& a, Int32 libInd, const API_Guid* gu
       h.neig.neigID = NeigIdOfType(HostElemType::Object);
       h.neig.guid = *guid;
       h.neig.inIndex = Int32(list.size() + 1);
+      h.neig.hotspotKind = spot.kind;
       list.push_back(h);
     }
   }

@@ -26,7 +26,7 @@ class HotspotList {
   HotspotList(const Element& e, double storyLevel, std::vector<HostElemHotspot>& out)
       : elem_(e), z_(storyLevel), out_(out) {}
   // A hotspot at c, dz above the story level.
-  void Add(const API_Coord& c, double dz);
+  void Add(const API_Coord& c, double dz, Int32 kind = 0);
 
  private:
   const Element& elem_;

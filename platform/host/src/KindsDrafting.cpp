@@ -16,6 +16,8 @@ namespace {
 constexpr double kPi = GS::Pi;
 constexpr double kTiny = 1e-9;
 
+API_Coord Sub(API_Coord a, API_Coord b) { return {a.x - b.x, a.y - b.y}; }
+
 // --- lines, arcs, circles ----------------------------------------------------------
 
 // A Line.
@@ -170,10 +172,9 @@ std::string LengthText(const Model& m, double metres) {
   return text;
 }
 
-// Per measured segment a Line and a centred Text of its length in the dimension units.
 // The dimension tool's own settings before the user sets any: pen 1 for the line,
-// its text and its markers, the first font, 2.5 mm text and 2 mm markers of the
-// first kind.
+// its text and its markers, the first font, 2.5 mm text, 2 mm oblique ticks, witness
+// lines from 1 mm off the measured point, a horizontal line.
 void DimensionDefaults(const Model&, double, Element& out) {
   HostDimensionPart& d = out.rec.dimension;
   d.linePen = 1;
@@ -183,21 +184,251 @@ void DimensionDefaults(const Model&, double, Element& out) {
   d.markerType = 1;
   d.markerPen = 1;
   d.markerSize = 2.0;
+  d.witnessKind = 1;
+  d.witnessGap = 1.0;
+  d.dirCode = HostDimDir::Horizontal;
+  d.direction = {1.0, 0.0};
 }
 
-void DimensionLook(PlanBuilder& b) {
-  const std::vector<API_Coord>& c = b.elem.memo.poly.coords;
-  const Int16 pen = PenOr(b.elem.rec.dimension.linePen, 1);
-  for (size_t i = 2; i < c.size(); ++i) {
-    const API_Coord a = c[i - 1], e = c[i];
-    const double len = std::hypot(e.x - a.x, e.y - a.y);
-    b.Style(pen, kSolidLine, 0.0, kOrderNotes);
-    b.Line(a, e);
-    double angle = std::atan2(e.y - a.y, e.x - a.x);
-    if (angle > kPi / 2.0 + 1e-12) angle -= kPi;  // texts read from below or from the right
-    if (angle <= -kPi / 2.0 + 1e-12) angle += kPi;
-    b.Text(LengthText(b.model, len), {(a.x + e.x) / 2.0, (a.y + e.y) / 2.0}, kNoteSize, angle, 1, 0, 1);
+// The line's frame: unit direction u (the record's direction, else from the first
+// point to the last, else x) and the position of a point along it from refC.
+struct DimFrame {
+  API_Coord ref{}, u{1.0, 0.0};
+  double Along(const API_Coord& p) const { return (p.x - ref.x) * u.x + (p.y - ref.y) * u.y; }
+  API_Coord Foot(const API_Coord& p) const { return Add(ref, Mul(u, Along(p))); }
+  API_Coord Normal() const { return {-u.y, u.x}; }
+};
+
+DimFrame FrameOf(const Element& e) {
+  DimFrame f;
+  const HostDimensionPart& d = e.rec.dimension;
+  f.ref = d.refC;
+  double len = std::hypot(d.direction.x, d.direction.y);
+  API_Coord dir = d.direction;
+  const std::vector<HostDimPoint>& pts = e.memo.dimPoints;
+  if (!(len > kTiny) && pts.size() >= 2) {
+    dir = Sub(pts.back().loc, pts.front().loc);
+    len = std::hypot(dir.x, dir.y);
   }
+  if (len > kTiny) f.u = Mul(dir, 1.0 / len);
+  return f;
+}
+
+// The record's direction code for a direction.
+Int32 DirCodeOf(const API_Coord& dir) {
+  if (std::fabs(dir.y) < 0.00001) return HostDimDir::Horizontal;
+  if (std::fabs(dir.x) < 0.00001) return HostDimDir::Vertical;
+  return HostDimDir::Free;
+}
+
+// A dimension made with its points in the memo polygon (the way of older projects
+// and older add-ons): each coordinate a free point, the line through the first along
+// the last, the polygon dropped.
+void DimensionComplete(const Model&, Element& e) { DimensionPointsFromPolygon(e); }
+
+// A text readable from below or from the right: the angle brought into (-pi/2, pi/2].
+double Readable(double angle) {
+  while (angle > kPi / 2.0 + 1e-12) angle -= kPi;
+  while (angle <= -kPi / 2.0 + 1e-12) angle += kPi;
+  return angle;
+}
+
+// A marker of the record's type at a foot, pointing along `towards` (unit) for arrows.
+void DimMarker(PlanBuilder& b, const HostDimensionPart& d, const DimFrame& f, API_Coord at, API_Coord towards,
+               double mm) {
+  const double size = (d.markerSize > 0.0 ? d.markerSize : 2.0) * mm;
+  const API_Coord n = f.Normal();
+  switch (d.markerType) {
+    case 2: b.Arc(at, size / 4.0, 0.0, 1.0, 0.0, 2.0 * kPi, true, false); break;
+    case 3:
+    case 4: {
+      const double c = std::cos(kPi / 9.0), s = std::sin(kPi / 9.0);
+      const API_Coord perp{-towards.y, towards.x};
+      const API_Coord w1 = Add(at, Mul(Add(Mul(towards, c), Mul(perp, s)), size));
+      const API_Coord w2 = Add(at, Mul(Sub(Mul(towards, c), Mul(perp, s)), size));
+      b.Line(at, w1);
+      b.Line(at, w2);
+      if (d.markerType == 4) b.Line(w1, w2);
+      break;
+    }
+    default: {
+      const API_Coord slash = Mul(Add(f.u, n), size / 2.0 / std::sqrt(2.0));
+      b.Line(Sub(at, slash), Add(at, slash));
+      break;
+    }
+  }
+}
+
+// The dimension line from its first foot to its last, a witness line from each
+// measured point to its foot (kind 1: from the gap off the point to 1 mm past the
+// line; kind 2: the gap's length from the line towards the point; a point on the
+// line gets a 2 mm witness across it), a marker at each foot, and over each segment
+// its value: the distance along the line from the previous point (from the first
+// point when cumulative) in the dimension units, or the point's custom text (an
+// empty one shows nothing), centred over the segment's middle or at the point's
+// fixed place and angle.
+void DimensionLook(PlanBuilder& b) {
+  const HostDimensionPart& d = b.elem.rec.dimension;
+  const std::vector<HostDimPoint>& pts = b.elem.memo.dimPoints;
+  if (pts.empty()) return;
+  const DimFrame f = FrameOf(b.elem);
+  const double mm = (b.scale > 0.0 ? b.scale : 1.0) / 1000.0;  // one paper mm in model units
+  const Int16 pen = PenOr(d.linePen, 1);
+  double lo = f.Along(pts.front().loc), hi = lo;
+  for (const HostDimPoint& p : pts) {
+    lo = std::min(lo, f.Along(p.loc));
+    hi = std::max(hi, f.Along(p.loc));
+  }
+  b.Style(pen, kSolidLine, 0.0, kOrderNotes);
+  if (hi - lo > kTiny) b.Line(Add(f.ref, Mul(f.u, lo)), Add(f.ref, Mul(f.u, hi)));
+  for (const HostDimPoint& p : pts) {
+    const API_Coord foot = f.Foot(p.loc);
+    const API_Coord off = Sub(p.loc, foot);
+    const double dist = std::hypot(off.x, off.y);
+    const double gap = (std::isfinite(p.witnessGap) ? p.witnessGap : 0.0) * mm;
+    if (p.witnessKind == 0) continue;
+    if (dist <= std::max(gap, kTiny)) {
+      const API_Coord across = Mul(f.Normal(), mm);
+      b.Line(Sub(foot, across), Add(foot, across));
+      continue;
+    }
+    const API_Coord s = Mul(off, 1.0 / dist);  // from the line towards the point
+    if (p.witnessKind == 2)
+      b.Line(foot, Add(foot, Mul(s, std::min(gap > kTiny ? gap : 2.0 * mm, dist))));
+    else
+      b.Line(Sub(p.loc, Mul(s, gap)), Sub(foot, Mul(s, mm)));
+  }
+  b.Style(PenOr(d.markerPen, pen), kSolidLine, 0.0, kOrderNotes);
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const double at = f.Along(pts[i].loc);
+    // Arrows point outwards from the segment they end.
+    const double other = i > 0 ? f.Along(pts[i - 1].loc) : pts.size() > 1 ? f.Along(pts[1].loc) : at - 1.0;
+    const API_Coord towards = other <= at ? f.u : Mul(f.u, -1.0);
+    DimMarker(b, d, f, f.Foot(pts[i].loc), towards, mm);
+  }
+  const double size = d.textSize > 0.0 ? d.textSize : kNoteSize;
+  const double lineAngle = std::atan2(f.u.y, f.u.x);
+  for (size_t i = 1; i < pts.size(); ++i) {
+    const HostDimPoint& p = pts[i];
+    const double from = f.Along(pts[d.cumulative != 0 ? 0 : i - 1].loc), to = f.Along(p.loc);
+    const std::string text = p.customText != 0 ? std::string(p.text) : LengthText(b.model, std::fabs(to - from));
+    if (text.empty()) continue;
+    b.Style(PenOr(d.textPen, 1), kSolidLine, 0.0, kOrderNotes);
+    if (p.fixedPos != 0) {
+      b.Text(text, p.textPos, size, p.textAngle, d.font, d.faceBits, 1);
+      continue;
+    }
+    const double angle = Readable(lineAngle);
+    const API_Coord up{-std::sin(angle), std::cos(angle)};
+    const double middle = d.cumulative != 0 ? to : (from + to) / 2.0;
+    b.Text(text, Add(Add(f.ref, Mul(f.u, middle)), Mul(up, 0.8 * mm)), size, angle, d.font, d.faceBits, 1);
+  }
+}
+
+// Its points' feet on the line.
+void DimensionHotspots(const Element& e, HotspotList& out) {
+  const DimFrame f = FrameOf(e);
+  for (const HostDimPoint& p : e.memo.dimPoints) out.Add(f.Foot(p.loc), 0);
+}
+
+bool DimensionBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  if (e.memo.dimPoints.empty()) return false;
+  const DimFrame f = FrameOf(e);
+  for (const HostDimPoint& p : e.memo.dimPoints) {
+    acc.AddXY(p.loc, z, z);
+    acc.AddXY(f.Foot(p.loc), z, z);
+  }
+  return true;
+}
+
+// A user's edit moves the line, its free points and its fixed texts; attached points
+// stay on their elements' hotspots.
+void DimensionTransform(Element& e, const PlanMap& map) {
+  HostDimensionPart& d = e.rec.dimension;
+  const API_Coord tip = map.Point(Add(d.refC, d.direction));
+  d.refC = map.Point(d.refC);
+  d.direction = Sub(tip, d.refC);
+  d.dirCode = DirCodeOf(d.direction);
+  for (HostDimPoint& p : e.memo.dimPoints) {
+    if (p.free != 0) p.loc = map.Point(p.loc);
+    if (p.fixedPos != 0) {
+      p.textPos = map.Point(p.textPos);
+      if (!map.mirrors) p.textAngle = map.Direction(p.textAngle);
+    }
+  }
+}
+
+// --- angle dimensions -----------------------------------------------------------------
+
+void AngleDimensionDefaults(const Model&, double, Element& out) {
+  HostAngleDimensionPart& d = out.rec.angleDimension;
+  d.linePen = 1;
+  d.witnessPen = 1;
+  d.textPen = 1;
+  d.textSize = 2.5;
+  d.markerSize = 2.0;
+}
+
+// The arc of its radius (the distance to the first arm point when 0) from the first
+// arm counter-clockwise to the second, a witness line along each arm from its point
+// to the arc, ticks at the arc's ends and the angle in degrees at the text point (at
+// the arc's middle, outside it, when the text point is the centre).
+void AngleDimensionLook(PlanBuilder& b) {
+  const HostAngleDimensionPart& d = b.elem.rec.angleDimension;
+  const API_Coord c = d.centre;
+  const API_Coord v1 = Sub(d.arm1, c), v2 = Sub(d.arm2, c);
+  const double l1 = std::hypot(v1.x, v1.y), l2 = std::hypot(v2.x, v2.y);
+  if (!(l1 > kTiny) || !(l2 > kTiny)) return;
+  const double r = d.radius > kTiny ? d.radius : l1;
+  const double a1 = std::atan2(v1.y, v1.x);
+  double a2 = std::atan2(v2.y, v2.x);
+  while (a2 <= a1) a2 += 2.0 * kPi;
+  const double mm = (b.scale > 0.0 ? b.scale : 1.0) / 1000.0;
+  b.Style(PenOr(d.linePen, 1), kSolidLine, 0.0, kOrderNotes);
+  b.Arc(c, r, 0.0, 1.0, a1, a2, false, false);
+  const API_Coord e1 = Add(c, Mul(v1, r / l1)), e2 = Add(c, Mul(v2, r / l2));
+  for (const API_Coord& tip : {e1, e2}) {
+    const API_Coord radial = Mul(Sub(tip, c), 1.0 / r);
+    const double size = (d.markerSize > 0.0 ? d.markerSize : 2.0) * mm / 2.0;
+    const API_Coord tangent{-radial.y, radial.x};
+    const API_Coord slash = Mul(Add(radial, tangent), size / std::sqrt(2.0));
+    b.Line(Sub(tip, slash), Add(tip, slash));
+  }
+  b.Style(PenOr(d.witnessPen, PenOr(d.linePen, 1)), kSolidLine, 0.0, kOrderNotes);
+  if (std::fabs(l1 - r) > kTiny) b.Line(d.arm1, Add(e1, Mul(v1, (l1 > r ? -1.0 : 1.0) * mm / l1)));
+  if (std::fabs(l2 - r) > kTiny) b.Line(d.arm2, Add(e2, Mul(v2, (l2 > r ? -1.0 : 1.0) * mm / l2)));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f\u00b0", (a2 - a1) * 180.0 / kPi);
+  const double middle = (a1 + a2) / 2.0;
+  const bool atCentre = std::hypot(d.textPoint.x - c.x, d.textPoint.y - c.y) < kTiny;
+  const API_Coord at = atCentre ? Add(c, Mul(API_Coord{std::cos(middle), std::sin(middle)}, r + mm)) : d.textPoint;
+  b.Style(PenOr(d.textPen, 1), kSolidLine, 0.0, kOrderNotes);
+  b.Text(text, at, d.textSize > 0.0 ? d.textSize : kNoteSize, Readable(middle - kPi / 2.0), 1, 0, 1);
+}
+
+bool AngleDimensionBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  const HostAngleDimensionPart& d = e.rec.angleDimension;
+  for (const API_Coord& p : {d.centre, d.arm1, d.arm2}) acc.AddXY(p, z, z);
+  if (d.radius > 0.0) {
+    acc.AddXY({d.centre.x - d.radius, d.centre.y - d.radius}, z, z);
+    acc.AddXY({d.centre.x + d.radius, d.centre.y + d.radius}, z, z);
+  }
+  return true;
+}
+
+void AngleDimensionHotspots(const Element& e, HotspotList& out) {
+  const HostAngleDimensionPart& d = e.rec.angleDimension;
+  for (const API_Coord& p : {d.centre, d.arm1, d.arm2}) out.Add(p, 0);
+}
+
+void AngleDimensionTransform(Element& e, const PlanMap& map) {
+  HostAngleDimensionPart& d = e.rec.angleDimension;
+  d.centre = map.Point(d.centre);
+  d.textPoint = map.Point(d.textPoint);
+  // A mirror turns the angle's sense: the arms swap to keep it counter-clockwise.
+  const API_Coord a1 = map.Point(d.arm1), a2 = map.Point(d.arm2);
+  d.arm1 = map.mirrors ? a2 : a1;
+  d.arm2 = map.mirrors ? a1 : a2;
 }
 
 // --- hotspots ----------------------------------------------------------------------------
@@ -349,6 +580,32 @@ void HotspotTransform(Element& e, const PlanMap& map) {
 
 }  // namespace
 
+void DimensionPointsFromPolygon(Element& e) {
+  if (e.Type() != HostElemType::Dimension) return;
+  if (!e.memo.dimPoints.empty() || e.memo.poly.coords.size() < 2) {
+    e.memo.poly = Polygon();  // the points are the dimension's: a polygon given with them is a reading of them
+    return;
+  }
+  HostDimensionPart& d = e.rec.dimension;
+  const std::vector<API_Coord>& c = e.memo.poly.coords;
+  for (size_t i = 1; i < c.size(); ++i) {
+    HostDimPoint p{};
+    p.loc = c[i];
+    p.free = 1;
+    p.witnessKind = d.witnessKind;
+    p.witnessGap = d.witnessGap;
+    e.memo.dimPoints.push_back(p);
+  }
+  d.pointCount = Int32(e.memo.dimPoints.size());
+  const API_Coord dir = Sub(c.back(), c[1]);
+  if (!(std::hypot(d.direction.x, d.direction.y) > kTiny)) {
+    d.refC = c[1];
+    d.direction = std::hypot(dir.x, dir.y) > kTiny ? Mul(dir, 1.0 / std::hypot(dir.x, dir.y)) : API_Coord{1.0, 0.0};
+  }
+  d.dirCode = DirCodeOf(d.direction);
+  e.memo.poly = Polygon();
+}
+
 void AddDraftingKinds(KindTable& t) {
   ElementKind& line = t.Add(HostElemType::Line);
   SetFields<HostLinePart>(line);
@@ -417,8 +674,19 @@ void AddDraftingKinds(KindTable& t) {
   dimension.plan = {"dimension", 7};
   dimension.look = DimensionLook;
   dimension.defaults = DimensionDefaults;
+  dimension.complete = DimensionComplete;
+  dimension.box = DimensionBox;
+  dimension.hotspots = DimensionHotspots;
+  dimension.transform = DimensionTransform;
 
-  SetFields<HostAngleDimensionPart>(t.Add(HostElemType::AngleDimension));
+  ElementKind& angle = t.Add(HostElemType::AngleDimension);
+  SetFields<HostAngleDimensionPart>(angle);
+  angle.plan = {"dimension", 7};
+  angle.look = AngleDimensionLook;
+  angle.defaults = AngleDimensionDefaults;
+  angle.box = AngleDimensionBox;
+  angle.hotspots = AngleDimensionHotspots;
+  angle.transform = AngleDimensionTransform;
 
   ElementKind& hotspot = t.Add(HostElemType::Hotspot);
   SetFields<HostHotspotPart>(hotspot);

@@ -19,6 +19,7 @@ namespace SpHost {
 struct LookHotspot {
   API_Coord3D at{};
   Int32 code = 0;
+  Int32 kind = 0;  // API_Neig::hotspotKind
 };
 
 struct LibPartLook {

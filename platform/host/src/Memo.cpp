@@ -228,14 +228,32 @@ void DisposeParamsHandle(GSHandle& handle) {
   BMKillHandle(&handle);
 }
 
+namespace {
+// A linear dimension's points read as a polygon (one open contour of their
+// locations), for callers that read a dimension's points from its polygon.
+Polygon DimPointsPolygon(const std::vector<HostDimPoint>& points) {
+  Polygon p;
+  p.coords.push_back(API_Coord{});
+  p.vertexIDs.push_back(UInt32(points.size()));
+  for (const HostDimPoint& d : points) {
+    p.coords.push_back(d.loc);
+    p.vertexIDs.push_back(UInt32(p.coords.size() - 1));
+  }
+  p.pends = {0, Int32(points.size())};
+  return p;
+}
+}  // namespace
+
 GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
   bool ok = true;
   auto want = [&](UInt64 part) { return (mask & part) != 0; };
-  if (want(HostMemoMask::Polygon) && !from.poly.Empty()) {
-    to.coords = HandleOfVector(from.poly.coords);
-    to.pends = HandleOfVector(from.poly.pends);
-    to.parcs = HandleOfVector(from.poly.parcs);
-    to.vertexIDs = HandleOfVector(from.poly.vertexIDs);
+  const Polygon dimPoly = from.poly.Empty() && !from.dimPoints.empty() ? DimPointsPolygon(from.dimPoints) : Polygon();
+  const Polygon& poly = from.poly.Empty() ? dimPoly : from.poly;
+  if (want(HostMemoMask::Polygon) && !poly.Empty()) {
+    to.coords = HandleOfVector(poly.coords);
+    to.pends = HandleOfVector(poly.pends);
+    to.parcs = HandleOfVector(poly.parcs);
+    to.vertexIDs = HandleOfVector(poly.vertexIDs);
     ok = ok && to.coords && to.pends && to.parcs && to.vertexIDs;
   }
   if (want(HostMemoMask::AddPars) && !from.params.empty()) ok = ok && ParamsToHandle(from.params, to.params) == NoError;
@@ -250,6 +268,8 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
     ok = ok && (to.sectionDepth = HandleOfVector(from.sectionDepth));
   if (want(HostMemoMask::SectionLine) && !from.sectionLine.empty())
     ok = ok && (to.sectionLine = HandleOfVector(from.sectionLine));
+  if (want(HostMemoMask::DimensionPoints) && !from.dimPoints.empty())
+    ok = ok && (to.dimPoints = HandleOfVector(from.dimPoints));
   if (want(HostMemoMask::BeamSegments) && !from.beamSegments.empty())
     ok = ok && (to.beamSegments = PtrOfVector(from.beamSegments));
   if (want(HostMemoMask::ColumnSegments) && !from.columnSegments.empty())
@@ -285,6 +305,14 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
   if (want(HostMemoMask::DrawingData) && !VectorOfHandle(from.drawingData, m.drawingData)) return APIERR_BADPARS;
   if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.sectionDepth)) return APIERR_BADPARS;
   if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.sectionLine)) return APIERR_BADPARS;
+  if (want(HostMemoMask::DimensionPoints) && typeID == HostElemType::Dimension) {
+    // Points are measured and checked before any is taken over.
+    std::vector<HostDimPoint> points;
+    if (!VectorOfHandle(from.dimPoints, points)) return APIERR_BADPARS;
+    for (const HostDimPoint& p : points)
+      if (!DimPointFault(p).empty()) return APIERR_BADPARS;
+    m.dimPoints = std::move(points);
+  }
   if (want(HostMemoMask::BeamSegments) && !VectorOfPtr(from.beamSegments, m.beamSegments)) return APIERR_BADPARS;
   if (want(HostMemoMask::ColumnSegments) && !VectorOfPtr(from.columnSegments, m.columnSegments))
     return APIERR_BADPARS;
@@ -303,6 +331,7 @@ void DisposeHostMemo(HostElementMemo& memo) {
   BMKillHandle(&memo.textContent);
   BMKillHandle(&memo.sectionDepth);
   BMKillHandle(&memo.sectionLine);
+  BMKillHandle(&memo.dimPoints);
   BMKillHandle(&memo.customProfile.items);
   BMKillHandle(&memo.customProfile.points);
   GSPtr p = reinterpret_cast<GSPtr>(memo.beamSegments);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace SpHost {
 
@@ -61,6 +62,31 @@ std::string ParamFault(const Param& p) {
     return "has array dimensions " + std::to_string(p.rec.dim1) + " x " + std::to_string(p.rec.dim2) + " for " +
            std::to_string(stored + other) + " values stored";
   return "";
+}
+
+std::string DimPointFault(const HostDimPoint& p) {
+  if (!std::isfinite(p.loc.x) || !std::isfinite(p.loc.y)) return "has a location that is not finite";
+  if (!std::isfinite(p.textPos.x) || !std::isfinite(p.textPos.y) || !std::isfinite(p.textAngle))
+    return "has a text place that is not finite";
+  if (!std::isfinite(p.witnessGap)) return "has a witness gap that is not finite";
+  if (std::memchr(p.text, 0, sizeof p.text) == nullptr) return "has a text not terminated in its field";
+  return {};
+}
+
+std::string DimensionFault(const Element& e) {
+  if (e.Type() != HostElemType::Dimension) return e.memo.dimPoints.empty() ? std::string() : "holds dimension points";
+  const std::vector<HostDimPoint>& points = e.memo.dimPoints;
+  if (e.rec.dimension.pointCount != Int32(points.size()))
+    return "has " + std::to_string(points.size()) + " points where its record counts " +
+           std::to_string(e.rec.dimension.pointCount);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const std::string fault = DimPointFault(points[i]);
+    if (!fault.empty()) return "point " + std::to_string(i + 1) + " " + fault;
+  }
+  if (!std::isfinite(e.rec.dimension.refC.x) || !std::isfinite(e.rec.dimension.refC.y) ||
+      !std::isfinite(e.rec.dimension.direction.x) || !std::isfinite(e.rec.dimension.direction.y))
+    return "has a reference line that is not finite";
+  return {};
 }
 
 }  // namespace SpHost

@@ -33,6 +33,14 @@ std::string ClosureFault(const Polygon& p, Int32 type);
 // a text array, numbers otherwise) and at most 2^24 of them; a parameter that is not
 // an array stores no array values.
 std::string ParamFault(const Param& p);
+
+// Empty when the dimension point is sound, else what is wrong: its location, text
+// position, text angle and witness gap finite, its custom text terminated within
+// its field.
+std::string DimPointFault(const HostDimPoint& p);
+// Empty when a linear dimension's points agree with its record: as many as its
+// point count, each sound.
+std::string DimensionFault(const Element& e);
 constexpr size_t kMaxArrayCells = size_t(1) << 24;
 
 }  // namespace SpHost

@@ -20,7 +20,14 @@ constexpr double kLargestId = double((std::numeric_limits<Int32>::max() - kCodeB
 }  // namespace
 
 void TimberPlankHotspots(const Model& m, const Element& e, const LibPart& part, std::vector<LookHotspot>& out) {
-  if (PartParamValue(e, part, "iIsProjOnly") != 0.0) return;
+  if (PartParamValue(e, part, "iIsProjOnly") != 0.0) {
+    DrawnPlank drawn;
+    if (!DrawnPlankOf(e, part, drawn)) return;
+    const double z = StoryLevel(m, e) + e.rec.object.level;
+    for (const API_Coord& c : drawn.outline) out.push_back({API_Coord3D{c.x, c.y, z}, 0, 2});
+    for (const API_Coord& c : drawn.axis) out.push_back({API_Coord3D{c.x, c.y, z}, 0, 4});
+    return;
+  }
   const Param* table = FindPartParam(e, part, "iMc");
   if (table == nullptr || !table->IsArray() || table->IsText() || table->rec.dim2 != Int32(kColumns)) return;
   PlankFrameOf f;

@@ -81,9 +81,9 @@ Point3 Rotate(const Point3& v, const Point3& axis, double angle) {
 // relative to the plank's begin point, times the view's scale, from the object's
 // position. The view of turn r, roll q and tilt t (columns 3, 4 and 6, degrees):
 // D = (-cos r, -sin r, 0), X = (-sin r, cos r, 0) turned about D by t, D turned
-// about that X by -q, Y = X x D. False for any other copy or plank.
-bool FreeViewLook(PlanBuilder& b, const LibPart& part) {
-  const Element& e = b.elem;
+// about that X by -q, Y = X x D. False for any other copy or plank; true with an
+// empty outline for a copy that shows nothing.
+bool FreeViewOutline(const Element& e, const LibPart& part, DrawnPlank& out) {
   if (PartParamValue(e, part, "iIsProjOnly") == 0.0) return false;
   const Param* tbl = FindPartParam(e, part, "iProjTbl");
   if (tbl == nullptr || !tbl->IsArray() || tbl->IsText() || tbl->numbers.size() < 9 || tbl->numbers[0] != 10)
@@ -97,48 +97,62 @@ bool FreeViewLook(PlanBuilder& b, const LibPart& part) {
   const Point3 y = Cross(x, d);
   PlankFrameOf f;
   if (!PlankFrame(e, part, 0.0, f) || !f.shown) return true;
-  std::vector<API_Coord> seen;
   const HostObjectPart& o = e.rec.object;
-  for (const Point3& p : PlankCorners(f)) {
+  auto seen = [&](const Point3& p) {
     const Point3 rel{p.x - f.start.x, p.y - f.start.y, p.z - f.start.z};
-    seen.push_back({o.pos.x + Dot(rel, x) * scale, o.pos.y + Dot(rel, y) * scale});
-  }
-  const std::vector<API_Coord> hull = ConvexHull(std::move(seen));
-  if (hull.size() < 3) return true;
-  b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
-  b.Polygon(SpHost::Polygon::FromContours({hull}), false);
+    return API_Coord{o.pos.x + Dot(rel, x) * scale, o.pos.y + Dot(rel, y) * scale};
+  };
+  std::vector<API_Coord> corners;
+  for (const Point3& p : PlankCorners(f)) corners.push_back(seen(p));
+  out.outline = ConvexHull(std::move(corners));
+  const Point3 mid{f.start.x + f.z.x * f.height / 2, f.start.y + f.z.y * f.height / 2,
+                   f.start.z + f.z.z * f.height / 2};
+  out.axis[0] = seen(mid);
+  out.axis[1] = seen({mid.x + f.x.x * f.length, mid.y + f.x.y * f.length, mid.z + f.x.z * f.length});
   return true;
 }
+
+}  // namespace
+
+bool DrawnPlankOf(const Element& e, const LibPart& part, DrawnPlank& out) {
+  out = DrawnPlank();
+  if (FreeViewOutline(e, part, out)) return out.outline.size() >= 3;
+  PlankCutBody body;
+  PlankFrameOf f;
+  if (!CutBody(nullptr, e, part, body, f) || !f.shown) {
+    // A plank without a solid frame still shows where it lies.
+    out.outline = PlankFootprint(e, part);
+    out.cut = false;
+  } else {
+    std::vector<Point3> all;
+    for (const ConvexCell& cell : body.cells)
+      for (const Point3& p : cell.Vertices()) all.push_back(p);
+    out.outline = PlanHull(all);
+    for (const ConvexCell& taken : body.removed) out.removed.push_back(PlanHull(taken.Vertices()));
+    for (const auto& [a, c] : body.marks) out.marks.push_back({{a.x, a.y}, {c.x, c.y}});
+  }
+  if (PlankFrame(e, part, 0.0, f)) {
+    const Point3 mid{f.start.x + f.z.x * f.height / 2, f.start.y + f.z.y * f.height / 2, 0.0};
+    out.axis[0] = {mid.x, mid.y};
+    out.axis[1] = {mid.x + f.x.x * f.length, mid.y + f.x.y * f.length};
+  }
+  return out.outline.size() >= 3;
+}
+
+namespace {
 
 // The plan look: the footprint of the cut body, and on it the outline of what each
 // machining took away and the marking lines, as the part draws its machinings.
 void Look(PlanBuilder& b, const LibPart& part) {
-  if (FreeViewLook(b, part)) return;
-  PlankCutBody body;
-  PlankFrameOf f;
-  if (!CutBody(nullptr, b.elem, part, body, f) || !f.shown) {
-    // A plank without a solid frame still shows where it lies.
-    const std::vector<API_Coord> hull = PlankFootprint(b.elem, part);
-    if (hull.size() < 3) return;
-    const HostObjectPart& o = b.elem.rec.object;
-    b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
-    b.Polygon(SpHost::Polygon::FromContours({hull}), false);
-    return;
-  }
-  std::vector<Point3> all;
-  for (const ConvexCell& cell : body.cells)
-    for (const Point3& p : cell.Vertices()) all.push_back(p);
-  const std::vector<API_Coord> hull = PlanHull(all);
-  if (hull.size() < 3) return;
+  DrawnPlank drawn;
+  if (!DrawnPlankOf(b.elem, part, drawn)) return;
   const HostObjectPart& o = b.elem.rec.object;
   b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
-  b.Polygon(SpHost::Polygon::FromContours({hull}), false);
-  for (const ConvexCell& taken : body.removed) {
-    const std::vector<API_Coord> outline = PlanHull(taken.Vertices());
+  b.Polygon(SpHost::Polygon::FromContours({drawn.outline}), false);
+  for (const std::vector<API_Coord>& outline : drawn.removed)
     for (std::size_t k = 0; outline.size() >= 2 && k < outline.size(); ++k)
       b.Line(outline[k], outline[(k + 1) % outline.size()]);
-  }
-  for (const auto& [a, c] : body.marks) b.Line({a.x, a.y}, {c.x, c.y});
+  for (const auto& [a, c] : drawn.marks) b.Line(a, c);
 }
 
 // The body: the plank's box cut by its machinings, one closed body made of the

@@ -2,6 +2,7 @@
 // plank lies, computed from its placement parameters. Internal to sp_host;
 // registered in the library-part look registry by the part's main GUID.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "LibPartLooks.hpp"
@@ -29,6 +30,20 @@ std::vector<Point3> PlankCorners(const PlankFrameOf& f);
 // drawn on floor plans ("iShowIn2D" 0).
 std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part);
 
+// What the plank's plan look draws: the outline (the hull of its cut body, or of
+// its corners without a solid frame; a copy in a free view as the view shows it),
+// the outlines of what its machinings took away, its marking lines, and the ends
+// of its axis (the middle of its section at its begin and at its end) where the
+// look shows them. False when the outline has fewer than three corners.
+struct DrawnPlank {
+  std::vector<API_Coord> outline;
+  std::vector<std::vector<API_Coord>> removed;
+  std::vector<std::pair<API_Coord, API_Coord>> marks;
+  API_Coord axis[2]{};
+  bool cut = true;
+};
+bool DrawnPlankOf(const Element& e, const LibPart& part, DrawnPlank& out);
+
 LibPartLook TimberPlankLook();
 
 struct PlankCutBody;
@@ -41,7 +56,9 @@ bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body);
 // id (par14, a whole number from 1), code 200000 + 100 * id, on the top of the
 // plank's centre line where the row lies: at the begin for the begin kinds
 // (100-199), at the end for the end kinds (200-299), else par1 along the plank
-// (kept on the plank). None for a projection copy.
+// (kept on the plank). A projection copy has none of these but the corners of its
+// drawn outline (kind 2) and the ends of its drawn axis (kind 4), which its drawing's
+// dimensions attach to.
 void TimberPlankHotspots(const Model& m, const Element& e, const LibPart& part, std::vector<LookHotspot>& out);
 
 }  // namespace SpHost

@@ -173,9 +173,10 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PutList(m.drawingData);
   w.PutList(m.sectionDepth);
   w.PutList(m.sectionLine);
+  w.PutList(m.dimPoints);
 }
 
-Memo GetMemo(Reader& r, bool oldKinds) {
+Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints) {
   Memo m;
   m.poly.coords = r.GetList<API_Coord>("polygon coordinates");
   m.poly.pends = r.GetList<Int32>("polygon contour ends");
@@ -192,6 +193,13 @@ Memo GetMemo(Reader& r, bool oldKinds) {
   m.drawingData = r.GetList<char>("drawing data");
   m.sectionDepth = GetCoords(r, "section depth line");
   m.sectionLine = GetCoords(r, "section line");
+  if (dimPoints) {
+    m.dimPoints = r.GetList<HostDimPoint>("dimension points");
+    for (size_t i = 0; i < m.dimPoints.size(); ++i) {
+      const std::string fault = DimPointFault(m.dimPoints[i]);
+      if (!fault.empty()) r.Fail("dimension point " + std::to_string(i + 1), fault);
+    }
+  }
   return m;
 }
 
@@ -367,7 +375,7 @@ void PutElements(Writer& w, const Model& m, bool keepDeleted) {
   }
 }
 
-std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
+std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints) {
   std::vector<Element> elements(r.Count("elements", StoredElement(r)));
   std::set<GS::Guid> seen;
   for (size_t i = 0; i < elements.size(); ++i) {
@@ -381,8 +389,12 @@ std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
     CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
-    e.memo = GetMemo(r, legacy.Before(4));
+    e.memo = GetMemo(r, legacy.Before(4), dimPoints);
     e.userData = GetBlocks(r);
+    // Dimensions of files before dimension points kept them in their polygon.
+    DimensionPointsFromPolygon(e);
+    const std::string dimFault = DimensionFault(e);
+    if (!dimFault.empty()) r.Fail("dimension", dimFault);
     if (legacy.Before(2)) continue;
     e.classes = r.GetList<HostClassificationPair>("element classifications");
     const size_t props = r.Count("element properties", r.Stored<API_Property>());

@@ -73,6 +73,7 @@ SP_PLAIN_RECORD(ElemLink, 36)
 SP_PLAIN_RECORD(HostPrefs, 256)
 SP_PLAIN_RECORD(HostGridRecord, 64)
 SP_PLAIN_RECORD(HostElementRecord, 4856)
+SP_PLAIN_RECORD(HostDimPoint, 144)
 // Records with pointer fields, cleared in their ClearPointers.
 SP_WHOLE_RECORD(HostAttributeRecord, 1384)  // a material's texture
 inline void Whole<HostAttributeRecord>::ClearPointers(HostAttributeRecord& r) {
@@ -295,7 +296,8 @@ void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);
 std::map<std::string, DataBlock> GetBlocks(Reader& r);
 void PutMemo(Writer& w, const Memo& m);
 // Reads and checks an element's memo (polygon and parameters, MemoChecks.hpp).
-Memo GetMemo(Reader& r, bool oldKinds);
+// `dimPoints`: the memo ends with its dimension points (elements section 3 and later).
+Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints);
 
 void PutStories(Writer& w, const Model& m);
 void GetStories(Reader& r, Model& m);
@@ -307,7 +309,7 @@ void GetLibrary(Reader& r, Model& m, const Legacy& legacy);
 // without them holds what a reader can reach: undo, which could bring them back, is
 // not saved).
 void PutElements(Writer& w, const Model& m, bool keepDeleted);
-std::vector<Element> GetElements(Reader& r, const Legacy& legacy);
+std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints);
 void PutGroups(Writer& w, const Model& m);
 void GetGroups(Reader& r, Model& m);
 void PutAutoTexts(Writer& w, const Model& m);

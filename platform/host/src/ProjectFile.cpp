@@ -99,7 +99,11 @@ void GetProject(Reader& r, UInt32, Loading& l) {
 void GetStoriesSection(Reader& r, UInt32, Loading& l) { GetStories(r, l.model); }
 void GetAttributesSection(Reader& r, UInt32, Loading& l) { GetAttributeTable(r, l.model, Legacy{}); }
 void GetLibrarySection(Reader& r, UInt32, Loading& l) { GetLibrary(r, l.model, Legacy{}); }
-void GetElementsSection(Reader& r, UInt32, Loading& l) { l.elements = GetElements(r, Legacy{}); }
+// Section version 3 brought the dimension points.
+constexpr UInt32 kElementsVersion = 3;
+void GetElementsSection(Reader& r, UInt32 version, Loading& l) {
+  l.elements = GetElements(r, Legacy{}, version >= kElementsVersion);
+}
 void GetGroupsSection(Reader& r, UInt32, Loading& l) { GetGroups(r, l.model); }
 void GetAutoTextsSection(Reader& r, UInt32, Loading& l) { GetAutoTexts(r, l.model); }
 void GetClassItemsSection(Reader& r, UInt32, Loading& l) { GetClassItems(r, l.model); }
@@ -193,7 +197,7 @@ const SectionCodec kSections[] = {
     {"STOR", "stories", kSectionVersion, PutModel<PutStories>, GetStoriesSection, nullptr},
     {"ATTR", "attributes", kSectionVersion, PutModel<PutAttributeTable>, GetAttributesSection, nullptr},
     {"LIBR", "library", kSectionVersion, PutModel<PutLibrary>, GetLibrarySection, nullptr},
-    {"ELEM", "elements", kSectionVersion, PutElementsSection, GetElementsSection, nullptr},
+    {"ELEM", "elements", kElementsVersion, PutElementsSection, GetElementsSection, nullptr},
     {"DBAS", "databases", kSectionVersion, PutModel<PutDatabases>, GetDatabases, nullptr},
     {"VIEW", "view", kSectionVersion, PutModel<PutView>, GetView, nullptr},
     {"GRUP", "groups", kSectionVersion, PutModel<PutGroups>, GetGroupsSection, nullptr},

@@ -10,6 +10,7 @@
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
+#include "Hotspots.hpp"
 #include "PlankCuts.hpp"
 #include "PlankLook.hpp"
 #include "PlankLookRows.hpp"
@@ -181,6 +182,31 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
   bodies.clear();
   ElementBodies(model, copy, {}, bodies);
   EXPECT_TRUE(bodies.empty());
+}
+
+// A projection copy's hotspots past its box corners: the corners of the outline it
+// draws (kind 2) and the ends of its drawn axis (kind 4), where its drawing's
+// dimensions attach; a plank has none of either.
+TEST_F(PlankLookTest, AProjectionCopysHotspotsAreItsDrawnCornersAndAxisEnds) {
+  Element plank = Plank(0, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}});
+  for (const HostElemHotspot& h : ElementHotspots(model, plank)) EXPECT_EQ(h.neig.hotspotKind, 0);
+  Element copy = plank;
+  for (Param& p : copy.memo.params.Edit())
+    if (p.Name() == "iIsProjOnly") p.rec.value.real = 1;
+  std::vector<API_Coord> corners, axis;
+  for (const HostElemHotspot& h : ElementHotspots(model, copy)) {
+    if (h.neig.hotspotKind == 2) corners.push_back({h.coord.x, h.coord.y});
+    if (h.neig.hotspotKind == 4) axis.push_back({h.coord.x, h.coord.y});
+  }
+  ASSERT_EQ(corners.size(), 4u);
+  const Box drawn = Extent(corners);
+  EXPECT_NEAR(drawn.xMin, 1, 1e-9);
+  EXPECT_NEAR(drawn.xMax, 4, 1e-9);
+  EXPECT_NEAR(drawn.yMax - drawn.yMin, kW, 1e-9);
+  ASSERT_EQ(axis.size(), 2u);
+  EXPECT_NEAR(axis[0].x, 1, 1e-9);
+  EXPECT_NEAR(axis[1].x, 4, 1e-9);
+  EXPECT_NEAR(axis[1].y, 2, 1e-9);
 }
 
 // The cells a plank's cuts leave meet inside its body; the body's faces are only

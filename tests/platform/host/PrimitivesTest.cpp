@@ -73,6 +73,12 @@ struct PrimitivesTest : SpTest::HostFixture {
         SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Parse("5A3D0000-0000-4000-8000-000000000002"),
                             1.2, 1.2));
   }
+  std::vector<Seen> Texts() const {
+    std::vector<Seen> out;
+    for (const Seen& s : g_seen)
+      if (s.Kind() == HostPrimKind::Text) out.push_back(s);
+    return out;
+  }
   GSErrCode Draw(const API_Guid& guid) {
     g_seen.clear();
     HostElementRecord rec{};
@@ -132,7 +138,8 @@ TEST_F(PrimitivesTest, EachKindGivesItsPrimitives) {
       {"text", SpHost::MakeText({0, 0}, "A", 2.5), {Text}},
       {"label with its leader", label, {Text, Line}},
       {"free label", SpHost::MakeLabel({2, 3}, "free"), {Text}},
-      {"dimension of two segments", SpHost::MakeDimension({{0, 0}, {4, 0}, {4, 2}}), {Line, Text, Line, Text}},
+      {"dimension of two segments: its line, a tick per point, a text per segment",
+       SpHost::MakeDimension({{0, 0}, {4, 0}, {6, 0}}), {Line, Line, Line, Line, Text, Text}},
       {"hotspot", hotspot, {Point}},
       {"composite wall: a cut area per skin, then the contour",
        composite,
@@ -257,12 +264,15 @@ TEST_F(PrimitivesTest, GeometryOfPolylinesArcsDimensionsAndPoints) {
   EXPECT_EQ(a.head.drwIndex, 9);
   EXPECT_EQ(a.head.pen, 3);
 
-  // Dimension texts: the measured lengths in the dimension units (metres, 3 decimals).
-  ASSERT_EQ(Draw(Test().Create(SpHost::MakeDimension({{0, 0}, {4, 0}, {4, 2.5}}))), NoError);
-  ASSERT_EQ(g_seen.size(), 4u);
-  EXPECT_EQ(g_seen[1].text8, "4.000");
-  EXPECT_EQ(g_seen[3].text8, "2.500");
-  EXPECT_TRUE(Near(g_seen[3].rec.text.loc, {4, 1.25}));
+  // Dimension texts: the measured lengths in the dimension units (metres, 3 decimals),
+  // over the middle of their segments.
+  ASSERT_EQ(Draw(Test().Create(SpHost::MakeDimension({{0, 0}, {4, 0}, {6.5, 0}}))), NoError);
+  const std::vector<Seen> texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text8, "4.000");
+  EXPECT_EQ(texts[1].text8, "2.500");
+  EXPECT_NEAR(texts[1].rec.text.loc.x, 5.25, 1e-9);
+  EXPECT_GT(texts[1].rec.text.loc.y, 0.0) << "above the line";
 
   SpHost::Element hotspot;
   hotspot.rec.header.typeID = HostElemType::Hotspot;
@@ -314,6 +324,88 @@ TEST_F(PrimitivesTest, RefusesBadArgumentsAndDeletedElements) {
   rec.header.guid = API_Guid{};
   rec.header.guid.time_low = 12345;
   EXPECT_EQ(HostElementDrawPrimitives(&rec, Collect), APIERR_BADID);
+}
+
+// A dimension's look: witness lines from a point off the line (less the gap) to
+// just past it, custom texts in place of values (an empty one shows nothing), a text
+// at its fixed place and angle, the cumulative values from the first point.
+TEST_F(PrimitivesTest, DimensionWitnessLinesAndTexts) {
+  auto point = [](API_Coord at) {
+    HostDimPoint p{};
+    p.loc = at;
+    p.free = 1;
+    p.witnessKind = 1;
+    p.witnessGap = 1.0;
+    return p;
+  };
+  SpHost::Element dim;
+  dim.rec.header.typeID = HostElemType::Dimension;
+  HostDimensionPart& d = dim.rec.dimension;
+  d.refC = {0, 1};
+  d.direction = {1, 0};
+  d.textSize = 2.5;
+  d.markerType = 2;
+  HostDimPoint second = point({1.2, 0});
+  second.customText = 1;
+  std::strcpy(second.text, "2.400");
+  HostDimPoint third = point({2, 1});
+  third.customText = 1;  // empty: shows nothing
+  HostDimPoint fourth = point({3, 1});
+  fourth.fixedPos = 1;
+  fourth.textPos = {2.5, 3};
+  fourth.textAngle = kPi / 2;
+  dim.memo.dimPoints = {point({0, 0}), second, third, fourth};
+  d.pointCount = 4;
+  const API_Guid guid = Test().Create(dim);
+  ASSERT_EQ(Draw(guid), NoError);
+  std::vector<Seen> lines, arcs;
+  for (const Seen& s : g_seen) {
+    if (s.Kind() == HostPrimKind::Line) lines.push_back(s);
+    if (s.Kind() == HostPrimKind::Arc) arcs.push_back(s);
+  }
+  EXPECT_EQ(arcs.size(), 4u) << "a dot per point";
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(Near(lines[0].rec.line.c1, {0, 1}) && Near(lines[0].rec.line.c2, {3, 1})) << "the line";
+  const HostPrimLine& witness = lines[1].rec.line;
+  EXPECT_NEAR(witness.c1.x, 0.0, 1e-12);
+  EXPECT_GT(witness.c1.y, 0.0) << "the gap off the point";
+  EXPECT_GT(witness.c2.y, 1.0) << "past the line";
+  const std::vector<Seen> texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text8, "2.400");
+  EXPECT_NEAR(texts[0].rec.text.loc.x, 0.6, 1e-9);
+  EXPECT_EQ(texts[1].text8, "1.000");
+  EXPECT_TRUE(Near(texts[1].rec.text.loc, {2.5, 3}));
+  EXPECT_NEAR(texts[1].rec.text.angle, kPi / 2, 1e-12);
+
+  SpHost::Element cumulative = dim;
+  cumulative.rec.dimension.cumulative = 1;
+  for (HostDimPoint& p : cumulative.memo.dimPoints) p.customText = p.fixedPos = 0;
+  ASSERT_EQ(Draw(Test().Create(cumulative)), NoError);
+  std::vector<std::string> values;
+  for (const Seen& s : Texts()) values.push_back(s.text8);
+  EXPECT_EQ(values, (std::vector<std::string>{"1.200", "2.000", "3.000"}));
+}
+
+// An angle dimension: its arc between the arms and its angle in degrees.
+TEST_F(PrimitivesTest, AngleDimensionDrawsItsArcAndAngle) {
+  SpHost::Element angle;
+  angle.rec.header.typeID = HostElemType::AngleDimension;
+  angle.rec.angleDimension.centre = {1, 1};
+  angle.rec.angleDimension.arm1 = {3, 1};
+  angle.rec.angleDimension.arm2 = {1, 3};
+  angle.rec.angleDimension.radius = 1.0;
+  angle.rec.angleDimension.textPoint = {2, 2};
+  ASSERT_EQ(Draw(Test().Create(angle)), NoError);
+  ASSERT_FALSE(g_seen.empty());
+  ASSERT_EQ(g_seen[0].Kind(), HostPrimKind::Arc);
+  EXPECT_TRUE(Near(g_seen[0].rec.arc.origC, {1, 1}));
+  EXPECT_DOUBLE_EQ(g_seen[0].rec.arc.r, 1.0);
+  EXPECT_NEAR(g_seen[0].rec.arc.endAng - g_seen[0].rec.arc.begAng, kPi / 2, 1e-12);
+  const std::vector<Seen> texts = Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text16, u"90.00\u00b0");
+  EXPECT_TRUE(Near(texts[0].rec.text.loc, {2, 2}));
 }
 
 }  // namespace

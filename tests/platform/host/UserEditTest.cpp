@@ -446,8 +446,8 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
   EXPECT_EQ(Host().UserMove({a, b}, {1, 0, 0}), APIERR_NOTMINE);
   EXPECT_EQ(Host().UserDelete({b}), APIERR_NOTMINE);
   EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0) << "all or nothing";
-  const SpHost::Element line = *Host().Db().Find(Test().Create(SpHost::MakeDimension({{0, 0}, {1, 0}})));
-  EXPECT_EQ(Host().UserMove({line.rec.header.guid}, {1, 0, 0}), APIERR_NOTSUPPORTED);
+  const SpHost::Element section = *Host().Db().Find(Test().Create(SpHost::MakeSection({0, 0}, {1, 0}, true)));
+  EXPECT_EQ(Host().UserMove({section.rec.header.guid}, {1, 0, 0}), APIERR_NOTSUPPORTED);
   EXPECT_EQ(Host().UserMirror({a}, {0, 0}, {0, 0}), APIERR_BADPARS) << "a mirror needs an axis";
   // A later step's refusal takes the earlier steps back with it.
   SpHost::EditStep move;
@@ -472,7 +472,7 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
                        }),
             NoError);
   EXPECT_EQ(inside, APIERR_REFUSEDCMD) << "the user does not edit inside a command";
-  EXPECT_EQ(Host().UndoDepth(), depth + 2) << "only the dimension and the outer command";
+  EXPECT_EQ(Host().UndoDepth(), depth + 2) << "only the section and the outer command";
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ struct Memo {
   std::vector<char> drawingData;
   std::vector<API_Coord> sectionDepth;
   std::vector<API_Coord> sectionLine;
+  std::vector<HostDimPoint> dimPoints;  // linear dimensions
 };
 
 // An add-on's data block on an element or in the project.

@@ -446,26 +446,46 @@ SP_HOST_VIEW(HostHatchPart, SP_HATCH_FIELDS);
   F(V, Int32, nArcs, 272, Bytes)
 SP_HOST_VIEW(HostPolyLinePart, SP_POLYLINE_FIELDS);
 
-// Linear dimensions (11): the measured points are the memo polygon's coordinates.
-#define SP_DIMENSION_FIELDS(F, V)                                 \
-  F(V, Int16, linePen, 112, Bytes)      /* the dimension line */   \
-  F(V, Int16, textPen, 144, Bytes)                                 \
-  F(V, Int16, font, 146, Bytes)                                    \
-  F(V, double, textSize, 152, Bytes)                               \
-  F(V, Int16, faceBits, 294, Bytes)                                \
-  F(V, Int32, markerType, 440, Bytes)                              \
-  F(V, Int16, markerPen, 446, Bytes)                               \
-  F(V, double, markerSize, 448, Bytes)
+// Linear dimensions (11): the measured points are the memo's dimension points
+// (HostMemoMask::DimensionPoints, HostDimPoint), pointCount of them. The line runs
+// through refC along direction; each point's value text stands over its segment.
+#define SP_DIMENSION_FIELDS(F, V)                                                          \
+  F(V, Int16, linePen, 112, Bytes)      /* the dimension line */                            \
+  F(V, Int32, cumulative, 124, Bytes)   /* 1: each value measured from the first point */    \
+  F(V, Int32, witnessKind, 132, Bytes)  /* points' default: 0 none, 1 to the point, 2 fixed length */ \
+  F(V, double, witnessGap, 136, Bytes)  /* points' default: the witness line's gap or length, mm on paper */ \
+  F(V, Int16, textPen, 144, Bytes)                                                          \
+  F(V, Int16, font, 146, Bytes)                                                             \
+  F(V, double, textSize, 152, Bytes)    /* mm on paper */                                   \
+  F(V, Int32, dirCode, 160, Bytes)      /* 1 horizontal, 2 vertical, 3 any other direction */ \
+  F(V, Int32, pointCount, 164, Bytes)   /* the memo's dimension points */                   \
+  F(V, API_Coord, refC, 168, Whole)     /* a point of the dimension line */                 \
+  F(V, API_Coord, direction, 184, Whole) /* along the line; its length scales the text offset */ \
+  F(V, UInt8, staticDim, 200, Bytes)    /* 1: points never follow the elements they measure */ \
+  F(V, Int16, faceBits, 294, Bytes)                                                         \
+  F(V, Int32, markerType, 440, Bytes)   /* 1 oblique tick, 2 dot, 3 open arrow, 4 closed arrow */ \
+  F(V, Int16, markerPen, 446, Bytes)                                                        \
+  F(V, double, markerSize, 448, Bytes)  /* mm on paper */
 SP_HOST_VIEW(HostDimensionPart, SP_DIMENSION_FIELDS);
 
-// Angle dimensions (14).
-#define SP_ANGLEDIMENSION_FIELDS(F, V)              \
-  F(V, Int16, linePen, 112, Bytes)                  \
-  F(V, Int16, witnessPen, 142, Bytes)               \
-  F(V, double, markerSize, 144, Bytes)              \
-  F(V, Int16, textPen, 300, Bytes)                  \
-  F(V, double, textSize, 304, Bytes)                \
-  F(V, double, radius, 840, Bytes)
+// Direction codes of a linear dimension (HostDimensionPart::dirCode).
+namespace HostDimDir {
+constexpr Int32 Horizontal = 1, Vertical = 2, Free = 3;
+}  // namespace HostDimDir
+
+// Angle dimensions (14): the angle at centre from arm1 to arm2 (counter-clockwise),
+// drawn as an arc of the radius with its value at textPoint.
+#define SP_ANGLEDIMENSION_FIELDS(F, V)                                  \
+  F(V, Int16, linePen, 112, Bytes)                                      \
+  F(V, Int16, witnessPen, 142, Bytes)                                   \
+  F(V, double, markerSize, 144, Bytes)                                  \
+  F(V, Int16, textPen, 300, Bytes)                                      \
+  F(V, double, textSize, 304, Bytes)                                    \
+  F(V, double, radius, 840, Bytes)                                      \
+  F(V, API_Coord, centre, 848, Whole)    /* the first stored point */   \
+  F(V, API_Coord, arm1, 864, Whole)      /* the second: on the first arm */ \
+  F(V, API_Coord, arm2, 880, Whole)      /* the third: on the second arm */ \
+  F(V, API_Coord, textPoint, 896, Whole) /* where the value stands */
 SP_HOST_VIEW(HostAngleDimensionPart, SP_ANGLEDIMENSION_FIELDS);
 
 // The first GUID after the header: the owner of child elements (type 74 and the like).

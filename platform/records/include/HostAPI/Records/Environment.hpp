@@ -16,11 +16,13 @@ struct API_Neig {
   API_Guid guid;      // 8
   Int32 inIndex;      // 24: the element part (vertex, edge ...) the neighbour names
   Int32 elemPartId;   // 28
-  UInt8 r1[16];
+  Int32 hotspotKind;  // 32: of a hotspot: 2 a drawn outline's corner, 4 an axis end, 0 any other
+  UInt8 r1[12];
 };
 static_assert(sizeof(API_Neig) == 48, "API_Neig is 48 bytes");
 static_assert(offsetof(API_Neig, guid) == 8, "neighbour guid at 8");
 static_assert(offsetof(API_Neig, inIndex) == 24, "neighbour field at 24");
+static_assert(offsetof(API_Neig, hotspotKind) == 32, "hotspot kind at 32");
 
 // A library part's hotspot as the host lists it (88 bytes).
 struct HostLibPartHotspot {

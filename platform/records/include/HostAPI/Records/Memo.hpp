@@ -76,14 +76,39 @@ struct HostElementMemo {
   // 104: a column's or beam's segment, read by its GUID: the image of its profile
   // attribute when the segment is profiled (section kind 1); null handles otherwise.
   HostProfileImage customProfile;
-  UInt8 r1[1184 - 120];
+  GSHandle dimPoints;       // 120: linear dimensions: HostDimPoint, one per point
+  UInt8 r1[1184 - 128];
   GS::UniString* elemInfoString;  // 1184: the element's ID text; null for none
   UInt8 r2[1232 - 1192];
 };
 static_assert(sizeof(HostElementMemo) == 1232, "memo is 1232 bytes");
 static_assert(offsetof(HostElementMemo, params) == 48, "parameter list at 48");
 static_assert(offsetof(HostElementMemo, customProfile) == 104, "custom profile at 104");
+static_assert(offsetof(HostElementMemo, dimPoints) == 120, "dimension points at 120");
 static_assert(offsetof(HostElementMemo, elemInfoString) == 1184, "ID text at 1184");
+
+// One point of a linear dimension (HostElementMemo::dimPoints). An attached point
+// (free 0) names a hotspot of the element it measures and follows that hotspot when
+// the element changes; when the element goes it becomes free where it stands.
+struct HostDimPoint {
+  API_Coord loc;          // 0: where the point is
+  Int32 elemType;         // 16: the attached element's type
+  UInt8 free;             // 20: 1 attached to no element
+  UInt8 specialHotspot;   // 21: 1 the hotspot is of kind 2 or 4 (a drawn outline's corner, an axis end)
+  UInt8 customText;       // 22: 1 the value text is `text` instead of the measured length
+  UInt8 fixedPos;         // 23: 1 the value text stands at textPos, turned by textAngle
+  API_Guid elemGuid;      // 24: the attached element
+  Int32 hotspotIndex;     // 40: the attached hotspot (from 1, as its neighbour names it)
+  Int32 witnessKind;      // 44: as HostDimensionPart::witnessKind
+  double witnessGap;      // 48: as HostDimensionPart::witnessGap
+  double textAngle;       // 56: radians
+  API_Coord textPos;      // 64
+  char text[64];          // 80: UTF-8, at most 63 bytes, terminated in the field
+};
+static_assert(sizeof(HostDimPoint) == 144, "dimension point is 144 bytes");
+static_assert(offsetof(HostDimPoint, elemGuid) == 24, "attached element at 24");
+static_assert(offsetof(HostDimPoint, textPos) == 64, "text position at 64");
+static_assert(offsetof(HostDimPoint, text) == 80, "custom text at 80");
 
 // Memo parts: bits of the part mask of HostElementGetMemo / HostElementChange.
 namespace HostMemoMask {
@@ -95,6 +120,7 @@ constexpr UInt64 DrawingData = 0x10;
 constexpr UInt64 SectionDepth = 0x8000;
 constexpr UInt64 SectionLine = 0x10000;
 constexpr UInt64 SectionMarker = 0x20000;
+constexpr UInt64 DimensionPoints = 0x40000;   // dimPoints
 constexpr UInt64 BeamSegments = 0x200000000000000ULL;
 constexpr UInt64 ColumnSegments = 0x400000000000000ULL;
 constexpr UInt64 All = 0x3fffffffbfffffffULL;
