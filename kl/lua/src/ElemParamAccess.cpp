@@ -372,37 +372,46 @@ bool ElemParamAccess(HostElementRecord& e, SElemParamRequest& r) {
     return true;
   }
   if (e.header.typeID == HostElemType::Dimension) {
-    // The dimension's type, witness kind and witness gap (fixed offsets of its record).
-    constexpr Int32 kDimType = 124, kWitness = 132, kWitnessGap = 136;
+    // The dimension's type ("linear" or "cumulative"), its points' default witness
+    // kind and gap, and whether its points stay put when the measured elements move.
+    HostDimensionPart& d = e.dimension;
     const bool set = r.mode == SElemParamRequest::kSet;
+    const double number = r.text != nullptr ? std::atof(r.text) : r.number;
     if (StrCmpNoCase(r.name, "dimensiontype") == 0) {
       if (!set) {
-        r.resultNumber = ReadAt<Int32>(e, kDimType);
+        r.resultNumber = d.cumulative;
       } else if (r.text != nullptr) {
         std::vector<char> copy(r.text, r.text + std::strlen(r.text) + 1);
         std::vector<char*> tokens;
         SplitTokens(copy.data(), ',', tokens);
         for (const char* t : tokens) {
-          if (StrCmpNoCase(t, "linear") == 0) WriteAt<Int32>(e, kDimType, 0);
-          if (StrCmpNoCase(t, "cumulative") == 0) WriteAt<Int32>(e, kDimType, 1);
+          if (StrCmpNoCase(t, "linear") == 0) d.cumulative = 0;
+          if (StrCmpNoCase(t, "cumulative") == 0) d.cumulative = 1;
         }
       } else {
-        WriteAt<Int32>(e, kDimType, static_cast<Int32>(r.number));
+        d.cumulative = static_cast<Int32>(r.number);
       }
       return true;
     }
     if (StrCmpNoCase(r.name, "witness") == 0) {
       if (set)
-        WriteAt<Int32>(e, kWitness, r.text != nullptr ? std::atoi(r.text) : static_cast<Int32>(r.number));
+        d.witnessKind = r.text != nullptr ? std::atoi(r.text) : static_cast<Int32>(r.number);
       else
-        r.resultNumber = ReadAt<Int32>(e, kWitness);
+        r.resultNumber = d.witnessKind;
       return true;
     }
     if (StrCmpNoCase(r.name, "dimwitnessgap") == 0) {
       if (set)
-        WriteAt<double>(e, kWitnessGap, r.text != nullptr ? std::atof(r.text) : r.number);
+        d.witnessGap = number;
       else
-        r.resultNumber = ReadAt<double>(e, kWitnessGap);
+        r.resultNumber = d.witnessGap;
+      return true;
+    }
+    if (StrCmpNoCase(r.name, "dimstatic") == 0) {
+      if (set)
+        d.staticDim = number != 0 ? 1 : 0;
+      else
+        r.resultNumber = d.staticDim;
       return true;
     }
   }

@@ -206,6 +206,13 @@ TEST_F(ElemFields, NamesBeyondTheTables) {
   EXPECT_EQ(Get(dim, "dimensiontype").resultNumber, 1);
   ASSERT_TRUE(Set(dim, "dimwitnessgap", "0.25"));
   EXPECT_EQ(Get(dim, "dimwitnessgap").resultNumber, 0.25);
+  EXPECT_EQ(dim.dimension.cumulative, 1);
+  EXPECT_EQ(dim.dimension.witnessGap, 0.25);
+  ASSERT_TRUE(Set(dim, "witness", "2"));
+  EXPECT_EQ(dim.dimension.witnessKind, 2);
+  ASSERT_TRUE(Set(dim, "dimstatic", "1"));
+  EXPECT_EQ(Get(dim, "dimstatic").resultNumber, 1);
+  EXPECT_EQ(dim.dimension.staticDim, 1);
 
   struct Refusal {
     Int32 type;
