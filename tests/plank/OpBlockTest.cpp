@@ -293,7 +293,9 @@ TEST_F(OpBlock_, TenonRecordsOfOtherSizesAreConverted) {
   // 300 bytes: 288 read, the other 12 stepped over, the next operation read whole.
   std::string two = Block(kOpTenon, 300);
   std::memcpy(&two[8], "\x02\0\0\0", 4);
-  two += Block(kOpGroove, 0).substr(16);
+  std::string groove = Block(kOpGroove, 0);
+  std::memcpy(&groove[16 + 4], "\x02\0\0\0", 4);  // its own id: a block names each operation once
+  two += groove.substr(16);
   CFrameOpContainer& both = LoadBlock(plank, two);
   ASSERT_EQ(both.Count(), 2u);
   EXPECT_EQ(both.At(0).record.size(), 288u);

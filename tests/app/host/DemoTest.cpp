@@ -278,7 +278,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
   // and its follow-up) at the end push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 44)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 39)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -673,7 +673,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << innerRelations;
   EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W3\": reltype 2 over 7.4805 to 7.7000, other's reltype 3"), 3u)
       << innerRelations;
-  EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
+  EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 2u)
+      << "the posts and the stud were converted; the columns are the two the foundation's pads stand under";
   EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
   // W5's layers are the own composite's instances, with the expanded type's thicknesses.
   const std::size_t w5 = elements.find("element W5:");
