@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "FasciaFixture.hpp"
@@ -14,6 +16,12 @@
 
 namespace fasciatest {
 namespace {
+
+// The node's text; the writer's buffer given back.
+std::string Text(const XMLItem& node) {
+  std::unique_ptr<char, void (*)(void*)> text(XMLItem::ToText(node, false), std::free);
+  return text != nullptr ? std::string(text.get()) : std::string();
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,7 +76,7 @@ TEST_F(FasciaTypes, BeamRecordsRoundTripAndTheLegacyRowReads) {
   EXPECT_NEAR(back.edge.end.x, 10.5, 1e-9);
 
   // The older form: row 49 under row 48's name.
-  std::string text(XMLItem::ToText(beam, false));
+  std::string text = Text(beam);
   const std::string now = "<beam_override_cut_fill_pen>1</beam_override_cut_fill_pen>";
   ASSERT_NE(text.find(now), std::string::npos);
   text.replace(text.find(now), now.size(),
@@ -78,7 +86,7 @@ TEST_F(FasciaTypes, BeamRecordsRoundTripAndTheLegacyRowReads) {
   EXPECT_EQ(legacy.overrideCutFillPen, 1);
 
   // A missing child names itself.
-  std::string noWidth(XMLItem::ToText(beam, false));
+  std::string noWidth = Text(beam);
   const std::size_t at = noWidth.find("<beam_width>");
   noWidth.erase(at, noWidth.find("</beam_width>") + 13 - at);
   try {
