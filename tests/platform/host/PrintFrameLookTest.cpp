@@ -97,8 +97,8 @@ TEST(PrintFrameLook, WithoutAnIdItsNameTitlesTheBlockAndASmallFrameKeepsItInside
   const std::vector<Primitive> bare = ElementPrimitives(model, Frame(model, kPrintFrameGuid, 0, 0, 12, 7), 100);
   ASSERT_EQ(Of(bare, HostPrimKind::Text).size(), 1u) << "only the scale";
   // A frame smaller than the block at 1:100 (3 m × 1 m): the block shrinks to it.
-  for (const Primitive* l : Of(ElementPrimitives(model, Frame(model, kPrintFrameGuid, 0, 0, 1, 0.5), 100),
-                               HostPrimKind::Line))
+  const std::vector<Primitive> small = ElementPrimitives(model, Frame(model, kPrintFrameGuid, 0, 0, 1, 0.5), 100);
+  for (const Primitive* l : Of(small, HostPrimKind::Line))
     for (const API_Coord& c : {l->rec.line.c1, l->rec.line.c2}) EXPECT_TRUE(c.x >= 0 && c.x <= 1 && c.y >= 0 && c.y <= 0.5);
 }
 
