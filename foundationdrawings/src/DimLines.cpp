@@ -168,9 +168,10 @@ void CPermitDimLine::SetPosition(double x, double y) {
   for (CPermitDimPoint& p : points) p.pos = Position(line, p.x, p.y);
 }
 
-void CPermitDimLine::TextOf(const XMLItem& child, double& x, double& y, double& angle, std::string& content) const {
+void CPermitDimLine::TextOf(const XMLItem& child, const std::string& missing, double& x, double& y, double& angle,
+                            std::string& content) const {
   const char* given = child.GetAttr("content");
-  content = given != nullptr ? given : kPermitMissingContent;
+  content = given != nullptr ? given : missing;
   const double n = double(std::min<std::size_t>(Utf8Chars(content), kContentChars));
   const double back = 0.2 * n + 0.5;
   x = line.x1 - back * line.Ux();
@@ -186,7 +187,7 @@ void CPermitDimLine::ApplySettings(CFrameCmdContext& ctx, const CPermitSettings&
     if (NamedExactly(child, "text")) {
       double x = 0, y = 0, angle = 0;
       std::string content;
-      TextOf(child, x, y, angle, content);
+      TextOf(child, permit.GetStr(kPermitMissingContentText), x, y, angle, content);
       if (!content.empty()) CreateText(ctx, permit, content, x, y, angle, child);
       continue;
     }

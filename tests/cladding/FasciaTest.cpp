@@ -318,6 +318,65 @@ TEST_F(FasciaLaying, AnEavesTypeLiesOnAllFourEavesJoinedAtTheCorners) {
   EXPECT_EQ(Beams().size(), 4u);
 }
 
+// A board already on the eaves line blocks a new one there when it lies within 0.2 of
+// the new board's axis end to end; one running on 0.5 past the corner does not.
+TEST_F(FasciaLaying, ABoardOnTheLineBlocksOnlyWithinItsReach) {
+  struct Case {
+    double overshoot;
+    std::size_t laid;
+  } cases[] = {{0.15, 3}, {0.5, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overshoot);
+    const API_Guid there = Beam({5, -0.011}, {10.011 + c.overshoot, -0.011}, 0.022, 0.195, top);
+    ASSERT_EQ(Apply(*type, {roof}), NoError) << LogText();
+    EXPECT_EQ(RoofBeams().size(), c.laid);
+    ASSERT_EQ(Run([&](CFrameOpEnv& env) { DeleteRoofFascias(env.Context(), {roof}); }), NoError);
+    ASSERT_EQ(Host().UserDelete({there}), NoError);
+    EXPECT_TRUE(Beams().empty());
+  }
+}
+
+// On a steeper roof the eaves boards turn with the plane (learned upright on 30
+// degrees, 15 degrees back on 45), level with its top surface; a type learned on a hip
+// keeps its profile angle. Eaves 0.1 long or shorter get no board.
+TEST_F(FasciaLaying, ASteeperRoofTurnsTheEavesBoardsAndShortEdgesGetNone) {
+  const double steep = 45.0 * kPi / 180.0;
+  const API_Guid other = HipRoof(20, 0, 30, 8, 2.8, steep);
+  // Along the south-west hip from its foot, against the top surface, tilted 0.25.
+  SpHost::Element board = SpHost::MakeBeam({0, 0}, {4, 4}, 0.022, 0.195, 2.8 + 0.3 / std::cos(kSlope));
+  board.rec.beam.isSlanted = 1;
+  board.rec.beam.slantAngle = std::atan(std::tan(kSlope) / std::sqrt(2.0));
+  board.rec.beam.profileAngle = 0.25;
+  const API_Guid hipBoard = Test().Create(board);
+  const CFasciaPtr hip = Learn("Hip", roof, {hipBoard});
+  ASSERT_EQ(Host().UserDelete({hipBoard}), NoError);
+
+  ASSERT_EQ(Apply(*type, {other}), NoError) << LogText();
+  ASSERT_EQ(Apply(*hip, {other}), NoError) << LogText();
+  const std::vector<API_Guid> laid = ReadRoofBeamList(Get(other));
+  ASSERT_EQ(laid.size(), 8u);
+  int eaves = 0, hips = 0;
+  for (const API_Guid& g : laid) {
+    const HostElementRecord b = Get(g);
+    if (b.beam.isSlanted == 0) {
+      ++eaves;
+      EXPECT_NEAR(b.beam.profileAngle, kSlope - steep, 1e-6);  // learned to six decimals
+      EXPECT_NEAR(b.beam.level, 2.8 + 0.3 / std::cos(steep), 1e-6);
+    } else {
+      ++hips;
+      EXPECT_NEAR(b.beam.profileAngle, 0.25, 1e-9);
+    }
+  }
+  EXPECT_EQ(eaves, 4);
+  EXPECT_EQ(hips, 4);
+
+  // A corner cut off 0.07 long: its plane's eaves get nothing, the four others theirs.
+  const API_Guid cut = Test().Create(
+      SpHost::MakeMultiPlaneRoof({{40, 0}, {50, 0}, {50, 8}, {40.05, 8}, {40, 7.95}}, 2.8, kSlope, 0.3));
+  ASSERT_EQ(Apply(*type, {cut}), NoError) << LogText();
+  EXPECT_EQ(ReadRoofBeamList(Get(cut)).size(), 4u);
+}
+
 // Two types on one roof: "REDF" holds both ids, "REDB" the beams of both; "Delete
 // Fascias" takes the roof's beams and "REDB" and leaves another roof's boards.
 TEST_F(FasciaLaying, TwoTypesAndDeletingTheRoofsFascias) {
@@ -371,6 +430,27 @@ TEST_F(FasciaLaying, TheBoardsFollowTheRoofWhenTheUpdateIsOn) {
   ASSERT_EQ(Run([&](CFrameOpEnv&) { WriteAutoUpdateFlag(Get(roof), false); }), NoError);
   ASSERT_EQ(Host().UserMove({roof}, {1, 0, 0}), NoError);
   EXPECT_TRUE(RoofBeams().empty());
+  EXPECT_EQ(Beams().size(), 4u);
+}
+
+// A board the user moves by hand starts nothing: the roof keeps its list, the other
+// boards stay where they are and the moved one where the user put it.
+TEST_F(FasciaLaying, AHandMovedBoardStartsNothing) {
+  ASSERT_EQ(Run([&](CFrameOpEnv&) { WriteAutoUpdateFlag(Get(roof), true); }), NoError);
+  ASSERT_EQ(Apply(*type, {roof}), NoError);
+  const std::vector<API_Guid> before = RoofBeams();
+  ASSERT_EQ(before.size(), 4u);
+  std::vector<HostElementRecord> was;
+  for (const API_Guid& g : before) was.push_back(Get(g));
+  ASSERT_EQ(Host().UserMove({before[0]}, {0, -0.5, 0}), NoError);
+  EXPECT_EQ(RoofBeams(), before);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const HostElementRecord now = Get(before[i]);
+    const double dy = i == 0 ? -0.5 : 0.0;
+    EXPECT_NEAR(now.beam.begC.x, was[i].beam.begC.x, 1e-9);
+    EXPECT_NEAR(now.beam.begC.y, was[i].beam.begC.y + dy, 1e-9);
+    EXPECT_NEAR(now.beam.endC.y, was[i].beam.endC.y + dy, 1e-9);
+  }
   EXPECT_EQ(Beams().size(), 4u);
 }
 

@@ -143,7 +143,7 @@ TEST_F(DimLinesTest, TextChildrenOfTheSettings) {
   HostElementMemo memo{};
   const HostElementRecord missing = Read(texts[before]);
   ASSERT_EQ(HostElementGetMemo(&missing.header.guid, &memo, HostMemoMask::TextContent), NoError);
-  EXPECT_STREQ(*memo.textContent, "Attribuutti content=xxx puuttuu");
+  EXPECT_STREQ(*memo.textContent, "Attribute content=xxx is missing") << "the language's own text";
   kl::DisposeElemMemo(memo);
   // Five characters or more: 1.5 before the start, along the line.
   const HostElementRecord named = Read(texts[before + 1]);
@@ -154,7 +154,7 @@ TEST_F(DimLinesTest, TextChildrenOfTheSettings) {
   std::string content;
   XMLItem shortText = XMLItem::CreateRoot("text");
   shortText.AddAttr("content", "%s%n");
-  d.TextOf(shortText, x, y, angle, content);
+  d.TextOf(shortText, "", x, y, angle, content);
   EXPECT_EQ(content, "%s%n") << "texts are data";
   EXPECT_NEAR(y, -(0.2 * 4 + 0.5), 1e-12);
   // A missing settings path.

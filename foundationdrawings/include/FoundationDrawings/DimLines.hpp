@@ -37,8 +37,8 @@ constexpr double kPermitDimPointTolerance = 1e-5;
 constexpr std::size_t kPermitDimTextBytes = 63;
 // The default settings of every dimension line.
 constexpr const char* kPermitDimSettings = "autodim/dimsettings";
-// The text of a "text" settings child without "content".
-constexpr const char* kPermitMissingContent = "Attribuutti content=xxx puuttuu";
+// The foundation text shown by a "text" settings child without "content".
+constexpr Int32 kPermitMissingContentText = 28;
 
 struct CPermitDimPoint {
   double x = 0, y = 0;
@@ -63,8 +63,10 @@ class CPermitDimLine {
   // Each child of the node: "text" children become texts beside the line, the
   // others change the dimension record.
   void ApplySettings(CFrameCmdContext& ctx, const CPermitSettings& settings, const XMLItem& node);
-  // The text point and content of a "text" child (content empty: no text).
-  void TextOf(const XMLItem& child, double& x, double& y, double& angle, std::string& content) const;
+  // The text point and content of a "text" child (content empty: no text); missing:
+  // the content of a child without one.
+  void TextOf(const XMLItem& child, const std::string& missing, double& x, double& y, double& angle,
+              std::string& content) const;
 
   std::size_t Count() const { return points.size(); }
   // The line moved so that its start lies d to its right (negative: left).

@@ -16,7 +16,7 @@
 #include "GSRoot/Definitions.hpp"
 #include "KlHost/ElemNotify.hpp"
 
-// Foundation bases: string list B (the 27 texts every language holds), palette
+// Foundation bases: string list B (the 28 texts every language holds), palette
 // dialog B and the page dialogs B + 1 .. B + 6.
 constexpr Int32 kPermitBaseEnglish = 31900;
 constexpr Int32 kPermitBaseFinnish = 31800;
@@ -25,7 +25,7 @@ constexpr Int32 kPermitBaseSwedish = 32100;
 constexpr Int32 kPermitBaseGerman = 32200;
 constexpr Int32 kPermitBaseItalian = 30900;
 // Texts of every foundation list.
-constexpr Int32 kPermitTextCount = 27;
+constexpr Int32 kPermitTextCount = 28;
 
 struct CPermitLangRecord {
   Int32 strBase = kPermitBaseEnglish;  // foundation string list; the dialogs count from it

@@ -10,6 +10,7 @@
 #include "DG/User.hpp"
 #include "FasciaFixture.hpp"
 #include "Palettes/PaletteFramework.hpp"
+#include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
 
 namespace fasciatest {
@@ -155,6 +156,64 @@ TEST_F(FasciaPage, TheDialogChecksItsTypesAndCancelRestores) {
   EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
   ASSERT_EQ(List().types.size(), 2u);
   EXPECT_EQ(List().types[1]->Id(), "B");
+}
+
+// The id's own checks: empty gives string 180, over 31 characters string 285 with the
+// length, each disabling OK; the last type's old text comes back.
+TEST_F(FasciaPage, AnEmptyOrTooLongIdIsRefused) {
+  std::ofstream(TypesPath()) << "<fascias>\n<fascia id=\"A\"/>\n</fascias>\n";
+  const std::string longId(32, 'x');
+  DG::ScriptedUser::Answer("Fascia Types")
+      .Check(D::kEnable, true)
+      .SetText(D::kXml, "<fascia id=\"\"></fascia>")
+      .Do("empty", [](DG::ModalDialog& d) {
+        EXPECT_EQ(Label(d, D::kStatus), "Please enter the ID.");
+        EXPECT_FALSE(Enabled(d, D::kOk));
+      })
+      .SetText(D::kXml, "<fascia id=\"" + longId + "\"></fascia>")
+      .Do("long", [](DG::ModalDialog& d) {
+        EXPECT_EQ(Label(d, D::kStatus), "ID is too long after conversion to Unicode (is now 32, max is 31)");
+        EXPECT_FALSE(Enabled(d, D::kOk));
+      })
+      .Cancel();
+  EXPECT_FALSE(EditFasciaTypes(Settings().Services(), List()));
+  ASSERT_EQ(List().types.size(), 1u);
+  EXPECT_EQ(List().types[0]->Id(), "A");
+}
+
+// "Add types..." starts from the path kept in "FADL" (read within its 260 bytes from a
+// longer stored block), keeps the chosen path there in 260 bytes, replaces a type of the same id and counts
+// it; Cancel afterwards puts the list back as it was.
+TEST_F(FasciaPage, AddedTypesReplaceTheirIdsAndCancelRestoresTheList) {
+  std::ofstream(TypesPath()) << "<fascias>\n<fascia id=\"A\"/>\n<fascia id=\"B\"><x/></fascia>\n</fascias>\n";
+  const std::string import = TypesPath() + ".import.xml";
+  std::ofstream(import) << "<fascias>\n<fascia id=\"B\"><y/></fascia>\n<fascia id=\"C\"/>\n</fascias>\n";
+  const std::string stored = std::string(200, 'p') + '\0' + std::string(99, 'q');
+  Settings().Services().Config().SetBlock(kFasciaPathTag, Int32(stored.size()), 0, stored.data(), 1);
+  SpSystem::QueueFileDialogAnswer(import);
+  const std::size_t dialogs = SpSystem::FileDialogLog().size();
+  DG::ScriptedUser::Answer("Fascia Types")
+      .Click(D::kAdd)
+      .Do("added", [](DG::ModalDialog& d) {
+        EXPECT_EQ(Label(d, D::kStatus).rfind("Added 1, replaced 1, skipped 0.", 0), 0u) << Label(d, D::kStatus);
+        EXPECT_EQ(static_cast<UC::UC257&>(*d.GetItem(D::kTypes)).GetItemCount(), 3);
+      })
+      .Cancel();
+  EXPECT_FALSE(EditFasciaTypes(Settings().Services(), List()));
+  EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
+  ASSERT_EQ(SpSystem::FileDialogLog().size(), dialogs + 1);
+  EXPECT_EQ(SpSystem::FileDialogLog().back().request.initialPath, std::string(200, 'p'));
+  const kl::CAcadChunk* header = nullptr;
+  const auto* fadl = static_cast<const char*>(Settings().Services().Config().GetBlock(kFasciaPathTag, &header, 1));
+  ASSERT_NE(fadl, nullptr);
+  EXPECT_EQ(header->length, UInt32(kFasciaPathBytes));
+  EXPECT_EQ(std::string(fadl), import);
+  ASSERT_EQ(List().types.size(), 2u);
+  char* kept = XMLItem::ToText(List().types[1]->node, true);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(std::string(kept).find("<x"), std::string::npos) << kept;
+  std::free(kept);
+  std::remove(import.c_str());
 }
 
 }  // namespace
