@@ -1,4 +1,12 @@
 // The board layout search over one area polygon of a boarding layer.
+//
+// The enumerating strategy completes and rates every combination of the regions'
+// edge columns (or, past kExactRegions, each region's in turn). The plain
+// completion, the greedy layout with no edge column chosen, is rated beside them
+// as one more candidate, by the same rating (IsBetterLayout): the search never
+// answers a layout that this rating puts below the greedy one. A tie keeps the
+// enumerated layout. Without enumeration (the other strategy, or joints of a
+// neighbour to follow) the plain completion is the layout.
 #include "Boards/BoardLayout.hpp"
 
 #include <algorithm>

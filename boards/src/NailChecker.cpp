@@ -213,21 +213,16 @@ struct FitStep {
     if (row.end - row.start < kMinRowLength || row.start + gs > row.end - ge) return false;
     row.nearest = 1e10;
     const double g = row.spacing;
-    if (gs + ge > kMinRowLength) {
-      // What the free length lacks to be a whole number of spacings (none when it
-      // is whole but for rounding).
-      const double free = row.end - row.start - (gs + ge);
-      double d = g - std::fmod(free, g);
-      if (d >= g - kWholeEps) d = 0;
-      double s1 = row.start + gs, e1 = row.end - ge;
-      if (gs + ge > d) {
-        s1 = row.start + gs - gs * d / (gs + ge);
-        e1 = row.end - (ge - ge * d / (gs + ge));
-      } else {
-        // The gaps cannot give that up: the row ends at its last whole spacing, so
-        // that the nail line's nails are the ones checked here.
-        e1 = s1 + g * std::floor(free / g + kWholeEps);
-      }
+    // What the free length lacks to be a whole number of spacings (none when it is
+    // whole but for rounding). Gaps that cannot give it up leave the row to the
+    // spacing adjustment below, which spans the whole free length: a row ending at
+    // its last whole spacing would leave the rest of the stretch unnailed.
+    const double free = row.end - row.start - (gs + ge);
+    double d = g - std::fmod(free, g);
+    if (d >= g - kWholeEps) d = 0;
+    if (gs + ge > kMinRowLength && gs + ge > d) {
+      const double s1 = row.start + gs - gs * d / (gs + ge);
+      const double e1 = row.end - (ge - ge * d / (gs + ge));
       if (Check(s1, e1, g, row)) {
         row.start = s1;
         row.end = e1;

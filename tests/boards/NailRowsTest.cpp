@@ -223,6 +223,40 @@ TEST_F(NailRows, RecordedNailMidRowShortensGapsThenSpacing) {
     EXPECT_GE(std::fabs(pos - 0.4), job.settings.mindistnails) << pos;
 }
 
+// Gaps too short to give up what the free length lacks to a whole number of
+// spacings: the spacing is evened out over the whole free length instead of the
+// row stopping at its last whole spacing and leaving the rest unnailed.
+TEST_F(NailRows, GapsThatCannotGiveUpTheShortfallEvenTheSpacingOverTheFreeLength) {
+  const CLine2D line = Row(0.05, 1.09);
+  face.checker.Init(face, line, job.settings);
+  const struct {
+    const char* name;
+    double length, gap, spacing;
+    int nails;
+    double fitted;
+  } cases[] = {
+      {"1.04 with 0.02 gaps at 0.35", 1.04, 0.02, 0.35, 4, 0.3333},
+      {"1.04 with 0.02 gaps at 0.3", 1.04, 0.02, 0.3, 5, 0.25},
+      {"0.64 with 0.01 gaps at 0.25", 0.64, 0.01, 0.25, 4, 0.2066},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int level : {0, 1, 3}) {
+      CFrameNailChecker::SRow row{0, c.length, c.spacing, 1e10, c.spacing};
+      ASSERT_TRUE(face.checker.FitRow(row, c.gap, c.gap, job.settings, level)) << "level " << level;
+      EXPECT_NEAR(row.spacing, c.fitted, 1e-9);
+      EXPECT_EQ(int(std::lround((row.end - row.start) / row.spacing)) + 1, c.nails);
+      EXPECT_NEAR(row.start, c.gap, 0.0001) << "from the start gap";
+      EXPECT_NEAR(row.end, c.length - c.gap, 0.0001) << "to the end gap: the free length is spanned";
+    }
+  }
+  // Gaps that can give the shortfall up keep the spacing asked for.
+  CFrameNailChecker::SRow given{0, 1.04, 0.35, 1e10, 0.35};
+  ASSERT_TRUE(face.checker.FitRow(given, 0.2, 0.2, job.settings, 1));
+  EXPECT_DOUBLE_EQ(given.spacing, 0.35);
+  EXPECT_NEAR(given.end - given.start, 0.7, 1e-9);
+}
+
 TEST_F(NailRows, NeighboursNailKeepsTheRowsNailsAway) {
   StudNailAt(0.3, 0.6);
   face.checker.neighbours = {&stud};

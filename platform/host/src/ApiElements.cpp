@@ -1,7 +1,10 @@
 // Element calls: read, defaults, create, change (one or a list), delete, filter, list.
 //
 // Every changing call checks everything first and changes the model only when all
-// checks pass, so a refused call leaves no trace even inside a command. Elements
+// checks pass, so a refused call leaves no trace even inside a command. A record
+// with a number that is not finite in a named field (or a column's or beam's
+// segment with one) is refused with APIERR_BADPARS wherever it is given: a new
+// element, a change, the tool defaults. Elements
 // belong to a database: new ones to the current one; reads and changes reach only
 // the current database's (APIERR_BADDATABASE otherwise; 3D shows the floor plan's),
 // lists and filters those of the database they name (null: the current one). Reading a
@@ -21,6 +24,7 @@
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "FieldMask.hpp"
+#include "MemoChecks.hpp"
 
 namespace SpHost {
 
@@ -171,6 +175,8 @@ GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, c
     err = MemoFromHost(*memo, HostMemoMask::All, typeID, next.memo);
     if (err != NoError) return err;
   }
+  // Defaults with a number that is not finite would make elements the model refuses.
+  if (RecordNumberFault(next.rec)) return APIERR_BADPARS;
   HostElementHeader& head = next.rec.header;
   if (head.layer == 0) head.layer = 1;
   if (h.model.FindAttribute(HostAttrType::Layer, head.layer) == nullptr) return APIERR_BADINDEX;

@@ -30,6 +30,12 @@ GSErrCode LayerAllowsEdit(const Model& m, Int32 layer) {
 GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
   const Int32 t = e.Type();
   if (!ValidType(t)) return APIERR_BADID;
+  // A number that is not finite would be drawn nowhere and saved into a file that
+  // does not load: refused before anything reads it.
+  if (RecordNumberFault(e.rec)) return APIERR_BADPARS;
+  if (const std::vector<HostSegmentRecord>* segments = SegmentsOf(e))
+    for (const HostSegmentRecord& seg : *segments)
+      if (SegmentNumberFault(seg)) return APIERR_BADPARS;
   if (m.FindAttribute(HostAttrType::Layer, e.rec.header.layer) == nullptr) return APIERR_BADINDEX;
   if (m.FindStory(e.rec.header.floorInd) == nullptr) return APIERR_INVALFLOOR;
   const ElementKind& kind = KindOf(t);

@@ -10,7 +10,8 @@ namespace SpHost {
 // Completes and checks a new element (layer, story, owner, library part, outline);
 // the model is not changed. APIERR_BADID for an unknown type, APIERR_BADINDEX for a
 // missing layer or library part, APIERR_INVALFLOOR for a missing story,
-// APIERR_BADPARS for a missing owner or impossible sizes, APIERR_BADPOLY without outline.
+// APIERR_BADPARS for a missing owner, impossible sizes or a number of the record or of
+// a segment that is not finite, APIERR_BADPOLY without outline.
 // Columns and beams get their segment GUIDs here (see GiveSegmentGuids), the one
 // change made to the model: its GUID counter moves on.
 GSErrCode PrepareNew(Model& m, Element& e);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include "ElementKinds.hpp"
 
 namespace SpHost {
 
@@ -86,6 +89,36 @@ std::string DimensionFault(const Element& e) {
   if (!std::isfinite(e.rec.dimension.refC.x) || !std::isfinite(e.rec.dimension.refC.y) ||
       !std::isfinite(e.rec.dimension.direction.x) || !std::isfinite(e.rec.dimension.direction.y))
     return "has a reference line that is not finite";
+  return {};
+}
+
+NumberFault RecordNumberFault(const HostElementRecord& rec) {
+  const ElementKind& kind = KindOf(rec.header.typeID);
+  for (int i = 0; i < kind.fieldCount; ++i) {
+    const HostRecordField& f = kind.fields[i];
+    for (int k = 0; k < f.reals; ++k) {
+      const size_t offset = size_t(f.offset) + size_t(k) * sizeof(double);
+      double value = 0;
+      std::memcpy(&value, rec.bytes + offset, sizeof value);
+      if (std::isfinite(value)) continue;
+      return {f.reals == 1 ? std::string(f.name) : std::string(f.name) + "[" + std::to_string(k) + "]", offset};
+    }
+  }
+  return {};
+}
+
+NumberFault SegmentNumberFault(const HostSegmentRecord& seg) {
+  static const struct {
+    const char* name;
+    size_t offset;
+  } kSizes[] = {{"width", offsetof(HostSegmentRecord, seg.width)},
+                {"height", offsetof(HostSegmentRecord, seg.height)},
+                {"veneerThick", offsetof(HostSegmentRecord, veneer.veneerThick)}};
+  for (const auto& size : kSizes) {
+    double value = 0;
+    std::memcpy(&value, seg.bytes + size.offset, sizeof value);
+    if (!std::isfinite(value)) return {size.name, size.offset};
+  }
   return {};
 }
 

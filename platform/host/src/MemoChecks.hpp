@@ -43,4 +43,19 @@ std::string DimPointFault(const HostDimPoint& p);
 std::string DimensionFault(const Element& e);
 constexpr size_t kMaxArrayCells = size_t(1) << 24;
 
+// A number of a record that is not finite: its field's name (with the index of the
+// number within a field of several, "endC[1]") and its byte in the record.
+struct NumberFault {
+  std::string field;  // empty: every number is finite
+  size_t offset = 0;
+  explicit operator bool() const { return !field.empty(); }
+};
+// The first number of an element record's named fields (its kind's field list) that
+// is not finite. The plan, the 3D model and the user's edits compute with every one
+// of them: the API refuses such a record and a project file holding one is refused.
+NumberFault RecordNumberFault(const HostElementRecord& rec);
+// The same for a column's or beam's segment record: its section sizes, which draw
+// the element in the plan and build its body.
+NumberFault SegmentNumberFault(const HostSegmentRecord& seg);
+
 }  // namespace SpHost

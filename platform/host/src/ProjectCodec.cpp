@@ -47,46 +47,25 @@ size_t StoredParam(const Reader& r) { return r.Stored<HostAddParType>() + 2 * 4;
 constexpr size_t kStoredBlock = 4 + 4 + 2 + 4 + 4;
 size_t StoredElement(const Reader& r) { return r.Stored<HostElementRecord>() + 1; }
 
-// Every number of the record's named fields is finite: the plan, the 3D model and
-// the user's edits compute with them, and one not a number or infinite would be
-// drawn nowhere (or stop a build with assertions) instead of being refused here.
-// `at` is the record's first byte in the file; a record of an older layout, whose
-// fields were moved, is named by that byte.
+// Every number of the record's named fields is finite (RecordNumberFault). `at` is
+// the record's first byte in the file; a record of an older layout, whose fields
+// were moved, is named by that byte.
 void CheckNumbers(Reader& r, const HostElementRecord& rec, size_t at, bool moved) {
-  const ElementKind& kind = KindOf(rec.header.typeID);
-  for (int i = 0; i < kind.fieldCount; ++i) {
-    const HostRecordField& f = kind.fields[i];
-    for (int k = 0; k < f.reals; ++k) {
-      const size_t offset = size_t(f.offset) + size_t(k) * sizeof(double);
-      double value = 0;
-      std::memcpy(&value, rec.bytes + offset, sizeof value);
-      if (std::isfinite(value)) continue;
-      const std::string name = f.reals == 1 ? f.name : std::string(f.name) + "[" + std::to_string(k) + "]";
-      r.FailAt(moved ? at : at + offset, "element record field \"" + name + "\"", "is not a finite number");
-    }
-  }
+  const NumberFault fault = RecordNumberFault(rec);
+  if (fault)
+    r.FailAt(moved ? at : at + fault.offset, "element record field \"" + fault.field + "\"", "is not a finite number");
 }
 
-// A column's or beam's segments: their section sizes draw the element in the plan
-// and build its body, so each is a finite number, checked as the record's are.
+// A column's or beam's segments, each of their section sizes finite (SegmentNumberFault).
 std::vector<HostSegmentRecord> GetSegments(Reader& r, const char* what, const char* one) {
   std::vector<HostSegmentRecord> segments(r.Count(what, r.Stored<HostSegmentRecord>()));
-  static const struct {
-    const char* name;
-    size_t offset;
-  } kSizes[] = {{"width", offsetof(HostSegmentRecord, seg.width)},
-                {"height", offsetof(HostSegmentRecord, seg.height)},
-                {"veneerThick", offsetof(HostSegmentRecord, veneer.veneerThick)}};
   for (size_t k = 0; k < segments.size(); ++k) {
     const size_t at = r.Pos() + r.BeforeRecord<HostSegmentRecord>();
     segments[k] = r.Get<HostSegmentRecord>(what);
-    for (const auto& size : kSizes) {
-      double value = 0;
-      std::memcpy(&value, segments[k].bytes + size.offset, sizeof value);
-      if (std::isfinite(value)) continue;
-      Reader::Place place(r, one, k + 1);
-      r.FailAt(at + size.offset, std::string("field \"") + size.name + "\"", "is not a finite number");
-    }
+    const NumberFault fault = SegmentNumberFault(segments[k]);
+    if (!fault) continue;
+    Reader::Place place(r, one, k + 1);
+    r.FailAt(at + fault.offset, "field \"" + fault.field + "\"", "is not a finite number");
   }
   return segments;
 }

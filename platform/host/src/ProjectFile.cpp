@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -483,24 +482,28 @@ bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSec
   }
 }
 
-GSErrCode Host::SaveProject(const std::string& path, bool keepDeleted) const {
+GSErrCode Host::SaveProject(const std::string& path, bool keepDeleted, std::string* error) const {
+  const auto fail = [&](const std::string& what, int code) {
+    if (error != nullptr) *error = path + ": " + what + (code != 0 ? std::string(": ") + std::strerror(code) : "");
+    return APIERR_GENERAL;
+  };
   const std::string data = WriteProjectBytes(impl_->model, impl_->keptSections, keepDeleted);
-  if (data.size() > kMaxProjectBytes) return APIERR_GENERAL;  // it could not be loaded again
+  if (data.size() > kMaxProjectBytes)  // it could not be loaded again
+    return fail("the project is larger than a project file may be (" + std::to_string(data.size()) + " bytes)", 0);
   const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return APIERR_GENERAL;
-    out.write(data.data(), std::streamsize(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return APIERR_GENERAL;
-    }
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (out == nullptr) return fail("cannot be written", errno);
+  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size() && std::fflush(out) == 0;
+  const int writeError = errno;
+  if (std::fclose(out) != 0 || !written) {
+    const int code = written ? errno : writeError;
+    std::remove(temp.c_str());
+    return fail("cannot be written", code);
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int code = errno;
     std::remove(temp.c_str());
-    return APIERR_GENERAL;
+    return fail("cannot be written", code);
   }
   impl_->projectPath = path;
   return NoError;

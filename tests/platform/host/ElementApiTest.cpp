@@ -1,9 +1,12 @@
 // Element calls through the table: memos in and out, checks of incoming memo
-// data, layer refusals, what makes a new element acceptable, data blocks.
+// data, layer refusals, what makes a new element acceptable, numbers that are not
+// finite, data blocks.
 #include <cmath>
 #include <cstring>
 
+#include "ElementKinds.hpp"
 #include "GSRoot/Memory.hpp"
+#include "MemoChecks.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -319,6 +322,83 @@ TEST_F(ElementApiTest, NewElementsNeedTheirOwnerPartLayerAndStory) {
   API_Guid win = Host().Db().OpeningsOf(wall)[0];
   ASSERT_EQ(HostElementDelete(&wall, 1), NoError);
   EXPECT_TRUE(Host().Db().Find(win)->deleted);
+}
+
+// Numbers not finite in a record were taken: such a model was saved into a file
+// that did not load again. Every named field of every kind's record, and a column's
+// segment sizes, are checked wherever a record comes in: a new element, a change of
+// one or of a list, the tool defaults. Nothing of a refused call stays.
+TEST_F(ElementApiTest, NumbersNotFiniteAreRefusedInEveryRecordTaken) {
+  const size_t elements = Host().Db().Elements().size();
+  int cases = 0;
+  for (Int32 type = 1; type <= HostElemType::Last; ++type) {
+    const SpHost::ElementKind& kind = SpHost::KindOf(type);
+    std::vector<std::pair<int, int>> numbers;  // field, number within it
+    for (int f = 0; f < kind.fieldCount; ++f)
+      for (int k = 0; k < kind.fields[f].reals; ++k) numbers.emplace_back(f, k);
+    if (numbers.empty()) continue;
+    const struct {
+      std::pair<int, int> at;
+      double value;
+    } spoils[] = {{numbers.front(), NAN}, {numbers.back(), INFINITY}, {numbers[numbers.size() / 2], -INFINITY}};
+    for (const auto& spoil : spoils) {
+      const HostRecordField& field = kind.fields[spoil.at.first];
+      SCOPED_TRACE(testing::Message() << "type " << type << " field " << field.name << " number " << spoil.at.second);
+      HostElementRecord rec{};
+      rec.header.typeID = type;
+      ASSERT_EQ(HostElementGetDefaults(&rec, nullptr), NoError);
+      std::memcpy(rec.bytes + field.offset + size_t(spoil.at.second) * sizeof(double), &spoil.value,
+                  sizeof spoil.value);
+      HostElementRecord created = rec;
+      EXPECT_EQ(HostElementCreate(&created, nullptr), APIERR_BADPARS);
+      EXPECT_EQ(HostElementChangeDefaults(&rec, nullptr, nullptr), APIERR_BADPARS);
+      HostElementRecord defaults{};
+      defaults.header.typeID = type;
+      ASSERT_EQ(HostElementGetDefaults(&defaults, nullptr), NoError);
+      EXPECT_TRUE(SpHost::RecordNumberFault(defaults).field.empty()) << "the defaults stay as they were";
+      ++cases;
+    }
+  }
+  EXPECT_GE(cases, 3 * 15) << "every kind with numbers in its record";
+  EXPECT_EQ(Host().Db().Elements().size(), elements) << "nothing made";
+
+  // Changes of elements that exist: one field by a mask, alone and in a list.
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  for (const API_Guid& guid : {line, wall}) {
+    const HostElementRecord was = Host().Db().Find(guid)->rec;
+    const SpHost::ElementKind& kind = SpHost::KindOf(was.header.typeID);
+    for (int f = 0; f < kind.fieldCount; ++f) {
+      const HostRecordField& field = kind.fields[f];
+      if (field.reals == 0) continue;
+      SCOPED_TRACE(testing::Message() << "type " << was.header.typeID << " field " << field.name);
+      HostElementRecord rec = was;
+      const double bad = NAN;
+      std::memcpy(rec.bytes + field.offset, &bad, sizeof bad);
+      HostElementMask mask{};
+      std::memset(mask.bytes + field.offset, 0xFF, field.size);
+      EXPECT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), APIERR_BADPARS);
+      EXPECT_EQ(HostElementChangeList(&guid, 1, &rec, nullptr, 0, &mask), APIERR_BADPARS);
+      EXPECT_EQ(std::memcmp(&Host().Db().Find(guid)->rec, &was, sizeof was), 0) << "the element as it was";
+    }
+  }
+  // The same field given a finite number is taken.
+  HostElementRecord moved = Host().Db().Find(line)->rec;
+  moved.line.endC.y = 0.5;
+  HostElementMask endOnly{};
+  endOnly.line.endC = {1, 1};
+  EXPECT_EQ(HostElementChange(&moved, &endOnly, nullptr, 0, false), NoError);
+
+  // A column's segment with a size that is not finite.
+  const API_Guid column = Test().Create(SpHost::MakeColumn({2, 2}, 0.2, 0.3, 2.5));
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetMemo(&column, &memo, HostMemoMask::ColumnSegments), NoError);
+  ASSERT_NE(memo.columnSegments, nullptr);
+  memo.columnSegments[0].seg.width = INFINITY;
+  HostElementRecord rec = Host().Db().Find(column)->rec;
+  EXPECT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::ColumnSegments, false), APIERR_BADPARS);
+  HostElementMemoDispose(&memo);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(column)->memo.columnSegments.at(0).seg.width, 0.2);
 }
 
 TEST_F(ElementApiTest, DataBlocksBelongToTheAddOnThatWroteThem) {

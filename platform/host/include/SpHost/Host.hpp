@@ -270,8 +270,11 @@ class Host {
   // live element, none that is deleted (the undo history, which could bring one
   // back, is not saved). With `keepDeleted` the deleted elements go too, so that
   // the file reads back as the model is, its store included (tests comparing
-  // whole models; an undo history saved with the project needs them).
-  GSErrCode SaveProject(const std::string& path, bool keepDeleted = false) const;
+  // whole models; an undo history saved with the project needs them). On error no
+  // file is left beside it, one already at `path` is as it was, and `error` (when
+  // given) names the file and the reason ("<path>: cannot be written: <system's
+  // text>").
+  GSErrCode SaveProject(const std::string& path, bool keepDeleted = false, std::string* error = nullptr) const;
   // Replaces the model by the file's; clears undo. On error the model is unchanged
   // and `error` (when given) names what is wrong and where.
   GSErrCode LoadProject(const std::string& path, std::string* error = nullptr);
