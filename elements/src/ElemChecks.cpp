@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Elements/ElemParent.hpp"
+#include "Elements/Lintels.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 #include "Plank/BodyIntersect.hpp"
@@ -118,7 +119,9 @@ int AdjustBalk(const std::vector<IFramePlankHandler*>& targets, const std::vecto
   settings.joint.type = kBalkJointKind;
   settings.joint.removepart = kBalkMode;
   if (atEnd) settings.forcedEnd = kBalkAtEnd;
-  return AdjustPlanksToOperators(list, settings);
+  // The lintels' adjust run: the lintel step calls these, and a test of the lintels
+  // sees them with its other runs.
+  return LintelOps().adjust ? LintelOps().adjust(list, settings) : AdjustPlanksToOperators(list, settings);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -63,10 +64,12 @@ void ThrowBadStart(const API_Guid& guid, const char* function, const std::string
 
 }  // namespace
 
-bool IsForcePlank(const std::string& group) {
-  for (const char* force : kForceGroups)
-    if (group == force) return true;
-  return false;
+bool IsForcePlank(const std::string& group) { return ForcePlankRank(group) != 0; }
+
+int ForcePlankRank(const std::string& group) {
+  for (std::size_t i = 0; i < std::size(kForceGroups); ++i)
+    if (group == kForceGroups[i]) return i < 2 ? kForceRankTop : kForceRankBottom;
+  return 0;
 }
 
 std::string ComposeStartId(const char* format, const std::string& elemId) {
@@ -118,9 +121,9 @@ int CFrameRenumElemPlanks::Compare(IFrameRenumElem& a, IFrameRenumElem& b) {
     const CFrameElemPlanks::CPlank* pa = Record(a);
     const CFrameElemPlanks::CPlank* pb = Record(b);
     if (pa != nullptr && pb != nullptr) {
-      const bool fa = IsForcePlank(pa->group), fb = IsForcePlank(pb->group);
-      if (fa != fb) return fa ? 1 : -1;
-      if (fa) {
+      const int ra = ForcePlankRank(pa->group), rb = ForcePlankRank(pb->group);
+      if (ra != rb) return ra < rb ? -1 : 1;
+      if (ra != 0) {
         const std::size_t ia = IndexOf(a), ib = IndexOf(b);
         return ia < ib ? -1 : (ia > ib ? 1 : 0);
       }
@@ -132,8 +135,8 @@ int CFrameRenumElemPlanks::Compare(IFrameRenumElem& a, IFrameRenumElem& b) {
 void CFrameRenumElemPlanks::PrepareIds(std::vector<SItem*>& heads) {
   struct Key {
     Int64 first = 0, second = 0;
-    bool force = false;
-    std::size_t index = 0;  // the forced plate's place in the plank list
+    int force = 0;          // ForcePlankRank, 0 with the forced plates not kept apart
+    std::size_t index = 0;  // the place in the plank list: the last tie
   };
   std::vector<Key> keys(heads.size());
   for (std::size_t h = 0; h < heads.size(); ++h) {
@@ -149,7 +152,7 @@ void CFrameRenumElemPlanks::PrepareIds(std::vector<SItem*>& heads) {
     }
     if (!any && sortMode != 0) throw std::runtime_error("Sort elements, internal error");
     const CFrameElemPlanks::CPlank* head = Record(*heads[h]->object);
-    keys[h].force = topBottomUnid && head != nullptr && IsForcePlank(head->group);
+    keys[h].force = topBottomUnid && head != nullptr ? ForcePlankRank(head->group) : 0;
     keys[h].index = IndexOf(*heads[h]->object);
     keys[h].first = OnGrid(sortMode == 1 ? minX : minY);
     keys[h].second = OnGrid(sortMode == 1 ? minY : minX);
@@ -159,11 +162,12 @@ void CFrameRenumElemPlanks::PrepareIds(std::vector<SItem*>& heads) {
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const Key& ka = keys[a];
     const Key& kb = keys[b];
-    if (ka.force != kb.force) return kb.force;
-    if (ka.force) return ka.index < kb.index;
-    if (sortMode == 0) return false;  // the run's own order
+    if (ka.force != kb.force) return ka.force < kb.force;
+    // The forced plates of one rank by their places in the layer, then in the list.
+    if (sortMode == 0) return ka.force != 0 && ka.index < kb.index;  // else the run's own order
     if (ka.first != kb.first) return ka.first < kb.first;
-    return ka.second < kb.second;
+    if (ka.second != kb.second) return ka.second < kb.second;
+    return ka.force != 0 && ka.index < kb.index;
   });
   std::vector<SItem*> sorted;
   sorted.reserve(heads.size());

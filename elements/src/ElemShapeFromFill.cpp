@@ -1,7 +1,9 @@
 // "Set from fill" (Elements/ElemShapeFromFill.hpp).
 #include "Elements/ElemShapeFromFill.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 
@@ -9,6 +11,7 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -115,6 +118,64 @@ API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy) {
 
 }  // namespace
 
+int FillAlignMode() {
+  const XMLItem node = ElemTypes().Root().GetChildByPath("elem/settings/tofill");
+  const char* align = node.IsEmpty() ? nullptr : node.GetAttr("align");
+  const int mode = align != nullptr ? std::atoi(align) : kFillAlignOwnAxes;
+  return mode == kFillAlignPlan || mode == kFillAlignLongestEdge ? mode : kFillAlignOwnAxes;
+}
+
+bool AlignFillPlane(CFrameFillTargets& targets, int mode, const CklgeoPoly* firstOutline) {
+  CPlanePoly& plane = targets.plane;
+  const Vec3D n = plane.Normal();
+  if (mode == kFillAlignOwnAxes || std::fabs(n.z) < kFillPlaneLevelNormal) return false;
+  Vec3D x, y;
+  if (mode == kFillAlignPlan) {
+    // The model's vertical projected onto the plane runs up its slope; on a level
+    // plane nothing of it is left and the plan's own axes serve.
+    const Vec3D up = Vec3D{0, 0, 1} - n * n.z;
+    if (up.Length() < kFillPlaneLevelNormal) {
+      x = Vec3D{1, 0, 0};
+    } else {
+      y = up * (1 / up.Length());
+      CrossProduct3D(y, n, &x, true);
+    }
+  } else {
+    if (firstOutline == nullptr || firstOutline->vertices.empty()) return false;
+    // The longest edge of the outer contour (an arc by its chord), in plane
+    // coordinates; the first of equal ones.
+    constexpr UInt8 kHoleStart = 0x04, kClosing = 0x08, kSentinel = 0x10;
+    double best = 0, bx = 0, by = 0;
+    const auto& v = firstOutline->vertices;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if ((v[i].status & kSentinel) != 0 || (i > 0 && (v[i].status & kHoleStart) != 0)) break;
+      const bool closing = (v[i].status & kClosing) != 0;
+      if (!closing && i + 1 >= v.size()) break;
+      const auto& to = closing ? v[0] : v[i + 1];
+      const double dx = to.x - v[i].x, dy = to.y - v[i].y, len = std::hypot(dx, dy);
+      if (len > best + 1e-9) best = len, bx = dx / len, by = dy / len;
+      if (closing) break;
+    }
+    if (best <= 0) return false;
+    x = plane.XDir() * bx + plane.YDir() * by;
+  }
+  // x in the plane (the plan's x on a level plane), y across it keeping the hand.
+  x = x - n * n.Dot(x);
+  if (x.Length() < kFillPlaneLevelNormal) return false;
+  x = x * (1 / x.Length());
+  const Vec3D oldX = plane.XDir(), oldY = plane.YDir();
+  Vec3D cross;
+  CrossProduct3D(oldX, oldY, &cross, true);
+  Vec3D yNew;
+  CrossProduct3D(n, x, &yNew, true);
+  if (cross.Dot(n) < 0) yNew = yNew * -1;
+  if ((x - oldX).Length() < 1e-12 && (yNew - oldY).Length() < 1e-12) return false;
+  const CklgeoPoly kept = plane.outline;
+  plane.SetFrame(plane.plane, x, yNew, plane.Origin());
+  plane.outline = kept;
+  return true;
+}
+
 bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
                          const std::vector<API_Guid>& boards, std::vector<API_Guid>& made) {
   if (gToFillRunning) return false;
@@ -135,6 +196,12 @@ bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& eleme
     if (master == nullptr || std::find(masters.begin(), masters.end(), master) != masters.end()) continue;
     if (!planeSet) {
       GetBoardPlanePoly(*board, targets.plane);
+      // A copy's plane is its drawing's view, laid as it is.
+      if (master == board) {
+        CklgeoPoly outline;
+        const bool have = GetBoardOutlineIn(*master, targets.plane, outline) && outline.IsFinished();
+        AlignFillPlane(targets, FillAlignMode(), have ? &outline : nullptr);
+      }
       planeSet = true;
     }
     masters.push_back(master);
@@ -170,6 +237,7 @@ bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& eleme
       if (geo.outline.empty()) continue;
       if (!planeSet) {
         targets.plane = geo.frame;
+        AlignFillPlane(targets, FillAlignMode(), &geo.outline.front());
         planeSet = true;
       }
       CFrameFillTarget record;

@@ -511,9 +511,11 @@ double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& 
                   double& volume) {
   volume = board.volume;
   if (board.kind == kBoardKindInsulation && board.hostVolume >= 0) volume = board.hostVolume;
-  // An insulation slab without a density of its own is insulation, not sheeting.
+  // An insulation slab without a density of its own is insulation, not sheeting;
+  // forced boarding weighs every board, insulation too, by the boarding's weight.
   double density = settings.forceBoarding != 0 || !board.weight.known ? settings.boardingKg : board.weight.density * 1000;
-  if (board.kind == kBoardKindInsulation && !board.weight.known) density = settings.insulationKg;
+  if (settings.forceBoarding == 0 && board.kind == kBoardKindInsulation && !board.weight.known)
+    density = settings.insulationKg;
   const double w = density * volume;
   if (weight.report)
     weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,

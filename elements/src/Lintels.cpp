@@ -12,6 +12,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemChecks.hpp"
 #include "Elements/ElemFillTargets.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemRequests.hpp"
@@ -150,6 +151,23 @@ SHeaderStuds FindStuds(CFrameElemPlanks& planks, const CFrameElemPlanks::CPlank&
     if (header.outline.IsPointInside(lowX, lowY - kProbe, true)) studs.standing.push_back(&p);
   }
   return studs;
+}
+
+// The top plates ("top_*", "2ndtop_*") whose bottoms a lintel piece's top meets
+// (within the probe) over its length, by their least x: the plates beside each
+// other above it.
+std::vector<CFrameElemPlanks::CPlank*> PlatesMet(CFrameElemPlanks& planks, const CFrameElemPlanks::CPlank& piece) {
+  const KlgeoBox l = BoxOf(piece);
+  std::vector<CFrameElemPlanks::CPlank*> out;
+  for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+    if (&p == &piece || !Usable(p) || !(GroupMatches(p.group, "2ndtop_*") || GroupMatches(p.group, "top_*"))) continue;
+    const KlgeoBox b = BoxOf(p);
+    if (std::min(b.xMax, l.xMax) - std::max(b.xMin, l.xMin) <= kProbe || std::fabs(b.yMin - l.yMax) > kProbe) continue;
+    out.push_back(&p);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](CFrameElemPlanks::CPlank* a, CFrameElemPlanks::CPlank* b) { return BoxOf(*a).xMin < BoxOf(*b).xMin; });
+  return out;
 }
 
 double WidthAcross(const CFrameElemPlanks::CPlank& p) {
@@ -440,6 +458,27 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
     else if (inCharge != nullptr)
       Adjust(maker, extra, {inCharge}, kAdjustModeStuds, geo);
     if (first != nullptr) Adjust(maker, adjustToLintel, {first}, kAdjustModeStuds, geo);
+
+    // A lintel raised until it meets the top plate is a balk under the plate: each
+    // piece is joined to the plates it meets beside each other over its length; with
+    // the header kept (nothing above it adjusted yet), a plank standing on the header
+    // runs up into the balk and ends under the balk over a stud that bears the
+    // lintel.
+    if (topPlate != nullptr && first != nullptr) {
+      std::vector<CFrameElemPlanks::CPlank*> pieces = front;
+      pieces.insert(pieces.end(), back.begin(), back.end());
+      for (CFrameElemPlanks::CPlank* piece : pieces) {
+        const std::vector<CFrameElemPlanks::CPlank*> plates = PlatesMet(planks, *piece);
+        if (plates.empty()) continue;
+        AdjustBalkNeighbours(*piece->handler, plates.front()->handler,
+                             plates.size() > 1 ? plates.back()->handler : nullptr);
+        piece->UpdateFromBody(geo);
+      }
+      if (!s->deleteHeader && !cutApplied && !adjustToLintel.empty())
+        for (CFrameElemPlanks::CPlank* standing : studs.standing)
+          for (CFrameElemPlanks::CPlank* bearing : adjustToLintel)
+            if (AdjustToBalkTop(layer, *standing, *bearing) != nullptr) break;
+    }
 
     // Grooves where the packages meet the studs.
     if (!s->cutAbove) {

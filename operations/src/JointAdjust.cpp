@@ -369,6 +369,35 @@ bool EndAtPoint(const CFramePlankFrame& own, bool atEnd, const FrameVec& point, 
   return along <= std::max(theirs.W, theirs.H);
 }
 
+// Which plank of a pair is the stem of a T: the one whose chosen end lies at the
+// place the two meet while the other's chosen end does not (the bar, met beside
+// its ends). kNone for a corner (both ends there) or planks meeting beside both
+// their ends (a crossing), which the mitre joins as before.
+enum class ETeeEnd { kNone, kOwn, kTheirs };
+ETeeEnd TeeEnd(const CFramePlankFrame& own, bool ownEnd, const FrameVec& ownPoint, const CFramePlankFrame& theirs,
+               bool theirEnd) {
+  PlaneEq unused;
+  FrameVec theirPoint;
+  if (!theirs.CalcMitrePlane(own, unused, theirPoint)) return ETeeEnd::kNone;
+  const bool ownMeets = EndAtPoint(own, ownEnd, ownPoint, theirs);
+  const bool theirMeets = EndAtPoint(theirs, theirEnd, theirPoint, own);
+  if (ownMeets == theirMeets) return ETeeEnd::kNone;
+  return ownMeets ? ETeeEnd::kOwn : ETeeEnd::kTheirs;
+}
+
+// The long face of the bar that a stem running along `stem` (its end at the joint)
+// runs against: the one whose outward normal faces the stem most.
+PlaneEq FaceMet(const CFramePlankFrame& stem, IFramePlankHandler& bar) {
+  const CFramePlankBody body(&bar);
+  int best = 0;
+  double most = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double facing = -body.faces[i].Normal().Dot(stem.X);
+    if (i == 0 || facing > most) best = i, most = facing;
+  }
+  return body.faces[best].plane;
+}
+
 }  // namespace
 
 // Each end of the plank takes one joint in the run: the first point of the map
@@ -393,8 +422,13 @@ int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, cons
     const bool theirEnd = ChooseJointEnd(theirs, own, settings, nullptr);
     // A second joint of the plank is a corner at its other end.
     if (cut != 0 && !EndAtPoint(own, ownEnd, point.second.point, theirs)) continue;
-    if ((ownJoined & EndBit(ownEnd)) != 0 || EndJoined(map, plank, ownEnd) || EndJoined(map, partner, theirEnd))
-      continue;
+    // A T: one plank's end meets the other beside its ends. Only the meeting end is
+    // cut, at the face of the bar it runs against; the bar keeps its end, joined or
+    // not.
+    const ETeeEnd tee = TeeEnd(own, ownEnd, point.second.point, theirs, theirEnd);
+    const bool ownTaken = (ownJoined & EndBit(ownEnd)) != 0 || EndJoined(map, plank, ownEnd);
+    const bool theirsTaken = EndJoined(map, partner, theirEnd);
+    if ((tee != ETeeEnd::kTheirs && ownTaken) || (tee != ETeeEnd::kOwn && theirsTaken)) continue;
     if (!ownEnd) f.Reverse();
     if (!theirEnd) g.Reverse();
     PlaneEq mitre;
@@ -404,6 +438,17 @@ int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, cons
       const bool fresh = map.joined.insert({plank.Guid(), partner.Guid()}).second;
       const bool freshBack = map.joined.insert({partner.Guid(), plank.Guid()}).second;
       if (!fresh || !freshBack) continue;
+    }
+    if (tee == ETeeEnd::kOwn || tee == ETeeEnd::kTheirs) {
+      const bool ownStem = tee == ETeeEnd::kOwn;
+      IFramePlankHandler& stem = ownStem ? plank : partner;
+      const bool stemEnd = ownStem ? ownEnd : theirEnd;
+      const PlaneEq face = FaceMet(ownStem ? f : g, ownStem ? partner : plank);
+      CutPlankEnd(stem, 0, !stemEnd, settings.jointGap, face, kCutEndAngledRemoveOld, 0, false, nullptr);
+      if (ownStem) ownJoined |= EndBit(ownEnd);
+      if (!IsNullGuid(stem.Guid())) map.joinedEnds[stem.Guid()] |= EndBit(stemEnd);
+      cut += 2;  // one joint, counted from both planks as a mitre is
+      continue;
     }
     const double offset = settings.jointGap / 2;
     CutPlankEnd(plank, 0, !ownEnd, offset, mitre, kCutEndAngledRemoveOld, 0, false, nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -20,6 +21,12 @@
 #include "Operations/PlankJoin.hpp"
 
 namespace {
+
+// The refusal of a lap on a plank not saved yet.
+constexpr const char* kLapUnsavedText =
+    "Lap joint not made: a plank is not saved yet, so the joint could not be made again - save it first";
+
+bool IsSaved(const IFramePlankHandler& plank) { return !IsNullGuid(plank.Guid()); }
 
 constexpr double kCos1Deg = 0.9998476951563913;
 constexpr double kAxisParallel = 0.001;
@@ -151,6 +158,12 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   }
   CFrameOpBase* maleOp = maleOpId != 0 ? male.GetOps().FindOp(maleOpId) : nullptr;
   CFrameOpBase* femaleOp = femaleOpId != 0 ? female.GetOps().FindOp(femaleOpId) : nullptr;
+  // A new pair names each plank by its GUID: on a plank not saved yet it would name
+  // nothing and could never be made again.
+  if ((maleOp == nullptr || femaleOp == nullptr) && (!IsSaved(male) || !IsSaved(female))) {
+    if (report) Settings().Log(logAt, kLapUnsavedText);
+    return false;
+  }
   signed char maleEnd = EndSignOf(maleOp, true);
   signed char femaleEnd = EndSignOf(femaleOp, false);
 
@@ -293,11 +306,18 @@ int LapSelectedPlanks(CFramePlankList& planks, const CFrameLapSettings& settings
   const std::size_t count = planks.Count();
   bool anyFemaleFlag = false;
   for (std::size_t i = 0; i < count; ++i) anyFemaleFlag = anyFemaleFlag || (planks[i].flags & kLapEntryFemale) != 0;
+  // A plank not saved yet takes no lap (LapJoint): said once for each.
+  std::vector<bool> unsaved(count, false);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!IsSaved(*planks[i].plank)) {
+      unsaved[i] = true;
+      Settings().Log(nullptr, kLapUnsavedText);
+    }
   std::set<std::size_t> males, females, changed;
   for (std::size_t j = 0; j < count; ++j) {
-    if ((planks[j].flags & kLapEntryMale) == 0 || females.count(j) != 0) continue;
+    if ((planks[j].flags & kLapEntryMale) == 0 || females.count(j) != 0 || unsaved[j]) continue;
     for (std::size_t k = 0; k < count; ++k) {
-      if (k == j) continue;
+      if (k == j || unsaved[k]) continue;
       if (anyFemaleFlag ? (planks[k].flags & kLapEntryFemale) == 0 : males.count(k) != 0) continue;
       if (!LapJoint(*planks[j].plank, *planks[k].plank, settings, 0, 0, false, true)) continue;
       males.insert(j);

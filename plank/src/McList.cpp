@@ -38,6 +38,7 @@ CFrameMcList::~CFrameMcList() { Clear(); }
 
 void CFrameMcList::Clear() {
   machinings_.clear();
+  keptRows_.clear();
   refused_ = false;
 }
 

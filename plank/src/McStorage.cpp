@@ -64,12 +64,16 @@ Int32 DeclaredColumns(IFramePlankHandler& owner) {
   return numbers.Columns();
 }
 
+// A row whose type code truncates to 0 (no machining) from another value: the list
+// cannot read it, and writing the list without it would lose it at the next save.
+bool NamesNoMachining(double code) { return std::isfinite(code) && McInt(code) == 0 && code != 0.0; }
+
 // What keeps the table from being read as a whole; empty when it reads. The rows
 // are laid out in the columns the plank's library part declares: a table of other
 // columns holds its numbers in other places. A row is read as a machining by its
-// type code truncated to an integer: a code that is no number, or that truncates to
-// 0 (no machining) from another value, would lose the row at the next save, and an
-// id that is no number would lose its machining's operation.
+// type code truncated to an integer: a code that is no number cannot be placed
+// among the rows at all, and an id that is no number would lose its machining's
+// operation. (A code that truncates to 0 is only that row's: it is kept aside.)
 std::string TableFault(kl::CParamArrayRef& numbers, const kl::CParamArrayRef& texts, Int32 declared) {
   char text[160];
   const Int32 rows = numbers.Rows();
@@ -85,7 +89,7 @@ std::string TableFault(kl::CParamArrayRef& numbers, const kl::CParamArrayRef& te
   }
   for (Int32 row = 0; row < rows; ++row) {
     const double code = numbers.GetNum(row, 0);
-    if (!std::isfinite(code) || (McInt(code) == 0 && code != 0.0)) {
+    if (!std::isfinite(code)) {
       std::snprintf(text, sizeof text, "%s row %d: the type code %g names no machining", kNumbersParam, int(row), code);
       return text;
     }
@@ -123,9 +127,18 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
   }
   const Int32 rows = numbers.Rows();
   machinings_.reserve(std::size_t(std::max(rows, 0)));
-  Int32 refusedIds = 0, firstRefused = 0;
-  double firstRefusedId = 0;
+  Int32 refusedIds = 0, firstRefused = 0, firstKept = 0;
+  double firstRefusedId = 0, firstKeptCode = 0;
   for (Int32 row = 0; row < rows; ++row) {
+    const double code = numbers.GetNum(row, 0);
+    if (NamesNoMachining(code)) {
+      if (keptRows_.empty()) firstKept = row, firstKeptCode = code;
+      SKeptRow kept;
+      for (Int32 k = 0; k < numbers.Columns(); ++k) kept.numbers.push_back(numbers.GetNum(row, k));
+      if (const GS::UniChar* text = texts.GetStrW(row, 0)) kept.text = reinterpret_cast<const char16_t*>(text);
+      keptRows_.push_back(std::move(kept));
+      continue;
+    }
     std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateFromParamRow(numbers, texts, row);
     if (mc == nullptr) continue;
     // An id no counter gives (not a number, infinite, negative, past the limit) is
@@ -148,6 +161,12 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
     std::snprintf(text, sizeof text, "%d in %s out of range, the first in row %d: %g", int(refusedIds), kNumbersParam,
                   int(firstRefused), firstRefusedId);
     owner->LogRefusedPart("machining ids", text);
+  }
+  if (!keptRows_.empty()) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d in %s name no machining, the first in row %d: type code %g",
+                  int(keptRows_.size()), kNumbersParam, int(firstKept), firstKeptCode);
+    owner->LogRefusedPart("machining rows", text);
   }
   owner->GetOps().SetLargestMachiningIdAtLoad(GetMaxId());
 }
@@ -213,7 +232,7 @@ EFrameMcSave CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset
   // The pieces take their places: rows are stored in sort order.
   Sort();
 
-  Int32 stored = 0;
+  Int32 stored = Int32(keptRows_.size());
   for (const auto& mc : machinings_)
     if (mc->notStored == 0) ++stored;
   numbers.Resize(stored + 1);
@@ -229,6 +248,14 @@ EFrameMcSave CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset
     } else {
       mc->WriteParamRow(numbers, texts, row);
     }
+    ++row;
+  }
+  // The rows no machining reads, as they were stored (exactly: a value written
+  // within the cell tolerance of another would not be the stored one).
+  for (const SKeptRow& kept : keptRows_) {
+    for (Int32 k = 0; k < numbers.Columns() && std::size_t(k) < kept.numbers.size(); ++k)
+      if (numbers.GetNum(row, k) != kept.numbers[std::size_t(k)]) numbers.SetNum(row, k, kept.numbers[std::size_t(k)]);
+    texts.SetStrIfChanged(row, 0, reinterpret_cast<const GS::UniChar*>(kept.text.c_str()));
     ++row;
   }
 

@@ -3,6 +3,7 @@
 // polygon skipped, and the command all or nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,66 @@ struct ShapeFromFill : elemtest::ElemFixture {
 
   CFrameFillTargets targets;
 };
+
+// The fill plane's turn: a roof plane rising 30 degrees towards the north-west
+// whose own x runs down-slope-ish along a rotated edge, and its outline a
+// rectangle whose longest edge is the second. The normal and origin always stay,
+// the axes stay orthonormal in the plane and keep their hand; a wall plane is never
+// turned; mode 0 keeps the axes.
+TEST(FillAlign, TheModesTurnTheAxesOfAFloorOrRoofPlaneOnly) {
+  const double a = 30 * 3.141592653589793 / 180, turn = 0.4;
+  const Vec3D eaves{std::cos(turn), std::sin(turn), 0};              // level, along the eaves
+  const Vec3D slope{-std::sin(turn) * std::cos(a), std::cos(turn) * std::cos(a), std::sin(a)};  // up the slope
+  // The plane's own axes: x turned 20 degrees in the plane from the eaves.
+  const double t = 20 * 3.141592653589793 / 180;
+  const Vec3D ownX = eaves * std::cos(t) + slope * std::sin(t), ownY = slope * std::cos(t) - eaves * std::sin(t);
+  Vec3D n;
+  CrossProduct3D(ownX, ownY, &n, true);
+  const auto planeWith = [&](const Vec3D& normal, const Vec3D& x, const Vec3D& y) {
+    CFrameFillTargets targets;
+    PlaneEq e{normal.x, normal.y, normal.z, -normal.Dot(Vec3D{1, 2, 3})};
+    targets.plane.SetFrame(e, x, y, Vec3D{1, 2, 3});
+    return targets;
+  };
+  CklgeoPoly rect;  // 1 along x, 3 along y: the longest edge runs along y
+  rect.SetRect(0, 0, 1, 3);
+  struct Case {
+    const char* name;
+    int mode;
+    bool wall;
+    bool turned;
+    Vec3D x;  // the expected x axis
+  } cases[] = {
+      {"own axes", kFillAlignOwnAxes, false, false, ownX},
+      {"plan: x level along the eaves", kFillAlignPlan, false, true, eaves},
+      {"longest edge: x along the plane's own y", kFillAlignLongestEdge, false, true, ownY},
+      {"a wall plane stays", kFillAlignPlan, true, false, Vec3D{1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameFillTargets targets = c.wall ? planeWith({0, -1, 0}, {1, 0, 0}, {0, 0, 1}) : planeWith(n, ownX, ownY);
+    const Vec3D before = targets.plane.Normal();
+    EXPECT_EQ(AlignFillPlane(targets, c.mode, &rect), c.turned);
+    const Vec3D x = targets.plane.XDir(), y = targets.plane.YDir();
+    EXPECT_NEAR((x - c.x).Length(), 0, 1e-9);
+    EXPECT_NEAR(x.Length(), 1, 1e-9);
+    EXPECT_NEAR(y.Length(), 1, 1e-9);
+    EXPECT_NEAR(x.Dot(y), 0, 1e-9);
+    EXPECT_NEAR(x.Dot(before), 0, 1e-9) << "in the plane";
+    EXPECT_NEAR(y.Dot(before), 0, 1e-9);
+    Vec3D hand;
+    CrossProduct3D(x, y, &hand, true);
+    EXPECT_NEAR(hand.Dot(before), 1, 1e-9) << "the same hand";
+    EXPECT_NEAR((targets.plane.Normal() - before).Length(), 0, 1e-12);
+    EXPECT_NEAR((targets.plane.Origin() - Vec3D{1, 2, 3}).Length(), 0, 1e-12);
+  }
+  // A level floor: the plan's own x and y.
+  CFrameFillTargets floor =
+      planeWith({0, 0, -1}, Vec3D{std::cos(1.0), std::sin(1.0), 0}, Vec3D{std::sin(1.0), -std::cos(1.0), 0});
+  EXPECT_TRUE(AlignFillPlane(floor, kFillAlignPlan));
+  EXPECT_NEAR((floor.plane.XDir() - Vec3D{1, 0, 0}).Length(), 0, 1e-9);
+  EXPECT_NEAR((floor.plane.YDir() - Vec3D{0, -1, 0}).Length(), 0, 1e-9) << "the hand kept";
+}
 
 TEST_F(ShapeFromFill, OneTargetTakesTheOneSelectedFillWhateverItsGuid) {
   const API_Guid layer = MakeElement("L-CORE").front();  // 4 × 2.7

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,43 @@ TEST_F(ElemWeight, InsulationBoardsTakeThePlaceOfComputedInsulation) {
               EXPECT_NEAR(q.elemWeight, 0.02 * 30, 1e-9);  // once, through the boards
             }),
             NoError);
+}
+
+// The density a board weighs by: its own, else the boarding's, an insulation slab
+// without its own the insulation's; forced boarding means the boarding's for every
+// board, insulation slabs too.
+TEST(ElemWeightBoards, EachBoardWeighsByItsOwnDensityTheBoardingsOrTheInsulations) {
+  struct Case {
+    const char* name;
+    int kind;
+    bool own;   // a density of its own (0.5 kg/l)
+    bool force;
+    double kgPerM3;
+  } cases[] = {
+      {"a sheet with its own density", kBoardKindPlain, true, false, 500},
+      {"a sheet without one: the boarding's", kBoardKindPlain, false, false, 700},
+      {"a sheet, forced: the boarding's", kBoardKindPlain, true, true, 700},
+      {"insulation with its own density", kBoardKindInsulation, true, false, 500},
+      {"insulation without one: the insulation's", kBoardKindInsulation, false, false, 30},
+      {"insulation without one, forced: the boarding's", kBoardKindInsulation, false, true, 700},
+      {"insulation with its own, forced: the boarding's", kBoardKindInsulation, true, true, 700},
+  };
+  ASSERT_GT(std::size(cases), 0u);
+  for (const Case& c : cases) {
+    SFrameBoardInfo board;
+    board.kind = c.kind;
+    board.volume = 0.02;
+    board.weight = CFrameWeightInfo{0.5, c.own, 0};
+    CFrameElemWeightSettings settings;
+    settings.boardingKg = 700;
+    settings.insulationKg = 30;
+    settings.forceBoarding = c.force ? 1 : 0;
+    CFrameElemWeight weight;
+    weight.report = false;
+    double volume = 0;
+    EXPECT_NEAR(WeighBoard(board, settings, weight, volume), 0.02 * c.kgPerM3, 1e-9) << c.name;
+    EXPECT_EQ(volume, 0.02) << c.name;
+  }
 }
 
 TEST_F(ElemWeight, AnOpeningBelongsToAHoleCoveringMoreThan51PercentOfIt) {

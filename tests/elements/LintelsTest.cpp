@@ -21,6 +21,7 @@
 #include "Elements/RegenerateElements.hpp"
 #include "Operations/Install.hpp"
 #include "Operations/JointAdjust.hpp"
+#include "Operations/PlankJoin.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/McList.hpp"
@@ -68,7 +69,8 @@ struct Lintels : elemtest::ElemFixture {
       call.type = settings.joint.type;
       call.mode = settings.joint.removepart;
       call.keepTarget = settings.joint.dontcuttarget != 0;
-      for (const auto& e : list.Entries()) (e.flags == kPlankRole1 ? call.targets : call.operators).push_back(e.plank);
+      for (const auto& e : list.Entries())
+        ((e.flags & kPlankRole1) != 0 ? call.targets : call.operators).push_back(e.plank);
       adjusts.push_back(call);
       return 0;
     };
@@ -322,6 +324,65 @@ TEST_F(Lintels, ToTopRaisesTheLintelUnderTheTopPlateAndTheExtraStudsGoToThePlate
     ASSERT_EQ(grooves.size(), 1u);
     EXPECT_NEAR(grooves[0].offsets.left, 0.01, 1e-9) << "with to top the first extent";
   });
+}
+
+// A lintel raised to the top plate with its header kept is a balk under the plate:
+// it is joined to the plate it meets, and the cripple standing on the header, which
+// ran up to the plate, ends under the balk instead of running through it (the real
+// runs).
+TEST_F(Lintels, ALintelMeetingTheTopPlateIsABalkTheCrippleEndsUnder) {
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  // The balk-top calls hand their lists to the lintels' adjust run: recorded on the
+  // way to the real one.
+  std::vector<AdjustCall> balkCalls;
+  LintelOps().adjust = [&](CFramePlankList& list, CFrameAdjustSettings& settings) {
+    if (!list.Entries().empty() && list.Entries().front().flags == 5) {  // role 1, chosen
+      AdjustCall call;
+      call.type = settings.joint.type;
+      call.mode = settings.joint.removepart;
+      for (const auto& e : list.Entries())
+        ((e.flags & kPlankRole1) != 0 ? call.targets : call.operators).push_back(e.plank);
+      balkCalls.push_back(call);
+    }
+    return AdjustPlanksToOperators(list, settings);
+  };
+  for (const bool toTop : {false, true}) {
+    SCOPED_TRACE(toTop ? "to top" : "at the header");
+    balkCalls.clear();
+    OnFrame([&](CFrameElem& layer, Frame& f) {
+      CFrameLintel lintel;
+      lintel.layer = &layer;
+      lintel.settings = {Entry(0, "C24-45x145", 1, 0, false, 1)};
+      lintel.settings[0].toTop = toTop;
+      lintel.headers = {f.header};
+      CreateLintelPlanks(lintel);
+      const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+      ASSERT_EQ(pieces.size(), 1u);
+      KlgeoBox piece, cripple;
+      pieces[0]->outline.GetVertexBounds(piece);
+      f.cripple->UpdateFromBody(layer.GetElemCoordGeo());
+      f.cripple->outline.GetVertexBounds(cripple);
+      EXPECT_EQ(f.header->handler->DeleteState(), kDeleteNone) << "the header stays";
+      if (!toTop) {
+        EXPECT_TRUE(balkCalls.empty()) << "no balk without the plate";
+        return;
+      }
+      EXPECT_NEAR(piece.yMax, 2.655, 1e-6) << "meeting the top plate";
+      EXPECT_NEAR(cripple.yMax, piece.yMin, 1e-6) << "the cripple ends under the balk";
+      EXPECT_NEAR(cripple.yMin, 2.0225, 1e-6) << "standing on the header as before";
+      ASSERT_EQ(balkCalls.size(), 2u);
+      EXPECT_EQ(balkCalls[0].targets, std::vector<IFramePlankHandler*>{pieces[0]->handler});
+      EXPECT_EQ(balkCalls[0].operators, std::vector<IFramePlankHandler*>{f.top->handler}) << "the plate it meets";
+      EXPECT_EQ(balkCalls[1].targets, std::vector<IFramePlankHandler*>{f.cripple->handler});
+      EXPECT_EQ(balkCalls[1].operators, std::vector<IFramePlankHandler*>{pieces[0]->handler}) << "the balk";
+      for (const AdjustCall& c : balkCalls) EXPECT_EQ(c.type, 1000);
+    });
+  }
 }
 
 TEST_F(Lintels, SizesFromAnUnknownMaterialOrAFreeOneLyingFlat) {

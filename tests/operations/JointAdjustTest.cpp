@@ -787,6 +787,37 @@ TEST_F(JointAdjust, JoinPlankEndsLeavesAPlankCrossingTheMiddleUncut) {
   EXPECT_TRUE(Mcs(c, McCode::AngledEndingEnd).empty());
 }
 
+// A T: the stem's end runs into the bar beside the bar's ends. Only the stem is
+// cut, square at the bar's face it meets (the joint gap short of it); the bar keeps
+// both its ends and its length, whichever plank the run takes first, and whether
+// the stem comes from one side or the other.
+TEST_F(JointAdjust, InATeeOnlyTheStemIsCutAndTheBarKeepsItsEnds) {
+  struct Case {
+    bool stemFirst;
+    double stemY, angle;  // the stem from (1, stemY) at the angle, 1 long, ending on the bar's axis
+    double gap;
+  } cases[] = {{true, 1, -kPi / 2, 0}, {false, 1, -kPi / 2, 0}, {true, -1, kPi / 2, 0.004}, {false, -1, kPi / 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stem first " << c.stemFirst << ", from y " << c.stemY << ", gap " << c.gap);
+    IFramePlankHandler& bar = NewPlank(0, 0, 0, 2);
+    IFramePlankHandler& stem = NewPlank(1, c.stemY, c.angle, 1);
+    CFramePlankList list;
+    list.Add(c.stemFirst ? stem : bar, 0);
+    list.Add(c.stemFirst ? bar : stem, 0);
+    CFrameJoinEndsSettings settings;
+    settings.maxExtension = 50;
+    settings.jointGap = c.gap;
+    EXPECT_EQ(JoinPlankEnds(list, settings), 1);
+    EXPECT_NEAR(bar.GetLength(), 2.0, 1e-6) << "the bar keeps its ends";
+    EXPECT_TRUE(Mcs(bar, McCode::AngledEndingBegin).empty());
+    EXPECT_TRUE(Mcs(bar, McCode::AngledEndingEnd).empty());
+    const CFramePlankFrame f = Frame(stem);
+    EXPECT_NEAR(std::fabs(f.E.y), 0.0225 + c.gap, 1e-6) << "the stem's end at the bar's face";
+    EXPECT_NEAR(std::fabs(f.S.y), 1.0, 1e-6) << "its other end where it was";
+    EXPECT_NEAR(stem.GetLength(), 1 - 0.0225 - c.gap, 1e-6) << "cut square";
+  }
+}
+
 // A plank end takes one mitre in a run: a third plank meeting the corner later
 // does not cut the end again and spoil the first joint.
 TEST_F(JointAdjust, JoinPlankEndsCutsAPlankEndOnce) {

@@ -137,6 +137,44 @@ TEST_F(LapJoints, RefusedLapsLogWhyAndLeaveNothing) {
   }
 }
 
+// A plank made in the command and not saved yet has no GUID: a lap pair on it
+// would name nothing and could never be made again, so the lap is refused with a
+// message, and the command laps the saved planks it was given.
+TEST_F(LapJoints, APlankNotSavedYetIsRefusedWithAMessage) {
+  IFramePlankHandler& female = Female();
+  IFramePlankHandler& male = Male();
+  IFramePlankHandler* fresh = env->GetContainer().NewPlank();
+  ASSERT_NE(fresh, nullptr);
+  HostElementRecord rec = male.Elem();
+  rec.header.guid = API_Guid{};
+  fresh->OpenElem(&rec, &male.GetParams().MemoWithList());
+  ASSERT_TRUE(IsNullGuid(fresh->Guid()));
+  const char* text = "Lap joint not made: a plank is not saved yet";
+  for (const bool freshIsMale : {true, false}) {
+    const std::size_t mark = LogText().size();
+    IFramePlankHandler& m = freshIsMale ? *fresh : male;
+    IFramePlankHandler& f = freshIsMale ? female : *fresh;
+    EXPECT_FALSE(LapJoint(m, f, settings, 0, 0, true, true));
+    EXPECT_NE(LogText().find(text, mark), std::string::npos) << LogText();
+    EXPECT_TRUE(Grooves(*fresh).empty());
+    EXPECT_EQ(fresh->GetOps().Count(), 0u);
+  }
+  EXPECT_EQ(male.GetOps().Count() + female.GetOps().Count(), 0u) << "no operation names the fresh plank";
+
+  const std::size_t mark = LogText().size();
+  CFramePlankList list;
+  list.Add(male, kLapEntryMale);
+  list.Add(*fresh, kLapEntryFemale);
+  list.Add(female, kLapEntryFemale);
+  EXPECT_EQ(LapSelectedPlanks(list, settings), 2) << "the saved pair lapped";
+  const std::string log = LogText().substr(mark);
+  EXPECT_NE(log.find(text), std::string::npos) << log;
+  EXPECT_EQ(log.find(text), log.rfind(text)) << "said once for the plank";
+  EXPECT_EQ(fresh->GetOps().Count(), 0u);
+  ASSERT_EQ(male.GetOps().Count(), 1u);
+  EXPECT_EQ(male.GetOps().At(0).targets[0].plank, female.Guid());
+}
+
 // A negative first side width widens the housing by its magnitude.
 TEST_F(LapJoints, ANegativeSideWidthWidensTheHousing) {
   double widths[2] = {};

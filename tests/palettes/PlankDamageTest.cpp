@@ -363,8 +363,12 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        Partner::kept, Part::table},
       {"a type code that is no number", Params([](Element& e) { FindParam(e, "iMc")->numbers[0] = kNaN; }),
        "machining table refused (iMc row 0: the type code nan names no machining)", Partner::kept, Part::table},
+      // A row whose code names no machining is only that row's damage: it is kept
+      // as stored, the other rows read, and the operation whose machining it held
+      // makes its machining again.
       {"a type code between machinings", Params([](Element& e) { FindParam(e, "iMc")->numbers[0] = 0.5; }),
-       "machining table refused (iMc row 0: the type code 0.5 names no machining)", Partner::kept, Part::table},
+       "machining rows refused (1 in iMc name no machining, the first in row 0: type code 0.5)", Partner::reapplied,
+       Part::none},
       {"an operation id that is no number", Params([](Element& e) { FindParam(e, "iMc")->numbers[15] = kNaN; }),
        "machining table refused (iMc row 0: the operation id nan is no number)", Partner::kept, Part::table},
       {"more rows than a plank may carry", Params([](Element& e) {

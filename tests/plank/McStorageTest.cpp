@@ -129,6 +129,52 @@ TEST_F(McStorage, MachiningIdsNoCounterGivesAreRefusedOnReading) {
     EXPECT_TRUE(std::memcmp(after[i].data(), stored[i].data(), stored[i].size() * sizeof(double)) == 0) << i;
 }
 
+// A row whose type code truncates to 0 from another value names no machining: the
+// other rows are read (not the whole table refused, which would hide them), the row
+// is kept as stored and written back after the machinings at every save, the plank
+// says so once, and a list cleared on purpose lets it go.
+TEST_F(McStorage, ARowThatNamesNoMachiningIsKeptAsStoredAndTheOthersRead) {
+  Row odd = DrillRow(0.5, 3);
+  odd[0] = 0.5;
+  odd[7] = 0.00003;  // closer to 0 than a cell's tolerance: written exactly
+  Row negative = DrillRow(0.8, 4);
+  negative[0] = -0.75;
+  auto plank = Plank(Part(16, {DrillRow(0.4, 1), odd, DrillRow(0.9, 2), negative, Zeros()},
+                          {u"a", u"kept=1", u"b", u"", u""}));
+  CFrameMcList& list = plank->GetMcList();
+  EXPECT_FALSE(list.Refused());
+  ASSERT_EQ(list.Count(), 2u) << "the drillings read";
+  EXPECT_EQ(list.KeptRows(), 2u);
+
+  list.Add(Drill(1.2), kMcStateNew);
+  plank->SaveMcList();
+  const std::vector<Row> rows = Rows(*plank);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0][1], 0.4);
+  EXPECT_EQ(rows[1][1], 0.9);
+  EXPECT_EQ(rows[2][1], 1.2);
+  EXPECT_TRUE(std::memcmp(rows[3].data(), odd.data(), odd.size() * sizeof(double)) == 0) << "as stored, bit for bit";
+  EXPECT_EQ(rows[4], negative);
+  EXPECT_EQ(rows[5], Zeros());
+  const std::vector<std::u16string> texts = Texts(*plank);
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[3], u"kept=1");
+
+  // Read again after the save: the same rows kept, and the plank said so.
+  auto again = Copy(*plank);
+  EXPECT_EQ(again->GetMcList().Count(), 3u);
+  EXPECT_EQ(again->GetMcList().KeptRows(), 2u);
+  plank->FreeMcList();
+  plank->GetMcList();
+  const std::string line = "machining rows refused (2 in iMc name no machining, the first in row 1: type code 0.5)";
+  const std::string log = LogText();
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+
+  plank->GetMcList().Clear();
+  plank->SaveMcList();
+  EXPECT_EQ(Rows(*plank), std::vector<Row>{Zeros()}) << "a list cleared on purpose writes none of them";
+}
+
 TEST_F(McStorage, APartOfTwelveColumnsKeepsTwelve) {
   auto plank = Plank(Part(12, {DrillRow(0.4, 0, 0, 12), Zeros(12)}));
   CFrameMcList& list = plank->GetMcList();

@@ -7,7 +7,8 @@
 //     concatenation with the element ID, never a printf format;
 //   - the order is a strict weak order on keys quantised to their tolerances and the
 //     run's own order as last tie: one model always gets the same IDs, its planks
-//     listed in any order; forced plates order by their place in the plank list;
+//     listed in any order; forced plates order by rank, place and their place in
+//     the plank list;
 //   - a start ID the parser refuses throws before any ID is written;
 //   - texts a renumbering script puts before and after a plank's number are cut to
 //     kRenumScriptTextMax bytes on a character boundary; a failing script only
@@ -33,6 +34,12 @@ constexpr double kRenumPlankPosTolerance = 1e-5;
 // Whether the group name is one of the forced plates: "top_force", "2ndtop_force",
 // "bottom_force" or "2ndbottom_force", exactly.
 bool IsForcePlank(const std::string& group);
+// Where a plank of the group is numbered with the forced plates kept apart
+// ("topbotunid"): the other planks first (0), then the bottom plates, the top
+// plates last.
+constexpr int kForceRankBottom = 1;
+constexpr int kForceRankTop = 2;
+int ForcePlankRank(const std::string& group);
 
 // The start ID of a format around its single "%s" ("%%" a percent sign) with the
 // element ID put in; a format without "%s" is taken as it is.
@@ -44,12 +51,15 @@ class CFrameRenumElemPlanks : public CFrameRenumElems {
   explicit CFrameRenumElemPlanks(CFrameElem& layer);
   ~CFrameRenumElemPlanks() override;
 
-  // With the forced plates kept apart: a forced plate after any other plank and
-  // never alike another; else the run's own comparison.
+  // With the forced plates kept apart: a forced plate after any other plank, the
+  // bottom plates before the top plates, and never alike another; else the run's
+  // own comparison.
   int Compare(IFrameRenumElem& a, IFrameRenumElem& b) override;
   // Sort mode "yx" (2) or "xy" (1): groups by their lowest y then x (or x then y)
   // in the layer's plane; "globxyz" (0) keeps the run's order. With the forced
-  // plates kept apart they come last, in their list order.
+  // plates kept apart they come last, the bottom plates first and the top plates
+  // last, each rank by its places (the run's order with "globxyz"), then its list
+  // order.
   void PrepareIds(std::vector<SItem*>& heads) override;
   // The plank's own data, then the renumbering script's texts before and after.
   void GetRenumData(SItem& item, Int32 flags) override;

@@ -50,6 +50,25 @@ struct CFrameFillTargets {
 // command called without user interface), then logged.
 GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent = false);
 
+// How "To fill" turns the fill plane of a floor or roof (a plane whose normal is
+// not level): 0 keeps the first outline's own axes (the element's x), 1 turns them
+// to the plan's orientation (y up the slope, the model's vertical projected onto
+// the plane; x along the world's x on a level plane), 2 lays x along the first
+// outline's longest edge. A wall's plane is never turned. The catalogue's
+// "elem/settings/tofill" attribute "align" gives it; 0 without one.
+constexpr int kFillAlignOwnAxes = 0;
+constexpr int kFillAlignPlan = 1;
+constexpr int kFillAlignLongestEdge = 2;
+// Below this the plane's normal counts as level (a wall's plane).
+constexpr double kFillPlaneLevelNormal = 0.001;
+// Turns the targets' plane as the mode asks (see above); the outline of its first
+// record, when there is one, gives the longest edge. The origin stays; true when
+// the axes changed.
+bool AlignFillPlane(CFrameFillTargets& targets, int mode, const CklgeoPoly* firstOutline = nullptr);
+// The catalogue's alignment of "To fill" (kFillAlign*, 0 without one or for a value
+// outside them).
+int FillAlignMode();
+
 class CFrameElemParentList;
 
 // "To fill": the targets anew from the boards (each board's master: its ID text and

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KlgeoPoly/Poly.hpp"
@@ -91,11 +92,16 @@ class CFrameMcList {
   CFrameMcList& operator=(const CFrameMcList&) = delete;
 
   // Deletes every machining without telling the operation container; a refused
-  // table is refused no more (the list replaces it knowingly).
+  // table is refused no more, and rows kept unread go (the list replaces them
+  // knowingly).
   void Clear();
   // The plank's stored table did not read (LoadFromParams): the list is empty and
   // SaveToParams leaves the stored rows as they are.
   bool Refused() const { return refused_; }
+  // Rows of the stored table that name no machining (a type code that truncates to
+  // 0 from another value): not read, kept as stored and written back after the
+  // machinings at every save.
+  std::size_t KeptRows() const { return keptRows_.size(); }
   IFramePlankHandler* Owner() const { return owner_; }
   std::size_t Count() const { return machinings_.size(); }
   CFrameMcBase& At(std::size_t i) const { return *machinings_[i]; }
@@ -181,15 +187,18 @@ class CFrameMcList {
   // --- storage ------------------------------------------------------------------------------
   // Replaces the list by the plank's rows; machinings on sides 1..4 move by the
   // offset along the plank. A table that does not read as a whole (a column count
-  // other than its library part declares, more than kMcMaxRows rows, a type code or id that
-  // is no number or a type code that is no machining's, an options text longer
-  // than kMcMaxOptionsLength) is refused: the list stays empty and Refused(), and
-  // the refusal is logged with the plank.
+  // other than its library part declares, more than kMcMaxRows rows, a type code or
+  // id that is no number, an options text longer than kMcMaxOptionsLength) is
+  // refused: the list stays empty and Refused(), and the refusal is logged with the
+  // plank. A row whose type code truncates to 0 from another value names no
+  // machining: it is skipped and kept as stored (KeptRows), the other rows read,
+  // and the plank logs it once.
   void LoadFromParams(IFramePlankHandler* owner, double offset);
   // Sorts, drops absorbed plain machinings and those that no longer fit, and writes
   // the rest (moved back by the offset). kPlankDeleted when the plank is shorter
   // than its material's (or the data file's) "plankminlen" and was marked for
-  // deletion. A refused table is neither fitted nor written (kWritten). A fit that
+  // deletion. The kept rows follow the machinings' rows unchanged. A refused table
+  // is neither fitted nor written (kWritten). A fit that
   // would drop every machining it fits, among them some the plank read from its
   // table, while the plank's size is the stored one (IFramePlankHandler::
   // KeepsStoredSize) is no fit but damage or a fault: nothing is dropped, told or
@@ -207,7 +216,14 @@ class CFrameMcList {
   template <class Pred>
   int RemoveIf(Pred pred, bool tell);
 
+  // A stored row that names no machining, as it was read.
+  struct SKeptRow {
+    std::vector<double> numbers;
+    std::u16string text;
+  };
+
   std::vector<std::unique_ptr<CFrameMcBase>> machinings_;
+  std::vector<SKeptRow> keptRows_;
   IFramePlankHandler* owner_;
   int ownIds_ = 0;  // ids of a list without a plank
   bool refused_ = false;
