@@ -42,6 +42,10 @@ constexpr double kTwoPi = 2 * GS::Pi;
 constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A stored object closer than this to where the child puts it stands there.
 constexpr double kPlaceTolerance = 1e-6;
+// An object brought up to date moves when it stands further than this from its
+// place, and takes the new size when A or B differ by more (model metres).
+constexpr double kObjectMoveTolerance = 0.001;
+constexpr double kObjectSizeTolerance = 0.0001;
 // The main list's text of a library part that is not loaded.
 constexpr Int32 kStrLibPartMissing = 23;
 // Texts: lines a letter height and a half apart, a letter about 0.6 of its height wide.
@@ -471,7 +475,8 @@ void CFrameProjPlaced::GetSize(double& w, double& h) const {
 API_Guid CFrameProjPlaced::Existing() const {
   if (env == nullptr) return API_Guid{};
   for (const CFrameProjItem& item : env->items) {
-    if (item.relation.type != relationCode || item.relation.flag1 != relFlag1) continue;
+    if (item.relation.type != relationCode || item.relation.flag1 != relFlag1 || item.relation.flag3 != relFlag3)
+      continue;
     HostElementRecord record{};
     const GSErrCode err = kl::GetElemByGuid(0, item.relation.guid, record);
     if (err == NoError) return item.relation.guid;
@@ -497,7 +502,8 @@ void CFrameProjPlaced::RestoreManualPos(const CFrameProjEnv* context) {
 void CFrameTextElem::Init(Int32 code, int index, Int16 onStory, Int32 onLayer, int anchorAt, double letterHeight) {
   kind = kProjChildText;
   relationCode = code;
-  relFlag1 = UInt8(index);
+  relFlag1 = UInt8(index & 0xFF);
+  relFlag3 = UInt8((index >> 8) & 0xFF);
   story = onStory;
   hostLayer = onLayer;
   anchor = anchorAt;
@@ -529,7 +535,8 @@ bool CFrameTextElem::CreateElem(const CFrameProjSettings&, API_Guid& made) {
   const API_Coord at = AnchorPoint();
   const Int32 just = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0;
   const Int32 onLayer = hostLayer > 0 ? hostLayer : 1;
-  const API_Guid old = Existing();
+  // Index 0 is shared by every text of a crowded view: made anew each run.
+  const API_Guid old = relFlag1 != 0 || relFlag3 != 0 ? Existing() : API_Guid{};
   if (!IsNullGuid(old)) {
     HostElementRecord record{};
     std::string stored;
@@ -658,9 +665,61 @@ bool CFrameProjObj::StoredPlace(const API_Guid& object, double& x, double& y) co
   return true;
 }
 
-bool CFrameProjObj::CreateElem(const CFrameProjSettings&, API_Guid& made) {
+void CFrameProjObj::RunObjectScript(HostElementRecord& element, HostElementMask* mask,
+                                    kl::CParamHandler& objectParams) {
+  const XMLItem script = node.IsEmpty() ? XMLItem{} : node.GetChildByName("script");
+  if (script.IsEmpty()) return;
+  // A type expanded from the project's own instances runs its scripts restricted.
+  const ScriptLibraries libraries =
+      layer != nullptr ? ScriptLibrariesForLayer(layer->GetLayerDef()) : ScriptLibraries::Standard;
+  CFrameElemLua host(layer, libraries);
+  host.SetStampGuid(&element, mask, &objectParams);
+  host.RunFromXml(script);
+}
+
+bool CFrameProjObj::UpdateStored(const CFrameProjSettings& settings, const API_Guid& old) {
+  HostElementRecord stored{};
+  if (const GSErrCode err = kl::GetElemByGuid(0, old, stored); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, old, "CFrameProjObj::CreateElem");
+  CFrameDrawingObject object;
+  object.OpenElem(&stored);
+  kl::CParamHandler& now = object.GetParams();
+  double manualValue = 0;
+  if (!now.GetNum("iManual", manualValue)) manualValue = 0;
+  HostObjectPart& o = object.Elem().object;
+  if (manualValue == 0) {
+    if (std::fabs(o.pos.x - posX) > kObjectMoveTolerance || std::fabs(o.pos.y - posY) > kObjectMoveTolerance)
+      TakeElemField(object, o.pos, API_Coord{posX, posY});
+    TakeElemField(object, object.Elem().header.floorInd, record.header.floorInd);
+    if (sizeFollows || settings.RestrictsPlanks()) {
+      if (std::fabs(o.xRatio - record.object.xRatio) > kObjectSizeTolerance) {
+        TakeElemField(object, o.xRatio, record.object.xRatio);
+        now.SetNumIfChanged("A", record.object.xRatio);
+      }
+      if (std::fabs(o.yRatio - record.object.yRatio) > kObjectSizeTolerance) {
+        TakeElemField(object, o.yRatio, record.object.yRatio);
+        now.SetNumIfChanged("B", record.object.yRatio);
+      }
+    }
+  }
+  if (!node.IsEmpty() && !node.GetChildByName("script").IsEmpty())
+    RunObjectScript(object.Elem(), &object.Mask(), now);
+  else
+    for (const std::string& name : updateNames) now.Copy(name.c_str(), params, true);
+  return object.SaveElem(true, false) != kSaveNothing;
+}
+
+bool CFrameProjObj::CreateElem(const CFrameProjSettings& settings, API_Guid& made) {
   const API_Guid old = Existing();
-  if (!IsNullGuid(old)) {
+  if (updateInPlace) {
+    HostElementRecord stored{};
+    if (!IsNullGuid(old) && kl::GetElemByGuid(0, old, stored) == NoError &&
+        stored.header.typeID == HostElemType::Object) {
+      made = old;
+      return UpdateStored(settings, old);
+    }
+    RunObjectScript(record, nullptr, params);
+  } else if (!IsNullGuid(old)) {
     HostElementRecord stored{};
     kl::CParamHandler storedParams;
     const GSErrCode err = kl::GetElemByGuid(0, old, stored);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Drawings/ViewMarkings.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -167,10 +168,23 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     frame = API_Guid{};
     changed = true;
   }
+  bool keepSize = false;
   if (!IsNullGuid(frame)) {
     KlgeoBox listed{};
-    if (!layout.IsManual() && env->printOrder.PlaceDrawing(layerGuid, listed)) {
+    // A frame the user sized keeps its place and size; it takes the run's layer and
+    // the drawing's name.
+    keepSize = FrameKeepsSize(frame);
+    if (keepSize) {
+      changed = SetFrameNameAndLayer(frame, kPrintFrameName, settings.layer) || changed;
+    } else if (!layout.IsManual() && env->printOrder.PlaceDrawing(layerGuid, listed)) {
       box = listed;
+      changed = true;
+    } else if (!layout.IsManual() &&
+               env->printOrder.Overlaps(frame, layerGuid, KlgeoBox{box.xMin, box.yMin, box.xMin + width, box.yMin + height})) {
+      // Grown into another drawing: a free place for it.
+      double x = 0, y = 0;
+      env->printOrder.FindFreePlace(width, height, x, y);
+      box = KlgeoBox{x, y, x + width, y + height};
       changed = true;
     }
   } else {
@@ -189,10 +203,15 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   layout.SetPos(box.xMin + kDrawingMargin, box.yMin + kDrawingMargin);
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
-  // Each view's copies, then the view's plank settings and script on them.
+  // Each view's copies, then the view's plank settings and script on them, then its
+  // markings, frame and contour lines and element markers.
   for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
     changed = group->ApplyProjSettings(env->ctx) || changed;
+    CFrameViewMarkings markings(layout, *group, layer);
+    const XMLItem marking = group->node.IsEmpty() ? XMLItem{} : group->node.GetChildByName("elemmarkings");
+    if (!marking.IsEmpty()) markings.DoMarkings(marking);
+    changed = markings.CreateElems(settings) || changed;
   }
 
   // Free projections: those not wanted leave the master's list.
@@ -223,6 +242,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
       relation.guid = object;
       relation.flag1 = child->relFlag1;
       relation.flag2 = child->relFlag2;
+      relation.flag3 = child->relFlag3;
       env->items.push_back(CFrameProjItem{relation, true});
     }
   };
@@ -235,9 +255,9 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   const bool deleted = DeleteUnflaggedProjItems(env->ctx, env->items, layerGuid, frame);
   if (!made && SetFrameId(frame, elementId)) changed = true;
   if (!deleted && !changed) return false;
-  const KlgeoBox drawn{box.xMin, box.yMin, box.xMin + width, box.yMin + height};
+  const KlgeoBox drawn = keepSize ? box : KlgeoBox{box.xMin, box.yMin, box.xMin + width, box.yMin + height};
   env->printOrder.Record(layerGuid, drawn);
-  if (!made) SetFrameBox(frame, drawn);
+  if (!made && !keepSize) SetFrameBox(frame, drawn);
   SaveFrameRelations(frame, layerGuid, env->items);
   return true;
 }

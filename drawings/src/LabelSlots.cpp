@@ -93,6 +93,29 @@ int CFrameLabelIndex::Add(SFrameLabelItem item) {
   return n;
 }
 
+void CFrameLabelIndex::Move(int i, std::vector<API_Coord> outline) {
+  const std::size_t n = std::size_t(i);
+  if (!items_[n].outline.empty()) {
+    const API_Box& old = boxes_[n];
+    const auto lo = Cell(old.xMin, old.yMin), hi = Cell(old.xMax, old.yMax);
+    for (long x = lo.first; x <= hi.first; ++x)
+      for (long y = lo.second; y <= hi.second; ++y) {
+        const auto it = grid_.find({x, y});
+        if (it == grid_.end()) continue;
+        std::vector<int>& cell = it->second;
+        cell.erase(std::remove(cell.begin(), cell.end(), i), cell.end());
+        if (cell.empty()) grid_.erase(it);
+      }
+  }
+  items_[n].outline = std::move(outline);
+  boxes_[n] = BoxOf(items_[n].outline);
+  if (items_[n].outline.empty()) return;
+  const API_Box& b = boxes_[n];
+  const auto lo = Cell(b.xMin, b.yMin), hi = Cell(b.xMax, b.yMax);
+  for (long x = lo.first; x <= hi.first; ++x)
+    for (long y = lo.second; y <= hi.second; ++y) grid_[{x, y}].push_back(i);
+}
+
 void CFrameLabelIndex::Query(const API_Box& box, std::vector<int>& out) const {
   out.clear();
   const auto lo = Cell(box.xMin, box.yMin), hi = Cell(box.xMax, box.yMax);

@@ -10,6 +10,7 @@
 #include "Boards/BoardAppearance.hpp"
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardProjection.hpp"
+#include "Core/BlocksXml.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -40,6 +41,9 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
+
+// The materials file's settings of new print frames.
+constexpr const char* kPrintFrameSettings = "settings/misc/printframe";
 
 // The host's drawing order of a sheet's copy behind the framing: one below the
 // order the host gives objects (5), so the studs' copies cover it.
@@ -119,6 +123,7 @@ void PlaceNewCopy(CFrameElemBase& copy, CFrameRelationSet& masterRelations, cons
 void CFrameDrawingRow::CollectStory(Int16 story) {
   story_ = story;
   occupied_.clear();
+  occupiedFrames_.clear();
   haveOthers_ = false;
   othersLowest_ = 0;
   const Int32 part = PrintFramePart();
@@ -129,6 +134,7 @@ void CFrameDrawingRow::CollectStory(Int16 story) {
     if (objects.GetElem(i, record) != NoError || record.header.floorInd != story) continue;
     if (IsPrintFrame(record, part)) {
       occupied_.push_back(FrameBoxOf(record));
+      occupiedFrames_.push_back(record.header.guid);
     } else {
       othersLowest_ = haveOthers_ ? std::min(othersLowest_, record.object.pos.y) : record.object.pos.y;
       haveOthers_ = true;
@@ -161,6 +167,18 @@ void CFrameDrawingRow::FindFreePlace(double, double height, double& x, double& y
 }
 
 void CFrameDrawingRow::Record(const API_Guid& layer, const KlgeoBox& box) { boxes_[layer] = box; }
+
+bool CFrameDrawingRow::Overlaps(const API_Guid& frame, const API_Guid& layer, const KlgeoBox& box) const {
+  const auto overlap = [&](const KlgeoBox& other) {
+    return std::min(box.xMax, other.xMax) - std::max(box.xMin, other.xMin) > kDrawingOverlap &&
+           std::min(box.yMax, other.yMax) - std::max(box.yMin, other.yMin) > kDrawingOverlap;
+  };
+  for (std::size_t i = 0; i < occupied_.size(); ++i)
+    if (occupiedFrames_[i] != frame && overlap(occupied_[i])) return true;
+  for (const auto& [other, recorded] : boxes_)
+    if (other != layer && overlap(recorded)) return true;
+  return false;
+}
 
 // --- projection groups ----------------------------------------------------------------
 
@@ -581,8 +599,36 @@ API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, dou
   p.SetStr("iFrameName", kPrintFrameName);
   if (p.FindParam("name") != nullptr) p.SetStr("name", kPrintFrameName);
   if (!id.empty()) p.SetIdText(id.c_str());
+  // The materials file's frame settings go last: they may override the above.
+  const XMLItem frameSettings = Blocks().Root().GetChildByPath(kPrintFrameSettings);
+  if (!frameSettings.IsEmpty()) {
+    kl::CAcadXmlToElem converter;
+    converter.Init(&frame.Elem(), &p);
+    converter.ParseChildren(frameSettings, false);
+    converter.Finish();
+  }
   frame.SaveElem(true, false);
   return frame.Guid();
+}
+
+bool FrameKeepsSize(const API_Guid& frame) {
+  HostElementRecord record{};
+  if (kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  kl::CParamHandler params;
+  if (!params.OpenElem(record, false, false)) return false;
+  double keep = 0;
+  return params.GetNum("manual_resize", keep) && keep != 0;
+}
+
+bool SetFrameNameAndLayer(const API_Guid& frame, const char* name, Int32 layer) {
+  HostElementRecord record{};
+  if (kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  CFramePrintFrameObject object;
+  object.OpenElem(&record);
+  if (layer > 0) TakeElemField(object, object.Elem().header.layer, layer);
+  kl::CParamHandler& p = object.GetParams();
+  if (name != nullptr && p.FindParam("name") != nullptr) p.SetStrIfChanged("name", name);
+  return object.SaveElem(true, false) != kSaveNothing;
 }
 
 bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story) {

@@ -136,12 +136,28 @@ class CFrameProjObj : public CFrameProjPlaced {
   // the node's; stamp tags replaced in its texts (parent given). Its size is A × B.
   void Init(const CFrameCmdContext& ctx, CFrameElemParent* parent, const CFrameProjSettings& settings,
             const XMLItem& objNode, const char* libName = nullptr);
+  // Without updateInPlace: the stored object of this child's code and index is
+  // reused when it stands where the child puts it with the same parameters, else a
+  // new one is made (the old one goes with the unkept items).
+  // With updateInPlace the stored object is brought up to date where it stands:
+  // unless its "iManual" is set, its position (moved by more than 0.001), its story
+  // and, with sizeFollows or the run's new-drawing flag, its size A × B (by more than
+  // 0.0001); the parameters of updateNames that differ, or, when the node has a
+  // "script" child, what that script (run with the object as the stamp) changes.
+  // A new object runs the script too. True when the model changed.
   bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
 
   HostElementRecord record{};
   kl::CParamHandler params;
   UInt8 placement = 0;
   UInt8 extra[2] = {0, 0};
+  bool updateInPlace = false;
+  bool sizeFollows = false;
+  std::vector<std::string> updateNames;
+
+ private:
+  bool UpdateStored(const CFrameProjSettings& settings, const API_Guid& old);
+  void RunObjectScript(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& objectParams);
 
  protected:
   bool StoredPlace(const API_Guid& object, double& x, double& y) const override;

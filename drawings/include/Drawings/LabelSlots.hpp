@@ -27,6 +27,8 @@ class CFrameLabelIndex {
   explicit CFrameLabelIndex(const API_Coord& origin = {}, double cell = 1.0);
   // Adds the item (its outline relative to the origin); its number.
   int Add(SFrameLabelItem item);
+  // Puts item i at its new outline (relative to the origin), its kind kept.
+  void Move(int i, std::vector<API_Coord> outline);
   const SFrameLabelItem& Item(int i) const { return items_[std::size_t(i)]; }
   int Count() const { return int(items_.size()); }
   const API_Coord& Origin() const { return origin_; }

@@ -64,11 +64,15 @@ class CFrameDrawingRow {
   void FindFreePlace(double width, double height, double& x, double& y) const;
   // Records (or moves) the layer's drawing.
   void Record(const API_Guid& layer, const KlgeoBox& box);
+  // Whether the box overlaps, by more than 0.00001 both ways, a print frame of the
+  // story other than `frame` or a drawing recorded for another layer than `layer`.
+  bool Overlaps(const API_Guid& frame, const API_Guid& layer, const KlgeoBox& box) const;
   Int16 Story() const { return story_; }
 
  private:
   Int16 story_ = 0;
   std::vector<KlgeoBox> occupied_;
+  std::vector<API_Guid> occupiedFrames_;  // the frame of each occupied box
   bool haveOthers_ = false;
   double othersLowest_ = 0;  // the lowest position of the story's other objects
   std::map<API_Guid, KlgeoBox, kl::GuidLess> boxes_;
@@ -82,6 +86,9 @@ struct CFrameProjEnv {
   std::vector<CFrameProjItem> items;
   CFrameDrawingRow printOrder;
   std::set<int> wantedFreeProjections;
+  // The element markers on the floor plan, read on first use.
+  std::vector<API_Guid> elementMarkers;
+  bool elementMarkersRead = false;
 };
 
 // Child kinds (IFrameProjChild::kind): texts 1, sub frames 3, every other child 0.
@@ -231,6 +238,7 @@ class IFrameProjElemChild : public IFrameProjChild {
   Int32 relationCode = 0;
   UInt8 relFlag1 = 0;
   UInt8 relFlag2 = 0;
+  UInt8 relFlag3 = 0;  // the high byte of a 16-bit index
 };
 
 class CFrameElemParent;
@@ -290,6 +298,14 @@ API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, dou
                      const std::string& id = std::string());
 // Gives the frame the ID of the element it shows; true when it changed.
 bool SetFrameId(const API_Guid& frame, const std::string& id);
+// Gives the frame the name (its "name") and host layer (when above 0); true when
+// either changed.
+bool SetFrameNameAndLayer(const API_Guid& frame, const char* name, Int32 layer);
+// Whether the frame keeps its place and size: its "manual_resize" is not 0 (a frame
+// without one does not).
+bool FrameKeepsSize(const API_Guid& frame);
+// Drawings side by side: two boxes overlap when they share more than this both ways.
+constexpr double kDrawingOverlap = 0.00001;
 // The frame's box on its story; false when it cannot be read.
 bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story = nullptr);
 // Moves and resizes the frame; true when anything changed.

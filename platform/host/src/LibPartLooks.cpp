@@ -8,6 +8,7 @@
 #include "BoardPanelLook.hpp"
 #include "DetMarkerLook.hpp"
 #include "ElementLayerLook.hpp"
+#include "ElementMarkerLook.hpp"
 #include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "NailMarkerLook.hpp"
@@ -33,6 +34,7 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kSawCutGuid), SawCutLook()},
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
+                                         {GS::Guid::Parse(kElementMarkerGuid), ElementMarkerLook()},
                                          {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
                                          {GS::Guid::Parse(kTrussGuid), TrussLook()},
                                          {GS::Guid::Parse(kPlacementLineGuid), PlacementLineLook()},
