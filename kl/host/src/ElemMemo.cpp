@@ -52,7 +52,8 @@ void DisposeElemMemo(HostElementMemo& memo) {
   // The host kept its handles: they are the caller's to free (BM blocks, and the
   // ID text the host made with new).
   for (GSHandle* h : {&memo.coords, &memo.pends, &memo.parcs, &memo.vertexIDs, &memo.edgeIDs, &memo.drawingData,
-                      &memo.textContent, &memo.sectionDepth, &memo.sectionLine, &memo.dimPoints})
+                      &memo.textContent, &memo.sectionDepth, &memo.sectionLine, &memo.dimPoints,
+                      &memo.textParagraphs, &memo.textTabs, &memo.textRuns})
     BMKillHandle(h);
   DisposeParamList(memo.params);
   GSPtr beams = reinterpret_cast<GSPtr>(memo.beamSegments), columns = reinterpret_cast<GSPtr>(memo.columnSegments);

@@ -371,6 +371,14 @@ bool ElemParamAccess(HostElementRecord& e, SElemParamRequest& r) {
     e.object.angle = degrees * kDegree;
     return true;
   }
+  if (e.header.typeID == HostElemType::Text && StrCmpNoCase(r.name, "textfixedsize") == 0) {
+    // A fixed-size text keeps its box and tab stops in model millimetres.
+    if (r.mode == SElemParamRequest::kSet)
+      e.text.fixedSize = (r.text != nullptr ? std::atof(r.text) : r.number) != 0 ? 1 : 0;
+    else
+      r.resultNumber = e.text.fixedSize;
+    return true;
+  }
   if (e.header.typeID == HostElemType::Dimension) {
     // The dimension's type ("linear" or "cumulative"), its points' default witness
     // kind and gap, and whether its points stay put when the measured elements move.

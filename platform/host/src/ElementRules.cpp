@@ -48,6 +48,7 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
   for (const Param& p : e.memo.params)
     if (!ParamFault(p).empty()) return APIERR_BADPARS;
   if (!DimensionFault(e).empty()) return APIERR_BADPARS;
+  if (!TextFault(e).empty()) return APIERR_BADPARS;
   return NoError;
 }
 
@@ -67,7 +68,7 @@ GSErrCode PrepareNew(Model& m, Element& e) {
   const Memo& mo = e.memo;
   if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.textContent.empty() ||
       !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drawingData.empty() ||
-      !mo.sectionLine.empty() || !mo.sectionDepth.empty() || !mo.dimPoints.empty())
+      !mo.sectionLine.empty() || !mo.sectionDepth.empty() || !mo.dimPoints.empty() || !mo.paragraphs.empty())
     h.hasMemo = 1;
   return CheckElement(m, e, true);
 }

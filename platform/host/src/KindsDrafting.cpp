@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Bounds.hpp"
 #include "ElementKinds.hpp"
@@ -68,10 +70,11 @@ void TextDefaults(const Model&, double, Element& out) {
   out.rec.text.spacingFactor = 1.0;
 }
 
-// A Text (size in mm on paper, both encodings of the content): each line feed
-// starts a new line, a letter height and a half (times the spacing factor) below
-// the one before, across the text's direction.
-void TextLook(PlanBuilder& b) {
+// A text of anchor 0 without a box or paragraphs (size in mm on paper, both
+// encodings of the content): each line feed starts a new line, a letter height and
+// a half (times the spacing factor) below the one before, across the text's
+// direction, the first line's base line through the location.
+void PlainTextLook(PlanBuilder& b) {
   const HostTextPart& t = b.elem.rec.text;
   b.Style(PenOr(t.pen, 1), kSolidLine, 0.0, t.drwIndex);
   const double size = b.PaperSize(t.size, t.paperSized != 0);
@@ -87,6 +90,145 @@ void TextLook(PlanBuilder& b) {
     if (end == std::string::npos) break;
     from = end + 1;
     at = API_Coord{at.x + step * std::sin(t.angle), at.y - step * std::cos(t.angle)};
+  }
+}
+
+// A letter is taken as this part of its height wide (the SVG pictures measure alike).
+constexpr double kLetterWidth = 0.6;
+// Lines stand a letter height and a half apart; a box holds half a letter below the last.
+constexpr double kLineStep = 1.5;
+constexpr double kDescent = 0.5;
+
+// One piece of a line: text of one run up to a tab, where it starts along the line.
+struct TextPiece {
+  std::string text;
+  double x = 0;       // model, from the line's start
+  double letter = 0;  // model letter height
+  double paperMm = 0;
+  Int16 pen = 1, face = 0, font = 0;
+};
+struct TextLine {
+  std::vector<TextPiece> pieces;
+  double width = 0, letter = 0, step = 0, indent = 0, rightIndent = 0;
+  Int32 just = 0;
+};
+
+// Characters of a UTF-8 text.
+double Chars(const std::string& text) {
+  double n = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) n += 1;
+  return n;
+}
+
+// A text with a box, an anchor or paragraphs: the lines (each paragraph's runs split
+// at its tabs, a tab going to the paragraph's next stop) stand in the box from its
+// top, each justified between its indents; the anchor ties point (c mod 3, c div 3)
+// of the box to the location; everything turns about the location by the angle.
+void TextLook(PlanBuilder& b) {
+  const HostTextPart& t = b.elem.rec.text;
+  const Memo& memo = b.elem.memo;
+  const bool styled = t.multiStyle != 0 && !memo.paragraphs.empty();
+  if (t.anchor == 0 && !(t.boxWidth > 0.0 && t.boxHeight > 0.0) && !styled) {
+    PlainTextLook(b);
+    return;
+  }
+  const double scale = b.scale > 0.0 ? b.scale : 1.0;
+  const double mm = t.fixedSize != 0 ? 0.001 : scale / 1000.0;  // a box millimetre in the model
+  const double width = t.widthFactor > 0.0 ? t.widthFactor : 1.0;
+  const double spacing = t.spacingFactor > 0.0 ? t.spacingFactor : 1.0;
+  const std::string& text = memo.textContent;
+  // Letter heights: the record's (and the runs') size on paper, and in the model.
+  const auto paper = [&](double size) { return b.PaperSize(size, t.paperSized != 0); };
+  const auto model = [&](double paperMm) { return paperMm * scale / 1000.0; };
+
+  std::vector<TextLine> lines;
+  const auto addLine = [&](const std::string& content, const HostTextParagraph* p) {
+    TextLine line;
+    line.just = p != nullptr ? p->just : t.just;
+    line.indent = p != nullptr ? p->firstIndent * mm : 0.0;
+    line.rightIndent = p != nullptr ? p->rightIndent * mm : 0.0;
+    struct Run {
+      std::string text;
+      Int16 pen, face, font;
+      double size;
+    };
+    std::vector<Run> runs;
+    if (p != nullptr && p->runCount > 0) {
+      for (Int32 r = p->firstRun; r < p->firstRun + p->runCount; ++r) {
+        const HostTextRun& run = memo.runs[size_t(r)];
+        runs.push_back({text.substr(size_t(run.from), size_t(run.range)), PenOr(run.pen, PenOr(t.pen, 1)),
+                        run.faceBits, run.font != 0 ? run.font : t.font, run.size > 0.0 ? run.size : t.size});
+      }
+    } else {
+      runs.push_back({content, PenOr(t.pen, 1), t.faceBits, t.font, t.size});
+    }
+    std::vector<double> stops;
+    if (p != nullptr)
+      for (Int32 k = p->firstTab; k < p->firstTab + p->tabCount; ++k) stops.push_back(memo.tabs[size_t(k)].pos * mm);
+    double x = 0;
+    for (const Run& run : runs) {
+      const double paperMm = paper(run.size);
+      const double letter = model(paperMm);
+      line.letter = std::max(line.letter, letter);
+      std::size_t from = 0;
+      while (from <= run.text.size()) {
+        const std::size_t tab = run.text.find('\t', from);
+        const std::string piece = run.text.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
+        if (!piece.empty()) line.pieces.push_back({piece, x, letter, paperMm, run.pen, run.face, run.font});
+        x += Chars(piece) * kLetterWidth * letter * width;
+        if (tab == std::string::npos) break;
+        const auto next = std::upper_bound(stops.begin(), stops.end(), x + 1e-9);
+        x = next != stops.end() ? *next : x + kLetterWidth * letter * width;
+        from = tab + 1;
+      }
+    }
+    if (line.letter <= 0.0) line.letter = model(paper(t.size));
+    line.width = x;
+    const double own = p != nullptr ? p->spacing : -1.0;
+    line.step = own < 0.0 ? -own * kLineStep * line.letter * spacing : own > 0.0 ? own * mm : kLineStep * line.letter;
+    lines.push_back(std::move(line));
+  };
+  if (styled) {
+    for (const HostTextParagraph& p : memo.paragraphs) addLine(text.substr(size_t(p.from), size_t(p.range)), &p);
+  } else {
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t end = text.find('\n', from);
+      addLine(text.substr(from, end == std::string::npos ? std::string::npos : end - from), nullptr);
+      if (end == std::string::npos) break;
+      from = end + 1;
+    }
+  }
+
+  // The box: the record's, or the lines' own.
+  double w = 0, h = 0;
+  if (t.boxWidth > 0.0 && t.boxHeight > 0.0) {
+    w = t.boxWidth * mm;
+    h = t.boxHeight * mm;
+  } else {
+    for (const TextLine& line : lines) w = std::max(w, line.indent + line.width + line.rightIndent);
+    h = lines.front().letter;
+    for (std::size_t i = 1; i < lines.size(); ++i) h += lines[i].step;
+    h += kDescent * lines.back().letter;
+  }
+  const Int32 code = t.anchor >= 0 && t.anchor <= 8 ? t.anchor : 0;
+  const double left = -(code % 3) * w / 2.0, bottom = -(code / 3) * h / 2.0;
+  const double ca = std::cos(t.angle), sa = std::sin(t.angle);
+  const auto place = [&](double u, double v) { return API_Coord{t.loc.x + u * ca - v * sa, t.loc.y + u * sa + v * ca}; };
+  double base = bottom + h;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
+    base -= i == 0 ? line.letter : line.step;
+    const double room = w - line.indent - line.rightIndent;
+    const double start = line.just == 1   ? line.indent + (room - line.width) / 2.0
+                         : line.just == 2 ? w - line.rightIndent - line.width
+                                          : line.indent;
+    for (const TextPiece& piece : line.pieces) {
+      b.Style(piece.pen, kSolidLine, 0.0, t.drwIndex);
+      b.Text(piece.text, place(left + start + piece.x, base), piece.paperMm, t.angle, piece.font, piece.face, 0, width,
+             spacing);
+    }
   }
 }
 

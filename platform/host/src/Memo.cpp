@@ -270,6 +270,11 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
     ok = ok && (to.sectionLine = HandleOfVector(from.sectionLine));
   if (want(HostMemoMask::DimensionPoints) && !from.dimPoints.empty())
     ok = ok && (to.dimPoints = HandleOfVector(from.dimPoints));
+  if (want(HostMemoMask::TextParagraphs) && !from.paragraphs.empty()) {
+    ok = ok && (to.textParagraphs = HandleOfVector(from.paragraphs));
+    if (!from.tabs.empty()) ok = ok && (to.textTabs = HandleOfVector(from.tabs));
+    if (!from.runs.empty()) ok = ok && (to.textRuns = HandleOfVector(from.runs));
+  }
   if (want(HostMemoMask::BeamSegments) && !from.beamSegments.empty())
     ok = ok && (to.beamSegments = PtrOfVector(from.beamSegments));
   if (want(HostMemoMask::ColumnSegments) && !from.columnSegments.empty())
@@ -313,6 +318,19 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
       if (!DimPointFault(p).empty()) return APIERR_BADPARS;
     m.dimPoints = std::move(points);
   }
+  if (want(HostMemoMask::TextParagraphs) && typeID == HostElemType::Text) {
+    // Measured here; whether they fit the content and the numbers are finite is
+    // the element's check (TextFault), as the content may come in the same change.
+    std::vector<HostTextParagraph> paragraphs;
+    std::vector<HostTextTab> tabs;
+    std::vector<HostTextRun> runs;
+    if (!VectorOfHandle(from.textParagraphs, paragraphs) || !VectorOfHandle(from.textTabs, tabs) ||
+        !VectorOfHandle(from.textRuns, runs))
+      return APIERR_BADPARS;
+    m.paragraphs = std::move(paragraphs);
+    m.tabs = std::move(tabs);
+    m.runs = std::move(runs);
+  }
   if (want(HostMemoMask::BeamSegments) && !VectorOfPtr(from.beamSegments, m.beamSegments)) return APIERR_BADPARS;
   if (want(HostMemoMask::ColumnSegments) && !VectorOfPtr(from.columnSegments, m.columnSegments))
     return APIERR_BADPARS;
@@ -332,6 +350,9 @@ void DisposeHostMemo(HostElementMemo& memo) {
   BMKillHandle(&memo.sectionDepth);
   BMKillHandle(&memo.sectionLine);
   BMKillHandle(&memo.dimPoints);
+  BMKillHandle(&memo.textParagraphs);
+  BMKillHandle(&memo.textTabs);
+  BMKillHandle(&memo.textRuns);
   BMKillHandle(&memo.customProfile.items);
   BMKillHandle(&memo.customProfile.points);
   GSPtr p = reinterpret_cast<GSPtr>(memo.beamSegments);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "ElementKinds.hpp"
 
@@ -89,6 +91,51 @@ std::string DimensionFault(const Element& e) {
   if (!std::isfinite(e.rec.dimension.refC.x) || !std::isfinite(e.rec.dimension.refC.y) ||
       !std::isfinite(e.rec.dimension.direction.x) || !std::isfinite(e.rec.dimension.direction.y))
     return "has a reference line that is not finite";
+  return {};
+}
+
+namespace {
+bool Finite(std::initializer_list<double> values) {
+  for (const double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+// Whether [from, from + range) lies inside [0, size): arithmetic in 64 bits, so no
+// stored value wraps it.
+bool Inside(Int32 from, Int32 range, size_t size) {
+  return from >= 0 && range >= 0 && Int64(from) + Int64(range) <= Int64(size);
+}
+}  // namespace
+
+std::string TextFault(const Element& e) {
+  const Memo& m = e.memo;
+  if (e.Type() != HostElemType::Text)
+    return m.paragraphs.empty() && m.tabs.empty() && m.runs.empty() ? std::string() : "holds text paragraphs";
+  const HostTextPart& t = e.rec.text;
+  if (!Finite({t.loc.x, t.loc.y})) return "has a location that is not finite";
+  if (!Finite({t.size, t.angle, t.widthFactor, t.spacingFactor})) return "has a size or angle that is not finite";
+  if (!Finite({t.boxWidth, t.boxHeight}) || t.boxWidth < 0 || t.boxHeight < 0)
+    return "has a box that is not a finite size";
+  if (t.multiStyle != 0 && !m.paragraphs.empty() && t.lineCount != Int32(m.paragraphs.size()))
+    return "has " + std::to_string(m.paragraphs.size()) + " paragraphs where its record counts " +
+           std::to_string(t.lineCount) + " lines";
+  for (size_t k = 0; k < m.tabs.size(); ++k)
+    if (!Finite({m.tabs[k].pos})) return "tab stop " + std::to_string(k + 1) + " is not finite";
+  for (size_t k = 0; k < m.runs.size(); ++k)
+    if (!Finite({m.runs[k].size})) return "run " + std::to_string(k + 1) + " has a size that is not finite";
+  for (size_t k = 0; k < m.paragraphs.size(); ++k) {
+    const HostTextParagraph& p = m.paragraphs[k];
+    const std::string which = "paragraph " + std::to_string(k + 1);
+    if (!Inside(p.from, p.range, m.textContent.size())) return which + " lies outside the content";
+    if (!Inside(p.firstTab, p.tabCount, m.tabs.size())) return which + " names tab stops that are not there";
+    if (!Inside(p.firstRun, p.runCount, m.runs.size())) return which + " names runs that are not there";
+    if (!Finite({p.firstIndent, p.indent, p.rightIndent, p.spacing})) return which + " has a number that is not finite";
+    for (Int32 r = p.firstRun; r < p.firstRun + p.runCount; ++r) {
+      const HostTextRun& run = m.runs[size_t(r)];
+      if (run.from < p.from || run.range < 0 || Int64(run.from) + Int64(run.range) > Int64(p.from) + Int64(p.range))
+        return which + " has a run outside it";
+    }
+  }
   return {};
 }
 

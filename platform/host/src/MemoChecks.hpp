@@ -41,6 +41,12 @@ std::string DimPointFault(const HostDimPoint& p);
 // Empty when a linear dimension's points agree with its record: as many as its
 // point count, each sound.
 std::string DimensionFault(const Element& e);
+// Empty when a text's record and paragraphs are sound: location, size, angle, box
+// and factors finite, the box not negative; every paragraph's bytes, tab stops and
+// runs inside the content and the memo's lists, runs inside their paragraph, every
+// number finite; a multi-style text's line count its paragraphs'. Other elements
+// hold no paragraphs.
+std::string TextFault(const Element& e);
 constexpr size_t kMaxArrayCells = size_t(1) << 24;
 
 // A number of a record that is not finite: its field's name (with the index of the

@@ -153,9 +153,12 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PutList(m.sectionDepth);
   w.PutList(m.sectionLine);
   w.PutList(m.dimPoints);
+  w.PutList(m.paragraphs);
+  w.PutList(m.tabs);
+  w.PutList(m.runs);
 }
 
-Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints) {
+Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs) {
   Memo m;
   m.poly.coords = r.GetList<API_Coord>("polygon coordinates");
   m.poly.pends = r.GetList<Int32>("polygon contour ends");
@@ -178,6 +181,11 @@ Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints) {
       const std::string fault = DimPointFault(m.dimPoints[i]);
       if (!fault.empty()) r.Fail("dimension point " + std::to_string(i + 1), fault);
     }
+  }
+  if (paragraphs) {
+    m.paragraphs = r.GetList<HostTextParagraph>("text paragraphs");
+    m.tabs = r.GetList<HostTextTab>("text tab stops");
+    m.runs = r.GetList<HostTextRun>("text runs");
   }
   return m;
 }
@@ -354,7 +362,7 @@ void PutElements(Writer& w, const Model& m, bool keepDeleted) {
   }
 }
 
-std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints) {
+std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs) {
   std::vector<Element> elements(r.Count("elements", StoredElement(r)));
   std::set<GS::Guid> seen;
   for (size_t i = 0; i < elements.size(); ++i) {
@@ -368,12 +376,14 @@ std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints
     CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
-    e.memo = GetMemo(r, legacy.Before(4), dimPoints);
+    e.memo = GetMemo(r, legacy.Before(4), dimPoints, paragraphs);
     e.userData = GetBlocks(r);
     // Dimensions of files before dimension points kept them in their polygon.
     DimensionPointsFromPolygon(e);
     const std::string dimFault = DimensionFault(e);
     if (!dimFault.empty()) r.Fail("dimension", dimFault);
+    const std::string textFault = TextFault(e);
+    if (!textFault.empty()) r.Fail("text", textFault);
     if (legacy.Before(2)) continue;
     e.classes = r.GetList<HostClassificationPair>("element classifications");
     const size_t props = r.Count("element properties", r.Stored<API_Property>());

@@ -74,6 +74,9 @@ SP_PLAIN_RECORD(HostPrefs, 256)
 SP_PLAIN_RECORD(HostGridRecord, 64)
 SP_PLAIN_RECORD(HostElementRecord, 4856)
 SP_PLAIN_RECORD(HostDimPoint, 144)
+SP_PLAIN_RECORD(HostTextParagraph, 64)
+SP_PLAIN_RECORD(HostTextTab, 16)
+SP_PLAIN_RECORD(HostTextRun, 32)
 // Records with pointer fields, cleared in their ClearPointers.
 SP_WHOLE_RECORD(HostAttributeRecord, 1384)  // a material's texture
 inline void Whole<HostAttributeRecord>::ClearPointers(HostAttributeRecord& r) {
@@ -296,8 +299,9 @@ void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);
 std::map<std::string, DataBlock> GetBlocks(Reader& r);
 void PutMemo(Writer& w, const Memo& m);
 // Reads and checks an element's memo (polygon and parameters, MemoChecks.hpp).
-// `dimPoints`: the memo ends with its dimension points (elements section 3 and later).
-Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints);
+// `dimPoints`: the memo holds its dimension points (elements section 3 and later);
+// `paragraphs`: then a text's paragraphs, tab stops and runs (section 4 and later).
+Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs);
 
 void PutStories(Writer& w, const Model& m);
 void GetStories(Reader& r, Model& m);
@@ -309,7 +313,7 @@ void GetLibrary(Reader& r, Model& m, const Legacy& legacy);
 // without them holds what a reader can reach: undo, which could bring them back, is
 // not saved).
 void PutElements(Writer& w, const Model& m, bool keepDeleted);
-std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints);
+std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs);
 void PutGroups(Writer& w, const Model& m);
 void GetGroups(Reader& r, Model& m);
 void PutAutoTexts(Writer& w, const Model& m);

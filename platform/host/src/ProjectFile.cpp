@@ -98,10 +98,11 @@ void GetProject(Reader& r, UInt32, Loading& l) {
 void GetStoriesSection(Reader& r, UInt32, Loading& l) { GetStories(r, l.model); }
 void GetAttributesSection(Reader& r, UInt32, Loading& l) { GetAttributeTable(r, l.model, Legacy{}); }
 void GetLibrarySection(Reader& r, UInt32, Loading& l) { GetLibrary(r, l.model, Legacy{}); }
-// Section version 3 brought the dimension points.
-constexpr UInt32 kElementsVersion = 3;
+// Section version 3 brought the dimension points, 4 the text paragraphs.
+constexpr UInt32 kDimPointsVersion = 3;
+constexpr UInt32 kElementsVersion = 4;
 void GetElementsSection(Reader& r, UInt32 version, Loading& l) {
-  l.elements = GetElements(r, Legacy{}, version >= kElementsVersion);
+  l.elements = GetElements(r, Legacy{}, version >= kDimPointsVersion, version >= kElementsVersion);
 }
 void GetGroupsSection(Reader& r, UInt32, Loading& l) { GetGroups(r, l.model); }
 void GetAutoTextsSection(Reader& r, UInt32, Loading& l) { GetAutoTexts(r, l.model); }

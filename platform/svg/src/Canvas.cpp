@@ -171,7 +171,7 @@ void Canvas::Polygon(const std::vector<Contour>& contours, const Style& style, c
 }
 
 void Canvas::Text(Point at, const std::string& text, double height, double angle, TextAnchor anchor,
-                  const Style& style, const Tag& tag) {
+                  const Style& style, const Tag& tag, int face) {
   // Bounds: a rough box, character width about 0.6 of the height, enough for the view box.
   const double width = 0.6 * height * static_cast<double>(text.size());
   const double start = anchor == TextAnchor::Start ? 0.0 : anchor == TextAnchor::Middle ? -width / 2 : -width;
@@ -188,6 +188,9 @@ void Canvas::Text(Point at, const std::string& text, double height, double angle
   if (!style.stroke.empty() && style.strokeWidth > 0.0) a += " paint-order=\"stroke\" stroke-linejoin=\"round\"";
   a += " font-size=\"" + N(height * kTextUnits) + "\"";
   if (anchor != TextAnchor::Start) a += std::string(" text-anchor=\"") + (anchor == TextAnchor::Middle ? "middle" : "end") + "\"";
+  if ((face & 1) != 0) a += " font-weight=\"bold\"";
+  if ((face & 2) != 0) a += " font-style=\"italic\"";
+  if ((face & 4) != 0) a += " text-decoration=\"underline\"";
   const double degrees = angle * 180.0 / kPi;
   a += " transform=\"translate(" + XY(at) + ")";
   if (N(degrees) != "0") a += " rotate(" + N(-degrees) + ")";

@@ -200,7 +200,7 @@ void DrawPrimitive(Canvas& c, const Sheet& sheet, const SpHost::Primitive& p, co
       const HostPrimText& t = p.rec.text;
       const TextAnchor anchor = t.just == 1 ? TextAnchor::Middle : t.just == 2 ? TextAnchor::End : TextAnchor::Start;
       c.Text(P(t.loc), GS::FromUtf16(p.text16, CC_UTF8), t.size / 1000.0 * sheet.scale, t.angle, anchor,
-             kTextStyle, tag);
+             kTextStyle, tag, t.faceBits);
       break;
     }
     case HostPrimKind::Polygon: {

@@ -242,7 +242,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
        "section 'ELEM' (elements): elements has a count larger than the bytes left"},
       {"coordinate count past the section", patched(coords - 4, 0xFFFFFFFF),
        "element 4: polygon coordinates has a count larger than the bytes left"},
-      {"newer section version", patched(elem.header + 4, 4), "section 'ELEM': section version 4 is not one this host reads"},
+      {"newer section version", patched(elem.header + 4, 5), "section 'ELEM': section version 5 is not one this host reads"},
       {"record longer than its kind", patched(elem.at + 4, UInt32(sizeof(HostElementRecord) + 1)),
        "section 'ELEM' (elements), element 1: element record has a length of 4857 bytes, past its record's 4856"},
       {"section repeated", good + good.substr(8, at.at("PROJ").at + size_t(at.at("PROJ").length) - 8),

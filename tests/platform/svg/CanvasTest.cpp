@@ -81,6 +81,21 @@ TEST(SvgCanvas, PolygonHolesGroupsAndEscaping) {
   EXPECT_NE(doc.find("  </g>\n</svg>\n"), std::string::npos) << doc;
 }
 
+TEST(SvgCanvas, TextFaceBitsBecomeWeightStyleAndDecoration) {
+  const struct {
+    int face;
+    bool bold, italic, underline;
+  } cases[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false}, {7, true, true, true}};
+  for (const auto& c : cases) {
+    svg::Canvas canvas;
+    canvas.Text({0, 0}, "c/c", 0.5, 0.0, svg::TextAnchor::Start, svg::Style{}, {}, c.face);
+    const std::string doc = canvas.ToString();
+    EXPECT_EQ(doc.find("font-weight=\"bold\"") != std::string::npos, c.bold) << doc;
+    EXPECT_EQ(doc.find("font-style=\"italic\"") != std::string::npos, c.italic) << doc;
+    EXPECT_EQ(doc.find("text-decoration=\"underline\"") != std::string::npos, c.underline) << doc;
+  }
+}
+
 TEST(SvgFileOut, ReplacesTargetAndReportsFailures) {
   const std::string path = testing::TempDir() + "svg_fileout_test.svg";
   ASSERT_TRUE(svg::WriteTextFile(path, "old").ok);

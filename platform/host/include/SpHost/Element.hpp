@@ -206,6 +206,10 @@ struct Memo {
   std::vector<API_Coord> sectionDepth;
   std::vector<API_Coord> sectionLine;
   std::vector<HostDimPoint> dimPoints;  // linear dimensions
+  // Texts: the paragraphs of a multi-style text with their tab stops and runs.
+  std::vector<HostTextParagraph> paragraphs;
+  std::vector<HostTextTab> tabs;
+  std::vector<HostTextRun> runs;
 };
 
 // An add-on's data block on an element or in the project.

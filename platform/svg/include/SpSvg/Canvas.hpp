@@ -63,9 +63,10 @@ class Canvas {
   void Circle(Point centre, double radius, const Style& style, const Tag& tag = {});
   // First contour is the outline, the rest are holes (filled even-odd).
   void Polygon(const std::vector<Contour>& contours, const Style& style, const Tag& tag = {});
-  // Text with its reference point at `at`, rotated by angle (radians, counter-clockwise).
+  // Text with its reference point at `at`, rotated by angle (radians, counter-clockwise);
+  // face bits 1 bold, 2 italic, 4 underlined.
   void Text(Point at, const std::string& text, double height, double angle, TextAnchor anchor,
-            const Style& style, const Tag& tag = {});
+            const Style& style, const Tag& tag = {}, int face = 0);
 
   // The whole document. Asserts that every group was closed.
   std::string ToString() const;

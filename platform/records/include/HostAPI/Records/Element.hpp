@@ -418,18 +418,33 @@ SP_HOST_VIEW(HostLinePart, SP_LINE_FIELDS);
   F(V, double, endAng, 248, Whole)
 SP_HOST_VIEW(HostArcPart, SP_ARC_FIELDS);
 
-// Texts (15).
+// Texts (15). A text with a box (boxWidth and boxHeight above 0) stands in it: the
+// anchor code c (0..8) ties point (c mod 3, c div 3) of the box (columns left to
+// right, rows bottom to top, each half the box apart) to loc, and its lines fill
+// the box from the top. A text without a box is as large as its lines; one of
+// anchor 0 without paragraphs has its first line's base line through loc. Box sizes,
+// indents and tab stops are mm on paper, or mm in the model when fixedSize is set.
+// With multiStyle set the memo's paragraphs (HostMemoMask::TextParagraphs) style
+// its lines, lineCount of them.
 #define SP_TEXT_FIELDS(F, V)                                                          \
   F(V, Int16, pen, 112, Whole)                                                        \
   F(V, Int16, faceBits, 114, Whole)      /* 1 bold, 2 italic, 4 underline */          \
   F(V, Int16, font, 116, Whole)          /* font attribute index */                   \
+  F(V, Int32, anchor, 120, Whole)        /* 0..8; other codes tie the box's point 0 */ \
   F(V, Int32, just, 124, Whole)          /* 0 left, 1 centre, 2 right, 3 full */      \
   F(V, double, size, 128, Whole)         /* letter height: mm on paper or m (model size) */ \
   F(V, double, angle, 136, Whole)        /* radians */                                \
   F(V, double, widthFactor, 144, Whole)                                               \
   F(V, double, spacingFactor, 152, Whole)                                             \
+  F(V, double, boxWidth, 160, Whole)     /* mm (see above); 0: as wide as the lines */ \
+  F(V, double, boxHeight, 168, Whole)                                                 \
+  F(V, UInt8, keepLines, 176, Whole)     /* 1: lines break at their line feeds only */ \
+  F(V, UInt8, multiStyle, 177, Whole)    /* 1: the memo's paragraphs style the lines */ \
+  F(V, Int32, lineCount, 180, Whole)     /* lines of a multi-style text */             \
   F(V, UInt8, paperSized, 184, Whole)    /* 1: size is in mm on paper */              \
   F(V, UInt8, drwIndex, 185, Whole)                                                   \
+  F(V, UInt8, fixedSize, 186, Whole)     /* 1: box, indents and tab stops in model mm */ \
+  F(V, UInt8, fixedWidth, 187, Whole)    /* 1: the box keeps its width when edited */ \
   F(V, API_Coord, loc, 192, Whole)       /* anchor point */
 SP_HOST_VIEW(HostTextPart, SP_TEXT_FIELDS);
 

@@ -78,7 +78,10 @@ struct HostElementMemo {
   // attribute when the segment is profiled (section kind 1); null handles otherwise.
   HostProfileImage customProfile;
   GSHandle dimPoints;       // 120: linear dimensions: HostDimPoint, one per point
-  UInt8 r1[1184 - 128];
+  GSHandle textParagraphs;  // 128: texts: HostTextParagraph, one per line (HostMemoMask::TextParagraphs)
+  GSHandle textTabs;        // 136: texts: HostTextTab, the paragraphs' tab stops
+  GSHandle textRuns;        // 144: texts: HostTextRun, the paragraphs' runs
+  UInt8 r1[1184 - 152];
   GS::UniString* elemInfoString;  // 1184: the element's ID text; null for none
   UInt8 r2[1232 - 1192];
 };
@@ -86,6 +89,7 @@ static_assert(sizeof(HostElementMemo) == 1232, "memo is 1232 bytes");
 static_assert(offsetof(HostElementMemo, params) == 48, "parameter list at 48");
 static_assert(offsetof(HostElementMemo, customProfile) == 104, "custom profile at 104");
 static_assert(offsetof(HostElementMemo, dimPoints) == 120, "dimension points at 120");
+static_assert(offsetof(HostElementMemo, textParagraphs) == 128, "text paragraphs at 128");
 static_assert(offsetof(HostElementMemo, elemInfoString) == 1184, "ID text at 1184");
 
 // One point of a linear dimension (HostElementMemo::dimPoints). An attached point
@@ -111,6 +115,51 @@ static_assert(offsetof(HostDimPoint, elemGuid) == 24, "attached element at 24");
 static_assert(offsetof(HostDimPoint, textPos) == 64, "text position at 64");
 static_assert(offsetof(HostDimPoint, text) == 80, "custom text at 80");
 
+// The styles of a multi-style text (HostTextPart::multiStyle): one paragraph per
+// line of its content, each naming its stretch of the content's bytes (without the
+// line feed), its tab stops and its runs in the memo's tab and run lists. Runs lie
+// inside their paragraph, in order. Lengths (indents, tab stops, spacing) are mm on
+// paper, or model mm for a fixed-size text; run sizes are as the text's size.
+struct HostTextParagraph {
+  Int32 from;          // 0: first byte in the content
+  Int32 range;         // 4: bytes
+  Int32 just;          // 8: 0 left, 1 centre, 2 right, 3 full
+  Int32 firstTab;      // 12: index of its first tab stop in the tab list
+  Int32 tabCount;      // 16
+  Int32 firstRun;      // 20: index of its first run in the run list
+  Int32 runCount;      // 24
+  Int32 r0;            // 28
+  double firstIndent;  // 32: of the first line, from the box's left
+  double indent;       // 40: of the lines after the first
+  double rightIndent;  // 48
+  double spacing;      // 56: below 0: that many single lines (-1 single); else mm
+};
+static_assert(sizeof(HostTextParagraph) == 64, "text paragraph is 64 bytes");
+static_assert(offsetof(HostTextParagraph, firstIndent) == 32, "indents at 32");
+
+// A tab stop: text after a tab starts (kind 0), is centred (1) or ends (2) at pos
+// from the paragraph's left.
+struct HostTextTab {
+  double pos;   // 0
+  Int32 kind;   // 8
+  Int32 r0;     // 12
+};
+static_assert(sizeof(HostTextTab) == 16, "tab stop is 16 bytes");
+
+// A run of one style within its paragraph.
+struct HostTextRun {
+  Int32 from;        // 0: first byte in the content
+  Int32 range;       // 4: bytes
+  Int16 pen;         // 8
+  Int16 faceBits;    // 10: 1 bold, 2 italic, 4 underline
+  Int16 font;        // 12: font attribute index
+  Int16 effectBits;  // 14: kept as given
+  double size;       // 16: letter height, as the text's size
+  UInt8 r0[8];       // 24
+};
+static_assert(sizeof(HostTextRun) == 32, "text run is 32 bytes");
+static_assert(offsetof(HostTextRun, size) == 16, "run size at 16");
+
 // Memo parts: bits of the part mask of HostElementGetMemo / HostElementChange.
 namespace HostMemoMask {
 constexpr UInt64 Polygon = 0x1;            // coords, pends, parcs, vertexIDs, edgeIDs
@@ -122,6 +171,7 @@ constexpr UInt64 SectionDepth = 0x8000;
 constexpr UInt64 SectionLine = 0x10000;
 constexpr UInt64 SectionMarker = 0x20000;
 constexpr UInt64 DimensionPoints = 0x40000;   // dimPoints
+constexpr UInt64 TextParagraphs = 0x80000;    // textParagraphs, textTabs, textRuns
 constexpr UInt64 BeamSegments = 0x200000000000000ULL;
 constexpr UInt64 ColumnSegments = 0x400000000000000ULL;
 constexpr UInt64 All = 0x3fffffffbfffffffULL;
