@@ -718,7 +718,6 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings& settings, API_Guid& mad
       made = old;
       return UpdateStored(settings, old);
     }
-    RunObjectScript(record, nullptr, params);
   } else if (!IsNullGuid(old)) {
     HostElementRecord stored{};
     kl::CParamHandler storedParams;
@@ -745,6 +744,12 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings& settings, API_Guid& mad
   if (layer != nullptr) object.GetRelations().Add(kRelInDrawing, layer->GetGuid());
   object.SaveElem(true, false);
   made = object.Guid();
+  // The script sees the new object as its stamp once it is on the host (a stamp is
+  // opened by its GUID); what it changes is saved at once.
+  if (updateInPlace && !node.IsEmpty() && !node.GetChildByName("script").IsEmpty()) {
+    RunObjectScript(object.Elem(), &object.Mask(), object.GetParams());
+    object.SaveElem(true, false);
+  }
   return true;
 }
 

@@ -4,6 +4,8 @@
 // and its stamps' anchors.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +35,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -205,6 +208,65 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   EXPECT_EQ(now.size(), items.size());
   for (const API_Guid& old : items) EXPECT_FALSE(Alive(old)) << "the old planks' copies went with them";
   for (const API_Guid& copy : now) EXPECT_TRUE(Alive(copy));
+}
+
+// A frame the user sized (manual_resize 1) keeps its box through a regeneration but
+// takes the drawing's name; a frame that is not sized by hand follows the drawing.
+TEST_F(ElemElevation, AFrameSizedByHandKeepsItsBoxAndTakesTheName) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const HostElementRecord made = Record(frame);
+  for (const double keep : {1.0, 0.0}) {
+    ASSERT_EQ(Command([&] {
+                HostElementRecord record = Record(frame);
+                kl::CParamHandler params;
+                ASSERT_TRUE(params.OpenElem(record, true, false));
+                params.SetNum("manual_resize", keep);
+                params.SetStr("name", "Renamed");
+                params.SetNum("A", made.object.xRatio + 3);
+                record.object.xRatio = made.object.xRatio + 3;
+                HostElementMask mask{};
+                std::memset(&mask.object.xRatio, 0xFF, sizeof mask.object.xRatio);
+                ASSERT_TRUE(params.Close(&record, &mask));
+              }),
+              NoError);
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    EXPECT_EQ(Related(layers[0], kRelLayerFrame), std::vector<API_Guid>{frame});
+    const HostElementRecord now = Record(frame);
+    EXPECT_NEAR(now.object.xRatio, keep != 0 ? made.object.xRatio + 3 : made.object.xRatio, 1e-9) << keep;
+    EXPECT_NEAR(now.object.pos.x, made.object.pos.x, 1e-9) << keep;
+    std::u16string name;
+    for (const SpHost::Param& p : Test().Host().Db().Find(frame)->memo.params)
+      if (p.Name() == "name") name = p.rec.value.uStr;
+    EXPECT_EQ(name, keep != 0 ? u"Element" : u"Renamed") << "only a kept frame is written to";
+  }
+}
+
+// A drawing keeps its place while the boxes of the others overlap it by no more than
+// 0.00001; by more it moves to a free place.
+TEST_F(ElemElevation, ADrawingKeepsItsPlaceUnlessAnotherOverlapsItByMoreThanATolerance) {
+  const std::vector<API_Guid> a = MakeElement("DRAWN");
+  const std::vector<API_Guid> b = MakeElement("DRAWN", {0, 10, 0});
+  ASSERT_EQ(Regenerate(a[0]), NoError) << LogText();
+  ASSERT_EQ(Regenerate(b[0]), NoError) << LogText();
+  const API_Guid frameA = Related(a[0], kRelLayerFrame).at(0), frameB = Related(b[0], kRelLayerFrame).at(0);
+  struct Case {
+    const char* name;
+    double overlap;
+    bool moves;
+  } cases[] = {{"touching within the tolerance", 0.000005, false}, {"overlapping", 0.0001, true}};
+  for (const Case& c : cases) {
+    const HostElementRecord ra = Record(frameA), rb = Record(frameB);
+    // B's frame moved so its left edge lies `overlap` inside A's right edge.
+    const double right = ra.object.pos.x + ra.object.xRatio;
+    ASSERT_EQ(Test().Host().UserMove({frameB}, {right - c.overlap - rb.object.pos.x, ra.object.pos.y - rb.object.pos.y, 0}),
+              NoError);
+    ASSERT_EQ(Regenerate(a[0], kRegenerateUpdate), NoError) << LogText();
+    const HostElementRecord now = Record(frameA);
+    EXPECT_EQ(std::fabs(now.object.pos.x - ra.object.pos.x) > 1e-9, c.moves) << c.name;
+    if (c.moves) EXPECT_GE(now.object.pos.x, right - c.overlap + rb.object.xRatio) << c.name << ": right of B";
+  }
 }
 
 TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone) {

@@ -144,7 +144,7 @@ class CFrameProjObj : public CFrameProjPlaced {
   // and, with sizeFollows or the run's new-drawing flag, its size A × B (by more than
   // 0.0001); the parameters of updateNames that differ, or, when the node has a
   // "script" child, what that script (run with the object as the stamp) changes.
-  // A new object runs the script too. True when the model changed.
+  // A new object runs the script too, once it is made. True when the model changed.
   bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
 
   HostElementRecord record{};
