@@ -36,6 +36,12 @@
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "Drawings/AccessoryIndex.hpp"
+#include "Drawings/ViewMarkings.hpp"
+#include "Script/LuaHandler.hpp"
+#include "KlHost/LibParts.hpp"
+#include "GSRoot/Guid.hpp"
+#include "Core/FrameSettings.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -267,6 +273,82 @@ TEST_F(ElemElevation, ADrawingKeepsItsPlaceUnlessAnotherOverlapsItByMoreThanATol
     EXPECT_EQ(std::fabs(now.object.pos.x - ra.object.pos.x) > 1e-9, c.moves) << c.name;
     if (c.moves) EXPECT_GE(now.object.pos.x, right - c.overlap + rb.object.xRatio) << c.name << ": right of B";
   }
+}
+
+// Accessories (lifting anchors, element markers) inside an element's drawing frame
+// belong to that element: "mc_getacc" gives them for any of its layers; one inside
+// two frames stays with the first and the conflict is logged with both IDs.
+TEST_F(ElemElevation, AccessoriesBelongToTheElementWhoseFrameHoldsThem) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/LiftingAnchor.xml"));
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/ElementMarker.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const Int32 anchorPart = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kLiftingAnchorPart));
+  const Int32 markerPart = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementMarkerPart));
+  ASSERT_GT(anchorPart, 0);
+  ASSERT_GT(markerPart, 0);
+  const std::vector<API_Guid> a = MakeElement("DRAWN");
+  const std::vector<API_Guid> b = MakeElement("DRAWN", {0, 10, 0});
+  ASSERT_EQ(Regenerate(a[0]), NoError) << LogText();
+  ASSERT_EQ(Regenerate(b[0]), NoError) << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.SetLayerIds("WA");
+              element.Save();
+              CFrameElemParent other;
+              ASSERT_TRUE(other.Open(b[0]));
+              other.SetLayerIds("WB");
+              other.Save();
+            }),
+            NoError);
+  const HostElementRecord fa = Record(Related(a[0], kRelLayerFrame).at(0));
+  const HostElementRecord fb = Record(Related(b[0], kRelLayerFrame).at(0));
+  const API_Coord pa = fa.object.pos, pb = fb.object.pos;
+  const auto place = [&](Int32 part, double x, double y, Int16 story) {
+    return Test().Create(SpHost::MakeObject(part, {x, y}, 0, 0.2, 0.2, story));
+  };
+  const API_Guid inA = place(anchorPart, pa.x + 1, pa.y + 1, drawingStory);
+  const API_Guid onEdge = place(markerPart, pa.x, pa.y + 1, drawingStory);
+  const API_Guid inB = place(anchorPart, pb.x + 1, pb.y + 1, drawingStory);
+  place(anchorPart, pa.x + 1, pa.y + 1, 0);            // another story
+  place(anchorPart, pa.x - 5, pa.y - 5, drawingStory);  // in no frame
+  // B's frame moved over A's right part: an anchor there is in both.
+  ASSERT_EQ(Test().Host().UserMove({Related(b[0], kRelLayerFrame).at(0)},
+                                   {pa.x + fa.object.xRatio - 1 - pb.x, pa.y - pb.y, 0}),
+            NoError);
+  const API_Guid inBoth = place(anchorPart, pa.x + fa.object.xRatio - 0.5, pa.y + 0.5, drawingStory);
+  std::vector<API_Guid> ofA, ofB, ofNone;
+  std::string script;
+  ASSERT_EQ(Command([&] {
+              ASSERT_TRUE(LuaHooks().accessories) << "InstallDrawings fills the script hook";
+              LuaHooks().accessories(GetOpEnvX().Context(), a.back(), ofA);
+              LuaHooks().accessories(GetOpEnvX().Context(), b[0], ofB);
+              LuaHooks().accessories(GetOpEnvX().Context(), inA, ofNone);
+              CFrameLuaHandler lua(Settings().Services(), false, false);
+              lua.SetContext(&GetOpEnvX().Context());
+              char error[1024] = "";
+              const std::string run = "local acc = sp_request('mc_getacc', '" + GS::Guid(a[0]).ToString() +
+                                      "') count = #acc first = acc[1] none = sp_request('mc_getacc', '" +
+                                      GS::Guid(inA).ToString() + "') == nil";
+              EXPECT_TRUE(lua.LoadString(false, "test", run.c_str(), error, sizeof error, true)) << error;
+              double count = 0;
+              lua.GetGlobalNumber("count", count);
+              EXPECT_EQ(count, 3);
+              lua.GetGlobalString("first", script);
+              lua.SetContext(nullptr);
+            }),
+            NoError);
+  const auto sorted = [](std::vector<API_Guid> v) {
+    std::sort(v.begin(), v.end(), kl::GuidLess{});
+    return v;
+  };
+  EXPECT_EQ(sorted(ofA), sorted({inA, onEdge, inBoth})) << "any layer of A finds A's";
+  EXPECT_EQ(ofB, std::vector<API_Guid>{inB});
+  EXPECT_TRUE(ofNone.empty());
+  EXPECT_EQ(script, GS::Guid(ofA.front()).ToString());
+  EXPECT_NE(LogText().find("connected to many owners, just first collected. First elem id=WA, next elem id=WB"),
+            std::string::npos)
+      << LogText();
 }
 
 TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone) {

@@ -190,7 +190,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 23 part(s) from"},
+      {"the data folder's library", "", true, "library: 24 part(s) from"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
