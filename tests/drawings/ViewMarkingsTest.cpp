@@ -106,6 +106,25 @@ TEST(ViewMarkingTexts, TheSecondWeightMarkerGoesUpByTheOverlapAndAGap) {
   for (const Case& c : cases) EXPECT_NEAR(WeightMarkerLift(first, c.second), c.lift, 1e-12) << c.name;
 }
 
+TEST(ProjectedObjectBoxes, ATurnedObjectTakesTheBoxOfItsCorners) {
+  struct Case {
+    const char* name;
+    double angle, a, b;
+    KlgeoBox want;
+  } cases[] = {
+      {"not turned", 0, 2, 1, {5, 5, 7, 6}},
+      {"a quarter turn: 1 wide, 2 high", 1.5707963267948966, 2, 1, {4, 5, 5, 7}},
+      {"a half turn", 3.141592653589793, 2, 1, {3, 4, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    const KlgeoBox box = ProjObjBox({5, 5}, c.angle, c.a, c.b);
+    EXPECT_NEAR(box.xMin, c.want.xMin, 1e-12) << c.name;
+    EXPECT_NEAR(box.yMin, c.want.yMin, 1e-12) << c.name;
+    EXPECT_NEAR(box.xMax, c.want.xMax, 1e-12) << c.name;
+    EXPECT_NEAR(box.yMax, c.want.yMax, 1e-12) << c.name;
+  }
+}
+
 // --- with the test host -------------------------------------------------------------------
 
 constexpr const char* kCatalogue = R"(<sparvik><elem><settings>
