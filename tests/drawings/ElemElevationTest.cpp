@@ -55,6 +55,13 @@ namespace {
 constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 <elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front"/></group></projections></elemtype>
+<elemtype id="WEIGHED2"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front" layoutmargins="0,0,1.5,0"><elemmarkings>
+    <weight create="2" movey="0.3" libname="Weight marker" text="(weight) kg"/></elemmarkings>
+    <contourlines/></projection></group></projections></elemtype>
+<elemtype id="WEIGHED0"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><elemmarkings>
+    <weight create="0" libname="Weight marker" text="(weight) kg"/></elemmarkings></projection></group></projections></elemtype>
 <elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><other/></projections></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -349,6 +356,40 @@ TEST_F(ElemElevation, AccessoriesBelongToTheElementWhoseFrameHoldsThem) {
   EXPECT_NE(LogText().find("connected to many owners, just first collected. First elem id=WA, next elem id=WB"),
             std::string::npos)
       << LogText();
+}
+
+// "create" 2 puts the weight marker above the view (its height, 0.1 and "movey" over
+// the view's top), with the element's weight; 0 makes none. A refresh of the
+// unchanged element writes nothing, its marker and contour lines reused.
+TEST_F(ElemElevation, AWeightMarkerStandsAboveItsViewAndIsReused) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library/WeightMarker.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const std::vector<API_Guid> layers = MakeElement("WEIGHED2");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> markers = Related(frame, kRelFrameProjObj);
+  ASSERT_EQ(markers.size(), 1u) << LogText();
+  const std::vector<API_Guid> contour = Related(frame, kRelFrameContourLine);
+  EXPECT_EQ(contour.size(), 4u) << "the layer's rectangle";
+  double top = -1e9;
+  for (const API_Guid& copy : Related(frame, kRelFrameProjItem)) top = std::max(top, Extent(copy).yMax);
+  for (const API_Guid& line : contour) top = std::max(top, std::max(Record(line).line.begC.y, Record(line).line.endC.y));
+  const HostElementRecord marker = Record(markers[0]);
+  EXPECT_NEAR(marker.object.pos.y, top + 0.3 + 0.1 + 0.3, 1e-6) << "B, 0.1 and movey above the view";
+  std::u16string text;
+  for (const SpHost::Param& p : Test().Host().Db().Find(markers[0])->memo.params)
+    if (p.Name() == "iText") text = p.rec.value.uStr;
+  EXPECT_EQ(text.size() > 3 && text.substr(text.size() - 3) == u" kg", true);
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  const std::set<int> env;
+  EXPECT_FALSE(UpdateDirect(layers[0], &env));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+  EXPECT_EQ(Related(frame, kRelFrameProjObj), markers);
+  EXPECT_EQ(Related(frame, kRelFrameContourLine), contour);
+
+  const std::vector<API_Guid> none = MakeElement("WEIGHED0", {0, 10, 0});
+  ASSERT_EQ(Regenerate(none[0]), NoError) << LogText();
+  EXPECT_TRUE(Related(Related(none[0], kRelLayerFrame).at(0), kRelFrameProjObj).empty());
 }
 
 TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone) {
