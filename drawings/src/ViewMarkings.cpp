@@ -170,10 +170,12 @@ double WeightMarkerLift(const KlgeoBox& first, const KlgeoBox& second) {
 std::string OpeningIdText(std::vector<SOpeningId> ids) {
   // Quantised keys: a strict weak order however the points lie.
   const auto key = [](double v) { return std::llround(v / kIdOrderTolerance); };
-  std::stable_sort(ids.begin(), ids.end(), [&](const SOpeningId& a, const SOpeningId& b) {
+  std::sort(ids.begin(), ids.end(), [&](const SOpeningId& a, const SOpeningId& b) {
     const long long ax = key(a.x), bx = key(b.x);
     if (ax != bx) return ax < bx;
-    return key(a.y) < key(b.y);
+    const long long ay = key(a.y), by = key(b.y);
+    if (ay != by) return ay < by;
+    return a.text < b.text;
   });
   std::string text;
   for (const SOpeningId& id : ids) {

@@ -80,7 +80,7 @@ TEST(ViewMarkingTexts, WeightInKilogramsOrPoundsRounded) {
 TEST(ViewMarkingTexts, OpeningTextsAndTheirIdsInPlaceOrderWhateverTheInputOrder) {
   EXPECT_EQ(OpeningText("[width] x [height]\\n[id] #width#", "1.2", "2.1", "W1 W2"), "1.2 x 2.1\nW1 W2 1.2");
   // Three windows in one opening, given in every order: by x, then y; points
-  // within 0.00001 count as equal and keep their input order.
+  // within 0.00001 count as equal and go by their IDs.
   std::vector<SOpeningId> ids{{2.0, 0.9, "W-3"}, {0.5, 0.9, "W-1"}, {1.25, 0.9, "W-2"}};
   std::mt19937 random(7);
   for (int round = 0; round < 6; ++round) {
@@ -88,6 +88,8 @@ TEST(ViewMarkingTexts, OpeningTextsAndTheirIdsInPlaceOrderWhateverTheInputOrder)
     EXPECT_EQ(OpeningIdText(ids), "W-1 W-2 W-3");
   }
   EXPECT_EQ(OpeningIdText({{1.000004, 2, "upper"}, {1.0, 1, "lower"}}), "lower upper");
+  EXPECT_EQ(OpeningIdText({{1.000004, 1, "W-2"}, {1.0, 1, "W-1"}}), "W-1 W-2");
+  EXPECT_EQ(OpeningIdText({{1.0, 1, "W-1"}, {1.000004, 1, "W-2"}}), "W-1 W-2");
   EXPECT_EQ(OpeningIdText({}), "");
 }
 
