@@ -649,10 +649,32 @@ void CFrameProjObj::Init(const CFrameCmdContext& ctx, CFrameElemParent* parent, 
       params.SetStr(paramName.c_str(), replaced.c_str());
     }
   double a = 0, b = 0;
-  width = params.GetNum("A", a) ? a : 0;
-  height = params.GetNum("B", b) ? b : 0;
-  record.object.xRatio = width;
-  record.object.yRatio = height;
+  if (!params.GetNum("A", a)) a = 0;
+  if (!params.GetNum("B", b)) b = 0;
+  record.object.xRatio = a;
+  record.object.yRatio = b;
+  // The layout takes the turned object's box; the object stands at its place in it.
+  const KlgeoBox box = ProjObjBox(API_Coord{0, 0}, record.object.angle, a, b);
+  width = box.xMax - box.xMin;
+  height = box.yMax - box.yMin;
+  anchorX = -box.xMin;
+  anchorY = -box.yMin;
+}
+
+KlgeoBox ProjObjBox(const API_Coord& at, double angle, double a, double b) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const API_Coord corners[4] = {{at.x, at.y},
+                                {at.x + a * c, at.y + a * s},
+                                {at.x + a * c - b * s, at.y + a * s + b * c},
+                                {at.x - b * s, at.y + b * c}};
+  KlgeoBox box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const API_Coord& p : corners) {
+    box.xMin = std::min(box.xMin, p.x);
+    box.yMin = std::min(box.yMin, p.y);
+    box.xMax = std::max(box.xMax, p.x);
+    box.yMax = std::max(box.yMax, p.y);
+  }
+  return box;
 }
 
 bool CFrameProjObj::StoredPlace(const API_Guid& object, double& x, double& y) const {
@@ -660,8 +682,8 @@ bool CFrameProjObj::StoredPlace(const API_Guid& object, double& x, double& y) co
   const GSErrCode err = kl::GetElemByGuid(0, object, stored);
   if (Gone(err)) return false;
   if (err != NoError) kl::ThrowAcadExceptionGuid(err, object, "The drawing's object cannot be read");
-  x = stored.object.pos.x;
-  y = stored.object.pos.y;
+  x = stored.object.pos.x - anchorX;
+  y = stored.object.pos.y - anchorY;
   return true;
 }
 
@@ -688,8 +710,9 @@ bool CFrameProjObj::UpdateStored(const CFrameProjSettings& settings, const API_G
   if (!now.GetNum("iManual", manualValue)) manualValue = 0;
   HostObjectPart& o = object.Elem().object;
   if (manualValue == 0) {
-    if (std::fabs(o.pos.x - posX) > kObjectMoveTolerance || std::fabs(o.pos.y - posY) > kObjectMoveTolerance)
-      TakeElemField(object, o.pos, API_Coord{posX, posY});
+    const API_Coord at = PlacePos();
+    if (std::fabs(o.pos.x - at.x) > kObjectMoveTolerance || std::fabs(o.pos.y - at.y) > kObjectMoveTolerance)
+      TakeElemField(object, o.pos, at);
     TakeElemField(object, object.Elem().header.floorInd, record.header.floorInd);
     if (sizeFollows || settings.RestrictsPlanks()) {
       if (std::fabs(o.xRatio - record.object.xRatio) > kObjectSizeTolerance) {
@@ -718,7 +741,6 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings& settings, API_Guid& mad
       made = old;
       return UpdateStored(settings, old);
     }
-    RunObjectScript(record, nullptr, params);
   } else if (!IsNullGuid(old)) {
     HostElementRecord stored{};
     kl::CParamHandler storedParams;
@@ -726,8 +748,8 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings& settings, API_Guid& mad
     if (err != NoError && !Gone(err)) kl::ThrowAcadExceptionGuid(err, old, "The drawing's object cannot be read");
     if (err == NoError && stored.object.libInd == record.object.libInd &&
         stored.header.floorInd == record.header.floorInd && stored.header.layer == record.header.layer &&
-        std::fabs(stored.object.pos.x - posX) <= kPlaceTolerance &&
-        std::fabs(stored.object.pos.y - posY) <= kPlaceTolerance) {
+        std::fabs(stored.object.pos.x - PlacePos().x) <= kPlaceTolerance &&
+        std::fabs(stored.object.pos.y - PlacePos().y) <= kPlaceTolerance) {
       if (!storedParams.OpenElem(stored, false, false))
         kl::ThrowAcadExceptionGuid(APIERR_GENERAL, old, "The drawing's object cannot be read");
       if (params.CompareParams(storedParams) == 0) {
@@ -739,12 +761,18 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings& settings, API_Guid& mad
   CFrameDrawingObject object;
   object.OpenElem(nullptr);
   object.Elem() = record;
-  object.Elem().object.pos = API_Coord{posX, posY};
+  object.Elem().object.pos = PlacePos();
   object.ObjData().Params().OpenLibPartX(record.object.libInd);
   object.ObjData().Params().AssignFrom(params);
   if (layer != nullptr) object.GetRelations().Add(kRelInDrawing, layer->GetGuid());
   object.SaveElem(true, false);
   made = object.Guid();
+  // The script sees the new object as its stamp once it is on the host (a stamp is
+  // opened by its GUID); what it changes is saved at once.
+  if (updateInPlace && !node.IsEmpty() && !node.GetChildByName("script").IsEmpty()) {
+    RunObjectScript(object.Elem(), &object.Mask(), object.GetParams());
+    object.SaveElem(true, false);
+  }
   return true;
 }
 

@@ -168,6 +168,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     frame = API_Guid{};
     changed = true;
   }
+  env->printOrder.SetMaxRowWidth(settings.MaxRowWidth());
   bool keepSize = false;
   if (!IsNullGuid(frame)) {
     KlgeoBox listed{};

@@ -1,8 +1,10 @@
 // The drawings library's installer (Drawings/Install.hpp).
 #include "Drawings/Install.hpp"
 
+#include "Drawings/AccessoryIndex.hpp"
 #include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
+#include "Script/LuaHandler.hpp"
 
 namespace {
 
@@ -16,4 +18,8 @@ void DrawElement(CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList& d
 
 }  // namespace
 
-void InstallDrawings() { SetElemDrawingEntry(&DrawElement); }
+void InstallDrawings() {
+  SetElemDrawingEntry(&DrawElement);
+  // "mc_getacc" answers from the accessory index.
+  LuaHooks().accessories = &FindElementAccessories;
+}

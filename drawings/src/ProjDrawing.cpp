@@ -42,6 +42,11 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
 
+// A box lies in another when it is inside it with this tolerance on every side.
+constexpr double kNestTolerance = 0.001;
+// A maximum row width at or below this means one row.
+constexpr double kNoRowWidth = 1e-5;
+
 // The materials file's settings of new print frames.
 constexpr const char* kPrintFrameSettings = "settings/misc/printframe";
 
@@ -149,15 +154,48 @@ bool CFrameDrawingRow::PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const 
   return true;
 }
 
-void CFrameDrawingRow::FindFreePlace(double, double height, double& x, double& y) const {
-  const KlgeoBox* rightmost = nullptr;
-  for (const KlgeoBox& box : occupied_)
-    if (rightmost == nullptr || box.xMax > rightmost->xMax) rightmost = &box;
-  for (const auto& [layer, box] : boxes_)
-    if (rightmost == nullptr || box.xMax > rightmost->xMax) rightmost = &box;
-  if (rightmost != nullptr) {
-    x = rightmost->xMax + kDrawingGap;
-    y = rightmost->yMin;
+KlgeoBox FindFreePlaceAmong(const std::vector<KlgeoBox>& boxes, double maxWidth, double gap, double width,
+                            double height, const KlgeoBox& empty) {
+  double x = empty.xMin, y = empty.yMax + gap;
+  if (!boxes.empty()) {
+    KlgeoBox row = boxes.front();
+    double x0 = row.xMin;
+    for (const KlgeoBox& box : boxes) {
+      if (box.yMax > row.yMax) row = box;
+      x0 = std::min(x0, box.xMin);
+    }
+    const auto inside = [&](const KlgeoBox& b) {
+      return b.xMin >= row.xMin - kNestTolerance && b.xMax <= row.xMax + kNestTolerance &&
+             b.yMin >= row.yMin - kNestTolerance && b.yMax <= row.yMax + kNestTolerance;
+    };
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (const KlgeoBox& b : boxes) {
+        if (!(row.yMax > b.yMin && row.yMin < b.yMax) || inside(b)) continue;
+        row = KlgeoBox{std::min(row.xMin, b.xMin), std::min(row.yMin, b.yMin), std::max(row.xMax, b.xMax),
+                       std::max(row.yMax, b.yMax)};
+        merged = true;
+        break;
+      }
+    }
+    if (maxWidth > kNoRowWidth && maxWidth < (row.xMax - row.xMin) + width + gap) {
+      x = x0;
+      y = row.yMax + gap;
+    } else {
+      x = row.xMax + gap;
+      y = row.yMin;
+    }
+  }
+  return KlgeoBox{x, y, x + width, y + height};
+}
+
+void CFrameDrawingRow::FindFreePlace(double width, double height, double& x, double& y) const {
+  std::vector<KlgeoBox> all = occupied_;
+  for (const auto& [layer, box] : boxes_) all.push_back(box);
+  if (!all.empty()) {
+    const KlgeoBox place = FindFreePlaceAmong(all, maxRowWidth_, kDrawingGap, width, height, KlgeoBox{});
+    x = place.xMin;
+    y = place.yMin;
     return;
   }
   // The first drawing of the story starts the row at x 0, below what the story

@@ -26,6 +26,7 @@
 #include "KlLua/XmlToElem.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/PlankFrame.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
@@ -51,10 +52,10 @@ constexpr double kLineMoveTolerance = 0.0001;
 // Openings that touch or overlap by more than this make one opening polygon; the
 // same tolerance tells an opening inside the layer's outline.
 constexpr double kOpeningTouch = 1e-4;
-// The element markers' boxes in the index and the story range they count on.
-constexpr double kMarkerStoryRange = 0.5;
 constexpr double kDefaultLetter = 0.1;
 constexpr Int32 kManualTextFields = 64;
+// A plank whose "iFlags" has this bit stays out of the element markers' box.
+constexpr long kPlankFlagNotMeasured = 2;
 
 bool IsName(const XMLItem& node, const char* name) {
   const char* own = node.IsEmpty() ? nullptr : node.GetName();
@@ -169,10 +170,12 @@ double WeightMarkerLift(const KlgeoBox& first, const KlgeoBox& second) {
 std::string OpeningIdText(std::vector<SOpeningId> ids) {
   // Quantised keys: a strict weak order however the points lie.
   const auto key = [](double v) { return std::llround(v / kIdOrderTolerance); };
-  std::stable_sort(ids.begin(), ids.end(), [&](const SOpeningId& a, const SOpeningId& b) {
+  std::sort(ids.begin(), ids.end(), [&](const SOpeningId& a, const SOpeningId& b) {
     const long long ax = key(a.x), bx = key(b.x);
     if (ax != bx) return ax < bx;
-    return key(a.y) < key(b.y);
+    const long long ay = key(a.y), by = key(b.y);
+    if (ay != by) return ay < by;
+    return a.text < b.text;
   });
   std::string text;
   for (const SOpeningId& id : ids) {
@@ -541,9 +544,29 @@ bool CFrameViewMarkings::ElementMarkers() {
       }
   }
   if (env.elementMarkers.empty()) return false;
-  // The view's box on the plan; its story the run's.
-  const KlgeoBox box{view_.posX, view_.posY, view_.posX + (view_.box.xMax - view_.box.xMin),
-                     view_.posY + (view_.box.yMax - view_.box.yMin)};
+  // The box of the view's planks on the plan (their frames' corners seen in the
+  // view), planks flagged 2 in "iFlags" left out; the view's box without planks.
+  const double ox = view_.posX - view_.box.xMin, oy = view_.posY - view_.box.yMin;
+  KlgeoBox box{view_.posX, view_.posY, view_.posX + (view_.box.xMax - view_.box.xMin),
+               view_.posY + (view_.box.yMax - view_.box.yMin)};
+  bool first = true;
+  for (const CFrameProjPlank& record : view_.planks) {
+    IFramePlankHandler* plank = record.handler;
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+    double flags = 0;
+    if (plank->GetParams().GetNum("iFlags", flags) && (long(flags) & kPlankFlagNotMeasured) != 0) continue;
+    CFramePlankFrame frame;
+    plank->GetBottomLine3D(frame);
+    for (const FrameVec* end : {&frame.S, &frame.E})
+      for (int corner = 0; corner < 4; ++corner) {
+        FrameVec p;
+        frame.CornerPoint(*end, corner, p);
+        const double x = p.Dot(view_.axisX) + ox, y = p.Dot(view_.axisY) + oy;
+        if (first) box = KlgeoBox{x, y, x, y};
+        first = false;
+        box = KlgeoBox{std::min(box.xMin, x), std::min(box.yMin, y), std::max(box.xMax, x), std::max(box.yMax, y)};
+      }
+  }
   bool changed = false;
   for (const API_Guid& guid : env.elementMarkers) {
     HostElementRecord record{};

@@ -360,7 +360,21 @@ int CFrameLuaHandler::ElemUserFiles(lua_State* L, int) {
 
 int CFrameLuaHandler::McGetAcc(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/mc_getacc: missing element guid");
-  ContextX();
-  lua_pushnil(L);  // the accessory index is empty in this build
+  const CFrameCmdContext& ctx = ContextX();
+  const auto& accessories = LuaHooks().accessories;
+  const char* text = lua_tostring(L, 2);
+  GS::Guid guid;
+  std::vector<API_Guid> found;
+  // Without the drawings (or for a text that is no GUID) the element has none.
+  if (accessories && text != nullptr && guid.FromString(text)) accessories(ctx, guid, found);
+  if (found.empty()) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_createtable(L, static_cast<int>(found.size()), 0);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    lua_pushstring(L, GS::Guid(found[i]).ToString().c_str());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
   return 1;
 }

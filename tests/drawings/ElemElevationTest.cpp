@@ -4,6 +4,8 @@
 // and its stamps' anchors.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +35,13 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "Drawings/AccessoryIndex.hpp"
+#include "Drawings/ViewMarkings.hpp"
+#include "Script/LuaHandler.hpp"
+#include "KlHost/LibParts.hpp"
+#include "GSRoot/Guid.hpp"
+#include "Core/FrameSettings.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -46,6 +55,13 @@ namespace {
 constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 <elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front"/></group></projections></elemtype>
+<elemtype id="WEIGHED2"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front" layoutmargins="0,0,1.5,0"><elemmarkings>
+    <weight create="2" movey="0.3" libname="Weight marker" text="(weight) kg"/></elemmarkings>
+    <contourlines/></projection></group></projections></elemtype>
+<elemtype id="WEIGHED0"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><elemmarkings>
+    <weight create="0" libname="Weight marker" text="(weight) kg"/></elemmarkings></projection></group></projections></elemtype>
 <elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><other/></projections></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -205,6 +221,175 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   EXPECT_EQ(now.size(), items.size());
   for (const API_Guid& old : items) EXPECT_FALSE(Alive(old)) << "the old planks' copies went with them";
   for (const API_Guid& copy : now) EXPECT_TRUE(Alive(copy));
+}
+
+// A frame the user sized (manual_resize 1) keeps its box through a regeneration but
+// takes the drawing's name; a frame that is not sized by hand follows the drawing.
+TEST_F(ElemElevation, AFrameSizedByHandKeepsItsBoxAndTakesTheName) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const HostElementRecord made = Record(frame);
+  for (const double keep : {1.0, 0.0}) {
+    ASSERT_EQ(Command([&] {
+                HostElementRecord record = Record(frame);
+                kl::CParamHandler params;
+                ASSERT_TRUE(params.OpenElem(record, true, false));
+                params.SetNum("manual_resize", keep);
+                params.SetStr("name", "Renamed");
+                params.SetNum("A", made.object.xRatio + 3);
+                record.object.xRatio = made.object.xRatio + 3;
+                HostElementMask mask{};
+                std::memset(&mask.object.xRatio, 0xFF, sizeof mask.object.xRatio);
+                ASSERT_TRUE(params.Close(&record, &mask));
+              }),
+              NoError);
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    EXPECT_EQ(Related(layers[0], kRelLayerFrame), std::vector<API_Guid>{frame});
+    const HostElementRecord now = Record(frame);
+    EXPECT_NEAR(now.object.xRatio, keep != 0 ? made.object.xRatio + 3 : made.object.xRatio, 1e-9) << keep;
+    EXPECT_NEAR(now.object.pos.x, made.object.pos.x, 1e-9) << keep;
+    std::u16string name;
+    for (const SpHost::Param& p : Test().Host().Db().Find(frame)->memo.params)
+      if (p.Name() == "name") name = p.rec.value.uStr;
+    EXPECT_EQ(name, keep != 0 ? u"Element" : u"Renamed") << "only a kept frame is written to";
+  }
+}
+
+// A drawing keeps its place while the boxes of the others overlap it by no more than
+// 0.00001; by more it moves to a free place.
+TEST_F(ElemElevation, ADrawingKeepsItsPlaceUnlessAnotherOverlapsItByMoreThanATolerance) {
+  const std::vector<API_Guid> a = MakeElement("DRAWN");
+  const std::vector<API_Guid> b = MakeElement("DRAWN", {0, 10, 0});
+  ASSERT_EQ(Regenerate(a[0]), NoError) << LogText();
+  ASSERT_EQ(Regenerate(b[0]), NoError) << LogText();
+  const API_Guid frameA = Related(a[0], kRelLayerFrame).at(0), frameB = Related(b[0], kRelLayerFrame).at(0);
+  struct Case {
+    const char* name;
+    double overlap;
+    bool moves;
+  } cases[] = {{"touching within the tolerance", 0.000005, false}, {"overlapping", 0.0001, true}};
+  for (const Case& c : cases) {
+    const HostElementRecord ra = Record(frameA), rb = Record(frameB);
+    // B's frame moved so its left edge lies `overlap` inside A's right edge.
+    const double right = ra.object.pos.x + ra.object.xRatio;
+    ASSERT_EQ(Test().Host().UserMove({frameB}, {right - c.overlap - rb.object.pos.x, ra.object.pos.y - rb.object.pos.y, 0}),
+              NoError);
+    ASSERT_EQ(Regenerate(a[0], kRegenerateUpdate), NoError) << LogText();
+    const HostElementRecord now = Record(frameA);
+    EXPECT_EQ(std::fabs(now.object.pos.x - ra.object.pos.x) > 1e-9, c.moves) << c.name;
+    if (c.moves) EXPECT_GE(now.object.pos.x, right - c.overlap + rb.object.xRatio) << c.name << ": right of B";
+  }
+}
+
+// Accessories (lifting anchors, element markers) inside an element's drawing frame
+// belong to that element: "mc_getacc" gives them for any of its layers; one inside
+// two frames stays with the first and the conflict is logged with both IDs.
+TEST_F(ElemElevation, AccessoriesBelongToTheElementWhoseFrameHoldsThem) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/LiftingAnchor.xml"));
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/ElementMarker.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const Int32 anchorPart = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kLiftingAnchorPart));
+  const Int32 markerPart = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementMarkerPart));
+  ASSERT_GT(anchorPart, 0);
+  ASSERT_GT(markerPart, 0);
+  const std::vector<API_Guid> a = MakeElement("DRAWN");
+  const std::vector<API_Guid> b = MakeElement("DRAWN", {0, 10, 0});
+  ASSERT_EQ(Regenerate(a[0]), NoError) << LogText();
+  ASSERT_EQ(Regenerate(b[0]), NoError) << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.SetLayerIds("WA");
+              element.Save();
+              CFrameElemParent other;
+              ASSERT_TRUE(other.Open(b[0]));
+              other.SetLayerIds("WB");
+              other.Save();
+            }),
+            NoError);
+  const HostElementRecord fa = Record(Related(a[0], kRelLayerFrame).at(0));
+  const HostElementRecord fb = Record(Related(b[0], kRelLayerFrame).at(0));
+  const API_Coord pa = fa.object.pos, pb = fb.object.pos;
+  const auto place = [&](Int32 part, double x, double y, Int16 story) {
+    return Test().Create(SpHost::MakeObject(part, {x, y}, 0, 0.2, 0.2, story));
+  };
+  const API_Guid inA = place(anchorPart, pa.x + 1, pa.y + 1, drawingStory);
+  const API_Guid onEdge = place(markerPart, pa.x, pa.y + 1, drawingStory);
+  const API_Guid inB = place(anchorPart, pb.x + 1, pb.y + 1, drawingStory);
+  place(anchorPart, pa.x + 1, pa.y + 1, 0);            // another story
+  place(anchorPart, pa.x - 5, pa.y - 5, drawingStory);  // in no frame
+  // B's frame moved over A's right part: an anchor there is in both.
+  ASSERT_EQ(Test().Host().UserMove({Related(b[0], kRelLayerFrame).at(0)},
+                                   {pa.x + fa.object.xRatio - 1 - pb.x, pa.y - pb.y, 0}),
+            NoError);
+  const API_Guid inBoth = place(anchorPart, pa.x + fa.object.xRatio - 0.5, pa.y + 0.5, drawingStory);
+  std::vector<API_Guid> ofA, ofB, ofNone;
+  std::string script;
+  ASSERT_EQ(Command([&] {
+              ASSERT_TRUE(LuaHooks().accessories) << "InstallDrawings fills the script hook";
+              LuaHooks().accessories(GetOpEnvX().Context(), a.back(), ofA);
+              LuaHooks().accessories(GetOpEnvX().Context(), b[0], ofB);
+              LuaHooks().accessories(GetOpEnvX().Context(), inA, ofNone);
+              CFrameLuaHandler lua(Settings().Services(), false, false);
+              lua.SetContext(&GetOpEnvX().Context());
+              char error[1024] = "";
+              const std::string run = "local acc = sp_request('mc_getacc', '" + GS::Guid(a[0]).ToString() +
+                                      "') count = #acc first = acc[1] none = sp_request('mc_getacc', '" +
+                                      GS::Guid(inA).ToString() + "') == nil";
+              EXPECT_TRUE(lua.LoadString(false, "test", run.c_str(), error, sizeof error, true)) << error;
+              double count = 0;
+              lua.GetGlobalNumber("count", count);
+              EXPECT_EQ(count, 3);
+              lua.GetGlobalString("first", script);
+              lua.SetContext(nullptr);
+            }),
+            NoError);
+  const auto sorted = [](std::vector<API_Guid> v) {
+    std::sort(v.begin(), v.end(), kl::GuidLess{});
+    return v;
+  };
+  EXPECT_EQ(sorted(ofA), sorted({inA, onEdge, inBoth})) << "any layer of A finds A's";
+  EXPECT_EQ(ofB, std::vector<API_Guid>{inB});
+  EXPECT_TRUE(ofNone.empty());
+  EXPECT_EQ(script, GS::Guid(ofA.front()).ToString());
+  EXPECT_NE(LogText().find("connected to many owners, just first collected. First elem id=WA, next elem id=WB"),
+            std::string::npos)
+      << LogText();
+}
+
+// "create" 2 puts the weight marker above the view (its height, 0.1 and "movey" over
+// the view's top), with the element's weight; 0 makes none. A refresh of the
+// unchanged element writes nothing, its marker and contour lines reused.
+TEST_F(ElemElevation, AWeightMarkerStandsAboveItsViewAndIsReused) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library/WeightMarker.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const std::vector<API_Guid> layers = MakeElement("WEIGHED2");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> markers = Related(frame, kRelFrameProjObj);
+  ASSERT_EQ(markers.size(), 1u) << LogText();
+  const std::vector<API_Guid> contour = Related(frame, kRelFrameContourLine);
+  EXPECT_EQ(contour.size(), 4u) << "the layer's rectangle";
+  double top = -1e9;
+  for (const API_Guid& copy : Related(frame, kRelFrameProjItem)) top = std::max(top, Extent(copy).yMax);
+  for (const API_Guid& line : contour) top = std::max(top, std::max(Record(line).line.begC.y, Record(line).line.endC.y));
+  const HostElementRecord marker = Record(markers[0]);
+  EXPECT_NEAR(marker.object.pos.y, top + 0.3 + 0.1 + 0.3, 1e-6) << "B, 0.1 and movey above the view";
+  std::u16string text;
+  for (const SpHost::Param& p : Test().Host().Db().Find(markers[0])->memo.params)
+    if (p.Name() == "iText") text = p.rec.value.uStr;
+  EXPECT_EQ(text.size() > 3 && text.substr(text.size() - 3) == u" kg", true);
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  const std::set<int> env;
+  EXPECT_FALSE(UpdateDirect(layers[0], &env));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+  EXPECT_EQ(Related(frame, kRelFrameProjObj), markers);
+  EXPECT_EQ(Related(frame, kRelFrameContourLine), contour);
+
+  const std::vector<API_Guid> none = MakeElement("WEIGHED0", {0, 10, 0});
+  ASSERT_EQ(Regenerate(none[0]), NoError) << LogText();
+  EXPECT_TRUE(Related(Related(none[0], kRelLayerFrame).at(0), kRelFrameProjObj).empty());
 }
 
 TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Drawings/ProjDrawing.hpp"
 #include "Elements/ProjRun.hpp"
 #include "GSRoot/Guid.hpp"
 
@@ -117,3 +118,34 @@ TEST(ProjSettings, DrillingSetsTreatPositionsWithinHalfAMillimetreAsOne) {
   EXPECT_TRUE(settings.drillsAcross.insert({1, 0.102, 0.2}).second);
   EXPECT_EQ(settings.drillsAcross.size(), 3u);
 }
+
+// Where a new drawing goes among the drawings on the story.
+namespace {
+
+TEST(DrawingPlaces, ANewDrawingGoesRightOfTheTopRowOrStartsARowAbove) {
+  const KlgeoBox content{-3, -2, 12, 5};  // the story's content, for an empty story
+  struct Case {
+    const char* name;
+    std::vector<KlgeoBox> boxes;
+    double maxWidth, gap, w, h;
+    KlgeoBox want;
+  } cases[] = {
+      {"maximum width 0: one row, each right of the last", {{0, 0, 10, 6}, {11, 0, 20, 5}}, 0, 1, 8, 4, {21, 0, 29, 4}},
+      {"the row fits 70 + 8 + 4 = 82 > 80: a row above at the leftmost x",
+       {{0, 0, 30, 6}, {34, 0, 70, 5}, {-5, -20, 10, -12}}, 80, 4, 8, 4, {-5, 10, 3, 14}},
+      {"with room in the row: right of it", {{0, 0, 30, 6}, {34, 0, 60, 5}}, 80, 4, 8, 4, {64, 0, 72, 4}},
+      {"the top row is the one with the highest box, grown by those beside it",
+       {{0, 10, 5, 16}, {6, 12, 9, 20}, {0, 0, 40, 6}}, 0, 1, 2, 2, {10, 10, 12, 12}},
+      {"a box inside the row does not widen it", {{0, 0, 10, 10}, {2, 2, 4, 4}}, 0, 1, 2, 2, {11, 0, 13, 2}},
+      {"an empty story: above its content at its left edge", {}, 80, 4, 8, 4, {-3, 9, 5, 13}},
+  };
+  for (const Case& c : cases) {
+    const KlgeoBox got = FindFreePlaceAmong(c.boxes, c.maxWidth, c.gap, c.w, c.h, content);
+    EXPECT_DOUBLE_EQ(got.xMin, c.want.xMin) << c.name;
+    EXPECT_DOUBLE_EQ(got.yMin, c.want.yMin) << c.name;
+    EXPECT_DOUBLE_EQ(got.xMax, c.want.xMax) << c.name;
+    EXPECT_DOUBLE_EQ(got.yMax, c.want.yMax) << c.name;
+  }
+}
+
+}  // namespace

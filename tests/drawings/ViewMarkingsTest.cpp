@@ -15,6 +15,8 @@
 #include "ElemOpeningsFixture.hpp"
 #include "Elements/Elem.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "GSRoot/Guid.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
@@ -78,7 +80,7 @@ TEST(ViewMarkingTexts, WeightInKilogramsOrPoundsRounded) {
 TEST(ViewMarkingTexts, OpeningTextsAndTheirIdsInPlaceOrderWhateverTheInputOrder) {
   EXPECT_EQ(OpeningText("[width] x [height]\\n[id] #width#", "1.2", "2.1", "W1 W2"), "1.2 x 2.1\nW1 W2 1.2");
   // Three windows in one opening, given in every order: by x, then y; points
-  // within 0.00001 count as equal and keep their input order.
+  // within 0.00001 count as equal and go by their IDs.
   std::vector<SOpeningId> ids{{2.0, 0.9, "W-3"}, {0.5, 0.9, "W-1"}, {1.25, 0.9, "W-2"}};
   std::mt19937 random(7);
   for (int round = 0; round < 6; ++round) {
@@ -86,6 +88,8 @@ TEST(ViewMarkingTexts, OpeningTextsAndTheirIdsInPlaceOrderWhateverTheInputOrder)
     EXPECT_EQ(OpeningIdText(ids), "W-1 W-2 W-3");
   }
   EXPECT_EQ(OpeningIdText({{1.000004, 2, "upper"}, {1.0, 1, "lower"}}), "lower upper");
+  EXPECT_EQ(OpeningIdText({{1.000004, 1, "W-2"}, {1.0, 1, "W-1"}}), "W-1 W-2");
+  EXPECT_EQ(OpeningIdText({{1.0, 1, "W-1"}, {1.000004, 1, "W-2"}}), "W-1 W-2");
   EXPECT_EQ(OpeningIdText({}), "");
 }
 
@@ -102,6 +106,25 @@ TEST(ViewMarkingTexts, TheSecondWeightMarkerGoesUpByTheOverlapAndAGap) {
       {"touching within 0.001", {-0.25, 1.2995, 0.25, 1.6}, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(WeightMarkerLift(first, c.second), c.lift, 1e-12) << c.name;
+}
+
+TEST(ProjectedObjectBoxes, ATurnedObjectTakesTheBoxOfItsCorners) {
+  struct Case {
+    const char* name;
+    double angle, a, b;
+    KlgeoBox want;
+  } cases[] = {
+      {"not turned", 0, 2, 1, {5, 5, 7, 6}},
+      {"a quarter turn: 1 wide, 2 high", 1.5707963267948966, 2, 1, {4, 5, 5, 7}},
+      {"a half turn", 3.141592653589793, 2, 1, {3, 4, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    const KlgeoBox box = ProjObjBox({5, 5}, c.angle, c.a, c.b);
+    EXPECT_NEAR(box.xMin, c.want.xMin, 1e-12) << c.name;
+    EXPECT_NEAR(box.yMin, c.want.yMin, 1e-12) << c.name;
+    EXPECT_NEAR(box.xMax, c.want.xMax, 1e-12) << c.name;
+    EXPECT_NEAR(box.yMax, c.want.yMax, 1e-12) << c.name;
+  }
 }
 
 // --- with the test host -------------------------------------------------------------------
@@ -354,6 +377,41 @@ TEST_F(ViewMarkings, ALineMovedBy0_00005StaysOneMovedFurtherFollows) {
   }
 }
 
+// The frame lines of the 21st opening of a view would take the next view's indexes:
+// they get index 0 (made anew on every run), said once per view.
+TEST_F(ViewMarkings, The21stOpeningsFrameLinesAreMadeAnewAndSaidOnce) {
+  const API_Guid own = Test().Create(SpHost::MakeWall({0, 30}, {25, 30}, 0.3, 2.7));
+  for (int k = 0; k < 21; ++k)
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, own, windowPart, 0.6 + 1.1 * k, 0.5, 1.0, 0.9));
+  const std::size_t logged = LogText().size();
+  ASSERT_EQ(Command([&] {
+              auto layer = WallLayer(elemtest::Polygon({{{0, 0}, {25, 0}, {25, 2.7}, {0, 2.7}}}), {own}, {0, 30, 0});
+              Run run(GetOpEnvX().Context());
+              Prepare(run, *layer, XMLItem::Parse(R"(<projection id="front"/>)"));
+              CFrameViewMarkings view(run.drawing, run.view, *layer);
+              view.DoMarkings(XMLItem::Parse(R"(<m><opening text="[width]"><framelines create="1"/></opening></m>)"));
+              ASSERT_EQ(view.texts.size(), 21u);
+              EXPECT_TRUE(view.CreateElems(run.settings));
+              const std::vector<CFrameProjItem> lines = Items(run.env.items, kRelFrameOpeningLine);
+              ASSERT_EQ(lines.size(), 21u * 4);
+              int anew = 0, highest = 0;
+              for (const CFrameProjItem& item : lines) {
+                const int index = item.relation.flag1 | (item.relation.flag3 << 8);
+                anew += index == 0;
+                highest = std::max(highest, index);
+              }
+              EXPECT_EQ(anew, 4) << "the 21st opening's four lines";
+              EXPECT_LT(highest, 800) << "within view 1's range";
+            }),
+            NoError);
+  const std::string log = LogText().substr(logged);
+  std::size_t said = 0;
+  for (std::size_t at = log.find("made anew on every run"); at != std::string::npos;
+       at = log.find("made anew on every run", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << log;
+}
+
 TEST_F(ViewMarkings, AContourSwitchedOffMakesNoLines) {
   for (const char* node : {R"(<projection><contourlines create="0"/></projection>)", R"(<projection/>)"}) {
     ASSERT_EQ(Command([&] {
@@ -365,6 +423,155 @@ TEST_F(ViewMarkings, AContourSwitchedOffMakesNoLines) {
                 EXPECT_TRUE(Items(run.env.items, kRelFrameContourLine).empty()) << node;
               }),
               NoError);
+  }
+}
+
+TEST_F(ViewMarkings, ElementMarkersMeasureFromTheSideTheirDirectionsName) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/ElementMarker.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const Int32 part = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementMarkerPart));
+  ASSERT_GT(part, 0);
+  const CklgeoPoly outline = elemtest::Polygon({{{0, 0}, {5, 0}, {5, 2.7}, {0, 2.7}}});
+  // The view's box on the plan, read from a run.
+  KlgeoBox view{};
+  ASSERT_EQ(Command([&] {
+              auto layer = WallLayer(outline);
+              Run run(GetOpEnvX().Context());
+              Prepare(run, *layer, XMLItem::Parse(R"(<projection id="front"/>)"));
+              view = KlgeoBox{run.view.posX, run.view.posY, run.view.posX + run.view.box.xMax - run.view.box.xMin,
+                              run.view.posY + run.view.box.yMax - run.view.box.yMin};
+            }),
+            NoError);
+  struct Case {
+    const char* name;
+    double dx, dy;  // from the view's lower left
+    int horDir, vertDir, manual;
+    const char* hor;
+    const char* vert;  // the texts after the run ("" unchanged)
+  } cases[] = {
+      {"from the left and the bottom", 1.25, 0.5, 0, 0, 0, "1.250", "0.500"},
+      {"from the right and the top", 1.25, 0.5, 1, 1, 0, "3.750", "2.200"},
+      {"placed by hand", 1.25, 0.5, 0, 0, 1, "", ""},
+      {"outside the view", 6, 0.5, 0, 0, 0, "", ""},
+  };
+  std::vector<API_Guid> markers;
+  for (const Case& c : cases) {
+    const API_Guid marker =
+        Test().Create(SpHost::MakeObject(part, {view.xMin + c.dx, view.yMin + c.dy}, 0, 0.2, 0.2));
+    ASSERT_EQ(Command([&] {
+                HostElementRecord record = Record(marker);
+                kl::CParamHandler params;
+                ASSERT_TRUE(params.OpenElem(record, true, false));
+                params.SetNum("iDimHorDir", c.horDir);
+                params.SetNum("iDimVertDir", c.vertDir);
+                params.SetNum("iManual", c.manual);
+                ASSERT_TRUE(params.Close(&record));
+              }),
+              NoError);
+    markers.push_back(marker);
+  }
+  ASSERT_EQ(Command([&] {
+              auto layer = WallLayer(outline);
+              Run run(GetOpEnvX().Context());
+              Prepare(run, *layer, XMLItem::Parse(R"(<projection id="front"/>)"));
+              CFrameViewMarkings markings(run.drawing, run.view, *layer);
+              EXPECT_TRUE(markings.CreateElems(run.settings));
+            }),
+            NoError);
+  const auto text = [&](const API_Guid& guid, const char* name) {
+    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo.params)
+      if (p.Name() == name) return std::string(p.rec.value.uStr, p.rec.value.uStr + std::char_traits<char16_t>::length(p.rec.value.uStr));
+    return std::string("?");
+  };
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const std::string hor = text(markers[i], "iDimHor"), vert = text(markers[i], "iDimVert");
+    EXPECT_TRUE(cases[i].hor[0] == '\0' ? hor.empty() || hor == "?" : hor.find(cases[i].hor) == 0) << cases[i].name << ": " << hor;
+    EXPECT_TRUE(cases[i].vert[0] == '\0' ? vert.empty() || vert == "?" : vert.find(cases[i].vert) == 0) << cases[i].name << ": " << vert;
+  }
+  // A second run writes nothing.
+  const UInt64 before = Test().Host().Db().StampCounter();
+  ASSERT_EQ(Command([&] {
+              auto layer = WallLayer(outline);
+              Run run(GetOpEnvX().Context());
+              Prepare(run, *layer, XMLItem::Parse(R"(<projection id="front"/>)"));
+              CFrameViewMarkings markings(run.drawing, run.view, *layer);
+              EXPECT_FALSE(markings.CreateElems(run.settings));
+            }),
+            NoError);
+  EXPECT_EQ(Test().Host().Db().StampCounter(), before);
+}
+
+TEST_F(ViewMarkings, AProjectedObjectIsUpdatedInPlaceUnlessPlacedByHand) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library/WeightMarker.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  struct Case {
+    const char* name;
+    const char* node;
+    double manual;
+    bool sizeFollows, newDrawing;
+    double moveX, newA;
+    double wantX, wantA;
+    const char* wantText;
+  } cases[] = {
+      {"moved and its text copied", R"(<weight libname="Weight marker"/>)", 0, false, false, 0.5, 0.3, 1.5, 0.3, "second"},
+      {"placed by hand: its place kept, its text copied", R"(<weight libname="Weight marker"/>)", 1, false, false, 0.5,
+       0.3, 1.0, 0.3, "second"},
+      {"a new size kept without size-follows", R"(<weight libname="Weight marker"/>)", 0, false, false, 0, 0.6, 1.0,
+       0.3, "second"},
+      {"a new size taken with size-follows", R"(<weight libname="Weight marker"/>)", 0, true, false, 0, 0.6, 1.0, 0.6,
+       "second"},
+      {"a new size taken in a new drawing", R"(<weight libname="Weight marker"/>)", 0, false, true, 0, 0.6, 1.0, 0.6,
+       "second"},
+      {"a script instead of the update list",
+       R"(<weight libname="Weight marker"><script>ac_objectopen(gGuidElemStamp) ac_objectset("iText", "scripted") ac_objectclose()</script></weight>)",
+       0, false, false, 0, 0.3, 1.0, 0.3, "scripted"},
+  };
+  for (const Case& c : cases) {
+    std::vector<CFrameProjItem> stored;
+    const auto make = [&](const char* text, double x, double a, bool again) {
+      ASSERT_EQ(Command([&] {
+                  Run run(GetOpEnvX().Context());
+                  run.env.items = stored;
+                  for (CFrameProjItem& item : run.env.items) item.keep = false;
+                  run.settings.tbpr[134] = again && c.newDrawing ? 1 : 0;
+                  CFrameProjObj object(kRelFrameProjObj, 1, 0);
+                  object.env = &run.env;
+                  object.updateInPlace = true;
+                  object.sizeFollows = c.sizeFollows;
+                  object.updateNames = {"iText"};
+                  object.Init(run.env.ctx, nullptr, run.settings, XMLItem::Parse(c.node));
+                  object.params.SetStr("iText", text);
+                  object.record.object.xRatio = a;
+                  object.params.SetNum("A", a);
+                  object.posX = x;
+                  object.posY = 2;
+                  API_Guid made{};
+                  object.CreateElem(run.settings, made);
+                  if (stored.empty()) stored.push_back(CFrameProjItem{CFrameRelation{kRelFrameProjObj, 1, 0, 0, made}, true});
+                  EXPECT_EQ(made, stored[0].relation.guid) << c.name << ": the same object";
+                }),
+                NoError)
+          << c.name << LogText();
+    };
+    make("first", 1.0, 0.3, false);
+    const API_Guid guid = stored.at(0).relation.guid;
+    if (c.manual != 0)
+      ASSERT_EQ(Command([&] {
+                  HostElementRecord record = Record(guid);
+                  kl::CParamHandler params;
+                  ASSERT_TRUE(params.OpenElem(record, true, false));
+                  params.SetNum("iManual", c.manual);
+                  ASSERT_TRUE(params.Close(&record));
+                }),
+                NoError);
+    make("second", 1.0 + c.moveX, c.newA, true);
+    const HostElementRecord now = Record(guid);
+    EXPECT_NEAR(now.object.pos.x, c.wantX, 1e-9) << c.name;
+    EXPECT_NEAR(now.object.xRatio, c.wantA, 1e-9) << c.name;
+    std::u16string text;
+    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo.params)
+      if (p.Name() == "iText") text = p.rec.value.uStr;
+    EXPECT_EQ(std::string(text.begin(), text.end()), c.wantText) << c.name;
   }
 }
 

@@ -126,7 +126,12 @@ class CFrameCutList : public CFrameTextElem {
   std::vector<std::string> lines;
 };
 
-// A placed library-part object of the drawing.
+// The layout box of an object A × B turned by `angle` (radians) about its position
+// `at`: the box of its four corners.
+KlgeoBox ProjObjBox(const API_Coord& at, double angle, double a, double b);
+
+// A placed library-part object of the drawing. Its layout box is the box of its A × B
+// turned by its angle; the object stands where that box's lower left puts it.
 class CFrameProjObj : public CFrameProjPlaced {
  public:
   CFrameProjObj(Int32 code, int index, UInt8 placement);
@@ -144,7 +149,7 @@ class CFrameProjObj : public CFrameProjPlaced {
   // and, with sizeFollows or the run's new-drawing flag, its size A × B (by more than
   // 0.0001); the parameters of updateNames that differ, or, when the node has a
   // "script" child, what that script (run with the object as the stamp) changes.
-  // A new object runs the script too. True when the model changed.
+  // A new object runs the script too, once it is made. True when the model changed.
   bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
 
   HostElementRecord record{};
@@ -154,6 +159,9 @@ class CFrameProjObj : public CFrameProjPlaced {
   bool updateInPlace = false;
   bool sizeFollows = false;
   std::vector<std::string> updateNames;
+  // The object's position from its layout box's lower left (turned objects).
+  double anchorX = 0, anchorY = 0;
+  API_Coord PlacePos() const { return API_Coord{posX + anchorX, posY + anchorY}; }
 
  private:
   bool UpdateStored(const CFrameProjSettings& settings, const API_Guid& old);

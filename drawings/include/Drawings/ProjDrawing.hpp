@@ -51,17 +51,30 @@ constexpr const char* kPrintFrameName = "Element";
 constexpr double kDrawingMargin = 0.5;
 constexpr double kDrawingGap = 1.0;
 
-// The drawings on the drawing story, each by its layer, in one row.
+// Where a new drawing of width × height goes among the drawings' boxes: the top row
+// is the box with the largest top grown by every box whose height range meets it (not
+// inside it within 0.001), again until none joins; the drawing goes right of the row
+// after the gap, at the row's bottom, unless a maximum width above 0.00001 is less
+// than the row's width, the drawing's and the gap: then it starts a row above, at
+// the leftmost box's left, the gap above the row. Without boxes it goes the gap above
+// `empty` (the story's content; its left edge). Its box.
+KlgeoBox FindFreePlaceAmong(const std::vector<KlgeoBox>& boxes, double maxWidth, double gap, double width,
+                            double height, const KlgeoBox& empty);
+
+// The drawings on the drawing story, each by its layer, in rows.
 class CFrameDrawingRow {
  public:
   // Collects the room the print frames already on the story take.
   void CollectStory(Int16 story);
   // The box recorded for the layer's drawing in this run; false when none.
   bool PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const;
-  // A place for a drawing of this size: right of the rightmost frame on the story
-  // or drawing recorded, in its row; the first one at x 0, y 0, or below every
-  // other object of the story when it holds any. Its lower left.
+  // A place for a drawing of this size among the frames on the story and the
+  // drawings recorded (FindFreePlaceAmong, with the row width SetMaxRowWidth gave
+  // and the drawings' gap); the first one at x 0, y 0, or below every other object
+  // of the story when it holds any. Its lower left.
   void FindFreePlace(double width, double height, double& x, double& y) const;
+  // The widest row of drawings (0: one row).
+  void SetMaxRowWidth(double width) { maxRowWidth_ = width; }
   // Records (or moves) the layer's drawing.
   void Record(const API_Guid& layer, const KlgeoBox& box);
   // Whether the box overlaps, by more than 0.00001 both ways, a print frame of the
@@ -71,6 +84,7 @@ class CFrameDrawingRow {
 
  private:
   Int16 story_ = 0;
+  double maxRowWidth_ = 0;
   std::vector<KlgeoBox> occupied_;
   std::vector<API_Guid> occupiedFrames_;  // the frame of each occupied box
   bool haveOthers_ = false;

@@ -81,8 +81,8 @@ std::string OpeningText(const char* text, const std::string& width, const std::s
 double WeightMarkerLift(const KlgeoBox& first, const KlgeoBox& second);
 
 // The IDs of the windows and doors an opening shows, blank-separated, ordered by
-// their reference point's x, then y (points within 0.00001 counting as equal, the
-// input order deciding then).
+// their reference point's x, then y (quantised to 0.00001), then the ID text: the
+// same whatever order they come in.
 struct SOpeningId {
   double x = 0, y = 0;
   std::string text;

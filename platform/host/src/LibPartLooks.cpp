@@ -9,6 +9,7 @@
 #include "DetMarkerLook.hpp"
 #include "ElementLayerLook.hpp"
 #include "ElementMarkerLook.hpp"
+#include "LiftingAnchorLook.hpp"
 #include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "NailMarkerLook.hpp"
@@ -35,6 +36,7 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
                                          {GS::Guid::Parse(kElementMarkerGuid), ElementMarkerLook()},
+                                         {GS::Guid::Parse(kLiftingAnchorGuid), LiftingAnchorLook()},
                                          {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
                                          {GS::Guid::Parse(kTrussGuid), TrussLook()},
                                          {GS::Guid::Parse(kPlacementLineGuid), PlacementLineLook()},

@@ -221,6 +221,9 @@ struct CFrameLuaHooks {
   // (the project's own entries left out), and the own composites page 1's type popup
   // lists first, most recent first.
   std::function<void(std::vector<CFrameUserFileIds>& files, std::vector<std::string>& recent)> userFiles;
+  // The accessory objects placed inside the drawing frame of the element that owns
+  // the GUID (any of its layers), for "mc_getacc"; none without a drawing.
+  std::function<void(const CFrameCmdContext& ctx, const API_Guid& element, std::vector<API_Guid>& out)> accessories;
 };
 CFrameLuaHooks& LuaHooks();
 

@@ -190,7 +190,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 22 part(s) from"},
+      {"the data folder's library", "", true, "library: 24 part(s) from"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
@@ -272,13 +272,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
   // The host keeps the last 64 steps: the user's drag copies of W4's layers and of
-  // W2's stud and their follow-ups, the upper floor's elements, the lock of W1's first
+  // W2's stud and their follow-ups, the element marker placed in W1's elevation, the
+  // upper floor's elements, the lock of W1's first
   // sheet and the saw cuts on its sheathing, the garage's walls and roof and its
   // trusses' steps (two lines, the picks, the row, the type, spacing and shape of the
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
   // and its follow-up) at the end push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 39)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 38)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -479,7 +480,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // window's hole; the outside sheathing as the front view shows it, its 11 sheets
   // (the wall lower than a 2.7 sheet, no strip above the sheets) each with its number.
   constexpr std::size_t sheets = 11;
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u) << elevation;
+  // Its weight markers above the front view (the element's weight, and the weight
+  // without its windows and door) and the element marker the user placed in it.
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
+      << elevation;
   for (const char* number : {">01<", ">02<", ">10<", ">11<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
   EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
@@ -493,7 +497,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets) << elevation;
+  // ... and the texts of its markings: a size and an (empty) ID line in each of the
+  // two windows and the door, the two weights, the element marker's two distances.
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets + 6u + 2u + 2u) << elevation;
+  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1016 kg<", ">870 kg<", ">1.500<", ">0.898<"})
+    EXPECT_NE(elevation.find(text), std::string::npos) << text;
+  // The openings' frame lines (four each) and the wall's contour (eight edges round
+  // the door's notch).
+  EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">W1-005 C24-45x195 45x195 2582 10 pcs<",
                            ">W1-013 C24-45x195 45x195 10000 1 pcs<", ">Planks: 54<"})
