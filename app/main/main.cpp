@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "SpApp/Help.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpApp/Settings.hpp"
 #include "SpDae/DaeExport.hpp"
 
 #ifndef SPARVIK_VERSION
@@ -217,8 +219,11 @@ int AddOnCommand(const CommandLine& line) {
       std::error_code ec;
       std::filesystem::create_directories(line.outDir, ec);
       const std::string path = (std::filesystem::path(line.outDir) / "addon-command.spproj").string();
-      if (ec || host.SaveProject(path) != NoError) {
-        status = spapp::Status::Fail("cannot write \"" + path + "\"");
+      std::string error;
+      if (ec) {
+        status = spapp::Status::Fail("cannot create the output folder \"" + line.outDir + "\": " + ec.message());
+      } else if (host.SaveProject(path, false, &error) != NoError) {
+        status = spapp::Status::Fail(error);
       } else {
         log.push_back("wrote " + path);
       }
@@ -246,9 +251,19 @@ int main(int argc, char** argv) {
     return kExitDone;
   }
   if (line.command.empty()) return Usage("no command given");
-  if (line.command == "demo") return Demo(line);
-  if (line.command == "run") return Run(line);
-  if (line.command == "load") return Load(line);
-  if (line.command == "addon-command") return AddOnCommand(line);
-  return Usage("unknown command \"" + line.command + "\"");
+  int (*command)(const CommandLine&) = nullptr;
+  if (line.command == "demo") command = Demo;
+  else if (line.command == "run") command = Run;
+  else if (line.command == "load") command = Load;
+  else if (line.command == "addon-command") command = AddOnCommand;
+  else return Usage("unknown command \"" + line.command + "\"");
+  const std::string settings = spapp::SettingsProblem();
+  if (!settings.empty()) return Report(spapp::Status::Fail(settings), {});
+  // Whatever still escapes a command (a folder that went away under it) ends it with
+  // its reason and the failed status, never with an abort.
+  try {
+    return command(line);
+  } catch (const std::exception& e) {
+    return Report(spapp::Status::Fail(e.what()), {});
+  }
 }

@@ -19,6 +19,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
 #include "SpApp/DataLibrary.hpp"
+#include "SpApp/Settings.hpp"
 #include "SpDae/DaeExport.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/ModelPlan.hpp"
@@ -628,14 +629,22 @@ Status BuildSampleProject(SpHost::Host& host) {
 // in the output folder, where they can be seen, unless SPARVIK_ROOT names a root.
 // That root is the demo's own and made anew each run: the settings and presets an
 // earlier run saved there would otherwise change what this run's steps do.
-static void UseDemoRoot(const std::string& outDir) {
+static Status UseDemoRoot(const std::string& outDir) {
   const char* root = std::getenv("SPARVIK_ROOT");
-  if (root != nullptr && *root != '\0') return;
+  if (root != nullptr && *root != '\0') {
+    const std::string problem = FolderProblem(root);
+    if (!problem.empty()) return Status::Fail("SPARVIK_ROOT \"" + std::string(root) + "\" " + problem);
+    return {};
+  }
   std::error_code ec;
   const std::string absolute = std::filesystem::absolute(outDir, ec).lexically_normal().string();
   const std::string demoRoot = (ec ? outDir : absolute) + "/root";
   std::filesystem::remove_all(demoRoot, ec);
+  if (ec) return Status::Fail("the demo's root \"" + demoRoot + "\" cannot be emptied: " + ec.message());
+  const std::string problem = FolderProblem(demoRoot);
+  if (!problem.empty()) return Status::Fail("the demo's root \"" + demoRoot + "\" " + problem);
   SpSystem::Reset(demoRoot);
+  return {};
 }
 
 // The demo user's own element types: the data folder's file of them, under the
@@ -729,11 +738,10 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     result.status = Status::Fail(message);
     return result;
   };
-  std::error_code ec;
-  std::filesystem::create_directories(options.outDir, ec);
-  if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
+  const std::string folder = FolderProblem(options.outDir);
+  if (!folder.empty()) return fail("the output folder \"" + options.outDir + "\" " + folder);
 
-  UseDemoRoot(options.outDir);
+  if (Status st = UseDemoRoot(options.outDir); !st.ok) return fail(st.error);
   if (Status st = PlaceDemoUser(result.log); !st.ok) return fail(st.error);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
@@ -759,7 +767,8 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
 
   const std::string dir = options.outDir.empty() || options.outDir.back() == '/' ? options.outDir : options.outDir + "/";
   result.projectFile = dir + kDemoProjectFile;
-  if (host.SaveProject(result.projectFile) != NoError) return fail("cannot write the project file \"" + result.projectFile + "\"");
+  if (std::string error; host.SaveProject(result.projectFile, false, &error) != NoError)
+    return fail("the project file " + error);
   result.log.push_back("wrote " + result.projectFile);
   if (addOnStatus.ok && !options.addOnPath.empty()) {
     // The pieces as the saved project holds them, read back into a host of their own.

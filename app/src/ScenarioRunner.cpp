@@ -628,8 +628,8 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     NeedArgs(line, 1);
     const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
     NeedFolderOf(path);
-    const GSErrCode err = ctx.host.SaveProject(path);
-    if (err != NoError) throw ScenarioFault("cannot write \"" + path + "\" (" + HexCode(err) + ")");
+    std::string error;
+    if (ctx.host.SaveProject(path, false, &error) != NoError) throw ScenarioFault(error);
     ctx.log->push_back("saved " + path);
   } else if (v == "load") {
     KnownOptions(line, {});

@@ -274,6 +274,23 @@ bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
   if (failedSaves_ != 0 && closeFailure_ == nullptr) KeepFailure(nullptr);
+  // The elements noted for the user's attention are selected inside the command's
+  // step. A selection the host refuses, or a noted element it cannot read, fails the
+  // command like a refused save: the user was told, and the step must not stand as a
+  // success with another selection than the one asked for. A failed command selects
+  // nothing (the elements may be gone with it).
+  if (!unwinding && closeFailure_ == nullptr) {
+    try {
+      if (!SelectNoted())
+        throw std::runtime_error("CFrameOpEnv::Close: the elements needing attention could not be selected");
+    } catch (const std::exception& e) {
+      Settings().LogException(e, "CFrameOpEnv::Close");
+      KeepFailure(&e);
+    }
+  } else if (!select_.empty()) {
+    NoteDoubles();
+    select_.clear();
+  }
   // A failed command is rolled back whole: the changes it noted for the follow-up
   // (with the element states before them) go with it rather than wait for the
   // next command, which would apply them to a model they no longer describe.
@@ -290,21 +307,44 @@ void CFrameOpEnv::End() {
   caches_.DropElemOpData();  // lifted roofs go back, inside the command's step
   open_ = false;
   previous_ = nullptr;
-  if (!select_.empty()) {
-    suspendGroups_.keep = true;
-    suspendGroups_.Suspend();
-    Settings().LogF(nullptr,
-                    "WARNING: FOUND %d ITEMS FROM SAME POSITION. CHECK FOR DOUBLES (OR OTHER ERRORS REPORTED EARLIER)!",
-                    int(select_.size()));
-    constexpr Int32 kSelectOptions = 141;
-    kl::CAcadElemSelect selection(EnvOwn().LangRecord().msgBase, kSelectOptions);
-    for (const API_Guid& guid : select_) selection.AddElemByGuid(guid);
-    select_.clear();
-    selection.Select();
-  }
+  // An environment ended without its Close still shows what it noted; there is no
+  // command left to fail.
+  SelectNoted();
   caches_.DropAllObjects();
   layerStates_.Restore();
   database_.Restore();
+}
+
+void CFrameOpEnv::NoteDoubles() const {
+  Settings().LogF(nullptr,
+                  "WARNING: FOUND %d ITEMS FROM SAME POSITION. CHECK FOR DOUBLES (OR OTHER ERRORS REPORTED EARLIER)!",
+                  int(select_.size()));
+}
+
+bool CFrameOpEnv::SelectNoted() {
+  if (select_.empty()) return true;
+  NoteDoubles();
+  std::set<API_Guid, kl::GuidLess> noted;
+  noted.swap(select_);
+  // Single members of groups are selected with suspend-groups on, which stays on
+  // once they are. The mode is asked for again here: the command's start may have
+  // noted a refusal and gone on without it.
+  kl::CAcadSuspendGroups groups;
+  if (groups.Suspend() != NoError) return false;
+  constexpr Int32 kSelectOptions = 141;
+  kl::CAcadElemSelect selection(EnvOwn().LangRecord().msgBase, kSelectOptions);
+  for (const API_Guid& guid : noted) {
+    HostElementRecord rec{};
+    rec.header.guid = guid;
+    const GSErrCode err = ACAPI_Element_Get(&rec, 0);
+    if (err == APIERR_DELETED || err == APIERR_BADID) continue;  // gone with the command
+    if (err != NoError) return false;
+    selection.AddElem(rec);
+  }
+  if (!selection.Select()) return false;
+  groups.keep = true;
+  GetOutermost().suspendGroups_.keep = true;
+  return true;
 }
 
 bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearApart) {

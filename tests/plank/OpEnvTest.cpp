@@ -625,6 +625,35 @@ TEST_F(OpEnv_, ADeletingCommandIsOneStepUnderEveryFault) {
 
 namespace {
 
+// Selecting the noted elements at the close belongs to the command: under every
+// single fault it is done whole or the command fails whole (a refused selection
+// used to show its message and let the command report success).
+TEST_F(OpEnv_, SelectingTheNotedElementsIsAllOrNothingWithTheCommand) {
+  AllowUnansweredPrompts();
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    SetWidth(OpenIn(env, planks[0]), 0.2);
+    env.SelectElem(planks[1]);
+    env.SelectElem(planks[2]);
+  });
+  EXPECT_GT(r.failures, 0u);
+
+  // The selection's own host calls refused: the command says it failed.
+  const auto selectOne = [&] {
+    CFrameOpEnv env;
+    return RunEnvCommand(env, false, [&] { env.SelectElem(planks[1]); });
+  };
+  ASSERT_EQ(selectOne(), NoError);  // suspend-groups on and the view on the plank: every run starts alike
+  EXPECT_EQ(Host().Db().selection, std::vector<API_Guid>{planks[1]});
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { EXPECT_EQ(selectOne(), NoError); });
+  for (HostAPI::Slot slot : {HostAPI::Slot::HostSelectionClear, HostAPI::Slot::HostSelectionSelect}) {
+    const UInt64 nth = SpTest::NthCallOf(trace, slot);
+    ASSERT_GT(nth, 0u) << HostAPI::SlotName(int(slot));
+    Host().FailNthCall(nth, APIERR_GENERAL);
+    EXPECT_NE(selectOne(), NoError) << HostAPI::SlotName(int(slot));
+    Host().ClearFaults();
+  }
+}
+
 TEST_F(OpEnv_, ACommandStartedInASectionRefreshesItsSectionElementsAndReturns) {
   const API_Guid shown = coretest::EnterSectionShowing(Test(), planks[0]);
   const UInt64 stamp = Read(shown).header.modiStamp;

@@ -19,6 +19,9 @@
 //     fails and the host discards the whole step;
 //   - a Close while an exception is propagating saves nothing (only the listed
 //     deletions happen);
+//   - the elements noted for selection are selected by a Close that saved the
+//     command whole, inside its step; a selection the host refuses fails the
+//     command (Close answers false); a failed command selects nothing;
 //   - the host groups collected during the command are made at its close; a
 //     group the host refuses fails the command like a refused save;
 //   - a second Close does nothing until Begin opens the environment again;
@@ -187,6 +190,11 @@ class CFrameOpEnv {
   bool StartedInSectionView() const;
   void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
+  // Selects the elements noted with SelectElem (those the host reports gone are
+  // passed over) and forgets them; false when the host refused a step of it.
+  bool SelectNoted();
+  // The log's warning on the noted elements.
+  void NoteDoubles() const;
 
   kl::CAcadElemNotify* notify_ = nullptr;  // the dispatcher this environment counts in
   // The change handler's suspension this environment holds for its own saves, when asked.

@@ -282,11 +282,15 @@ void RequestClose(Panel& panel, bool accept) {
   CheckPanelShown(panel);
   CheckPanelActive(panel);
   if (auto* modal = dynamic_cast<ModalDialog*>(&panel)) {
-    // Enter presses the OK button (item 1); a user cannot press it while it is disabled.
+    // Enter presses the OK button (item 1); a user cannot press it while it is
+    // disabled, so nothing closes the dialog and the step fails naming it by its id,
+    // the number an answer gives it.
     if (accept)
-      if (auto* ok = dynamic_cast<Button*>(modal->GetItem(1)); ok != nullptr && !ok->IsEnabled())
-        throw ScriptError("DG: Enter on " + modal->Describe() + ": its OK, " + ok->Describe() +
-                          ", is disabled; the dialog stays open");
+      if (auto* ok = dynamic_cast<Button*>(modal->GetItem(1)); ok != nullptr && !ok->IsEnabled()) {
+        const Int32 id = modal->GetResourceId() != 0 ? modal->GetResourceId() : modal->GetId();
+        throw ScriptError("DG: Enter on " + modal->Describe() + " (id " + std::to_string(id) + "): its OK, " +
+                          ok->Describe() + ", is disabled; the dialog stays open");
+      }
     modal->PostCloseRequest(accept ? Accept : Cancel);
     modal->ProcessPendingClose();
   } else if (auto* palette = dynamic_cast<Palette*>(&panel)) {

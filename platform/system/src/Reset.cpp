@@ -54,8 +54,10 @@ std::string MakePrivateRoot() {
 void SetRoot(const std::string& root, bool owned) {
   std::error_code ec;
   fs::create_directories(fs::u8path(root), ec);
-  if (!fs::is_directory(fs::u8path(root)))
-    throw std::runtime_error("SpSystem: the root folder " + root + " cannot be created");
+  std::error_code isDir;
+  if (!fs::is_directory(fs::u8path(root), isDir))
+    throw std::runtime_error("SpSystem: the root folder " + root + " cannot be created" +
+                             (ec ? ": " + ec.message() : std::string()));
   State().root = IO::WithTrailingSeparator(root);
   State().owned = owned;
 }

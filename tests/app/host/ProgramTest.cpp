@@ -2,10 +2,12 @@
 // and its exit status and messages for wrong input.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "TestFiles.hpp"
 
@@ -126,6 +128,51 @@ TEST(Program, AnUnansweredQuestionIsSaidOnce) {
       << r.output;
   EXPECT_EQ(apptest::Count(r.output, "did not answer it: unanswered point input"), 1u) << r.output;
   EXPECT_EQ(r.output.find("SpSystem: unanswered"), std::string::npos) << r.output;
+}
+
+// Folders the program cannot use end it with one line naming the folder and why,
+// and the failed status (an output folder or root that could not be written into
+// ended it with an uncaught exception, status 134). A folder under a regular file
+// cannot be made by anyone; a read-only one stops only a user without privileges.
+TEST(Program, UnusableFoldersEndTheRunWithOneLineNamingThem) {
+  const std::string dir = apptest::FreshFolder("folders");
+  const std::string file = dir + "/file";
+  { std::ofstream(file) << "x"; }
+  const std::string readOnly = dir + "/read-only";
+  std::filesystem::create_directory(readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool privileged = ::geteuid() == 0;
+  const std::string empty = apptest::FreshFolder("no-resources");
+  const struct {
+    const char* name;
+    std::string environment;  // a variable for this run, "NAME=value"
+    std::string arguments;
+    std::string says;
+    bool needsUnprivileged;
+  } cases[] = {
+      {"output under a file", "", "demo --out '" + file + "/out'",
+       "sparvik-host: the output folder \"" + file + "/out\" cannot be created: Not a directory", false},
+      {"read-only output", "", "demo --out '" + readOnly + "'",
+       "sparvik-host: the output folder \"" + readOnly + "\" cannot be written into: Permission denied", true},
+      {"root under a file", "SPARVIK_ROOT=" + file + "/root", "demo --out '" + dir + "/a'",
+       "sparvik-host: SPARVIK_ROOT \"" + file + "/root\" cannot be created: Not a directory", false},
+      {"root under a file, run", "SPARVIK_ROOT=" + file + "/root", "run '" + dir + "/none.scn'",
+       "sparvik-host: SPARVIK_ROOT \"" + file + "/root\" cannot be created: Not a directory", false},
+      {"read-only root", "SPARVIK_ROOT=" + readOnly, "demo --out '" + dir + "/b'",
+       "sparvik-host: SPARVIK_ROOT \"" + readOnly + "\" cannot be written into: Permission denied", true},
+      {"resources without lists", "SPARVIK_RESOURCE_DIR=" + empty, "demo --out '" + dir + "/c'",
+       "sparvik-host: SPARVIK_RESOURCE_DIR \"" + empty + "\" has no string list strings.en.txt", false},
+  };
+  for (const auto& c : cases) {
+    if (c.needsUnprivileged && privileged) continue;  // a privileged user writes into any folder
+    const size_t eq = c.environment.find('=');
+    if (eq != std::string::npos) ::setenv(c.environment.substr(0, eq).c_str(), c.environment.substr(eq + 1).c_str(), 1);
+    const Outcome r = RunHost(c.arguments + " 2>&1 >/dev/null");
+    if (eq != std::string::npos) ::unsetenv(c.environment.substr(0, eq).c_str());
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.output;
+    EXPECT_EQ(r.output, c.says + "\n") << c.name;
+  }
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }
 
 TEST(Program, WrongInputFailsWithAReason) {

@@ -333,6 +333,46 @@ TEST_F(ScenarioRunner, AQuestionTheScenarioDidNotAnswerFailsTheLine) {
   palette.EndEventProcessing();
 }
 
+// A palette button whose command opens a dialog with its OK disabled and swallows
+// whatever the dialog throws.
+class DisabledOkButton : public DG::ButtonItemObserver {
+ public:
+  Int32 dialogId = 0;
+  bool accepted = false;
+  void ButtonClicked(const DG::ButtonClickEvent&) override {
+    DG::ModalDialog dialog("Numbering", 200, 100);
+    DG::Button ok(dialog, 1);
+    ok.Disable();
+    dialogId = dialog.GetId();
+    try {
+      accepted = dialog.Invoke();
+    } catch (...) {
+    }
+  }
+};
+
+// A user cannot press a disabled OK: the scenario's accept never closes such a
+// dialog, and the line that opened it fails naming the dialog by its id.
+TEST_F(ScenarioRunner, AcceptOnADialogWhoseOkIsDisabledFailsTheLineNamingTheDialog) {
+  DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
+  DG::Button button(palette, 4);
+  DisabledOkButton observer;
+  button.Attach(observer);
+  palette.BeginEventProcessing();
+  const spapp::ScenarioResult r = Run("dialog Numbering accept\npalette Tools click 4\nwall 0 0 4 0\n");
+  EXPECT_FALSE(r.status.ok);
+  EXPECT_FALSE(observer.accepted);
+  ASSERT_NE(observer.dialogId, 0);
+  const std::string& error = r.status.error;
+  EXPECT_EQ(error.rfind("s.scn:2: palette: ", 0), 0u) << error;
+  EXPECT_NE(error.find("modal dialog \"Numbering\" (id " + std::to_string(observer.dialogId) + ")"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("is disabled; the dialog stays open"), std::string::npos) << error;
+  EXPECT_TRUE(host_.Db().ElementGuids(HostElemType::Wall).empty()) << "the run stops there";
+  palette.EndEventProcessing();
+}
+
 // `choose` takes a popup's or split button's entry by its text, and "=<text>" names
 // an item by the text it shows, also on a tab page and inside a dialog.
 TEST_F(ScenarioRunner, ChooseTakesAnEntryByItsTextAndItemsAreFoundByTheirText) {
@@ -440,6 +480,17 @@ TEST_F(ScenarioRunner, SavingIntoAMissingFolderNamesTheFolder) {
   }
   std::filesystem::create_directory(folder);
   EXPECT_TRUE(Run("wall 0 0 4 0\nsave plans/a.spproj\npicture 0 plans/a.svg").status.ok);
+}
+
+// A save that fails says why in the system's words, not with a bare error code, and
+// leaves nothing beside the file: here the name is a folder's.
+TEST_F(ScenarioRunner, AFailedSaveNamesTheFileAndTheReason) {
+  const std::string taken = (std::filesystem::path(options_.outputDir) / "a.spproj").string();
+  std::filesystem::create_directory(taken);
+  EXPECT_EQ(ErrorOnFreshHost("wall 0 0 4 0\nsave a.spproj"),
+            "s.scn:2: save: " + taken + ": cannot be written: Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(taken + ".tmp"));
+  EXPECT_TRUE(std::filesystem::is_empty(taken));
 }
 
 // The add-on's notices palette is read after every line, so its text is the run's

@@ -200,6 +200,7 @@ TEST_F(ModalDialogs, EnterOnADisabledOkFailsTheStepAndLeavesTheDialogOpen) {
     const std::string text = e.what();
     EXPECT_NE(text.find("step 2 (accept)"), std::string::npos) << text;
     EXPECT_NE(text.find("is disabled; the dialog stays open"), std::string::npos) << text;
+    EXPECT_NE(text.find("(id " + std::to_string(dlg.GetResourceId()) + ")"), std::string::npos) << "its id: " << text;
   }
   EXPECT_EQ(values.id, "") << "no accepted close";
 
