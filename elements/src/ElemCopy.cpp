@@ -21,6 +21,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
 
@@ -287,6 +288,7 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
       if (handler != nullptr) PlaceClone(*handler, from, target, how);
     }
     if (handler == nullptr) continue;
+    if (how.context != nullptr && how.marked != nullptr) MarkSingleRelation(*how.context, board, *how.marked);
     handler->GetRelations().Add(kRelMemberOf, target.GetGuid());
     handler->SaveElem(true, false);
     if (it == map.end()) {
@@ -298,6 +300,58 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
   }
 }
 
+namespace {
+
+// What the copy of the source element knows of its relations: every plank and board
+// it copies gets an entry, and the relations of those planks and boards that name
+// another of them are listed under the element they name.
+void BuildCopyContext(CFrameElemParent& source, SFrameCopyContext& context) {
+  std::vector<CFrameElemBase*> items;
+  for (auto& layer : source.layers) {
+    if (CFrameElemPlanks* planks = layer->Planks())
+      for (const CFrameElemPlanks::CPlank& record : planks->Planks())
+        if (record.handler != nullptr && (record.relation.flag2 & kRelFlagAttached) == 0) items.push_back(record.handler);
+    for (const API_Guid& board : layer->Boards())
+      if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard)) items.push_back(handler);
+  }
+  for (CFrameElemBase* item : items) context.entries.emplace(item->Guid(), 0);
+  for (CFrameElemBase* item : items)
+    for (const auto& entry : item->GetRelations().Relations())
+      if (context.entries.count(entry.second.guid) != 0) context.relations[entry.second.guid].push_back(entry.second);
+}
+
+// The relations of the copied planks and boards follow the copy: a relation of a
+// source that names another copied plank or board the context marked (named by
+// that one relation alone) is given to the source's copy, naming that element's
+// copy; a copy that carries it (the user's own copy) names the copy instead of the
+// source. Every other relation (naming an element outside the copy, or one that
+// several relations name) is left with the source. Each changed copy is saved.
+void RetargetMarkedRelations(const SFrameCopyContext& context, const CopiedItemMap& items) {
+  for (const auto& [source, entry] : context.entries) {
+    (void)entry;
+    auto copied = items.find(source);
+    if (copied == items.end()) continue;
+    CFrameElemBase* from = GetElemX(source, kElemKindsOwn);
+    CFrameElemBase* copy = GetElemX(copied->second, kElemKindsOwn);
+    if (from == nullptr || copy == nullptr) continue;
+    std::vector<CFrameRelation> follow;
+    for (const auto& held : from->GetRelations().Relations()) {
+      const CFrameRelation& r = held.second;
+      auto marked = context.entries.find(r.guid);
+      if (marked == context.entries.end() || (marked->second & kCopySingleRelation) == 0) continue;
+      if (items.count(r.guid) != 0) follow.push_back(r);
+    }
+    if (follow.empty()) continue;
+    for (const CFrameRelation& r : follow) {
+      copy->GetRelations().RemoveGuid(r.guid);
+      copy->GetRelations().Add(r.type, items.at(r.guid), r.flag1, r.flag2, r.flag3);
+    }
+    copy->SaveElem(true, false);
+  }
+}
+
+}  // namespace
+
 void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies, CopiedItemMap& items,
                                 kl::GuidSet* made) {
   Close();
@@ -308,6 +362,9 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
   CPlanePoly mirrorPlane;
   const bool mirrored = EditMirrorPlane(mirrorPlane.plane);
   const CPlanePoly* mirror = mirrored ? &mirrorPlane : nullptr;
+  SFrameCopyContext context;
+  BuildCopyContext(source, context);
+  std::vector<API_Guid> marked;
   for (std::size_t i = 0; i < source.layers.size() && i < copies.size(); ++i) {
     CFrameElem& from = *source.layers[i];
     auto layer = std::make_unique<CFrameElem>(this);
@@ -320,9 +377,12 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
     DropCopiedLinks(*layer);
     SPlankCopyHow how;
     how.mirror = mirror;
+    how.context = &context;
+    how.marked = &marked;
     CopyPlanksTo(from, *layer, items, how, source, made);
     layers.push_back(std::move(layer));
   }
+  RetargetMarkedRelations(context, items);
   CFrameElem* master = source.GetMasterElem();
   const std::string sourceId = master != nullptr ? IdTextX(master->Object()) : std::string();
   const std::string id = sourceId + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);

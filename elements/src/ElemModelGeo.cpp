@@ -208,6 +208,17 @@ void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& sou
     out.yAxis = InFrame(out.xAxis, std::cos(r.slopeAngle), std::sin(r.slopeAngle));
     c = r.thickness;
     plate = true;
+  } else if (type == HostElemType::Column) {
+    // A column is a plate across its axis: the plane of its top (its first face)
+    // turned with its section, its height the thickness, its section the outline. A
+    // slanted column is taken along the vertical.
+    const HostColumnPart& col = source.column;
+    const double turn = col.axisRotationAngle + col.ownRotation;
+    out.origin = {col.origoPos.x, col.origoPos.y, story + col.bottomOffset + col.height};
+    out.xAxis = {std::cos(turn), std::sin(turn), 0};
+    out.yAxis = {-std::sin(turn), std::cos(turn), 0};
+    c = col.height;
+    plate = true;
   } else {
     kl::ThrowAcadExceptionGuid(kFrameError, source.header.guid, "Unsupported element type as source");
   }

@@ -181,6 +181,17 @@ bool CFrameElemParent::ChangeElemType(const char* newTypeId, bool checkOnly) {
     SetLayerDef(layer, typeDef.layers[i], false);
     const bool moved = movedOver.count(&layer) != 0;
     if (!moved && &layer != &oldMaster && made.layers[i] != nullptr) layer.TakeTypeFrom(*made.layers[i], false);
+    // The stored placement is the master's again: its anchor, offset and default
+    // angle, the offset along the normal moved by the layer's distance, so that the
+    // element placed again from its sources or its line puts the layer where it is
+    // now (as a new element of the type would have it).
+    CFrameElemSettings& own = layer.Data().settings;
+    const CFrameElemSettings& anchor = oldMaster.Data().settings;
+    own.sourceOffset = anchor.sourceOffset;
+    own.sourceAnchorWall = anchor.sourceAnchorWall;
+    own.sourceAnchorRoof = anchor.sourceAnchorRoof;
+    own.defaultAngle = anchor.defaultAngle;
+    own.sourceOffset2 = anchor.sourceOffset2 - distances[i];
     const Vec3D origin = layer.ModelGeo().origin;
     const Vec3D target = TargetOrigin(master, origin, distances[i]);
     const Vec3D d = target - origin;

@@ -150,6 +150,89 @@ TEST_F(ElemCopy, ThreeLayersCopiedBecomeOneNewElementWithItsOwnPlanks) {
   ExpectSourceUntouched();
 }
 
+// A copy's layers keep the stored placement of the layers they copy: the anchor
+// side, the offsets and the default angle of each.
+TEST_F(ElemCopy, ACopyKeepsItsLayersAnchorSideAndOffsets) {
+  MakeSource();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              for (std::size_t i = 0; i < element.layers.size(); ++i) {
+                CFrameElemSettings& s = element.layers[i]->Data().settings;
+                s.sourceAnchorWall = 2;  // the wall's second face
+                s.sourceOffset = 0.03;
+                s.sourceOffset2 = 0.1 * double(i);
+                s.defaultAngle = 1.5;
+              }
+              element.Save();
+            }),
+            NoError);
+  before.clear();
+  for (const API_Guid& g : Sources()) before.push_back(Bytes(g));
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(layers, {0, 3, 0}, &made), NoError) << LogText();
+  ASSERT_EQ(made.size(), 3u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent source, copy;
+              ASSERT_TRUE(source.Open(layers[0]));
+              ASSERT_TRUE(copy.Open(made[0]));
+              ASSERT_EQ(copy.layers.size(), source.layers.size());
+              for (std::size_t i = 0; i < copy.layers.size(); ++i) {
+                SCOPED_TRACE(i);
+                const CFrameElemSettings& c = copy.layers[i]->Data().settings;
+                const CFrameElemSettings& s = source.layers[i]->Data().settings;
+                EXPECT_EQ(c.sourceAnchorWall, 2);
+                EXPECT_EQ(c.sourceAnchorWall, s.sourceAnchorWall);
+                EXPECT_DOUBLE_EQ(c.sourceOffset, s.sourceOffset);
+                EXPECT_DOUBLE_EQ(c.sourceOffset2, s.sourceOffset2);
+                EXPECT_DOUBLE_EQ(c.defaultAngle, s.defaultAngle);
+              }
+            }),
+            NoError);
+  ExpectSourceUntouched();
+}
+
+// The copy's planks keep their relations among themselves: the first plank names the
+// second (the only relation naming it) and a neighbour's plank outside the copy. The
+// first plank's copy names the second plank's copy; the relation naming the
+// neighbour is left with the source, whose planks and the neighbour are not written.
+TEST_F(ElemCopy, RelationsAmongTheCopiedPlanksFollowTheCopyAndANeighbourIsLeft) {
+  constexpr Int32 kAnyRelation = 9001;  // a relation of a kind the copy does not know
+  MakeSource();
+  const API_Guid neighbour = Place(0, {6, 6});
+  ASSERT_EQ(Command([&] {
+              IFramePlankHandler* first = GetPlankX(planks[0], true);
+              ASSERT_NE(first, nullptr);
+              first->GetRelations().Add(kAnyRelation, planks[1], 3, 0, 0);
+              first->GetRelations().Add(kAnyRelation, neighbour);
+              first->SaveElem(true, false);
+            }),
+            NoError);
+  before.clear();
+  for (const API_Guid& g : Sources()) before.push_back(Bytes(g));
+  const std::string neighbourBefore = Bytes(neighbour);
+
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(layers, {0, 3, 0}, &made), NoError) << LogText();
+  std::vector<API_Guid> coreCopy;
+  for (const API_Guid& copy : made)
+    if (!Related(copy, kRelLayerPlank).empty()) coreCopy = Related(copy, kRelLayerPlank);
+  ASSERT_EQ(coreCopy.size(), 2u);
+  if (Record(coreCopy[0]).object.pos.x > Record(coreCopy[1]).object.pos.x) std::swap(coreCopy[0], coreCopy[1]);
+  EXPECT_EQ(Related(coreCopy[0], kAnyRelation), std::vector<API_Guid>{coreCopy[1]})
+      << "the second plank's copy, not the source's plank nor the neighbour";
+  const CFrameRelationSet copyRelations = RelationsOf(coreCopy[0]);
+  for (const auto& [key, r] : copyRelations.Relations()) {
+    if (r.type == kAnyRelation) {
+      EXPECT_EQ(r.flag1, 3) << "its flags as they were";
+    }
+  }
+  EXPECT_TRUE(Related(coreCopy[1], kAnyRelation).empty());
+  EXPECT_EQ(Related(planks[0], kAnyRelation).size(), 2u) << "the source keeps both";
+  EXPECT_EQ(Bytes(neighbour), neighbourBefore) << "the neighbour is not written";
+  ExpectSourceUntouched();
+}
+
 TEST_F(ElemCopy, ACopyThatCannotBeRelinkedIsLeftUnlinkedLoggedAndSelected) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemModelGeo.hpp"
+#include "Elements/ElemRelationMap.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -197,15 +198,55 @@ TEST_F(ModelGeoTest, SlabAndRoofPlanesAndRefusedSources) {
   const API_Guid hipGuid = Test().Create(hip);
   EXPECT_THROW(CalcSourceElemPlane(1, 0, Record(hipGuid), plane), kl::CAcadException);
 
-  const API_Guid column = Test().Create(SpHost::MakeColumn({1, 1}, 0.2, 0.2, 2.7));
+  const API_Guid beam = Test().Create(SpHost::MakeBeam({0, 0}, {3, 0}, 0.1, 0.2, 2.5));
   try {
-    CalcSourceElemPlane(1, 0, Record(column), plane);
-    ADD_FAILURE() << "a column is no source";
+    CalcSourceElemPlane(1, 0, Record(beam), plane);
+    ADD_FAILURE() << "a beam is no source";
   } catch (const kl::CAcadException& e) {
     EXPECT_EQ(e.errorCode, kFrameError);
     EXPECT_EQ(std::string(e.what()).rfind("Unsupported element type as source", 0), 0u) << e.what();
-    EXPECT_TRUE(std::memcmp(&e.elemGuid, &column, sizeof column) == 0);
+    EXPECT_TRUE(std::memcmp(&e.elemGuid, &beam, sizeof beam) == 0);
   }
+}
+
+// A column is a plate across its axis: its top the first face, its section turned
+// with it in the plane, its height the thickness; a layer made on it takes the
+// section as its outline, and its element frame lies along the column's turn.
+TEST_F(ModelGeoTest, AColumnIsALayerSourceAcrossItsAxis) {
+  const double turn = 0.5;
+  SpHost::Element column = SpHost::MakeColumn({1, 2}, 0.3, 0.2, 2.7);
+  column.rec.column.axisRotationAngle = turn;
+  column.rec.column.bottomOffset = 0.1;
+  const API_Guid guid = Test().Create(column);
+  SFrameSourcePlane top, bottom;
+  CalcSourceElemPlane(1, 0, Record(guid), top);
+  ExpectVec(top.origin, 1, 2, 2.8, "the column's top");
+  ExpectVec(top.xAxis, std::cos(turn), std::sin(turn), 0, "x turned with the column");
+  ExpectVec(top.yAxis, -std::sin(turn), std::cos(turn), 0, "y across it");
+  ExpectVec(top.normal, 0, 0, -1, "the normal down its axis");
+  CalcSourceElemPlane(kSourcePlaneSecondFace, 0, Record(guid), bottom);
+  ExpectVec(bottom.origin, 1, 2, 0.1, "kind 2: its foot");
+
+  const API_Guid layer = LayerFrom({guid});
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              CFrameElem& l = *element.layers.front();
+              const CFrameElemGeo& geo = l.ModelGeo();
+              ASSERT_EQ(geo.outline.size(), 1u) << "the column's section";
+              EXPECT_NEAR(Area(geo.outline), 0.3 * 0.2, 1e-6);
+              const KlgeoBox box = Box(geo.outline);
+              EXPECT_NEAR(box.xMax - box.xMin, 0.3, 1e-6) << "its width along the turned x";
+              EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-6);
+              ExpectVec(geo.normal, 0, 0, -1, "the layer's normal along the axis");
+              CFramePlankFrame frame;
+              ASSERT_TRUE(GetElemFrame(l, frame));
+              ExpectVec(frame.X, std::cos(turn), std::sin(turn), 0, "the frame along the column's turn");
+              EXPECT_NEAR(frame.L, 0.3, 1e-6);
+              EXPECT_NEAR(frame.H, 0.2, 1e-6);
+            }),
+            NoError)
+      << LogText();
 }
 
 // --- sections of the sources --------------------------------------------------------

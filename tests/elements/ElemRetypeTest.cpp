@@ -143,6 +143,53 @@ TEST_F(ElemRetype, AOneLayerWallGetsTheOuterLayersFromItsCore) {
             NoError);
 }
 
+// Each layer's stored placement is the master's again after a retype: the anchor
+// side, the offsets and the default angle, the offset along the normal moved by the
+// layer's distance; so the element placed again along its line from the stored
+// offsets keeps every layer where the retype put it.
+TEST_F(ElemRetype, TheStoredPlacementIsAppliedAgainToEveryLayer) {
+  const API_Guid core = Make("L-CORE").front();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(core));
+              CFrameElemSettings& s = element.layers[0]->Data().settings;
+              s.sourceAnchorWall = 2;
+              s.sourceAnchorRoof = 1;
+              s.sourceOffset = 0.05;
+              s.sourceOffset2 = 0.2;
+              s.defaultAngle = 1.4;
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Retype(core, "W3", false), NoError);
+  std::vector<API_Guid> guids;
+  const std::vector<double> before = Distances(core, &guids);
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(core));
+              ASSERT_EQ(element.layers.size(), 3u);
+              for (std::size_t i = 0; i < element.layers.size(); ++i) {
+                SCOPED_TRACE(i);
+                CFrameElem& layer = *element.layers[i];
+                const CFrameElemSettings& s = layer.Data().settings;
+                EXPECT_EQ(s.sourceAnchorWall, 2);
+                EXPECT_EQ(s.sourceAnchorRoof, 1);
+                EXPECT_DOUBLE_EQ(s.sourceOffset, 0.05);
+                EXPECT_DOUBLE_EQ(s.defaultAngle, 1.4);
+                EXPECT_NEAR(s.sourceOffset2, 0.2 - before[i], 1e-9);
+                // Placed again along its line from its own stored offsets (upright,
+                // as it stands).
+                layer.ModelGeoForEdit().SetFromLine(s, {0, 0}, {4, 0}, kPi / 2);
+              }
+              element.Save();
+            }),
+            NoError);
+  const std::vector<double> after = Distances(core);
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-9) << i;
+}
+
 TEST_F(ElemRetype, ThreeLayersToOneDeleteTheOuterLayersWithTheirPlanks) {
   const std::vector<API_Guid> w3 = Make("W3");
   const API_Guid outerPlank = AddPlank(w3[0], {1, 0.001});
