@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Drawings/ViewDims.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -189,10 +190,12 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   layout.SetPos(box.xMin + kDrawingMargin, box.yMin + kDrawingMargin);
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
-  // Each view's copies, then the view's plank settings and script on them.
+  // Each view's copies, then the view's plank settings and script on them, then its
+  // dimension lines on the copies.
   for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
     changed = group->ApplyProjSettings(env->ctx) || changed;
+    changed = CreateViewDimLines(*group, layer, *env, settings) || changed;
   }
 
   // Free projections: those not wanted leave the master's list.
