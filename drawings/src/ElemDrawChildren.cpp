@@ -48,10 +48,6 @@ constexpr double kObjectMoveTolerance = 0.001;
 constexpr double kObjectSizeTolerance = 0.0001;
 // The main list's text of a library part that is not loaded.
 constexpr Int32 kStrLibPartMissing = 23;
-// Texts: lines a letter height and a half apart, a letter about 0.6 of its height wide.
-constexpr double kLineStep = 1.5;
-constexpr double kLetterWidth = 0.6;
-constexpr double kDefaultLetter = 0.1;
 constexpr const char* kTextScriptFunction = "GetText";
 constexpr const char* kSharedScripts = "elem/settings/scripts";
 constexpr const char* kProjBase = "elem/settings/misc/projections/projbase";
@@ -140,56 +136,9 @@ std::string PlankIdStrict(CFramePlankHandlerPlank& plank) {
   return GS::FromUtf16(stored.ToUtf16(), CC_Default);
 }
 
-// The lines of a text.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
-
-// Characters of a UTF-8 text.
-std::size_t CharCount(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 // Whether a read failed because the element is no longer there (not for a host
 // error: the drawing would be made twice over what it could not read).
 bool Gone(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }
-
-// A stored text's record and content; false when it is gone or no text. Throws
-// kl::CAcadException when the host cannot read it.
-bool ReadText(const API_Guid& guid, HostElementRecord& record, std::string& content) {
-  const GSErrCode err = kl::GetElemByGuid(0, guid, record);
-  if (Gone(err)) return false;
-  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "The drawing's text cannot be read");
-  if (record.header.typeID != HostElemType::Text) return false;
-  HostElementMemo memo{};
-  if (const GSErrCode m = HostElementGetMemo(&guid, &memo, HostMemoMask::TextContent); m != NoError)
-    kl::ThrowAcadExceptionGuid(m, guid, "The drawing's text cannot be read");
-  content = memo.textContent != nullptr && *memo.textContent != nullptr ? *memo.textContent : "";
-  kl::DisposeElemMemo(memo);
-  return true;
-}
-
-// Relates a drawing's element back to its layer (2002), so a refresh that no
-// longer makes it deletes it.
-void RelateToLayer(const API_Guid& guid, CFrameElem* layer) {
-  if (layer == nullptr) return;
-  CFrameElemRelations relations;
-  relations.OpenGuid(guid, false);
-  relations.relations.Add(kRelInDrawing, layer->GetGuid());
-  if (const GSErrCode err = relations.Save(true); err != NoError)
-    kl::ThrowAcadExceptionGuid(err, guid, "The drawing's text cannot be related to its element");
-}
 
 // Runs the text's script and takes the text its GetText answers; false (content
 // kept) when there is none or it fails.
@@ -394,7 +343,7 @@ CFrameProjGroup& CreateElemProjection(CFrameElemDrawing& run, const XMLItem& nod
       at = end + 1;
     }
   }
-  made.CreateDimLines();
+  made.CreateDimLines(run.ctx);
   if (made.settings.RestoresManualPos() && run.map != nullptr) made.FindPlankRef(*run.ctx, *run.map);
   return made;
 }
@@ -411,8 +360,11 @@ IFrameProjElemChild& CreateDrawingText(CFrameElemDrawing& run, const XMLItem& no
   made.content = GetXmlAttrLangOrEmpty(node, "content");
   if (run.parent != nullptr) run.parent->ReplaceStampTags(made.content);
   if (const char* script = node.GetAttr("script")) RunTextScript(run, node, script, made.content);
-  made.Init(kRelFrameText, int(run.texts.size()), settings.story, settings.layer, anchor,
-            NumAttr(node, "size", kDefaultLetter));
+  const std::string content = made.content;
+  made.Init(kRelFrameText, int(run.texts.size()), settings.layer > 0 ? settings.layer : 1, settings.story, node, 0, 0,
+            0, 0, anchor, true, true);
+  made.content = content;
+  made.FitBoxToContent();
   return made;
 }
 
@@ -497,79 +449,6 @@ void CFrameProjPlaced::RestoreManualPos(const CFrameProjEnv* context) {
   manual = 1;
 }
 
-// --- texts ------------------------------------------------------------------------------
-
-void CFrameTextElem::Init(Int32 code, int index, Int16 onStory, Int32 onLayer, int anchorAt, double letterHeight) {
-  kind = kProjChildText;
-  relationCode = code;
-  relFlag1 = UInt8(index & 0xFF);
-  relFlag3 = UInt8((index >> 8) & 0xFF);
-  story = onStory;
-  hostLayer = onLayer;
-  anchor = anchorAt;
-  letter = letterHeight > 0 ? letterHeight : kDefaultLetter;
-  std::size_t widest = 0;
-  const std::vector<std::string> lines = SplitLines(content);
-  for (const std::string& line : lines) widest = std::max(widest, CharCount(line));
-  width = kLetterWidth * letter * double(widest);
-  height = kLineStep * letter * double(lines.size());
-}
-
-API_Coord CFrameTextElem::AnchorPoint() const {
-  const int column = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0;
-  // The first line's base line: a letter below the box's top.
-  return API_Coord{posX + width * 0.5 * column, posY + height - letter};
-}
-
-bool CFrameTextElem::StoredPlace(const API_Guid& object, double& x, double& y) const {
-  HostElementRecord record{};
-  std::string stored;
-  if (!ReadText(object, record, stored)) return false;
-  const API_Coord at = AnchorPoint();
-  x = posX + record.text.loc.x - at.x;
-  y = posY + record.text.loc.y - at.y;
-  return true;
-}
-
-bool CFrameTextElem::CreateElem(const CFrameProjSettings&, API_Guid& made) {
-  const API_Coord at = AnchorPoint();
-  const Int32 just = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0;
-  const Int32 onLayer = hostLayer > 0 ? hostLayer : 1;
-  // Index 0 is shared by every text of a crowded view: made anew each run.
-  const API_Guid old = relFlag1 != 0 || relFlag3 != 0 ? Existing() : API_Guid{};
-  if (!IsNullGuid(old)) {
-    HostElementRecord record{};
-    std::string stored;
-    if (ReadText(old, record, stored) && stored == content && record.header.floorInd == story &&
-        record.header.layer == onLayer && record.text.just == just && std::fabs(record.text.size - letter) <= 1e-9 &&
-        std::fabs(record.text.loc.x - at.x) <= kPlaceTolerance && std::fabs(record.text.loc.y - at.y) <= kPlaceTolerance) {
-      made = old;
-      return false;
-    }
-  }
-  HostElementRecord record{};
-  record.header.typeID = HostElemType::Text;
-  record.header.floorInd = story;
-  record.header.layer = onLayer;
-  record.text.pen = 1;
-  record.text.just = just;
-  record.text.size = letter;
-  record.text.paperSized = 0;
-  record.text.widthFactor = 1.0;
-  record.text.spacingFactor = 1.0;
-  record.text.loc = at;
-  HostElementMemo memo{};
-  memo.textContent = BMAllocateHandle(GSSize(content.size() + 1), ALLOCATE_CLEAR, 0);
-  if (memo.textContent == nullptr) kl::ThrowAcadException(APIERR_MEMFULL, "The drawing's text cannot be made");
-  std::memcpy(*memo.textContent, content.c_str(), content.size() + 1);
-  const GSErrCode err = HostElementCreate(&record, &memo);
-  kl::DisposeElemMemo(memo);
-  if (err != NoError) kl::ThrowAcadException(err, "The drawing's text cannot be made");
-  RelateToLayer(record.header.guid, layer);
-  made = record.header.guid;
-  return true;
-}
-
 // --- the cut list -----------------------------------------------------------------------
 
 void CFrameCutList::Build(CFrameElemParent*, const std::vector<CFrameProjPlank>& planks,
@@ -604,7 +483,11 @@ void CFrameCutList::Build(CFrameElemParent*, const std::vector<CFrameProjPlank>&
     if (!content.empty()) content += '\n';
     content += text;
   }
-  Init(kRelFrameCutList, index, settings.story, settings.layer, 0, NumAttr(listNode, "size", kDefaultLetter));
+  const std::string text = content;
+  Init(kRelFrameCutList, index, settings.layer > 0 ? settings.layer : 1, settings.story, listNode, 0, 0, 0, 0, 0, true,
+       true);
+  content = text;
+  FitBoxToContent();
 }
 
 // --- placed objects ---------------------------------------------------------------------

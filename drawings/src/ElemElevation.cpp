@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Drawings/ViewDims.hpp"
 #include "Drawings/ViewMarkings.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -205,7 +206,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
   // Each view's copies, then the view's plank settings and script on them, then its
-  // markings, frame and contour lines and element markers.
+  // markings, frame and contour lines and element markers, then its dimension lines.
   for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
     changed = group->ApplyProjSettings(env->ctx) || changed;
@@ -213,6 +214,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     const XMLItem marking = group->node.IsEmpty() ? XMLItem{} : group->node.GetChildByName("elemmarkings");
     if (!marking.IsEmpty()) markings.DoMarkings(marking);
     changed = markings.CreateElems(settings) || changed;
+    changed = CreateViewDimLines(*group, layer, *env, settings) || changed;
   }
 
   // Free projections: those not wanted leave the master's list.

@@ -13,6 +13,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "SpXml/XMLException.hpp"
 
 namespace {
 
@@ -26,13 +27,15 @@ constexpr double kSamePoints = 0.0001;
 // A reused line this far off the new one moves when asked.
 constexpr double kLineMoved = 0.001;
 
+// A number attribute; false when absent. One that is not a finite number is an
+// XMLException naming it: a turned text at an angle of no value has no place.
 bool NumberAttr(const XMLItem& node, const char* name, double& value) {
   if (node.IsEmpty()) return false;
   const char* text = node.GetAttr(name);
   if (text == nullptr) return false;
   char* end = nullptr;
   const double v = std::strtod(text, &end);
-  if (end == text || !std::isfinite(v)) return false;
+  if (end == text || !std::isfinite(v)) XMLException::Throw(node, "Bad number in attribute %s: %s", name, text);
   value = v;
   return true;
 }
@@ -57,14 +60,60 @@ bool InsideOrOn(const std::vector<API_Coord>& outline, double x, double y) {
 }
 
 // The element a point is attached to: the reference, else the element its head
-// names as the host has it; false when there is none.
+// names as the host has it; false when there is none (or it is gone). A host that
+// cannot read it fails the dimension (kl::CAcadException): the point would stay
+// free where the element stands.
 bool Candidate(const SFrameHostDimArgs& args, const SFrameDimPoint& p, HostElementRecord& out) {
   if (args.reference != nullptr) {
     out = *args.reference;
     return true;
   }
   if (IsNullGuid(p.elem.guid)) return false;
-  return kl::GetElemByGuid(p.elem.typeID, p.elem.guid, out) == NoError;
+  const GSErrCode err = kl::GetElemByGuid(p.elem.typeID, p.elem.guid, out);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, p.elem.guid, "The measured element cannot be read");
+  return true;
+}
+
+// The element's hotspots as the host gives them; a host failure is thrown
+// (kl::CAcadException), never taken for an element without hotspots.
+void HotspotsOf(const HostElementRecord& record, std::vector<kl::ElemHotspot>& out) {
+  out.clear();
+  GSHandle list = nullptr;
+  struct Holder {
+    GSHandle& h;
+    ~Holder() { BMKillHandle(&h); }
+  } holder{list};
+  if (record.header.typeID == HostElemType::Object) {
+    Int32 count = 0;
+    if (const GSErrCode err = HostLibPartGetHotspots(record.object.libInd, &record.header.guid, &count, &list);
+        err != NoError)
+      kl::ThrowAcadExceptionGuid(err, record.header.guid, "The measured element's hotspots cannot be read");
+    const std::size_t n = list != nullptr ? std::size_t(BMGetHandleSize(list)) / sizeof(HostLibPartHotspot) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const HostLibPartHotspot& h = reinterpret_cast<const HostLibPartHotspot*>(*list)[i];
+      kl::ElemHotspot e{};
+      std::memcpy(e.libPartData, &h, sizeof e.libPartData);
+      std::memcpy(&e.x, reinterpret_cast<const UInt8*>(&h) + 24, 2 * sizeof(double));
+      e.neig = h.neig;
+      if (const GSErrCode err = HostUtility_NeigToCoord(&h.neig, &e.coord); err != NoError)
+        kl::ThrowAcadExceptionGuid(err, record.header.guid, "The measured element's hotspots cannot be read");
+      out.push_back(e);
+    }
+    return;
+  }
+  if (const GSErrCode err = HostElementGetHotspots(&record.header.guid, &list); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, record.header.guid, "The measured element's hotspots cannot be read");
+  const std::size_t n = list != nullptr ? std::size_t(BMGetHandleSize(list)) / sizeof(HostElemHotspot) : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const HostElemHotspot& h = reinterpret_cast<const HostElemHotspot*>(*list)[i];
+    kl::ElemHotspot e{};
+    e.neig = h.neig;
+    e.coord = h.coord;
+    e.x = h.coord.x;
+    e.y = h.coord.y;
+    out.push_back(e);
+  }
 }
 
 // Attaches the point to the candidate's nearest qualifying hotspot: its foot within
@@ -73,7 +122,7 @@ bool Candidate(const SFrameHostDimArgs& args, const SFrameDimPoint& p, HostEleme
 void Attach(const CFrameDimPoints& line, const SFrameDimPoint& p, const HostElementRecord& candidate,
             HostDimPoint& out) {
   std::vector<kl::ElemHotspot> spots;
-  kl::GetElemHotspots(candidate, spots);
+  HotspotsOf(candidate, spots);
   const API_Coord n{-line.Direction().y, line.Direction().x};
   double best = 1e100;
   const kl::ElemHotspot* chosen = nullptr;
@@ -244,7 +293,13 @@ SFrameHostDimResult CreateHostDimension(HostElementRecord& record, const CFrameD
   }
   SFrameHostDimArgs use = args;
   if (args.zoom != 1.0) use.reference = nullptr;
-  const std::vector<HostDimPoint> points = FrameHostDimPoints(record, line, use, out.unattached);
+  std::vector<HostDimPoint> points;
+  try {
+    points = FrameHostDimPoints(record, line, use, out.unattached);
+  } catch (const kl::CAcadException& e) {
+    out.error = kl::ErrorCodeOr(e, APIERR_GENERAL);
+    return out;
+  }
   const double f = args.textOffsetFactor;
   const API_Coord dir = line.Direction();
   record.dimension.refC = line.Start();
@@ -264,7 +319,6 @@ SFrameHostDimResult CreateHostDimension(HostElementRecord& record, const CFrameD
   record.header.guid = API_Guid{};
   const GSErrCode err = HostElementCreate(&record, &memo.memo);
   if (err != NoError) {
-    std::fprintf(stderr, "Huono mitta: err=%d\n", int(err));
     out.error = err;
     return out;
   }

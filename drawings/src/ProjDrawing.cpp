@@ -17,6 +17,7 @@
 #include "Elements/Elem.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
 #include "Drawings/ProjGroupScript.hpp"
+#include "Drawings/ViewDims.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -297,9 +298,10 @@ void CFrameProjGroup::AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UIn
   planks.push_back(CFrameProjPlank{&plank, layer, plankFlags});
 }
 
-void CFrameProjGroup::CreateDimLines() {
+void CFrameProjGroup::CreateDimLines(const CFrameCmdContext* ctx) {
   dimLines = node.IsEmpty() ? XMLItem{} : node.GetChildByName("dimlines");
   dimLinesCreated = true;
+  if (ctx != nullptr && master != nullptr && !dimLines.IsEmpty()) MeasureViewDimRoom(*this, *master, *ctx, settings);
 }
 
 double CFrameProjGroup::ZoomOf(const XMLItem& viewNode) {
@@ -373,18 +375,18 @@ Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
 
 void CFrameProjGroup::SetPos(double x, double y, double, double, bool honourManual) {
   if (honourManual && IsManual()) return;
-  posX = x;
-  posY = y - (box.yMax - box.yMin);
+  posX = x + dimLeft;
+  posY = y - dimTop - (box.yMax - box.yMin);
 }
 
 void CFrameProjGroup::GetPos(double& x, double& y) const {
-  x = posX;
-  y = posY + (box.yMax - box.yMin);
+  x = posX - dimLeft;
+  y = posY + (box.yMax - box.yMin) + dimTop;
 }
 
 void CFrameProjGroup::GetSize(double& width, double& height) const {
-  width = box.xMax - box.xMin + extraWidth;
-  height = box.yMax - box.yMin;
+  width = box.xMax - box.xMin + extraWidth + dimLeft + dimRight;
+  height = box.yMax - box.yMin + dimTop + dimBottom;
 }
 
 bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>&, double&) const {

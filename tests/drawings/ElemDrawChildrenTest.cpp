@@ -540,7 +540,10 @@ TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
 
 // --- texts, anchors and ids ---------------------------------------------------------------
 
-TEST(ElemDrawTexts, AnAnchorIsTheAttributeLessOneAndFiveWithoutIt) {
+// Texts take the host's text defaults: a host of their own.
+struct ElemDrawTexts : SpTest::HostFixture {};
+
+TEST_F(ElemDrawTexts, AnAnchorIsTheAttributeLessOneAndFiveWithoutIt) {
   CFrameElemDrawing run;
   CFrameProjSettings settings;
   run.settings = &settings;

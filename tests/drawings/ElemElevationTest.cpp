@@ -62,6 +62,13 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 <elemtype id="WEIGHED0"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front"><elemmarkings>
     <weight create="0" libname="Weight marker" text="(weight) kg"/></elemmarkings></projection></group></projections></elemtype>
+<elemtype id="DIMMED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3">
+      <text content="Studs" content_fin="Tolpat" anchor="2" marg="0.2" textid="projid*10+1"/></dimline>
+    <dimline side="top" elemvecx="1" addy="1" anchormid="1" minpoints="4"/>
+    <dimline side="right" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/>
+  </dimlines></projection></group></projections></elemtype>
 <elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><other/></projections></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -84,7 +91,9 @@ struct ElemElevation : elemtest::ElemFixture {
       for (const double x : studsAt) {
         SPlankRequest request;
         request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
-        maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request);
+        CFrameElemPlanks::CPlank* made = maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request);
+        // Measured by dimension lines, as the library's planks are.
+        if (made != nullptr && made->handler != nullptr) made->handler->GetParams().SetNum("iIncludeDim", 1);
       }
     });
   }
@@ -130,7 +139,8 @@ struct ElemElevation : elemtest::ElemFixture {
   // Runs the elevation update on the opened element's master, as the driver does;
   // with `wanted` in a projection context that wants those free projections.
   bool UpdateDirect(const API_Guid& layer, const std::set<int>* wanted, const XMLItem* node = nullptr,
-                    const std::function<void(CFrameElem&)>& prepare = {}) {
+                    const std::function<void(CFrameElem&)>& prepare = {},
+                    const std::function<void(CFrameProjSettings&)>& tune = {}) {
     bool changed = false;
     const GSErrCode err = Command([&] {
       CFrameElemParent element;
@@ -141,6 +151,7 @@ struct ElemElevation : elemtest::ElemFixture {
       CFrameProjSettings settings;
       settings.story = drawingStory;
       settings.drawingContext = true;
+      if (tune) tune(settings);
       CFramePlankMap map;
       std::unique_ptr<CFrameProjEnv> env;
       if (wanted != nullptr) {
@@ -678,6 +689,106 @@ TEST_F(ElemElevation, AViewTheUserMovedStaysWhereHePutItWhenTheDrawingKeepsPlace
     EXPECT_NEAR(now[i].x, drawn[i].x, 1e-9) << "put back in the drawing's layout";
     EXPECT_NEAR(now[i].y, drawn[i].y, 1e-9);
   }
+}
+
+// Relations of a type from a frame with their 16-bit indices.
+std::vector<std::pair<int, API_Guid>> Indexed(const API_Guid& frame, Int32 type) {
+  CFrameElemRelations r;
+  r.OpenGuid(frame, false);
+  std::vector<std::pair<int, API_Guid>> out;
+  for (const auto& [key, relation] : r.relations.Relations())
+    if (relation.type == type) out.emplace_back(int(relation.flag1) | (int(relation.flag2) << 8), relation.guid);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+// The view's lines measure its copies: the stud centres below (related 3002 with
+// index 1 x 25 + 0, its title 3003 with the evaluated "textid"), a line that finds
+// fewer points than its "minpoints" makes nothing, the studs' ends on the right (1 x
+// 25 + 2). A refresh writes nothing; a stud the user moves takes the dimension's
+// point on its copy with it.
+TEST_F(ElemElevation, AViewsDimensionLinesMeasureItsCopiesAndARefreshReusesThem) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 2u) << LogText();
+  EXPECT_EQ(dims[0].first, 25);
+  EXPECT_EQ(dims[1].first, 27);
+  const SpHost::Element* chain = Test().Host().Db().Find(dims[0].second);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->memo.dimPoints.size(), 3u);
+  const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
+  for (const HostDimPoint& p : chain->memo.dimPoints) {
+    EXPECT_EQ(p.free, 0) << "attached to a copy";
+    EXPECT_NE(std::find(copies.begin(), copies.end(), p.elemGuid), copies.end());
+  }
+  EXPECT_NEAR(chain->memo.dimPoints[1].loc.x - chain->memo.dimPoints[0].loc.x, 1.0, 1e-6);
+  const auto titles = Indexed(frame, kRelFrameDimTitle);
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0].first, 11);
+  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo.textContent, "Studs");
+  ASSERT_EQ(Test().Host().Db().Find(dims[1].second)->memo.dimPoints.size(), 2u) << "the studs' two ends";
+
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  const std::set<int> none;
+  EXPECT_FALSE(UpdateDirect(layers[0], &none));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+  EXPECT_EQ(Indexed(frame, kRelFrameDimLine), dims);
+
+  // The user moves the middle stud's copy 0.2 to the right: the point follows.
+  chain = Test().Host().Db().Find(dims[0].second);
+  const API_Guid middle = chain->memo.dimPoints[1].elemGuid;
+  const double before = chain->memo.dimPoints[1].loc.x;
+  ASSERT_EQ(Test().Host().UserMove({middle}, API_Coord3D{0.2, 0, 0}), NoError);
+  EXPECT_NEAR(Test().Host().Db().Find(dims[0].second)->memo.dimPoints[1].loc.x, before + 0.2, 1e-9);
+}
+
+TEST_F(ElemElevation, ARegenerationWithItsDimensionLinesAndTitlesIsAllOrNothing) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
+  EXPECT_GT(r.failures, 0u);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Related(Related(layers[0], kRelLayerFrame).at(0), kRelFrameDimTitle).size(), 1u);
+}
+
+// A view relates at most 25 lines (index view x 25 + 0..24): the 26th is logged with
+// its view and line, not made; a line the host refuses is logged and the others are
+// made; with the run's keep-dimension-lines flag the lines and titles stay as they are.
+TEST_F(ElemElevation, DimensionLinesPastTheViewsTwentyFiveOrRefusedAreLoggedAndKeptLinesStay) {
+  std::string lines;
+  for (int i = 0; i < 26; ++i) lines += R"(<dimline side="bottom" margin="0.1" elemvecx="1" addy="1" anchormid="1"/>)";
+  const XMLItem many = XMLItem::Parse((R"(<projections><group><projection id="front" type="front"><dimlines>)" + lines +
+                                       "</dimlines></projection></group></projections>")
+                                          .c_str());
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::set<int> none;
+  UpdateDirect(layers[0], &none, &many);
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 25u);
+  EXPECT_EQ(dims.front().first, 25);
+  EXPECT_EQ(dims.back().first, 49) << "never the next view's 50";
+  EXPECT_NE(LogText().find("View 1: dimension line 26 is past the view's 25 lines"), std::string::npos) << LogText();
+
+  // Kept: nothing made, nothing deleted.
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &many, {}, [](CFrameProjSettings& s) { s.tbpr[135] = 1; }));
+  EXPECT_EQ(Indexed(frame, kRelFrameDimLine), dims);
+
+  // Refused: the lines gone, the host refusing every new element; the run goes on.
+  ASSERT_EQ(Command([&] {
+              for (const auto& [index, guid] : dims) ASSERT_EQ(HostElementDelete(&guid, 1), NoError);
+            }),
+            NoError);
+  Test().Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_BADPARS);
+  UpdateDirect(layers[0], &none, &many);
+  Test().Host().ClearFaults();
+  EXPECT_NE(LogText().find("View 1: dimension line 1 was refused by the host (error"), std::string::npos) << LogText();
+  EXPECT_TRUE(Indexed(frame, kRelFrameDimLine).empty());
 }
 
 TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Drawings/HostDimension.hpp"
 #include "GSRoot/Memory.hpp"
+#include "SpXml/XMLException.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -153,6 +155,22 @@ TEST_F(HostDimensionTest, AnEarlierDimensionIsReusedAndMovesOnlyWhenAsked) {
     EXPECT_EQ(r.created, !c.reused) << c.name;
     EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Dimension).size(), before + (c.reused ? 0 : 1)) << c.name;
     EXPECT_DOUBLE_EQ(Host().Db().Find(first.guid)->rec.dimension.refC.y, c.refY) << c.name;
+  }
+}
+
+TEST_F(HostDimensionTest, TurnedTextNumbersThatAreNotFiniteAreRefusedByName) {
+  for (const char* def : {"<dimline textrot=\"nan\"/>", "<dimline textrot=\"90\" textrotoffx=\"inf\"/>",
+                          "<dimline textrot=\"90\" textrotoffy=\"-inf\"/>"}) {
+    HostElementRecord rec = Record();
+    SFrameHostDimArgs args;
+    args.definition = Node(def);
+    Int32 unattached = 0;
+    try {
+      FrameHostDimPoints(rec, Line(), args, unattached);
+      ADD_FAILURE() << def;
+    } catch (const XMLException& e) {
+      EXPECT_NE(std::string(e.what()).find("Bad number in attribute textrot"), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "Elements/ElemLua.hpp"
 #include "Drawings/ProjDrawing.hpp"
+#include "GSRoot/Definitions.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElemParent;
@@ -96,24 +97,74 @@ class CFrameProjPlaced : public IFrameProjElemChild {
   virtual bool StoredPlace(const API_Guid& object, double& x, double& y) const = 0;
 };
 
-// A host text of the drawing at an anchor (0..8: rows top, middle, bottom of left,
-// centre, right), its lines split at line feeds.
+// A host text of the drawing (Drawings/TextElem.cpp): a settings node applied to
+// the host's text defaults, a box of width x height (model units) whose corner
+// (x, y) the anchor grid measures from, and a content of lines separated by line
+// feeds, styled per line and set with tab stops when it has them.
+//
+// Guarantees:
+//   - the anchor code c (0..8) puts the host location at the corner plus (c mod 3)
+//     half widths and (c div 3) half heights (y upwards), and the host ties that
+//     point of the box to the location, so the text stands in its box; the child's
+//     own position stays the corner;
+//   - a text of an earlier build (same relation type and index, index not 0) is
+//     kept when it stands within 0.001 of its place, under the same anchor, with
+//     the same content (a stored CR counts as a line feed); its entry is marked
+//     kept. With keep existing it is kept as it is, unless the settings node's
+//     "update" is "1". One that is gone is made anew; one the host cannot read
+//     fails the text (kl::CAcadException), never made twice;
+//   - the box, tab stops and style sizes reach the host in paper millimetres (model
+//     millimetres for a fixed-size text);
+//   - "x" and "y" of the settings node that are not finite numbers are an
+//     XMLException naming the attribute.
 class CFrameTextElem : public CFrameProjPlaced {
  public:
-  // relation code and index, story and host layer, letter height (model metres).
-  void Init(Int32 code, int index, Int16 onStory, Int32 onLayer, int anchorAt, double letterHeight);
-  bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
-  // The text's anchor point from the box.
-  API_Coord AnchorPoint() const;
+  // A line's style: the line starting at byte `start` of the content, its letters
+  // `size` times the record's, face bits (1 bold, 2 italic) replacing the record's.
+  struct SStyle {
+    Int64 start = 0, length = 0;
+    double size = 1.0;
+    Int32 face = 0;
+  };
 
+  // Sets the text up on a layer and story: relation type and index (0: never
+  // matched against an earlier text), the settings node (projbase first when
+  // asked), the box's corner (x, y) and size, the anchor and the first text flag.
+  // Throws kl::CAcadException when the host gives no text defaults, and what the
+  // converter throws for bad settings.
+  void Init(Int32 type, int index, Int32 onLayer, Int16 onStory, const XMLItem& settings, double x, double y,
+            double w, double h, int anchorAt, bool first, bool projBase);
+  // The same on the layer and story of a reference element.
+  void InitFromElem(Int32 type, int index, const HostElementHeader& reference, const XMLItem& settings, double x,
+                    double y, double w, double h, int anchorAt, bool first, bool projBase);
+  // Places the text on the host (see the head of this class): true when a new host
+  // text was made, false when the earlier one (its entry in `previous` marked kept)
+  // stays. Throws kl::CAcadException "CFrameTextElem::CreateElem, please check More
+  // settings" with the host's error when the host refuses it.
+  bool CreateElem(std::vector<CFrameProjItem>* previous, bool keepExisting);
+  // The element drawing's child: the drawing's items of an earlier build are the
+  // previous relations; a new text relates to the layer (2002).
+  bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
+  // Gives the box the size of its content (letters of the record's size, lines a
+  // letter and a half apart, a letter about 0.6 of its height wide).
+  void FitBoxToContent();
+  // What the anchor code adds to the corner (other codes nothing).
+  static API_Coord AnchorShift(int code, double w, double h);
+
+  HostElementRecord record{};
   std::string content;
-  int anchor = 5;
-  double letter = 0.1;
-  Int16 story = 0;
-  Int32 hostLayer = -1;
+  std::vector<double> tabStops;  // model units from the line's start
+  std::vector<SStyle> styles;
+  int relationIndex = 0;
+  int anchor = 0;
 
  protected:
   bool StoredPlace(const API_Guid& object, double& x, double& y) const override;
+
+ private:
+  void SetBox(double w, double h);
+  // The settings node's "x" and "y" (0 when absent).
+  API_Coord Offset() const;
 };
 
 // The default text cut list: one line per plank ID, "ID material WxH length ×count"

@@ -8,7 +8,9 @@
 //   - a failure of the host is never thrown: the result says nothing was made and
 //     carries the host's error, so the drawing goes on without that dimension;
 //   - a reused dimension is changed only when its line is moved or its texts change;
-//   - custom texts are at most 63 bytes, cut on a character boundary.
+//   - custom texts are at most 63 bytes, cut on a character boundary;
+//   - "textrot", "textrotoffx" and "textrotoffy" that are not finite numbers are an
+//     XMLException naming the attribute.
 #pragma once
 #include <string>
 #include <vector>

@@ -137,8 +137,10 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // Sets up a front view of the layer (R, U, N its x axis, y axis and normal).
   void Init(CFrameElem& layer, const XMLItem& groupNode, int projectionId);
   void AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags);
-  // The "dimlines" child of the node, recorded; nothing is drawn.
-  void CreateDimLines();
+  // The "dimlines" child of the node, recorded; with a context the room its lines
+  // take beside the planks is measured (Drawings/ViewDims.hpp), which the layout
+  // gives the group. Nothing is drawn.
+  void CreateDimLines(const CFrameCmdContext* ctx = nullptr);
   // Applies the view node's "projplanksettings" children to the copies this run
   // made or reused (CreateProjElems first), then runs its "projplankscript"
   // (Drawings/ProjGroupScript.hpp). A settings node applies to the copies of the
@@ -158,7 +160,8 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   bool IsManual() const override { return manual != 0; }
   // The box's top-left.
   void GetPos(double& x, double& y) const override;
-  // Width the box's plus the extra width, height the box's.
+  // Width the box's plus the extra width, height the box's, each with the room of
+  // the dimension lines.
   void GetSize(double& width, double& height) const override;
   // The "projection" node (empty when the group has none).
   XMLItem GetLayoutNode() const override { return node; }
@@ -212,6 +215,8 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   double rotation = 0;
   KlgeoBox box{};
   double extraWidth = 0;
+  // The room the view's dimension lines take beside its planks' box.
+  double dimLeft = 0, dimRight = 0, dimTop = 0, dimBottom = 0;
   double posX = 0, posY = 0;
   UInt8 manual = 0;
   std::vector<CFrameProjPlank> planks;

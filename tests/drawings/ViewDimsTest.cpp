@@ -1,0 +1,214 @@
+// The points a view's dimension line collects from what the view draws: planks by
+// their direction and anchors, the element's extremes, openings, script results,
+// the group and layer filters; and where a line's title stands.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Drawings/ViewDims.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+XMLItem Node(const char* xml) {
+  XMLItem node = XMLItem::Parse(xml);
+  EXPECT_FALSE(node.IsEmpty()) << xml;
+  return node;
+}
+
+// A standing stud of 0.045 x 2.4 whose left face is at x.
+SFrameDimPlank Stud(double x, const char* group = "vertical", const char* layer = "core") {
+  SFrameDimPlank p;
+  p.copy.typeID = 6;
+  p.copy.guid.time_low = UInt32(1000 + x * 1000);
+  p.outline = {{x, 0}, {x + 0.045, 0}, {x + 0.045, 2.4}, {x, 2.4}};
+  p.axis = {0, 1};
+  p.group = group;
+  p.layerType = layer;
+  return p;
+}
+
+// A lying plate from x1 to x2 at height y (0.045 high).
+SFrameDimPlank Plate(double x1, double x2, double y, const char* group = "bottom") {
+  SFrameDimPlank p = Stud(x1, group);
+  p.outline = {{x1, y}, {x2, y}, {x2, y + 0.045}, {x1, y + 0.045}};
+  p.axis = {1, 0};
+  return p;
+}
+
+// A wall 3 long and 2.4 high: studs at 0, 0.6, 1.2 (one of them a nogging's group),
+// a bottom plate, a stud at 1.8 left out of dimensions ("iIncludeDim" 0: no case
+// measures it), a core layer and a sheathing layer reaching 0.1 further, one opening
+// 1.5 .. 2.5 by 0.9 .. 2.1.
+SFrameDimSource Wall() {
+  SFrameDimSource s;
+  SFrameDimPlank hidden = Stud(1.8);
+  hidden.inDimensions = false;
+  s.planks = {Stud(0), Stud(0.6), Stud(1.2, "nogging_x"), Plate(0, 3, 0), hidden};
+  s.layers = {{"core", {0, 0}, {3, 2.4}, true}, {"boarding_ext", {-0.1, 0}, {3.1, 2.4}, false}};
+  s.openings = {{API_Coord{1.5, 0.9}, API_Coord{2.5, 2.1}}};
+  return s;
+}
+
+std::vector<double> Positions(const CFrameDimPoints& line) {
+  std::vector<double> out;
+  for (const SFrameDimPoint& p : line.Points()) out.push_back(std::round(p.pos * 1e6) / 1e6);
+  return out;
+}
+
+TEST(ViewDims, LinesCollectWhatTheirDefinitionsAsk) {
+  CFrameProjGroupScriptRes onlyFirst;
+  onlyFirst.planks[0] = {0, 0, 1, 0, 0, 0};  // plank 1 (index 0), its middle
+  struct Case {
+    const char* name;
+    const char* def;
+    const CFrameProjGroupScriptRes* script;
+    std::vector<double> positions;
+  } cases[] = {
+      {"stud centres", "<dimline addy=\"1\" anchormid=\"1\"/>", nullptr, {0.0225, 0.6225, 1.2225}},
+      {"first and last faces", "<dimline addy=\"1\" anchorfirst=\"1\" anchorlast=\"1\"/>", nullptr,
+       {0, 0.045, 0.6, 0.645, 1.2, 1.245}},
+      {"a group left out", "<dimline addy=\"1\" anchormid=\"1\" excludegroup=\"NOGGING*\"/>", nullptr, {0.0225, 0.6225}},
+      {"and taken back", "<dimline addy=\"1\" anchormid=\"1\" excludegroup=\"nogging*\" includegroup=\"*_x\"/>",
+       nullptr, {0.0225, 0.6225, 1.2225}},
+      {"a layer left out", "<dimline addy=\"1\" anchormid=\"1\" exclude=\"core\"/>", nullptr, {}},
+      {"no add vector measures nothing", "<dimline anchormid=\"1\"/>", nullptr, {}},
+      {"lying planks", "<dimline addx=\"1\" anchorfirst=\"1\" anchorlast=\"1\"/>", nullptr, {0, 3}},
+      {"a script naming plank 1 only", "<dimline addy=\"1\" anchorfirst=\"1\"/>", &onlyFirst, {0.0225}},
+      {"every layer's ends", "<dimline addminmax=\"1\"/>", nullptr, {-0.1, 0, 3, 3.1}},
+      {"the lowest corner alone", "<dimline addminmax=\"12\"/>", nullptr, {-0.1}},
+      {"the highest alone", "<dimline addminmax=\"13\"/>", nullptr, {3.1}},
+      {"both, with the studs", "<dimline addminmax=\"11\" addy=\"1\" anchormid=\"1\"/>", nullptr,
+       {-0.1, 0.0225, 0.6225, 1.2225, 3.1}},
+      {"a layer's ends left out", "<dimline addminmax=\"1\" exclude=\"boarding*\"/>", nullptr, {0, 3}},
+      {"openings", "<dimline addopeningmin=\"1\" addopeningmax=\"1\" onlyelem=\"1\" addy=\"1\" anchormid=\"1\"/>",
+       nullptr, {1.5, 2.5}},
+      {"a stud too near the end goes",
+       "<dimline addminmax=\"2\" addy=\"1\" anchorfirst=\"1\" addminplankmindist=\"0.7\" exclude=\"boarding*\"/>",
+       nullptr, {0, 1.2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameDimPoints line;
+    line.SetLine({0, -0.5}, {1, 0});
+    CollectDimPoints(Wall(), Node(c.def), c.script, line);
+    EXPECT_EQ(Positions(line), c.positions);
+  }
+}
+
+TEST(ViewDims, PointsKeepTheirPlanksAndNumbersMustBeFinite) {
+  CFrameDimPoints line;
+  line.SetLine({0, -0.5}, {1, 0});
+  CollectDimPoints(Wall(), Node("<dimline addy=\"1\" anchormid=\"1\"/>"), nullptr, line);
+  ASSERT_EQ(line.Count(), 3u);
+  EXPECT_EQ(line.Points()[1].elem.typeID, 6);
+  EXPECT_EQ(line.Points()[1].outline.size(), 4u);
+  for (const char* bad : {"<dimline addy=\"nan\"/>", "<dimline addx=\"inf\"/>", "<dimline addminmax=\"1e999\"/>"}) {
+    CFrameDimPoints other;
+    EXPECT_THROW(CollectDimPoints(Wall(), Node(bad), nullptr, other), XMLException) << bad;
+  }
+}
+
+// A title's point: anchor 7 at the middle of the points, marg to the left of the
+// line's direction; anchor 0 marg past the last point; any other code before the first.
+TEST(ViewDims, TitlesStandByTheirAnchor) {
+  CFrameDimPoints line;
+  line.SetLine({0, 1}, {1, 0});
+  line.AddPoint(nullptr, 1, 5, false);
+  line.AddPoint(nullptr, 3, 5, false);
+  struct Case {
+    int anchor;
+    API_Coord at;
+  } cases[] = {{7, {2, 1.3}}, {1, {2, 0.7}}, {4, {2, 1}}, {0, {3.3, 1}}, {3, {3.3, 1}}, {5, {0.7, 1}}, {12, {0.7, 1}}};
+  for (const Case& c : cases) {
+    const API_Coord at = DimTitlePoint(line, c.anchor, 0.3);
+    EXPECT_NEAR(at.x, c.at.x, 1e-12) << c.anchor;
+    EXPECT_NEAR(at.y, c.at.y, 1e-12) << c.anchor;
+  }
+  // A line running up: its left is -x.
+  CFrameDimPoints up;
+  up.SetLine({5, 0}, {0, 1});
+  up.AddPoint(nullptr, 0, 1, false);
+  up.AddPoint(nullptr, 0, 2, false);
+  const API_Coord at = DimTitlePoint(up, 7, 0.3);
+  EXPECT_NEAR(at.x, 4.7, 1e-12);
+  EXPECT_NEAR(at.y, 1.5, 1e-12);
+}
+
+// The outline's edges from its corners, in order.
+std::vector<std::array<API_Coord, 2>> Edges(const std::vector<API_Coord>& corners) {
+  std::vector<std::array<API_Coord, 2>> out;
+  for (std::size_t i = 0; i < corners.size(); ++i) out.push_back({corners[i], corners[(i + 1) % corners.size()]});
+  return out;
+}
+
+// A counter-clockwise rectangle gets its diagonal; a notch at a corner the diagonal
+// needs, or the outline run the other way, none; "rb" takes the other corners.
+TEST(ViewDims, TheDiagonalNeedsSquareCornersOfACounterClockwiseOutline) {
+  const std::vector<API_Coord> rect{{0, 0}, {4, 0}, {4, 2}, {0, 2}};
+  const std::vector<API_Coord> notchLL{{0.5, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0.5}, {0.5, 0.5}};
+  const std::vector<API_Coord> notchLR{{0, 0}, {3.5, 0}, {3.5, 0.5}, {4, 0.5}, {4, 2}, {0, 2}};
+  const std::vector<API_Coord> clockwise{{0, 0}, {0, 2}, {4, 2}, {4, 0}};
+  struct Case {
+    const char* name;
+    std::vector<API_Coord> outline;
+    const char* spec;
+    bool made;
+    API_Coord from, to;
+  } cases[] = {
+      {"rectangle", rect, "<dimspec type=\"cross\"/>", true, {0, 0}, {4, 2}},
+      {"the other diagonal", rect, "<dimspec type=\"cross\" anchor=\"rb\"/>", true, {4, 0}, {0, 2}},
+      {"a notch at the lower left", notchLL, "<dimspec type=\"cross\"/>", false, {}, {}},
+      {"a notch at the lower right: rb", notchLR, "<dimspec type=\"cross\" anchor=\"rb\"/>", false, {}, {}},
+      {"a notch at the lower right: the first", notchLR, "<dimspec type=\"cross\"/>", true, {0, 0}, {4, 2}},
+      {"clockwise", clockwise, "<dimspec type=\"cross\"/>", false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SFrameDimSource source;
+    source.outline = Edges(c.outline);
+    SFrameSpecialLine line;
+    ASSERT_EQ(CrossDimLine(source, Node(c.spec), line), c.made);
+    if (!c.made) continue;
+    ASSERT_EQ(line.line.Count(), 2u);
+    EXPECT_DOUBLE_EQ(line.line.Points()[0].x, c.from.x);
+    EXPECT_DOUBLE_EQ(line.line.Points()[0].y, c.from.y);
+    EXPECT_DOUBLE_EQ(line.line.Points()[1].x, c.to.x);
+    EXPECT_DOUBLE_EQ(line.line.Points()[1].y, c.to.y);
+  }
+}
+
+// Two windows over one long sill, with "grouping" 1: one window line on the right
+// with the bottom plate's foot, the sill's top once, each header's underside; a
+// door in between gets a line of its own.
+TEST(ViewDims, OpeningHeightsGoToOneWindowLineEachPlateOnce) {
+  SFrameDimSource s;
+  s.planks = {Plate(0, 6, 0, "bottom_force"),  Plate(0, 6, 2.6, "top_force"), Plate(0.5, 2.5, 0.855, "vertical_y"),
+              Plate(0.5, 1.2, 2.1, "lintel"), Plate(1.8, 2.5, 2.1, "lintel"), Plate(3.9, 4.6, 2.1, "lintel")};
+  s.openings = {{API_Coord{0.6, 0.9}, API_Coord{1.1, 2.1}},
+                {API_Coord{1.9, 0.9}, API_Coord{2.4, 2.1}},
+                {API_Coord{4.0, 0.045}, API_Coord{4.5, 2.1}}};
+  s.openingKinds = {0, 0, 1};
+  const API_Box box{0, 0, 6.3, 2.645};
+  const std::vector<SFrameSpecialLine> lines = OpeningVertDimLines(
+      s, Node("<dimspec type=\"opening\" vertdim=\"1\" grouping=\"1\"><dimline_win margin=\"0.4\"/></dimspec>"), box);
+  ASSERT_EQ(lines.size(), 2u);
+  // The door's own line, 0.2 in from its left side.
+  EXPECT_DOUBLE_EQ(lines[0].line.Start().x, 4.2);
+  EXPECT_EQ(Positions(lines[0].line), (std::vector<double>{0, 2.1}));
+  // The window line right of the box.
+  EXPECT_DOUBLE_EQ(lines[1].line.Start().x, 6.7);
+  EXPECT_EQ(Positions(lines[1].line), (std::vector<double>{0, 0.9, 2.1}));
+  EXPECT_TRUE(lines[1].moveLine);
+  // Without grouping each window has its own line; the sill is measured by the first.
+  const std::vector<SFrameSpecialLine> own =
+      OpeningVertDimLines(s, Node("<dimspec type=\"opening\" vertdim=\"1\"/>"), box);
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_EQ(Positions(own[0].line), (std::vector<double>{0, 0.9, 2.1}));
+  EXPECT_EQ(Positions(own[1].line), (std::vector<double>{0, 2.1}));
+}
+
+}  // namespace
