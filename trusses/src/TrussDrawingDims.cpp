@@ -5,9 +5,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Drawings/DimElem.hpp"
+#include "GSRoot/Guid.hpp"
+#include "KlHost/AcadException.hpp"
 
 namespace {
 
@@ -227,5 +231,23 @@ API_Guid CreateTrussDimLine(const STrussDimLine& line, Int16 story, Int32 layer)
   for (const API_Coord& p : line.points)
     dim.AddPosition((p.x - line.start.x) * line.direction.x + (p.y - line.start.y) * line.direction.y);
   dim.PlaceLineAt(line.start);
-  return dim.CreateElem();
+  const API_Guid made = dim.CreateElem();
+  if (IsNullGuid(made)) return made;
+  // The dimension child makes its points; the line they lie on is set here: it runs
+  // through the start along the line's direction, however it is turned.
+  HostElementRecord placed{};
+  placed.header.guid = made;
+  placed.header.typeID = HostElemType::Dimension;
+  placed.dimension.refC = line.start;
+  placed.dimension.direction = line.direction;
+  placed.dimension.dirCode = std::fabs(line.direction.y) < kTrussDimSame   ? HostDimDir::Horizontal
+                             : std::fabs(line.direction.x) < kTrussDimSame ? HostDimDir::Vertical
+                                                                           : HostDimDir::Free;
+  HostElementMask mask{};
+  std::memset(&mask.dimension.refC, 0xFF, sizeof mask.dimension.refC);
+  std::memset(&mask.dimension.direction, 0xFF, sizeof mask.dimension.direction);
+  std::memset(&mask.dimension.dirCode, 0xFF, sizeof mask.dimension.dirCode);
+  if (const GSErrCode err = HostElementChange(&placed, &mask, nullptr, 0, true); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, made, "The truss drawing's dimension line cannot be placed");
+  return made;
 }
