@@ -531,6 +531,40 @@ TEST_F(TrussDrawing, RefusalsComeBeforeAnyChange) {
   EXPECT_TRUE(trusses.empty());
 }
 
+// A truss of a library part older than the flat copies cannot be drawn: #344, and
+// nothing is made or removed.
+TEST_F(TrussDrawing, AnOldTrussPartIsRefused) {
+  const API_Guid a = Truss(Kinds()[0], {0, 0}, "A");
+  CFrameTrussDrawing first;
+  ASSERT_EQ(Draw({a}, {50, 0}, first), NoError) << LogText();
+  // A truss placed with an older part: its parameters lack "projectionmode2D".
+  SpHost::Element old = Elem(a);
+  std::vector<SpHost::Param> kept;
+  for (const SpHost::Param& p : old.memo.params.Copy())
+    if (p.Name() != "projectionmode2D") kept.push_back(p);
+  old.memo.params = kept;
+  Host().MutableDb().Replace(old);
+  CFrameTrussDrawing job;
+  std::string why;
+  ASSERT_EQ(Run([&](const CFrameCmdContext& ctx) {
+              ASSERT_TRUE(job.Load(ctx, CFrameTrussesXml::Get(ctx.Services()), {a}, why));
+            }),
+            NoError);
+  std::string refused;
+  EXPECT_NE(Run([&](const CFrameCmdContext& ctx) {
+              try {
+                CreateTrussDrawing(ctx, job, {a}, {80, 0});
+              } catch (const kl::CAcadException& e) {
+                refused = e.what();
+                throw;
+              }
+            }),
+            NoError);
+  EXPECT_NE(refused.find("Operation is not supported with the old SparvikTruss-object"), std::string::npos) << refused;
+  EXPECT_TRUE(Alive(first.Groups().front().frame));
+  EXPECT_EQ(Count(HostElemType::Object, framePart), 1);
+}
+
 // Old drawings removed and new ones made in one command: a failure anywhere leaves the
 // old drawing and everything else as it was.
 TEST_F(TrussDrawing, TheDrawingCommandIsAllOrNothing) {
