@@ -11,6 +11,7 @@
 #include "Plank/Relations.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TrussFixture.hpp"
+#include "Trusses/LineTrusses.hpp"
 #include "Trusses/OutlineAnalysis.hpp"
 #include "Trusses/ShapeCompute.hpp"
 #include "Trusses/TrussCommands.hpp"
@@ -529,6 +530,46 @@ TEST_F(TrussDrawing, RefusalsComeBeforeAnyChange) {
             NoError);
   EXPECT_EQ(page.messages.back(), "Please select targets with ArchiCAD selection tool");
   EXPECT_TRUE(trusses.empty());
+}
+
+// Making a row anew: with update automation on its trusses' drawing goes with them;
+// with it off the drawing stays, its title marked as edited.
+TEST_F(TrussDrawing, ARowMadeAnewRemovesOrMarksItsDrawing) {
+  CFrameTrussShape shape = Gable();
+  shape.roofanglea = shape.roofangleb = 30;
+  shape.rafterthicky = 0.2;
+  for (const bool automation : {true, false}) {
+    SCOPED_TRACE(automation ? "automation on" : "automation off");
+    const API_Guid line = Line({0, automation ? 0.0 : 20.0}, 0, 1.2, 6, 2.4, 0.6);
+    std::vector<API_Guid> row;
+    ASSERT_EQ(Run([&](const CFrameCmdContext& ctx) {
+                HostElementRecord e{};
+                kl::GetElemByGuidX(0, line, e);
+                WriteTrussShapeX(shape, e);
+                UpdateLineTrusses(ctx, page, line);
+                CFramePlacementLine l;
+                l.Open(line);
+                l.LoadLists();
+                l.Params().Discard();
+                row = l.lists[kListTrusses];
+              }),
+              NoError)
+        << LogText();
+    ASSERT_FALSE(row.empty());
+    for (const API_Guid& t : row) SetId(t, automation ? "R1" : "R2");
+    CFrameTrussDrawing job;
+    ASSERT_EQ(Draw(row, {50, automation ? 0.0 : 20.0}, job), NoError) << LogText();
+    const CFrameTrussDrawing::SGroup drawn = job.Groups().front();
+    Settings().SetUpdateAutomationOff(!automation);
+    ASSERT_EQ(Run([&](const CFrameCmdContext& ctx) { UpdateLineTrusses(ctx, page, line); }), NoError) << LogText();
+    Settings().SetUpdateAutomationOff(false);
+    EXPECT_EQ(Alive(drawn.frame), !automation);
+    EXPECT_EQ(Alive(drawn.copy), !automation);
+    EXPECT_EQ(Alive(drawn.title), !automation);
+    if (!automation) {
+      EXPECT_EQ(Elem(drawn.title).memo.textContent, "EDITED, UPDATE\nTruss R2, 3 pcs");
+    }
+  }
 }
 
 // A truss of a library part older than the flat copies cannot be drawn: #344, and
