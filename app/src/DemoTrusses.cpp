@@ -2,8 +2,12 @@
 // placement line its edge, span, levels, spacing, truss type, the main fields of its
 // shape record "FTPL" and the sizes of its four lists ("FTR1"); per truss its ID,
 // position, rotation, level, thickness, outline ("iPolyOther"), supports and the line
-// its relation 1003 names. Every byte taken from a block is checked against the
-// block's length; a missing field reads as zero.
+// its relation 1003 names; per truss drawing (a print frame with a title, 3011) its
+// ID, the trusses it draws (those whose relation 1001 names it), the truss its flat
+// copy shows (4002), its dimension lines (3002) and its title. The flat copies of the
+// drawings ("projectionmode2D" 1) are no trusses of the model and are not listed as
+// such. Every byte taken from a block is checked against the block's length; a
+// missing field reads as zero.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +25,12 @@ using namespace saved;
 
 constexpr const char* kTrussPart = "{46A09C3B-7574-4983-A84A-4511C3E8E76F}";
 constexpr const char* kLinePart = "{09A820E1-05BE-4048-9A79-9FA8AD4B67CE}";
+constexpr const char* kFramePart = "{7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90}";
 constexpr Int32 kRelLine = 1003;
+constexpr Int32 kRelDrawing = 1001;
+constexpr Int32 kRelDrawnTruss = 4002;
+constexpr Int32 kRelDimLine = 3002;
+constexpr Int32 kRelTitle = 3011;
 constexpr const char* kTypes[] = {"none", "gable", "mono", "clerestory", "attic", "scissor"};
 constexpr const char* kModes[] = {"", "spread", "spread (not last)", "c/c"};
 
@@ -114,6 +123,46 @@ std::string TrussText(const SpHost::Model& db, const SpHost::Element& t) {
   return out.str();
 }
 
+// The title with its line breaks written as "\n".
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
+std::string DrawingText(const SpHost::Model& db, const SpHost::Element& frame) {
+  std::ostringstream out;
+  API_Guid drawn{}, title{};
+  int dims = 0;
+  for (const auto& [type, guid] : Relations(frame)) {
+    if (type == kRelDrawnTruss) drawn = guid;
+    if (type == kRelTitle) title = guid;
+    dims += type == kRelDimLine;
+  }
+  int count = 0;
+  for (const SpHost::Element& e : db.Elements()) {
+    if (!IsOf(db, e, kTrussPart)) continue;
+    for (const auto& [type, guid] : Relations(e)) count += type == kRelDrawing && guid == frame.rec.header.guid;
+  }
+  const SpHost::Element* drawnTruss = db.Find(drawn);
+  const SpHost::Element* text = db.Find(title);
+  out << "drawing \"" << Id(frame) << "\": frame " << Point(frame.rec.object.pos.x, frame.rec.object.pos.y) << " "
+      << Num(frame.rec.object.xRatio) << " x " << Num(frame.rec.object.yRatio) << ", trusses " << count << ", drawn "
+      << (drawnTruss != nullptr ? "\"" + Id(*drawnTruss) + "\" at " +
+                                      Point(drawnTruss->rec.object.pos.x, drawnTruss->rec.object.pos.y)
+                                : std::string("-"))
+      << ", dimension lines " << dims << "\n  title \""
+      << (text != nullptr && !text->deleted ? OneLine(text->memo.textContent) : std::string()) << "\"\n";
+  return out.str();
+}
+
+bool IsTitledFrame(const SpHost::Model& db, const SpHost::Element& e) {
+  if (!IsOf(db, e, kFramePart)) return false;
+  for (const auto& [type, guid] : Relations(e))
+    if (type == kRelTitle) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string DemoTrussesText(const SpHost::Model& db, int* trusses) {
@@ -122,15 +171,22 @@ std::string DemoTrussesText(const SpHost::Model& db, int* trusses) {
          "# left end of its first truss), span, levels (left / right), spacing, truss type,\n"
          "# the main fields of its shape (eaves, supports and roof angles left/right, height\n"
          "# H, H2, lower chord angles) and the sizes of its lists; per truss its ID, position,\n"
-         "# rotation, level, thickness, line, outline (x along the truss, y up) and supports.\n";
+         "# rotation, level, thickness, line, outline (x along the truss, y up) and supports;\n"
+         "# per truss drawing its ID, frame (lower left corner and size), the trusses it\n"
+         "# draws, the truss its flat copy shows, its dimension lines and its title.\n";
   for (const SpHost::Element& e : db.Elements())
     if (IsOf(db, e, kLinePart)) out << LineText(db, e);
   std::vector<std::pair<std::string, std::string>> rows;
   for (const SpHost::Element& e : db.Elements())
-    if (IsOf(db, e, kTrussPart)) rows.emplace_back(Id(e), TrussText(db, e));
+    if (IsOf(db, e, kTrussPart) && Number(e, "projectionmode2D") != 1) rows.emplace_back(Id(e), TrussText(db, e));
   // By ID, then in the model's order.
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& row : rows) out << row.second;
+  std::vector<std::pair<std::string, std::string>> drawings;
+  for (const SpHost::Element& e : db.Elements())
+    if (IsTitledFrame(db, e)) drawings.emplace_back(Id(e), DrawingText(db, e));
+  std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& row : drawings) out << row.second;
   if (trusses != nullptr) *trusses = int(rows.size());
   return out.str();
 }

@@ -7,6 +7,7 @@
 // as a file name, and no page of a run replaces another: a name a page of the run
 // already took, in any letter case, gets "-2", "-3" ... so the pages also stay apart
 // on file systems that ignore case.
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -41,14 +42,21 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// "drawings <story> [prefix=drawing-]".
+// "drawings <story> [prefix=drawing-] [name=<frame name>]": with a name, only the
+// frames whose "name" is that.
 void Drawings(ScenarioContext& ctx, const ScenarioLine& line) {
-  KnownOptions(line, {"prefix"});
+  KnownOptions(line, {"prefix", "name"});
   NeedArgs(line, 1);
   const Int16 story = StoryNumber(line.args[0]);
   if (ctx.host.Db().FindStory(story) == nullptr) throw ScenarioFault("no story " + line.args[0]);
   const std::string prefix = Option(line, "prefix", "drawing-");
-  const std::vector<SpHost::PrintFrame> frames = SpHost::TopLevelFrames(SpHost::PrintFramesOf(ctx.host.Db(), story));
+  std::vector<SpHost::PrintFrame> frames = SpHost::TopLevelFrames(SpHost::PrintFramesOf(ctx.host.Db(), story));
+  if (line.options.count("name") != 0) {
+    const std::string name = line.options.at("name");
+    frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                [&](const SpHost::PrintFrame& f) { return f.name != name; }),
+                 frames.end());
+  }
   if (frames.empty()) throw ScenarioFault("story " + line.args[0] + " has no print frames");
   const double scale = ctx.host.DrawingScale();
   std::set<std::string> taken;  // lower case

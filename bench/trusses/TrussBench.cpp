@@ -19,10 +19,20 @@
 // BM_ParseTrussLists/guids: a line's four element lists read from their stored form,
 // 1,000, 10,000 and 100,000 GUIDs. Printed: ns_per_guid and ratio_to_1000 (linear:
 // near 1).
+//
+// BM_CreateTrussDrawing/ids: the drawings of 10, 20 and 40 truss IDs (gable, mono,
+// clerestory, room-in-attic and notched trusses in turn, two trusses per ID) with the shipped
+// file's fifteen dimension entries: the job loaded and the drawings made in one
+// command, taken back after it; the stand-in host's time is taken out. Printed:
+// ms_per_drawing and ratio_to_10. Targets: under 5 ms per drawing; ratio_to_10 within
+// 1.3 at 20 and 40.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <cmath>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -41,6 +51,7 @@
 #include "Trusses/PlacementLine.hpp"
 #include "Trusses/ShapeCompute.hpp"
 #include "Trusses/Truss.hpp"
+#include "Trusses/TrussDrawing.hpp"
 #include "Trusses/TrussesXml.hpp"
 
 namespace {
@@ -337,6 +348,125 @@ void BM_ParseTrussLists(benchmark::State& state) {
   if (PerGuid().count(1000) != 0) state.counters["ratio_to_1000"] = perGuid / PerGuid()[1000];
 }
 BENCHMARK(BM_ParseTrussLists)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A gable with plumb eave cuts, a mono, a clerestory, a room in the attic and a gable
+// notched over its bearing beams, each with its span.
+std::vector<std::pair<CFrameTrussShape, double>> DrawnShapes() {
+  const double pi = 3.14159265358979323846;
+  CFrameTrussShape gable;
+  gable.type = kTrussGable;
+  gable.supportleft = gable.supportright = 0.3;
+  gable.roofanglea = gable.roofangleb = 30;
+  gable.eaver1 = gable.eaver2 = gable.rafterthicky = 0.2;
+  gable.eaveleft = gable.eaveright = 0.4;
+  gable.hasrafterendingleft = gable.hasrafterendingright = 1;
+  gable.left.type = gable.right.type = kEndingPlumb;
+  CFrameTrussShape mono;
+  mono.type = kTrussMono;
+  mono.roofanglea = 14;
+  mono.supportleft = 0.3;
+  mono.supportright = 0.3 + 4 * std::tan(14 * pi / 180);
+  mono.eaver1 = mono.eaver2 = 0.2;
+  mono.eaveleft = mono.eaveright = 0.3;
+  CFrameTrussShape clerestory = gable;
+  clerestory.type = kTrussClerestory;
+  clerestory.roofangleb = 22;
+  clerestory.widthx1 = 5;
+  CFrameTrussShape attic = gable;
+  attic.type = kTrussRoomInAttic;
+  attic.roofanglea = attic.roofangleb = 45;
+  attic.sidepostleft = attic.sidepostright = 2;
+  attic.lowerchordthick = 0.2;
+  CFrameTrussShape notched = gable;
+  notched.supportleft = notched.supportright = 0.5;
+  notched.hasbeamcuts = 1;
+  notched.beamcutleftheight = notched.beamcutrightheight = 0.1;
+  notched.beamcutleftwidth = notched.beamcutrightwidth = 0.2;
+  return {{gable, 8}, {mono, 4}, {clerestory, 8}, {attic, 8}, {notched, 8}};
+}
+
+// Trusses of the five kinds in turn, two per ID, and the shipped drawing settings.
+struct DrawingScene {
+  SpTest::TestHost test;
+  std::vector<API_Guid> trusses;
+
+  explicit DrawingScene(int ids) {
+    benchhost::StartWithTimberPart(test, 0.145, "<sparvik/>");
+    test.LoadLibrary(std::string(SPARVIK_SOURCE_DIR) + "/data/library/Truss.xml");
+    test.LoadLibrary(std::string(SPARVIK_SOURCE_DIR) + "/data/library/views/PrintFrame.xml");
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    std::ifstream shipped(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikTrusses.xml", std::ios::binary);
+    std::stringstream text;
+    text << shipped.rdbuf();
+    std::ofstream(GetUserSettingsPath(Settings().Block(), kTrussesFileName), std::ios::binary) << text.str();
+    CFrameTrussesXml::ResetForTest();
+    InstallTrusses(Settings().Services());
+    const Int32 part = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kTrussPartGuid));
+    std::vector<std::vector<double>> outlines;
+    for (const auto& [shape, span] : DrawnShapes()) {
+      CklgeoPoly poly;
+      ComputeTrussShape(shape, 0, 0, span, &poly, nullptr);
+      if (!poly.Finish()) throw std::runtime_error("an outline cannot be finished");
+      CFrameTrussOutline check;
+      AnalyseTrussOutline(poly, check);
+      outlines.push_back(PolygonToValues(poly));
+    }
+    for (int i = 0; i < 2 * ids; ++i)
+      trusses.push_back(test.Create(SpHost::MakeObject(part, {0, double(i)}, 0, 1.0, 0.045)));
+    RunCommand([&](CFrameCmdContext&) {
+      for (std::size_t i = 0; i < trusses.size(); ++i) {
+        kl::CParamHandler params;
+        if (!params.OpenElem(HostElemType::Object, trusses[i], true, false))
+          throw std::runtime_error("a truss's parameters");
+        params.SetGrowArrays(true);
+        CklgeoPoly poly;
+        PolygonFromValues(outlines[(i / 2) % outlines.size()], poly);
+        WritePolygonParam(params, "iPolyOther", poly);
+        params.SetIdText(("T" + std::to_string(i / 2 + 1)).c_str());
+        if (!params.Close()) throw std::runtime_error("a truss's parameters");
+      }
+    });
+  }
+  ~DrawingScene() { ResetBlocksForTest(); }
+};
+
+std::map<int, double>& PerDrawing() {
+  static std::map<int, double> figures;
+  return figures;
+}
+
+void BM_CreateTrussDrawing(benchmark::State& state) {
+  StayOnThisProcessor();
+  const int ids = int(state.range(0));
+  DrawingScene scene(ids);
+  double seconds = 0, drawings = 0;
+  for (auto _ : state) {
+    std::size_t made = 0;
+    RunCommand([&](CFrameCmdContext& ctx) {
+      scene.test.Host().ResetHostTime();
+      const double start = CpuSeconds();
+      CFrameTrussDrawing job;
+      std::string why;
+      if (!job.Load(ctx, CFrameTrussesXml::Get(ctx.Services()), scene.trusses, why)) throw std::runtime_error(why);
+      job.Create(ctx, {100, 0});
+      const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+      state.SetIterationTime(round);
+      seconds += round;
+      made = job.Groups().size();
+    });
+    drawings += double(made);
+    state.PauseTiming();
+    scene.test.Host().Undo();
+    state.ResumeTiming();
+  }
+  const double perDrawing = 1e3 * seconds / drawings;
+  PerDrawing()[ids] = perDrawing;
+  state.counters["drawings"] = drawings / double(state.iterations());
+  state.counters["ms_per_drawing"] = perDrawing;
+  state.counters["target_ms"] = 5;
+  if (PerDrawing().count(10) != 0) state.counters["ratio_to_10"] = perDrawing / PerDrawing()[10];
+}
+BENCHMARK(BM_CreateTrussDrawing)->Arg(10)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/SettingsBlock.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "GSRoot/UniString.hpp"
@@ -26,6 +28,7 @@
 #include "Trusses/PageContext.hpp"
 #include "Trusses/ShapeCompute.hpp"
 #include "Trusses/Truss.hpp"
+#include "Trusses/TrussDrawing.hpp"
 #include "Trusses/TrussesXml.hpp"
 
 namespace {
@@ -174,6 +177,14 @@ void UpdateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, con
   line.Open(lineGuid);
   line.LoadLists();
   if (!CheckLineCanMakeTrusses(ctx, page, line)) return;
+  // The old row's drawings: removed (automation on), else marked as edited below.
+  if (UpdateAutomationOn(ctx)) {
+    try {
+      DeleteTrussDrawings(line.lists[kListTrusses]);
+    } catch (const kl::CAcadException& e) {
+      page.SetMessage(e.what(), false);
+    }
+  }
   // The old row: only trusses this line made (their relation 1003 names it).
   for (const API_Guid& guid : line.lists[kListTrusses]) {
     // A truss deleted by hand is skipped; any other failed read fails the command, so
@@ -188,6 +199,7 @@ void UpdateLineTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, con
     if (relations.error != NoError) kl::ThrowAcadExceptionGuid(relations.error, guid);
     const CFrameRelation* owner = relations.relations.FirstOfType(kRelMemberOf);
     if (owner == nullptr || owner->guid != lineGuid) continue;
+    MarkTrussDrawingEdited(ctx, e, true);
     if (const GSErrCode err = kl::DeleteElemShowLayer(e.header); err != NoError) kl::ThrowAcadExceptionGuid(err, guid);
   }
   CreateLineTrusses(ctx, page, line);
@@ -354,7 +366,7 @@ int ApplyTrussSettings(const CFrameCmdContext& ctx, int kind, const std::vector<
   return changed;
 }
 
-void ApplyShapeToTrusses(const CFrameCmdContext&, ITrussPageContext& page, const std::vector<API_Guid>& trusses) {
+void ApplyShapeToTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, const std::vector<API_Guid>& trusses) {
   for (const API_Guid& guid : trusses) {
     CFrameTruss truss;
     truss.Open(guid);
@@ -372,6 +384,7 @@ void ApplyShapeToTrusses(const CFrameCmdContext&, ITrussPageContext& page, const
     }
     truss.SetPolygons(page.ShapePolygon(), nullptr, true, a, 0);
     truss.Save();
+    MarkTrussDrawingEdited(ctx, truss.Elem(), false);
   }
 }
 
@@ -449,4 +462,44 @@ API_Guid TrussPolygonToFill(const CFrameCmdContext&, const API_Guid& guid, API_C
   kl::DisposeElemMemo(memo);
   if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "The truss's fill cannot be made");
   return fill.header.guid;
+}
+
+// --- drawings ------------------------------------------------------------------------------
+
+bool UpdateAutomationOn(const CFrameCmdContext& ctx) { return ctx.Config().Record().Byte(Frs1::kUpdateOff) == 0; }
+
+bool CollectDrawingTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, const std::vector<API_Guid>& selection,
+                           std::vector<API_Guid>& trusses) {
+  trusses.clear();
+  for (const API_Guid& guid : selection) {
+    HostElementRecord e{};
+    if (const GSErrCode err = kl::GetElemByGuid(0, guid, e); err != NoError) kl::ThrowAcadExceptionGuid(err, guid);
+    if (CFramePlacementLine::IsPlacementLine(e)) {
+      CFramePlacementLine line;
+      line.Open(guid);
+      line.LoadLists();
+      line.Params().Discard();
+      // Trusses deleted by hand are no longer the line's.
+      for (const API_Guid& t : line.lists[kListTrusses])
+        if (Exists(t)) trusses.push_back(t);
+    } else if (CFrameTruss::IsTruss(e)) {
+      trusses.push_back(guid);
+    } else {
+      trusses.clear();
+      page.SetMessage(ctx.Str(kStrTrussSelectTargets), false);
+      return false;
+    }
+  }
+  if (trusses.empty()) {
+    page.SetMessage(ctx.Str(kStrTrussSelectTargets), false);
+    return false;
+  }
+  return true;
+}
+
+void CreateTrussDrawing(const CFrameCmdContext& ctx, CFrameTrussDrawing& job, const std::vector<API_Guid>& trusses,
+                        API_Coord at) {
+  job.CheckParts(ctx);
+  if (UpdateAutomationOn(ctx)) DeleteTrussDrawings(trusses);
+  job.Create(ctx, at);
 }

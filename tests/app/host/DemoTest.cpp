@@ -255,6 +255,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     std::string named = path;
     if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
     else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
+    else if (file.rfind("truss-", 0) == 0) named = "truss-<ID>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
@@ -464,11 +465,26 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
-                std::size_t(trims) + 2u + 10u)
+                std::size_t(trims) + 2u + 10u + 2u + 2u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
-         "their boards and insulation, W1's weight marker, the weatherboards' trims and the garage's two "
-         "placement lines and ten trusses";
+         "their boards and insulation, W1's weight marker, the weatherboards' trims, the garage's two "
+         "placement lines and ten trusses, and the two truss drawings' frames and flat copies";
+  // "Create truss drawing" with both lines selected: a drawing per truss ID, T1 of the
+  // row's nine trusses, T2 of the scissor truss, each drawn from its first truss, with
+  // its dimension lines and its title; each printed as a page of its own.
+  const std::string trussesText = apptest::ReadFile(options.outDir + "/trusses.txt");
+  for (const char* drawing : {"drawing \"T1\": frame (29.400, -0.200) 9.200 x 3.589, trusses 9, drawn \"T1\" at "
+                              "(21.000, 0.021), dimension lines 11\n  title \"Truss T1, 9 pcs\"\n",
+                              "drawing \"T2\": frame (39.100, -0.212) 9.200 x 3.474, trusses 1, drawn \"T2\" at "
+                              "(21.000, 7.581), dimension lines 11\n  title \"Truss T2, 1 pcs\"\n"})
+    EXPECT_NE(trussesText.find(drawing), std::string::npos) << drawing << "\n" << trussesText;
+  const std::string t1 = apptest::ReadFile(options.outDir + "/truss-T1.svg");
+  for (const char* text : {">Truss T1, 9 pcs</text>", ">6.000</text>", ">3.667</text>", ">3.400</text>",
+                           ">1.589</text>", ">0.200</text>"})
+    EXPECT_NE(t1.find(text), std::string::npos) << text << ": the gable's title, span, rafter, ridge, height "
+                                                    "and rafter height at the eave";
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/truss-T2.svg").find(">Truss T2, 1 pcs</text>"), std::string::npos);
   // The framing step's element drawings on the drawing floor, a page per print
   // frame: the front wall's page holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing,

@@ -1,7 +1,8 @@
 // The truss palette "Frame trusses" and its page, driven as the user drives them: the
 // captions and items after each kind of selection, the message line, the step button's
 // three steps (a line from three clicks, its trusses made and updated), the inputs'
-// cancels and rubber lines, and the listener of copied lines.
+// cancels and rubber lines, the drawings of the selected lines' trusses, and the
+// listener of copied lines and changed trusses.
 #include <gtest/gtest.h>
 
 #include "Core/Lifecycle.hpp"
@@ -18,7 +19,9 @@
 #include "TrussPages/TrussAddEditTool.hpp"
 #include "TrussPages/TrussInputs.hpp"
 #include "TrussPages/TrussPalette.hpp"
+#include "Plank/Relations.hpp"
 #include "Trusses/LineTrusses.hpp"
+#include "Trusses/TrussDrawing.hpp"
 
 namespace {
 
@@ -256,6 +259,95 @@ TEST_F(TrussPage, TheRubberLines) {
   ASSERT_EQ(truss.size(), 8u) << "the footprint's four sides and the polygon's four edges";
   EXPECT_NEAR(truss[0].a.x, 1 - 0.025, 1e-12);
   EXPECT_NEAR(truss[0].b.y, 7, 1e-12);
+}
+
+TEST_F(TrussPage, TheDrawingsRubberLines) {
+  const std::vector<STrussFrameRect> rects = {{-1, -0.5, 5, 2}, {-2, -1, 3, 1}};
+  const auto lines = TrussDrawingRubberLines(rects, {10, 20});
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_NEAR(lines[0].a.x, 9, 1e-12);
+  EXPECT_NEAR(lines[0].a.y, 19.5, 1e-12);
+  EXPECT_NEAR(lines[1].b.x, 15, 1e-12);
+  // The next frame stands right of the first by its width (6) and the gap.
+  EXPECT_NEAR(lines[4].a.x, 10 + 6 + kTrussDrawingGap - 2, 1e-12);
+  EXPECT_NEAR(lines[6].a.y, 21, 1e-12);
+  EXPECT_TRUE(TrussDrawingRubberLines({}, {0, 0}).empty());
+}
+
+// "Create truss drawing" on the selected line: not offered without a selection,
+// nothing with another element among it, nothing on a cancel at the click, else the drawing of its
+// trusses' ID where the user clicks, the line still selected. A truss the user then
+// changes gets its drawing's title marked by the listener.
+TEST_F(TrussPage, TheDrawingOfTheSelectedLinesTrusses) {
+  Test().LoadLibrary(std::string(SPARVIK_SOURCE_DIR) + "/data/library/views/PrintFrame.xml");
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const Int32 framePart = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kTrussPrintFramePart));
+  WriteSettingsFile(R"(<sparvik><truss><dimdrawing><printframe marginleft="0.3" marginright="0.3"/>
+<text content="Truss #id#, #count# pcs" anchorframe="1"/><createdims><dimbottom/></createdims></dimdrawing></truss></sparvik>)");
+  CFrameTrussesXml::ResetForTest();
+  // A row of gables with eaves.
+  const API_Guid line = Line({0, 0}, 0, 1.2, 6, 2.4, 0.6);
+  CFrameTrussShape shape = Gable();
+  shape.eaveleft = shape.eaveright = 0.4;
+  shape.hasrafterendingleft = shape.hasrafterendingright = 1;
+  shape.left.type = shape.right.type = kEndingPlumb;
+  RecordingPage recording;
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+              HostElementRecord e{};
+              kl::GetElemByGuidX(0, line, e);
+              WriteTrussShapeX(shape, e);
+              UpdateLineTrusses(ctx, recording, line);
+            }),
+            NoError)
+      << LogText();
+  const std::vector<API_Guid> row = Lists(line)[kListTrusses];
+  ASSERT_EQ(row.size(), 3u);
+  for (const API_Guid& t : row)
+    ASSERT_EQ(InCommand([&](CFrameCmdContext&) {
+                kl::CParamHandler params;
+                ASSERT_TRUE(params.OpenElem(HostElemType::Object, t, true, false));
+                params.SetIdText("T1");
+                ASSERT_TRUE(params.Close());
+              }),
+              NoError);
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, -3}, {6, -3}, 0.2, 2.8));
+  Open();
+  const std::string targets = "Please select targets with ArchiCAD selection tool";
+  Select({});
+  EXPECT_FALSE(Enabled(I::kDrawing));
+  Select({line, wall});
+  DG::User::Click(*palette, At(I::kDrawing));
+  EXPECT_EQ(page->Message(), targets);
+  Select({line});
+  SpSystem::QueueInputCancel();
+  DG::User::Click(*palette, At(I::kDrawing));
+  EXPECT_EQ(Objects(framePart), 0u);
+  EXPECT_EQ(page->Message(), "");
+
+  SpSystem::QueueClick(20, 0);
+  DG::User::Click(*palette, At(I::kDrawing));
+  EXPECT_EQ(SpSystem::PendingClicks(), 0u);
+  ASSERT_EQ(Objects(framePart), 1u) << LogText();
+  EXPECT_EQ(Host().Db().selection, std::vector<API_Guid>{line});
+  CFrameElemRelations truss;
+  truss.OpenGuid(row[1], false);
+  const CFrameRelation* drawing = truss.relations.FirstOfType(kRelProjLink);
+  ASSERT_NE(drawing, nullptr);
+  CFrameElemRelations frame;
+  frame.OpenGuid(drawing->guid, false);
+  const CFrameRelation* title = frame.relations.FirstOfType(kRelFrameTrussTitle);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(Host().Db().Find(title->guid)->memo.textContent, "Truss T1, 3 pcs");
+
+  // The user gives the second truss another outline: its drawing is marked.
+  SetParams(row[1], {}, {{"iPolyOther", {0, 0, 0, 6, 0, 0, 3, 1, 0}}});
+  HostElementRecord changed{};
+  kl::GetElemByGuidX(0, row[1], changed);
+  CFrameTrussEventListener& listener = *CFrameToolPaletteTruss::Listener();
+  listener.OnElemNotifyBegin({});
+  listener.OnElemChanged(changed, {});
+  listener.OnElemNotifyEnd({});
+  EXPECT_EQ(Host().Db().Find(title->guid)->memo.textContent, "EDITED, UPDATE\nTruss T1, 3 pcs") << LogText();
 }
 
 // A copied line starts with empty lists; a line an undo brings back keeps its own.

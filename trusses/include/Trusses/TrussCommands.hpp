@@ -20,6 +20,7 @@
 #include "Trusses/TrussSettings.hpp"
 
 class CFrameCmdContext;
+class CFrameTrussDrawing;
 class ITrussPageContext;
 
 // Main list texts of the commands.
@@ -115,3 +116,16 @@ bool PickTrussShapePolygon(const CFrameCmdContext& ctx, ITrussPageContext& page,
 // text the truss's; on the default layer unless that one is hidden or locked, then on
 // layer 1. Null GUID (nothing made) for a truss without a polygon.
 API_Guid TrussPolygonToFill(const CFrameCmdContext& ctx, const API_Guid& truss, API_Coord at);
+
+// The trusses of the selected elements, in selection order: a placement line gives the
+// trusses of its list that still exist, a truss itself. False, with #3 on the message
+// line, when another element is among them or no truss is found.
+bool CollectDrawingTrusses(const CFrameCmdContext& ctx, ITrussPageContext& page, const std::vector<API_Guid>& selection,
+                           std::vector<API_Guid>& trusses);
+// The drawings of the loaded job at the point: with update automation on, the old
+// drawings of its trusses go first, in the same command, so that a failure leaves
+// them as they were.
+void CreateTrussDrawing(const CFrameCmdContext& ctx, CFrameTrussDrawing& job, const std::vector<API_Guid>& trusses,
+                        API_Coord at);
+// Whether the user's update automation is on.
+bool UpdateAutomationOn(const CFrameCmdContext& ctx);

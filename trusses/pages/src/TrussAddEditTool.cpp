@@ -587,6 +587,7 @@ void CFrameTrussAddEditTool::DoCommand(Int32 itemId) {
       }
       case kEditShape: EditTrussShape(); return;
       case kToFill: PolygonsToFills(); return;
+      case kDrawing: CreateDrawing(); return;
       case kPickPolygon: {
         const std::vector<API_Guid> selection = Selected(0);
         CFrameOpEnv env(services_, true);

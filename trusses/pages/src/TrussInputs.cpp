@@ -11,6 +11,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/Messages.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
@@ -24,6 +25,8 @@ namespace {
 
 // A truss input whose line is shorter than this draws nothing.
 constexpr double kMinTrussLine = 0.001;
+// The selection collector of a drawing's selected elements: hidden layers shown.
+constexpr Int32 kSelectDrawnElems = 141;
 
 void Draw(const std::vector<SRubberSegment>& lines) {
   for (const SRubberSegment& s : lines) {
@@ -134,6 +137,26 @@ std::vector<SRubberSegment> TrussFillRubberLines(const CklgeoPoly& polygon, API_
 void TrussFillRubberBand(const API_Coord3D* cursor, void* data) {
   if (cursor == nullptr || data == nullptr) return;
   Draw(TrussFillRubberLines(*static_cast<const CklgeoPoly*>(data), {cursor->x, cursor->y}));
+}
+
+std::vector<SRubberSegment> TrussDrawingRubberLines(const std::vector<STrussFrameRect>& rects, API_Coord c) {
+  std::vector<SRubberSegment> out;
+  double x0 = c.x;
+  for (const STrussFrameRect& r : rects) {
+    const API_Coord a{x0 + r.xMin, c.y + r.yMin}, b{x0 + r.xMax, c.y + r.yMin}, d{x0 + r.xMax, c.y + r.yMax},
+        e{x0 + r.xMin, c.y + r.yMax};
+    out.push_back({a, b});
+    out.push_back({b, d});
+    out.push_back({d, e});
+    out.push_back({e, a});
+    x0 += r.Width() + kTrussDrawingGap;
+  }
+  return out;
+}
+
+void TrussDrawingRubberBand(const API_Coord3D* cursor, void* data) {
+  if (cursor == nullptr || data == nullptr) return;
+  Draw(TrussDrawingRubberLines(*static_cast<const std::vector<STrussFrameRect>*>(data), {cursor->x, cursor->y}));
 }
 
 // --- the page's inputs ----------------------------------------------------------------------
@@ -247,4 +270,63 @@ void CFrameTrussAddEditTool::PolygonsToFills() {
   }
   const API_Guid source = trusses.front();
   Run([&](const CFrameCmdContext& ctx) { TrussPolygonToFill(ctx, source, {at.x, at.y}); });
+}
+
+void CFrameTrussAddEditTool::CreateDrawing() {
+  const std::vector<API_Guid> selection = Selected(0);
+  if (selection.empty()) {
+    message_.SetText(services_.Str(kStrTrussSelectTargets));
+    return;
+  }
+  // Everything that can refuse the drawings is asked before the click and before
+  // anything changes: the trusses, their IDs, the settings and the parts.
+  CFrameTrussDrawing job;
+  std::vector<API_Guid> trusses;
+  {
+    CFrameOpEnv env(services_, true);
+    try {
+      if (!CollectDrawingTrusses(env.Context(), *this, selection, trusses)) return;
+      std::string why;
+      if (!job.Load(env.Context(), CFrameTrussesXml::Get(services_), trusses, why)) {
+        Alert(why);
+        return;
+      }
+      job.CheckParts(env.Context());
+    } catch (const kl::CAcadException& e) {
+      message_.SetText(e.what());
+      keepMessage_ = true;
+      return;
+    }
+  }
+  const std::vector<STrussFrameRect> rects = job.GetFrameRects();
+  API_Coord3D at{};
+  {
+    CFramePaletteInputScope inactive(*GetToolPalette());
+    CFeedbackScope feedback(&TrussDrawingRubberBand, const_cast<std::vector<STrussFrameRect>*>(&rects));
+    const GSErrCode err = AskPoint(services_.Str(kStrEnterLine), at);
+    if (Cancelled(err)) {
+      message_.SetText("");
+      return;
+    }
+    if (err != NoError) kl::ThrowAcadException(err);
+  }
+  std::string failure;
+  const bool made = Run([&](const CFrameCmdContext& ctx) {
+    try {
+      CreateTrussDrawing(ctx, job, trusses, {at.x, at.y});
+    } catch (const kl::CAcadException& e) {
+      failure = e.what();
+      throw;
+    }
+  });
+  if (!made) {
+    if (!failure.empty()) {
+      message_.SetText(failure);
+      keepMessage_ = true;
+    }
+    return;
+  }
+  kl::CAcadElemSelect again(0, kSelectDrawnElems);
+  for (const API_Guid& g : selection) again.AddElemByGuid(g);
+  again.Select();
 }

@@ -12,6 +12,8 @@
 #include "Plank/OpEnv.hpp"
 #include "TrussPages/TrussAddEditTool.hpp"
 #include "Trusses/PlacementLine.hpp"
+#include "Trusses/Truss.hpp"
+#include "Trusses/TrussDrawing.hpp"
 #include "Trusses/TrussesXml.hpp"
 
 namespace {
@@ -27,7 +29,10 @@ constexpr Int32 kFloorPlanOnly = 1;
 
 // --- the listener -------------------------------------------------------------------------
 
-void CFrameTrussEventListener::OnElemNotifyBegin(const kl::ElemEventContext&) { newLines_.clear(); }
+void CFrameTrussEventListener::OnElemNotifyBegin(const kl::ElemEventContext&) {
+  newLines_.clear();
+  changedTrusses_.clear();
+}
 
 void CFrameTrussEventListener::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
@@ -44,11 +49,27 @@ void CFrameTrussEventListener::OnElemNew(const HostElementRecord& element, const
   }
 }
 
+void CFrameTrussEventListener::OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext&) {
+  try {
+    // The add-on's own commands mark the drawings they change themselves.
+    if (services_.Notifications().Changes().IsSuspended()) return;
+    if (element.header.typeID != HostElemType::Object || !CFrameTruss::IsTruss(element)) return;
+    if (std::find(changedTrusses_.begin(), changedTrusses_.end(), element.header.guid) == changedTrusses_.end())
+      changedTrusses_.push_back(element.header.guid);
+  } catch (const std::exception& e) {
+    services_.LogException(e, "CFrameTrussEventListener::OnElemChanged");
+  } catch (...) {
+    services_.Log(nullptr, "CFrameTrussEventListener::OnElemChanged: unknown exception\n");
+  }
+}
+
 void CFrameTrussEventListener::OnElemNotifyEnd(const kl::ElemEventContext&) {
   try {
-    if (newLines_.empty()) return;
+    if (newLines_.empty() && changedTrusses_.empty()) return;
     const std::vector<API_Guid> lines = std::move(newLines_);
+    const std::vector<API_Guid> trusses = std::move(changedTrusses_);
     newLines_.clear();
+    changedTrusses_.clear();
     CFrameOpEnv env(services_, true);
     RunEnvCommand(
         env, true,
@@ -60,6 +81,11 @@ void CFrameTrussEventListener::OnElemNotifyEnd(const kl::ElemEventContext&) {
             line.Open(guid);
             line.SaveLists(CFrameTrussLists{});
             line.Params().Discard();
+          }
+          for (const API_Guid& guid : trusses) {
+            HostElementRecord e{};
+            if (kl::GetElemByGuid(0, guid, e) != NoError) continue;
+            MarkTrussDrawingEdited(env.Context(), e, false);
           }
         },
         true);

@@ -120,6 +120,9 @@ class CFrameTrussAddEditTool : public CFrameListeningPage, public ITrussPageCont
   void AddTrussOrSetShape();
   // "To fill": the first selected truss's polygon as a fill where the user clicks.
   void PolygonsToFills();
+  // "Create truss drawing": the drawings of the selected lines' and trusses' IDs in a
+  // row from where the user clicks; the selection stays.
+  void CreateDrawing();
   // The settings of the items, stored as "FTAE".
   CFrameTrussSettings GetTrussSettings();
   void UpdateItemStates(bool anything, bool lines, bool trusses, bool shape, bool support, bool avoid);

@@ -8,6 +8,7 @@
 #include "HostAPI/Records.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Trusses/TrussCommands.hpp"
+#include "Trusses/TrussDrawing.hpp"
 #include "Trusses/TrussShape.hpp"
 
 class CFrameServices;
@@ -35,3 +36,8 @@ std::vector<SRubberSegment> AddTrussRubberLines(const STrussRubberBand& state, A
 // The truss's polygon following the cursor (its edges moved by it), for placing its fill.
 void TrussFillRubberBand(const API_Coord3D* cursor, void* polygon /* const CklgeoPoly */);
 std::vector<SRubberSegment> TrussFillRubberLines(const CklgeoPoly& polygon, API_Coord cursor);
+
+// The drawings' frames in a row from the cursor: each rectangle's four sides, the next
+// one right of it by its width plus kTrussDrawingGap, where the drawings will stand.
+void TrussDrawingRubberBand(const API_Coord3D* cursor, void* rects /* const std::vector<STrussFrameRect> */);
+std::vector<SRubberSegment> TrussDrawingRubberLines(const std::vector<STrussFrameRect>& rects, API_Coord cursor);

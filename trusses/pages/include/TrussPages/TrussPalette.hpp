@@ -15,20 +15,24 @@ class CFrameServices;
 // The palette's dialog resource, after the language base.
 constexpr Int32 kTrussPaletteRes = 50;
 
-// Follows new elements: a placement line made anew by the user (copied, pasted, not an
-// undo bringing one back) starts with empty lists, so that it never names its source's
-// trusses or picked elements. The lines of a batch are emptied at the batch's end in one
-// command of their own; a refused write is logged, nothing leaves a notification.
+// Follows new and changed elements: a placement line made anew by the user (copied,
+// pasted, not an undo bringing one back) starts with empty lists, so that it never
+// names its source's trusses or picked elements; a truss the user changed whose outline
+// no longer matches its drawing's gets the drawing's title marked as edited. The work
+// of a batch is done at the batch's end in one command of its own; a refused write is
+// logged, nothing leaves a notification.
 class CFrameTrussEventListener final : public kl::IAcadElemNotifyEvents {
  public:
   explicit CFrameTrussEventListener(const CFrameServices& services) : services_(services) {}
   void OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) override;
+  void OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) override;
   void OnElemNotifyBegin(const kl::ElemEventContext& context) override;
   void OnElemNotifyEnd(const kl::ElemEventContext& context) override;
 
  private:
   const CFrameServices& services_;
-  std::vector<API_Guid> newLines_;  // of the batch, in the order reported
+  std::vector<API_Guid> newLines_;         // of the batch, in the order reported
+  std::vector<API_Guid> changedTrusses_;  // of the batch, in the order reported
 };
 
 class CFrameToolPaletteTruss : public CFrameToolPaletteBase {
