@@ -52,7 +52,6 @@ constexpr double kLineMoveTolerance = 0.0001;
 // Openings that touch or overlap by more than this make one opening polygon; the
 // same tolerance tells an opening inside the layer's outline.
 constexpr double kOpeningTouch = 1e-4;
-constexpr double kDefaultLetter = 0.1;
 constexpr Int32 kManualTextFields = 64;
 // A plank whose "iFlags" has this bit stays out of the element markers' box.
 constexpr long kPlankFlagNotMeasured = 2;
@@ -461,8 +460,13 @@ void CFrameViewMarkings::OpeningTexts(const XMLItem& node) {
     text->env = run_.env;
     text->content =
         OpeningText(textAttr, FormatLengthText(width), FormatLengthText(height), OpeningIdText(std::move(ids)));
-    // The index is given when the view's texts are counted (CreateElems).
-    text->Init(kRelFrameText, 0, run_.settings->story, run_.settings->layer, 4, NumAttr(node, "size", kDefaultLetter));
+    // The index is given when the view's texts are counted (CreateElems); the letters
+    // are the drawing's text defaults, the box as large as the content.
+    const std::string content = text->content;
+    text->Init(kRelFrameText, 0, run_.settings->layer > 0 ? run_.settings->layer : 1, run_.settings->story, XMLItem{},
+               0, 0, 0, 0, 4, true, true);
+    text->content = content;
+    text->FitBoxToContent();
     const API_Coord centre = ToPlan((opening.box.xMin + opening.box.xMax) / 2, (opening.box.yMin + opening.box.yMax) / 2);
     text->posX = centre.x - text->width / 2;
     text->posY = centre.y - text->height / 2;
@@ -631,8 +635,9 @@ bool CFrameViewMarkings::CreateElems(const CFrameProjSettings& settings) {
   for (std::size_t m = 0; m < texts.size(); ++m) {
     CFrameTextElem& text = *texts[m];
     const int index = ViewTextIndex(view_.number, int(m), texts.size());
+    text.relationIndex = index;
     text.relFlag1 = UInt8(index & 0xFF);
-    text.relFlag3 = UInt8((index >> 8) & 0xFF);
+    text.relFlag2 = UInt8((index >> 8) & 0xFF);
     API_Guid made{};
     changed = text.CreateElem(settings, made) || changed;
     keep(text, made);
