@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,32 @@ TEST_F(ElemRenum, OneModelGetsTheSameIdsWhateverTheOrderItsPlanksAreMadeIn) {
       EXPECT_EQ(ids, first) << "round " << round;
   }
   ASSERT_FALSE(first.empty());
+}
+
+// The order compares keys on the tolerance's grid: lowest y values 0.6e-5 apart in a
+// chain (each within 1e-5 of the next, the ends not) would order differently with a
+// tolerance comparison as the planks come; on the grid every shuffle of the same
+// planks gives the same IDs.
+TEST_F(ElemRenum, AShuffledLayerIsNumberedAlikeOnTheGridOfTheTolerance) {
+  WriteCatalogue(Catalogue(R"(sort="yx")"));
+  std::vector<Piece> base;
+  const char* groups[] = {"a", "b", "c", "d", "e", "f"};
+  for (int i = 0; i < 6; ++i)
+    base.push_back({3.0 - 0.5 * i, 0.1 + 0.6e-5 * i, 3.0 - 0.5 * i, 1.0 + 0.1 * i, groups[i]});
+  std::vector<std::string> first;
+  std::mt19937 shuffle(42);
+  for (int round = 0; round < 4; ++round) {
+    pieces = base;
+    if (round > 0) std::shuffle(pieces.begin(), pieces.end(), shuffle);
+    const API_Guid layer = MakeWithId("RN", "W5", {0, 10.0 * round, 0});
+    ASSERT_EQ(Generate(layer), NoError);
+    const std::vector<std::string> ids = Ids(layer);
+    if (round == 0)
+      first = ids;
+    else
+      EXPECT_EQ(ids, first) << "round " << round;
+  }
+  ASSERT_EQ(first.size(), 6u);
 }
 
 TEST_F(ElemRenum, ManualAndEmptyOnlyLayersKeepTheIdsTheyHave) {

@@ -373,6 +373,8 @@ TEST_F(Lintels, ALintelMeetingTheTopPlateIsABalkTheCrippleEndsUnder) {
         return;
       }
       EXPECT_NEAR(piece.yMax, 2.655, 1e-6) << "meeting the top plate";
+      EXPECT_NEAR(piece.xMin, 1.0 - 0.045, 1e-6) << "joined to the plate, its length as laid";
+      EXPECT_NEAR(piece.xMax, 2.0 + 0.045, 1e-6);
       EXPECT_NEAR(cripple.yMax, piece.yMin, 1e-6) << "the cripple ends under the balk";
       EXPECT_NEAR(cripple.yMin, 2.0225, 1e-6) << "standing on the header as before";
       ASSERT_EQ(balkCalls.size(), 2u);

@@ -158,6 +158,52 @@ TEST_F(AddEditOps, CreatePlanksOnTheSheathingAloneRebuildsOnlyItsBoards) {
   for (const auto& [guid, bytes] : again) EXPECT_EQ(boards.count(guid), 0u) << "a board kept: " << guid;
 }
 
+// With "topbotunid" the page's "Create planks" numbers the forced plates after the
+// other planks, the bottom plates before the top plates, whatever order the rules
+// made them in; each plate its own ID.
+TEST_F(AddEditOps, CreatePlanksNumbersTheBottomPlatesBeforeTheTopPlatesLast) {
+  std::string types = kTypes;
+  const std::string misc = R"(<elem><settings><plank><misc sort="yx" topbotunid="1"/></plank></settings>)";
+  types.replace(types.find("<elem>"), 6, misc);
+  WriteCatalogue(types.c_str());
+  SetLayerRulesEntry([](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
+    const struct {
+      double x1, y1, x2, y2;
+      const char* group;
+    } made[] = {{0, 2.6775, 3, 2.6775, "top_force"},   {0, 0.0225, 3, 0.0225, "bottom_force"},
+                {0.6, 0.045, 0.6, 2.655, "stud"},     {0, 2.6325, 3, 2.6325, "2ndtop_force"},
+                {1.2, 0.045, 1.2, 2.655, "stud"},     {0, 0.0675, 3, 0.0675, "2ndbottom_force"}};
+    for (const auto& m : made) {
+      SPlankRequest request;
+      request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+      request.forcing = 3;
+      request.keep = true;
+      maker.CreatePlank(m.x1, m.y1, m.x2, m.y2, m.group, 0, request);
+    }
+  });
+  const std::vector<API_Guid> layers = Wall();
+  Select({layers[1]});
+  Click(P::kCreatePlanks);
+  ASSERT_EQ(page->Result().rfind("Worked on", 0), 0u) << page->Result() << LogText();
+  std::map<std::string, std::vector<std::string>> ids;  // group -> IDs
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[1], true, nullptr, kElemOpenPlanks));
+              CFrameElem* core = element.FindLayerByGuid(layers[1]);
+              ASSERT_NE(core, nullptr);
+              for (const auto& p : core->OpenPlanks(false, false).Planks()) ids[p.group].push_back(p.handler->GetId());
+            }),
+            NoError);
+  ASSERT_EQ(ids.size(), 5u);
+  ASSERT_EQ(ids["stud"].size(), 2u);
+  EXPECT_EQ(ids["stud"][0], ids["stud"][1]) << "alike studs share their ID";
+  // The IDs end in their numbers: studs, then the bottom plates from below, then
+  // the top plates from below.
+  const std::vector<std::string> order = {ids["stud"][0], ids["bottom_force"][0], ids["2ndbottom_force"][0],
+                                          ids["2ndtop_force"][0], ids["top_force"][0]};
+  for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+}
+
 // The page's "use grid" is written into every layer of the element it regenerates,
 // on and off again (one layer selected stands for the whole element).
 TEST_F(AddEditOps, RegeneratingWritesTheUseGridChoiceIntoEveryLayer) {
