@@ -77,7 +77,7 @@ struct Scene {
         CklgeoPoly outline;
         outline.SetRect(i * kSheet, 0, (i + 1) * kSheet, kHeight);
         CFrameBoardPanel b;
-        b.InitForLayer(0, 1, 0.012, false);
+        b.InitNewBoard(0, 1, 0.012, false);
         b.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
         b.UpdatePlane(false);
         b.SetOutline(outline);

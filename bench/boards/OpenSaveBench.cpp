@@ -34,7 +34,7 @@ struct Scene {
       outline.CloseContour();
       outline.Finish();
       CFrameBoardPanel b;
-      b.InitForLayer(0, 1, 0.012, false);
+      b.InitNewBoard(0, 1, 0.012, false);
       b.UpdatePlane(false);
       b.SetOutline(outline);
       b.SaveElem(true, false);

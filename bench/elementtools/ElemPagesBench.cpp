@@ -113,7 +113,7 @@ void BM_JoinBoards(benchmark::State& state) {
   elembench::Run([&] {
     for (int i = 0; i < state.range(0); ++i) {
       CFrameBoardPanel board;
-      board.InitForLayer(0, 1, 0.012, false);
+      board.InitNewBoard(0, 1, 0.012, false);
       board.GetParams().SetNum("iTiltAngle", elembench::kQuarterTurn);
       board.UpdatePlane(false);
       CklgeoPoly outline;

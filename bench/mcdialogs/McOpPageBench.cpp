@@ -93,7 +93,7 @@ struct LapYard {
     kl::GuidSet guids;
     guids.insert(made.begin(), made.end());
     CFrameOpEnv read;
-    rows = BuildMcRows(guids, nullptr, true);
+    rows = BuildRows(guids, nullptr, true);
     for (SMcRow& row : rows.rows) row.selected = row.kind == EMcRowKind::Operation;
     selected = SelectedMcRows(rows, EMcRowOrder::Plank);
     if (selected.size() != std::size_t(operations)) throw std::runtime_error("not every lap listed");

@@ -107,7 +107,7 @@ void BM_RowsAll(benchmark::State& state) {
       state, yard,
       [&] {
         CFrameOpEnv env;
-        rows = BuildMcRows(guids, nullptr, true).rows.size();
+        rows = BuildRows(guids, nullptr, true).rows.size();
       },
       double(yard.planks.size() * kMachiningsPerPlank));
   state.counters["rows"] = double(rows);
@@ -123,7 +123,7 @@ void BM_RowsLimited(benchmark::State& state) {
   std::size_t rows = 0;
   Time(state, yard, [&] {
     CFrameOpEnv env;
-    rows = BuildMcRows(guids, nullptr, false).rows.size();
+    rows = BuildRows(guids, nullptr, false).rows.size();
   });
   state.counters["rows"] = double(rows);
 }
@@ -147,7 +147,7 @@ void BM_Paste(benchmark::State& state) {
   Time(
       state, yard,
       [&] {
-        if (PasteMcClipText(text, changed) != NoError || changed != int(yard.planks.size()))
+        if (PasteClipText(text, changed) != NoError || changed != int(yard.planks.size()))
           throw std::runtime_error("the paste changed not every plank");
       },
       machinings,
@@ -166,7 +166,7 @@ void BM_Edit(benchmark::State& state) {
   SMcRows rows;
   {
     CFrameOpEnv env;
-    rows = BuildMcRows(kl::GuidSet(yard.planks.begin(), yard.planks.end()), nullptr, true);
+    rows = BuildRows(kl::GuidSet(yard.planks.begin(), yard.planks.end()), nullptr, true);
   }
   for (SMcRow& row : rows.rows) row.selected = true;
   const std::vector<const SMcRow*> selected = SelectedMcRows(rows, EMcRowOrder::Plank);

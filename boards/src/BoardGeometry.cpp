@@ -344,7 +344,7 @@ bool CFrameBoardPanel::CutByPlanePoly(int mode, const CPlanePoly& other, std::ve
 
 // --- new boards ---------------------------------------------------------------------
 
-void CFrameBoardPanel::PlaceOnLayer(const CPlanePoly& plane, const CklgeoPoly& outline, double offset) {
+void CFrameBoardPanel::SetPlaneFromLayer(const CPlanePoly& plane, const CklgeoPoly& outline, double offset) {
   CPlanePoly moved = plane;
   moved.MoveAlong(plane.Normal(), offset);
   const FrameVec origin = moved.Origin(), x = moved.XDir(), normal = moved.Normal();

@@ -165,6 +165,8 @@ class CLayoutSearch {
   }
 
  private:
+  // The neighbouring layers have joints this layout must keep off ("overlap").
+  bool HasNeighbourJoints() const { return hasNeighbourJoints_; }
   double X(size_t i) const { return studs_[i].X(); }
   int N() const { return int(studs_.size()); }
 
@@ -207,7 +209,7 @@ class CLayoutSearch {
   }
 
   double NeighbourOverlap(const CklgeoPoly& piece) const {
-    if (!hasNeighbourJoints_) return 0;
+    if (!HasNeighbourJoints()) return 0;
     std::vector<Seg2D> edges;
     piece.GetEdgeSegments(edges, true, true, nullptr, nullptr, true);
     double sum = 0;
@@ -356,7 +358,7 @@ class CLayoutSearch {
         const CFrameBoardingStud& m = studs_[size_t(start + dir * i)];
         if (i > b + 1 && std::fabs(m.X() - s.X()) > w_ + 0.002 + 0.0001) break;
         far = i;
-        if (!hasNeighbourJoints_ || NeighbourSum(m.line) < 0.001) good = i;
+        if (!HasNeighbourJoints() || NeighbourSum(m.line) < 0.001) good = i;
       }
       const int h = good > b ? good : far;
       if (h == b) {
@@ -455,7 +457,7 @@ class CLayoutSearch {
     return true;
   }
 
-  bool Enumerating() const { return !hasNeighbourJoints_ && strategyByte_ == kLayoutEnumerate; }
+  bool Enumerating() const { return !HasNeighbourJoints() && strategyByte_ == kLayoutEnumerate; }
   bool RegionNeedsBoards(size_t r) const {
     for (const PolyRef& u : state_.uncovered)
       if (BoxesOverlap(regions_[r], PolyBox(*u), 0.00001)) return true;
@@ -580,8 +582,8 @@ class CLayoutSearch {
   // current state; the best trial becomes the best layout when it is better.
   // Answers whether a trial succeeded, its rating into leafBest.
   bool Complete(CFrameLayoutRating* leafBest) {
-    if (!hasNeighbourJoints_ && !LockPasses()) return false;
-    if (!hasNeighbourJoints_ && strategyByte_ == kLayoutAroundRegions) FillRegionRuns();
+    if (!HasNeighbourJoints() && !LockPasses()) return false;
+    if (!HasNeighbourJoints() && strategyByte_ == kLayoutAroundRegions) FillRegionRuns();
     bool any = false;
     const SearchState snapshot = state_;
     std::vector<char> skip(studs_.size(), 0);

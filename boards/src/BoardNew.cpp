@@ -6,14 +6,14 @@
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/XmlToElem.hpp"
 
-void CFrameBoardPanel::InitForLayer(Int16 floor, Int32 layer, double thickness, bool insulation) {
+void CFrameBoardPanel::InitNewBoard(Int16 floor, Int32 layer, double thickness, bool insulation) {
   ObjData().Clear();
   const Int32 libInd = CheckLibPartLoadedX(BoardPanelGuid());
   // A board made from anything but the object tool's defaults would differ from the
   // user's settings in ways no later step repairs: a refusal ends the command.
   GSErrCode err = NoError;
   HostElementRecord record = kl::NewObjectFromDefaults(libInd, &err);
-  if (err != NoError) kl::ThrowAcadException(err, "CFrameBoardPanel::InitForLayer: object defaults");
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameBoardPanel::InitNewBoard: object defaults");
   record.header.floorInd = floor;
   record.header.layer = layer;
   record.object.angle = 0;

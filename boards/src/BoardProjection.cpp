@@ -92,6 +92,13 @@ CFrameBoardPanel* ResolveProjMaster(CFrameBoardPanel& board) {
   return ctx != nullptr ? ResolveProjMaster(*ctx, board) : nullptr;
 }
 
+bool CFrameBoardPanel::GetOrigin3D(FrameVec& out) {
+  out = GetBoardOrigin3D(*this);
+  return true;
+}
+
+double CFrameBoardPanel::GetProjZoom() { return GetBoardProjZoom(*this); }
+
 void SyncLevelWith(CFrameBoardPanel& copy, CFrameBoardPanel& master) {
   const double diff = StoryLevelOf(master) - StoryLevelOf(copy);
   double& level = copy.Elem().object.level;
@@ -131,6 +138,12 @@ bool GetBoardOutlineIn(CFrameBoardPanel& board, const CPlanePoly& target, Cklgeo
 }
 
 // --- the board's own projection operations -------------------------------------------
+
+void CFrameBoardPanel::GetPlanePoly(CPlanePoly& out) { GetBoardPlanePoly(*this, out); }
+
+bool CFrameBoardPanel::GetOutlineIn(const CPlanePoly& target, CklgeoPoly& out) {
+  return GetBoardOutlineIn(*this, target, out);
+}
 
 bool CFrameBoardPanel::ProjInit(const ProjViewRecord& view, IFramePlankHandler& masterHandler, Int16 floor) {
   auto* master = dynamic_cast<CFrameBoardPanel*>(&masterHandler);
@@ -256,8 +269,8 @@ void BoardMasterToProj(const CFrameCmdContext& ctx, int code, CFrameBoardPanel& 
   copy.PlanePoly() = master.PlanePoly();
 }
 
-bool BoardProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copy,
-                       CFrameBoardPanel& copyBefore, CFrameBoardPanel* further) {
+bool CFrameBoardPanel::ProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copy,
+                                    CFrameBoardPanel& copyBefore, CFrameBoardPanel* further) {
   const double z = GetBoardProjZoom(copy);
   if (!IsBoardProjCopy(copy)) return false;
   std::unique_ptr<CFrameElemBase> duplicate = master.DuplicateElem(0);
@@ -310,11 +323,11 @@ CFrameBoardPanel& MakeBoardProjectionCopy(const CFrameCmdContext& ctx, CFrameBoa
 
 // --- the 2D ID ---------------------------------------------------------------------------
 
-void AddBoardId2DItem(CFrameBoardPanel& board, Int64 owner, IFrameCleanupProj::ItemList& items, const CLine2D& line,
-                      const KlgeoBox& box) {
-  kl::CParamHandler& p = board.GetParams();
+void CFrameBoardPanel::AddId2DItem(Int64 owner, IFrameCleanupProj::ItemList& items, const CLine2D& line,
+                                   const KlgeoBox& box) {
+  kl::CParamHandler& p = GetParams();
   if (int(NumOr(p, "iShowID2D", 0)) == 0) return;
-  std::string text = board.GetId();
+  std::string text = GetId();
   char sep[257] = {};
   if (p.GetStr("iShowIDSep", sep, sizeof sep) && sep[0] != '\0') {
     const std::size_t at = text.rfind(sep);
@@ -348,9 +361,8 @@ void AddBoardId2DItem(CFrameBoardPanel& board, Int64 owner, IFrameCleanupProj::I
   items.push_back(item);
 }
 
-double MoveBoardId2D(CFrameBoardPanel& board, IFrameCleanupProj::CFrameCleanupProjItem& item, double dx, double dy,
-                     bool apply) {
-  kl::CParamHandler& p = board.GetParams();
+double CFrameBoardPanel::MoveId2D(IFrameCleanupProj::CFrameCleanupProjItem& item, double dx, double dy, bool apply) {
+  kl::CParamHandler& p = GetParams();
   const double ox = NumOr(p, "iID2Xoff", 0), oy = NumOr(p, "iID2Yoff", 0);
   CklgeoPoly& r = item.poly;
   const double cx0 = r.IsFinished() ? (r.desc.xMin + r.desc.xMax) / 2 : 0;

@@ -111,6 +111,8 @@ void ApplyBoardHostEdits(CFrameBoardPanel& board) {
   board.NormalizeOutline();
 }
 
+void CFrameBoardPanel::ApplyHostEdits() { ApplyBoardHostEdits(*this); }
+
 bool BoardMirrorFromCopy(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copyBefore,
                          const HostEditTransformation& edit) {
   if (copyBefore.IsProjection(nullptr) != kBoardProjCode) return false;
@@ -141,7 +143,7 @@ void CarryBoardChangeToRelated(const CFrameCmdContext& ctx, CFrameBoardPanel& re
   const bool toCopy = code == kRelProjCopy || code == kRelDrawingCopy;
   if (changedBefore != nullptr && code == kRelMaster) {
     changed.flags |= kBoardFlagChangedOnCopy;
-    BoardProjToMaster(ctx, related, changed, *changedBefore, relatedBefore);
+    CFrameBoardPanel::ProjToMaster(ctx, related, changed, *changedBefore, relatedBefore);
     CopyBoardFrom(related, changed);
     return;
   }

@@ -61,7 +61,7 @@ GSErrCode FillExchange(HostAPI::ExchangeRecord* record) {
   if (record == nullptr) return kFrameError;
   std::memset(record, 0, sizeof *record);
   record->versionWord = HostAPI::kExchangeVersionWord;
-  record->identify = &Identify;
+  record->identify = &AddOnIdentify;
   record->registerMenu = &RegisterMenu;
   record->start = &Start;
   record->release = &Release;
@@ -75,7 +75,7 @@ GSErrCode Import(const HostAPI::FunctionTable* table) {
   return NoError;
 }
 
-Int32 Identify(HostToken token, HostAddOnIdentity* identity) {
+Int32 AddOnIdentify(HostToken token, HostAddOnIdentity* identity) {
   if (!ACAPI::IsImported()) return 0;
   try {
     ACAPI::SetToken(token);

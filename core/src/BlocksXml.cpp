@@ -11,6 +11,7 @@
 #include <set>
 
 #include "Core/FrameSettings.hpp"
+#include "DG/PopUp.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/LuaHandler.hpp"
 #include "SpXml/XMLException.hpp"
@@ -162,6 +163,13 @@ CFrameMaterialRef CFrameBlocksXml::FindMaterial(const char* id) const {
   for (const CFrameMaterialRef& m : materials_)
     if (strcasecmp(m->id.c_str(), id) == 0) return m;
   return nullptr;
+}
+
+void CFrameBlocksXml::FillMaterialPopup(DG::PopUp& popup, const char* selectedId) const {
+  int selected = 0;
+  popup.DeleteAllItems();
+  for (const std::string& item : MaterialPopupItems(selectedId, &selected)) popup.AppendItem(item);
+  popup.SelectItem(static_cast<short>(selected + 1));
 }
 
 std::vector<std::string> CFrameBlocksXml::MaterialPopupItems(const char* selectedId, int* selected) const {

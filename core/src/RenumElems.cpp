@@ -415,7 +415,7 @@ bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRen
     for (SItem* member = head; member != nullptr; member = member->next) {
       const std::string id = FormatId(false, member);
       member->data.keepRelated = (flags & kRenumKeepLocal) != 0;
-      if (member->object->SetElemId(member->data, id.c_str())) changed = true;
+      if (ApplyId(*member, id.c_str())) changed = true;
       ++idCount;
     }
     FormatId(true, head);

@@ -242,6 +242,8 @@ void CFrameElem::Load() {
   object_.ObjData().StoreOriginal();
 }
 
+void CFrameElem::SaveElemData() { data_.Save(object_.GetOwnData().store); }
+
 void CFrameElem::LoadElemData() {
   const API_Guid guid = GetGuid();
   data_.Load(
@@ -411,7 +413,7 @@ void CFrameElem::Save() {
     if (const char* t = def.GetAttr("thickness", false)) thickness = std::atof(t);
   p.SetNum("iThickness", thickness);
 
-  data_.Save(object_.GetOwnData().store);
+  SaveElemData();
   // The handler writes the object and its blocks (relations included) in one save:
   // it checks the layer, counts a refused save and throws on any refusal.
   object_.SaveElem(true, false);

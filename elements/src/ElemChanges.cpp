@@ -125,7 +125,7 @@ bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
   return true;
 }
 
-void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) {
+void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) {
   changes.BuildProjMap();
   RelinkCopiedLayers(changes);
   std::vector<std::unique_ptr<CFrameElem>> edited;
@@ -145,7 +145,7 @@ void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) 
 }
 
 void InstallElements() {
-  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ApplyElemChanges);
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ProcessChangedElemObjects);
   InstallElemRenumbering();
   InstallElemBoardUpdates();
   InstallElemAttach();

@@ -117,15 +117,7 @@ bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
 // batch's transformation, a copy made inside it mirrored); false for other edits.
 bool EditMirrorPlane(PlaneEq& plane) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
-  const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
-  if (t == nullptr || t->typeID != HostEditCode::Mirror) return false;
-  const double len = std::hypot(t->direction.x, t->direction.y);
-  if (!(len > 1e-9)) return false;
-  plane.a = -t->direction.y / len;
-  plane.b = t->direction.x / len;
-  plane.c = 0;
-  plane.d = -(plane.a * t->origin.x + plane.b * t->origin.y);
-  return true;
+  return env != nullptr && env->GetMirrorPlane(plane);
 }
 
 // Places a clone on the target layer as its source lies on the source layer:

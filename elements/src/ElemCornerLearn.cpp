@@ -293,11 +293,10 @@ Vec3D CCornerSel::GetVecOut3X() {
 
 // --- the learned texts ----------------------------------------------------------------------
 
-std::string CCornerSel::OffOtherText() {
+std::string CCornerSel::WriteOffOther() {
   CFrameElem* core = hasOther ? other.GetMasterElem() : nullptr;
-  CFramePlankFrame frame;
-  if (core == nullptr || !GetElemFrame(*core, frame)) return std::string();
-  const CFramePlankBody body(frame);
+  CFramePlankBody body;
+  if (core == nullptr || !GetElemBody(*core, body)) return std::string();
   const Vec3D v = GetVecOut3X();
   int face = 0, opposite = 0;
   body.FindFacePairAlongDir(v, face, opposite);
@@ -319,13 +318,13 @@ std::string CCornerSel::OffOtherText() {
   else
     anchor = "infurther", dist = std::fabs(l);
   if (std::fabs(dist) < kZeroDist) dist = 0;
-  const double cosAxis = std::max(-1.0, std::min(1.0, v.Dot(frame.X)));
+  const double cosAxis = std::max(-1.0, std::min(1.0, v.Dot(body.frame.X)));
   const double angle = std::acos(cosAxis) * 180.0 / 3.14159265358979323846;
   return std::string("<offother anchor=\"") + anchor + "\" dist=\"" + Fixed(dist) + "\" angledeg=\"" + Fixed(angle) +
          "\"/>";
 }
 
-std::string CCornerSel::OffThisText() {
+std::string CCornerSel::WriteOffThis() {
   int coreIndex = 0;
   CFrameElem& core = element.GetMasterElemX(&coreIndex);
   const CFrameElemGeo& cg = core.GetElemCoordGeo();
@@ -349,7 +348,7 @@ std::string CCornerSel::OffThisText() {
   return items.empty() ? std::string() : "<offthis>\n" + items + "</offthis>\n";
 }
 
-bool CCornerSel::PlanksThisText(std::string& text, std::string& message) {
+bool CCornerSel::WritePlanksThis(std::string& text, std::string& message) {
   text.clear();
   int coreIndex = 0;
   element.GetMasterElemX(&coreIndex);
@@ -362,7 +361,7 @@ bool CCornerSel::PlanksThisText(std::string& text, std::string& message) {
     for (const SPiece& piece : pieces) {
       if (piece.layer != int(n)) continue;
       any = true;
-      if (!PlankText(layer, int(n), piece, maxx, layerText, message)) return false;
+      if (!WritePlank(layer, int(n), piece, maxx, layerText, message)) return false;
     }
     if (!any) continue;
     layers += "<planklayer type=\"" + CutXmlEscaped(LayerTypeText(layer), kTypeTextMax) + "\" index=\"" +
@@ -373,7 +372,7 @@ bool CCornerSel::PlanksThisText(std::string& text, std::string& message) {
   return true;
 }
 
-bool CCornerSel::PlankText(CFrameElem& layer, int layerNumber, const SPiece& piece, double& maxx, std::string& text,
+bool CCornerSel::WritePlank(CFrameElem& layer, int layerNumber, const SPiece& piece, double& maxx, std::string& text,
                            std::string& message) {
   const Vec3D v = GetVecOut3X();
   CPlanePoly corner;
@@ -405,7 +404,7 @@ bool CCornerSel::PlankText(CFrameElem& layer, int layerNumber, const SPiece& pie
       maxx = std::max(maxx, b.xMax);
     }
   }
-  text += CollisionsText(layer, body);
+  text += WriteCollisions(layer, body);
   text += SettingsText(*piece.handler);
   if (piece.handler->kindMask == kElemKindPlank) {
     CklgeoPoly profile;
@@ -420,7 +419,7 @@ bool CCornerSel::PlankText(CFrameElem& layer, int layerNumber, const SPiece& pie
   return true;
 }
 
-std::string CCornerSel::CollisionsText(CFrameElem& layer, const CFramePlankBody& body) {
+std::string CCornerSel::WriteCollisions(CFrameElem& layer, const CFramePlankBody& body) {
   if (layer.Planks() == nullptr || body.plank == nullptr) return std::string();
   const API_Guid own = body.plank->Guid();
   CIntervalSet stretches(CIntervalSet::kDefaultTolerance);
@@ -472,9 +471,9 @@ bool LearnCorner(CFrameElemCorners::COwnCorner* corner, const SFrameCornerPick& 
   if (corner == nullptr || corner->node.IsEmpty()) return false;
   CCornerSel sel;
   if (!sel.GetSel(pick)) return false;
-  std::string texts[3] = {sel.OffOtherText(), sel.OffThisText(), std::string()};
+  std::string texts[3] = {sel.WriteOffOther(), sel.WriteOffThis(), std::string()};
   std::string message;
-  if (!sel.PlanksThisText(texts[2], message)) {
+  if (!sel.WritePlanksThis(texts[2], message)) {
     kl::ErrorBox("%s", message.c_str());
     return false;
   }

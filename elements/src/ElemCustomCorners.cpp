@@ -392,6 +392,17 @@ bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const
   return result;
 }
 
+void CornerFaceDistances(const CFrameElemBox& other, const Vec3D& start, const Vec3D& direction, double& nearDist,
+                         double& farDist) {
+  FrameVec corners[8];
+  other.Corners(corners);
+  nearDist = 1e300, farDist = -1e300;
+  for (const FrameVec& c : corners) {
+    const double t = (c - start).Dot(direction);
+    nearDist = std::min(nearDist, t), farDist = std::max(farDist, t);
+  }
+}
+
 std::size_t FindCornerNeighbours(CFrameElemParent& element, int side, Vec3D* direction,
                                  std::vector<SFrameCornerNeighbour>& out, const double* angle, const API_Guid* only,
                                  double margin) {
@@ -444,13 +455,8 @@ std::size_t FindCornerNeighbours(CFrameElemParent& element, int side, Vec3D* dir
     CFrameElem* otherMaster = otherElement.GetMasterElem();
     if (otherMaster == nullptr || !(otherMaster->GetGuid() == item->guid)) continue;
     const CFrameElemBox& ob = item->box;
-    FrameVec corners[8];
-    ob.Corners(corners);
-    double nearD = 1e300, farD = -1e300;
-    for (const FrameVec& c : corners) {
-      const double t = (c - mid).Dot(dir);
-      nearD = std::min(nearD, t), farD = std::max(farD, t);
-    }
+    double nearD = 0, farD = 0;
+    CornerFaceDistances(ob, mid, dir, nearD, farD);
     if (angle != nullptr && only == nullptr) {
       if (std::fabs(std::fabs(std::cos(*angle)) - std::fabs(ob.frame.X.Dot(dir))) > 0.017453292519943295) continue;
     }

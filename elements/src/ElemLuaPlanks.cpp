@@ -86,7 +86,7 @@ void CFrameElemLua::PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& re
   }
 }
 
-void CFrameElemLua::PlacePlankFromElemData(IFramePlankHandler& plank) {
+void CFrameElemLua::SetPlankElemData(IFramePlankHandler& plank) {
   lua_State* L = State();
   auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&plank);
   if (layer_ == nullptr || timber == nullptr || !lua_istable(L, -1)) return;
@@ -118,8 +118,10 @@ void CFrameElemLua::OnPlankChanged(IFramePlankHandler& plank) {
   if (CFrameElemPlanks::CPlank* record = FindRecord(&plank)) record->UpdateFromBody(layer_->GetElemCoordGeo());
 }
 
-void CFrameElemLua::OnPlankCreated(IFramePlankHandler& plank) {
+void CFrameElemLua::OnPlankAdded(IFramePlankHandler& plank) {
   if (layer_ == nullptr || layer_->Planks() == nullptr) return;
   if (CFrameElemPlanks::CPlank* record = layer_->Planks()->AddPlank(*layer_, plank))
     record->UpdateFromBody(layer_->GetElemCoordGeo());
 }
+
+int CFrameElemLua::DoLintels(lua_State* L, int argc) { return ElemReqElemLintels(*this, L, argc); }

@@ -291,6 +291,17 @@ bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings) {
   return changed;
 }
 
+void CalcElemGeoFirst(CFrameElemGeo& geo, const CFrameElemSettings& settings, const HostElementRecord& source,
+                      const SFrameSourcePlane& plane, const Vec3D* planDirection) {
+  geo.origin = plane.origin;
+  geo.xAxis = plane.xAxis;
+  geo.yAxis = plane.yAxis;
+  geo.normal = plane.normal;
+  geo.plane = plane.plane;
+  SectionSourceByPlane(geo, settings, source, geo.outline);
+  if (planDirection != nullptr && !geo.outline.empty()) geo.OrientToDirection(*planDirection);
+}
+
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection) {
   geo.outline.clear();
@@ -304,13 +315,7 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
     SFrameSourcePlane plane;
     CalcSourceElemPlane(kind, offset, source, plane);
     if (first) {
-      geo.origin = plane.origin;
-      geo.xAxis = plane.xAxis;
-      geo.yAxis = plane.yAxis;
-      geo.normal = plane.normal;
-      geo.plane = plane.plane;
-      SectionSourceByPlane(geo, settings, source, geo.outline);
-      if (planDirection != nullptr && !geo.outline.empty()) AlignToDirection(geo, *planDirection);
+      CalcElemGeoFirst(geo, settings, source, plane, planDirection);
       first = false;
       continue;
     }

@@ -40,7 +40,7 @@ CklgeoPolyList IntersectPieces(const CklgeoPoly& a, const CklgeoPoly& b) {
 
 }  // namespace
 
-bool BridgeAtLevel(CklgeoPoly& poly, double y, double depth) {
+bool AddLevelStrip(CklgeoPoly& poly, double y, double depth) {
   if (!poly.IsFinished() || depth == 0) return false;
   const KlgeoBox box = PolyBox(poly);
   CklgeoPoly band;
@@ -72,8 +72,8 @@ bool BridgeAtLevel(CklgeoPoly& poly, double y, double depth) {
 
 bool BridgeContinuous(CklgeoPoly& poly) {
   const KlgeoBox box = PolyBox(poly);
-  const bool bottom = BridgeAtLevel(poly, box.yMin, kBridgeDepth);
-  const bool top = BridgeAtLevel(poly, box.yMax, -kBridgeDepth);
+  const bool bottom = AddLevelStrip(poly, box.yMin, kBridgeDepth);
+  const bool top = AddLevelStrip(poly, box.yMax, -kBridgeDepth);
   return bottom || top;
 }
 
@@ -110,24 +110,24 @@ void JoinAlongBox(CklgeoPolyList& list, bool inwards) {
   }
 }
 
-void AlignToDirection(CFrameElemGeo& geo, const Vec3D& direction) {
-  double dx = direction.Dot(geo.xAxis), dy = direction.Dot(geo.yAxis);
+void CFrameElemGeo::OrientToDirection(const Vec3D& direction) {
+  double dx = direction.Dot(xAxis), dy = direction.Dot(yAxis);
   const double length = std::hypot(dx, dy);
   if (length >= kNoDirection) {
     dx /= length;
     dy /= length;
     // A plane point (x, y) keeps its place: x' = (x, y)·d, y' = (x, y)·d⊥.
-    for (CklgeoPoly& p : geo.outline) {
+    for (CklgeoPoly& p : outline) {
       klgeo::Rotate(p, 0, 0, -dy, dx);
       if (!p.Finish())
         kl::ThrowAcadException(kFrameError, "polygon err code=%d/%d", int(p.err), int(p.hostErr));
     }
-    const Vec3D x = geo.xAxis * dx + geo.yAxis * dy;
-    const Vec3D y = geo.yAxis * dx - geo.xAxis * dy;
-    geo.xAxis = x;
-    geo.yAxis = y;
+    const Vec3D x = xAxis * dx + yAxis * dy;
+    const Vec3D y = yAxis * dx - xAxis * dy;
+    xAxis = x;
+    yAxis = y;
   }
-  geo.Normalize();
+  Normalize();
 }
 
 void SetGeoTiltAngle(CFrameElemGeo& geo, double angle) {

@@ -13,6 +13,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlgeoSpace/Acad3DCollision.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
 #include "SpText/XmlEscapes.hpp"
 
 namespace {
@@ -113,6 +114,13 @@ bool GetElemFrame(CFrameElem& layer, CFramePlankFrame& frame) {
   frame.S = geo.ToModel(box.xMin, box.yMin) + geo.normal * (t / 2);
   frame.E = frame.S + frame.X * frame.L;
   return frame.L > 0 && frame.H > 0;
+}
+
+bool GetElemBody(CFrameElem& layer, CFramePlankBody& body) {
+  CFramePlankFrame frame;
+  if (!GetElemFrame(layer, frame)) return false;
+  body = CFramePlankBody(frame);
+  return true;
 }
 
 bool GetMapElement(CFrameElemParent& element, CFrameElemMapElement& out) {

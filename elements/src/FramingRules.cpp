@@ -28,25 +28,19 @@ constexpr double kMinLengthSlack = 0.0001;
 // thickness and height as their short names.
 class CRuleMaterialSymbols : public kl::IEvalSymHook {
  public:
-  CRuleMaterialSymbols(const XMLItem& node, kl::CEval& eval) : own_(node, eval), eval_(eval), previous_(eval.hook) {
-    eval_.hook = this;
-  }
-  ~CRuleMaterialSymbols() override { eval_.hook = previous_; }
+  CRuleMaterialSymbols(const XMLItem& node, kl::CEval& eval) : own_(node, eval), chain_(eval, *this) {}
   CRuleMaterialSymbols(const CRuleMaterialSymbols&) = delete;
   CRuleMaterialSymbols& operator=(const CRuleMaterialSymbols&) = delete;
   Int32 LookupSymbol(const char* name, double& value) override {
     const char* asked = std::strcmp(name, "thickness") == 0 ? "mat_thickness"
                         : std::strcmp(name, "height") == 0  ? "mat_height"
                                                             : name;
-    const Int32 own = own_.LookupSymbol(asked, value);
-    if (own != kl::kEvalSymUnknown || previous_ == nullptr) return own;
-    return previous_->LookupSymbol(name, value);
+    return own_.LookupSymbol(asked, value);
   }
 
  private:
   CFrameMatEvalSymHandler own_;
-  kl::CEval& eval_;
-  kl::IEvalSymHook* previous_;
+  kl::CEvalSymHookHandler chain_;  // last: installed once the hook is whole
 };
 
 // Clears the edges' references to plank records that leave the list, while the

@@ -75,19 +75,9 @@ XMLItem FindOption(const XMLItem& options, const std::string& id) {
 
 CFrameElemParentEvalSymHandler::CFrameElemParentEvalSymHandler(kl::CEval& eval, CFrameElemParent* element,
                                                                CFrameElem* layer)
-    : eval_(eval), previous_(eval.hook), element_(element), layer_(layer) {
-  eval_.hook = this;
-}
-
-CFrameElemParentEvalSymHandler::~CFrameElemParentEvalSymHandler() { eval_.hook = previous_; }
+    : eval_(eval), element_(element), layer_(layer), chain_(eval, *this) {}
 
 Int32 CFrameElemParentEvalSymHandler::LookupSymbol(const char* name, double& value) {
-  const Int32 own = Lookup(name, value);
-  if (own != kl::kEvalSymUnknown || previous_ == nullptr) return own;
-  return previous_->LookupSymbol(name, value);
-}
-
-Int32 CFrameElemParentEvalSymHandler::Lookup(const char* name, double& value) {
   if (name == nullptr || std::strncmp(name, kOptionsPrefix, kOptionsPrefixLength) != 0) return kl::kEvalSymUnknown;
   std::string rest(name + kOptionsPrefixLength);
   if (rest.size() > kMaxSymbolRest) rest.resize(kMaxSymbolRest);

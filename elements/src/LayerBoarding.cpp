@@ -147,7 +147,6 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
                                                const CklgeoPoly& area, double thickness) {
   if (studLayer.Planks() == nullptr) throw std::runtime_error("Internal error: boarding without planks");
   std::vector<CFrameBoardingStud> studs;
-  const KlgeoBox areaBox = BoxOf(area);
   // The stud layer's face nearer to the boarding layer's middle: a stud bears on it,
   // however many boarding layers lie between (a second gypsum layer is fixed to
   // the studs through the first).
@@ -163,66 +162,74 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
   };
   if (distance(backFace) < distance(studFace)) studFace = backFace;
   for (const CFrameElemPlanks::CPlank& plank : studLayer.Planks()->Planks()) {
-    if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
     if (plank.owner != nullptr && plank.owner != &studLayer) continue;
-    if (plank.IsExternal()) continue;
-    CFramePlankBody body(plank.handler);
-    const FrameVec axis = body.frame.X;
-    const Vec3D y = face.YDir();
-    if (std::fabs(axis.x * y.x + axis.y * y.y + axis.z * y.z) < kCosOneDegree) continue;
-    double dmin = 0, dmax = 0;
-    body.GetPlaneDistRange(studFace, dmin, dmax);
-    if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) continue;
-    CklgeoPoly outline;
-    if (!body.GetFaceOutline(face, outline, false)) continue;
-    const KlgeoBox box = BoxOf(outline);
-    if (box.xMax < areaBox.xMin || box.xMin > areaBox.xMax || box.yMax < areaBox.yMin || box.yMin > areaBox.yMax)
-      continue;
-    // The centre line of the long face that looks the boarding layer's way: a plank
-    // turned so that none of its long faces does gives no stud.
-    int side = -1;
-    for (int k = 0; k < 4 && side < 0; ++k) {
-      const Vec3D fn = body.faces[k].Normal();
-      if (fn.x * n.x + fn.y * n.y + fn.z * n.z > kCosOneDegree) side = k;
-    }
-    if (side < 0) continue;
-    const double faceHeight = side % 2 == 0 ? body.frame.W : body.frame.H;
-    double x1 = 0, y1 = faceHeight / 2, x2 = body.frame.L, y2 = faceHeight / 2;
-    if (!face.MapPointFrom(body.faces[side], &x1, &y1, false) || !face.MapPointFrom(body.faces[side], &x2, &y2, false))
-      continue;
-    // Studs run upwards whichever way the plank was drawn.
-    if (y2 < y1) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    // A stud at the area's side sits on it when that side is a vertical edge at the
-    // area's leftmost or rightmost x and the stud runs along it, inside by no more
-    // than half its face (a sloped or stepped side keeps the stud where it stands).
-    for (const CLine2D& edge : EdgeLines(area)) {
-      const bool atMin = std::fabs(edge.x1 - areaBox.xMin) <= kEdgeVertical &&
-                         std::fabs(edge.x2 - areaBox.xMin) <= kEdgeVertical;
-      const bool atMax = std::fabs(edge.x1 - areaBox.xMax) <= kEdgeVertical &&
-                         std::fabs(edge.x2 - areaBox.xMax) <= kEdgeVertical;
-      if (!atMin && !atMax) continue;
-      // Signed distance from the edge, negative on its left.
-      const auto dist = [&edge](double px, double py) {
-        return -(edge.Ux() * (py - edge.y1) - edge.Uy() * (px - edge.x1));
-      };
-      const double d1 = dist(x1, y1), d2 = dist(x2, y2), reach = -(faceHeight / 2 + kStudSnapSlack);
-      if (d1 > reach && d2 > reach && std::fabs(d1 - d2) < kStudSnapSlack) {
-        const double shift = edge.x1 - x1;
-        x1 += shift;
-        x2 += shift;
-        break;
-      }
-    }
     CFrameBoardingStud stud;
-    stud.line.Set(x1, y1, x2, y2);
-    stud.hasPlank = true;
-    stud.lockBits = std::uint32_t(plank.lockMask);
-    studs.push_back(stud);
+    if (CFrameLayerBoarding::MakeStud(stud, studFace, plank, face, area)) studs.push_back(stud);
   }
   return studs;
+}
+
+bool CFrameLayerBoarding::MakeStud(CFrameBoardingStud& stud, const PlaneEq& studFace,
+                                   const CFrameElemPlanks::CPlank& plank, const CPlanePoly& face,
+                                   const CklgeoPoly& area) {
+  if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) return false;
+  if (plank.IsExternal()) return false;
+  const KlgeoBox areaBox = BoxOf(area);
+  const Vec3D n = face.Normal();
+  CFramePlankBody body(plank.handler);
+  const FrameVec axis = body.frame.X;
+  const Vec3D y = face.YDir();
+  if (std::fabs(axis.x * y.x + axis.y * y.y + axis.z * y.z) < kCosOneDegree) return false;
+  double dmin = 0, dmax = 0;
+  body.GetPlaneDistRange(studFace, dmin, dmax);
+  if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) return false;
+  CklgeoPoly outline;
+  if (!body.GetFaceOutline(face, outline, false)) return false;
+  const KlgeoBox box = BoxOf(outline);
+  if (box.xMax < areaBox.xMin || box.xMin > areaBox.xMax || box.yMax < areaBox.yMin || box.yMin > areaBox.yMax)
+    return false;
+  // The centre line of the long face that looks the boarding layer's way: a plank
+  // turned so that none of its long faces does gives no stud.
+  int side = -1;
+  for (int k = 0; k < 4 && side < 0; ++k) {
+    const Vec3D fn = body.faces[k].Normal();
+    if (fn.x * n.x + fn.y * n.y + fn.z * n.z > kCosOneDegree) side = k;
+  }
+  if (side < 0) return false;
+  const double faceHeight = side % 2 == 0 ? body.frame.W : body.frame.H;
+  double x1 = 0, y1 = faceHeight / 2, x2 = body.frame.L, y2 = faceHeight / 2;
+  if (!face.MapPointFrom(body.faces[side], &x1, &y1, false) || !face.MapPointFrom(body.faces[side], &x2, &y2, false))
+    return false;
+  // Studs run upwards whichever way the plank was drawn.
+  if (y2 < y1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  // A stud at the area's side sits on it when that side is a vertical edge at the
+  // area's leftmost or rightmost x and the stud runs along it, inside by no more
+  // than half its face (a sloped or stepped side keeps the stud where it stands).
+  for (const CLine2D& edge : EdgeLines(area)) {
+    const bool atMin = std::fabs(edge.x1 - areaBox.xMin) <= kEdgeVertical &&
+                       std::fabs(edge.x2 - areaBox.xMin) <= kEdgeVertical;
+    const bool atMax = std::fabs(edge.x1 - areaBox.xMax) <= kEdgeVertical &&
+                       std::fabs(edge.x2 - areaBox.xMax) <= kEdgeVertical;
+    if (!atMin && !atMax) continue;
+    // Signed distance from the edge, negative on its left.
+    const auto dist = [&edge](double px, double py) {
+      return -(edge.Ux() * (py - edge.y1) - edge.Uy() * (px - edge.x1));
+    };
+    const double d1 = dist(x1, y1), d2 = dist(x2, y2), reach = -(faceHeight / 2 + kStudSnapSlack);
+    if (d1 > reach && d2 > reach && std::fabs(d1 - d2) < kStudSnapSlack) {
+      const double shift = edge.x1 - x1;
+      x1 += shift;
+      x2 += shift;
+      break;
+    }
+  }
+  stud.line.Set(x1, y1, x2, y2);
+  stud.hasPlank = true;
+  stud.lockBits = std::uint32_t(plank.lockMask);
+  return true;
 }
 
 // --- the record -------------------------------------------------------------------------
@@ -238,8 +245,16 @@ bool CFrameLayerBoarding::CreateBoards(bool deleteOld, CFrameElem& layer, CFrame
   // The definition is read, and refused, before anything of the old boarding goes.
   const bool defined = ReadBoardingDefinition(layer, definition);
   if (deleteOld) DeleteBoards(layer, 3);
+  return defined && BoardAreas(layer, studLayer);
+}
+
+bool CFrameLayerBoarding::CreateFromDefinition(CFrameElem& layer, CFrameElem* studLayer) {
+  return ReadBoardingDefinition(layer, definition) && BoardAreas(layer, studLayer);
+}
+
+bool CFrameLayerBoarding::BoardAreas(CFrameElem& layer, CFrameElem* studLayer) {
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
-  if (geo.outline.empty() || !defined) return false;
+  if (geo.outline.empty()) return false;
   parent = layer.owner;
   layerIndex = 0;
   if (parent != nullptr)
@@ -320,7 +335,7 @@ CFrameBoardPanel& CFrameLayerBoarding::NewBoard(CFrameElem& layer, bool insulati
   auto& board = dynamic_cast<CFrameBoardPanel&>(container.Add(std::make_unique<CFrameBoardPanel>()));
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
-  board.InitForLayer(layer.Elem().header.floorInd, layer.Elem().header.layer, thickness, insulation);
+  board.InitNewBoard(layer.Elem().header.floorInd, layer.Elem().header.layer, thickness, insulation);
   return board;
 }
 
@@ -335,7 +350,7 @@ bool PlaceOnModelPlane(CFrameBoardPanel& board, CFrameElem& layer, const CklgeoP
   plane.SetFrame(model.plane, model.xAxis, model.yAxis, model.origin);
   CklgeoPoly mapped;
   if (!plane.ProjectPolyFrom(LayerFacePlane(layer), &mapped, false, true, &piece)) return false;
-  board.PlaceOnLayer(plane, mapped, zoff);
+  board.SetPlaneFromLayer(plane, mapped, zoff);
   return true;
 }
 

@@ -318,6 +318,13 @@ static void CutPlanksFromInsulation(CFrameElem& layer) {
   }
 }
 
+void CFrameElem::CreateBoardingLayer() {
+  CFrameElem* studLayer = nullptr;
+  if (owner != nullptr)
+    studLayer = FindLayerOfType(*owner, layerDef.node.IsEmpty() ? nullptr : layerDef.GetAttr("studs", false));
+  GenerationSteps().RebuildBoards(*this, studLayer);
+}
+
 bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
                        const std::vector<CklgeoPoly>* area) {
   (void)settings;
@@ -325,9 +332,7 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
     if (regenerate) {
       if (layer.Planks() == nullptr) layer.OpenPlanks(true, false);
       ClearForUpdate(layer, nullptr);
-      CFrameElem* studLayer = nullptr;
-      if (layer.owner != nullptr) studLayer = FindLayerOfType(*layer.owner, layer.layerDef.node.IsEmpty() ? nullptr : layer.layerDef.GetAttr("studs", false));
-      GenerationSteps().RebuildBoards(layer, studLayer);
+      layer.CreateBoardingLayer();
       GenerationSteps().SaveBoards(layer);
     }
     return true;
@@ -363,15 +368,11 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
   return made;
 }
 
-namespace {
-
-// The projection objects of the element's planks and boards as the drawings find
-// them again: reused where they still show a plank, the rest deleted after.
-void MapProjectionObjects(CFrameElemParent& element, CFrameElem& master, CFramePlankMap& map) {
-  element.OpenPlanks(true, false);
+void CFrameElemParent::CollectReusablePlanks(CFrameElem& master, CFramePlankMap& map) {
+  OpenPlanks(true, false);
   kl::GuidSet layerGuids;
-  for (auto& layer : element.layers) layerGuids.insert(layer->GetGuid());
-  for (auto& layer : element.layers)
+  for (auto& layer : layers) layerGuids.insert(layer->GetGuid());
+  for (auto& layer : layers)
     for (const API_Guid& board : layer->Boards())
       if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
         map.AddRelatedPlanks(GetOpEnvX().Context(), board, handler->GetRelations(), layerGuids);
@@ -379,8 +380,6 @@ void MapProjectionObjects(CFrameElemParent& element, CFrameElem& master, CFrameP
     if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid()))
       map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
 }
-
-}  // namespace
 
 bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawings, CFrameProjSettings& settings,
                            bool regenerate, const kl::GuidSet* filter, const LayerUpdateAreas* areas) {
@@ -397,7 +396,7 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
 
   // The projection objects of the planks made before, reusable by the drawings.
   CFramePlankMap map;
-  MapProjectionObjects(element, *master, map);
+  element.CollectReusablePlanks(*master, map);
 
   if (regenerate)
     for (auto& layer : element.layers)
@@ -572,7 +571,7 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
 
   const std::vector<unsigned char> before = master->Relations().Serialize();
   CFramePlankMap map;
-  MapProjectionObjects(element, *master, map);
+  element.CollectReusablePlanks(*master, map);
   CFrameDrawingList drawings;
   drawings.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
   const XMLItem projections = element.typeDef.node.GetChildByName("projections");

@@ -217,6 +217,11 @@ double CFrameStudSpacing::AddStudAt(double position, std::vector<Seg2D>* out, bo
   return total;
 }
 
+bool CFrameStudSpacing::RunsAlongPlank(const Seg2D& plank, const Seg2D& stud, double clearance) const {
+  const double c = (Across(plank.x1, plank.y1) + Across(plank.x2, plank.y2)) / 2;
+  return std::fabs(Across(stud.x1, stud.y1) - c) < clearance + 1e-4;
+}
+
 bool CFrameStudSpacing::FitBesideStuds(Seg2D& piece) const {
   const double pos = Across(piece.x1, piece.y1);
   const double p1 = std::min(Along(piece.x1, piece.y1), Along(piece.x2, piece.y2));
@@ -230,7 +235,7 @@ bool CFrameStudSpacing::FitBesideStuds(Seg2D& piece) const {
     const double c = (a1 + a2) / 2;
     const double reach = (width + setup_.studWidth) / 2;
     if (std::fabs(pos - c) >= reach - kIntervalTolerance) return 0;
-    if (std::fabs(pos - c) < clearance_ + 1e-4) return -1;
+    if (RunsAlongPlank(line, piece, clearance_)) return -1;
     shift = (pos < c ? c - reach : c + reach) - pos;
     return 1;
   };

@@ -10,6 +10,7 @@
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/CompositeLayers.hpp"
 #include "ElemTypes/TypeFiles.hpp"
+#include "ElementTools/TemplatePopups.hpp"
 #include "KlUi/IconList.hpp"
 #include "KlUi/Messages.hpp"
 #include "Plank/XmlNumbers.hpp"
@@ -185,15 +186,11 @@ void CFrameElemCompositeDlg::PanelResized(const DG::PanelResizeEvent&) {
 }
 
 void CFrameElemCompositeDlg::FillComposites() {
-  CFrameElemTemplates::SPopupEntries entries;
-  templates_.InstancePopupEntries(currentId.c_str(), shownComposites_, kComposite, entries);
-  FillPopup(entries.texts, entries.selected, composites_);
+  FillInstancePopup(templates_, currentId.c_str(), shownComposites_, kComposite, composites_);
 }
 
 void CFrameElemCompositeDlg::FillTemplates(const char* id) {
-  CFrameElemTemplates::SPopupEntries entries;
-  templates_.TemplatePopupEntries(id, shownTemplates_, kComposite, entries);
-  FillPopup(entries.texts, entries.selected, templatePopup_);
+  FillTemplatePopup(templates_, id, shownTemplates_, kComposite, templatePopup_);
 }
 
 void CFrameElemCompositeDlg::FillRowPopup() {
@@ -293,23 +290,31 @@ void CFrameElemCompositeDlg::RefreshLayers(int row) {
   UpdateStates();
 }
 
-void CFrameElemCompositeDlg::ShowSelectedLayer() {
-  filling_ = true;
+const CFrameElemTemplates::SInstanceLayer* CFrameElemCompositeDlg::GetSelectedLayer() const {
   const auto composite = CompositeShown();
   const int row = layers_.GetSelectedItem();
-  if (composite == nullptr || row < 1 || row > static_cast<int>(composite->layers.size())) {
+  if (composite == nullptr || row < 1 || row > static_cast<int>(composite->layers.size())) return nullptr;
+  return &composite->layers[static_cast<std::size_t>(row - 1)];
+}
+
+void CFrameElemCompositeDlg::ShowSelectedLayer() {
+  filling_ = true;
+  const CFrameElemTemplates::SInstanceLayer* selected = GetSelectedLayer();
+  if (selected == nullptr) {
     anchor1_.SetText("");
     anchor2_.SetText("");
     space_.SetValue(0.0);
     filling_ = false;
     return;
   }
-  const CFrameElemTemplates::SInstanceLayer& layer = composite->layers[static_cast<std::size_t>(row - 1)];
+  const auto composite = CompositeShown();
+  const int row = layers_.GetSelectedItem();
+  const CFrameElemTemplates::SInstanceLayer& layer = *selected;
   anchor1_.SetText(layer.anchorname1);
   anchor2_.SetText(layer.anchorname2);
   space_.SetValue(CLocaleToDouble(layer.spacepre.c_str()));
   follow_.SetValue(CompositeLayers::FollowEntryOf(*composite, row));
-  layerType_.SetValue(CFrameElemTemplates::GetLayerType(layer.type.c_str()) + 1);
+  layerType_.SetValue(CFrameElemTemplates::LayerTypeIndex(layer.type.c_str()) + 1);
   for (std::size_t i = 0; i < layerInstances_.size(); ++i)
     if (layer.ref == layerInstances_[i]->node.GetAttrStr("id")) rowPopup_.SetValue(static_cast<Int32>(i) + 1);
   layers_.SetOnTabItem(2, &rowPopup_);

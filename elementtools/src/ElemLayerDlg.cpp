@@ -9,6 +9,7 @@
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/ElemWeightDlg.hpp"
+#include "ElementTools/TemplatePopups.hpp"
 #include "Elements/ElemLua.hpp"
 #include "KlUi/IconList.hpp"
 #include "lua.h"
@@ -46,16 +47,6 @@ void PutAttr(XMLItem& node, const char* name, const char* value) {
     node.SetAttr(value, name, name);
   else
     node.AddAttr(name, value);
-}
-
-// A popup's entries as the store gives them.
-void FillPopup(const CFrameElemTemplates::SPopupEntries& entries, UC::UC257& popup) {
-  kl::CAcadIconListData data(kl::CAcadIconListData::kIconSlot1,
-                             std::max<Int32>(1, static_cast<Int32>(entries.texts.size())));
-  for (std::size_t i = 0; i < entries.texts.size(); ++i)
-    data.SetItem(static_cast<Int32>(i), entries.texts[i].c_str(), 0, 0);
-  data.SetToControl(popup);
-  popup.SetValue(entries.selected);
 }
 
 std::string FirstText(const XMLItem& node) {
@@ -141,15 +132,11 @@ void CFrameElemLayerDlg::PanelResized(const DG::PanelResizeEvent&) {
 }
 
 void CFrameElemLayerDlg::FillTypes(const std::string& id) {
-  CFrameElemTemplates::SPopupEntries entries;
-  templates_.InstancePopupEntries(id.c_str(), shownTypes_, kKindMask, entries);
-  FillPopup(entries, types_);
+  FillInstancePopup(templates_, id.c_str(), shownTypes_, kKindMask, types_);
 }
 
 void CFrameElemLayerDlg::FillTemplates(const std::string& id) {
-  CFrameElemTemplates::SPopupEntries entries;
-  templates_.TemplatePopupEntries(id.empty() ? nullptr : id.c_str(), shownTemplates_, kKindMask, entries);
-  FillPopup(entries, templatePopup_);
+  FillTemplatePopup(templates_, id.empty() ? nullptr : id.c_str(), shownTemplates_, kKindMask, templatePopup_);
 }
 
 const CFrameElemTemplates::CParsedTemplate* CFrameElemLayerDlg::SelectedTemplate() const {

@@ -78,7 +78,7 @@ GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rows) {
   });
 }
 
-GSErrCode PasteMcClipText(const std::string& text, int& changed) {
+GSErrCode PasteClipText(const std::string& text, int& changed) {
   changed = 0;
   XMLParseStatus status;
   const XMLItem root = XMLItem::Parse(text.c_str(), kClipRoot, &status);

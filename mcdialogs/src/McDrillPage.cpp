@@ -55,6 +55,12 @@ void DrawLine(const Vec3D& a, const Vec3D& b) {
   HostInteraction_DrawRubberLine(&line);
 }
 
+// The drills the point gives, drawn as rubber lines on every plank that takes one.
+void ShowDrillFeedback(const SDrillContext& context, const Vec3D& point) {
+  for (const Sector3D& s : DrillPreviewLines(*context.planks, *context.settings, point, *context.view))
+    DrawLine(s.c1, s.c2);
+}
+
 // The preview while the user moves the cursor; nothing it meets leaves the host's call.
 void DrillFeedbackCallback(const API_Coord3D* cursor, void*) {
   try {
@@ -62,9 +68,7 @@ void DrillFeedbackCallback(const API_Coord3D* cursor, void*) {
     if (context == nullptr || cursor == nullptr) return;
     if (std::fabs(cursor->x) > kNoCursor || std::fabs(cursor->y) > kNoCursor || std::fabs(cursor->z) > kNoCursor)
       return;
-    for (const Sector3D& s :
-         DrillPreviewLines(*context->planks, *context->settings, Vec3D{cursor->x, cursor->y, cursor->z}, *context->view))
-      DrawLine(s.c1, s.c2);
+    ShowDrillFeedback(*context, Vec3D{cursor->x, cursor->y, cursor->z});
   } catch (const std::exception& e) {
     Settings().LogException(e, "DrillFeedbackCallback");
   } catch (...) {

@@ -147,7 +147,7 @@ bool CFrameMcListDlg::Duplicate(bool run) {
   CFrameOpEnv::CreateIfNone(owned, true);
   const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
   int count = 0;
-  BuildMcClipText(rows, count);
+  BuildClipText(rows, count);
   if (count != 1) return false;
   if (!run) return true;
   for (const SMcRow* row : rows) {
@@ -195,7 +195,7 @@ void CFrameMcListDlg::SelectSimilar() {
 
 void CFrameMcListDlg::Paste() {
   int changed = 0;
-  if (PasteMcClipText(CopyBuffer(), changed) == APIERR_BADPARS) return;
+  if (PasteClipText(CopyBuffer(), changed) == APIERR_BADPARS) return;
   Palette().RefreshFromSelection(nullptr);
   statusLine_ = mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
   status_->SetText(statusLine_);
@@ -304,7 +304,7 @@ void CFrameMcListDlg::DoCommand(Int32 item) {
         std::unique_ptr<CFrameOpEnv> owned;
         CFrameOpEnv::CreateIfNone(owned, true);
         int count = 0;
-        CopyBuffer() = BuildMcClipText(Palette().GetSelectedRows(EMcRowOrder::Plank), count);
+        CopyBuffer() = BuildClipText(Palette().GetSelectedRows(EMcRowOrder::Plank), count);
         break;
       }
       case kPaste:
@@ -337,7 +337,7 @@ void CFrameMcListDlg::UpdateButtons() {
   const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
   const bool any = !rows.empty();
   int count = 0;
-  BuildMcClipText(rows, count);
+  BuildClipText(rows, count);
   buttons_[kDuplicate]->SetStatus(count == 1);
   buttons_[kRemove]->SetStatus(any);
   buttons_[kSelectSimilar]->SetStatus(any);

@@ -19,8 +19,6 @@ constexpr const char* kTag = "TBCJ";
 constexpr const char* kHelp = "sppalxplankcut";
 constexpr Int32 kStrJointTypes = 29;
 constexpr const char* kJointTypesEnglish = "Perpendicular cut,Perpendicular to drawing plane,Simple scarf";
-constexpr Int32 kStrSides = 93;
-constexpr const char* kSidesEnglish = "Top,Front,Bottom,Back,Begin,End";
 constexpr Int32 kStrNothingToCut = 32;
 constexpr Int32 kStrNothingToJoin = 35;
 constexpr Int32 kStrCutCount = 41;
@@ -93,7 +91,7 @@ CFrameMcOpCutDlg::CFrameMcOpCutDlg(CFrameMcToolPalette& palette, DG::TabControl&
   for (DG::LengthEdit* e : {&gap_, &a_, &b_, &drillDia_, &midDist_}) e->SetRange(-kEditRange, kEditRange);
   drillCount_.SetRange(0, kMaxDrills);
   FillPopup(joint_, Entries(kStrJointTypes, kJointTypesEnglish, 3));
-  FillPopup(side_, Entries(kStrSides, kSidesEnglish, 4));
+  FillSidePopup(side_);
   Observe({&cut_, &join_, &joint_, &click_, &drawLine_, &gap_, &autoUpdate_, &side_, &a_, &b_, &drillCount_,
            &drillDia_, &midDist_});
   SetMainButton(cut_);

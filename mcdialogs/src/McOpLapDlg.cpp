@@ -15,8 +15,6 @@
 namespace {
 constexpr const char* kTag = "FOLJ";
 constexpr const char* kHelp = "sppalxplanklap";
-constexpr Int32 kStrSides = 93;
-constexpr const char* kSidesEnglish = "Top,Front,Bottom,Back,Begin,End";
 constexpr Int32 kStrWorked = 72;
 constexpr const char* kWorkedEnglish = "Worked on %d element(s).";
 constexpr double kEditRange = 100.0;
@@ -76,7 +74,7 @@ CFrameMcOpLapDlg::CFrameMcOpLapDlg(CFrameMcToolPalette& palette, DG::TabControl&
       adjustSide_(*this, kAdjustSide) {
   for (DG::LengthEdit* e : {&a_, &c_, &d_, &e_}) e->SetRange(-kEditRange, kEditRange);
   b_.SetRange(0.0, kEditRange);
-  FillPopup(side_, mcdlg::ResourceEntries(Settings().GetStr(kStrSides), kSidesEnglish, 4));
+  FillSidePopup(side_);
   Observe({&a_, &b_, &c_, &d_, &e_, &side_, &autoUpdate_, &main_, &getOperators_, &selectOperators_, &noAdjust_,
            &adjustEnds_, &adjustSide_});
   SetMainButton(main_);

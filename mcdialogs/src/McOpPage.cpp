@@ -11,6 +11,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlUi/UiHelpers.hpp"
+#include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpEnv.hpp"
@@ -21,6 +22,8 @@
 namespace {
 constexpr Int32 kStrEdit = 123;
 constexpr const char* kEditEnglish = "Edit (Alt+3)";
+constexpr Int32 kStrSides = 93;  // "Top,Front,Bottom,Back,Begin,End"
+constexpr const char* kSidesEnglish = "Top,Front,Bottom,Back,Begin,End";
 }  // namespace
 
 // --- settings blocks -------------------------------------------------------------------
@@ -222,4 +225,8 @@ void CFrameMcOpPage::TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 f
 void CFrameMcOpPage::FillPopup(DG::PopUp& popup, const std::vector<std::string>& names) {
   popup.DeleteAllItems();
   for (const std::string& n : names) popup.AppendItem(n);
+}
+
+void CFrameMcOpPage::FillSidePopup(DG::PopUp& popup) {
+  FillPopup(popup, mcdlg::ResourceEntries(Settings().GetStr(kStrSides), kSidesEnglish, 4));
 }

@@ -17,8 +17,6 @@
 namespace {
 constexpr const char* kTag = "FOCS";
 constexpr const char* kHelp = "sppalxplanksaw";
-constexpr Int32 kStrSides = 93;
-constexpr const char* kSidesEnglish = "Top,Front,Bottom,Back,Begin,End";
 constexpr Int32 kStrSawModes = 145;
 constexpr const char* kSawModesEnglish = "Just sawing,Use cutter for 90 degrees edges";
 constexpr Int32 kStrWorked = 72;
@@ -100,7 +98,7 @@ CFrameMcOpSawDlg::CFrameMcOpSawDlg(CFrameMcToolPalette& palette, DG::TabControl&
       surface_(*this, kSurface),
       sides_(*this, kSides) {
   for (DG::LengthEdit* e : {&gap_, &ends_, &top_, &bottom_, &left_, &right_}) e->SetRange(-kEditRange, kEditRange);
-  FillPopup(surface_, Entries(kStrSides, kSidesEnglish, 4));
+  FillSidePopup(surface_);
   FillPopup(sides_, Entries(kStrSawModes, kSawModesEnglish, 2));
   planes_[0] = planes_[1] = McOpUnpickedPlane();
   Observe({&hip_, &valley_, &byElements_, &double_, &gap_, &ends_, &top_, &bottom_, &left_, &right_, &pick1_,

@@ -495,23 +495,28 @@ std::unique_ptr<CFrameMcBase> CFrameMcRawDlg::BuildFromFields() const {
   return mc;
 }
 
-void CFrameMcRawDlg::Apply() {
+void CFrameMcRawDlg::ApplyRawMachining(CFrameMcToolPalette& palette, const CFrameMcBase& mc, const CFrameMcMask& mask,
+                                       const CFrameMcKeySet* keys, bool addMode) {
+  if (addMode) {
+    AddMcToSelectedPlanks(mc);
+  } else {
+    const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
+    if (rows.empty()) return;
+    EditMcRows(rows, mc, mask, keys);
+  }
+  palette.RefreshFromSelection(nullptr);
+}
+
+void CFrameMcRawDlg::BuildMachining() {
   const std::unique_ptr<CFrameMcBase> mc = BuildFromFields();
   if (!mc) return;
-  if (addMode_) {
-    AddMcToSelectedPlanks(*mc);
-  } else {
-    const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
-    if (rows.empty()) return;
-    EditMcRows(rows, *mc, mask_, UsesKeys() ? &keys_ : nullptr);
-  }
-  Palette().RefreshFromSelection(nullptr);
+  ApplyRawMachining(Palette(), *mc, mask_, UsesKeys() ? &keys_ : nullptr, addMode_);
 }
 
 void CFrameMcRawDlg::DoCommand(Int32 item) {
   try {
     if (item == kApply) {
-      Apply();
+      BuildMachining();
     } else if (item == kCancel) {
       if (held_) ShowMachining(*held_);
       addMode_ = false;

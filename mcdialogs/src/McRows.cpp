@@ -121,7 +121,7 @@ void SortMcRows(std::vector<SMcRow>& rows) {
   rows = std::move(sorted);
 }
 
-SMcRows BuildMcRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
+SMcRows BuildRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
   SMcRows out;
   const CFrameMcTypeNames names;
   const std::vector<std::string> sides = McSideNames();
@@ -208,7 +208,7 @@ std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order
   return out;
 }
 
-std::string BuildMcClipText(const std::vector<const SMcRow*>& rows, int& count) {
+std::string BuildClipText(const std::vector<const SMcRow*>& rows, int& count) {
   count = 0;
   std::vector<const CFrameMcBase*> machinings;
   for (const SMcRow* row : rows) {

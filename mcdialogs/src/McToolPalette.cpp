@@ -285,7 +285,7 @@ void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord* 
     kl::GuidSet guids;
     planks.CollectGuids(guids);
     CFrameOpEnv::Newest()->SwitchToFloorPlan();
-    rows_ = BuildMcRows(guids, &planks, SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt));
+    rows_ = BuildRows(guids, &planks, SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt));
     listPage_->FillTree();
     if (clicked != nullptr && !IsNullGuid(clicked->guid)) {
       // A click on a machining's mark chooses its row.

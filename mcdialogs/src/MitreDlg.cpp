@@ -145,11 +145,7 @@ void CFrameOpMitreDlg::PanelOpened(const DG::PanelOpenEvent&) {
     record_ = ReadMitreSettings();
     firstShape_.SetState(record_.shape == CFrameMitreSettings::kFirstShape);
     secondShape_.SetState(record_.shape != CFrameMitreSettings::kFirstShape);
-    int selected = 0;
-    material_.DeleteAllItems();
-    for (const std::string& item : Blocks().MaterialPopupItems(record_.matId.c_str(), &selected))
-      material_.AppendItem(item);
-    material_.SelectItem(static_cast<short>(selected + 1));
+    Blocks().FillMaterialPopup(material_, record_.matId.c_str());
     thickness_.SetValue(record_.thickness);
     height_.SetValue(record_.height);
     if (record_.greaterToWidth)
@@ -236,7 +232,7 @@ bool RunMitreDlg() {
   CFramePlankList planks(env.GetContainer());
   AddSelectedPlanks(planks, kMitreListFlags);
   env.SwitchToFloorPlan();
-  if (!CreateHipRafter(planks, true, nullptr, 0)) {
+  if (!CreateRafter(planks, true, nullptr, 0)) {
     kl::ErrorBox("%s", Settings().GetStr(kStrSelectTwoSlopes).c_str());
     return false;
   }
@@ -247,7 +243,7 @@ bool RunMitreDlg() {
   bool made = false;
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     env.Stories().GetStory(0);  // loads the stories
-    made = CreateHipRafter(planks, false, &record, env.Stories().info.actStory, &result);
+    made = CreateRafter(planks, false, &record, env.Stories().info.actStory, &result);
   });
   if (err != NoError) return false;
   if (!made) {

@@ -96,7 +96,7 @@ int GetTopFaceRefPoint(const CFramePlankBody& body, FrameVec& point) {
   return best;
 }
 
-bool CreateHipRafter(CFramePlankList& planks, bool checkOnly, const CFrameMitreSettings* settings, Int16 floor,
+bool CreateRafter(CFramePlankList& planks, bool checkOnly, const CFrameMitreSettings* settings, Int16 floor,
                      CFrameMitreResult* result) {
   CFrameMitreResult local;
   CFrameMitreResult& r = result != nullptr ? *result : local;

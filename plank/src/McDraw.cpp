@@ -147,7 +147,7 @@ void DrawLimitedSection(const CFramePlankBody& body, const PlaneEq& plane, const
 }
 
 // The body's outline on the plane and, for a quadrilateral, its two diagonals.
-void DrawCutOutline(const CFramePlankBody& body, const PlaneEq& plane, std::vector<Sector3D>& out) {
+void GetCutOutlineSegments(const CFramePlankBody& body, const PlaneEq& plane, std::vector<Sector3D>& out) {
   const CPlanePoly on = PlaneOf(body, plane);
   CklgeoPoly section;
   if (!GetSectionOnFace(body, on, section)) return;
@@ -243,7 +243,7 @@ void DrawSquareEnd(const CFrameMcBase& mc, const CFramePlankBody& body, std::vec
 
 void CFrameMcAngledEnding::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
   PlaneEq plane;
-  if (GetEndCutPlane(body, plane, false) != 0) DrawCutOutline(body, plane, out);
+  if (GetEndCutPlane(body, plane, false) != 0) GetCutOutlineSegments(body, plane, out);
 }
 
 void CFrameMcHiddenShoeEnding::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {

@@ -13,6 +13,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Geometry3D/Records3D.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -243,6 +244,18 @@ void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
   container_.SaveAll();
   DeleteListedElems();
   changes.Clear();
+}
+
+bool CFrameOpEnv::GetMirrorPlane(PlaneEq& plane) {
+  const HostEditTransformation* t = GetOutermost().transformation;
+  if (t == nullptr || t->typeID != HostEditCode::Mirror) return false;
+  const double len = std::hypot(t->direction.x, t->direction.y);
+  if (!(len > 1e-9)) return false;
+  plane.a = -t->direction.y / len;
+  plane.b = t->direction.x / len;
+  plane.c = 0;
+  plane.d = -(plane.a * t->origin.x + plane.b * t->origin.y);
+  return true;
 }
 
 bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {

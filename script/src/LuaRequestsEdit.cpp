@@ -62,7 +62,7 @@ int CFrameLuaHandler::CutPlank(lua_State* L, int argc) {
   OnPlankChanged(plank);
   if (list.Count() != 2) return 0;
   IFramePlankHandler& piece = *list[1].plank;
-  OnPlankCreated(piece);
+  OnPlankAdded(piece);
   lua_pushstring(L, PlankRef(piece).c_str());
   return 1;
 }
@@ -141,7 +141,7 @@ int CFrameLuaHandler::EditPlank(lua_State* L, int argc) {
   if (hasHeight) timber->SetHeight(height);
   if (FieldNumber(L, table, "swapdir", number) && number == 1) timber->Reverse();
   lua_getfield(L, table, "elemdata");
-  if (lua_istable(L, -1)) PlacePlankFromElemData(*timber);  // the table on top of the stack
+  if (lua_istable(L, -1)) SetPlankElemData(*timber);  // the table on top of the stack
   lua_pop(L, 1);
   lua_pushstring(L, PlankRef(*timber).c_str());
   return 1;

@@ -204,7 +204,7 @@ TEST_F(BoardUpdate, TheLastModifiedNameIsReadAsAtMostThirtyTwoCharacters) {
   const std::string longName = "iPolygon" + std::string(40, 'x');
   ASSERT_EQ(Command([&] {
               CFrameBoardPanel board;
-              board.InitForLayer(0, 1, 0.012, false);
+              board.InitNewBoard(0, 1, 0.012, false);
               ASSERT_TRUE(board.GetParams().SetStr("iLastModPar", longName.c_str()));
               const std::string read = LastModifiedParam(board);
               EXPECT_EQ(read, longName.substr(0, 32));

@@ -28,7 +28,7 @@ struct Lifecycle : CoreFixture {
 TEST_F(Lifecycle, CallsBeforeTheTableIsImportedAreRefused) {
   ACAPI::ClearTable();
   HostAddOnIdentity identity{};
-  EXPECT_EQ(AddOnEntry::Identify(Token(), &identity), 0);
+  EXPECT_EQ(AddOnEntry::AddOnIdentify(Token(), &identity), 0);
   EXPECT_EQ(AddOnEntry::RegisterMenu(Token()), kFrameError);
   EXPECT_EQ(AddOnEntry::Start(Token()), kFrameError);
   EXPECT_EQ(AddOnEntry::Release(Token()), kFrameError);
@@ -48,7 +48,7 @@ TEST_F(Lifecycle, ExchangeRecordAndIdentity) {
   EXPECT_NE(record.release, nullptr);
 
   HostAddOnIdentity identity{};
-  EXPECT_EQ(AddOnEntry::Identify(Token(), &identity), 2);
+  EXPECT_EQ(AddOnEntry::AddOnIdentify(Token(), &identity), 2);
   EXPECT_STREQ(identity.name, "Sparvik");
   EXPECT_STREQ(identity.description,
                "Timber construction with planks: placing planks, their machinings and the joints between them.");

@@ -91,7 +91,7 @@ TEST_F(DoubleCheck, IdenticalBoardsAreDoubles) {
   for (double x : {1.0, 1.0, 4.0}) {
     ASSERT_EQ(InCommand([&](CFrameCmdContext&) {
                 CFrameBoardPanel sheet;
-                sheet.InitForLayer(0, 1, 0.012, false);
+                sheet.InitNewBoard(0, 1, 0.012, false);
                 sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
                 sheet.Elem().object.pos.x = x;
                 sheet.UpdatePlane(false);

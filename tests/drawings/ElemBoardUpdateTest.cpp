@@ -60,7 +60,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
   // A new insulation board standing along x, owned by `owner`.
   static API_Guid Insulation(const API_Guid& owner) {
     CFrameBoardPanel board;
-    board.InitForLayer(0, 1, 0.145, true);
+    board.InitNewBoard(0, 1, 0.145, true);
     board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
     board.UpdatePlane(false);
     CklgeoPoly outline;
@@ -73,7 +73,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
   // A sheet (or an insulation board) standing along x, 4 × 2.7, owned by `owner`.
   static API_Guid Sheet(const API_Guid& owner, bool insulation) {
     CFrameBoardPanel board;
-    board.InitForLayer(0, 1, insulation ? 0.145 : 0.012, insulation);
+    board.InitNewBoard(0, 1, insulation ? 0.145 : 0.012, insulation);
     board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
     board.UpdatePlane(false);
     CklgeoPoly outline;
@@ -120,7 +120,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
   // by `owner` and listed by it.
   static API_Guid SheetAt(const API_Guid& owner, double y, const char* id) {
     CFrameBoardPanel board;
-    board.InitForLayer(0, 1, 0.012, false);
+    board.InitNewBoard(0, 1, 0.012, false);
     board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
     board.Elem().object.pos.y = y;
     board.UpdatePlane(false);

@@ -34,7 +34,7 @@ struct ElemBoardWeight : elemtest::ElemFixture {
     API_Guid guid{};
     Command([&] {
       CFrameBoardPanel board;
-      board.InitForLayer(0, 1, 0.012, false);
+      board.InitNewBoard(0, 1, 0.012, false);
       board.GetParams().SetNum("iTiltAngle", kHalfPi);
       board.GetParams().SetNum("iWeightM3", 600);
       board.Elem().object.pos.x = x;
@@ -102,7 +102,7 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
   API_Guid slab{};
   ASSERT_EQ(Command([&] {
               CFrameBoardPanel board;
-              board.InitForLayer(0, 1, 0.145, true);
+              board.InitNewBoard(0, 1, 0.145, true);
               board.GetParams().SetNum("iTiltAngle", kHalfPi);
               board.UpdatePlane(false);
               CklgeoPoly outline;

@@ -87,9 +87,9 @@ struct ElemCornerLearn : ElemFixture {
                 CCornerSel sel;
                 t.got = sel.GetSel(pick);
                 if (!t.got) return;
-                t.offOther = sel.OffOtherText();
-                t.offThis = sel.OffThisText();
-                t.planks = sel.PlanksThisText(t.planksThis, t.message);
+                t.offOther = sel.WriteOffOther();
+                t.offThis = sel.WriteOffThis();
+                t.planks = sel.WritePlanksThis(t.planksThis, t.message);
               }),
               NoError)
         << LogText();

@@ -609,7 +609,7 @@ TEST_F(ModelGeoTest, SplitOutlinesAreReportedNotChanged) {
       << LogText();
 }
 
-TEST_F(ModelGeoTest, TiltThereAndBackAndAlignToDirection) {
+TEST_F(ModelGeoTest, TiltThereAndBackAndOrientToDirection) {
   CFrameElemGeo geo;
   geo.SetRect({1, 2, 0}, {1, 0, 0}, {0, 1, 0}, 5, 2.7);
   const CFrameElemGeo original = geo;
@@ -625,7 +625,7 @@ TEST_F(ModelGeoTest, TiltThereAndBackAndAlignToDirection) {
 
   // Upright x: the same rectangle in the model, now 2.7 along x and 5 across.
   CFrameElemGeo turned = original;
-  AlignToDirection(turned, {0, 0, 1});
+  turned.OrientToDirection({0, 0, 1});
   ExpectVec(turned.xAxis, 0, 0, 1, "x follows the direction");
   EXPECT_NEAR(turned.yAxis.Dot(turned.xAxis.Cross(turned.normal)), 1, kEps) << "y = x × normal still";
   const KlgeoBox box = turned.Bounds();
@@ -644,7 +644,7 @@ TEST_F(ModelGeoTest, TiltThereAndBackAndAlignToDirection) {
   }
   // A direction along the normal gives none: the geometry only normalised.
   CFrameElemGeo same = original;
-  AlignToDirection(same, original.normal);
+  same.OrientToDirection(original.normal);
   ExpectVec(same.xAxis, 1, 0, 0, "no direction in the plane");
 }
 
@@ -683,11 +683,11 @@ TEST(ElemOutlineOps, BridgeAndJoinAlongTheBox) {
     u.AddPoint(x, y);
   ASSERT_TRUE(u.Finish());
   CklgeoPoly bridged = u;
-  EXPECT_TRUE(BridgeAtLevel(bridged, 0, 4e-4));
+  EXPECT_TRUE(AddLevelStrip(bridged, 0, 4e-4));
   EXPECT_TRUE(bridged.IsPointInside(2.5, 2e-4, false));
-  EXPECT_FALSE(BridgeAtLevel(bridged, 2, -4e-4)) << "the top is one run";
+  EXPECT_FALSE(AddLevelStrip(bridged, 2, -4e-4)) << "the top is one run";
   CklgeoPoly rect = Rect(0, 0, 5, 2);
-  EXPECT_FALSE(BridgeAtLevel(rect, 0, 4e-4));
+  EXPECT_FALSE(AddLevelStrip(rect, 0, 4e-4));
 
   // Two pieces on one bottom line join by a strip outside the box; apart at the
   // bottom and the top they stay apart.

@@ -329,7 +329,7 @@ TEST_F(ElemRenum, BoardsAreNumberedFromTheMastersIdUnlessKeptByHand) {
   for (double x : {2.0, 0.0, 1.0})
     ASSERT_EQ(Command([&] {
                 CFrameBoardPanel board;
-                board.InitForLayer(0, 1, 0.012, false);
+                board.InitNewBoard(0, 1, 0.012, false);
                 board.Elem().object.pos = {x, 0};
                 board.UpdatePlane(false);
                 CklgeoPoly outline;

@@ -362,6 +362,52 @@ TEST(StudSpacing, FramingRulesFromTheOuterStud) {
   }
 }
 
+TEST(StudSpacing, FramingRuleStepsGiveTheRowsOfTheSpacingSteps) {
+  // Each step by its framing-rule name against the spacing context's own step,
+  // so an argument taken in the wrong place shows.
+  const auto marked = [] {
+    CFrameFramingRule c(Wall());
+    c.AddExisting(Upright(1.0, 0, 2));
+    c.AddExisting(Upright(2.0, 0, 3));
+    return c;
+  };
+  const auto ends = [] {
+    CFrameFramingRule c(Wall());
+    c.AddExisting(Upright(0.0225));
+    c.AddExisting(Upright(2.9775));
+    return c;
+  };
+  for (int mode = 1; mode <= 4; ++mode) {
+    CFrameStudSpacing a = marked(), b = marked();
+    EXPECT_TRUE(a.FillByRule(mode, 0.6, 0.01));
+    EXPECT_TRUE(b.PlaceStudsBetweenMarks(0.6, 0.01, mode));
+    ExpectPositions(Positions(b), Positions(a), ("between marks " + std::to_string(mode)).c_str());
+  }
+  for (int mode = 5; mode <= 8; ++mode) {
+    CFrameStudSpacing a = ends(), b = ends();
+    EXPECT_TRUE(a.FillByRuleEnds(mode, 0.6, 0.01));
+    EXPECT_TRUE(b.PlaceStudsFromOuterPlank(0.6, 0.01, mode));
+    ExpectPositions(Positions(b), Positions(a), ("outer plank " + std::to_string(mode)).c_str());
+  }
+  {
+    const double end = 2.0;
+    CFrameStudSpacing a = ends(), b = ends();
+    a.FillFrom(0.0225, 1, 0.5, 0.4, 0.01, -1, &end, nullptr, false, -1);
+    b.StepStuds(0.0225, 1, 0.4, 0.5, 0.01, -1, &end, nullptr, -1);
+    ExpectPositions(Positions(b), {0.5225, 0.9225, 1.3225, 1.7225}, "stepped");
+    ExpectPositions(Positions(b), Positions(a), "stepped both ways");
+  }
+  {
+    CFrameStudSpacing a = ends(), b = ends();
+    std::vector<Seg2D> rowA, rowB;
+    EXPECT_DOUBLE_EQ(b.PlaceGridStuds(0, 0.6, 0.01, rowB, kNoStartPosition),
+                     a.FillFromIndex(0, 0.6, 0.01, rowA, kNoStartPosition));
+    ASSERT_EQ(rowB.size(), rowA.size());
+    ASSERT_FALSE(rowA.empty());
+    for (std::size_t i = 0; i < rowA.size(); ++i) EXPECT_NEAR(rowB[i].x1, rowA[i].x1, kEps) << "grid #" << i;
+  }
+}
+
 TEST(StudSpacing, SpacingThatCannotMakeARowIsRefusedNamingRuleAndLayer) {
   const double bad[] = {0.0, -0.6, 0.0009, std::nan(""), std::numeric_limits<double>::infinity()};
   for (double spacing : bad) {

@@ -136,7 +136,7 @@ struct NailingDialog : ElemPageFixture {
     API_Guid made{};
     EXPECT_EQ(Command([&] {
                 CFrameBoardPanel board;
-                board.InitForLayer(0, 1, kSheetThickness, false);
+                board.InitNewBoard(0, 1, kSheetThickness, false);
                 board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
                 board.UpdatePlane(false);
                 CklgeoPoly outline;

@@ -21,7 +21,7 @@ struct McRows : mctest::McFixture {
   static SMcRows Build(const std::vector<API_Guid>& guids, bool all = false) {
     CFrameOpEnv env;
     kl::GuidSet set(guids.begin(), guids.end());
-    return BuildMcRows(set, nullptr, all);
+    return BuildRows(set, nullptr, all);
   }
   // Show in AC's lines of a drilling, with the selected copy of this kind standing for its master.
   void ShowLinesOntoACopy(int kind);
@@ -163,7 +163,7 @@ TEST_F(McRows, CopyWritesTheSelectedMachiningsAndPasteMergesWithoutOperation) {
   int count = 0;
   {
     CFrameOpEnv env;
-    text = BuildMcClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
+    text = BuildClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
   }
   EXPECT_EQ(count, 1);
   EXPECT_EQ(text.rfind("<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.29999999999999999\" par2=\"0.050000000000000003\" "
@@ -174,10 +174,10 @@ TEST_F(McRows, CopyWritesTheSelectedMachiningsAndPasteMergesWithoutOperation) {
 
   Select({target});
   int changed = 0;
-  EXPECT_EQ(PasteMcClipText(text, changed), NoError);
+  EXPECT_EQ(PasteClipText(text, changed), NoError);
   EXPECT_EQ(changed, 1);
   Select({source, target});
-  EXPECT_EQ(PasteMcClipText(text, changed), NoError);
+  EXPECT_EQ(PasteClipText(text, changed), NoError);
   EXPECT_EQ(changed, 0) << "equal machinings merge";
   EXPECT_NE(LogText().find("Operation did not affect any element."), std::string::npos);
   const auto pasted = Stored(target);
@@ -189,13 +189,13 @@ TEST_F(McRows, APasteTextThatDoesNotParseOrLacksAnAttributeChangesNoPlank) {
   const API_Guid plank = PlankWith({});
   Select({plank});
   int changed = 0;
-  EXPECT_EQ(PasteMcClipText("<sp_opmcclip>\n<mc par0=\"302\"", changed), APIERR_BADPARS);
+  EXPECT_EQ(PasteClipText("<sp_opmcclip>\n<mc par0=\"302\"", changed), APIERR_BADPARS);
   EXPECT_NE(LogText().find("Reading xml-file clipboard failed: Line 2"), std::string::npos) << LogText();
   const std::string broken =
       "<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.1\" par2=\"0\" par3=\"0.01\" par4=\"0\" par5=\"2\" par6=\"0\" "
       "par7=\"0\" par8=\"0\" par9=\"0\" par10=\"0\" par11=\"0\" par12=\"0\" par13=\"0\" par14=\"0\" par15=\"0\"></mc>\n"
       "<mc par0=\"302\" par1=\"0.2\"></mc>\n</sp_opmcclip>\n";
-  EXPECT_THROW(PasteMcClipText(broken, changed), std::exception);
+  EXPECT_THROW(PasteClipText(broken, changed), std::exception);
   EXPECT_TRUE(Stored(plank).empty()) << "the first, good element is not added either";
 }
 
@@ -244,7 +244,7 @@ TEST_F(McRows, PasteRemoveAndEditAreEachAllOrNothingUnderEveryFault) {
   int count = 0;
   {
     CFrameOpEnv env;
-    text = BuildMcClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
+    text = BuildClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
   }
   Select({a, b});
   SpTest::SweepOptions options;
@@ -252,7 +252,7 @@ TEST_F(McRows, PasteRemoveAndEditAreEachAllOrNothingUnderEveryFault) {
   const SpTest::SweepReport paste = Sweep(
       [&] {
         int changed = 0;
-        return PasteMcClipText(text, changed);
+        return PasteClipText(text, changed);
       },
       options);
   EXPECT_GT(paste.runs, 0u);
@@ -308,7 +308,7 @@ void McRows::ShowLinesOntoACopy(int kind) {
   }
   Select({copy});
   CFrameOpEnv env;
-  SMcRows rows = BuildMcRows(kl::GuidSet{master}, nullptr, true);
+  SMcRows rows = BuildRows(kl::GuidSet{master}, nullptr, true);
   {
     CFramePlankList planks;
     CollectSelectedMcPlanks(planks);
@@ -316,7 +316,7 @@ void McRows::ShowLinesOntoACopy(int kind) {
     planks.CollectGuids(guids);
     ASSERT_EQ(guids.size(), 1u);
     EXPECT_TRUE(*guids.begin() == master) << "the copy stands for its master";
-    rows = BuildMcRows(guids, &planks, true);
+    rows = BuildRows(guids, &planks, true);
   }
   ASSERT_EQ(rows.rows.size(), 1u);
   ASSERT_EQ(rows.rows[0].projections.size(), 1u);

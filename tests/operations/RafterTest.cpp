@@ -113,13 +113,13 @@ TEST_F(Rafters, HipAndValleyRaftersTouchBothSlopes) {
     CFramePlankList list;
     list.Add(south, 0);
     list.Add(east, 0);
-    ASSERT_TRUE(CreateHipRafter(list, true, nullptr, 0));
+    ASSERT_TRUE(CreateRafter(list, true, nullptr, 0));
     CFrameMitreSettings s;
     s.shape = k.shape;
     s.greaterToWidth = k.greater;
     s.matId = k.material;
     CFrameMitreResult r;
-    ASSERT_TRUE(CreateHipRafter(list, false, &s, 0, &r));
+    ASSERT_TRUE(CreateRafter(list, false, &s, 0, &r));
     EXPECT_EQ(r.rotated, k.rotated);
     EXPECT_NEAR(r.c, k.across, kEps);
     EXPECT_NEAR(r.h, r.c / 2, kEps);  // equal slopes split the width evenly
@@ -190,7 +190,7 @@ TEST_F(Rafters, SelectionsThatDefineNoRafterMakeNothing) {
     CFramePlankList list;
     for (IFramePlankHandler* p : k.planks) list.Add(*p, 0);
     CFrameMitreResult r;
-    EXPECT_FALSE(CreateHipRafter(list, false, &s, 0, &r));
+    EXPECT_FALSE(CreateRafter(list, false, &s, 0, &r));
     EXPECT_EQ(r.status, k.status);
     EXPECT_EQ(Test().Host().Db().ElementGuids().size(), 5u);
   }
@@ -200,7 +200,7 @@ TEST_F(Rafters, SelectionsThatDefineNoRafterMakeNothing) {
   list.Add(east, 0);
   s.matId = "Oak-1x1";
   try {
-    CreateHipRafter(list, false, &s, 0);
+    CreateRafter(list, false, &s, 0);
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Bad matid");

@@ -24,6 +24,7 @@
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "SpXml/XMLItem.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankProjection.hpp"
 
 // The board library part's main GUID.
 constexpr const char* kBoardPanelGuid = "{4C1329E6-90D9-4203-972D-7B096B3D93E6}";
@@ -49,6 +50,11 @@ class CFrameBoardPanel : public IFramePlankHandler {
   bool SetProp(int, double) override { return false; }
   // Kind 1 the material id (a board without iMatId throws); others empty.
   void GetTextProp(int kind, std::string& out) override;
+  // GetTextProp, true for the one kind a board has a text for.
+  bool GetPropText(int kind, std::string& out) {
+    GetTextProp(kind, out);
+    return kind == 1;
+  }
   void GetWeightInfo(CFrameWeightInfo& info) override;
   double GetSideClearance(int) override { return 0; }
   double GetTolerance() const { return 0.0001; }
@@ -61,6 +67,7 @@ class CFrameBoardPanel : public IFramePlankHandler {
   void ClearEndType(bool) override {}
   int CompareSameKind(IFramePlankHandler* other, int mode) override;
   const char* const* CopyIgnoredParams() override;
+  const char* const* GetCopyIgnoreParams() { return CopyIgnoredParams(); }
   std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32 copyFlags) override;
 
   // --- board data ---
@@ -97,6 +104,9 @@ class CFrameBoardPanel : public IFramePlankHandler {
   void NormalizeOutline();
   // Replaces the outline and normalises it.
   void SetOutline(const CklgeoPoly& outline);
+  // What the user entered in the host, taken over by the board just reopened
+  // (ApplyBoardHostEdits, Boards/BoardUpdate.hpp).
+  void ApplyHostEdits();
   // Clears the mirrored flag and turns the board over onto its other face.
   void Unmirror();
   // Mirrors the board in a vertical plane; false (logged, unchanged) otherwise.
@@ -129,10 +139,10 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // --- new boards ---
   // A new board object for the layer's story and host layer: object defaults of
   // the board part, iThickness and iTypeCode (200 for insulation, else 1).
-  void InitForLayer(Int16 floor, Int32 layer, double thickness, bool insulation);
+  void InitNewBoard(Int16 floor, Int32 layer, double thickness, bool insulation);
   // Places the board on a plane (its origin, x axis and normal; the board's y
   // axis is normal x x), moved by offset along the normal, with the outline.
-  void PlaceOnLayer(const CPlanePoly& plane, const CklgeoPoly& outline, double offset);
+  void SetPlaneFromLayer(const CPlanePoly& plane, const CklgeoPoly& outline, double offset);
 
   // --- paneling (BoardPaneling.cpp) ---
   // Sets the board from a "paneling" node: iPanelProfDX from "height", iTypeCode
@@ -159,6 +169,29 @@ class CFrameBoardPanel : public IFramePlankHandler {
   bool ProjInit(const ProjViewRecord& view, IFramePlankHandler& master, Int16 floor) override;
   // 10 for a projection copy, filling the record when one is given; else 0.
   int IsProjection(CFrameProjGeom* record) override;
+  int GetProjection(CFrameProjGeom* record = nullptr) { return IsProjection(record); }
+  // The board's origin: (position x, position y, story level + level); true.
+  bool GetOrigin3D(FrameVec& out);
+  // iProjZoom; below 0.001 it is 1.
+  double GetProjZoom();
+  // The board's plane polygon; for a copy the view plane through the master's
+  // origin with the unit square as outline (GetBoardPlanePoly).
+  void GetPlanePoly(CPlanePoly& out);
+  // The outline mapped vertex by vertex into the target plane's coordinates.
+  bool GetOutlineIn(const CPlanePoly& target, CklgeoPoly& out);
+  // Applies a move or edit made on the copy to its master; false when the copy is
+  // no projection copy.
+  static bool ProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copy,
+                           CFrameBoardPanel& copyBefore, CFrameBoardPanel* further);
+  // The board's 2D ID item in a drawing: only with iShowID2D, its ID (the part
+  // after the last iShowIDSep), a text box of height iFontSize × 0.0115 and width
+  // characters × height × 0.8 centred at the outline box's centre moved by the ID
+  // offsets, the drawing line's normal as reference direction, kind 16.
+  void AddId2DItem(Int64 owner, IFrameCleanupProj::ItemList& items, const CLine2D& line, const KlgeoBox& box);
+  // Moves the 2D ID by (dx, dy) when apply is set (iID2Xoff, iID2Yoff and the
+  // item's box); the distance from the item's box to its centre moved by the
+  // offsets read before and (dx, dy), 0 inside.
+  double MoveId2D(IFrameCleanupProj::CFrameCleanupProjItem& item, double dx, double dy, bool apply);
 
   CPlanePoly& PlanePoly() { return plane_; }
   const CklgeoPoly& Outline() const { return plane_.outline; }

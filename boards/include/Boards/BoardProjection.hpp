@@ -63,10 +63,6 @@ void CopyBoardFrom(CFrameBoardPanel& board, CFrameBoardPanel& source);
 // be null.
 void BoardMasterToProj(const CFrameCmdContext& ctx, int code, CFrameBoardPanel& copy, CFrameBoardPanel& master,
                        CFrameBoardPanel* masterBefore, CFrameBoardPanel* copyBefore);
-// Applies a move or edit made on the copy to its master; false when the copy is no
-// projection copy.
-bool BoardProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CFrameBoardPanel& copy,
-                       CFrameBoardPanel& copyBefore, CFrameBoardPanel* further);
 
 // Duplicates the master (a created board) in the command's container, makes the
 // duplicate its copy in the view on the story, placed at the master's origin seen
@@ -74,15 +70,3 @@ bool BoardProjToMaster(const CFrameCmdContext& ctx, CFrameBoardPanel& master, CF
 // inElementDrawing, on the master; 2000 on the copy).
 CFrameBoardPanel& MakeBoardProjectionCopy(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
                                           const ProjViewRecord& view, Int16 story, bool inElementDrawing = false);
-
-// The board's 2D ID item in a drawing: only with iShowID2D, its ID (the part after
-// the last iShowIDSep), a text box of height iFontSize × 0.0115 and width
-// characters × height × 0.8 centred at the outline box's centre moved by the ID
-// offsets, the drawing line's normal as reference direction, kind 16.
-void AddBoardId2DItem(CFrameBoardPanel& board, Int64 owner, IFrameCleanupProj::ItemList& items, const CLine2D& line,
-                      const KlgeoBox& box);
-// Moves the 2D ID by (dx, dy) when apply is set (iID2Xoff, iID2Yoff and the item's
-// box); the distance from the item's box to its centre moved by the offsets read
-// before and (dx, dy), 0 inside.
-double MoveBoardId2D(CFrameBoardPanel& board, IFrameCleanupProj::CFrameCleanupProjItem& item, double dx, double dy,
-                     bool apply);

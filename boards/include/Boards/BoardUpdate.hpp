@@ -29,6 +29,23 @@ class CFrameUpdateBoard : public CFrameUpdateBase {
     strict = true;
   }
 
+  // The strategy's steps under the names the board pass gives them: the board of a
+  // changed element reopened, the user's host edits taken over (both cases alike),
+  // a copy's earlier state checked against its master, a mirror made on a copy
+  // carried to its master, and a change carried to a related board.
+  std::shared_ptr<CFrameElemBase> OpenChangedElem(const CFrameChangeRecord& change) { return MakeSnapshot(change); }
+  void ApplyHostEdits(CFrameElemBase& changed, const CFrameChangeRecord& change) { OnMasterEdited(changed, change); }
+  void ApplyHostEditsAlt(CFrameElemBase& changed, const CFrameChangeRecord& change) { OnCopyEdited(changed, change); }
+  int CompareGeometry(CFrameElemBase& a, CFrameElemBase& b) { return CompareMaster(a, b); }
+  bool CarryMirrorToMaster(CFrameElemBase& master, CFrameElemBase& copy, CFrameElemBase& previousCopy,
+                           const HostEditTransformation* operation) {
+    return MirrorFromProjection(master, copy, previousCopy, operation);
+  }
+  void CarryChangeToRelated(CFrameElemBase& related, Int32 code, CFrameElemBase& changed,
+                            CFrameElemBase* changedBefore, CFrameElemBase* relatedBefore) {
+    UpdateDependent(related, code, changed, changedBefore, relatedBefore);
+  }
+
  protected:
   std::shared_ptr<CFrameElemBase> MakeSnapshot(const CFrameChangeRecord& change) override;
   void OnMasterEdited(CFrameElemBase& changed, const CFrameChangeRecord& change) override;

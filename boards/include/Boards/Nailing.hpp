@@ -118,6 +118,12 @@ class CFrameNailing {
   CFrameNailing(const CFrameNailing&) = delete;
   CFrameNailing& operator=(const CFrameNailing&) = delete;
 
+  // The parts of a run by the names the run gives them: the face under work, one
+  // plank under it, and what is known of the nails already made near a row.
+  using SFace = SFrameNailFace;
+  using SContact = SFrameNailContact;
+  using SNailChecker = CFrameNailChecker;
+
   CFrameNailingPresets::SSettings settings;
   std::vector<SFrameNailTarget> boards;
   std::vector<SFrameNailTarget> planks;  // explicit ones are nailed, all are nailed into

@@ -19,7 +19,7 @@ GSErrCode FillExchange(HostAPI::ExchangeRecord* record);
 // SetImportedFuncAddrs: copies the host's table and marks it imported.
 GSErrCode Import(const HostAPI::FunctionTable* table);
 
-Int32 Identify(HostToken token, HostAddOnIdentity* identity);
+Int32 AddOnIdentify(HostToken token, HostAddOnIdentity* identity);
 GSErrCode RegisterMenu(HostToken token);
 GSErrCode Start(HostToken token);
 GSErrCode Release(HostToken token);

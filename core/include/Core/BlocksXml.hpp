@@ -15,6 +15,10 @@
 
 #include "Core/XmlBase.hpp"
 
+namespace DG {
+class PopUp;
+}
+
 class CLuaHandler;
 class CFrameElemBase;
 class CFramePlankHandlerPlank;
@@ -56,6 +60,8 @@ class CFrameBlocksXml : public CFrameXmlBase {
   CFrameMaterialRef FindMaterial(const char* id) const;
   // The popup's item texts ("name (id)" or the id) and the selected item (0-based).
   std::vector<std::string> MaterialPopupItems(const char* selectedId, int* selected) const;
+  // The popup filled with those items, the selected id's item selected (else the first).
+  void FillMaterialPopup(DG::PopUp& popup, const char* selectedId) const;
   // The table "gtblFrameMat": as the global of that name, or left on the stack.
   void PushMaterialsToLua(CLuaHandler& lua, bool publish) const;
   // A setting below "settings": the material's own (matId given, source 2), else the

@@ -134,6 +134,9 @@ class CFrameRenumElems {
   // One ID for the item (null: no before and after text); with advance the counter
   // moves on afterwards.
   std::string FormatId(bool advance, const SItem* item);
+  // Writes the ID through the item's object (IFrameRenumElem::SetElemId with the
+  // item's data); true when its stored ID changed.
+  bool ApplyId(SItem& item, const char* id) { return item.object->SetElemId(item.data, id); }
 
   // The renumber command of the element and truss palettes (RenumSelectionCommand(),
   // filled by the palettes, which hold the dialog): the elements of the GUID list,

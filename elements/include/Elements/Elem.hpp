@@ -83,6 +83,7 @@ class CFrameElemPlanks {
     // (the layer's element-coordinate geometry). False, record unchanged, without a
     // plank or when the body gives no single outline on the plane.
     bool UpdateFromBody(const CFrameElemGeo& geo);
+    bool UpdateOutlineFromBody(const CFrameElemGeo& geo) { return UpdateFromBody(geo); }
   };
 
   // Something that holds CPlank pointers of a list (edge lists, a rule's planks):
@@ -179,6 +180,7 @@ class CFrameElemPlanks {
   // has one. A plank listed already is skipped with the open's log line; null then.
   CPlank* AddPlank(CFrameElem& layer, IFramePlankHandler& handler);
   void Clear();
+  void ClearPlanks() { Clear(); }
   const CList& Planks() const { return planks_; }
   CList& Planks() { return planks_; }
   // Whether a record of the list holds the handler (as it was when appended).
@@ -221,11 +223,15 @@ class CFrameElem : public IFrameRenumElem {
   void Reset();
   // Saves the layer (see the head comment); throws.
   void Save();
+  // The element data's three blocks into the layer's own data blocks (Save does it).
+  void SaveElemData();
   // A new layer of the element layer part at the record's story, with the
   // settings record (tests and commands that make elements before the palette can).
   void New(const char* typeId, const CFrameElemSettings& settings);
 
   const API_Guid& GetGuid() const { return object_.Guid(); }
+  // The layer's ID as its record and memo hold it.
+  std::string GetIdText() { return object_.GetId(); }
   bool IsNew() const;
   // "iElemTypeId" (empty without the parameter).
   std::string GetElemTypeId();
@@ -234,6 +240,8 @@ class CFrameElem : public IFrameRenumElem {
   CFrameElemObject& Object() { return object_; }
   CFrameRelationSet& Relations() { return object_.GetRelations(); }
   CFrameElemData& Data() { return data_; }
+  // The GUIDs of the layer's source elements (its element data's sources).
+  const kl::GuidSet& GetSourceElemGuids() const { return data_.sources; }
 
   const CFrameElemGeo& ModelGeo() const { return modelGeo_; }
   // The layer's tilt from the horizontal (its geometry's TiltAngle).
@@ -269,6 +277,9 @@ class CFrameElem : public IFrameRenumElem {
   // Boards() read again from the layer's relations (after boards were linked or
   // removed).
   void RefreshBoards();
+  // A boarding layer's boards rebuilt, following the studs of the element's layer
+  // its definition's "studs" names (none without one) (LayerDriver.cpp).
+  void CreateBoardingLayer();
 
   // IFrameRenumElem: layers compare by GUID.
   int Compare(IFrameRenumElem& other) override;

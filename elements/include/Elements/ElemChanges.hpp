@@ -25,7 +25,7 @@ std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameChangeRecord& change, 
 bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid);
 
 // The change handler's element step over the records of a batch.
-void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet& deleteList, CFrameOpEnv& env);
+void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet& deleteList, CFrameOpEnv& env);
 
 // Registers the element step with the change handler.
 void InstallElements();

@@ -60,11 +60,11 @@ class CCornerSel {
   // before an edge was found.
   Vec3D GetVecOut3X();
 
-  // The learned texts; empty when nothing is learned. PlanksThisText answers false
+  // The learned texts; empty when nothing is learned. WritePlanksThis answers false
   // with the reason appended to message when a layer gives no corner system.
-  std::string OffOtherText();
-  std::string OffThisText();
-  bool PlanksThisText(std::string& text, std::string& message);
+  std::string WriteOffOther();
+  std::string WriteOffThis();
+  bool WritePlanksThis(std::string& text, std::string& message);
 
   CFrameElemParent element;
   double edge[4] = {0, 0, 0, 0};  // x1, y1, x2, y2 in the core's plane coordinates
@@ -75,9 +75,9 @@ class CCornerSel {
   bool hasOther = false;
 
  private:
-  bool PlankText(CFrameElem& layer, int layerNumber, const SPiece& piece, double& maxx, std::string& text,
+  bool WritePlank(CFrameElem& layer, int layerNumber, const SPiece& piece, double& maxx, std::string& text,
                  std::string& message);
-  std::string CollisionsText(CFrameElem& layer, const CFramePlankBody& body);
+  std::string WriteCollisions(CFrameElem& layer, const CFramePlankBody& body);
 };
 
 // The corner point of the corner system (x across into the layer, y along the

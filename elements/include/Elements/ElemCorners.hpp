@@ -27,6 +27,7 @@
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElem;
+struct CFrameElemBox;
 class CFrameElemParent;
 class CFrameLuaHandler;
 class CPlanePoly;
@@ -98,6 +99,10 @@ SFrameLayerShape LayerShapeOf(CFrameElem& layer);
 int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, const LayerShapes* previous,
                            bool regenerate);
 
+// How far along the direction from the start the other element's box begins (near)
+// and ends (far): the extremes of its corners, so its faces facing the direction.
+void CornerFaceDistances(const CFrameElemBox& other, const Vec3D& start, const Vec3D& direction, double& nearDist,
+                         double& farDist);
 // The elements at side s (1..4) of the element: their records by near distance
 // (ties by GUID). angle: only neighbours whose axis makes that angle with the
 // side's direction; only: that neighbour alone. direction: the side's outward

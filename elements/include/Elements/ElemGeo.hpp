@@ -53,6 +53,11 @@ class CFrameElemGeo {
   // the model (the layer turned to face the other way); a caller that reversed the x
   // axis before gets the outline mirrored across the plane's y axis in place.
   void Flip(bool flipNormal, double distance);
+  // Turns the geometry so that its x axis follows `direction` (model vector, taken
+  // within the plane): the outline polygons are rotated and moved so that their box
+  // starts at (0, 0), the axes turned about the normal. A direction shorter than
+  // 1e-5 in the plane leaves the axes and only normalises (ElemModelGeoOps.cpp).
+  void OrientToDirection(const Vec3D& direction);
   // Into element coordinates, turned within the plane by rotY ("iRotY"): the
   // element x runs along d = (-sin r, cos r) of the plane coordinates, the element
   // y across it to the right, from the corner of the outer contours' extent; the

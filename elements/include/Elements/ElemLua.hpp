@@ -152,14 +152,21 @@ class CFrameElemLua : public CFrameLuaHandler {
   // "#n" gives plank n of the script's list; any other name goes through
   // FindPlankByRef and is matched against the current layer's plank records.
   IFramePlankHandler* FindPlank(const char* ref) override;
+  IFramePlankHandler* FindObject(const char* ref) { return FindPlank(ref); }
+  // The parameters ac_objectget and ac_objectset work on: the open layer's, the
+  // stamp's, else the open plank's.
+  kl::CParamHandler* GetCurrentParams() { return GetObjParams(); }
   // editplank's "elemdata" table (on top of the stack): the placement in the layer plane.
-  void PlacePlankFromElemData(IFramePlankHandler& plank) override;
+  void SetPlankElemData(IFramePlankHandler& plank) override;
   void OnPlankChanged(IFramePlankHandler& plank) override;
-  void OnPlankCreated(IFramePlankHandler& plank) override;
+  void OnPlankAdded(IFramePlankHandler& plank) override;
 
   // sp_hasedgex (edge number, dx, dy): whether any published edge lies in the area
   // the edge sweeps moving in (dx, dy) to the edges' box.
   bool HasEdgeX(lua_State* L, double edge, double dx, double dy);
+  // The request "elem_lintels" on the current layer (Lintels.cpp): the settings
+  // table of the arguments, the header planks, the lintels.
+  int DoLintels(lua_State* L, int argc);
 
   // A host failure (kl::CAcadException) or exhausted memory that an element request
   // met fails the script as a script error and is kept here: the caller of the

@@ -67,6 +67,12 @@ void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& sou
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
 
+// The first source's step: its plane and axes become the geometry's, its section
+// by that plane starts the outline, and with a plan direction the axes are turned
+// to follow it.
+void CalcElemGeoFirst(CFrameElemGeo& geo, const CFrameElemSettings& settings, const HostElementRecord& source,
+                      const SFrameSourcePlane& plane, const Vec3D* planDirection);
+
 // Cuts or extends the outline to the settings' bottom and top levels (a level above
 // the outline's bottom, or below its top, by 1e-4 or more cuts; nearer or beyond it
 // stretches the outline there); a layer within a degree of horizontal is left. An
@@ -86,7 +92,7 @@ void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& se
 // when it crosses in more than one piece, the rectangle from the first piece's
 // start to the last piece's end, between y and y + depth, is united with the
 // polygon. True when the union was made.
-bool BridgeAtLevel(CklgeoPoly& poly, double y, double depth);
+bool AddLevelStrip(CklgeoPoly& poly, double y, double depth);
 // Bridges a single polygon at its bottom (+4e-4) and top (-4e-4); true when either changed it.
 bool BridgeContinuous(CklgeoPoly& poly);
 
@@ -96,11 +102,6 @@ bool BridgeContinuous(CklgeoPoly& poly);
 // list, joining pieces that share the box's bottom or top.
 void JoinAlongBox(CklgeoPolyList& list, bool inwards);
 
-// Turns the geometry so that its x axis follows `direction` (model vector, taken
-// within the plane): the outline polygons are rotated and moved so that their box
-// starts at (0, 0), the axes turned about the normal. A direction shorter than
-// 1e-5 in the plane leaves the axes and only normalises.
-void AlignToDirection(CFrameElemGeo& geo, const Vec3D& direction);
 
 // Sets the geometry's tilt: its y axis turned about its x axis from the current
 // tilt (TiltAngle) to `angle`, the normal recomputed; the outline is untouched.

@@ -33,6 +33,7 @@ constexpr Int32 kElemOpenSkipFlagged = 0x4;
 constexpr double kZRangeTolerance = 0.0005;
 
 class CFrameElemFromLinesCollect;
+class CFramePlankMap;
 
 class CFrameElemParent : public IFrameRenumElem {
  public:
@@ -62,6 +63,10 @@ class CFrameElemParent : public IFrameRenumElem {
   // (the first 1003 relation without flag bits 0 and 1, when it names a layer of
   // this element).
   void OpenPlanks(bool forEditing, bool skipFlagged);
+  // The projection objects of the element's planks and boards (every layer's boards,
+  // the master layer's planks) as the drawings find them again, into the map: reused
+  // where they still show a plank, the rest deleted after (LayerDriver.cpp).
+  void CollectReusablePlanks(CFrameElem& master, CFramePlankMap& map);
 
   // The master's flags (false without layers): continuous top and bottom, boards
   // left out of board renumbering, IDs only for pieces with an empty ID, and a

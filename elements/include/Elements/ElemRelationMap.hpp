@@ -30,6 +30,8 @@
 #include "KlHost/GuidSet.hpp"
 #include "Plank/PlankFrame.hpp"
 
+class CFramePlankBody;
+
 class CFrameElem;
 class CFrameElemParent;
 class CklgeoAcad3DCollision;
@@ -78,6 +80,8 @@ struct CFrameElemMapItem {
 // centred half of it in front of its plane along the normal). False for a layer
 // without an outline.
 bool GetElemFrame(CFrameElem& layer, CFramePlankFrame& frame);
+// The body of the layer's element frame; false (the body as it was) without one.
+bool GetElemBody(CFrameElem& layer, CFramePlankBody& body);
 
 // The longest type id and layer type an element's map data keeps (bytes, cut on a
 // character boundary).
@@ -133,6 +137,10 @@ class CFrameElemRelationMap {
   std::unordered_map<API_Guid, CFrameElemMapItem, GuidHash, GuidEqual> items_;
   kl::GuidSet stale_;
 };
+
+// The connection records of the element layers, by the name the relation edits give
+// the map.
+using CFrameElemConnections = CFrameElemRelationMap;
 
 // The relation map of the newest operation environment, built on first use; throws
 // as GetOpEnvX without an environment.

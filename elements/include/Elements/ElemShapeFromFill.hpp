@@ -84,3 +84,7 @@ class CFrameElemParentList;
 // creating a fill throws.
 bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
                          const std::vector<API_Guid>& boards, std::vector<API_Guid>& made);
+inline bool LayOutlinesAsFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
+                               const std::vector<API_Guid>& boards, std::vector<API_Guid>& made) {
+  return ElemOutlinesToFills(targets, elements, boards, made);
+}

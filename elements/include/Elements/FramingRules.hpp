@@ -91,7 +91,6 @@ void RunCreateRules(SFramingRunContext& context, const XMLItem& layerNode);
 class CFrameElemParentEvalSymHandler : public kl::IEvalSymHook {
  public:
   CFrameElemParentEvalSymHandler(kl::CEval& eval, CFrameElemParent* element, CFrameElem* layer);
-  ~CFrameElemParentEvalSymHandler() override;
   CFrameElemParentEvalSymHandler(const CFrameElemParentEvalSymHandler&) = delete;
   CFrameElemParentEvalSymHandler& operator=(const CFrameElemParentEvalSymHandler&) = delete;
 
@@ -100,10 +99,8 @@ class CFrameElemParentEvalSymHandler : public kl::IEvalSymHook {
   Int32 LookupSymbol(const char* name, double& value) override;
 
  private:
-  Int32 Lookup(const char* name, double& value);
-
   kl::CEval& eval_;
-  kl::IEvalSymHook* previous_;
   CFrameElemParent* element_;
   CFrameElem* layer_;
+  kl::CEvalSymHookHandler chain_;  // last: installed once the handler is whole
 };

@@ -23,6 +23,7 @@
 
 #include "Boards/BoardLayout.hpp"
 #include "Boards/BoardTypes.hpp"
+#include "Elements/Elem.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
@@ -74,6 +75,13 @@ class CFrameLayerBoarding {
   // definition was read and checked). False when the layer has no polygon or no
   // definition; nothing is made then.
   bool CreateBoards(bool deleteOld, CFrameElem& layer, CFrameElem* studLayer);
+  // Reads the definition and boards the layer's areas, deleting nothing; false when
+  // the layer has no polygon or no definition.
+  bool CreateFromDefinition(CFrameElem& layer, CFrameElem* studLayer);
+  // The stud of one plank of the stud layer (MakeLayerStuds' rules), with studFace the
+  // stud layer's face nearer the boarding layer's middle; false when the plank makes none.
+  static bool MakeStud(CFrameBoardingStud& stud, const PlaneEq& studFace, const CFrameElemPlanks::CPlank& plank,
+                       const CPlanePoly& face, const CklgeoPoly& area);
   // Boards one area polygon (element coordinates of the layer).
   void BoardPolygon(const CklgeoPoly& area, CFrameElem& layer, CFrameElem* studLayer);
   // Saves the new boards, links each with the layer (4004 and its 1003) and, with
@@ -99,6 +107,8 @@ class CFrameLayerBoarding {
   int layerIndex = 0;
 
  private:
+  // Boards every area of the layer's polygon from the definition read.
+  bool BoardAreas(CFrameElem& layer, CFrameElem* studLayer);
   CFrameBoardPanel& NewBoard(CFrameElem& layer, bool insulation);
   void CreateBoard(CFrameElem& layer, const CklgeoPoly& piece);
   CFrameLayoutNeighbour NeighbourJoints(CFrameElem& layer, int index, const CPlanePoly& face);

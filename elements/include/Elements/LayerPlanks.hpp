@@ -283,6 +283,11 @@ bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<C
 
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
                                      IFrameElemPlankMap* plankMap = nullptr);
+// The layer update's removal of the generated planks before they are made again.
+inline std::vector<API_Guid> RemoveGenerated(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
+                                             IFrameElemPlankMap* plankMap = nullptr) {
+  return ClearForUpdate(layer, zones, plankMap);
+}
 // The clean-up of a drawing taken down: the drawing copies of the layer's planks and
 // boards that belong to this layer's drawing (their 2002 leads back to it) are
 // queued for deletion and leave their masters' relations; the planks and boards

@@ -150,6 +150,36 @@ class CFrameStudSpacing {
   // neighbouring referenced positions.
   void CopyReferenced(const std::vector<Seg2D>& studs, bool followStagger);
 
+  // --- a framing rule's rows (CFrameFramingRule) ---
+  // One stud at a position across: AddStudAt, its pieces recorded when no output
+  // list is given.
+  double PlaceStudAt(double position, std::vector<Seg2D>* out, double tolerance, int code) {
+    return AddStudAt(position, out, out == nullptr, tolerance, false, code);
+  }
+  // FillFrom: a row stepped from `start` in `direction`.
+  void StepStuds(double start, int direction, double spacing, double firstStep, double tolerance, int endFixed,
+                 const double* endPosition, std::vector<Seg2D>* out, int templateFixed) {
+    FillFrom(start, direction, firstStep, spacing, tolerance, endFixed, endPosition, out, false, templateFixed);
+  }
+  // FillFromIndex: the grid row through fixed stud `index`.
+  double PlaceGridStuds(int index, double spacing, double tolerance, std::vector<Seg2D>& out, double startPosition) {
+    return FillFromIndex(index, spacing, tolerance, out, startPosition);
+  }
+  // FillByRule: framing rules 1 to 4 between the marked stretch ends.
+  bool PlaceStudsBetweenMarks(double spacing, double tolerance, int mode) {
+    return FillByRule(mode, spacing, tolerance);
+  }
+  // FillByRuleEnds: framing rules 5 to 8 from the outermost parallel stud.
+  bool PlaceStudsFromOuterPlank(double spacing, double tolerance, int mode) {
+    return FillByRuleEnds(mode, spacing, tolerance);
+  }
+  // FitBesideStuds.
+  bool FitStudBesidePlanks(Seg2D& stud) const { return FitBesideStuds(stud); }
+  // A stud whose outline overlaps a parallel plank (centre line, extent across) runs
+  // along it when its centre lies within the clearance (and 0.0001) of the plank's:
+  // it must not be made, however far the fit could move it.
+  bool RunsAlongPlank(const Seg2D& plank, const Seg2D& stud, double clearance) const;
+
   // Position across of a point.
   double Across(double x, double y) const;
   double Along(double x, double y) const;
@@ -189,3 +219,6 @@ class CFrameStudSpacing {
   double clearance_ = 0.0;
   FitFn fit_;
 };
+
+// A framing rule lays its stud rows through the spacing context of its area.
+using CFrameFramingRule = CFrameStudSpacing;

@@ -202,7 +202,7 @@ void CFrameElemTemplates::CParsedInstance::NumberLayerTypes() {
   std::size_t start = 0;
   bool core = false;
   for (std::size_t i = 0; i < n; ++i) {
-    index[i] = GetLayerType(layers[i].type.c_str());
+    index[i] = LayerTypeIndex(layers[i].type.c_str());
     ++counts[index[i]];
     if (index[i] == kCoreType) {
       start = i;
@@ -323,7 +323,7 @@ bool CFrameElemTemplates::ValidateInstance(CParsedInstance& instance, std::strin
   bool anchor = false, unknown = false;
   for (SInstanceLayer& entry : instance.layers) {
     if (!entry.anchorname1.empty() || !entry.anchorname2.empty()) anchor = true;
-    const int type = GetLayerType(entry.type.c_str());
+    const int type = LayerTypeIndex(entry.type.c_str());
     if (type == kLayerTypeUnknown) unknown = true;
     if (type == kCoreType) ++cores;
     const std::shared_ptr<CParsedInstance> layer = FindById(entry.ref.c_str());

@@ -45,7 +45,7 @@ const char* ValueText(const XMLItem& node) {
 const char* const CFrameElemTemplates::kLayerTypeNames[8] = {"finish_ext", "extstud",      "boarding_ext", "core",
                                                              "intstud",    "boarding_int", "finish_int",   "UNKNOWN"};
 
-int CFrameElemTemplates::GetLayerType(const char* type) {
+int CFrameElemTemplates::LayerTypeIndex(const char* type) {
   if (type == nullptr) return kLayerTypeUnknown;
   for (int i = 0; i < kLayerTypeUnknown; ++i) {
     if (std::strncmp(type, kLayerTypeNames[i], std::strlen(kLayerTypeNames[i])) == 0) return i;

@@ -84,6 +84,8 @@ class CFrameElemCompositeDlg : public DG::ModalDialog,
   void OnSettingsChanged() override;
 
   std::shared_ptr<CFrameElemTemplates::CParsedInstance> CompositeShown() const;
+  // The layer of the selected row of the composite shown; null when there is none.
+  const CFrameElemTemplates::SInstanceLayer* GetSelectedLayer() const;
 
  private:
   void FillComposites();

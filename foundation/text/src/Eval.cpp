@@ -76,6 +76,19 @@ void CEval::SetError(const char* format, ...) {
   va_end(args);
 }
 
+CEvalSymHookHandler::CEvalSymHookHandler(CEval& eval, IEvalSymHook& hook)
+    : hook_(hook), previous_(eval.hook), eval_(eval) {
+  eval_.hook = this;
+}
+
+CEvalSymHookHandler::~CEvalSymHookHandler() { eval_.hook = previous_; }
+
+Int32 CEvalSymHookHandler::LookupSymbol(const char* name, double& value) {
+  const Int32 own = hook_.LookupSymbol(name, value);
+  if (own != kEvalSymUnknown || previous_ == nullptr) return own;
+  return previous_->LookupSymbol(name, value);
+}
+
 Int32 CEval::LookupSymbol(const char* name, double& value) {
   auto it = symbols.find(name);
   if (it == symbols.end()) return kEvalSymUnknown;

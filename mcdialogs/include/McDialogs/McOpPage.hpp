@@ -145,6 +145,9 @@ class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   static void TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 flags);
   // The popup holds exactly the names.
   static void FillPopup(DG::PopUp& popup, const std::vector<std::string>& names);
+  // The four long sides (the first four names of main string 93, the English ones
+  // when the language has fewer): "Top", "Front", "Bottom", "Back", values 1 to 4.
+  static void FillSidePopup(DG::PopUp& popup);
 
  private:
   const char* helpAnchor_;

@@ -46,6 +46,11 @@ class CFrameMcRawDlg : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   void ShowMachining(const CFrameMcBase& mc);
   // The machining of the fields: the held one with every field written over it.
   std::unique_ptr<CFrameMcBase> BuildFromFields() const;
+  // Adds the machining to every selected plank (add mode) or writes the mask's
+  // fields (and the keys, when given) into every selected machining row, then
+  // shows the selection again; nothing without selected rows in edit mode.
+  static void ApplyRawMachining(CFrameMcToolPalette& palette, const CFrameMcBase& mc, const CFrameMcMask& mask,
+                                const CFrameMcKeySet* keys, bool addMode);
 
   bool AddMode() const { return addMode_; }
   const CFrameMcMask& Mask() const { return mask_; }
@@ -68,7 +73,8 @@ class CFrameMcRawDlg : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   void ApplyEnableRules();
   void PutField(const SMcRawField& f, const CFrameMcBase& mc);
   void GetField(const SMcRawField& f, CFrameMcBase& mc) const;
-  void Apply();
+  // The machining made from the fields, applied (ApplyRawMachining).
+  void BuildMachining();
   bool UsesKeys() const;
   void UpdateLabels();
   // The type a TypeList field shows, or the empty node ("Custom").

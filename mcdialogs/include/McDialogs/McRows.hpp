@@ -58,7 +58,7 @@ struct SMcRows {
 // over. Unless `all`, the list stops after the plank that takes it past
 // kMcRowLimit rows (that plank listed whole) and `truncated` is set. Needs an
 // open operation environment.
-SMcRows BuildMcRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
+SMcRows BuildRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
 // Orders rows as the list shows them (see the guarantee above); parents follow.
 void SortMcRows(std::vector<SMcRow>& rows);
 // The tree text of a row: its name and its position text.
@@ -76,7 +76,7 @@ std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order
 
 // The copy text of the selected rows' machinings (operation rows write nothing);
 // `count` machinings were written. Needs an open environment.
-std::string BuildMcClipText(const std::vector<const SMcRow*>& rows, int& count);
+std::string BuildClipText(const std::vector<const SMcRow*>& rows, int& count);
 
 // The 3D lines that show the selected rows' machinings ("Show in AC"): each selected
 // row once, an operation row through the rows it generated; each machining drawn on
@@ -107,7 +107,7 @@ GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rowsByPlankDescending);
 // text that is not a copy text logs "Reading xml-file clipboard failed..." and
 // answers APIERR_BADPARS without a command; a broken element fails the command,
 // every plank unchanged.
-GSErrCode PasteMcClipText(const std::string& text, int& changed);
+GSErrCode PasteClipText(const std::string& text, int& changed);
 // Adds a copy of the machining to every selected plank.
 GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc);
 // Writes the mask's fields of the machining into every selected machining row

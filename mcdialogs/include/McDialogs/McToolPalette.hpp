@@ -41,6 +41,8 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   // --- the palette framework ---------------------------------------------------------
   void ReselectPage(const CFrameSettingsBlock* previous) override;
   void DetachObservers() override;
+  // The palette's part of closing: its pages go, then the framework's observers.
+  void DetachPalette() { DetachObservers(); }
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
   void PanelClosed(const DG::PanelCloseEvent& ev) override;
 

@@ -58,5 +58,5 @@ struct CFrameMitreResult {
 // (its machinings cleared), else a new plank on `floor` and the first entry's
 // layer; registered in the list's container once saved. True when the selection
 // defines a rafter (check only) or the rafter was made.
-bool CreateHipRafter(CFramePlankList& planks, bool checkOnly, const CFrameMitreSettings* settings, Int16 floor,
+bool CreateRafter(CFramePlankList& planks, bool checkOnly, const CFrameMitreSettings* settings, Int16 floor,
                      CFrameMitreResult* result = nullptr);

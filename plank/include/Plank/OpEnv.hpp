@@ -62,6 +62,8 @@
 #include "KlHost/Roofs.hpp"
 #include "KlHost/StoryInfo.hpp"
 
+struct PlaneEq;
+
 class CFrameOpEnv {
  public:
   explicit CFrameOpEnv(bool suspendNotifications = true);
@@ -147,6 +149,9 @@ class CFrameOpEnv {
   Int32 GetTempLayer() { return caches_.TempLayer(); }
   const CFrameCncLimits& GetCncLimits() { return caches_.CncLimits(); }
   double GetFloorCutPlaneHeight(Int16 floor) { return caches_.FloorCutPlaneHeight(floor); }
+  // The mirror plane of the running edit: the vertical plane of a host mirror (the
+  // outermost environment's transformation); false for other edits or none.
+  bool GetMirrorPlane(PlaneEq& plane);
   // Logged once per environment (shared with the update's observer warning).
   void WarnRotatingProjection();
   bool SetWarned() { return caches_.SetWarned(); }
@@ -242,6 +247,8 @@ class CFrameStartViewScope {
 // The outermost open environment; throws kl::CAcadException 0x81060001
 // "CFrameSettings::GetOpEnvX: No environment" when none is open.
 CFrameOpEnv& GetOpEnvX();
+// The outermost open environment's plank container; throws as GetOpEnvX.
+inline CFrameContainerBase& GetContainerX() { return GetOpEnvX().GetContainer(); }
 // The handler of the GUID in the outermost environment: a registered one when its
 // kind mask shares a bit with `mask` (else null); an element not yet opened is read
 // on the floor plan and its new handler registered (null when no kind takes it).

@@ -77,9 +77,9 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   // --- hooks of derived hosts -----------------------------------------------------
   virtual IFramePlankHandler* FindPlank(const char* ref);
   // editplank's "elemdata" table is on top of the stack while this runs.
-  virtual void PlacePlankFromElemData(IFramePlankHandler& plank) {}
+  virtual void SetPlankElemData(IFramePlankHandler& plank) {}
   virtual void OnPlankChanged(IFramePlankHandler& plank) {}
-  virtual void OnPlankCreated(IFramePlankHandler& plank) {}
+  virtual void OnPlankAdded(IFramePlankHandler& plank) {}
 
   // --- the support library's host, with planks ----------------------------------------
   bool OnSuspendGroups(bool want) override;

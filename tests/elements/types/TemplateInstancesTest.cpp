@@ -110,8 +110,8 @@ TEST(TemplateInstances, InstancesAreFoundByTheirFirst31Characters) {
 TEST(TemplateInstances, LayerTypesCountByTheirFirstKeyword) {
   const std::pair<const char*, int> cases[] = {{"extstud2", 1}, {"corex", 3}, {"finish", 7}, {"finish_int", 6},
                                                {"", 7},         {"Core", 7},  {"UNKNOWN", 7}};
-  for (const auto& [type, expected] : cases) EXPECT_EQ(Templates::GetLayerType(type), expected) << type;
-  EXPECT_EQ(Templates::GetLayerType(nullptr), 7);
+  for (const auto& [type, expected] : cases) EXPECT_EQ(Templates::LayerTypeIndex(type), expected) << type;
+  EXPECT_EQ(Templates::LayerTypeIndex(nullptr), 7);
 }
 
 }  // namespace

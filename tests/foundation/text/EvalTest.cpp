@@ -120,6 +120,40 @@ TEST(Eval, HooksLookupAndComparison) {
   EXPECT_DOUBLE_EQ(e.EvalX("1+1"), 2);
 }
 
+TEST(Eval, ChainedHooksPassUnknownNamesOnAndUnwind) {
+  kl::CEval e;
+  MapHook outer;
+  outer.eval = &e;
+  outer.x = 1;
+  e.hook = &outer;
+  e.symbols["width"] = 3;
+  {
+    struct Inner : kl::IEvalSymHook {
+      Int32 LookupSymbol(const char* name, double& value) override {
+        if (std::string(name) != "y") return kl::kEvalSymUnknown;
+        value = 10;
+        return kl::kEvalSymFound;
+      }
+    } innerHook;
+    kl::CEvalSymHookHandler inner(e, innerHook);
+    EXPECT_EQ(e.hook, &inner);
+    EXPECT_DOUBLE_EQ(e.EvalX("y+x+width"), 14) << "own name, the replaced hook's, the evaluator's";
+    {
+      MapHook shadow;  // a further hook shadows x and fails "broken" on its own
+      shadow.eval = &e;
+      shadow.x = 100;
+      kl::CEvalSymHookHandler front(e, shadow);
+      EXPECT_DOUBLE_EQ(e.EvalX("x+y"), 110);
+      double v = 0;
+      EXPECT_FALSE(e.Eval("broken", v)) << "a failure is the answer, not passed on";
+      EXPECT_EQ(outer.asked.find("broken"), std::string::npos);
+    }
+    EXPECT_EQ(e.hook, &inner) << "each handler puts back the hook it replaced";
+  }
+  EXPECT_EQ(e.hook, &outer);
+  EXPECT_DOUBLE_EQ(e.EvalX("x"), 1);
+}
+
 TEST(Eval, OverrideAppendsUnknownSymbol) {
   struct Strict : kl::CEval {
     Int32 LookupSymbol(const char* name, double& value) override {

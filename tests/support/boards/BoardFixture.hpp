@@ -48,7 +48,7 @@ inline API_Guid NewBoard(const CklgeoPoly& outline, double tilt = 1.570796326794
   EXPECT_EQ(RunEnvCommand(env, false,
                           [&] {
                             CFrameBoardPanel board;
-                            board.InitForLayer(0, 1, 0.012, false);
+                            board.InitNewBoard(0, 1, 0.012, false);
                             board.GetParams().SetNum("iTiltAngle", tilt);
                             board.UpdatePlane(false);
                             board.SetOutline(outline);

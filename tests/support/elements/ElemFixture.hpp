@@ -136,7 +136,7 @@ struct ElemFixture : coretest::TimberFixture {
     API_Guid board{};
     Command([&] {
       CFrameBoardPanel sheet;
-      sheet.InitForLayer(0, 1, 0.012, false);
+      sheet.InitNewBoard(0, 1, 0.012, false);
       sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
       sheet.Elem().object.pos.x = 1;
       sheet.UpdatePlane(false);

@@ -148,7 +148,7 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   // a text counts as the first name it begins with, else as kLayerTypeUnknown.
   static constexpr int kLayerTypeUnknown = 7;
   static const char* const kLayerTypeNames[8];
-  static int GetLayerType(const char* type);
+  static int LayerTypeIndex(const char* type);
 
   // Splits a spec into its name and keys; every output is emptied first. Errors
   // (an empty name, unknown keys) go into *error as lines under "Bad element

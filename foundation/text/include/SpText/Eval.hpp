@@ -28,6 +28,25 @@ class IEvalSymHook {
   virtual Int32 LookupSymbol(const char* name, double& value) = 0;
 };
 
+class CEval;
+
+// Puts a hook in front of the evaluator's current one for its own life: a name the
+// hook does not know (kEvalSymUnknown) goes on to the hook it replaced, and the
+// destructor puts that hook back. Handlers live on the stack, so they unwind in order.
+class CEvalSymHookHandler : public IEvalSymHook {
+ public:
+  CEvalSymHookHandler(CEval& eval, IEvalSymHook& hook);
+  ~CEvalSymHookHandler() override;
+  CEvalSymHookHandler(const CEvalSymHookHandler&) = delete;
+  CEvalSymHookHandler& operator=(const CEvalSymHookHandler&) = delete;
+  Int32 LookupSymbol(const char* name, double& value) override;
+
+ private:
+  IEvalSymHook& hook_;
+  IEvalSymHook* previous_;
+  CEval& eval_;
+};
+
 class CEval {
  public:
   static constexpr int kInputSize = 8192;  // expressions hold at most kInputSize - 1 characters
