@@ -289,7 +289,9 @@ TEST_F(ElemElevation, ADrawingKeepsItsPlaceUnlessAnotherOverlapsItByMoreThanATol
     ASSERT_EQ(Regenerate(a[0], kRegenerateUpdate), NoError) << LogText();
     const HostElementRecord now = Record(frameA);
     EXPECT_EQ(std::fabs(now.object.pos.x - ra.object.pos.x) > 1e-9, c.moves) << c.name;
-    if (c.moves) EXPECT_GE(now.object.pos.x, right - c.overlap + rb.object.xRatio) << c.name << ": right of B";
+    if (c.moves) {
+      EXPECT_GE(now.object.pos.x, right - c.overlap + rb.object.xRatio) << c.name << ": right of B";
+    }
   }
 }
 

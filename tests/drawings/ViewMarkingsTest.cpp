@@ -555,7 +555,7 @@ TEST_F(ViewMarkings, AProjectedObjectIsUpdatedInPlaceUnlessPlacedByHand) {
     };
     make("first", 1.0, 0.3, false);
     const API_Guid guid = stored.at(0).relation.guid;
-    if (c.manual != 0)
+    if (c.manual != 0) {
       ASSERT_EQ(Command([&] {
                   HostElementRecord record = Record(guid);
                   kl::CParamHandler params;
@@ -564,6 +564,7 @@ TEST_F(ViewMarkings, AProjectedObjectIsUpdatedInPlaceUnlessPlacedByHand) {
                   ASSERT_TRUE(params.Close(&record));
                 }),
                 NoError);
+    }
     make("second", 1.0 + c.moveX, c.newA, true);
     const HostElementRecord now = Record(guid);
     EXPECT_NEAR(now.object.pos.x, c.wantX, 1e-9) << c.name;

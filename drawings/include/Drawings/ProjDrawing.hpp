@@ -17,8 +17,10 @@
 //     where the layout puts it: an unchanged element writes nothing;
 //   - only items that lead back to this drawing (2002 to the layer, or a relation to
 //     the frame) are ever deleted; an item another drawing shows is left alone;
-//   - the print order places drawings in one row on the drawing story, left to
-//     right, each after the rightmost one there with a fixed gap;
+//   - the print order places a new drawing right of the top row of drawings on the
+//     drawing story with a fixed gap, or in a new row above when the row would grow
+//     wider than the widest row allowed; a drawing keeps its place while no other
+//     overlaps it by more than 0.00001, and a frame sized by hand keeps its box;
 //   - a missing print frame library part throws kl::CAcadException with string 23
 //     of the main list before anything is made.
 #pragma once
