@@ -663,9 +663,9 @@ void ApplySettings(HostElementRecord& record, const XMLItem& node) {
 // related with index v x 25 + n while n is below 25.
 class CViewDimMaker {
  public:
-  CViewDimMaker(CFrameProjGroup& group, CFrameProjEnv& env, const CFrameProjSettings& settings,
+  CViewDimMaker(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv& env, const CFrameProjSettings& settings,
                 const SFrameDimView& view)
-      : group_(group), env_(env), settings_(settings), view_(view) {}
+      : group_(group), layer_(layer), env_(env), settings_(settings), view_(view) {}
 
   // The next number; false (logged) past the view's 25.
   bool Next(int& n) {
@@ -695,11 +695,13 @@ class CViewDimMaker {
   // Makes (or reuses) line n's host dimension; false when the host refused it.
   bool Make(int n, HostElementRecord& record, CFrameDimPoints& line, const XMLItem& definition, bool moveLine) {
     const int index = group_.number * kLinesPerView + n;
+    // A new drawing (its copies made anew) makes its dimensions anew too.
+    const bool reuse = !settings_.makeAnew;
     SFrameHostDimArgs args;
     // The view's copies are drawn at full size, whatever its "zoom": a length measured
     // on them is the model's, and the host dimension shows what it measures.
     args.zoom = kDrawnScale;
-    if (const CFrameProjItem* stored = settings_.makeAnew ? nullptr : StoredItem(env_.items, kRelFrameDimLine, index))
+    if (const CFrameProjItem* stored = reuse ? StoredItem(env_.items, kRelFrameDimLine, index) : nullptr)
       args.previous = stored->relation.guid;
     args.armLines = true;
     args.moveLine = moveLine;
@@ -719,6 +721,7 @@ class CViewDimMaker {
     if (made.error != NoError)
       env_.ctx.LogF(nullptr, "View %d: dimension line %d could not be moved onto its line (error %d)\n",
                     group_.number, n + 1, int(made.error));
+    if (made.created) RelateToLayer(made.guid);
     KeepItem(env_.items, kRelFrameDimLine, index, made.guid);
     for (const API_Guid& arm : made.arms) KeepItem(env_.items, kRelFrameArmLine, 0, arm);
     changed_ = changed_ || made.created;
@@ -748,7 +751,9 @@ class CViewDimMaker {
     title.record.text.angle = std::atan2(line.Direction().y, line.Direction().x);
     if (title.record.header.layer == settings_.layer) title.record.header.layer = record.header.layer;
     std::vector<CFrameProjItem>* previous = settings_.makeAnew ? nullptr : &env_.items;
-    changed_ = title.CreateElem(previous, false) || changed_;
+    const bool made = title.CreateElem(previous, false);
+    if (made) RelateToLayer(title.record.header.guid);
+    changed_ = made || changed_;
     if (!IsNullGuid(title.record.header.guid))
       KeepItem(env_.items, kRelFrameDimTitle, titleIndex, title.record.header.guid);
   }
@@ -756,7 +761,18 @@ class CViewDimMaker {
   bool Changed() const { return changed_; }
 
  private:
+  // Relates a made element back to the drawn layer (2002), so that a later build
+  // that no longer makes it deletes it.
+  void RelateToLayer(const API_Guid& guid) {
+    CFrameElemRelations relations;
+    relations.OpenGuid(guid, false);
+    relations.relations.Add(kRelInDrawing, layer_.GetGuid(), UInt8(group_.number));
+    if (const GSErrCode err = relations.Save(true); err != NoError)
+      kl::ThrowAcadExceptionGuid(err, guid, "The drawing's dimension cannot be related to its element");
+  }
+
   CFrameProjGroup& group_;
+  CFrameElem& layer_;
   CFrameProjEnv& env_;
   const CFrameProjSettings& settings_;
   const SFrameDimView& view_;
@@ -783,7 +799,7 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
   defs.Read(dimlines, box);
 
   const SFrameDimSource source = ViewDimSource(group, layer, ctx);
-  CViewDimMaker maker(group, env, settings, view);
+  CViewDimMaker maker(group, layer, env, settings, view);
   for (SFrameDimLineDef& def : defs.Lines()) {
     int n = 0;
     if (!maker.Next(n)) continue;

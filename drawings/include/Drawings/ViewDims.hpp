@@ -19,6 +19,10 @@
 //     relates nothing;
 //   - with the run's keep-dimension-lines flag no line is made and every stored
 //     item of 3002 and 3003 is kept;
+//   - a dimension of an earlier build is reused when its points lie where the new
+//     ones do, so a line the user moved stays there; a new drawing (its copies made
+//     anew) makes its dimensions anew. Made dimensions and titles relate to the drawn
+//     layer (2002), so a build that no longer makes them deletes them;
 //   - points whose positions along the line lie within 1e-5 are one point.
 #pragma once
 #include <array>

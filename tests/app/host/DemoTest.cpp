@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -279,10 +280,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // trusses' steps (two lines, the picks, the row, the type, spacing and shape of the
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
-  // and its follow-up) at the end push the oldest out.
+  // and its follow-up) at the end, and the user's drag of W1's rough openings chain
+  // on the drawing floor, push the oldest out.
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 38)
       << names << "\n"
-      << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
+      << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
          "planks and their IDs, the lap and its edit on the machining palette, the machining palette's tenon, drillings and "
          "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
@@ -514,8 +516,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
   // ... and the texts of its markings: a size and an (empty) ID line in each of the
-  // two windows and the door, the two weights, the element marker's two distances.
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets + 6u + 2u + 2u) << elevation;
+  // two windows and the door, the two weights, the element marker's two distances;
+  // the values of the framing's dimension lines (55) with their two titles.
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets + 6u + 2u + 2u + 55u + 2u)
+      << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1016 kg<", ">870 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
@@ -530,11 +534,49 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
   EXPECT_NE(elevation.find("d=\"M 5 -7.172 L 6 -7.172 L 6 -9.272 L 5 -9.272 Z\""), std::string::npos) << elevation;
-  const std::size_t dimension = elevation.find("<g class=\"dimension\"");
-  ASSERT_NE(dimension, std::string::npos) << elevation;
-  const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
-  EXPECT_EQ(apptest::Count(dimLine, ">4.500<"), 2u) << dimLine;
-  EXPECT_EQ(apptest::Count(dimLine, ">1.000<"), 1u) << dimLine;
+  // The page's dimensions, each its own group.
+  std::vector<std::string> dimensions;
+  for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
+       at = elevation.find("<g class=\"dimension\"", at + 1))
+    dimensions.push_back(elevation.substr(at, elevation.find("</g>", at) - at));
+  const auto dimensionWith = [&](const std::function<bool(const std::string&)>& wanted) {
+    std::size_t found = 0;
+    for (const std::string& d : dimensions) found += wanted(d) ? 1 : 0;
+    return found;
+  };
+  EXPECT_EQ(dimensionWith([](const std::string& d) {
+              return apptest::Count(d, ">4.500<") == 2u && apptest::Count(d, ">1.000<") == 1u;
+            }),
+            1u)
+      << elevation;
+  // The framing's dimension lines ("wallframe"): below it the running chain of stud
+  // centres from the wall's left end to its right end at 10.000, titled; above it the
+  // studs beside the openings, the rough openings (titled, where the user dragged
+  // them: 0.2 above their place, kept when the weight redrew the drawing) and the
+  // overall length; on the right the plates', headers' and sills' heights and the
+  // windows' line of sill (0.900) and head (1.200 above it); the diagonal.
+  EXPECT_EQ(dimensionWith([](const std::string& d) {
+              return d.find(">0.023<") != std::string::npos && d.find(">10.000<") != std::string::npos &&
+                     d.find(">3.800<") != std::string::npos;
+            }),
+            1u)
+      << "the stud centres, cumulative";
+  EXPECT_EQ(dimensionWith([](const std::string& d) {
+              return d.find("y1=\"-10.594\" x2=\"10.5\" y2=\"-10.594\"") != std::string::npos &&
+                     apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
+            }),
+            1u)
+      << "the rough openings where the user put them";
+  EXPECT_EQ(dimensionWith([](const std::string& d) { return d.find(">10.351<") != std::string::npos; }), 1u)
+      << "the diagonal";
+  EXPECT_EQ(dimensionWith([](const std::string& d) {
+              return d.find(">0.900<") != std::string::npos && d.find(">1.200<") != std::string::npos &&
+                     d.find(">0.045<") == std::string::npos;
+            }),
+            1u)
+      << "the windows' heights";
+  for (const char* title : {">Studs c/c<", ">Rough openings<"})
+    EXPECT_EQ(apptest::Count(elevation, title), 1u) << title;
   // The framing step's sheets are coloured so that neighbours differ: their copies
   // in the elevation are filled with the first two shades of the board pens.
   for (const char* shade : {"fill=\"#dbb87d\"", "fill=\"#c29961\""})
@@ -544,13 +586,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 10.807 -9.844 L 10.612 -9.844 L 10.612 -7.172 L 10.807 -7.172 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -9.844 L 11.512 -9.844 L 11.512 -7.172 L 11.707 -7.172 Z\""),
             std::string::npos)
       << elevation;
   EXPECT_NE(elevation.find("d=\"M 0.5 -7.172 L 5 -7.172 L 5 -7.217 L 0.5 -7.217 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("10.9 -7.172"), std::string::npos) << "no host wall in the cut";
-  EXPECT_EQ(elevation.find("10.645"), std::string::npos) << "no neighbour in the cut";
+  EXPECT_EQ(elevation.find("11.8 -7.172"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
   EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-6.7665\" x2=\"1.3\" y2=\"-10.2665\""), std::string::npos) << elevation;
   EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -6.7665) scale(0.01)\">A</text>") +
