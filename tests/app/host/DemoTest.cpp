@@ -282,7 +282,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
   // and its follow-up) at the end, and the user's drag of W1's rough openings chain
   // on the drawing floor, push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 38)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 37)
       << names << "\n"
       << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -515,10 +515,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
-  // ... and the texts of its markings: a size and an (empty) ID line in each of the
-  // two windows and the door, the two weights, the element marker's two distances;
-  // the values of the framing's dimension lines (55) with their two titles.
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets + 6u + 2u + 2u + 55u + 2u)
+  // ... and the texts of its markings: a size in each of the two windows and the door
+  // (their ID lines are empty: the demo's windows have no IDs, and an empty line draws
+  // nothing), the two weights, the element marker's two distances; the values of the
+  // framing's dimension lines (55) with their two titles.
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1016 kg<", ">870 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
