@@ -4,6 +4,7 @@
 #include "Trusses/TrussDrawing.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -277,7 +278,8 @@ void CFrameTrussDrawing::CreateGroup(const CFrameCmdContext& ctx, SGroup& group,
     if (!params.OpenLibPart(framePart)) kl::ThrowAcadException(params.GetErrCode(), "Libpart not found");
     params.SetNum("A", frame.object.xRatio);
     params.SetNum("B", frame.object.yRatio);
-    if (HasParam(params, "name")) params.SetStr("name", kTrussFrameName);
+    for (const char* name : {"name", "iFrameName"})
+      if (HasParam(params, name)) params.SetStr(name, kTrussFrameName);
     params.SetIdText(group.id.c_str());
     MemoScope memo;
     err = params.GetMemoCopy(&memo.memo, nullptr, nullptr);

@@ -34,6 +34,11 @@ constexpr const char* kTrussFrameName = "Truss";
 // Drawings of a row stand this far apart.
 constexpr double kTrussDrawingGap = 0.5;
 
+// The relation of a print frame to its truss drawing's title (the frame's other
+// relations are the plank model's: 3001 its copy, 3002 its dimension lines, 4002 the
+// truss drawn; a drawn truss's 1001 its drawing).
+constexpr Int32 kRelFrameTrussTitle = 3011;
+
 // Main list texts of the drawings.
 constexpr Int32 kStrTrussEdited = 66;     // "EDITED, UPDATE\n"
 constexpr Int32 kStrTrussGiveIds = 336;   // "Please use "Give IDs" before this operation."
