@@ -101,7 +101,7 @@ class CFrameTrussDrawing {
   void Create(const CFrameCmdContext& ctx, API_Coord at);
 
   const std::vector<SGroup>& Groups() const { return groups_; }
-  const STrussDrawingSettings& Settings() const { return settings_; }
+  const STrussDrawingSettings& DrawingSettings() const { return settings_; }
 
  private:
   STrussFrameRect FrameRect(const SGroup& group) const;
