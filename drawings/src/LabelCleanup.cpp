@@ -129,18 +129,6 @@ std::vector<API_Coord> Moved(const std::vector<API_Coord>& polygon, const API_Co
   return out;
 }
 
-API_Box BoxOfPoints(const std::vector<API_Coord>& pts) {
-  API_Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-            -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-  for (const API_Coord& p : pts) {
-    b.xMin = std::min(b.xMin, p.x);
-    b.yMin = std::min(b.yMin, p.y);
-    b.xMax = std::max(b.xMax, p.x);
-    b.yMax = std::max(b.yMax, p.y);
-  }
-  return b;
-}
-
 // Spreads a parallel cluster across its direction. True when it moved; false with
 // the items outside the cluster the moved labels would hit (none: it cannot be done).
 bool SpreadCluster(CFrameCleanupList& items, const std::vector<int>& cluster, const CFrameCleanupIndex& index,

@@ -12,18 +12,6 @@ namespace {
 constexpr double kTiny = 1e-9;
 constexpr double kIntervalTolerance = 1e-5;
 
-API_Box BoxOf(const std::vector<API_Coord>& pts) {
-  API_Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-            -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-  for (const API_Coord& p : pts) {
-    b.xMin = std::min(b.xMin, p.x);
-    b.yMin = std::min(b.yMin, p.y);
-    b.xMax = std::max(b.xMax, p.x);
-    b.yMax = std::max(b.yMax, p.y);
-  }
-  return b;
-}
-
 // Sutherland-Hodgman: the part of the polygon on the side where keep(p) >= 0.
 template <class F>
 std::vector<API_Coord> Clip(const std::vector<API_Coord>& in, F keep) {
@@ -75,6 +63,18 @@ std::vector<std::pair<double, double>> FreeStretches(double length, const std::v
 
 }  // namespace
 
+API_Box BoxOfPoints(const std::vector<API_Coord>& pts) {
+  API_Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+            -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+  for (const API_Coord& p : pts) {
+    b.xMin = std::min(b.xMin, p.x);
+    b.yMin = std::min(b.yMin, p.y);
+    b.xMax = std::max(b.xMax, p.x);
+    b.yMax = std::max(b.yMax, p.y);
+  }
+  return b;
+}
+
 CFrameLabelIndex::CFrameLabelIndex(const API_Coord& origin, double cell) : origin_(origin), cell_(cell > 0 ? cell : 1) {}
 
 std::pair<long, long> CFrameLabelIndex::Cell(double x, double y) const {
@@ -83,7 +83,7 @@ std::pair<long, long> CFrameLabelIndex::Cell(double x, double y) const {
 
 int CFrameLabelIndex::Add(SFrameLabelItem item) {
   const int n = int(items_.size());
-  const API_Box b = BoxOf(item.outline);
+  const API_Box b = BoxOfPoints(item.outline);
   items_.push_back(std::move(item));
   boxes_.push_back(b);
   if (items_.back().outline.empty()) return n;
@@ -108,7 +108,7 @@ void CFrameLabelIndex::Move(int i, std::vector<API_Coord> outline) {
       }
   }
   items_[n].outline = std::move(outline);
-  boxes_[n] = BoxOf(items_[n].outline);
+  boxes_[n] = BoxOfPoints(items_[n].outline);
   if (items_[n].outline.empty()) return;
   const API_Box& b = boxes_[n];
   const auto lo = Cell(b.xMin, b.yMin), hi = Cell(b.xMax, b.yMax);
@@ -159,7 +159,7 @@ std::vector<std::pair<double, double>> Blocking(const CFrameLabelIndex& index, c
   const std::vector<API_Coord> corners{s.start, end, {end.x + across.x * s.width, end.y + across.y * s.width},
                                        {s.start.x + across.x * s.width, s.start.y + across.y * s.width}};
   std::vector<int> found;
-  index.Query(BoxOf(corners), found);
+  index.Query(BoxOfPoints(corners), found);
   std::vector<std::pair<double, double>> out;
   for (int n : found) {
     if (skip(n)) continue;

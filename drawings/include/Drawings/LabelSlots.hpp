@@ -74,6 +74,9 @@ bool FindFreeSlotNear(const CFrameLabelIndex& index, double x1, double y1, doubl
 bool FindFreeSlotAlong(const CFrameLabelIndex& index, int item, const SFrameStrip& strip, double itemLength,
                        API_Coord& offset, double& pos, const std::set<int>& ignore);
 
+// The box of the points (an empty list: the inverted box no point is in).
+API_Box BoxOfPoints(const std::vector<API_Coord>& pts);
+
 // The width across the line (through `at` along unit `dir`) of the overlap of the
 // two polygons: 0 when they do not overlap. Convex polygons.
 double MeasureOverlapAcross(const API_Coord& at, const API_Coord& dir, const std::vector<API_Coord>& a,
