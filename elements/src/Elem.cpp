@@ -8,6 +8,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "ElemDamageLinks.hpp"
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "Elements/LayerBoarding.hpp"
@@ -227,6 +228,7 @@ void CFrameElem::Load() {
   modelGeo_.ReadFromObject(Elem(), kl::GetStoryLevel(Elem().header.floorInd), Params());
   Relations();
   LoadElemData();
+  KeepDanglingLayerLinks(*this);
   if (Elem().object.reflected != 0) {
     // The layer is written un-mirrored, with its outline where it lies.
     Elem().object.reflected = 0;
@@ -260,7 +262,10 @@ void CFrameElem::LoadElemData() {
   auto source = [](const API_Guid& g) {
     if (HostElementFilter(&g, 0, 0, nullptr) == 0) return ElemSourceKind::Missing;
     HostElementRecord element{};
-    if (kl::GetElemByGuid(0, g, element) != NoError) return ElemSourceKind::Missing;
+    const GSErrCode err = kl::GetElemByGuid(0, g, element);
+    if (err == APIERR_BADID || err == APIERR_DELETED) return ElemSourceKind::Missing;
+    // Any other answer is the host failing, not the source: the open fails.
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, g, "CFrameElem::Load: a source");
     switch (element.header.typeID) {
       case HostElemType::Wall:
       case HostElemType::Slab:

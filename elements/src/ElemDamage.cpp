@@ -9,12 +9,17 @@
 // boards from a damaged element (regeneration, relinking, renumbering) asks
 // RefuseDamaged first. A plank or board owned by another element's layer never
 // enters a layer's list, so no command of this element reaches it.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Core/FrameSettings.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
+#include "ElemDamageLinks.hpp"
 #include "GSRoot/Guid.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/Relations.hpp"
@@ -43,7 +48,13 @@ MemberOwners OwnersOf(const API_Guid& member) {
     set = &open->GetRelations();
   } else {
     read.OpenGuid(member, false);
-    if (read.error != NoError) return out;
+    if (read.error == APIERR_BADID || read.error == APIERR_DELETED) return out;
+    if (read.error == kl::kErrChunkImageRefused) {  // its data blocks do not read at all
+      out.found = out.refused = true;
+      return out;
+    }
+    // Any other answer is the host failing, not the member: the command fails.
+    if (read.error != NoError) kl::ThrowAcadExceptionGuid(read.error, member, "CFrameElemParent::CheckMembers");
     set = &read.relations;
   }
   out.found = true;
@@ -53,7 +64,53 @@ MemberOwners OwnersOf(const API_Guid& member) {
   return out;
 }
 
+// The relations of a stored "FRRE" block as written: its records without the text
+// list. Empty for a block that does not read (the set refuses it itself).
+std::vector<CFrameRelation> StoredRelations(const kl::CAcadChunkStore& store) {
+  std::vector<CFrameRelation> out;
+  const kl::CAcadChunk* header = nullptr;
+  const auto* data = static_cast<const unsigned char*>(store.GetChunk(kRelationsTag, &header));
+  if (data == nullptr || header->version > kRelationsVersion || header->length < kRelationsHeaderSize) return out;
+  const UInt64 size = header->version == 0 ? kRelationRecordSizeV0 : kRelationRecordSize;
+  UInt32 count = 0;
+  std::memcpy(&count, data, sizeof count);
+  if (count > (UInt64(header->length) - kRelationsHeaderSize) / size) return out;
+  for (UInt64 i = 0; i < count; ++i) {
+    const unsigned char* p = data + kRelationsHeaderSize + i * size;
+    CFrameRelation r;
+    std::memcpy(&r.type, p, sizeof r.type);
+    r.flag1 = p[4];
+    r.flag2 = p[5];
+    r.flag3 = p[6];
+    std::memcpy(&r.guid, p + 8, sizeof r.guid);
+    if (header->version != 0) {
+      std::memcpy(&r.reserved1, p + 24, sizeof r.reserved1);
+      std::memcpy(&r.reserved2, p + 32, sizeof r.reserved2);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
 }  // namespace
+
+void KeepDanglingLayerLinks(CFrameElem& layer) {
+  CFrameRelationSet& set = layer.Relations();
+  if (set.KeepsRefusedBlock()) return;
+  std::vector<CFrameRelation> dropped;
+  bool link = false;
+  for (const CFrameRelation& r : StoredRelations(layer.Object().GetOwnData().store)) {
+    if (set.Count(r) != 0) continue;
+    dropped.push_back(r);
+    if (r.type == kRelLayerLayer) link = true;
+  }
+  if (!link) return;
+  for (const CFrameRelation& r : dropped) set.Insert(r);
+  set.keep = true;
+  for (const CFrameRelation& r : dropped)
+    if (r.type == kRelLayerLayer)
+      layer.RefuseRelations("its link to the layer " + GuidText(r.guid) + " names no element");
+}
 
 void LogElemRefusalOnce(const API_Guid& element, const std::string& key, const std::string& line) {
   if (CFrameOpEnv* env = CFrameOpEnv::Newest())
@@ -73,7 +130,7 @@ void CFrameElem::RefuseRelations(const std::string& reason) {
   for (const SFrameElemRefusal& r : refused_)
     if (r.reason == reason) return;
   refused_.push_back({"FRRE", reason});
-  LogElemRefusalOnce(GetGuid(), "FRRE/" + reason,
+  LogElemRefusalOnce(GetGuid(), "FRRE",
                      "Element layer " + GetIdText() + ": block \"FRRE\" refused (" +
                          reason + "): kept as stored");
 }

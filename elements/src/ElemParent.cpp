@@ -29,7 +29,10 @@ bool KeepNew(kl::GuidSet* filter, const API_Guid& guid) { return filter == nullp
 // `layer` when it is one.
 const char* LinkFault(const API_Guid& other, const API_Guid& from, CFrameElem& layer) {
   HostElementRecord element{};
-  if (kl::GetElemByGuid(0, other, element) != NoError) return "names no element";
+  const GSErrCode err = kl::GetElemByGuid(0, other, element);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return "names no element";
+  // Any other answer is the host failing, not the link: the command fails.
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, other, "CFrameElemParent::Open");
   if (element.header.typeID != HostElemType::Object ||
       !Settings().IsLibPartOf(element.object.libInd, FramePart::Element))
     return "names no element layer";
@@ -75,6 +78,15 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
     layers.push_back(std::move(layer));
   }
   if (layers.empty()) return false;
+  // Every layer's links name layers of this element only: the first layer's links
+  // found them.
+  kl::GuidSet members = {guid};
+  members.insert(others.begin(), others.end());
+  for (auto& layer : layers)
+    for (const auto& [key, relation] : layer->Relations().Relations())
+      if (relation.type == kRelLayerLayer && members.count(relation.guid) == 0)
+        layer->RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
+                               " names no layer of this element");
   CheckMembers();
 
   // The element's type: the composite type of the last layer that has one, else the

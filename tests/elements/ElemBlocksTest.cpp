@@ -523,11 +523,16 @@ TEST(ElemData, DamagedBlocksAreRefusedAndKeptAsStoredWhileTheOthersSave) {
       ASSERT_NE(d, nullptr) << row.name << " " << other;
       one.SetChunk(other, Int32(h->length), Int32(h->version), d);
       again.Load(one, [](const API_Guid&) { return ElemSourceKind::Source; });
-      if (std::strcmp(other, "FRES") == 0) EXPECT_EQ(again.settings.topLevel, 3.5) << row.name;
-      if (std::strcmp(other, "FRET") == 0) EXPECT_EQ(again.sources.count(G(4)), 1u) << row.name;
-      if (std::strcmp(other, "FRET") == 0 && std::string(row.name) == "a source that names nothing")
-        EXPECT_EQ(again.sources.count(G(3)), 1u) << "a source that names nothing now is written back";
-      if (std::strcmp(other, "FREU") == 0) EXPECT_STREQ(again.xml.Corners().GetName(), "corners") << row.name;
+      if (std::strcmp(other, "FRES") == 0) {
+        EXPECT_EQ(again.settings.topLevel, 3.5) << row.name;
+      } else if (std::strcmp(other, "FRET") == 0) {
+        EXPECT_EQ(again.sources.count(G(4)), 1u) << row.name;
+        if (std::string(row.name) == "a source that names nothing") {
+          EXPECT_EQ(again.sources.count(G(3)), 1u) << "a source that names nothing now is written back";
+        }
+      } else {
+        EXPECT_STREQ(again.xml.Corners().GetName(), "corners") << row.name;
+      }
     }
   }
 }
