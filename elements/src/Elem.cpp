@@ -259,13 +259,19 @@ void CFrameElem::SaveElemData() {
 void CFrameElem::LoadElemData() {
   const API_Guid guid = GetGuid();
   const std::string id = GetIdText();
-  auto source = [](const API_Guid& g) {
+  // A host read that fails is the host failing, not the source: noted here (the
+  // block reader must not take it for a fault of the block) and thrown after.
+  GSErrCode hostError = NoError;
+  API_Guid failed{};
+  auto source = [&hostError, &failed](const API_Guid& g) {
     if (HostElementFilter(&g, 0, 0, nullptr) == 0) return ElemSourceKind::Missing;
     HostElementRecord element{};
     const GSErrCode err = kl::GetElemByGuid(0, g, element);
     if (err == APIERR_BADID || err == APIERR_DELETED) return ElemSourceKind::Missing;
-    // Any other answer is the host failing, not the source: the open fails.
-    if (err != NoError) kl::ThrowAcadExceptionGuid(err, g, "CFrameElem::Load: a source");
+    if (err != NoError) {
+      if (hostError == NoError) hostError = err, failed = g;
+      return ElemSourceKind::Source;
+    }
     switch (element.header.typeID) {
       case HostElemType::Wall:
       case HostElemType::Slab:
@@ -279,6 +285,7 @@ void CFrameElem::LoadElemData() {
   data_.Load(object_.GetOwnData().store, source, [&guid, &id](const std::string& line) {
     LogElemRefusalOnce(guid, line, "Element layer " + id + ": " + line);
   });
+  if (hostError != NoError) kl::ThrowAcadExceptionGuid(hostError, failed, "CFrameElem::Load: a source");
   if (data_.settings.cutPlane2D.stored == 0) {
     double use = 0;
     if (Params().GetNum("iUseCutPlane2D", use) && use != 0) data_.settings.cutPlane2D.use = 1;

@@ -153,6 +153,9 @@ bool CFrameElemParent::RefuseDamaged(const char* work) {
   return true;
 }
 
+// Only what a layer lists as its own is checked: a listing flagged as another
+// layer's or element's is never worked on as this element's. A plank owned by another
+// element is left out of the layer's list; a board needs no such care.
 void CFrameElemParent::CheckMembers() {
   // The element's layers: those opened and those they link to.
   kl::GuidSet own;
@@ -165,6 +168,9 @@ void CFrameElemParent::CheckMembers() {
     if (layer->Relations().KeepsRefusedBlock()) layer->RefuseRelations("the relations do not read");
     for (const auto& [key, relation] : layer->Relations().Relations()) {
       if (relation.type != kRelLayerPlank && relation.type != kRelLayerBoard) continue;
+      // Flag bit 0 or 1: listed as another layer's or element's (attached, or the
+      // master's listing); such a plank is never regenerated or renumbered here.
+      if ((relation.flag2 & 0x3) != 0) continue;
       const char* what = relation.type == kRelLayerPlank ? "plank" : "board";
       const MemberOwners member = OwnersOf(relation.guid);
       if (!member.found) continue;  // deleted: the listing goes at the next save as before
@@ -173,6 +179,10 @@ void CFrameElemParent::CheckMembers() {
                                " it lists has relations that do not read: left as it is");
         continue;
       }
+      // A board owned elsewhere is never the layer's: its boarding takes and deletes
+      // only the boards it owns (a layer's host copy names its source's boards until
+      // it is relinked).
+      if (relation.type == kRelLayerBoard) continue;
       bool ours = member.owners.empty();
       for (const API_Guid& owner : member.owners) ours = ours || own.count(owner) != 0;
       if (ours) continue;

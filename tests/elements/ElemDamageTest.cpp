@@ -191,7 +191,7 @@ struct ElemDamage : elemtest::ElemFixture {
            at += kRelationRecordSize) {
         Int32 t = 0;
         std::memcpy(&t, &d[at], sizeof t);
-        if (t != type) continue;
+        if (t != type || (d[at + 5] & 0x3) != 0) continue;  // the layer's own listing
         put(at + 8, &g, sizeof g);
         done = true;
       }
