@@ -1,14 +1,15 @@
 // The truss model's costs, in this thread's processor time.
 //
 // BM_ComputeTrussShape/type: one outline and result record of each truss type (1 gable
-// to 5 scissor) with angled eave endings and drip grooves, offsets, beam cuts and an
-// attic space (the room of a room-in-attic truss; a top ending on a clerestory).
+// to 5 scissor) with angled eave endings and drip grooves, offsets and beam cuts, an
+// attic space in the gable (the room of a room-in-attic truss; a top ending on a
+// clerestory).
 // Target: under 20 us each.
 //
 // BM_AnalyseTrussOutline: the features of a clerestory truss's outline with both eave
 // endings and the top ending cut at an angle with drip grooves, side posts, beam cuts
-// and an attic opening (edges: the outline's and the opening's, about 40). Target:
-// under 20 us.
+// and a room between the posts (edges: the outline's and the room's, about 30).
+// Target: under 20 us.
 //
 // BM_CreateLineTrusses/length: a row along a line 25, 50 and 100 m long at 0.6 spacing
 // over four supporting walls with a column to avoid every 5 m, made in one command and
@@ -51,6 +52,8 @@
 
 #include "BenchTimberHost.hpp"
 #include "Core/PaletteSet.hpp"
+#include "DG/DialogResource.hpp"
+#include "SpSystem/Resources.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -89,7 +92,8 @@ void StayOnThisProcessor() {
   sched_setaffinity(0, sizeof set, &set);
 }
 
-// Angled cuts with drip grooves at both eaves.
+// Angled cuts with drip grooves at both eaves. The groove starts beyond the angled cut
+// (end2): one inside the cut away part would leave an outline crossing itself.
 void AngledEaves(CFrameTrussShape& s) {
   s.eaveleft = s.eaveright = 0.5;
   s.hasrafterendingleft = s.hasrafterendingright = 1;
@@ -99,7 +103,7 @@ void AngledEaves(CFrameTrussShape& s) {
     e->end2 = 0.1;
     e->angle = 80;
     e->hasdrip = 1;
-    e->dripstart = 0.05;
+    e->dripstart = 0.15;
     e->dripangle = 45;
     e->dripdepth = 0.015;
   }
@@ -145,7 +149,9 @@ CFrameTrussShape Shape(Int32 type) {
     default:
       break;
   }
-  if (type != kTrussRoomInAttic && type != kTrussClerestory) {
+  // An attic space where it fits: the gable's. Under a mono truss's low side or a
+  // scissor's raised chord the room would cross the outline.
+  if (type == kTrussGable) {
     s.hasatticspace = 1;
     s.attictop = 1;
     s.atticbottom = 2;
@@ -179,11 +185,6 @@ BENCHMARK(BM_ComputeTrussShape)->DenseRange(1, 5)->UseManualTime()->Unit(benchma
 void BM_AnalyseTrussOutline(benchmark::State& state) {
   CFrameTrussShape s = Shape(kTrussClerestory);
   s.sidepostleft = s.sidepostright = 0.4;
-  s.hasatticspace = 1;
-  s.attictop = 1;
-  s.atticbottom = 2;
-  s.atticheight = 1.0;
-  s.atticbottomoffset = 0.4;
   CklgeoPoly poly;
   ComputeTrussShape(s, 0, 0, 10, &poly, nullptr);
   // The clerestory's opening: a room between its side posts.
@@ -393,6 +394,8 @@ void BM_TrussPageSelection(benchmark::State& state) {
     trusses = l.lists[kListTrusses];
     if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
   });
+  if (const std::string failed = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !failed.empty())
+    throw std::runtime_error(failed);
   InstallPaletteSet();
   InstallTrussPages(Settings().Services());
   if (!ToggleToolPalette(kPalTruss, 1)) throw std::runtime_error("the truss palette did not open");
