@@ -16,6 +16,10 @@ struct Flat {
   double x = 0, y = 0;
 };
 
+// How far beside a shared edge the boards on its two sides are looked for: a
+// millimetre, more than the rounding of their outlines, less than any board.
+constexpr double kBeside = 0.001;
+
 // A joint: the part of an edge of board a that board b's edge runs along, from p to
 // q in the layer's plane.
 struct Joint {
@@ -68,6 +72,18 @@ double RunThrough(const std::vector<std::vector<Flat>>& poly, const Flat& p, boo
   return 0;
 }
 
+// Whether p lies inside the polygon (even-odd).
+bool Inside(const std::vector<std::vector<Flat>>& poly, const Flat& p) {
+  bool inside = false;
+  for (const std::vector<Flat>& c : poly)
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const Flat& a = c[i];
+      const Flat& b = c[(i + 1) % c.size()];
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+  return inside;
+}
+
 void Box(const std::vector<std::vector<Flat>>& poly, Flat& lo, Flat& hi) {
   lo = {1e300, 1e300}, hi = {-1e300, -1e300};
   for (const std::vector<Flat>& c : poly)
@@ -94,6 +110,12 @@ void SharedEdges(std::size_t i, std::size_t j, const std::vector<std::vector<Fla
           const double tr = d.x * (r.x - p.x) + d.y * (r.y - p.y), ts = d.x * (s.x - p.x) + d.y * (s.y - p.y);
           const double t0 = std::max(0.0, std::min(tr, ts)), t1 = std::min(length, std::max(tr, ts));
           if (t1 - t0 < kSame) continue;
+          // A joint has the boards on its two sides (edges of boards laid over each
+          // other are no joint).
+          const double tm = (t0 + t1) / 2;
+          const Flat left{p.x + d.x * tm - d.y * kBeside, p.y + d.y * tm + d.x * kBeside};
+          const Flat right{p.x + d.x * tm + d.y * kBeside, p.y + d.y * tm - d.x * kBeside};
+          if (Inside(a, left) == Inside(b, left) || Inside(a, right) == Inside(b, right)) continue;
           out.push_back({i, j, {p.x + d.x * t0, p.y + d.y * t0}, {p.x + d.x * t1, p.y + d.y * t1}});
         }
     }
@@ -119,7 +141,10 @@ void CheckBacking(const House& house, const Layer& layer, const std::vector<std:
     if (e.lo[1] <= -limits.backing + kSame && e.hi[1] >= limits.backing - kSame) covered.emplace_back(e.lo[0], e.hi[0]);
   }
   for (const auto& [t0, t1] : Uncovered(covered, 0, length)) {
-    const Flat from{j.p.x + d.x * t0, j.p.y + d.y * t0}, to{j.p.x + d.x * t1, j.p.y + d.y * t1};
+    Flat from{j.p.x + d.x * t0, j.p.y + d.y * t0}, to{j.p.x + d.x * t1, j.p.y + d.y * t1};
+    // From the lower end (the left one of a level joint), as the millimetres read.
+    const double fx = std::round(from.x * 1e3), tx = std::round(to.x * 1e3);
+    if (tx < fx || (tx == fx && to.y < from.y)) std::swap(from, to);
     const std::string a = house.boards[boards[j.a]].id, b = house.boards[boards[j.b]].id;
     out.push_back({"joint", layer.element, std::min(a, b) + " " + std::max(a, b),
                    layer.type + " unbacked from " + Point(from) + " to " + Point(to)});

@@ -65,7 +65,9 @@ std::vector<std::pair<double, double>> Uncovered(std::vector<std::pair<double, d
   return gaps;
 }
 
-std::string Finding::Text() const { return kind + " " + element + ": " + ids + ": " + place; }
+std::string Finding::Text() const {
+  return kind + " " + element + ": " + ids + ": " + place + (times > 1 ? " (" + std::to_string(times) + " times)" : "");
+}
 
 std::string FindingsText(const std::vector<Finding>& findings) {
   std::string text;
@@ -187,23 +189,25 @@ void CheckStock(const House& house, std::vector<Finding>& out) {
   }
 }
 
-// Each opening's head and sides: the members in its wall's band that lie along the
-// wall or stand upright, those whose faces lie within the gap of the head (above it)
-// or of a side (beside it), covering its width or its height.
+// Each opening's head and sides: the framing element's members in its wall's band
+// that lie along the wall or stand upright, those whose faces lie within the gap of
+// the head (above it) or of a side (beside it), covering its width or its height.
 void CheckOpenings(const House& house, const Limits& limits, std::vector<Finding>& out) {
   for (const Opening& o : house.openings) {
     const Point3 across{-o.along.y, o.along.x, 0};
     const Point3 axes[3] = {o.along, across, {0, 0, 1}};
-    std::vector<Extent> near;
+    std::vector<std::pair<std::string, Extent>> near;
     std::map<std::string, int> elements;
     for (const Member& m : house.members) {
+      // The framing: members of an element on the wall's story (trims and loose planks
+      // frame nothing), along the wall or upright.
       const bool aligned = std::fabs(Dot(m.axis, o.along)) > kAlong || std::fabs(m.axis.z) > kAlong;
-      if (!aligned) continue;
+      if (m.element.empty() || m.story != o.story || !aligned) continue;
       const Extent e = ExtentOf(m, o.begin, axes);
       if (e.hi[1] <= -o.halfBand || e.lo[1] >= o.halfBand) continue;
-      near.push_back(e);
+      near.emplace_back(m.element, e);
       // The element framing the opening: the one whose members stand around it.
-      if (!m.element.empty() && e.lo[0] < o.u1 + limits.narrow && e.hi[0] > o.u0 - limits.narrow &&
+      if (e.lo[0] < o.u1 + limits.narrow && e.hi[0] > o.u0 - limits.narrow &&
           e.lo[2] < o.head && e.hi[2] > o.sill)
         ++elements[m.element];
     }
@@ -217,7 +221,8 @@ void CheckOpenings(const House& house, const Limits& limits, std::vector<Finding
 
     std::vector<std::pair<double, double>> head, left, right;
     double above = 1e300;
-    for (const Extent& e : near) {
+    for (const auto& [id, e] : near) {
+      if (id != element) continue;
       if (e.lo[0] < o.u1 - kSame && e.hi[0] > o.u0 + kSame && e.lo[2] >= o.head - kSame) {
         above = std::min(above, e.lo[2] - o.head);
         if (e.lo[2] <= o.head + limits.openingGap) head.emplace_back(e.lo[0], e.hi[0]);
@@ -245,7 +250,14 @@ std::vector<Finding> CheckHouse(const House& house, const Limits& limits) {
   CheckBoards(house, limits, out);
   CheckStock(house, out);
   std::sort(out.begin(), out.end());
-  return out;
+  std::vector<Finding> merged;
+  for (const Finding& f : out)
+    if (!merged.empty() && merged.back().kind == f.kind && merged.back().element == f.element &&
+        merged.back().ids == f.ids && merged.back().place == f.place)
+      ++merged.back().times;
+    else
+      merged.push_back(f);
+  return merged;
 }
 
 }  // namespace housecheck

@@ -4,8 +4,9 @@
 //   overlap  two solids of planks or boards that share wood (boxes first, then the
 //            exact bodies: a plank's cut by its machinings, a board's outline
 //            extruded by its thickness); insulation fills the frame and is left out;
-//   opening  an opening's head or side with no framing member within 5 mm over its
-//            whole width or height;
+//   opening  an opening's head or side with no framing member (a plank of the
+//            element around it, on its story) within 5 mm over its whole width or
+//            height;
 //   joint    a joint of two sheathing boards not backed over its whole length by a
 //            member of the element reaching 20 mm past it on each side (the long
 //            sides of tongue and groove boards hold each other);
@@ -43,6 +44,7 @@ struct Member {
   double length = 0;
   Point3 axis{1, 0, 0};
   std::vector<ConvexCell> cells;
+  int story = 0;
 };
 
 // A board: its outline in its own plane (the first contour the outline, then holes),
@@ -72,6 +74,7 @@ struct Opening {
   Point3 begin{0, 0, 0}, along{1, 0, 0};
   double halfBand = 0;
   double u0 = 0, u1 = 0, sill = 0, head = 0;
+  int story = 0;  // the wall's
 };
 
 struct House {
@@ -93,7 +96,8 @@ struct Limits {
 
 struct Finding {
   std::string kind, element, ids, place;
-  // "<kind> <element>: <ids>: <place>".
+  int times = 1;  // alike findings (planks sharing an ID) are one
+  // "<kind> <element>: <ids>: <place>", with " (<times> times)" for more than one.
   std::string Text() const;
   bool operator<(const Finding& o) const { return Text() < o.Text(); }
 };

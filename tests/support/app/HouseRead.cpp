@@ -86,6 +86,7 @@ void ReadOpenings(const SpHost::Model& db, House& house) {
     opening.u1 = op.objLoc + op.width / 2;
     opening.sill = StoryLevelOf(db, *wall) + w.bottomOffset + op.lower;
     opening.head = opening.sill + op.height;
+    opening.story = wall->rec.header.floorInd;
     house.openings.push_back(opening);
   }
 }
@@ -150,6 +151,7 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
       m.length = f.length;
       m.axis = f.x;
       m.cells = std::move(body.cells);
+      m.story = e.rec.header.floorInd;
       house.members.push_back(std::move(m));
     } else if (IsPart(e, boardPart) && SpHost::PartParamValue(e, *part, "iProjCode") != kProjCopy) {
       SpHost::ElementLayerFrame f;
