@@ -366,7 +366,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     ++sheetRows;
     const std::size_t element = boardsListed.find("element " + f[0] + ": ");
     ASSERT_NE(element, std::string::npos) << row;
-    const std::string block = boardsListed.substr(element, boardsListed.find("\nelement ", element + 1) - element);
+    const std::string block = boardsListed.substr(element, boardsListed.find("\nelement ", element + 1) + 1 - element);
     const auto plural = [](const std::string& n, const char* one) { return n + " " + one + (n == "1" ? "" : "s"); };
     EXPECT_NE(block.find("    " + f[2] + " " + f[3] + ": " + plural(f[4], "piece") + ", net area " + f[5] + ", " +
                          plural(f[6], "sheet") + ", waste " + f[7] + " %\n"),
