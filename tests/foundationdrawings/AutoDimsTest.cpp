@@ -149,6 +149,44 @@ TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
 }  // namespace
 namespace {
 
+API_Guid ColumnMarker(permittest::PermitFixture& f, API_Coord at) {
+  API_Guid made{};
+  EXPECT_EQ(f.InCommand([&](CFrameCmdContext& ctx) {
+              HostElementRecord r{};
+              kl::CParamHandler p(true);
+              CreateDetMarker(ctx.Services(), r, p, XMLItem());
+              r.header.floorInd = 0;
+              r.header.layer = 1;
+              r.object.pos = at;
+              SetMarkerSize(r, p, 0.2, 0.2);
+              p.SetNum("iTypeID", 4);
+              made = CreatePreparedMarker(r, p, "marker");
+            }),
+            NoError);
+  return made;
+}
+
+// With elements selected only they are dimensioned: no chains around the plan, the
+// selected column tied to the plinths, the one not selected left alone.
+TEST_F(AutoDimsTest, ASelectionRunDimensionsOnlyTheSelection) {
+  LoadText(kSettings);
+  Ring();
+  const API_Guid chosen = ColumnMarker(*this, {4, 1});
+  ColumnMarker(*this, {2, 3});
+  Host().UserSelect({chosen});
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  for (const std::string& path : paths) EXPECT_NE(path, "autodim/base/dimsettings") << "no outside chains";
+  std::vector<const CPermitDimLine*> tied;
+  for (const CPermitDimLine& d : made)
+    if (d.kind == CPermitDimTarget::kColumn) tied.push_back(&d);
+  ASSERT_EQ(tied.size(), 2u) << "the selected column along x and y only";
+  for (const CPermitDimLine* d : tied) {
+    const bool alongX = std::fabs(d->line.dy) < 1e-9;
+    EXPECT_NEAR(alongX ? d->line.y1 : d->line.x1, alongX ? 1 : 4, 1e-9);
+  }
+}
+
 // A column marker inside the ring is tied along x and along y to the plinth face
 // its rays meet first: lines through its point, spanning from the face to it.
 TEST_F(AutoDimsTest, AColumnIsTiedToThePlinths) {
