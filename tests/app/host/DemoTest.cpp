@@ -92,6 +92,26 @@ bool IsSouthRafter(const SpHost::Element& e) {
   return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
 }
 
+// The demo with the add-on, as a user plays it: played once per test program and
+// shared by the tests that only read what it leaves (its files, its live host), each
+// of which would play the same steps to the same end. Never destroyed: the host
+// outlives every test, whatever order the program ends them in.
+struct SharedDemo {
+  spapp::DemoOptions options;
+  SpHost::Host host;
+  spapp::DemoResult result;
+};
+const SharedDemo& PlayedDemo() {
+  static const SharedDemo* played = [] {
+    auto* d = new SharedDemo;
+    d->options.outDir = apptest::FreshFolder("demo-shared");
+    d->options.addOnPath = SPARVIK_MODULE;
+    d->result = spapp::RunDemo(d->options, d->host);
+    return d;
+  }();
+  return *played;
+}
+
 TEST(Demo, PlansShowWhatTheProjectHolds) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo");
@@ -868,11 +888,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
 // in both pieces' "FROD" blocks through the project file byte for byte, and
 // cut-join.txt shows the pieces as the reloaded project holds them.
 TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-cut");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -976,11 +995,10 @@ std::vector<CopiedPlank> ReadCopiedPlanks(const std::string& text) {
 // The user slides the front sill's first piece 0.3 east; the follow-up of that
 // edit re-makes the cut pair, so the second piece's joint end follows.
 TEST(Demo, TheSecondSillPieceFollowsTheUsersMoveOfTheFirst) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-projection");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -1015,11 +1033,10 @@ TEST(Demo, TheSecondSillPieceFollowsTheUsersMoveOfTheFirst) {
 // back wall's sill, laid in two pieces, is joined into one; machinings.txt holds
 // the planks as the add-on copies their machinings, and the plan shows one sill.
 TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-upper");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -1076,10 +1093,9 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
 // endings" (shape 2, drip groove at the eave) cuts the south rafters, skipping the
 // 45 x 220 one until it is done alone. roof.txt reads them back from the project.
 TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-roof");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoRoofFile);
   std::vector<std::string> planks;
@@ -1121,10 +1137,9 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
 // C24-45x195 planks from the eave up the slope hanging from it by their top, the
 // middle one changed to C24-45x220, then IDs from R-001 for the floor's planks.
 TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-rafters");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
 
   SpHost::Host reread;
@@ -1181,11 +1196,10 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
 // copy text), and the planks' operations and machinings come back from the project
 // file unchanged.
 TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-joints");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -1264,11 +1278,10 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
 // resting 0.04 deep in it; "List planks (CSV)" run from the main palette lists every
 // plank of the project with its grooves.
 TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-porch");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
   SpHost::Host reread;
@@ -1367,11 +1380,10 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
 // The main palette's rendering button, Shift held, saved the whole model in 3D as
 // COLLADA named after the project: every body in triangles, the planks among them.
 TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-dae");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   EXPECT_EQ(std::filesystem::path(spapp::kDemoDaeFile).stem(), std::filesystem::path(result.projectFile).stem());
   const std::string dae = options.outDir + "/" + spapp::kDemoDaeFile;
@@ -1485,11 +1497,10 @@ std::string Box(const double lo[3], const double hi[3]) {
 }
 
 TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-collisions");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   SpHost::Host reader;
   std::string error;
@@ -1578,10 +1589,9 @@ std::vector<double> TrimXs(const std::string& block) {
 // every other set stays as it was (weatherboards.txt against the project saved just
 // before the move).
 TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-trims");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoWeatherboardsFile);
   SpHost::Host saved;
@@ -1641,10 +1651,9 @@ std::map<std::string, std::string> FasciaBeams(const std::string& text) {
 // a larger overhang moves the same beams out and down (fascias.txt against the
 // project saved before the roof's edit).
 TEST(Demo, TheFasciaBoardsFollowTheRoofsOverhang) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-fascias");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoFasciasFile);
   SpHost::Host saved;
