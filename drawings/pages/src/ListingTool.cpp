@@ -64,11 +64,12 @@ bool SelectionEmpty() {
   return selection.Count() == 0;
 }
 
-// Clears a flag however the scope ends.
+// Sets a flag for the scope and gives it back as it was however the scope ends.
 struct Filling {
-  explicit Filling(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Filling() { flag_ = false; }
+  explicit Filling(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~Filling() { flag_ = was_; }
   bool& flag_;
+  bool was_;
 };
 
 }  // namespace
