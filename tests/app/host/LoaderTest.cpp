@@ -191,6 +191,20 @@ TEST_F(Handshake, AnExceptionFromAnEntryPointFailsTheLoadAndIsLogged) {
   EXPECT_EQ(host.LoggedFaults().size(), 1u);
 }
 
+// The user bringing another window to the front is a project event to the add-ons;
+// bringing the window already in front is none.
+TEST_F(Handshake, AWindowBroughtToTheFrontIsReported) {
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  ASSERT_TRUE(session.Load(TEST_ADDON).ok);
+  const spapp::ParseResult parsed = spapp::ParseScenario("view 3d\nview 3d\nview plan\n", "s.scn");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  const spapp::ScenarioResult played = spapp::RunScenario(parsed.script, spapp::ScenarioOptions{}, host);
+  ASSERT_TRUE(played.status.ok) << played.status.error;
+  EXPECT_EQ(Events(), (std::vector<Int32>{spapp::kEventChangeWindow, spapp::kEventChangeWindow}));
+  ASSERT_TRUE(session.Release().ok);
+}
+
 TEST_F(Handshake, DestroyedSessionReleasesOnce) {
   SpHost::Host host;
   {
