@@ -1103,7 +1103,6 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
 // middle one changed to C24-45x220, then IDs from R-001 for the floor's planks.
 TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
   const SharedDemo& demo = PlayedDemo();
-  const spapp::DemoOptions& options = demo.options;
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
 
@@ -1463,8 +1462,6 @@ std::string Box(const double lo[3], const double hi[3]) {
 
 TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
   const SharedDemo& demo = PlayedDemo();
-  const spapp::DemoOptions& options = demo.options;
-  const SpHost::Host& host = demo.host;
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   SpHost::Host reader;
