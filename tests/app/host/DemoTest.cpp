@@ -1375,6 +1375,32 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
   for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
   EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
+
+  // The listing page over the whole model: "Material list" with a row per plank ID,
+  // which its status line counts; "CNC..." with nothing selected: every plank of the
+  // house in the BTLx file, and never a board.
+  const std::string listing = apptest::ReadFile(options.outDir + "/listing.csv");
+  std::istringstream listingRows(listing);
+  std::string listingHeading;
+  ASSERT_TRUE(std::getline(listingRows, listingHeading)) << "the page's listing wrote the file";
+  EXPECT_EQ(listingHeading, "ID;material;section;length mm;count;volume m3");
+  int idRows = 0;
+  for (std::string row; std::getline(listingRows, row);)
+    idRows += row.rfind("subtotal;", 0) != 0 && row.rfind("total;", 0) != 0;
+  EXPECT_GT(idRows, 0) << listing;
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/listing-status.txt"),
+            "Worked on " + std::to_string(idRows) + " element(s).");
+  const std::string btlx = apptest::ReadFile(options.outDir + "/house.btlx");
+  ASSERT_NE(btlx.find("<BTLx"), std::string::npos) << "the page's machine file";
+  for (const std::string& guid : guids) EXPECT_NE(btlx.find(guid), std::string::npos) << guid << " in house.btlx";
+  const Int32 boardPart = reread.Db().FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
+  std::size_t boards = 0;
+  for (const SpHost::Element& e : reread.Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != boardPart) continue;
+    ++boards;
+    EXPECT_EQ(btlx.find(GS::Guid(e.rec.header.guid).ToString()), std::string::npos) << "a board in house.btlx";
+  }
+  EXPECT_GT(boards, 0u) << "the walls' boards are there, and left out";
 }
 
 // The main palette's rendering button, Shift held, saved the whole model in 3D as
