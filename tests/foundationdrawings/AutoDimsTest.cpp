@@ -1,6 +1,7 @@
 // Automatic dimensions of a foundation plan: the chains of a plinth ring on its four
 // sides, a door in a chain, a column tied to the plinths, no plinths at all, and the
 // run all or nothing under the fault sweep.
+#include <algorithm>
 #include <cmath>
 
 #include "FoundationDrawings/AutoDims.hpp"
@@ -84,6 +85,28 @@ TEST_F(AutoDimsTest, ARingGetsAChainOnEachSideAndItsWidths) {
     EXPECT_EQ(w->Count(), 2u);
     EXPECT_NEAR(w->line.length, 0.2, 1e-6);
   }
+}
+
+// A door in the bottom plinth: its two edges stand in the bottom side's chain, though
+// the side dimensioned before it already saw the plinth's corner.
+TEST_F(AutoDimsTest, ADoorsEdgesStandInTheChainOfItsSide) {
+  LoadText(kSettings);
+  Ring();
+  Door(ring[3], 2.0, 0.9);  // the bottom plinth runs from (6, 0) to (0, 0): the door at x 4
+  ASSERT_EQ(Run(), NoError);
+  std::vector<double> edges;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (paths[i] != "autodim/base/dimsettings") continue;
+    for (const CPermitDimPoint& p : made[i].points)
+      if (p.kind == 1) {
+        EXPECT_NEAR(p.y, -0.2, 1e-9) << "on the plinth's outer face";
+        edges.push_back(p.x);
+      }
+  }
+  std::sort(edges.begin(), edges.end());
+  ASSERT_EQ(edges.size(), 2u) << "once, in the bottom side's chain";
+  EXPECT_NEAR(edges[0], 3.55, 1e-9);
+  EXPECT_NEAR(edges[1], 4.45, 1e-9);
 }
 
 TEST_F(AutoDimsTest, NoPlinthsNoDimensions) {

@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ConvexCells.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -365,6 +367,33 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7919,25.1451,4.2393,1015.7263,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
+  // Then the sheets to order: W1's OSB, 11 pieces each wider than half a sheet, 11
+  // sheets; its insulation a row of its own. Every row says what boards.txt says of
+  // that element's material and sheet size (the add-on's count and the host
+  // program's, one result two ways).
+  EXPECT_NE(quantities.find("\n\nelement,kind,material,sheet,pieces,netarea,sheets,waste\n"), std::string::npos)
+      << quantities;
+  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,1.2000 x 2.7000,11,21.8041,11,38.8\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,insulation,,,1,24.6200,,\n"), std::string::npos) << quantities;
+  const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
+  int sheetRows = 0;
+  std::istringstream rows(quantities.substr(quantities.find("\n\nelement,kind,") + 2));
+  for (std::string row; std::getline(rows, row);) {
+    std::vector<std::string> f;
+    std::istringstream fields(row);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    if (f.size() != 8 || f[1] != "sheets") continue;
+    ++sheetRows;
+    const std::size_t element = boardsListed.find("element " + f[0] + ": ");
+    ASSERT_NE(element, std::string::npos) << row;
+    const std::string block = boardsListed.substr(element, boardsListed.find("\nelement ", element + 1) + 1 - element);
+    const auto plural = [](const std::string& n, const char* one) { return n + " " + one + (n == "1" ? "" : "s"); };
+    EXPECT_NE(block.find("    " + f[2] + " " + f[3] + ": " + plural(f[4], "piece") + ", net area " + f[5] + ", " +
+                         plural(f[6], "sheet") + ", waste " + f[7] + " %\n"),
+              std::string::npos)
+        << row << "\n" << block;
+  }
+  EXPECT_EQ(sheetRows, 17) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
   // (its quantities' 1015.726 kg) drawn at the layers' centre, x 4.997 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
@@ -828,7 +857,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_NE(userFiles.find(part), std::string::npos) << part << "\n" << userFiles;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
   // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
-  // first locked (page 5), the others not; its sheets are summed per material and size.
+  // first locked (page 5), the others not; the sheets to buy per material and size.
   const std::string boardsText = apptest::ReadFile(options.outDir + "/boards.txt");
   const std::size_t w1 = boardsText.find("element W1: ");
   ASSERT_NE(w1, std::string::npos) << boardsText;
@@ -845,8 +874,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << outerLayer;
   EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 11u) << outerLayer;
   EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 10u) << outerLayer;
-  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 boards, area 21.8041, 6.7297 sheets\n", w1), std::string::npos)
+  // W1's 11 outer pieces are each full height and wider than half a sheet: 11 sheets to
+  // buy; the insulation is listed as insulation, not among the sheets.
+  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 pieces, net area 21.8041, 11 sheets, waste 38.8 %\n", w1),
+            std::string::npos)
       << boardsText;
+  EXPECT_NE(boardsText.find("  insulation:\n    (no material): 1 piece, area 24.6200\n", w1), std::string::npos)
+      << boardsText;
+  EXPECT_EQ(boardsText.find("(no material) 1.2000 x 2.7000"), std::string::npos) << boardsText;
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
@@ -1339,6 +1374,32 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
   for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
   EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
+
+  // The listing page over the whole model: "Material list" with a row per plank ID,
+  // which its status line counts; "CNC..." with nothing selected: every plank of the
+  // house in the BTLx file, and never a board.
+  const std::string listing = apptest::ReadFile(options.outDir + "/listing.csv");
+  std::istringstream listingRows(listing);
+  std::string listingHeading;
+  ASSERT_TRUE(std::getline(listingRows, listingHeading)) << "the page's listing wrote the file";
+  EXPECT_EQ(listingHeading, "ID;material;section;length mm;count;volume m3");
+  int idRows = 0;
+  for (std::string row; std::getline(listingRows, row);)
+    idRows += row.rfind("subtotal;", 0) != 0 && row.rfind("total;", 0) != 0;
+  EXPECT_GT(idRows, 0) << listing;
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/listing-status.txt"),
+            "Worked on " + std::to_string(idRows) + " element(s).");
+  const std::string btlx = apptest::ReadFile(options.outDir + "/house.btlx");
+  ASSERT_NE(btlx.find("<BTLx"), std::string::npos) << "the page's machine file";
+  for (const std::string& guid : guids) EXPECT_NE(btlx.find(guid), std::string::npos) << guid << " in house.btlx";
+  const Int32 boardPart = reread.Db().FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
+  std::size_t boards = 0;
+  for (const SpHost::Element& e : reread.Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != boardPart) continue;
+    ++boards;
+    EXPECT_EQ(btlx.find(GS::Guid(e.rec.header.guid).ToString()), std::string::npos) << "a board in house.btlx";
+  }
+  EXPECT_GT(boards, 0u) << "the walls' boards are there, and left out";
 }
 
 // The main palette's rendering button, Shift held, saved the whole model in 3D as

@@ -23,7 +23,7 @@ constexpr const char* kSettings = R"(<permit>
   <autodim>
     <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
     </findsingle></findgroup><create/></item></wood>
-    <dimwalls/><dimobjs/><dimsettings/>
+    <dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/>
     <crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>
   </autodim>
 </permit>)";
