@@ -426,6 +426,14 @@ GSErrCode CPrintRun::Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawe
 
   HostLayoutInfo page{};
   if (const GSErrCode err = HostDatabase_GetLayoutInfo(&page, nullptr); err != NoError) return err;
+  // The margins start from the master's, so that a layout run again does not grow them.
+  HostLayoutInfo masterPage{};
+  if (HostDatabase_GetLayoutInfo(&masterPage, &master) == NoError) {
+    page.leftMargin = masterPage.leftMargin;
+    page.topMargin = masterPage.topMargin;
+    page.rightMargin = masterPage.rightMargin;
+    page.bottomMargin = masterPage.bottomMargin;
+  }
   page.customNumbering = 0;
   page.numbered = 1;
   page.inIdSequence = 1;

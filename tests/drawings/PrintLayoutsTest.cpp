@@ -89,6 +89,7 @@ struct PrintRun : coretest::CoreFixture {
 }  // namespace
 
 TEST_F(PrintRun, PrintModePrintsEachFrameOfTheStoryInPrintOrderThroughItsMarquee) {
+  Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
   Frame(20, 0, 10, 5, "Element", 2);
   Frame(0, 0, 10, 5, "Roof", 1);
   Frame(40, 0, 10, 5, "Skipped", 3, 0, 0);
@@ -98,8 +99,10 @@ TEST_F(PrintRun, PrintModePrintsEachFrameOfTheStoryInPrintOrderThroughItsMarquee
   EXPECT_EQ(Run(), 2) << "the current story only; print_this 0 left out";
   const std::vector<const SpHost::Recorded*> printed = Printed();
   ASSERT_EQ(printed.size(), 2u);
-  EXPECT_EQ(printed[0]->values, (std::vector<double>{-0.1, -0.1, 10.1, 5.1, 0, 2, 100})) << "Roof first";
-  EXPECT_EQ(printed[1]->values[0], 19.9);
+  const std::vector<double> roof = {-0.1, -0.1, 10.1, 5.1, 0, 2, 100};  // the box widened by 0.1, story, area, scale
+  ASSERT_EQ(printed[0]->values.size(), roof.size());
+  for (size_t i = 0; i < roof.size(); ++i) EXPECT_NEAR(printed[0]->values[i], roof[i], 1e-12) << "Roof first, " << i;
+  EXPECT_NEAR(printed[1]->values[0], 19.9, 1e-12);
   EXPECT_EQ(Host().Db().marqueeType, HostSelType::Empty) << "the marquee is cleared after the last";
   EXPECT_EQ(Settings().Block().Byte(PrintFrs1::kMode), 1);
 

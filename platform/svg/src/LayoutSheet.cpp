@@ -58,8 +58,8 @@ std::u16string U16(const std::string& text) { return GS::ToUtf16(text, CC_UTF8);
 // The clip polygon of a drawing (its memo polygon's first contour), in paper metres.
 Contour ClipOf(const SpHost::Element& drawing) {
   Contour clip;
-  const std::vector<API_Coord>& coords = drawing.memo.coords;
-  const size_t end = drawing.memo.pends.size() > 1 ? size_t(drawing.memo.pends[1]) : coords.size() - 1;
+  const std::vector<API_Coord>& coords = drawing.memo.poly.coords;
+  const size_t end = drawing.memo.poly.pends.size() > 1 ? size_t(drawing.memo.poly.pends[1]) : coords.size() - 1;
   for (size_t i = 1; i < coords.size() && i <= end; ++i) clip.push_back({coords[i].x, coords[i].y});
   return clip;
 }
@@ -79,7 +79,7 @@ void DrawDrawing(Canvas& canvas, const SpHost::Model& m, const SpHost::Element& 
   }
   if (!(factor > 0.0) || !std::isfinite(factor)) return;
   const std::string id = d.Guid().ToString();
-  const Contour clip = d.memo.coords.size() > 3 ? ClipOf(d) : Contour{};
+  const Contour clip = d.memo.poly.coords.size() > 3 ? ClipOf(d) : Contour{};
   if (!clip.empty()) canvas.BeginClippedGroup({"drawing", id}, clip, "clip-" + std::to_string(number));
   canvas.BeginPlacedGroup(clip.empty() ? Tag{"drawing", id} : Tag{}, {rec.origin.x, rec.origin.y}, factor);
   DrawPlan(canvas, content);
