@@ -38,7 +38,7 @@ set(SPARVIK_ADDON_LAYERS
   "foundationdrawings:foundationdrawings"                        # the foundation model
   "drawings:drawings"                                            # drawings and listings
   "trusses:trusses"                                              # the truss model
-  "palettes:palettes elementtools foundationdrawings/pages trusses/pages"
+  "palettes:palettes elementtools foundationdrawings/pages trusses/pages drawings/pages"
   "claddingpages:cladding/pages"                                # the weatherboard palette and page
   "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"

@@ -12,7 +12,7 @@ cc=${FUZZ_CC:-clang-14}
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_libpart fuzz_opblock fuzz_boolean
-         fuzz_plankstate fuzz_elemblocks)
+         fuzz_plankstate fuzz_elemblocks fuzz_elemdata)
 cmake --build "$build" --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do

@@ -1,11 +1,15 @@
 // The boards of a saved model as the project file holds them (boards.txt): the
 // board panels each element layer lists, read from their parameters and data
-// blocks; every byte taken from a block is checked against the block's length.
+// blocks (every byte taken from a block is checked against the block's length), and
+// per element the sheets to buy for them by material and sheet size, and the
+// insulation apart.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "SpApp/Demo.hpp"
 #include "SavedBlocks.hpp"
@@ -99,10 +103,87 @@ std::string BoardLine(const SpHost::Model& db, const SpHost::Element& b, const P
          ", relations" + relations;
 }
 
-struct Sheets {
-  int boards = 0;
-  double area = 0, sheetArea = 0;
+// Sizes this close are one: a piece cut to the sheet's size fits it.
+constexpr double kSheetFit = 1e-4;
+// Board type codes from this on are insulation panels, filling the frame.
+constexpr double kInsulationCode = 200;
+
+struct Piece {
+  double width = 0, height = 0;
 };
+
+// The pieces of one material and sheet size: their boxes and net area.
+struct Sheets {
+  std::vector<Piece> pieces;
+  double area = 0, width = 0, height = 0;
+};
+
+bool Fits(const Piece& p, double width, double height) {
+  return p.width <= width + kSheetFit && p.height <= height + kSheetFit;
+}
+
+// The sheets to buy, first fit decreasing: the pieces largest first (by area, then
+// their longer side), each into the first offcut it fits (in the order the offcuts
+// were made), else from a new sheet, ripped along the sheet's height first: the rest
+// beside the piece keeps the offcut's height, the rest above is as wide as the piece.
+// A piece lies as laid where it fits, else turned; one larger than the sheet either
+// way takes whole sheets of its own (counted in `oversize`).
+int SheetsToBuy(std::vector<Piece> pieces, double width, double height, int& oversize) {
+  oversize = 0;
+  if (!(width > kSheetFit) || !(height > kSheetFit)) return 0;
+  int sheets = 0;
+  std::vector<Piece> fitting;
+  for (Piece p : pieces) {
+    if (!Fits(p, width, height)) std::swap(p.width, p.height);
+    if (Fits(p, width, height)) {
+      fitting.push_back(p);
+      continue;
+    }
+    ++oversize;
+    const auto across = [](double size, double sheet) { return std::max(1.0, std::ceil(size / sheet - kSheetFit)); };
+    sheets += int(std::min(across(p.width, width) * across(p.height, height),
+                           across(p.height, width) * across(p.width, height)));
+  }
+  std::sort(fitting.begin(), fitting.end(), [](const Piece& a, const Piece& b) {
+    return std::make_tuple(a.width * a.height, std::max(a.width, a.height), a.height) >
+           std::make_tuple(b.width * b.height, std::max(b.width, b.height), b.height);
+  });
+  std::vector<Piece> offcuts;
+  for (const Piece& p : fitting) {
+    std::size_t at = 0;
+    while (at < offcuts.size() && !Fits(p, offcuts[at].width, offcuts[at].height)) ++at;
+    if (at == offcuts.size()) {
+      offcuts.push_back({width, height});
+      ++sheets;
+    }
+    const Piece used = offcuts[at];
+    offcuts.erase(offcuts.begin() + std::ptrdiff_t(at));
+    std::size_t put = at;
+    for (const Piece& o : {Piece{used.width - p.width, used.height}, Piece{p.width, used.height - p.height}})
+      if (o.width > kSheetFit && o.height > kSheetFit) offcuts.insert(offcuts.begin() + std::ptrdiff_t(put++), o);
+  }
+  return sheets;
+}
+
+// The board's box in its own plane.
+Piece BoxOf(const SpHost::Element& b) {
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  bool first = true;
+  if (const SpHost::Param* p = Param(b, "iPolygon"); p != nullptr && p->IsArray()) {
+    const std::size_t columns = std::size_t(std::max<Int32>(p->rec.dim2, 1));
+    for (std::size_t row = 0; columns >= 3 && (row + 1) * columns <= p->numbers.size(); ++row) {
+      const double* r = &p->numbers[row * columns];
+      u0 = first ? r[0] : std::min(u0, r[0]);
+      u1 = first ? r[0] : std::max(u1, r[0]);
+      v0 = first ? r[1] : std::min(v0, r[1]);
+      v1 = first ? r[1] : std::max(v1, r[1]);
+      first = false;
+    }
+  }
+  return {u1 - u0, v1 - v0};
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 }  // namespace
 
@@ -118,7 +199,7 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
   std::ostringstream out;
   int total = 0;
   for (const auto& [id, layers] : byId) {
-    std::map<std::string, Sheets> sheets;
+    std::map<std::string, Sheets> sheets, insulation;
     std::ostringstream text;
     int count = 0;
     for (const SpHost::Element* l : layers) {
@@ -131,11 +212,14 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
           continue;
         lines.push_back(BoardLine(db, *b, plane));
         const std::string material = TextParam(*b, "iMatId");
-        Sheets& s = sheets[(material.empty() ? "(no material)" : material) + " " + Fixed(Number(*b, "iWidth")) +
-                           " x " + Fixed(Number(*b, "iHeight"))];
-        ++s.boards;
+        const std::string name = material.empty() ? "(no material)" : material;
+        Sheets& s = Number(*b, "iTypeCode") >= kInsulationCode
+                        ? insulation[name]
+                        : sheets[name + " " + Fixed(Number(*b, "iWidth")) + " x " + Fixed(Number(*b, "iHeight"))];
+        s.pieces.push_back(BoxOf(*b));
         s.area += Number(*b, "iArea");
-        s.sheetArea = Number(*b, "iWidth") * Number(*b, "iHeight");
+        s.width = Number(*b, "iWidth");
+        s.height = Number(*b, "iHeight");
       }
       if (lines.empty()) continue;
       std::sort(lines.begin(), lines.end());
@@ -145,10 +229,21 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
       count += int(lines.size());
     }
     if (count == 0) continue;
-    out << "element " << (id.empty() ? "(no ID)" : id) << ": " << count << " boards\n" << text.str() << "  sheets:\n";
-    for (const auto& [type, s] : sheets)
-      out << "    " << type << ": " << s.boards << " boards, area " << Fixed(s.area)
-          << (s.sheetArea > 0 ? ", " + Fixed(s.area / s.sheetArea) + " sheets" : std::string()) << "\n";
+    out << "element " << (id.empty() ? "(no ID)" : id) << ": " << count << " boards\n" << text.str();
+    if (!sheets.empty()) out << "  sheets to buy:\n";
+    for (const auto& [type, s] : sheets) {
+      int oversize = 0;
+      const int bought = SheetsToBuy(s.pieces, s.width, s.height, oversize);
+      const double boughtArea = bought * s.width * s.height;
+      char waste[32];
+      std::snprintf(waste, sizeof waste, "%.1f", boughtArea > 0 ? std::max(0.0, (boughtArea - s.area) / boughtArea * 100) : 0.0);
+      out << "    " << type << ": " << Count(s.pieces.size(), "piece", "pieces") << ", net area " << Fixed(s.area) << ", "
+          << Count(std::size_t(bought), "sheet", "sheets") << ", waste " << waste << " %"
+          << (oversize > 0 ? ", " + std::to_string(oversize) + " larger than a sheet" : std::string()) << "\n";
+    }
+    if (!insulation.empty()) out << "  insulation:\n";
+    for (const auto& [material, s] : insulation)
+      out << "    " << material << ": " << Count(s.pieces.size(), "piece", "pieces") << ", area " << Fixed(s.area) << "\n";
     total += count;
   }
   if (boards != nullptr) *boards = total;

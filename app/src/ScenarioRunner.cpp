@@ -607,6 +607,7 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     KnownOptions(line, {});
     NeedArgs(line, 1);
     SpHost::Model& db = ctx.host.MutableDb();
+    const HostDatabaseInfo before = db.currentDatabase;
     if (line.args[0] == "3d") {
       HostDatabaseInfo threeD{};
       threeD.typeID = HostDatabaseType::ThreeD;
@@ -622,6 +623,9 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
       throw ScenarioFault("view takes 3d or plan, not \"" + line.args[0] + "\"");
     }
     db.windowType = db.currentDatabase.typeID;
+    // The host tells its add-ons when another window comes to the front.
+    if (before.typeID != db.currentDatabase.typeID || before.databaseUnId != db.currentDatabase.databaseUnId)
+      ctx.host.SendProjectEvent(kEventChangeWindow);
     ctx.log->push_back("the " + line.args[0] + " window in front");
   } else if (v == "answer") {
     KnownOptions(line, {});

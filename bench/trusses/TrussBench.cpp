@@ -1,20 +1,31 @@
 // The truss model's costs, in this thread's processor time.
 //
 // BM_ComputeTrussShape/type: one outline and result record of each truss type (1 gable
-// to 5 scissor) with angled eave endings and drip grooves, offsets, beam cuts and an
-// attic space (the room of a room-in-attic truss; a top ending on a clerestory).
+// to 5 scissor) with angled eave endings and drip grooves, offsets and beam cuts, an
+// attic space in the gable (the room of a room-in-attic truss; a top ending on a
+// clerestory).
 // Target: under 20 us each.
 //
 // BM_AnalyseTrussOutline: the features of a clerestory truss's outline with both eave
 // endings and the top ending cut at an angle with drip grooves, side posts, beam cuts
-// and an attic opening (edges: the outline's and the opening's, about 40). Target:
-// under 20 us.
+// and a room between the posts (edges: the outline's and the room's, about 30).
+// Target: under 20 us.
 //
 // BM_CreateLineTrusses/length: a row along a line 25, 50 and 100 m long at 0.6 spacing
 // over four supporting walls with a column to avoid every 5 m, made in one command and
 // taken back after it; the stand-in host's time inside its function-table calls is
 // taken out. Printed: us_per_truss and ratio_to_25 (the per-truss cost against the one
 // at 25 m). Targets: under 500 us per truss; ratio_to_25 within 1.3 at 50 and 100 m.
+//
+// BM_UpdateLineTrusses/length: "Update trusses" on a line 100 m long whose row (167
+// trusses) stands: the old row and its links deleted and the row made anew in one
+// command, taken back after it; the stand-in host's time is taken out. Printed:
+// ms_update, ms_first (the same row's first generation, measured alike) and
+// ratio_to_first. Target: ratio_to_first within 1.5.
+//
+// BM_TrussPageSelection/trusses: the truss page following a selection of 125, 250 and
+// 500 trusses of one row (the page's fields filled from the last one, its line found).
+// Printed: ms and ratio_per_truss_to_125. Targets: under 20 ms at 500; linear.
 //
 // BM_ParseTrussLists/guids: a line's four element lists read from their stored form,
 // 1,000, 10,000 and 100,000 GUIDs. Printed: ns_per_guid and ratio_to_1000 (linear:
@@ -40,10 +51,17 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
+#include "Core/PaletteSet.hpp"
+#include "DG/DialogResource.hpp"
+#include "SpSystem/Resources.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlgeoPoly/Poly.hpp"
+#include "Palettes/PaletteFramework.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
+#include "TrussPages/Install.hpp"
+#include "TrussPages/TrussAddEditTool.hpp"
+#include "TrussPages/TrussPalette.hpp"
 #include "Trusses/Install.hpp"
 #include "Trusses/LineTrusses.hpp"
 #include "Trusses/OutlineAnalysis.hpp"
@@ -51,6 +69,7 @@
 #include "Trusses/PlacementLine.hpp"
 #include "Trusses/ShapeCompute.hpp"
 #include "Trusses/Truss.hpp"
+#include "Trusses/TrussCommands.hpp"
 #include "Trusses/TrussDrawing.hpp"
 #include "Trusses/TrussesXml.hpp"
 
@@ -73,7 +92,8 @@ void StayOnThisProcessor() {
   sched_setaffinity(0, sizeof set, &set);
 }
 
-// Angled cuts with drip grooves at both eaves.
+// Angled cuts with drip grooves at both eaves. The groove starts beyond the angled cut
+// (end2): one inside the cut away part would leave an outline crossing itself.
 void AngledEaves(CFrameTrussShape& s) {
   s.eaveleft = s.eaveright = 0.5;
   s.hasrafterendingleft = s.hasrafterendingright = 1;
@@ -83,7 +103,7 @@ void AngledEaves(CFrameTrussShape& s) {
     e->end2 = 0.1;
     e->angle = 80;
     e->hasdrip = 1;
-    e->dripstart = 0.05;
+    e->dripstart = 0.15;
     e->dripangle = 45;
     e->dripdepth = 0.015;
   }
@@ -129,7 +149,9 @@ CFrameTrussShape Shape(Int32 type) {
     default:
       break;
   }
-  if (type != kTrussRoomInAttic && type != kTrussClerestory) {
+  // An attic space where it fits: the gable's. Under a mono truss's low side or a
+  // scissor's raised chord the room would cross the outline.
+  if (type == kTrussGable) {
     s.hasatticspace = 1;
     s.attictop = 1;
     s.atticbottom = 2;
@@ -163,11 +185,6 @@ BENCHMARK(BM_ComputeTrussShape)->DenseRange(1, 5)->UseManualTime()->Unit(benchma
 void BM_AnalyseTrussOutline(benchmark::State& state) {
   CFrameTrussShape s = Shape(kTrussClerestory);
   s.sidepostleft = s.sidepostright = 0.4;
-  s.hasatticspace = 1;
-  s.attictop = 1;
-  s.atticbottom = 2;
-  s.atticheight = 1.0;
-  s.atticbottomoffset = 0.4;
   CklgeoPoly poly;
   ComputeTrussShape(s, 0, 0, 10, &poly, nullptr);
   // The clerestory's opening: a room between its side posts.
@@ -316,6 +333,95 @@ void BM_CreateLineTrusses(benchmark::State& state) {
   if (PerTruss().count(25) != 0) state.counters["ratio_to_25"] = perTruss / PerTruss()[25];
 }
 BENCHMARK(BM_CreateLineTrusses)->Arg(25)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_UpdateLineTrusses(benchmark::State& state) {
+  StayOnThisProcessor();
+  const int length = int(state.range(0));
+  RowScene scene(length);
+  BenchPage page;
+  // The first generation, timed alike, and left standing with the line's lists saved.
+  double first = 0;
+  std::size_t made = 0;
+  RunCommand([&](CFrameCmdContext& ctx) {
+    CFramePlacementLine l;
+    l.Open(scene.line);
+    scene.test.Host().ResetHostTime();
+    const double start = CpuSeconds();
+    CreateLineTrusses(ctx, page, l);
+    first = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+    made = l.lists[kListTrusses].size();
+    if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
+  });
+  double seconds = 0;
+  for (auto _ : state) {
+    RunCommand([&](CFrameCmdContext& ctx) {
+      scene.test.Host().ResetHostTime();
+      const double start = CpuSeconds();
+      UpdateLineTrusses(ctx, page, scene.line);
+      const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+      state.SetIterationTime(round);
+      seconds += round;
+    });
+    state.PauseTiming();
+    scene.test.Host().Undo();
+    state.ResumeTiming();
+  }
+  const double update = seconds / double(state.iterations());
+  state.counters["trusses"] = double(made);
+  state.counters["ms_update"] = 1e3 * update;
+  state.counters["ms_first"] = 1e3 * first;
+  state.counters["ratio_to_first"] = first > 0 ? update / first : 0;
+  state.counters["target_ratio"] = 1.5;
+}
+BENCHMARK(BM_UpdateLineTrusses)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::map<int, double>& PerSelected() {
+  static std::map<int, double> figures;
+  return figures;
+}
+
+void BM_TrussPageSelection(benchmark::State& state) {
+  StayOnThisProcessor();
+  const int count = int(state.range(0));
+  // At 0.6 a row along L metres holds L / 0.6 + 1 trusses.
+  RowScene scene(0.6 * (count - 1));
+  BenchPage page;
+  std::vector<API_Guid> trusses;
+  RunCommand([&](CFrameCmdContext& ctx) {
+    CFramePlacementLine l;
+    l.Open(scene.line);
+    CreateLineTrusses(ctx, page, l);
+    trusses = l.lists[kListTrusses];
+    if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
+  });
+  if (const std::string failed = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !failed.empty())
+    throw std::runtime_error(failed);
+  InstallPaletteSet();
+  InstallTrussPages(Settings().Services());
+  if (!ToggleToolPalette(kPalTruss, 1)) throw std::runtime_error("the truss palette did not open");
+  auto* tool = dynamic_cast<CFrameTrussAddEditTool*>(CFrameToolPaletteTruss::Get()->CurrentPage());
+  if (tool == nullptr) throw std::runtime_error("the truss page");
+  scene.test.Host().UserSelect(trusses);
+  HostElementRecord last{};
+  kl::GetElemByGuidX(0, trusses.back(), last);
+  double seconds = 0;
+  for (auto _ : state) {
+    scene.test.Host().ResetHostTime();
+    const double start = CpuSeconds();
+    tool->OnSelectionChanged(&last, nullptr);
+    const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+    state.SetIterationTime(round);
+    seconds += round;
+  }
+  CFrameToolPaletteTruss::Close();
+  const double perTruss = seconds / double(state.iterations()) / double(trusses.size());
+  PerSelected()[count] = perTruss;
+  state.counters["selected"] = double(trusses.size());
+  state.counters["ms"] = 1e3 * seconds / double(state.iterations());
+  state.counters["target_ms"] = 20;
+  if (PerSelected().count(125) != 0) state.counters["ratio_per_truss_to_125"] = perTruss / PerSelected()[125];
+}
+BENCHMARK(BM_TrussPageSelection)->Arg(125)->Arg(250)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::map<int, double>& PerGuid() {
   static std::map<int, double> figures;

@@ -8,6 +8,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "ElemDamageLinks.hpp"
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "Elements/LayerBoarding.hpp"
@@ -146,6 +147,7 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
     IFramePlankHandler* handler = GetPlankX(relation.guid, true);
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(handler);
     if (timber == nullptr || timber->DeleteState() != kDeleteNone) continue;
+    if (layer.ForeignMembers().count(relation.guid) != 0) continue;  // another element's
     if (Lists(handler)) {
       Settings().LogF(&relation.guid,
                       "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
@@ -196,6 +198,8 @@ bool CFrameElem::IsNew() const { return IsNullGuid(object_.Guid()); }
 
 void CFrameElem::Reset() {
   object_.OpenElem(nullptr);
+  refused_.clear();
+  foreign_.clear();
   planks_.reset();
   boards_.clear();
   boarding_.reset();
@@ -224,6 +228,7 @@ void CFrameElem::Load() {
   modelGeo_.ReadFromObject(Elem(), kl::GetStoryLevel(Elem().header.floorInd), Params());
   Relations();
   LoadElemData();
+  KeepDanglingLayerLinks(*this);
   if (Elem().object.reflected != 0) {
     // The layer is written un-mirrored, with its outline where it lies.
     Elem().object.reflected = 0;
@@ -242,13 +247,38 @@ void CFrameElem::Load() {
   object_.ObjData().StoreOriginal();
 }
 
-void CFrameElem::SaveElemData() { data_.Save(object_.GetOwnData().store); }
+void CFrameElem::SaveElemData() {
+  // A refused block stays as stored: what the command changed in it is not saved.
+  for (const SFrameElemRefusal& r : data_.refused)
+    LogElemRefusalOnce(GetGuid(), "save/" + r.block,
+                       "Element layer " + GetIdText() + ": block \"" + r.block +
+                           "\" is kept as stored: changes to it are not saved");
+  data_.Save(object_.GetOwnData().store);
+}
 
 void CFrameElem::LoadElemData() {
   const API_Guid guid = GetGuid();
-  data_.Load(
-      object_.GetOwnData().store, [](const API_Guid& g) { return HostElementFilter(&g, 0, 0, nullptr) != 0; },
-      [&guid](const std::string& line) { Settings().LogF(&guid, "Element layer: %s", line.c_str()); });
+  const std::string id = GetIdText();
+  auto source = [](const API_Guid& g) {
+    if (HostElementFilter(&g, 0, 0, nullptr) == 0) return ElemSourceKind::Missing;
+    HostElementRecord element{};
+    const GSErrCode err = kl::GetElemByGuid(0, g, element);
+    if (err == APIERR_BADID || err == APIERR_DELETED) return ElemSourceKind::Missing;
+    // Any other answer is the host failing, not the source: the open fails.
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, g, "CFrameElem::Load: a source");
+    switch (element.header.typeID) {
+      case HostElemType::Wall:
+      case HostElemType::Slab:
+      case HostElemType::Roof:
+      case HostElemType::Column:
+        return ElemSourceKind::Source;
+      default:
+        return ElemSourceKind::Other;
+    }
+  };
+  data_.Load(object_.GetOwnData().store, source, [&guid, &id](const std::string& line) {
+    LogElemRefusalOnce(guid, line, "Element layer " + id + ": " + line);
+  });
   if (data_.settings.cutPlane2D.stored == 0) {
     double use = 0;
     if (Params().GetNum("iUseCutPlane2D", use) && use != 0) data_.settings.cutPlane2D.use = 1;
@@ -258,7 +288,7 @@ void CFrameElem::LoadElemData() {
 void CFrameElem::RefreshBoards() {
   boards_.clear();
   for (const auto& [key, relation] : Relations().Relations())
-    if (relation.type == kRelLayerBoard) boards_.push_back(relation.guid);
+    if (relation.type == kRelLayerBoard && foreign_.count(relation.guid) == 0) boards_.push_back(relation.guid);
 }
 
 CFrameLayerBoarding& CFrameElem::Boarding() {
@@ -409,9 +439,19 @@ void CFrameElem::Save() {
   for (const auto& [name, value] : boxParams) p.SetNum(name, value);
   double thickness = 0;
   const CFrameElemTypeLayer def = !layerDef.node.IsEmpty() ? layerDef : TryLayerDef();
-  if (!def.node.IsEmpty())
+  if (!def.node.IsEmpty()) {
     if (const char* t = def.GetAttr("thickness", false)) thickness = std::atof(t);
-  p.SetNum("iThickness", thickness);
+    p.SetNum("iThickness", thickness);
+  } else if (!p.GetNum("iThickness", thickness) || !std::isfinite(thickness)) {
+    p.SetNum("iThickness", 0);
+  } else {
+    // A type the catalogue does not hold says nothing of the thickness: the stored
+    // one stays.
+    const std::string type = GetElemTypeId();
+    LogElemRefusalOnce(GetGuid(), "type/" + type,
+                       "Element layer " + GetIdText() + ": element type \"" + type +
+                           "\" is not in the catalogue: its stored thickness is kept");
+  }
 
   SaveElemData();
   // The handler writes the object and its blocks (relations included) in one save:

@@ -2,10 +2,12 @@
 #include "Elements/ElemBlocks.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/MemStream.hpp"
@@ -66,6 +68,80 @@ bool CopyToField(char* field, std::size_t size, const char* text) {
 }
 
 // --- FRES ------------------------------------------------------------------------------
+
+namespace {
+
+// The numbers of the record, by name, with the largest magnitude each may have.
+struct SettingsNumber {
+  const char* name;
+  std::size_t offset;
+  double limit;
+};
+const SettingsNumber kSettingsNumbers[] = {
+    {"bottom level", offsetof(CFrameElemSettings, bottomLevel), kElemMaxCoord},
+    {"top level", offsetof(CFrameElemSettings, topLevel), kElemMaxCoord},
+    {"source offset", offsetof(CFrameElemSettings, sourceOffset), kElemMaxCoord},
+    {"offset from the anchor", offsetof(CFrameElemSettings, sourceOffset2), kElemMaxCoord},
+    {"tilt", offsetof(CFrameElemSettings, defaultAngle), kElemMaxAngle},
+    {"roof raise", offsetof(CFrameElemSettings, roofRaise), kElemMaxCoord},
+    {"door oversize bottom", offsetof(CFrameElemSettings, doorBottom), kElemMaxCoord},
+    {"door oversize top", offsetof(CFrameElemSettings, doorTop), kElemMaxCoord},
+    {"door oversize sides", offsetof(CFrameElemSettings, doorSides), kElemMaxCoord},
+    {"floor-plan cut plane height", offsetof(CFrameElemSettings, cutPlane2D) + offsetof(CFrameElemCutPlane, height),
+     kElemMaxCoord},
+    {"projection cut plane height", offsetof(CFrameElemSettings, cutPlaneTop) + offsetof(CFrameElemCutPlane, height),
+     kElemMaxCoord},
+    {"window oversize bottom", offsetof(CFrameElemSettings, windowBottom), kElemMaxCoord},
+    {"window oversize top", offsetof(CFrameElemSettings, windowTop), kElemMaxCoord},
+    {"window oversize sides", offsetof(CFrameElemSettings, windowSides), kElemMaxCoord},
+};
+
+// The texts of the record: where each lies and how long its field is.
+struct SettingsText {
+  const char* name;
+  std::size_t offset, size;
+};
+const SettingsText kSettingsTexts[] = {
+    {"element type id", offsetof(CFrameElemSettings, typeId), sizeof CFrameElemSettings::typeId},
+    {"object layer", offsetof(CFrameElemSettings, objectLayer), sizeof CFrameElemSettings::objectLayer},
+    {"host layer", offsetof(CFrameElemSettings, hostLayerName), sizeof CFrameElemSettings::hostLayerName},
+    {"composite type id", offsetof(CFrameElemSettings, compositeId), sizeof CFrameElemSettings::compositeId},
+    {"layer type", offsetof(CFrameElemSettings, layerType), sizeof CFrameElemSettings::layerType},
+};
+
+}  // namespace
+
+std::string CheckElemSettings(const void* data, UInt64 length, UInt32 version) {
+  if (version > UInt32(kElemBlockVersion))
+    return "version " + std::to_string(version) + " is newer than this add-on reads";
+  if (data == nullptr || (length != kElemSettingsSize && length != kElemSettingsOldSize))
+    return "a record of " + std::to_string(length) + " bytes, not " + std::to_string(kElemSettingsSize);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (const SettingsText& t : kSettingsTexts)
+    if (std::memchr(bytes + t.offset, 0, t.size) == nullptr) return std::string("the ") + t.name + " does not end";
+  for (const SettingsNumber& n : kSettingsNumbers) {
+    if (n.offset + sizeof(double) > length) continue;  // not in an older record
+    double v = 0;
+    std::memcpy(&v, bytes + n.offset, sizeof v);
+    if (!std::isfinite(v)) return std::string("the ") + n.name + " is no number";
+    if (std::fabs(v) > n.limit) return std::string("the ") + n.name + " " + std::to_string(v) + " is out of range";
+  }
+  return std::string();
+}
+
+int ClearNonFiniteSettings(CFrameElemSettings& s) {
+  int changed = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&s);
+  for (const SettingsNumber& n : kSettingsNumbers) {
+    double v = 0;
+    std::memcpy(&v, bytes + n.offset, sizeof v);
+    if (std::isfinite(v)) continue;
+    v = 0;
+    std::memcpy(bytes + n.offset, &v, sizeof v);
+    ++changed;
+  }
+  return changed;
+}
 
 void CFrameElemSettings::Clear() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -204,20 +280,25 @@ const std::string& CFrameElemOptionXml::Part::Kept() const {
 void CFrameElemOptionXml::Clear() {
   options_.Set(XMLItem());
   corners_.Set(XMLItem());
+  keptList_.clear();
 }
 
 bool CFrameElemOptionXml::Read(const void* data, UInt32 length, const ElemBlockLog& log) {
   Clear();
   if (data == nullptr) return false;
   std::vector<std::string> texts;
-  if (kl::StringArrayFromBuffer(texts, data, length) == 0 && length != 0 && log)
-    log("The option block does not read as a list of texts: no options, no corners");
+  if (kl::StringArrayFromBuffer(texts, data, length) == 0 && length != 0) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    keptList_.assign(bytes, bytes + length);
+    if (log) log("The option block does not read as a list of texts: no options, no corners, kept as stored");
+  }
   if (texts.size() > 0) options_.Read(texts[0], "element options", log);
   if (texts.size() > 1) corners_.Read(texts[1], "corner settings", log);
   return true;
 }
 
 std::vector<unsigned char> CFrameElemOptionXml::Write() const {
+  if (!keptList_.empty()) return keptList_;
   const std::vector<std::string> texts = {options_.Text(), corners_.Text()};
   std::vector<unsigned char> out(kl::StringArrayToBuffer(texts, nullptr, 0));
   kl::StringArrayToBuffer(texts, out.data(), UInt32(out.size()));
@@ -230,18 +311,68 @@ void CFrameElemData::Clear() {
   settings.Clear();
   sourceHeader = SFrameElemSourceHeader{};
   sources.clear();
+  missingSources.clear();
   xml.Clear();
   projections.clear();
+  refused.clear();
 }
 
-void CFrameElemData::Load(const kl::CAcadChunkStore& store, const ElemExists& exists, const ElemBlockLog& log) {
+const SFrameElemRefusal* CFrameElemData::Refusal(const char* tag) const {
+  for (const SFrameElemRefusal& r : refused)
+    if (r.block == tag) return &r;
+  return nullptr;
+}
+
+void CFrameElemData::Load(const kl::CAcadChunkStore& store, const ElemSourceCheck& source, const ElemBlockLog& log) {
   Clear();
+  auto refuse = [&](const char* tag, const std::string& reason) {
+    refused.push_back({tag, reason});
+    if (log) log(std::string("block \"") + tag + "\" refused (" + reason + "): kept as stored");
+  };
   const kl::CAcadChunk* header = nullptr;
-  if (const void* fres = store.GetChunk(kElemSettingsTag, &header))
-    LoadElemSettings(settings, fres, header->length, log);
-  if (const void* fret = store.GetChunk(kElemSourcesTag, &header))
-    ReadElemSources(fret, header->length, exists, sourceHeader, sources, projections, log);
+  if (const void* fres = store.GetChunk(kElemSettingsTag, &header)) {
+    const std::string fault = CheckElemSettings(fres, header->length, header->version);
+    if (!fault.empty()) refuse(kElemSettingsTag, fault);
+    LoadElemSettings(settings, fres, header->length, fault.empty() ? log : ElemBlockLog());
+    if (!fault.empty()) ClearNonFiniteSettings(settings);
+  }
+  if (const void* fret = store.GetChunk(kElemSourcesTag, &header)) {
+    std::string fault;
+    if (header->version > UInt32(kElemBlockVersion))
+      fault = "version " + std::to_string(header->version) + " is newer than this add-on reads";
+    std::string reader;
+    auto kind = [&](const API_Guid& g) {
+      const ElemSourceKind k = source ? source(g) : ElemSourceKind::Source;
+      if (k == ElemSourceKind::Missing) missingSources.push_back(g);
+      if (k == ElemSourceKind::Other && fault.empty())
+        fault = "source " + std::string(GS::Guid(g).ToString()) + " is no wall, slab, roof or column";
+      return k == ElemSourceKind::Source;
+    };
+    if (!ReadElemSources(fret, header->length, kind, sourceHeader, sources, projections,
+                         [&reader](const std::string& line) { reader = line; }) &&
+        fault.empty()) {
+      const std::size_t open = reader.find(" ("), close = reader.rfind(')');
+      fault = open != std::string::npos && close != std::string::npos && close > open
+                  ? reader.substr(open + 2, close - open - 2)
+                  : std::string("it does not read");
+    }
+    if (!fault.empty()) {
+      missingSources.clear();
+      refuse(kElemSourcesTag, fault);
+    }
+  }
   const void* freu = store.GetChunk(kElemXmlTag, &header);
+  if (freu != nullptr && header->version > UInt32(kElemBlockVersion)) {
+    refuse(kElemXmlTag, "version " + std::to_string(header->version) + " is newer than this add-on reads");
+    xml.Read(freu, header->length);
+    return;
+  }
+  std::vector<std::string> texts;
+  if (freu != nullptr && header->length != 0 && kl::StringArrayFromBuffer(texts, freu, header->length) == 0) {
+    refuse(kElemXmlTag, "no list of texts");
+    xml.Read(freu, header->length);  // kept whole
+    return;
+  }
   xml.Read(freu, freu != nullptr ? header->length : 0, log);
 }
 
@@ -249,9 +380,24 @@ void CFrameElemData::Save(kl::CAcadChunkStore& store) {
   settings.cutPlane2D.stored = 1;
   settings.cutPlaneTop.stored = 1;
   settings.textsUtf8 = 1;
-  store.SetChunk(kElemSettingsTag, Int32(kElemSettingsSize), kElemBlockVersion, settings.Bytes());
-  const std::vector<unsigned char> fret = WriteElemSources(sources, projections);
-  store.SetChunk(kElemSourcesTag, Int32(fret.size()), kElemBlockVersion, fret.data());
-  const std::vector<unsigned char> freu = xml.Write();
-  store.SetChunk(kElemXmlTag, Int32(freu.size()), kElemBlockVersion, freu.data());
+  if (Refusal(kElemSettingsTag) == nullptr)
+    store.SetChunk(kElemSettingsTag, Int32(kElemSettingsSize), kElemBlockVersion, settings.Bytes());
+  if (Refusal(kElemSourcesTag) == nullptr) {
+    // The sources in use in set order, then those that name nothing now as read.
+    std::vector<unsigned char> fret = WriteElemSources(sources, projections);
+    if (!missingSources.empty()) {
+      SFrameElemSourceHeader h;
+      std::memcpy(&h, fret.data(), sizeof h);
+      h.sources += UInt32(missingSources.size());
+      std::memcpy(fret.data(), &h, sizeof h);
+      std::vector<unsigned char> guids;
+      for (const API_Guid& g : missingSources) Append(guids, &g, sizeof g);
+      fret.insert(fret.begin() + std::ptrdiff_t(sizeof h + sources.size() * sizeof(API_Guid)), guids.begin(), guids.end());
+    }
+    store.SetChunk(kElemSourcesTag, Int32(fret.size()), kElemBlockVersion, fret.data());
+  }
+  if (Refusal(kElemXmlTag) == nullptr) {
+    const std::vector<unsigned char> freu = xml.Write();
+    store.SetChunk(kElemXmlTag, Int32(freu.size()), kElemBlockVersion, freu.data());
+  }
 }

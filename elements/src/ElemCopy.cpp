@@ -385,6 +385,13 @@ void RelinkCopy(CFrameChangeHandler& changes, const API_Guid& sourceLayer, Copie
   const CFrameChangeSummary* summary = changes.Summary();
   CFrameElemParent source;
   source.Open(sourceLayer, true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
+  // A damaged element is not copied from what was understood of it: its copies stay
+  // as the host made them, unlinked.
+  if (CFrameElem* damaged = source.DamagedLayer()) {
+    const SFrameElemRefusal damage = damaged->Refusals().front();
+    throw CFrameRelinkRefused(Format("Element ID=%s: relinking its copy refused: block \"%s\" of a layer is damaged (%s)",
+                                     source.GetId().c_str(), damage.block.c_str(), damage.reason.c_str()));
+  }
   // Checked whole before anything changes.
   std::vector<API_Guid> copies;
   for (auto& layer : source.layers) {

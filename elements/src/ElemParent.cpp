@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/FrameSettings.hpp"
+#include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
@@ -22,6 +23,24 @@ constexpr const char* kNoDefinition = "No definition for element type %s - pleas
 constexpr std::size_t kTypeIdCompare = 63;
 
 bool KeepNew(kl::GuidSet* filter, const API_Guid& guid) { return filter == nullptr || filter->insert(guid).second; }
+
+// Why the layer `from` may not follow its 4003 link to `other` (null when it may):
+// the link must name an element layer that links back. The layer is opened into
+// `layer` when it is one.
+const char* LinkFault(const API_Guid& other, const API_Guid& from, CFrameElem& layer) {
+  HostElementRecord element{};
+  const GSErrCode err = kl::GetElemByGuid(0, other, element);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return "names no element";
+  // Any other answer is the host failing, not the link: the command fails.
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, other, "CFrameElemParent::Open");
+  if (element.header.typeID != HostElemType::Object ||
+      !Settings().IsLibPartOf(element.object.libInd, FramePart::Element))
+    return "names no element layer";
+  layer.Open(other);
+  for (const auto& [key, relation] : layer.Relations().Relations())
+    if (relation.type == kRelLayerLayer && relation.guid == from) return nullptr;
+  return "names a layer of another element";
+}
 
 }  // namespace
 
@@ -46,13 +65,29 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
     layers.push_back(std::move(first));
   else
     aside = std::move(first);
+  CFrameElem& opened = layers.empty() ? *aside : *layers.front();
   for (const API_Guid& other : others) {
-    if (!KeepNew(filter, other)) continue;
+    if (filter != nullptr && filter->count(other) != 0) continue;
     auto layer = std::make_unique<CFrameElem>(this);
-    layer->Open(other);
+    const char* fault = LinkFault(other, guid, *layer);
+    if (fault != nullptr) {
+      opened.RefuseRelations("its link to the layer " + GS::Guid(other).ToString() + " " + fault);
+      continue;
+    }
+    KeepNew(filter, other);
     layers.push_back(std::move(layer));
   }
   if (layers.empty()) return false;
+  // Every layer's links name layers of this element only: the first layer's links
+  // found them.
+  kl::GuidSet members = {guid};
+  members.insert(others.begin(), others.end());
+  for (auto& layer : layers)
+    for (const auto& [key, relation] : layer->Relations().Relations())
+      if (relation.type == kRelLayerLayer && members.count(relation.guid) == 0)
+        layer->RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
+                               " names no layer of this element");
+  CheckMembers();
 
   // The element's type: the composite type of the last layer that has one, else the
   // first layer's own type.
@@ -268,6 +303,7 @@ bool CFrameElemParent::SetRenumOption(bool emptyIdOnly) {
 }
 
 void CFrameElemParent::LinkLayers() {
+  if (RefuseDamaged("relinking its layers")) return;
   for (auto& layer : layers) {
     CFrameRelationSet& relations = layer->Relations();
     relations.RemoveType(kRelLayerLayer);

@@ -14,6 +14,7 @@
 // 100 nothing is weighed, and the weight's text report is never written here.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "Boards/SheetOrder.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemWeight.hpp"
@@ -180,6 +182,61 @@ class CBoardCache : public IFrameBoardQuery {
 
  private:
   std::map<std::pair<GS::Guid, double>, std::pair<bool, SFrameBoardInfo>> read_;
+};
+
+// The boards of the element by material and sheet size, the insulation by
+// material, in the order of their keys: what a carpenter orders. Every board the
+// layers list counts, a locked one too (it is built all the same).
+struct SSheetOrder {
+  struct SPieces {
+    std::vector<CFrameSheetPiece> pieces;
+    double area = 0, width = 0, height = 0;
+    std::string material;
+  };
+  std::map<std::string, SPieces> sheets, insulation;
+
+  void Add(const SFrameBoardInfo& board) {
+    const bool filling = board.kind == kBoardKindInsulation;
+    char size[64];
+    std::snprintf(size, sizeof size, " %.4f x %.4f", board.sheetWidth, board.sheetHeight);
+    SPieces& p = filling ? insulation[board.material] : sheets[board.material + size];
+    p.pieces.push_back({board.width, board.height});
+    p.area += board.area;
+    p.width = board.sheetWidth;
+    p.height = board.sheetHeight;
+    p.material = board.material;
+  }
+
+  // tblsheets: {material, sheetwidth, sheetheight, pieces, netarea, sheets, oversize,
+  // waste (per cent)}; tblinsulation: {material, pieces, area}; into the table on top.
+  void Push(lua_State* L) const {
+    lua_newtable(L);
+    int n = 0;
+    for (const auto& [key, p] : sheets) {
+      const CFrameSheetCount count = CountSheets(p.pieces, p.width, p.height);
+      lua_newtable(L);
+      SetString(L, "material", p.material);
+      SetNumber(L, "sheetwidth", p.width);
+      SetNumber(L, "sheetheight", p.height);
+      SetNumber(L, "pieces", double(p.pieces.size()));
+      SetNumber(L, "netarea", p.area);
+      SetNumber(L, "sheets", count.sheets);
+      SetNumber(L, "oversize", count.oversize);
+      SetNumber(L, "waste", SheetWastePercent(count, p.area, p.width, p.height));
+      lua_rawseti(L, -2, ++n);
+    }
+    lua_setfield(L, -2, "tblsheets");
+    lua_newtable(L);
+    n = 0;
+    for (const auto& [key, p] : insulation) {
+      lua_newtable(L);
+      SetString(L, "material", p.material);
+      SetNumber(L, "pieces", double(p.pieces.size()));
+      SetNumber(L, "area", p.area);
+      lua_rawseti(L, -2, ++n);
+    }
+    lua_setfield(L, -2, "tblinsulation");
+  }
 };
 
 // Whether two polygons hold the same vertices in the same order.
@@ -352,6 +409,7 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
   SFrameElemQuantities totals;
   CklgeoPolyList areas;
   CBoardCache boards;
+  SSheetOrder sheets;
   // The extents of the plank bodies the weight built, by plank.
   std::unordered_map<const IFramePlankHandler*, SPlankExtent> weighed;
   lua_newtable(L);  // the result
@@ -392,8 +450,9 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
     const double density = GetDensityAttr(*layer);
     for (const API_Guid& g : LayerBoardGuids(*layer)) {
       SFrameBoardInfo board;
-      if (boards.GetBoard(g, density, board) && (board.lockMask & kLockBits) == 0)
-        box.Add(board.boxMin, board.boxMax);
+      if (!boards.GetBoard(g, density, board)) continue;
+      if ((board.lockMask & kLockBits) == 0) box.Add(board.boxMin, board.boxMax);
+      sheets.Add(board);
     }
   }
   lua_setfield(L, -2, "tblelems");
@@ -408,6 +467,7 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
   SetNumber(L, "areanet", net);
   SetNumber(L, "areagross", gross);
   lua_setfield(L, -2, "quant");
+  sheets.Push(L);
 
   std::string work;
   SetString(L, "comptype", host.ToScriptStr(parent->typeId.c_str(), work));

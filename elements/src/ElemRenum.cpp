@@ -224,6 +224,7 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
   if (planks == nullptr) return false;
   double manual = 0;
   if (layer.Params().GetNum("iManualPlankId", manual) && manual != 0) return false;
+  if (layer.owner != nullptr ? layer.owner->RefuseDamaged("renumbering") : layer.Damaged()) return false;
   CFrameRenumElemPlanks run(layer);
   run.RunScript();
   const std::string start =
@@ -301,6 +302,7 @@ class CFrameRenumBoard : public CFrameRenumAny {
 bool RenumberElementBoards(CFrameElemParent& element) {
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;
+  if (element.RefuseDamaged("renumbering")) return false;
   CFrameRenumElems run;
   const std::string start =
       ComposeStartId(ElemPlankMiscSettings().boardIdFormat, ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
@@ -328,7 +330,9 @@ bool RenumberWholeElements(std::vector<CFrameElemParent*>& elements, const char*
                            std::string& error) {
   CFrameRenumElems run;
   if (!ParseIdFormat(run, startId, error, -1, -1)) return false;
-  std::vector<IFrameRenumElem*> items(elements.begin(), elements.end());
+  std::vector<IFrameRenumElem*> items;
+  for (CFrameElemParent* element : elements)
+    if (!element->RefuseDamaged("renumbering")) items.push_back(element);
   run.unique = true;
   run.Renumber(nullptr, &items, flags);
   return true;

@@ -240,6 +240,9 @@ class CObjectBoardQuery : public IFrameBoardQuery {
     out.weight.density = ownWeight > 0 ? ownWeight / 1000 : layerDensity;
     out.includeWeight = NumParam(params, "iIncludeWeight", 1) != 0;
     out.lockMask = GetPlankLockMask(NumParam(params, "iElemLocked", 0));
+    out.material = StrParam(params, "iMatId");
+    out.sheetWidth = NumParam(params, "iWidth", 0);
+    out.sheetHeight = NumParam(params, "iHeight", 0);
     if (board != nullptr) {
       CFrameWeightInfo info;
       board->GetWeightInfo(info);
@@ -251,6 +254,8 @@ class CObjectBoardQuery : public IFrameBoardQuery {
       const auto& b = board->Outline().desc;
       out.width = b.xMax - b.xMin;
       out.height = b.yMax - b.yMin;
+      double area = 0;
+      if (board->Outline().GetArea(area)) out.area = std::fabs(area);
       BoardBox(*board, out.thickness, out.boxMin, out.boxMax);
     } else {
       const HostObjectPart& o = rec.object;
@@ -262,6 +267,7 @@ class CObjectBoardQuery : public IFrameBoardQuery {
       const Vec3D along{c * o.xRatio, s * o.xRatio, 0}, across{-s * o.yRatio, c * o.yRatio, 0};
       out.centre = corner + along * 0.5 + across * 0.5 + Vec3D{0, 0, out.thickness / 2};
       out.volume = o.xRatio * o.yRatio * out.thickness;
+      out.area = o.xRatio * o.yRatio;
       const Vec3D far = corner + along + across;
       out.boxMin = {std::fmin(std::fmin(corner.x, far.x), std::fmin((corner + along).x, (corner + across).x)),
                     std::fmin(std::fmin(corner.y, far.y), std::fmin((corner + along).y, (corner + across).y)), z0};

@@ -386,6 +386,7 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
   int masterIndex = 0;
   CFrameElem* master = element.GetMasterElem(&masterIndex);
   if (master == nullptr) return false;
+  if (element.RefuseDamaged("regeneration")) return false;
   if (element.typeDef.node.IsEmpty()) {
     Settings().LogF(&master->GetGuid(),
                     "Element ID=%s: No definition for element type %s - please check settings/data-folder. Operation "

@@ -48,6 +48,8 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
     CFrameElemParent* element = owned.get();
     CFrameElem* master = element->GetMasterElem();
     if (master == nullptr) continue;
+    // A damaged element is left as it is stored; the others still regenerate.
+    if (element->RefuseDamaged("regeneration")) continue;
     // The page's grid choice goes into every layer before its planks are made.
     bool gridChanged = false;
     if (writeGrid) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -260,6 +261,9 @@ void CPermitAutoDims::CollectSideDims(CPermitWallLines& set, const CLine2D& f, d
   Init(b, Shifted(f, -offset * u.x, -offset * u.y));
   double lo = 1e100, hi = -1e100;
   V2 pLo, pHi;
+  // The doors of a line are read once per side: a line whose corner an earlier side
+  // saw may still show its doors only to this one.
+  std::set<const CPermitWallLine*> doorsRead;
   for (auto& [guid, l] : set.Lines()) {
     if (l.merged) continue;
     CLine2D inner, outer;
@@ -282,7 +286,7 @@ void CPermitAutoDims::CollectSideDims(CPermitWallLines& set, const CLine2D& f, d
       }
       a.AddPoint(p.x, p.y);
       (h ? l.dimmedAlongX : l.dimmedAlongY) = true;
-      if (!doors || l.doorsDone) continue;
+      if (!doors || !doorsRead.insert(&l).second) continue;
       l.doorsDone = true;
       HostElementRecord wall{};
       if (const GSErrCode err = kl::GetElemByGuid(HostElemType::Wall, l.wallGuid, wall); err != NoError)

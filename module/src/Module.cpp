@@ -8,6 +8,7 @@
 #include "Core/AddOnEntry.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
+#include "DrawingPages/Install.hpp"
 #include "Drawings/Install.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/Install.hpp"
@@ -45,6 +46,7 @@ void InstallParts() {
   InstallPlankRenumbering();
   InstallTrusses(Settings().Services());
   InstallTrussPages(Settings().Services());
+  InstallDrawingPages(Settings().Services());
 }
 
 // Empties every entry the start filled and clears the state with the module.

@@ -27,6 +27,11 @@ namespace {
 
 CFrameToolPalette* gPlank = nullptr;
 
+PlankPageFactory& DrawingPageFactory() {
+  static PlankPageFactory factory;
+  return factory;
+}
+
 constexpr short kSeparatorItem = 11;
 constexpr short kTabItem = 12;
 constexpr int kDimPage = 9;
@@ -47,11 +52,19 @@ CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& 
   if (n == 6) return new CFrameJoinToSideTool(palette, tab);
   if (n == 7) return new CFrameJoinBalkTool(palette, tab);
   if (n == 8) return new CFrameGroTool(palette, tab);
-  // The dimension drawings and the listings come with the drawing subsystem.
-  if (n == kDimPage)
-    return Settings().Block().GetInt(Frs1::kDimPageMode) == 1
-               ? new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim")
-               : new CFramePlaceholderPage(palette, tab, "Dimension drawings", "sppalplankdimdrw");
+  // The dimension drawings and the listings come from the drawing pages' factory.
+  const PlankDrawingPage kind = n != kDimPage ? PlankDrawingPage::Listings
+                                : Settings().Block().GetInt(Frs1::kDimPageMode) == 1
+                                    ? PlankDrawingPage::DimensionTool
+                                    : PlankDrawingPage::DimensionDrawings;
+  if (DrawingPageFactory())
+    if (CFrameToolChild* page = DrawingPageFactory()(palette, tab, kind)) return page;
+  switch (kind) {
+    case PlankDrawingPage::DimensionTool: return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
+    case PlankDrawingPage::DimensionDrawings:
+      return new CFramePlaceholderPage(palette, tab, "Dimension drawings", "sppalplankdimdrw");
+    case PlankDrawingPage::Listings: break;
+  }
   return new CFramePlaceholderPage(palette, tab, "Quantity takeoffs (xls) and cnc-file", "sppalplanklist");
 }
 
@@ -75,6 +88,8 @@ bool ReadPickedElem(const kl::CElemListHolder& list, std::size_t i, HostElementR
 }  // namespace
 
 CFrameToolPalette* GetPlankPalette() { return gPlank; }
+
+void SetPlankDrawingPageFactory(PlankPageFactory factory) { DrawingPageFactory() = std::move(factory); }
 
 CFrameToolPalette::CFrameToolPalette()
     : CFrameToolPaletteBase(LangResourceId(kPlankPaletteRes),

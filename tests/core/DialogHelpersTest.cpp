@@ -158,9 +158,9 @@ TEST_F(DlgHelpers, DrawingPlaneInput) {
   for (const auto& p : {API_Coord3D{0, 0, 3}, API_Coord3D{2, 0, 3}, API_Coord3D{0, 2, 5}})
     SpSystem::QueueClick(p.x, p.y, p.z);
   CFrameInputPlane plane;
-  const std::size_t linesBefore = SpSystem::RubberLines().size();
+  const std::size_t linesBefore = SpSystem::RubberLinesDrawn();
   ASSERT_TRUE(GetDrawingPlane(plane, false, &text, nullptr));
-  EXPECT_EQ(SpSystem::RubberLines().size() - linesBefore, 0u + 1u + 2u) << "from each point picked to the cursor";
+  EXPECT_EQ(SpSystem::RubberLinesDrawn() - linesBefore, 0u + 1u + 2u) << "from each point picked to the cursor";
   EXPECT_EQ(plane.point.z, 3);
   EXPECT_NEAR(plane.normal.y, -std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(plane.normal.z, std::sqrt(0.5), 1e-12);
@@ -187,7 +187,7 @@ TEST_F(DlgHelpers, OneClickPlaneIsTheSurfaceUnderTheCursor) {
   SpSystem::QueueSurfaceClick({1, 2, 3, 0, -s, s});
   CFrameInputPlane plane;
   HostGetPointRecord picked{};
-  const std::size_t linesBefore = SpSystem::RubberLines().size();
+  const std::size_t linesBefore = SpSystem::RubberLinesDrawn();
   ASSERT_TRUE(GetDrawingPlane(plane, true, &text, &picked));
   EXPECT_EQ(SpSystem::InputLog().back().prompt, "Click the plane, Ctrl/Cmd swaps the plane direction");
   EXPECT_EQ(plane.point.y, 2);

@@ -3,8 +3,10 @@
 // sizes, and the option block "FREU" (and "FESE") with empty and broken XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -383,7 +385,7 @@ TEST(ElemOptionXml, TextIsWrittenAsStoredUntilItsNodeChanges) {
   EXPECT_STREQ(again.Options().GetChildByName("option").GetAttr("state"), "0");
 }
 
-TEST(ElemOptionXml, MalformedListGivesNoOptions) {
+TEST(ElemOptionXml, MalformedListGivesNoOptionsAndIsWrittenBackAsStored) {
   Bytes block = TextList({"<a/>", "<b/>"});
   Put(block, 4, UInt32(block.size() + 100));  // total size beyond the bytes
   CFrameElemOptionXml xml;
@@ -392,6 +394,10 @@ TEST(ElemOptionXml, MalformedListGivesNoOptions) {
   EXPECT_TRUE(xml.Options().IsEmpty());
   EXPECT_TRUE(xml.Corners().IsEmpty());
   EXPECT_EQ(log.size(), 1u);
+  EXPECT_TRUE(xml.KeepsList());
+  EXPECT_EQ(xml.Write(), block) << "a save never empties the options it could not read";
+  xml.SetCorners(XMLItem::Parse("<corners/>"));
+  EXPECT_EQ(xml.Write(), TextList({"", "<corners/>"})) << "replaced by the user, the kept list goes";
 }
 
 // --- the three together ------------------------------------------------------------------
@@ -408,7 +414,7 @@ TEST(ElemData, SavedDataLoadsTheSameAndMissingBlocksLeaveTheirPartsCleared) {
   data.Save(store);
 
   CFrameElemData read;
-  read.Load(store, [](const API_Guid&) { return true; });
+  read.Load(store, [](const API_Guid&) { return ElemSourceKind::Source; });
   EXPECT_EQ(std::memcmp(read.settings.Bytes(), data.settings.Bytes(), kElemSettingsSize), 0);
   EXPECT_EQ(read.sources, data.sources);
   ASSERT_EQ(read.projections.size(), 1u);
@@ -421,6 +427,114 @@ TEST(ElemData, SavedDataLoadsTheSameAndMissingBlocksLeaveTheirPartsCleared) {
   EXPECT_TRUE(read.sources.empty());
   EXPECT_TRUE(read.projections.empty());
   EXPECT_TRUE(read.xml.Corners().IsEmpty());
+}
+
+
+// Every kind of damage to one block of a sound layer, one row each: the block is
+// refused (or read, where the damage is one the block survives), the layer's edits
+// are saved, and a refused block is in the store as it was stored while the other
+// blocks take the edits. Sources: an even first byte is a wall, 0x10 an element of
+// another kind, an odd first byte names nothing.
+TEST(ElemData, DamagedBlocksAreRefusedAndKeptAsStoredWhileTheOthersSave) {
+  struct Damage {
+    const char* name;
+    const char* tag;
+    std::function<void(Bytes&, UInt32&)> edit;
+    bool refused;
+  };
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::vector<Damage> rows = {
+      {"settings of a newer version", "FRES", [](Bytes&, UInt32& v) { v = 1; }, true},
+      {"settings record cut short", "FRES", [](Bytes& b, UInt32&) { b.resize(700); }, true},
+      {"settings record too long", "FRES", [](Bytes& b, UInt32&) { b.resize(900); }, true},
+      {"tilt NaN", "FRES", [&](Bytes& b, UInt32&) { Put(b, 120, nan); }, true},
+      {"bottom level infinite", "FRES", [&](Bytes& b, UInt32&) { Put(b, 40, -inf); }, true},
+      {"source offset out of range", "FRES", [](Bytes& b, UInt32&) { Put(b, 56, 1e9); }, true},
+      {"cut plane height NaN", "FRES", [&](Bytes& b, UInt32&) { Put(b, 504 + 8, nan); }, true},
+      {"type id without its end", "FRES", [](Bytes& b, UInt32&) { PutText(b, 0, std::string(32, 'W')); }, true},
+      {"host layer without its end", "FRES", [](Bytes& b, UInt32&) { PutText(b, 312, std::string(128, 'L')); }, true},
+      {"older record of 800 bytes", "FRES", [](Bytes& b, UInt32&) { b.resize(800); }, false},
+      {"sources of a newer version", "FRET", [](Bytes&, UInt32& v) { v = 3; }, true},
+      {"source count beyond the block", "FRET", [](Bytes& b, UInt32&) { Put(b, 0, UInt32(0x10000001)); }, true},
+      {"projection id beyond the block", "FRET", [](Bytes& b, UInt32&) { b.resize(b.size() - 2); }, true},
+      {"a source of another kind", "FRET", [](Bytes& b, UInt32&) { Put(b, 16, G(0x10)); }, true},
+      {"a source that names nothing", "FRET", [](Bytes& b, UInt32&) { Put(b, 16, G(3)); }, false},
+      {"options of a newer version", "FREU", [](Bytes&, UInt32& v) { v = 7; }, true},
+      {"option list that does not read", "FREU", [](Bytes& b, UInt32&) { Put(b, 0, UInt32(0xFFFFFF)); }, true},
+      {"option text that does not parse", "FREU",
+       [](Bytes& b, UInt32&) { b = TextList({"<elemoptions>", "<corners/>"}); }, false},
+  };
+  ASSERT_FALSE(rows.empty());
+  for (const Damage& row : rows) {
+    CFrameElemData sound;
+    CopyToField(sound.settings.typeId, 32, "EW-195");
+    sound.settings.windowOversizeSet = 1;
+    sound.sources.insert(G(2));
+    sound.projections.push_back(std::make_shared<CFrameFreeProjItem>());
+    sound.projections.back()->id = "side";
+    sound.xml.SetOptions(XMLItem::Parse("<elemoptions/>"));
+    kl::CAcadChunkStore store;
+    sound.Save(store);
+    Bytes bytes = Chunk(store, row.tag);
+    UInt32 version = 0;
+    row.edit(bytes, version);
+    store.SetChunk(row.tag, Int32(bytes.size()), Int32(version), bytes.data());
+
+    CFrameElemData data;
+    std::vector<std::string> log;
+    data.Load(
+        store,
+        [](const API_Guid& g) {
+          const unsigned char first = reinterpret_cast<const unsigned char*>(&g)[0];
+          return first == 0x10 ? ElemSourceKind::Other
+                               : (first & 1) != 0 ? ElemSourceKind::Missing : ElemSourceKind::Source;
+        },
+        [&](const std::string& l) { log.push_back(l); });
+    EXPECT_EQ(data.Refusal(row.tag) != nullptr, row.refused) << row.name;
+    EXPECT_EQ(data.refused.size(), row.refused ? 1u : 0u) << row.name;
+    if (row.refused) {
+      EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                              [&](const std::string& l) { return l.find(std::string("\"") + row.tag + "\"") != std::string::npos; }),
+                1)
+          << row.name;
+    }
+    for (double v : {data.settings.defaultAngle, data.settings.bottomLevel, data.settings.cutPlane2D.height})
+      EXPECT_TRUE(std::isfinite(v)) << row.name << ": nothing read is no number";
+
+    // The user's edits of every part, then the save.
+    data.settings.topLevel = 3.5;
+    data.sources.insert(G(4));
+    data.xml.SetCorners(XMLItem::Parse("<corners><corner nr=\"1\"/></corners>"));
+    data.Save(store);
+    const kl::CAcadChunk* header = nullptr;
+    ASSERT_NE(store.GetChunk(row.tag, &header), nullptr) << row.name;
+    if (row.refused) {
+      EXPECT_EQ(Chunk(store, row.tag), bytes) << row.name << ": the refused block as stored";
+      EXPECT_EQ(header->version, version) << row.name;
+    } else {
+      EXPECT_EQ(header->version, 0u) << row.name;
+    }
+    for (const char* other : {"FRES", "FRET", "FREU"}) {
+      if (row.refused && std::strcmp(other, row.tag) == 0) continue;
+      CFrameElemData again;
+      kl::CAcadChunkStore one;
+      const kl::CAcadChunk* h = nullptr;
+      const void* d = store.GetChunk(other, &h);
+      ASSERT_NE(d, nullptr) << row.name << " " << other;
+      one.SetChunk(other, Int32(h->length), Int32(h->version), d);
+      again.Load(one, [](const API_Guid&) { return ElemSourceKind::Source; });
+      if (std::strcmp(other, "FRES") == 0) {
+        EXPECT_EQ(again.settings.topLevel, 3.5) << row.name;
+      } else if (std::strcmp(other, "FRET") == 0) {
+        EXPECT_EQ(again.sources.count(G(4)), 1u) << row.name;
+        if (std::string(row.name) == "a source that names nothing") {
+          EXPECT_EQ(again.sources.count(G(3)), 1u) << "a source that names nothing now is written back";
+        }
+      } else {
+        EXPECT_STREQ(again.xml.Corners().GetName(), "corners") << row.name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -175,11 +175,11 @@ TEST_F(ProfilePage, ADrawnPanelingIsTwoGroupsOfEightElementsAndPicksBackAsItWas)
   Select({profiled});
   Click(T::kPickProfile);
   const std::size_t before = Elements().size();
-  const std::size_t rubber = SpSystem::RubberLines().size();
+  const std::size_t rubber = SpSystem::RubberLinesDrawn();
   SpSystem::QueueClick(2, 3);
   EXPECT_EQ(Clicked(T::kToFill), "Worked on 8 element(s).");
   EXPECT_EQ(SpSystem::InputLog().back().prompt, "Enter line for the object");
-  EXPECT_EQ(SpSystem::RubberLines().size() - rubber, 6u) << "3 lines per four-point profile";
+  EXPECT_EQ(SpSystem::RubberLinesDrawn() - rubber, 6u) << "3 lines per four-point profile";
 
   std::vector<HostElementRecord> made = Elements();
   made.erase(made.begin(), made.begin() + long(before));

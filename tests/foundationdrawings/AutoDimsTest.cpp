@@ -1,6 +1,7 @@
 // Automatic dimensions of a foundation plan: the chains of a plinth ring on its four
 // sides, a door in a chain, a column tied to the plinths, no plinths at all, and the
 // run all or nothing under the fault sweep.
+#include <algorithm>
 #include <cmath>
 
 #include "FoundationDrawings/AutoDims.hpp"
@@ -86,6 +87,28 @@ TEST_F(AutoDimsTest, ARingGetsAChainOnEachSideAndItsWidths) {
   }
 }
 
+// A door in the bottom plinth: its two edges stand in the bottom side's chain, though
+// the side dimensioned before it already saw the plinth's corner.
+TEST_F(AutoDimsTest, ADoorsEdgesStandInTheChainOfItsSide) {
+  LoadText(kSettings);
+  Ring();
+  Door(ring[3], 2.0, 0.9);  // the bottom plinth runs from (6, 0) to (0, 0): the door at x 4
+  ASSERT_EQ(Run(), NoError);
+  std::vector<double> edges;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (paths[i] != "autodim/base/dimsettings") continue;
+    for (const CPermitDimPoint& p : made[i].points)
+      if (p.kind == 1) {
+        EXPECT_NEAR(p.y, -0.2, 1e-9) << "on the plinth's outer face";
+        edges.push_back(p.x);
+      }
+  }
+  std::sort(edges.begin(), edges.end());
+  ASSERT_EQ(edges.size(), 2u) << "once, in the bottom side's chain";
+  EXPECT_NEAR(edges[0], 3.55, 1e-9);
+  EXPECT_NEAR(edges[1], 4.45, 1e-9);
+}
+
 TEST_F(AutoDimsTest, NoPlinthsNoDimensions) {
   LoadText(kSettings);
   Wall({0, 0}, {4, 0}, 0.3);
@@ -148,6 +171,44 @@ TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
 
 }  // namespace
 namespace {
+
+API_Guid ColumnMarker(permittest::PermitFixture& f, API_Coord at) {
+  API_Guid made{};
+  EXPECT_EQ(f.InCommand([&](CFrameCmdContext& ctx) {
+              HostElementRecord r{};
+              kl::CParamHandler p(true);
+              CreateDetMarker(ctx.Services(), r, p, XMLItem());
+              r.header.floorInd = 0;
+              r.header.layer = 1;
+              r.object.pos = at;
+              SetMarkerSize(r, p, 0.2, 0.2);
+              p.SetNum("iTypeID", 4);
+              made = CreatePreparedMarker(r, p, "marker");
+            }),
+            NoError);
+  return made;
+}
+
+// With elements selected only they are dimensioned: no chains around the plan, the
+// selected column tied to the plinths, the one not selected left alone.
+TEST_F(AutoDimsTest, ASelectionRunDimensionsOnlyTheSelection) {
+  LoadText(kSettings);
+  Ring();
+  const API_Guid chosen = ColumnMarker(*this, {4, 1});
+  ColumnMarker(*this, {2, 3});
+  Host().UserSelect({chosen});
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  for (const std::string& path : paths) EXPECT_NE(path, "autodim/base/dimsettings") << "no outside chains";
+  std::vector<const CPermitDimLine*> tied;
+  for (const CPermitDimLine& d : made)
+    if (d.kind == CPermitDimTarget::kColumn) tied.push_back(&d);
+  ASSERT_EQ(tied.size(), 2u) << "the selected column along x and y only";
+  for (const CPermitDimLine* d : tied) {
+    const bool alongX = std::fabs(d->line.dy) < 1e-9;
+    EXPECT_NEAR(alongX ? d->line.y1 : d->line.x1, alongX ? 1 : 4, 1e-9);
+  }
+}
 
 // A column marker inside the ring is tied along x and along y to the plinth face
 // its rays meet first: lines through its point, spanning from the face to it.

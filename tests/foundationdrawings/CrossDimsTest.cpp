@@ -1,6 +1,6 @@
 // Cross dimensions: clicks snapped to plinth, wood and slab corners, the pair's
-// dimension and its worded text, a slab corner that is no nearer losing to the
-// plinth's, one corner twice, the words missing from the settings.
+// dimension and its worded text in the dimension units, a slab corner that is no nearer
+// losing to the plinth's, one corner twice, the words missing from the settings.
 #include <cmath>
 
 #include "FoundationDrawings/CrossDims.hpp"
@@ -102,6 +102,24 @@ TEST_F(CrossDimsTest, PlinthCornersSlabCornersAndTheirWords) {
   EXPECT_EQ(texts[0].rfind("Diagonal Plinth ", 0), 0u) << texts[0];
   // One corner twice: no dimension.
   EXPECT_TRUE(Pair({-0.2, -0.2}, {-0.21, -0.21}).empty());
+}
+
+// The length in the text follows the dimension unit preference.
+TEST_F(CrossDimsTest, TheLengthInTheTextFollowsTheDimensionUnits) {
+  LoadText(kSettings);
+  Ring();
+  Read();
+  struct Case {
+    Int32 unit, decimals;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, 3, "Plinth 6.400"}, Case{3, 0, "Plinth 6400"}, Case{2, 1, "Plinth 640.0"}}) {
+    Host().MutableDb().dimensionUnits.units.lengthUnit = c.unit;
+    Host().MutableDb().dimensionUnits.units.lengthDecimals = c.decimals;
+    const std::vector<std::string> texts = Pair({-0.1, -0.1}, {6.1, -0.3});
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], c.text);
+  }
 }
 
 TEST_F(CrossDimsTest, ASlabCornerNoNearerLosesToThePlinths) {

@@ -286,27 +286,27 @@ TEST_F(McPalettePages, ShowInAcDrawsTheSelectedMachiningsUntilAClickOrEsc) {
       SpSystem::QueueInputCancel();
     else
       SpSystem::QueueClick(50, 50);
-    const std::size_t before = SpSystem::RubberLines().size();
+    const std::size_t before = SpSystem::RubberLinesDrawn();
     DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kShowInAc));
     // The stand-in asks for feedback at a click's cursor, not before an Esc.
-    EXPECT_EQ(SpSystem::RubberLines().size(), before + (cancel ? 0 : expected)) << "the drilling's lines, once";
+    EXPECT_EQ(SpSystem::RubberLinesDrawn(), before + (cancel ? 0 : expected)) << "the drilling's lines, once";
     EXPECT_EQ(InteractiveInputFlag(), 0);
     EXPECT_EQ(p.ListPage().StatusText().find("Press Esc"), std::string::npos) << "the status line cleared";
     EXPECT_EQ(SpSystem::PendingClicks(), 0u);
   }
   // The next point input runs without the lines.
-  const std::size_t before = SpSystem::RubberLines().size();
+  const std::size_t before = SpSystem::RubberLinesDrawn();
   SpSystem::QueueClick(1, 1);
   HostGetPointRecord point{};
   ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
-  EXPECT_EQ(SpSystem::RubberLines().size(), before);
+  EXPECT_EQ(SpSystem::RubberLinesDrawn(), before);
   EXPECT_EQ(Stored(plank).size(), 2u) << "nothing changed";
 
   // While another input holds the busy counter nothing is shown.
   InteractiveInputFlag() = 1;
   DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kShowInAc));
   InteractiveInputFlag() = 0;
-  EXPECT_EQ(SpSystem::RubberLines().size(), before);
+  EXPECT_EQ(SpSystem::RubberLinesDrawn(), before);
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ TEST_F(McToolPages, TheDrillPageDrillsAtTheClickWithItsPreviewAndCountsIt) {
   DG::User::SetValue(page, DG::ItemRef(CFrameOpDrillDlg::kDiameter), 0.016);
   Select({a});
   SpSystem::QueueClick(0.5, 0.02);
-  const std::size_t rubberBefore = SpSystem::RubberLines().size();
+  const std::size_t rubberBefore = SpSystem::RubberLinesDrawn();
   DG::User::Click(page, DG::ItemRef(CFrameOpDrillDlg::kDo));
   EXPECT_EQ(page.GetItem(CFrameOpDrillDlg::kStatus)->GetText(), "Worked on 1 element(s).") << LogText();
-  EXPECT_EQ(SpSystem::RubberLines().size(), rubberBefore + 5) << "the axis and the square of the diameter";
+  EXPECT_EQ(SpSystem::RubberLinesDrawn(), rubberBefore + 5) << "the axis and the square of the diameter";
   const auto drills = OfCode(a, 302);
   ASSERT_EQ(drills.size(), 1u);
   EXPECT_NEAR(drills[0]->par[1], 0.5, 1e-9);
@@ -186,10 +186,10 @@ TEST_F(McToolPages, AGrooveByLineGoesOnTheNearestFaceOfEverySelectedPlankItFitsC
   // On the top of a, along it: the clicked plank is a (listed already).
   SpSystem::QueueClick(0.8, 0.0, 0.2);
   SpSystem::QueueClick(1.4, 0.0, 0.2);
-  const std::size_t rubberBefore = SpSystem::RubberLines().size();
+  const std::size_t rubberBefore = SpSystem::RubberLinesDrawn();
   DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
   EXPECT_EQ(page.GetItem(CFrameOpGroDlg::kStatus)->GetText(), "Worked on 2 element(s).") << LogText();
-  EXPECT_GE(SpSystem::RubberLines().size(), rubberBefore + 12) << "the groove's twelve edges";
+  EXPECT_GE(SpSystem::RubberLinesDrawn(), rubberBefore + 12) << "the groove's twelve edges";
   for (const API_Guid& g : {a, b}) {
     const auto grooves = OfCode(g, 301);
     ASSERT_EQ(grooves.size(), 1u);
@@ -226,11 +226,11 @@ TEST_F(McToolPages, ACancelledGrooveLineLeavesNothingArmed) {
   EXPECT_EQ(InteractiveInputFlag(), 0);
   EXPECT_EQ(Host().MutableDb().windowType, HostDatabaseType::FloorPlan);
   // The next point input runs without the groove's feedback.
-  const std::size_t rubberBefore = SpSystem::RubberLines().size();
+  const std::size_t rubberBefore = SpSystem::RubberLinesDrawn();
   Select({});
   SpSystem::QueueClick(50, 50);
   DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
-  EXPECT_EQ(SpSystem::RubberLines().size(), rubberBefore);
+  EXPECT_EQ(SpSystem::RubberLinesDrawn(), rubberBefore);
   EXPECT_EQ(page.GetItem(CFrameOpGroDlg::kStatus)->GetText(), "Please select targets with ArchiCAD selection tool");
   EXPECT_EQ(SpSystem::PendingClicks(), 0u);
 }

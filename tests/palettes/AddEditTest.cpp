@@ -278,7 +278,7 @@ TEST_F(AddEdit, AddPlankTakesItsPointsFromTheClicks) {
   ASSERT_EQ(AddPlank(s, in, &beam), NoError);
   ASSERT_NE(beam, API_Guid{});
   EXPECT_NEAR(FrameOf(beam).L, 3, 1e-6);
-  EXPECT_EQ(SpSystem::RubberLines().size(), 12u + 1u + 12u) << "the line's rubber band and the beam's box";
+  EXPECT_EQ(SpSystem::RubberLinesDrawn(), 12u + 1u + 12u) << "the line's rubber band and the beam's box";
   ASSERT_EQ(SpSystem::InputLog().size(), 3u);
   EXPECT_EQ(SpSystem::InputLog()[2].kind, SpSystem::InputKind::Line);
   EXPECT_EQ(SpSystem::InputLog()[2].prompt, "Enter line for the object");

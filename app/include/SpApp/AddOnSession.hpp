@@ -23,6 +23,7 @@ namespace spapp {
 constexpr Int32 kEventOpen = 0x4;         // a project was opened
 constexpr Int32 kEventReady = 0x400000;   // the opened project is ready for add-ons
 constexpr Int32 kEventQuit = 0x40;        // the host is about to release its add-ons
+constexpr Int32 kEventChangeWindow = 0x80000;  // another window came to the front
 
 struct Status {
   bool ok = true;

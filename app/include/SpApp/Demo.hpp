@@ -88,8 +88,9 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 // The text of the file "boards.txt": per element (by ID) and layer the boards the
 // layer lists (4004) in the order of their lines: ID, material, type and sheet size,
 // thickness, box on the layer's plane, face offset along its normal, holes, area,
-// lock and relations; then the sheets per material and size (boards, area, area in
-// whole sheets). `boards` receives the number of boards.
+// lock and relations; then the sheets to buy per material and sheet size (pieces,
+// net area, sheets by a first-fit-decreasing cut of the pieces' boxes, waste), and
+// the insulation panels apart (pieces, area). `boards` receives the number of boards.
 std::string DemoBoardsText(const SpHost::Model& db, int* boards = nullptr);
 
 // The text of the file "weatherboards.txt": per wall (by story) and opening the

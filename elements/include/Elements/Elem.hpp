@@ -243,6 +243,22 @@ class CFrameElem : public IFrameRenumElem {
   // The GUIDs of the layer's source elements (its element data's sources).
   const kl::GuidSet& GetSourceElemGuids() const { return data_.sources; }
 
+  // --- damaged data (ElemDamage.cpp) ---
+  // What of the layer's stored data was refused when it was read: its element data
+  // blocks, its relations ("FRRE": a block that does not read, a link to a layer of
+  // another element, a plank or board it lists that is owned elsewhere or whose own
+  // relations do not read). Each refused part is kept as stored.
+  std::vector<SFrameElemRefusal> Refusals() const;
+  bool Damaged() const { return !data_.refused.empty() || !refused_.empty(); }
+  // Notes a refused part of the layer's relations, logged once per command naming
+  // the layer and the block.
+  void RefuseRelations(const std::string& reason);
+  // Planks and boards the layer lists that another element's layer owns: left out of
+  // the layer's plank list and boards, never regenerated, renumbered or deleted as
+  // the layer's.
+  const kl::GuidSet& ForeignMembers() const { return foreign_; }
+  void AddForeignMember(const API_Guid& guid) { foreign_.insert(guid); }
+
   const CFrameElemGeo& ModelGeo() const { return modelGeo_; }
   // The layer's tilt from the horizontal (its geometry's TiltAngle).
   double GetTiltAngle() const;
@@ -376,4 +392,10 @@ class CFrameElem : public IFrameRenumElem {
   std::unique_ptr<CFrameElemPlanks> planks_;
   std::vector<API_Guid> boards_;
   std::unique_ptr<CFrameLayerBoarding> boarding_;
+  std::vector<SFrameElemRefusal> refused_;  // of the relations
+  kl::GuidSet foreign_;
 };
+
+// Logs the line once per command (the outermost environment's notes; always
+// without one): the key names the element, the block and what was refused.
+void LogElemRefusalOnce(const API_Guid& element, const std::string& key, const std::string& line);

@@ -13,8 +13,15 @@
 //     without sources (the free projections read before the fault stay);
 //   - "FREU" keeps a text that does not parse as it was stored, and writes it back
 //     unchanged until the layer's options or corners are replaced, so a save never
-//     empties them; the texts are parsed as the UTF-8 they are stored in, so no
-//     character is lost through the 8-bit code on the way.
+//     empties them; a list of texts that does not read is kept whole the same way;
+//     the texts are parsed as the UTF-8 they are stored in, so no character is lost
+//     through the 8-bit code on the way.
+// A layer's element data (CFrameElemData) checks each block before it trusts it: its
+// version, its size, its texts, its numbers and the kind of every element it names.
+// A block that fails is refused and kept: it is still read as far as it reads (so the
+// layer shows), with every number that is not finite read as 0, but its stored bytes
+// stay in the store and are what every save writes, and the refusal is listed so that
+// the commands that would rewrite the element from it refuse the element instead.
 // Nothing here calls the host: the existence of a source element is asked through
 // a callback, and what was refused goes to a log callback, so the fuzz target
 // builds these readers alone.
@@ -134,6 +141,27 @@ using ElemBlockLog = std::function<void(const std::string&)>;
 // Whether a source element still exists.
 using ElemExists = std::function<bool(const API_Guid&)>;
 
+// Model coordinates, levels and offsets of a layer stay within this many metres of
+// the origin: farther is no building, and a sum of such values stays exact enough.
+constexpr double kElemMaxCoord = 1e5;
+// Angles of a layer (its tilt) stay within one turn either way.
+constexpr double kElemMaxAngle = 2 * 3.14159265358979323846;
+
+// What a check found wrong with a stored block: its tag and the fault, in words.
+struct SFrameElemRefusal {
+  std::string block;
+  std::string reason;
+};
+
+// Checks a stored "FRES" record before it is trusted: the version (a newer one is
+// not read as today's), the size (832 bytes, or 800 for an older record), every text
+// ending within its field and every number finite and in its range. Empty when the
+// record is sound; else the first fault.
+std::string CheckElemSettings(const void* data, UInt64 length, UInt32 version);
+// Sets every number of the record that is not finite to 0 (a refused record is still
+// shown; nothing downstream may meet a NaN). The number of values changed.
+int ClearNonFiniteSettings(CFrameElemSettings& settings);
+
 // Loads a stored record: cleared, then min(length, 832) bytes copied over it (data
 // null: nothing), every text terminated within its field, then the upgrades of
 // older records: the door oversizes copied to the window oversizes once, and the
@@ -181,15 +209,25 @@ class CFrameElemOptionXml {
   const XMLItem& Options() const { return options_.node; }
   const XMLItem& Corners() const { return corners_.node; }
   // Replaces the node; the stored text goes with it.
-  void SetOptions(const XMLItem& node) { options_.Set(node); }
-  void SetCorners(const XMLItem& node) { corners_.Set(node); }
+  void SetOptions(const XMLItem& node) {
+    options_.Set(node);
+    keptList_.clear();
+  }
+  void SetCorners(const XMLItem& node) {
+    corners_.Set(node);
+    keptList_.clear();
+  }
   // The stored text of the options or corners when it did not parse; else empty.
   const std::string& KeptOptions() const { return options_.Kept(); }
   const std::string& KeptCorners() const { return corners_.Kept(); }
+  // Whether the block read was no list of texts: it is written back as it was
+  // stored until the options or the corners are replaced.
+  bool KeepsList() const { return !keptList_.empty(); }
 
   // Reads a block (data null: absent, both empty). A list that is malformed gives
-  // both empty; a text that does not parse is logged, read as the empty node and
-  // kept for the save. False when the block is absent.
+  // both empty, is logged and kept whole for the save; a text that does not parse is
+  // logged, read as the empty node and kept for the save. False when the block is
+  // absent.
   bool Read(const void* data, UInt32 length, const ElemBlockLog& log = {});
   // The block: the options' text and the corners' text (an empty node without a
   // kept text gives an empty text).
@@ -207,7 +245,16 @@ class CFrameElemOptionXml {
     const std::string& Kept() const;
   };
   Part options_, corners_;
+  std::vector<unsigned char> keptList_;  // a block that is no list of texts, as stored
 };
+
+// What the host answers of an element a layer names as its source.
+enum class ElemSourceKind {
+  Source,   // a wall, slab, roof or column
+  Missing,  // no element (deleted, or a GUID that names nothing)
+  Other,    // an element of another kind
+};
+using ElemSourceCheck = std::function<ElemSourceKind(const API_Guid&)>;
 
 // The stored element data of a layer: its settings, its sources and free
 // projections, its option and corner XML.
@@ -215,15 +262,26 @@ struct CFrameElemData {
   CFrameElemSettings settings;
   SFrameElemSourceHeader sourceHeader;
   kl::GuidSet sources;
+  // Sources stored that name no element now (a deleted wall, or a damaged GUID):
+  // not used, but written back behind the others so that no reference is lost.
+  std::vector<API_Guid> missingSources;
   CFrameElemOptionXml xml;
   FreeProjList projections;
+  // The blocks refused by their checks, in the order read: each stays in the store as
+  // it was stored, and every save writes it back unchanged.
+  std::vector<SFrameElemRefusal> refused;
 
-  // The record cleared, the header zeroed, the sources, projections and XML emptied.
+  // The record cleared, the header zeroed, the sources, projections and XML emptied,
+  // nothing refused.
   void Clear();
-  // Loads the three blocks of the store (a missing block leaves its part cleared).
-  void Load(const kl::CAcadChunkStore& store, const ElemExists& exists, const ElemBlockLog& log = {});
+  // Loads the three blocks of the store (a missing block leaves its part cleared),
+  // each checked first; a refused block is logged once and listed in `refused`. A
+  // source of another kind than a wall, slab, roof or column refuses "FRET".
+  void Load(const kl::CAcadChunkStore& store, const ElemSourceCheck& source, const ElemBlockLog& log = {});
+  // The refusal of the block, or null when it was read as sound.
+  const SFrameElemRefusal* Refusal(const char* tag) const;
   // Writes the three blocks into the store: the cut planes' and the texts' stored
-  // bytes set first.
+  // bytes set first. A refused block is left in the store as it was stored.
   void Save(kl::CAcadChunkStore& store);
 };
 

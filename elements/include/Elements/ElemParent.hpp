@@ -44,7 +44,10 @@ class CFrameElemParent : public IFrameRenumElem {
 
   // Opens the element of a layer (with related: its layers named by 4003 too),
   // skipping layers already in the filter (which takes the new ones); false when
-  // no layer was new. Throws what opening a layer throws.
+  // no layer was new. A 4003 link is followed only to an element layer that links
+  // back: a link to nothing, to no layer or to a layer of another element is refused
+  // on the first layer (its relations kept as stored) and not followed. Throws what
+  // opening a layer throws.
   bool Open(const API_Guid& guid, bool related = true, kl::GuidSet* filter = nullptr, Int32 openFlags = 0);
   // Empties the type, the layers, the group and the planks-opened flag.
   void Close();
@@ -97,8 +100,22 @@ class CFrameElemParent : public IFrameRenumElem {
   bool SetHostLayerName(const char* name);
   bool SetRenumOption(bool emptyIdOnly);
 
-  // Replaces every layer's 4003 relations by one to each other layer.
+  // Replaces every layer's 4003 relations by one to each other layer; a damaged
+  // element keeps its links as stored (RefuseDamaged).
   void LinkLayers();
+
+  // --- damaged data (ElemDamage.cpp) ---
+  // The first layer with a refused part of its stored data, or null when every layer
+  // read as sound.
+  CFrameElem* DamagedLayer() const;
+  // Whether the element is damaged; when it is, logs once per command that `work` is
+  // refused for it, naming the element, the layer and the block.
+  bool RefuseDamaged(const char* work);
+  // Checks the planks and boards the layers list (see Open): one whose owner relation
+  // names a layer of another element is the other's (CFrameElem::ForeignMembers), one
+  // whose own relations do not read is an orphan left as it is; either refuses the
+  // listing layer's relations.
+  void CheckMembers();
   // Saves every layer (see the head comment); throws.
   void Save();
   // Writes the ID text into every layer's memo without saving; the number of layers.

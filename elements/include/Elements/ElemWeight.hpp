@@ -143,6 +143,9 @@ struct SFrameBoardInfo {
   double thickness = 0, width = 0, height = 0;
   double panelProfDX = 0;
   Vec3D boxMin{}, boxMax{};  // model box
+  std::string material;                  // "iMatId"
+  double sheetWidth = 0, sheetHeight = 0;  // the sheet it is cut from ("iWidth" x "iHeight")
+  double area = 0;                       // of its outline, holes taken away (m2)
 };
 
 // The kind of a board from its parameters: 100 for a profiled panel (iPanelProfDX

@@ -34,9 +34,16 @@ using ElemTypesFile::NodeText;
 // A host text as UTF-8, cut to 255 characters (never inside one), entity-escaped.
 std::string FileText(const std::string& text) { return CutXmlEscaped(MbsToUtf8(text.c_str()), kTextMax); }
 
+// Below half the last written digit an offset is written as it reads: zero, "0"
+// (never "-0.000000" for a small negative one).
+constexpr double kWrittenZero = 5e-7;
+
 void WriteSide(std::string& utf8, const char* name, const CFrameCustomLayerOffsets::SSide& side) {
   char line[128];
-  std::snprintf(line, sizeof line, "<%s is=\"%d\" off=\"%.06f\"/>\n", name, side.is ? 1 : 0, side.off);
+  if (std::fabs(side.off) < kWrittenZero)
+    std::snprintf(line, sizeof line, "<%s is=\"%d\" off=\"0\"/>\n", name, side.is ? 1 : 0);
+  else
+    std::snprintf(line, sizeof line, "<%s is=\"%d\" off=\"%.06f\"/>\n", name, side.is ? 1 : 0, side.off);
   utf8 += line;
 }
 

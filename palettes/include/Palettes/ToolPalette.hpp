@@ -8,6 +8,7 @@
 //     idle event, never while the asking page is still running.
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "Plank/PlankContainer.hpp"
@@ -70,6 +71,16 @@ class CFrameToolPalette : public CFrameToolPaletteBase {
 void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operatorsOptional,
                        const kl::CElemListHolder* operators, DG::Item* operatorsText, DG::Item* operatorButton,
                        bool hasMarquee, DG::Item* marqueeButton);
+
+// The plank palette's drawing pages: slot 9 shows the dimension tool or the
+// dimension drawings (the stored mode chooses), slot 10 the listings. They live in a
+// library above the palettes, which installs the factory that builds them at start;
+// where it builds none (no factory, or not that page) the slot shows a page with the
+// page's title only.
+enum class PlankDrawingPage { DimensionTool, DimensionDrawings, Listings };
+using PlankPageFactory =
+    std::function<CFrameToolChild*(CFrameToolPaletteBase& palette, DG::TabControl& tab, PlankDrawingPage page)>;
+void SetPlankDrawingPageFactory(PlankPageFactory factory);
 
 // The open plank palette, or null.
 CFrameToolPalette* GetPlankPalette();

@@ -15,6 +15,7 @@
 // temporary layer (once per command).
 #pragma once
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct CFrameElemOpEnvData {
   // The saw-cut collector of the command (Boards/SawCutCollector.hpp), made by the
   // first "mc_sawcuts" request; held here untyped, as the boards lie above.
   std::shared_ptr<void> sawCutCollector;
+  // The refusals of damaged element data this command noted ("element/block/what"):
+  // each is logged once per command however often the element is opened.
+  std::set<std::string> refusalsNoted;
 };
 
 class CFrameOpEnvCaches {

@@ -44,6 +44,12 @@ Panel::Panel(Int32 resourceId) : id_(NextPanelId()), resourceId_(resourceId) {
   LivePanels()[id_] = this;
 }
 
+Point Panel::GetClientPosition() const {
+  if (positioned_) return position_;
+  constexpr short kScreenWidth = 1920, kScreenHeight = 1080;
+  return Point{static_cast<short>((kScreenWidth - width_) / 2), static_cast<short>((kScreenHeight - height_) / 2)};
+}
+
 Panel* Panel::FindById(Int32 id) {
   auto it = LivePanels().find(id);
   return it == LivePanels().end() ? nullptr : it->second;

@@ -100,6 +100,24 @@ void Look(PlanBuilder& b, const LibPart& part) {
   if (ElementLayerFrameOf(b.elem, part, 0.0, f, ContourEnds::ByMarkedRow)) DrawExtrudedOutline(b, f);
 }
 
+// The board draws on its prism (the hull of its corners from above, or the strips
+// the plan's cut passes through): within the box of its outline at both faces. A
+// projection copy draws where its camera puts it, which says nothing here.
+bool PlanReach(const Element& e, const LibPart& part, API_Box3D& box) {
+  ElementLayerFrame f;
+  if (IsProjCopy(e, part) || !ElementLayerFrameOf(e, part, 0.0, f, ContourEnds::ByMarkedRow)) return false;
+  BoxAccumulator acc;
+  for (const std::vector<API_Coord>& contour : f.contours)
+    for (const API_Coord& p : contour)
+      for (double along : {0.0, f.thickness}) {
+        const Point3 q = ExtrudedOutlinePoint(f, p, along);
+        acc.Add(q.x, q.y, 0.0);
+      }
+  if (acc.Empty()) return false;
+  box = acc.b;
+  return true;
+}
+
 // A projection copy is a drawing only: no body.
 void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) {
   if (IsProjCopy(e, part)) return;
@@ -113,6 +131,7 @@ LibPartLook BoardPanelLook() {
   LibPartLook look;
   look.look = Look;
   look.bodies = Bodies;
+  look.planReach = PlanReach;
   return look;
 }
 

@@ -15,6 +15,7 @@
 
 #include "DimensionFollow.hpp"
 #include "HostImpl.hpp"
+#include "SpSystem/PointInput.hpp"
 
 namespace SpHost {
 
@@ -70,6 +71,9 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
       model, faultLog, name);
   --depth_;
   if (capture.inCommand) capture = Capture();  // a drawing capture ends with its command
+  // The rubber lines the system services record are feedback of the input before
+  // this command: those of the command before it are over.
+  if (services.rubberLine) SpSystem::RubberLinesCommandEnded();
   if (err != NoError) {
     model.Rollback();
     changed_ = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Bounds.hpp"
+#include "ElementKinds.hpp"
 #include "SpHost/PlanLook.hpp"
 
 namespace SpHost {
@@ -63,9 +64,22 @@ bool LookBox(const std::vector<Primitive>& look, API_Box3D& box) {
   return true;
 }
 
+// A box holding a point of the element's plan look, when its kind can say so
+// without drawing it (ElementKind::planReach).
+bool AreaBox(const Model& m, const Element& e, API_Box3D& box) {
+  const ElementKind& kind = KindOf(e.Type());
+  return kind.planReach != nullptr && kind.planReach(m, e, box);
+}
+
+std::shared_ptr<const std::vector<Primitive>> BuildLook(const Model& m, const Element& e) {
+  return std::make_shared<const std::vector<Primitive>>(ElementPrimitives(m, e, 1.0));
+}
+
 }  // namespace
 
-SpatialIndexes::SpatialIndexes() : bounds(&ElementBounds), looks(ElementBoxIndex::KeepLooks{}) {}
+SpatialIndexes::SpatialIndexes()
+    : bounds(ElementBoxIndex::Boxes::Bounds), areas(ElementBoxIndex::Boxes::Areas),
+      looks(ElementBoxIndex::Boxes::Looks, &areas) {}
 
 SpatialIndexes& Model::Indexes() const {
   if (indexes_.p == nullptr) indexes_.p = std::make_shared<SpatialIndexes>();
@@ -90,13 +104,15 @@ void ElementBoxIndex::Unfile(size_t position) {
       drop(cell->second);
       if (cell->second.empty()) cells_.erase(cell);
     }
-  entry.always = entry.large = false;
+  if (entry.loose) drop(loose_);
+  entry.always = entry.large = entry.loose = false;
   entry.x0 = entry.y0 = 0;
   entry.x1 = entry.y1 = -1;
 }
 
 void ElementBoxIndex::File(size_t position) {
   Entry& entry = entries_[position];
+  if (entry.loose) loose_.push_back(position);
   if (entry.always) {
     always_.push_back(position);
     return;
@@ -138,6 +154,7 @@ void ElementBoxIndex::Update(const Model& m) {
     cells_.clear();
     large_.clear();
     always_.clear();
+    loose_.clear();
     changed.resize(store.Size());
     for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
   }
@@ -179,21 +196,58 @@ void ElementBoxIndex::Update(const Model& m) {
     entry = Entry();
     entry.revision = store.SlotRevision(p);
     if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
-    if (!e.deleted) {
-      entry.always = ReadsAnotherElement(e);
-      if (keepsLooks_) {
-        auto look = std::make_shared<const std::vector<Primitive>>(ElementPrimitives(m, e, 1.0));
-        entry.has = LookBox(*look, entry.box);
-        // A look that reads another element is built afresh whenever it is asked for.
-        if (!entry.always) entry.look = std::move(look);
-      } else {
-        entry.has = boxOf_(m, e, entry.box);
-      }
-    }
+    if (!e.deleted) Derive(m, e, p, entry);
     File(p);
   }
   revision_ = store.Revision();
   changeMark_ = store.ChangeMark();
+}
+
+void ElementBoxIndex::Derive(const Model& m, const Element& e, size_t position, Entry& entry) {
+  entry.always = ReadsAnotherElement(e);
+  switch (boxes_) {
+    case Boxes::Bounds:
+      entry.has = ElementBounds(m, e, entry.box);
+      break;
+    case Boxes::Areas:
+      entry.has = !entry.always && AreaBox(m, e, entry.box);
+      entry.loose = !entry.always && !entry.has;
+      break;
+    case Boxes::Looks: {
+      // A look that reads another element is built afresh whenever it is asked for.
+      std::shared_ptr<const std::vector<Primitive>> look =
+          entry.always || lookSource_ == nullptr ? nullptr : lookSource_->SharedLook(m, position);
+      if (look == nullptr) look = BuildLook(m, e);
+      entry.has = LookBox(*look, entry.box);
+      if (!entry.always) entry.look = std::move(look);
+      break;
+    }
+  }
+}
+
+std::shared_ptr<const std::vector<Primitive>> ElementBoxIndex::SharedLook(const Model& m, size_t position) {
+  Update(m);
+  if (position >= entries_.size()) return nullptr;
+  Entry& entry = entries_[position];
+  if (entry.always) return nullptr;
+  if (entry.look == nullptr) {
+    const ElementList elements = m.Elements();
+    entry.look = BuildLook(m, elements[position]);
+  }
+  return entry.look;
+}
+
+const std::vector<Primitive>& ElementBoxIndex::LookAt(const Model& m, size_t position,
+                                                      std::vector<Primitive>& built) {
+  if (const std::shared_ptr<const std::vector<Primitive>> look = SharedLook(m, position)) return *look;
+  built = ElementPrimitives(m, m.Elements()[position], 1.0);
+  return built;
+}
+
+size_t ElementBoxIndex::LooksKept() const {
+  size_t n = 0;
+  for (const Entry& e : entries_) n += e.look != nullptr ? 1 : 0;
+  return n;
 }
 
 void ElementBoxIndex::Candidates(const Model& m, const API_Coord& point, double reach, std::vector<size_t>& out) {
@@ -218,11 +272,9 @@ void ElementBoxIndex::Candidates(const Model& m, const API_Coord& point, double 
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void ElementBoxIndex::CandidatesInBox(const Model& m, const API_Box& area, std::vector<size_t>& out) {
+void ElementBoxIndex::AreaCandidates(const Model& m, const API_Box& area, std::vector<size_t>& out) {
   Update(m);
   out.clear();
-  out.insert(out.end(), large_.begin(), large_.end());
-  out.insert(out.end(), always_.begin(), always_.end());
   const double r = kSlack;
   const double x0 = std::min(area.xMin, area.xMax) - r, x1 = std::max(area.xMin, area.xMax) + r;
   const double y0 = std::min(area.yMin, area.yMax) - r, y1 = std::max(area.yMin, area.yMax) + r;
@@ -230,6 +282,10 @@ void ElementBoxIndex::CandidatesInBox(const Model& m, const API_Box& area, std::
     const API_Box3D& b = entries_[p].box;
     return b.xMax >= x0 && b.xMin <= x1 && b.yMax >= y0 && b.yMin <= y1;
   };
+  out.insert(out.end(), always_.begin(), always_.end());
+  out.insert(out.end(), loose_.begin(), loose_.end());
+  for (size_t p : large_)
+    if (meets(p)) out.push_back(p);
   if (InGrid(x0) && InGrid(x1) && InGrid(y0) && InGrid(y1) &&
       (std::floor(x1 / kCell) - std::floor(x0 / kCell) + 1) * (std::floor(y1 / kCell) - std::floor(y0 / kCell) + 1) <=
           double(cells_.size())) {

@@ -1,5 +1,6 @@
-// Indexes of element boxes in plan, so that a click or a pick looks at the
-// elements near the point instead of every element. Internal to sp_host.
+// Indexes of element boxes in plan, so that a click, a pick or an area selection
+// looks at the elements near the point or the area instead of every element.
+// Internal to sp_host.
 //
 // An index keeps, per element position (creation order), the box one function
 // derives from the element, and files the element under the grid cells its box
@@ -14,11 +15,19 @@
 // point: callers still test each candidate as they would without the index, so
 // an answer through the index is the answer of a scan in creation order.
 //
-// The index of plan looks keeps each element's look as well (the primitives its
-// extent was taken from), derived again exactly when the extent is: a click or an
-// area asks it for the looks it tests instead of building them anew. A look kept
-// so is for geometry only (where lines and areas lie): a change of an attribute
-// leaves it as it was, pens and fills included.
+// The index of areas files each element under a box that holds a point of its
+// plan look, found without drawing it where the element's kind allows (a timber
+// plank's uncut frame holds everything its look draws; a wall's or board's body
+// holds its footprint): an element whose look lies wholly inside an area has a
+// point there, so its box meets the area. Elements without such a box are
+// candidates for every area. It keeps the plan looks as well, each built at its
+// first ask and dropped with the box when the element (or what its box reads)
+// changes; the index of plan looks takes its looks from there, so a look is built
+// once per change of its element whoever asks first.
+//
+// The index of plan looks files by the looks' extents, for clicks, which must find
+// a look wherever it reaches. A look kept is for geometry only (where lines and
+// areas lie): a change of an attribute leaves it as it was, pens and fills included.
 #pragma once
 #include <memory>
 #include <unordered_map>
@@ -31,25 +40,35 @@ namespace SpHost {
 
 class ElementBoxIndex {
  public:
-  // The box of an element; false when it has none (then it is never a candidate).
-  using BoxOf = bool (*)(const Model& m, const Element& e, API_Box3D& box);
-  explicit ElementBoxIndex(BoxOf boxOf) : boxOf_(boxOf) {}
-  // The index of plan looks: boxes are the looks' extents, and the looks are kept.
-  struct KeepLooks {};
-  explicit ElementBoxIndex(KeepLooks) : boxOf_(nullptr), keepsLooks_(true) {}
+  enum class Boxes {
+    Bounds,  // the elements' 3D boxes (ElementBounds)
+    Looks,   // the extents of their plan looks, the looks kept
+    Areas,   // boxes that hold a point of their plan looks; the looks kept
+  };
+  // `lookSource`: for the index of plan looks, the index of areas it takes looks from.
+  explicit ElementBoxIndex(Boxes boxes, ElementBoxIndex* lookSource = nullptr)
+      : boxes_(boxes), lookSource_(lookSource) {}
+  ElementBoxIndex(const ElementBoxIndex&) = delete;
+  ElementBoxIndex& operator=(const ElementBoxIndex&) = delete;
 
   // Positions, ascending, of the elements whose box grown by `reach` may hold the
   // point in plan; the index is brought up to date first.
   void Candidates(const Model& m, const API_Coord& point, double reach, std::vector<size_t>& out);
-  // Positions, ascending, of the elements whose box may meet the area (edges
-  // included); the index is brought up to date first.
-  void CandidatesInBox(const Model& m, const API_Box& area, std::vector<size_t>& out);
+  // Index of areas: positions, ascending, of the elements whose plan look may lie
+  // wholly inside the area (edges included); the index is brought up to date first.
+  void AreaCandidates(const Model& m, const API_Box& area, std::vector<size_t>& out);
   // The plan look of the element at a position as the index derived it at its last
   // question (index of looks only); null where the look must be built afresh (a
   // look that reads another element, or an element not derived).
   const std::vector<Primitive>* Look(size_t position) const {
     return position < entries_.size() && entries_[position].look != nullptr ? entries_[position].look.get() : nullptr;
   }
+  // Index of areas, after a question: the plan look of the element at a position,
+  // built at the first ask and kept until the element changes; a look that reads
+  // another element is built into `built` on every ask.
+  const std::vector<Primitive>& LookAt(const Model& m, size_t position, std::vector<Primitive>& built);
+  // Looks kept now (index of areas).
+  size_t LooksKept() const;
   // The box of the element at a position as of the last question; null when it has none.
   const API_Box3D* Box(size_t position) const {
     return position < entries_.size() && entries_[position].has ? &entries_[position].box : nullptr;
@@ -61,17 +80,22 @@ class ElementBoxIndex {
     bool has = false;
     bool large = false;   // filed in large_ instead of the grid
     bool always = false;  // a candidate for every point (its box reads an element not tracked)
+    bool loose = false;   // index of areas: a live element whose box says nothing of its look
     API_Box3D box{};
     Int32 x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // the cells filed under
     GS::Guid openingOwner;                  // a window's or door's wall when derived
-    std::shared_ptr<const std::vector<Primitive>> look;  // index of looks: the look derived from
+    std::shared_ptr<const std::vector<Primitive>> look;  // the look kept (indexes of looks and areas)
   };
   void Update(const Model& m);
+  void Derive(const Model& m, const Element& e, size_t position, Entry& entry);
+  // Index of areas: the kept look at a position, built now if it is not yet; null for
+  // a look that reads another element.
+  std::shared_ptr<const std::vector<Primitive>> SharedLook(const Model& m, size_t position);
   void File(size_t position);
   void Unfile(size_t position);
 
-  BoxOf boxOf_;
-  bool keepsLooks_ = false;
+  Boxes boxes_;
+  ElementBoxIndex* lookSource_;
   bool built_ = false;
   UInt64 store_ = 0, revision_ = 0, changeMark_ = 0;
   std::vector<double> storyLevels_;
@@ -81,13 +105,15 @@ class ElementBoxIndex {
   std::unordered_map<UInt64, std::vector<size_t>> cells_;
   std::vector<size_t> large_;   // boxes too large or too far out for the grid
   std::vector<size_t> always_;
+  std::vector<size_t> loose_;   // index of areas: candidates for every area
 };
 
-// The boxes questions about a point use: the elements' 3D boxes (ElementBounds)
-// and the extents of their plan looks.
+// The boxes questions about points and areas use. The index of plan looks takes
+// its looks from the index of areas, so `areas` comes first.
 struct SpatialIndexes {
   SpatialIndexes();
   ElementBoxIndex bounds;
+  ElementBoxIndex areas;
   ElementBoxIndex looks;
 };
 

@@ -91,6 +91,10 @@ struct ElementKind {
                  std::vector<Body3D>& out, std::vector<API_Guid>& parts) = nullptr;
   // Its box when it has no bodies (z: its story's level); the outline's when null.
   bool (*box)(const Model& m, const Element& e, double z, BoxAccumulator& acc) = nullptr;
+  // A box in plan (z 0) holding every point its look draws, found without drawing
+  // it; false (or null) where the kind cannot say so cheaply. Area selection finds
+  // its candidates by it.
+  bool (*planReach)(const Model& m, const Element& e, API_Box3D& box) = nullptr;
   // Its hotspots; the outline's vertices when null.
   void (*hotspots)(const Element& e, HotspotList& out) = nullptr;
   // Its name and colour in exports of the 3D model.

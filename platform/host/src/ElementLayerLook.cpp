@@ -77,6 +77,8 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
 
 }  // namespace
 
+Point3 ExtrudedOutlinePoint(const ElementLayerFrame& f, API_Coord p, double along) { return At(f, p, along); }
+
 void DrawExtrudedOutline(PlanBuilder& b, const ElementLayerFrame& f) {
   const HostObjectPart& obj = b.elem.rec.object;
   b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);

@@ -33,6 +33,8 @@ bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLeve
 // plan's cut plane passes through, else the hull of its corners seen from above,
 // in the object's pen, line type and drawing order.
 void DrawExtrudedOutline(PlanBuilder& b, const ElementLayerFrame& f);
+// The point of the frame's plane at p (its own coordinates), `along` its normal.
+Point3 ExtrudedOutlinePoint(const ElementLayerFrame& f, API_Coord p, double along);
 // In 3D: one body, nothing when the thickness is too small to make a solid.
 void AddExtrudedOutlineBody(const Element& e, const ElementLayerFrame& f, std::vector<Body3D>& out);
 

@@ -227,6 +227,13 @@ LibPartLook LookOf(const Model& m, const Element& e, const LibPart** part) {
   return *part != nullptr ? FindLibPartLook(**part) : LibPartLook{};
 }
 
+// Where its library part's registered look can say where it draws.
+bool ObjectPlanReach(const Model& m, const Element& e, API_Box3D& box) {
+  const LibPart* part = nullptr;
+  const LibPartLook look = LookOf(m, e, &part);
+  return look.planReach != nullptr && look.planReach(e, *part, box);
+}
+
 // The look of its library part when one is registered; else the A x B box outline
 // (unfilled Polygon), rotated by its angle; a lamp a PictureBeg with the box's
 // extent (the stand-in draws no lamp symbols).
@@ -535,6 +542,7 @@ void AddModelKinds(KindTable& t) {
     k.look = ObjectLook;
     k.bodies = ObjectBodies;
     k.box = ObjectBox;
+    k.planReach = ObjectPlanReach;
     k.hotspots = ObjectHotspots;
     k.transform = ObjectTransform;
     k.model = type == HostElemType::Object ? ModelKind{"Object", {0.8, 0.65, 0.4, 1}} : ModelKind{"Lamp"};

@@ -173,6 +173,22 @@ void WallLook(PlanBuilder& b) {
   }
 }
 
+// A straight wall draws within its footprint, a quadrilateral: the box of its four
+// corners. A curved or degenerate one draws its memo outline, which says nothing here.
+bool WallPlanReach(const Model&, const Element& e, API_Box3D& box) {
+  const HostWallPart& w = e.rec.wall;
+  const WallFootprint f = FootprintOf(w);
+  if (w.angle != 0.0 || f.length < kTiny) return false;  // WallLook draws the memo outline
+  BoxAccumulator acc;
+  for (double along : {0.0, f.length})
+    for (double t : {0.0, 1.0}) {
+      const API_Coord p = f.At(along, f.Across(along, t));
+      acc.Add(p.x, p.y, 0.0);
+    }
+  box = acc.b;
+  return true;
+}
+
 // Walls: x along the reference line from its middle, y to its left, z up from the
 // wall's bottom; the body fills its footprint across (a tapered wall's far side
 // leans), windows and doors are cut through it as holes [objLoc ± width/2] x
@@ -405,6 +421,7 @@ void AddWallKinds(KindTable& t) {
   wall.look = WallLook;
   wall.bodies = WallBodies;
   wall.box = WallBox;
+  wall.planReach = WallPlanReach;
   wall.hotspots = WallHotspots;
   wall.transform = WallTransform;
   wall.model = {"Wall", {0.85, 0.82, 0.75, 1}};

@@ -27,6 +27,9 @@ struct LibPartLook {
   void (*look)(PlanBuilder& b, const LibPart& part) = nullptr;
   // Its bodies; null keeps the box.
   void (*bodies)(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) = nullptr;
+  // A box in plan (z 0) holding every point its look draws, found without drawing
+  // it; null or false where the part cannot say (ElementKind::planReach).
+  bool (*planReach)(const Element& e, const LibPart& part, API_Box3D& box) = nullptr;
   // The hotspots it adds after the element's box corners; null adds none.
   void (*hotspots)(const Model& m, const Element& e, const LibPart& part, std::vector<LookHotspot>& out) = nullptr;
 };

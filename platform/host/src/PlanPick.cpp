@@ -129,15 +129,14 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
   return out;
 }
 
-// Every point of the element's plan look inside the box.
-bool LookInside(const Model& m, const Element& e, size_t position, const API_Box& box) {
+// Every point of the plan look inside the box (and at least one point).
+bool LookInside(const std::vector<Primitive>& look, const API_Box& box) {
   bool any = false;
   auto inside = [&](const API_Coord& c) {
     any = true;
     return c.x >= box.xMin && c.x <= box.xMax && c.y >= box.yMin && c.y <= box.yMax;
   };
-  std::vector<Primitive> built;
-  for (const Primitive& prim : LookOf(m, e, position, built)) {
+  for (const Primitive& prim : look) {
     switch (prim.rec.header.typeID) {
       case HostPrimKind::Line:
         if (!inside(prim.rec.line.c1) || !inside(prim.rec.line.c2)) return false;
@@ -170,17 +169,21 @@ std::vector<const Element*> ElementsAtPoint(const Model& m, Int16 story, const A
   return PickAll(m, story, point, reach, z);
 }
 
-// Through the index of plan looks: only elements whose look's extent meets the box
-// can lie wholly inside it, and their looks are the ones the index keeps.
+// Through the index of areas: a look wholly inside the box has a point in it, so only
+// elements whose box (one holding a point of their look) meets the box are drawn and
+// tested, besides those whose kind gives no such box; their looks are kept there
+// until they change.
 std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API_Box& box) {
+  ElementBoxIndex& areas = m.Indexes().areas;
   std::vector<size_t> candidates;
-  m.Indexes().looks.CandidatesInBox(m, box, candidates);
+  areas.AreaCandidates(m, box, candidates);
   const ElementList elements = m.Elements();
   std::vector<const Element*> out;
+  std::vector<Primitive> built;
   for (size_t p : candidates) {
     const Element& e = elements[p];
     if (e.deleted || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
-    if (LookInside(m, e, p, box)) out.push_back(&e);
+    if (LookInside(areas.LookAt(m, p, built), box)) out.push_back(&e);
   }
   return out;
 }

@@ -241,6 +241,19 @@ std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
   return ConvexHull(std::move(plan));
 }
 
+bool PlankPlanReach(const Element& e, const LibPart& part, API_Box3D& box) {
+  PlankFrameOf f;
+  if (ProjectionOnly(e, part) || !PlankFrame(e, part, 0.0, f)) return false;
+  box = API_Box3D{1e300, 1e300, 0.0, -1e300, -1e300, 0.0};
+  for (const Point3& p : PlankCorners(f)) {
+    box.xMin = std::min(box.xMin, p.x);
+    box.yMin = std::min(box.yMin, p.y);
+    box.xMax = std::max(box.xMax, p.x);
+    box.yMax = std::max(box.yMax, p.y);
+  }
+  return true;
+}
+
 bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body) {
   if (e.Type() != HostElemType::Object) return false;
   const LibPart* part = m.FindLibPart(e.rec.object.libInd);
@@ -253,6 +266,7 @@ LibPartLook TimberPlankLook() {
   LibPartLook look;
   look.look = Look;
   look.bodies = Bodies;
+  look.planReach = PlankPlanReach;
   look.hotspots = TimberPlankHotspots;  // the machining hotspots (PlankHotspots.cpp)
   return look;
 }

@@ -44,6 +44,12 @@ struct DrawnPlank {
 };
 bool DrawnPlankOf(const Element& e, const LibPart& part, DrawnPlank& out);
 
+// A box in plan holding everything the plank's look draws, from its placement
+// parameters alone: its uncut frame's corners (machinings only take away, and its
+// markings lie on its sides). False for a projection copy, which may draw anywhere
+// (a free view), and for a frame that is not finite.
+bool PlankPlanReach(const Element& e, const LibPart& part, API_Box3D& box);
+
 LibPartLook TimberPlankLook();
 
 struct PlankCutBody;

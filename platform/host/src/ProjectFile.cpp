@@ -27,6 +27,7 @@
 #include <set>
 
 #include "HostImpl.hpp"
+#include "SpHost/ProjectBytes.hpp"
 #include "ProjectCodec.hpp"
 
 namespace SpHost {
@@ -438,7 +439,7 @@ bool IsPacked(const std::string& bytes) { return bytes.size() >= 4 && std::memcm
 // kept whole while the file is small, or once it reaches kPackFrom, to the packer
 // in pieces, so a large file is never whole unpacked. Only when packing does not
 // pay (bytes that do not pack) is it encoded again and written out unpacked.
-std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted) {
+std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted, bool pack) {
   const Saving saving{m, keepDeleted};
   std::string out;
   out.append(kMagic, sizeof kMagic);
@@ -452,7 +453,7 @@ std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& ke
       return;
     }
     out.append(bytes, n);
-    if (out.size() < kPackFrom) return;
+    if (!pack || out.size() < kPackFrom) return;
     packer = std::make_unique<Packer>();
     packer->Take(out.data(), out.size());
     std::string().swap(out);
@@ -539,15 +540,31 @@ GSErrCode Host::SaveProject(const std::string& path, bool keepDeleted, std::stri
   return NoError;
 }
 
+std::string ProjectBytes(const Host& host, bool keepDeleted) {
+  const HostImpl& h = const_cast<Host&>(host).Impl();
+  return WriteProjectBytes(h.model, h.keptSections, keepDeleted, false);
+}
+
 GSErrCode Host::LoadProject(const std::string& path, std::string* error) {
   std::string data, problem;
-  Model m;
-  std::vector<KeptSection> kept;
   try {
     if (!ReadRegularFile(path, data, problem)) {
       if (error != nullptr) *error = problem;
       return APIERR_GENERAL;
     }
+  } catch (const std::bad_alloc&) {
+    if (error != nullptr) *error = path + ": not enough memory to read it";
+    return APIERR_MEMFULL;
+  }
+  return LoadProjectBytes(*this, data, path, error);
+}
+
+GSErrCode LoadProjectBytes(Host& host, const std::string& data, const std::string& path, std::string* error) {
+  HostImpl* impl = &host.Impl();
+  std::string problem;
+  Model m;
+  std::vector<KeptSection> kept;
+  try {
     if (!ReadProjectBytes(data, m, kept, problem)) {
       if (error != nullptr) *error = path + ": " + problem;
       return APIERR_BADPARS;
@@ -556,11 +573,11 @@ GSErrCode Host::LoadProject(const std::string& path, std::string* error) {
     if (error != nullptr) *error = path + ": not enough memory to read it";
     return APIERR_MEMFULL;
   }
-  if (impl_->InCommand()) return APIERR_REFUSEDCMD;
-  impl_->model = std::move(m);
-  impl_->keptSections = std::move(kept);
-  impl_->history.Clear();
-  impl_->projectPath = path;
+  if (impl->InCommand()) return APIERR_REFUSEDCMD;
+  impl->model = std::move(m);
+  impl->keptSections = std::move(kept);
+  impl->history.Clear();
+  impl->projectPath = path;
   return NoError;
 }
 

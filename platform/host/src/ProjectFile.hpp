@@ -30,8 +30,10 @@ struct KeptSection {
 // and a model that would need more is not saved.
 constexpr size_t kMaxProjectBytes = size_t(1) << 30;  // 1 GiB
 
-// The project file's bytes; deleted elements only with `keepDeleted`.
-std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted = false);
+// The project file's bytes; deleted elements only with `keepDeleted`; never packed
+// without `pack` (bytes compared or read again at once, not stored).
+std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted = false,
+                              bool pack = true);
 // Reads a project file's bytes. On failure answers false with what is wrong and
 // where (section, record, field, byte) in `error`, and leaves `model` and `kept` as
 // they were.

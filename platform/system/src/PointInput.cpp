@@ -13,6 +13,8 @@ struct InputState {
   std::deque<std::optional<InputPoint>> clicks;
   std::vector<InputRecord> log;
   std::vector<RubberLine> rubberLines;
+  std::size_t rubberLinesKept = 0;  // of rubberLines, those drawn before the last command ended
+  std::size_t rubberLinesDrawn = 0;
 };
 InputState& State() {
   static InputState state;
@@ -43,8 +45,16 @@ const std::vector<InputRecord>& InputLog() { return State().log; }
 
 void RecordRubberLine(const InputPoint& begin, const InputPoint& end) {
   State().rubberLines.push_back(RubberLine{begin, end});
+  ++State().rubberLinesDrawn;
 }
 const std::vector<RubberLine>& RubberLines() { return State().rubberLines; }
+std::size_t RubberLinesDrawn() { return State().rubberLinesDrawn; }
+
+void RubberLinesCommandEnded() {
+  InputState& state = State();
+  state.rubberLines.erase(state.rubberLines.begin(), state.rubberLines.begin() + long(state.rubberLinesKept));
+  state.rubberLinesKept = state.rubberLines.size();
+}
 
 namespace Internal {
 void ClearPointInput() { State() = InputState(); }

@@ -1,20 +1,21 @@
 // The fault sweep (FaultSweep.hpp).
 //
-// Every run starts from the project file written when the sweep began, so runs do
-// not see each other's changes, GUIDs or stamps: two fault-free runs give the same
-// bytes, which the sweep checks before it trusts the comparison.
+// Every run starts from the project as it was when the sweep began (its file written
+// then, its bytes kept in memory and read again for each run), so runs do not see
+// each other's changes, GUIDs or stamps: two fault-free runs give the same bytes,
+// which the sweep checks before it trusts the comparison. Models are compared by
+// their unpacked bytes, taken without a file.
 #include "SpTest/FaultSweep.hpp"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "CallTrace.hpp"
 #include "GSRoot/Memory.hpp"
+#include "SpHost/ProjectBytes.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace SpTest {
@@ -76,7 +77,7 @@ class Sweeper {
  public:
   Sweeper(TestHost& test, const SweepCommand& command, const SweepOptions& options)
       : host_(test.Host()), command_(command), options_(options),
-        file_(test.Root() + "sweep-start.spx"), stateFile_(test.Root() + "sweep-state.spx") {
+        file_(test.Root() + "sweep-start.spx") {
     traced_ = TracingTable(host_.Table());
     ACAPI::ImportTable(traced_);
   }
@@ -92,6 +93,7 @@ class Sweeper {
     // Deleted elements kept: every run starts from the model's own store, and a run
     // that leaves an element deleted instead of gone is a change.
     if (host_.SaveProject(file_, true) != NoError) return Stop(report, "the project cannot be saved for the sweep");
+    start_ = SpHost::ProjectBytes(host_, true);
     Reset();
     before_ = State();
 
@@ -147,15 +149,12 @@ class Sweeper {
     host_.ClearFaults();
     BMFailAfter(0);
     std::string error;
-    if (host_.LoadProject(file_, &error) != NoError)
+    if (SpHost::LoadProjectBytes(host_, start_, file_, &error) != NoError)
       throw std::runtime_error("fault sweep: the saved project does not load again: " + error);
   }
 
   std::string State() {
-    if (host_.SaveProject(stateFile_, true) != NoError)
-      throw std::runtime_error("fault sweep: the project cannot be saved");
-    std::ifstream in(stateFile_, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = SpHost::ProjectBytes(host_, true);
     for (const std::string& name : host_.UndoNames()) bytes += "\nundo step: " + name;
     return bytes;
   }
@@ -217,7 +216,8 @@ class Sweeper {
   SpHost::Host& host_;
   const SweepCommand& command_;
   const SweepOptions& options_;
-  const std::string file_, stateFile_;
+  const std::string file_;
+  std::string start_;  // the project's bytes when the sweep began
   HostAPI::FunctionTable traced_{};
   std::string before_, complete_, result_;
 };

@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ConvexCells.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -88,6 +90,26 @@ bool IsRafter(const SpHost::Element& e) {
 // A rafter of the south slope: it runs northwards up the slope.
 bool IsSouthRafter(const SpHost::Element& e) {
   return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
+}
+
+// The demo with the add-on, as a user plays it: played once per test program and
+// shared by the tests that only read what it leaves (its files, its live host), each
+// of which would play the same steps to the same end. Never destroyed: the host
+// outlives every test, whatever order the program ends them in.
+struct SharedDemo {
+  spapp::DemoOptions options;
+  SpHost::Host host;
+  spapp::DemoResult result;
+};
+const SharedDemo& PlayedDemo() {
+  static const SharedDemo* played = [] {
+    auto* d = new SharedDemo;
+    d->options.outDir = apptest::FreshFolder("demo-shared");
+    d->options.addOnPath = SPARVIK_MODULE;
+    d->result = spapp::RunDemo(d->options, d->host);
+    return d;
+  }();
+  return *played;
 }
 
 TEST(Demo, PlansShowWhatTheProjectHolds) {
@@ -345,6 +367,33 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7919,25.1451,4.2393,1015.7263,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
+  // Then the sheets to order: W1's OSB, 11 pieces each wider than half a sheet, 11
+  // sheets; its insulation a row of its own. Every row says what boards.txt says of
+  // that element's material and sheet size (the add-on's count and the host
+  // program's, one result two ways).
+  EXPECT_NE(quantities.find("\n\nelement,kind,material,sheet,pieces,netarea,sheets,waste\n"), std::string::npos)
+      << quantities;
+  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,1.2000 x 2.7000,11,21.8041,11,38.8\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,insulation,,,1,24.6200,,\n"), std::string::npos) << quantities;
+  const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
+  int sheetRows = 0;
+  std::istringstream rows(quantities.substr(quantities.find("\n\nelement,kind,") + 2));
+  for (std::string row; std::getline(rows, row);) {
+    std::vector<std::string> f;
+    std::istringstream fields(row);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    if (f.size() != 8 || f[1] != "sheets") continue;
+    ++sheetRows;
+    const std::size_t element = boardsListed.find("element " + f[0] + ": ");
+    ASSERT_NE(element, std::string::npos) << row;
+    const std::string block = boardsListed.substr(element, boardsListed.find("\nelement ", element + 1) + 1 - element);
+    const auto plural = [](const std::string& n, const char* one) { return n + " " + one + (n == "1" ? "" : "s"); };
+    EXPECT_NE(block.find("    " + f[2] + " " + f[3] + ": " + plural(f[4], "piece") + ", net area " + f[5] + ", " +
+                         plural(f[6], "sheet") + ", waste " + f[7] + " %\n"),
+              std::string::npos)
+        << row << "\n" << block;
+  }
+  EXPECT_EQ(sheetRows, 17) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
   // (its quantities' 1015.726 kg) drawn at the layers' centre, x 4.997 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
@@ -808,7 +857,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_NE(userFiles.find(part), std::string::npos) << part << "\n" << userFiles;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
   // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
-  // first locked (page 5), the others not; its sheets are summed per material and size.
+  // first locked (page 5), the others not; the sheets to buy per material and size.
   const std::string boardsText = apptest::ReadFile(options.outDir + "/boards.txt");
   const std::size_t w1 = boardsText.find("element W1: ");
   ASSERT_NE(w1, std::string::npos) << boardsText;
@@ -825,19 +874,24 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << outerLayer;
   EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 11u) << outerLayer;
   EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 10u) << outerLayer;
-  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 boards, area 21.8041, 6.7297 sheets\n", w1), std::string::npos)
+  // W1's 11 outer pieces are each full height and wider than half a sheet: 11 sheets to
+  // buy; the insulation is listed as insulation, not among the sheets.
+  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 pieces, net area 21.8041, 11 sheets, waste 38.8 %\n", w1),
+            std::string::npos)
       << boardsText;
+  EXPECT_NE(boardsText.find("  insulation:\n    (no material): 1 piece, area 24.6200\n", w1), std::string::npos)
+      << boardsText;
+  EXPECT_EQ(boardsText.find("(no material) 1.2000 x 2.7000"), std::string::npos) << boardsText;
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
 // in both pieces' "FROD" blocks through the project file byte for byte, and
 // cut-join.txt shows the pieces as the reloaded project holds them.
 TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-cut");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -941,11 +995,10 @@ std::vector<CopiedPlank> ReadCopiedPlanks(const std::string& text) {
 // The user slides the front sill's first piece 0.3 east; the follow-up of that
 // edit re-makes the cut pair, so the second piece's joint end follows.
 TEST(Demo, TheSecondSillPieceFollowsTheUsersMoveOfTheFirst) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-projection");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -980,11 +1033,10 @@ TEST(Demo, TheSecondSillPieceFollowsTheUsersMoveOfTheFirst) {
 // back wall's sill, laid in two pieces, is joined into one; machinings.txt holds
 // the planks as the add-on copies their machinings, and the plan shows one sill.
 TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-upper");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -1041,10 +1093,9 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
 // endings" (shape 2, drip groove at the eave) cuts the south rafters, skipping the
 // 45 x 220 one until it is done alone. roof.txt reads them back from the project.
 TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-roof");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoRoofFile);
   std::vector<std::string> planks;
@@ -1086,10 +1137,9 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
 // C24-45x195 planks from the eave up the slope hanging from it by their top, the
 // middle one changed to C24-45x220, then IDs from R-001 for the floor's planks.
 TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-rafters");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
 
   SpHost::Host reread;
@@ -1146,11 +1196,10 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
 // copy text), and the planks' operations and machinings come back from the project
 // file unchanged.
 TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-joints");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
@@ -1229,11 +1278,10 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
 // resting 0.04 deep in it; "List planks (CSV)" run from the main palette lists every
 // plank of the project with its grooves.
 TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-porch");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
   SpHost::Host reread;
@@ -1327,16 +1375,41 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
   for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
   EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
+
+  // The listing page over the whole model: "Material list" with a row per plank ID,
+  // which its status line counts; "CNC..." with nothing selected: every plank of the
+  // house in the BTLx file, and never a board.
+  const std::string listing = apptest::ReadFile(options.outDir + "/listing.csv");
+  std::istringstream listingRows(listing);
+  std::string listingHeading;
+  ASSERT_TRUE(std::getline(listingRows, listingHeading)) << "the page's listing wrote the file";
+  EXPECT_EQ(listingHeading, "ID;material;section;length mm;count;volume m3");
+  int idRows = 0;
+  for (std::string row; std::getline(listingRows, row);)
+    idRows += row.rfind("subtotal;", 0) != 0 && row.rfind("total;", 0) != 0;
+  EXPECT_GT(idRows, 0) << listing;
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/listing-status.txt"),
+            "Worked on " + std::to_string(idRows) + " element(s).");
+  const std::string btlx = apptest::ReadFile(options.outDir + "/house.btlx");
+  ASSERT_NE(btlx.find("<BTLx"), std::string::npos) << "the page's machine file";
+  for (const std::string& guid : guids) EXPECT_NE(btlx.find(guid), std::string::npos) << guid << " in house.btlx";
+  const Int32 boardPart = reread.Db().FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
+  std::size_t boards = 0;
+  for (const SpHost::Element& e : reread.Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != boardPart) continue;
+    ++boards;
+    EXPECT_EQ(btlx.find(GS::Guid(e.rec.header.guid).ToString()), std::string::npos) << "a board in house.btlx";
+  }
+  EXPECT_GT(boards, 0u) << "the walls' boards are there, and left out";
 }
 
 // The main palette's rendering button, Shift held, saved the whole model in 3D as
 // COLLADA named after the project: every body in triangles, the planks among them.
 TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-dae");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   EXPECT_EQ(std::filesystem::path(spapp::kDemoDaeFile).stem(), std::filesystem::path(result.projectFile).stem());
   const std::string dae = options.outDir + "/" + spapp::kDemoDaeFile;
@@ -1450,11 +1523,10 @@ std::string Box(const double lo[3], const double hi[3]) {
 }
 
 TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-collisions");
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   SpHost::Host reader;
   std::string error;
@@ -1543,10 +1615,9 @@ std::vector<double> TrimXs(const std::string& block) {
 // every other set stays as it was (weatherboards.txt against the project saved just
 // before the move).
 TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-trims");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoWeatherboardsFile);
   SpHost::Host saved;
@@ -1606,10 +1677,9 @@ std::map<std::string, std::string> FasciaBeams(const std::string& text) {
 // a larger overhang moves the same beams out and down (fascias.txt against the
 // project saved before the roof's edit).
 TEST(Demo, TheFasciaBoardsFollowTheRoofsOverhang) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-fascias");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   const std::string after = apptest::ReadFile(options.outDir + "/" + spapp::kDemoFasciasFile);
   SpHost::Host saved;

@@ -50,7 +50,7 @@ struct OffsetGroups : coretest::CoreFixture {
   }
 };
 
-TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsAndReadsBack) {
+TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsZeroAsZeroAndReadsBack) {
   Offsets list(false);
   auto group = std::make_shared<Group>();
   group->id = "A&\"B\"";
@@ -58,7 +58,7 @@ TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsAndReadsBack) {
   item.layerType = "ext<1>";
   item.layerIndex = -2;
   item.left = {true, 0.0125};
-  item.bottom = {true, 1e-7};
+  item.bottom = {true, -1e-7};
   item.top = {false, -0.5};
   group->items.push_back(item);
   list.groups.push_back(group);
@@ -72,8 +72,8 @@ TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsAndReadsBack) {
             "<offsetgroup id=\"A&amp;&quot;B&quot;\">\n"
             "<offitem layertype=\"ext&lt;1&gt;\" layerind=\"-2\">\n"
             "<left is=\"1\" off=\"0.012500\"/>\n"
-            "<right is=\"0\" off=\"0.000000\"/>\n"
-            "<bottom is=\"1\" off=\"0.000000\"/>\n"
+            "<right is=\"0\" off=\"0\"/>\n"
+            "<bottom is=\"1\" off=\"0\"/>\n"
             "<top is=\"0\" off=\"-0.500000\"/>\n"
             "</offitem>\n"
             "</offsetgroup>\n"
@@ -86,7 +86,7 @@ TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsAndReadsBack) {
   const Offsets::SOffsetItem& read = again.groups[0]->items.at(0);
   EXPECT_EQ(read.layerType, "ext<1>");
   EXPECT_DOUBLE_EQ(read.left.off, 0.0125);
-  EXPECT_EQ(read.bottom.off, 0.0) << "1e-7 is written as 0";
+  EXPECT_EQ(read.bottom.off, 0.0) << "-1e-7 is written as 0, never -0.000000";
   EXPECT_TRUE(read.HasOffset());
 }
 

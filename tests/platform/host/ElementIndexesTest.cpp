@@ -1,17 +1,24 @@
 // The indexes of element boxes that clicks and picks go through answer as deriving
 // every box afresh would: after creation, moves, deletion, undo and redo, for
 // elements whose box reads another element (a door in its wall, a label's leader),
-// and for boxes too large for the grid.
+// and for boxes too large for the grid. Area selection through the index of areas
+// finds what drawing every element finds, drawing only the elements near the area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "BoardPanelLook.hpp"
 #include "Bounds.hpp"
 #include "ElementIndexes.hpp"
+#include "ElementKinds.hpp"
+#include "PlankLook.hpp"
+#include "PlankLookRows.hpp"
 #include "SpHost/Host.hpp"
+#include "SpHost/LibraryFiles.hpp"
 #include "SpHost/PlanLook.hpp"
+#include "SpSystem/Folders.hpp"
 
 namespace {
 
@@ -119,6 +126,179 @@ TEST(ElementIndexesTest, BoxesFollowEveryChangeOfTheModel) {
   ASSERT_NE(picked, nullptr);
   EXPECT_TRUE(picked->rec.header.guid == objects[1]);
   EXPECT_EQ(ElementAtPlanPoint(host.Db(), 0, {at.x + 0.25, at.y - 19.75}), nullptr);
+}
+
+// Every point of a look (lines, polylines, polygon points), as area selection tests them.
+std::vector<API_Coord> LookPoints(const std::vector<Primitive>& look) {
+  std::vector<API_Coord> out;
+  for (const Primitive& prim : look) {
+    if (prim.rec.header.typeID == HostPrimKind::Line) {
+      out.push_back(prim.rec.line.c1);
+      out.push_back(prim.rec.line.c2);
+    } else if (prim.rec.header.typeID == HostPrimKind::PolyLine || prim.rec.header.typeID == HostPrimKind::Polygon) {
+      for (size_t i = prim.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i)
+        out.push_back(prim.coords[i]);
+    }
+  }
+  return out;
+}
+
+// What a selection rectangle takes, found by drawing every element of the story.
+std::vector<API_Guid> DrawnInBox(const Model& m, Int16 story, const API_Box& box) {
+  std::vector<API_Guid> out;
+  for (const Element& e : m.Elements()) {
+    if (e.deleted || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
+    const std::vector<API_Coord> points = LookPoints(ElementPrimitives(m, e, 1.0));
+    const bool inside = !points.empty() && std::all_of(points.begin(), points.end(), [&](const API_Coord& c) {
+      return c.x >= box.xMin && c.x <= box.xMax && c.y >= box.yMin && c.y <= box.yMax;
+    });
+    if (inside) out.push_back(e.rec.header.guid);
+  }
+  return out;
+}
+
+std::vector<API_Guid> Guids(const std::vector<const Element*>& elements) {
+  std::vector<API_Guid> out;
+  for (const Element* e : elements) out.push_back(e->rec.header.guid);
+  return out;
+}
+
+// A model of planks (plain, machined, tilted, a projection copy drawn elsewhere),
+// boards (flat, standing, a copy), walls with a door, a chair and a line: kinds whose
+// box holds their look and kinds that give none.
+struct AreaFixture : ::testing::Test {
+  void SetUp() override {
+    for (const char* file : {"library/TimberPlank.xml", "library/BoardPanel.xml"}) {
+      const LibraryLoad load = LoadLibraryFile(host.MutableDb(), SpSystem::DataFilePath(file));
+      ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+    }
+    plankPart = host.Db().FindLibPartByGuid(GS::Guid::Parse(kTimberPlankGuid));
+    boardPart = host.Db().FindLibPartByGuid(GS::Guid::Parse(kBoardPanelGuid));
+    ASSERT_NE(plankPart, 0);
+    ASSERT_NE(boardPart, 0);
+    const Int32 chair = host.MutableDb().AddLibPart(
+        MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 0.5, 0.5));
+    const Int32 door = host.MutableDb().AddLibPart(
+        MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1));
+
+    for (int i = 0; i < 30; ++i) planks.push_back(Plank({i * 1.0, 0.0}, 0.8, {}));
+    machined = Plank({0.0, 2.0}, 3.0, plankrows::BusyPlankRows());
+    tilted = Plank({5.0, 2.0}, 2.0, {}, {{"iTiltAngle", 0.6}});
+    copy = Plank({8.0, 2.0}, 2.0, {}, {{"iIsProjOnly", 1}});
+    boards.push_back(Board({0.0, 5.0}, 0.0, false));
+    boards.push_back(Board({3.0, 5.0}, 1.5707963267948966, false));
+    boards.push_back(Board({6.0, 5.0}, 1.5707963267948966, true));
+    Element w = MakeWall({0.0, 10.0}, {8.0, 10.0}, 0.3, 3.0);
+    ASSERT_EQ(host.Create(w), NoError);
+    wall = w.rec.header.guid;
+    Element d = MakeOpening(HostElemType::Door, wall, door, 4.0, 0.9, 2.1, 0.0);
+    ASSERT_EQ(host.Create(d), NoError);
+    Element o = MakeObject(chair, {12.0, 12.0}, 0.3, 0.5, 0.5);
+    ASSERT_EQ(host.Create(o), NoError);
+    Element l = MakeLine({14.0, 0.0}, {15.0, 1.0});
+    ASSERT_EQ(host.Create(l), NoError);
+  }
+  API_Guid Plank(API_Coord at, double length, const std::vector<double>& rows,
+                 const std::vector<std::pair<const char*, double>>& values = {}) {
+    Element e = MakeObject(plankPart, at, 0.0, length, 0.145);
+    e.memo.params = host.Db().FindLibPart(plankPart)->params;
+    for (Param& p : e.memo.params.Edit()) {
+      if (p.Name() == "iEndX") p.rec.value.real = length;
+      if (p.Name() == "iWidth") p.rec.value.real = 0.045;
+      if (p.Name() == "iHeight") p.rec.value.real = 0.145;
+      for (const auto& [name, value] : values)
+        if (p.Name() == name) p.rec.value.real = value;
+      if (p.Name() == "iMc" && !rows.empty()) p = NumberArrayParam("iMc", p.rec.typeID, Int32(rows.size() / 16), 16, rows);
+    }
+    EXPECT_EQ(host.Create(e), NoError);
+    return e.rec.header.guid;
+  }
+  API_Guid Board(API_Coord at, double tilt, bool projectionCopy) {
+    const std::vector<double> sheet = {0, 0, 0, 0, 0, 0, 0, 1.2, 0, 0, 0, 0, 0, 0,
+                                       1.2, 2.7, 0, 0, 0, 0, 0, 0, 2.7, -1, 0, 0, 0, 0};
+    Element e = MakeObject(boardPart, at, 0.0, 1.0, 1.0);
+    e.memo.params = host.Db().FindLibPart(boardPart)->params;
+    for (Param& p : e.memo.params.Edit()) {
+      if (p.Name() == "iTiltAngle") p.rec.value.real = tilt;
+      if (p.Name() == "iProjCode" && projectionCopy) p.rec.value.real = 10;
+      if (p.Name() == "iProjZoom" && projectionCopy) p.rec.value.real = 3;
+      if (p.Name() == "iPolygon") {
+        p.rec.dim1 = Int32(sheet.size() / 7);
+        p.numbers = sheet;
+      }
+    }
+    EXPECT_EQ(host.Create(e), NoError);
+    return e.rec.header.guid;
+  }
+  // Selection through the index against drawing everything, for each area; answers
+  // how many areas took something.
+  int Compare(const char* step) {
+    SCOPED_TRACE(step);
+    struct Area {
+      const char* name;
+      API_Box box;
+    };
+    const Area areas[] = {
+        {"nothing there", {40.0, 40.0, 50.0, 50.0}},
+        {"the first plank", {-0.1, -0.1, 0.9, 0.1}},
+        {"straddling the second plank", {-0.1, -0.1, 1.5, 0.1}},
+        {"a row of planks", {-0.1, -0.1, 29.9, 0.1}},
+        {"the first plank's edges exactly", {0.0, -0.0225, 0.8, 0.0225}},
+        {"the machined and tilted planks", {-0.5, 1.5, 7.5, 2.5}},
+        {"the boards", {-1.0, 4.0, 10.0, 8.5}},
+        {"the wall and its door", {-1.0, 8.0, 9.0, 12.0}},
+        {"the far side", {10.0, -1.0, 16.0, 13.0}},
+        {"everything", {-100.0, -100.0, 100.0, 100.0}},
+    };
+    int taking = 0;
+    for (const Area& a : areas) {
+      const std::vector<API_Guid> expected = DrawnInBox(host.Db(), 0, a.box);
+      EXPECT_EQ(Guids(ElementsInBox(host.Db(), 0, a.box)), expected) << a.name;
+      taking += expected.empty() ? 0 : 1;
+    }
+    return taking;
+  }
+  Host host;
+  Int32 plankPart = 0, boardPart = 0;
+  std::vector<API_Guid> planks, boards;
+  API_Guid machined{}, tilted{}, copy{}, wall{};
+};
+
+// The box a kind gives for area selection holds every point its look draws.
+TEST_F(AreaFixture, AKindsPlanReachHoldsItsLook) {
+  int boxed = 0;
+  for (const Element& e : host.Db().Elements()) {
+    const ElementKind& kind = KindOf(e.Type());
+    API_Box3D box{};
+    if (kind.planReach == nullptr || !kind.planReach(host.Db(), e, box)) continue;
+    ++boxed;
+    for (const API_Coord& c : LookPoints(ElementPrimitives(host.Db(), e, 1.0))) {
+      EXPECT_TRUE(c.x >= box.xMin - 1e-9 && c.x <= box.xMax + 1e-9 && c.y >= box.yMin - 1e-9 &&
+                  c.y <= box.yMax + 1e-9)
+          << "element type " << e.Type() << " draws " << c.x << ", " << c.y << " outside its box";
+    }
+  }
+  EXPECT_EQ(boxed, 30 + 2 + 2 + 1) << "the planks, the boards and the wall; no copy";
+}
+
+TEST_F(AreaFixture, AreaSelectionFindsWhatDrawingEveryElementFinds) {
+  // A small area draws the elements near it, not the model.
+  const API_Box first{-0.1, -0.1, 0.9, 0.1};
+  ASSERT_EQ(Guids(ElementsInBox(host.Db(), 0, first)), std::vector<API_Guid>{planks[0]});
+  EXPECT_LE(host.Db().Indexes().areas.LooksKept(), 10u) << "the first planks and the kinds that give no box";
+
+  EXPECT_GE(Compare("built"), 8);
+  // The first plank's look is kept; moved, it is drawn where it lies now.
+  ASSERT_EQ(host.UserMove({planks[0]}, {0.0, 0.5, 0.0}), NoError);
+  EXPECT_TRUE(ElementsInBox(host.Db(), 0, first).empty());
+  EXPECT_EQ(Guids(ElementsInBox(host.Db(), 0, {-0.1, 0.4, 0.9, 0.6})), std::vector<API_Guid>{planks[0]});
+  Compare("a kept plank moved");
+  ASSERT_EQ(host.UserMove({wall}, {0.0, 1.0, 0.0}), NoError);  // its door goes with it
+  Compare("the wall moved");
+  ASSERT_EQ(host.UserDelete({planks[1], boards[0]}), NoError);
+  Compare("deleted");
+  ASSERT_EQ(host.Undo(), NoError);
+  Compare("undone");
 }
 
 }  // namespace

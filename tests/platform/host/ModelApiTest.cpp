@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpTest/TestHost.hpp"
@@ -227,6 +228,13 @@ TEST_F(ModelApiTest, PointAndLineInputComeFromTheClickQueue) {
   EXPECT_EQ(HostInteraction(HostSel("IPOI"), &point, nullptr, nullptr), APIERR_CANCEL);
   ASSERT_EQ(SpSystem::InputLog().size(), 3u);
   EXPECT_EQ(SpSystem::InputLog()[0].prompt, "Click the start");
+  // The line is the feedback of the command that follows the input: kept through it,
+  // gone when the next command ends, failed or not.
+  ASSERT_EQ(ACAPI_CallUndoableCommand("Draw", [] { return NoError; }), NoError);
+  EXPECT_EQ(SpSystem::RubberLines().size(), 1u);
+  EXPECT_EQ(ACAPI_CallUndoableCommand("Fail", [] { return APIERR_GENERAL; }), APIERR_GENERAL);
+  EXPECT_TRUE(SpSystem::RubberLines().empty());
+  EXPECT_EQ(SpSystem::RubberLinesDrawn(), 1u);
 }
 
 TEST_F(ModelApiTest, DatabaseAndWindowSwitchBetweenFloorPlanAnd3D) {

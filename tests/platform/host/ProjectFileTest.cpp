@@ -17,6 +17,7 @@
 
 #include "ElementKinds.hpp"
 #include "GSRoot/Memory.hpp"
+#include "SpHost/ProjectBytes.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -503,6 +504,14 @@ TEST_F(ProjectFileTest, LargeProjectsArePackedAndDamagedPackedFilesRefused) {
   EXPECT_EQ(other.Db().Elements().size(), Host().Db().Elements().size() - 1) << "all but the deleted line";
   ASSERT_EQ(other.SaveProject(again), NoError);
   EXPECT_TRUE(ReadAll(again) == packed);
+  // Without a file: the same project unpacked, which reads back to the same bytes.
+  const std::string bytes = SpHost::ProjectBytes(Host());
+  EXPECT_EQ(bytes.substr(0, 4), "SPPJ");
+  EXPECT_EQ(bytes.size(), unpacked);
+  ASSERT_EQ(SpHost::LoadProjectBytes(other, bytes, path, &error), NoError) << error;
+  EXPECT_TRUE(SpHost::ProjectBytes(other) == bytes);
+  EXPECT_EQ(SpHost::LoadProjectBytes(other, bytes.substr(0, bytes.size() / 2), path, &error), APIERR_BADPARS);
+  EXPECT_TRUE(SpHost::ProjectBytes(other) == bytes) << "a refused read changes nothing";
 
   std::string flipped = packed;
   flipped[packed.size() / 2] = char(~flipped[packed.size() / 2]);

@@ -48,6 +48,24 @@ TEST_F(StandIns, ClicksAnswerPointAndLineInput) {
   EXPECT_EQ(RubberLines().size(), 1u);
 }
 
+// Rubber lines last a command: the record keeps the lines up to the last command's
+// end and those drawn since, never the ones before; the count keeps every line.
+TEST_F(StandIns, RubberLinesGoWithTheCommandAfterTheirs) {
+  auto draw = [](int n, double y) {
+    for (int i = 0; i < n; ++i) RecordRubberLine({0, y, 0, std::nullopt}, {1, y, 0, std::nullopt});
+  };
+  draw(3, 1);
+  RubberLinesCommandEnded();
+  draw(2, 2);
+  ASSERT_EQ(RubberLines().size(), 5u) << "the last command's lines and the new ones";
+  RubberLinesCommandEnded();
+  ASSERT_EQ(RubberLines().size(), 2u);
+  EXPECT_EQ(RubberLines()[0].begin.y, 2);
+  RubberLinesCommandEnded();
+  EXPECT_TRUE(RubberLines().empty());
+  EXPECT_EQ(RubberLinesDrawn(), 5u);
+}
+
 TEST_F(StandIns, ClipboardRecordsAndCanBeMadeToFail) {
   EXPECT_TRUE(SetClipboardText("Lattia", kClipboardUnicodeText));
   FailNextClipboardWrite();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Core/LangRecord.hpp"
 #include "DG/ScriptedUser.hpp"
@@ -161,6 +162,17 @@ TEST_F(TrussDialogs, AFlatRoofsTopEaveIsRefused) {
   EXPECT_EQ(message, "Truss polygon is invalid");
   EXPECT_EQ(result.eavetop, 0.5);
   EXPECT_TRUE(std::isfinite(result.heighth3));
+
+  // The step's width on two flat roofs (their tangents add up to 0): the heights
+  // cannot be derived, the message says so and the record keeps finite heights.
+  message.clear();
+  DG::ScriptedUser::Answer(Res(D::ResourceOffset(kTrussClerestory)))
+      .SetValue(Item(kTrussClerestory, D::kWidthX1), 2.0)
+      .Do("look", [&](DG::ModalDialog& dlg) { message = static_cast<D&>(dlg).Message(); })
+      .Accept();
+  ASSERT_TRUE(RunTrussShapeDialog(S(), c, result, kTrussClerestory, false, 6, 0, 0));
+  EXPECT_EQ(message, "Truss polygon is invalid");
+  for (double h : {result.heighth, result.heighth2, result.heighth3}) EXPECT_TRUE(std::isfinite(h));
 }
 
 TEST_F(TrussDialogs, APresetReplacesTheRecord) {
@@ -181,6 +193,29 @@ TEST_F(TrussDialogs, APresetReplacesTheRecord) {
   EXPECT_EQ(result.roofangleb, 22);
 }
 
+// The shape dialog moved by the user: the ending dialog it opens, and the other variant
+// a shape button switches to, open where the shape dialog is, not where the window
+// system would centre them.
+TEST_F(TrussDialogs, EveryEndingVariantOpensWhereTheShapeDialogIs) {
+  const DG::Point moved{40, 30};
+  std::vector<DG::Point> opened;
+  DG::ScriptedUser::Answer(Res(D::ResourceOffset(kTrussGable)))
+      .Do("move", [&](DG::ModalDialog& dlg) { dlg.SetClientPosition(moved); })
+      .Click(DG::ItemRef(D::ItemOf(kTrussGable, D::kEndLeft)))
+      .Cancel();
+  DG::ScriptedUser::Answer(Res(58))
+      .Do("look", [&](DG::ModalDialog& dlg) { opened.push_back(dlg.GetClientPosition()); })
+      .Click(DG::ItemRef(5));  // shape 3: the dialog of type 2 instead
+  DG::ScriptedUser::Answer(Res(90))
+      .Do("look", [&](DG::ModalDialog& dlg) { opened.push_back(dlg.GetClientPosition()); })
+      .Cancel();
+  CFrameTrussShape result;
+  EXPECT_FALSE(RunTrussShapeDialog(S(), Gable(), result, kTrussGable, false, 6, 0, 0)) << LogText();
+  ASSERT_EQ(opened.size(), 2u) << LogText();
+  EXPECT_EQ(opened[0], moved);
+  EXPECT_EQ(opened[1], moved);
+}
+
 TEST_F(TrussDialogs, TheEndingDialogAndTheOffsetsLock) {
   // Without a remembered ending: the type's defaults; OK writes "TRED".
   CFrameTrussShape::SEnding in{}, out{};
@@ -194,7 +229,7 @@ TEST_F(TrussDialogs, TheEndingDialogAndTheOffsetsLock) {
       .SetValue(DG::ItemRef(15), 0.3)
       .Click(DG::ItemRef(5))  // shape 3: switch to type 2
       ;
-  ASSERT_TRUE(RunTrussEndingDialog(S(), in, out, request, false));
+  ASSERT_TRUE(RunTrussEndingDialog(S(), in, out, request, false, DG::Point{}));
   EXPECT_EQ(end1, 0.15);
   EXPECT_EQ(angle, 120);
   EXPECT_TRUE(request.switched);
@@ -204,7 +239,7 @@ TEST_F(TrussDialogs, TheEndingDialogAndTheOffsetsLock) {
   DG::ScriptedUser::Answer(Res(90))
       .Do("look", [&](DG::ModalDialog& dlg) { end1 = static_cast<DG::RealEdit*>(dlg.GetItem(15))->GetValue(); })
       .Accept();
-  ASSERT_TRUE(RunTrussEndingDialog(S(), in, out, request, true));
+  ASSERT_TRUE(RunTrussEndingDialog(S(), in, out, request, true, DG::Point{}));
   EXPECT_EQ(end1, 0.3);
   EXPECT_EQ(out.type, 2);
   EXPECT_EQ(out.end1, 0.3);

@@ -151,9 +151,11 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
                       kEnd1 = 15, kEnd2 = 16, kAngle = 17 };
 
   CFrameRafterEndingDlg(const CFrameServices& services, const CFrameTrussShape::SEnding& in,
-                        CFrameTrussShape::SEnding& out, STrussEndingRequest& request, bool upper)
+                        CFrameTrussShape::SEnding& out, STrussEndingRequest& request, bool upper,
+                        const DG::Point& position)
       : DG::ModalDialog(Res(kEndingRes[request.type >= 0 && request.type <= 5 ? request.type : 0])),
         services_(services),
+        position_(position),
         help_(*this, "spdlg_trussrafterend"),
         out_(out),
         request_(request),
@@ -225,6 +227,10 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
       e->Detach(static_cast<DG::RealEditObserver&>(*this));
     Detach(static_cast<DG::PanelObserver&>(*this));
   }
+
+  // Every variant opens where the calling dialog is, so a switch of shape does not
+  // make the dialog jump.
+  void PanelOpened(const DG::PanelOpenEvent&) override { SetClientPosition(position_); }
 
   void ButtonClicked(const DG::ButtonClickEvent& ev) override {
     GuardPanelCall("ending dialog button", [&] {
@@ -303,6 +309,7 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
   }
 
   const CFrameServices& services_;
+  const DG::Point position_;
   CFrameModalDlgHelp help_;
   CFrameTrussShape::SEnding& out_;
   STrussEndingRequest& request_;
@@ -319,7 +326,8 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
 }  // namespace
 
 bool RunTrussEndingDialog(const CFrameServices& services, const CFrameTrussShape::SEnding& in,
-                          CFrameTrussShape::SEnding& out, STrussEndingRequest& request, bool upperEnd) {
-  CFrameRafterEndingDlg dialog(services, in, out, request, upperEnd);
+                          CFrameTrussShape::SEnding& out, STrussEndingRequest& request, bool upperEnd,
+                          const DG::Point& position) {
+  CFrameRafterEndingDlg dialog(services, in, out, request, upperEnd, position);
   return dialog.Invoke();
 }

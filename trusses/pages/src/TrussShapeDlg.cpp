@@ -648,7 +648,7 @@ void CFrameTrussEditDlg::EndingDialog(int end) {
   for (;;) {
     CFrameTrussShape::SEnding out{};
     request.switched = false;
-    if (!RunTrussEndingDialog(services_, ending, out, request, upper)) return;
+    if (!RunTrussEndingDialog(services_, ending, out, request, upper, GetClientPosition())) return;
     if (request.switched) continue;
     has = 1;
     ending = out;

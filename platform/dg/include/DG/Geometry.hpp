@@ -24,6 +24,14 @@ struct Rect {
   bool operator!=(const Rect& o) const { return !(*this == o); }
 };
 
+// A place on the screen (pixels, y down).
+struct Point {
+  short x = 0;
+  short y = 0;
+  bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+  bool operator!=(const Point& o) const { return !(*this == o); }
+};
+
 namespace Key {
 
 // Modifier bits; a hot key's modifiers are the OR of up to three of them.

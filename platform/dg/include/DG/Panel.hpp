@@ -123,6 +123,11 @@ class Panel {
   void SetClientSize(short width, short height) { width_ = width; height_ = height; }
   void SetClientWidth(short width) { width_ = width; }
   void SetClientHeight(short height) { height_ = height; }
+  // Where the client area's top left corner is on the screen. A new panel opens where
+  // the window system puts it: centred on a 1920 x 1080 screen, so panels of other sizes
+  // open in other places.
+  Point GetClientPosition() const;
+  void SetClientPosition(const Point& position) { position_ = position; positioned_ = true; }
 
   // Items by id; null when the panel has no such item.
   Item* GetItem(short id) const;
@@ -184,6 +189,8 @@ class Panel {
   std::string title_;
   short width_ = 0;
   short height_ = 0;
+  Point position_;
+  bool positioned_ = false;
   std::map<short, Item*> items_;
   Item* focus_ = nullptr;
   std::vector<PanelObserver*> observers_;

@@ -3,6 +3,12 @@
 // point on it and its normal), as a 3D window reports it to a point input's cursor
 // callback. Each request is recorded with its prompt; rubber lines drawn as feedback
 // are recorded. A request with no queued click throws UnansweredPrompt.
+//
+// Rubber lines are feedback: they last while the input they belong to runs. The
+// record holds the lines drawn up to the end of the last command the host ended and
+// those drawn since; at the end of each command the lines of the one before go
+// (RubberLinesCommandEnded), so the record stays as large as a command's feedback
+// however long the session. RubberLinesDrawn counts every line ever drawn.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -43,6 +49,9 @@ std::optional<InputPoint> TakeClick(InputKind kind, const std::string& prompt);
 const std::vector<InputRecord>& InputLog();
 
 void RecordRubberLine(const InputPoint& begin, const InputPoint& end);
+// The lines of the last command ended and those drawn since, in the order drawn.
 const std::vector<RubberLine>& RubberLines();
+std::size_t RubberLinesDrawn();
+void RubberLinesCommandEnded();
 
 }  // namespace SpSystem

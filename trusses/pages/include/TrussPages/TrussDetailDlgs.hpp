@@ -4,6 +4,7 @@
 // edited ones into its output only when it closes with OK; only the ending dialog keeps
 // settings of its own, the last ending, in the block "TRED".
 #pragma once
+#include "DG/Geometry.hpp"
 #include "Trusses/TrussShape.hpp"
 
 class CFrameServices;
@@ -44,6 +45,8 @@ struct STrussEndingRequest {
   Int32 type = 0;
 };
 // True after OK, or after a shape button (request.switched, request.type the new type:
-// the caller opens the dialog again with it).
+// the caller opens the dialog again with it). The dialog opens at `position`, the
+// calling dialog's client position.
 bool RunTrussEndingDialog(const CFrameServices& services, const CFrameTrussShape::SEnding& in,
-                          CFrameTrussShape::SEnding& out, STrussEndingRequest& request, bool upperEnd);
+                          CFrameTrussShape::SEnding& out, STrussEndingRequest& request, bool upperEnd,
+                          const DG::Point& position);

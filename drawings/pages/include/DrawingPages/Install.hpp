@@ -1,0 +1,7 @@
+// The drawing pages' part of the module's start: the plank palette's factory of its
+// drawing pages (Palettes/ToolPalette.hpp) builds the listing page in slot 10.
+#pragma once
+
+class CFrameServices;
+
+void InstallDrawingPages(const CFrameServices& services);

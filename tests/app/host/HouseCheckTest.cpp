@@ -1,0 +1,394 @@
+// The house check: each kind of finding on a small house of its own, and the demo's
+// saved project checked whole against the findings it is known to have today.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "HostAPI/ErrorCodes.hpp"
+#include "HouseCheck.hpp"
+#include "SpApp/Demo.hpp"
+#include "SpHost/Host.hpp"
+#include "TestFiles.hpp"
+
+namespace {
+
+using housecheck::Board;
+using housecheck::BoxOf;
+using housecheck::Frame;
+using housecheck::House;
+using housecheck::Member;
+using housecheck::Opening;
+using housecheck::Point3;
+
+// Members 44 wide, so that their faces lie on whole millimetres.
+constexpr double kStud = 0.044, kDepth = 0.095, kWallTop = 2.4;
+
+// A wall "W" along x, standing in the plane y = 0 with its frame behind (y 0 ..
+// 0.095): sheathing on the face y = 0, outwards.
+Frame WallFrame() {
+  Frame f;
+  f.x = {1, 0, 0};
+  f.y = {0, 0, 1};
+  f.normal = {0, -1, 0};
+  return f;
+}
+
+Member Stud(const std::string& id, double x, double z0, double z1) {
+  Member m{id, "W", "C24", z1 - z0, {0, 0, 1}, {}};
+  m.cells.push_back(BoxOf({x, 0, z0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, z1 - z0, kStud, kDepth));
+  return m;
+}
+Member Plate(const std::string& id, double x0, double x1, double z) {
+  Member m{id, "W", "C24", x1 - x0, {1, 0, 0}, {}};
+  m.cells.push_back(BoxOf({x0, 0, z + kStud / 2}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, x1 - x0, kStud, kDepth));
+  return m;
+}
+Board Sheet(const std::string& id, int layer, const Frame& frame, double x0, double x1, double y0, double y1) {
+  Board b;
+  b.id = id;
+  b.element = layer == 0 ? "W" : "F";
+  b.layer = layer;
+  b.frame = frame;
+  b.thickness = 0.012;
+  b.contours = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+  return b;
+}
+
+// The wall 1.2 long: studs at 0, 0.6 and 1.2 between the plates, two sheets of 0.6
+// whose joint lies on the middle stud, the layer as long as the plates.
+House Wall() {
+  House h;
+  h.layers.push_back({"W", "boarding_ext", WallFrame(), {{{-0.022, 0}, {1.222, 0}, {1.222, kWallTop}, {-0.022, kWallTop}}}});
+  h.members = {Plate("W-1", -0.022, 1.222, 0), Plate("W-2", -0.022, 1.222, kWallTop - kStud),
+               Stud("W-3", 0, kStud, kWallTop - kStud), Stud("W-3", 0.6, kStud, kWallTop - kStud),
+               Stud("W-3", 1.2, kStud, kWallTop - kStud)};
+  h.boards = {Sheet("W#1", 0, WallFrame(), -0.022, 0.6, 0, kWallTop), Sheet("W#2", 0, WallFrame(), 0.6, 1.222, 0, kWallTop)};
+  h.stock["C24"] = 6.0;
+  return h;
+}
+
+// A window from 0.8 to 2.0 between the studs at 0 and 0.6 (their faces at 0.022 and
+// 0.578), framed by a header on its head.
+House Window() {
+  House h = Wall();
+  h.openings.push_back({"window 556 x 1200", {0, 0, 0}, {1, 0, 0}, 0.3, 0.022, 0.578, 0.8, 2.0});
+  h.members.push_back(Plate("W-4", 0.022, 0.578, 2.0));
+  return h;
+}
+
+// A level deck "F" of two rows of 2.4 x 0.6 tongue and groove boards (the second row's
+// end joint where given) on joists along y at x 0, 1.2, 2.4, 3.6 and 4.8.
+Frame DeckFrame() { return Frame{}; }
+House Deck(double secondRowJoint) {
+  House h;
+  h.layers.push_back({"F", "boarding_ext", DeckFrame(), {{{0, 0}, {4.8, 0}, {4.8, 1.2}, {0, 1.2}}}});
+  for (double x : {0.0, 1.2, 2.4, 3.6, 4.8}) {
+    Member joist{"F-1", "F", "C24", 1.2, {0, 1, 0}, {}};
+    joist.cells.push_back(BoxOf({x, 0, -0.22}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 1.2, kStud, 0.22));
+    h.members.push_back(joist);
+  }
+  h.boards = {Sheet("F#1", 0, DeckFrame(), 0, 2.4, 0, 0.6), Sheet("F#2", 0, DeckFrame(), 2.4, 4.8, 0, 0.6),
+              Sheet("F#3", 0, DeckFrame(), 0, secondRowJoint, 0.6, 1.2),
+              Sheet("F#4", 0, DeckFrame(), secondRowJoint, 4.8, 0.6, 1.2)};
+  for (Board& b : h.boards) b.tongued = true, b.element = "F";
+  return h;
+}
+
+TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
+  const struct {
+    const char* name;
+    std::function<House()> house;
+    const char* findings;
+  } cases[] = {
+      {"a framed wall sheathed on its studs", Wall, ""},
+      {"the middle stud moved off the joint",
+       [] {
+         House h = Wall();
+         h.members[3] = Stud("W-3", 0.63, kStud, kWallTop - kStud);
+         return h;
+       },
+       "joint W: W#1 W#2: boarding_ext unbacked from (600, 44) to (600, 2356)\n"},
+      {"the middle stud stopping 0.3 under the top plate",
+       [] {
+         House h = Wall();
+         h.members[3] = Stud("W-3", 0.6, kStud, 2.056);
+         return h;
+       },
+       "joint W: W#1 W#2: boarding_ext unbacked from (600, 2056) to (600, 2356)\n"},
+      {"a stud doubled into the one at 0.6",
+       [] {
+         House h = Wall();
+         h.members.push_back(Stud("W-5", 0.62, kStud, 1.0));
+         return h;
+       },
+       "overlap W: W-3 W-5: 2180 cm3 in x 598..622 y 0..95 z 44..1000\n"},
+      {"a sheet laid over its neighbour",
+       [] {
+         House h = Wall();
+         h.boards[1].contours = {{{0.5, 0}, {1.222, 0}, {1.222, kWallTop}, {0.5, kWallTop}}};
+         return h;
+       },
+       "overlap W: W#1 W#2: 2880 cm3 in x 500..600 y -12..0 z 0..2400\n"},
+      {"a 50 mm strip at the end of a wider layer",
+       [] {
+         House h = Wall();
+         h.boards[1].contours = {{{0.6, 0}, {1.172, 0}, {1.172, kWallTop}, {0.6, kWallTop}}};
+         h.boards.push_back(Sheet("W#3", 0, WallFrame(), 1.172, 1.222, 0, kWallTop));
+         return h;
+       },
+       "joint W: W#2 W#3: boarding_ext unbacked from (1172, 44) to (1172, 2356)\n"
+       "narrow W: W#3: boarding_ext 50.0 mm across x at (1197, 1200)\n"},
+      {"a strip the layer leaves no room to widen",
+       [] {
+         House h = Wall();
+         h.layers[0].contours = {{{-0.022, 0}, {0.05, 0}, {0.05, kWallTop}, {-0.022, kWallTop}}};
+         h.boards = {Sheet("W#1", 0, WallFrame(), -0.022, 0.05, 0, kWallTop)};
+         return h;
+       },
+       ""},
+      {"plates and studs longer than their stock, the studs alike",
+       [] {
+         House h = Wall();
+         h.stock["C24"] = 1.0;
+         return h;
+       },
+       "stock W: W-1: C24 1244 mm, stock 1000 mm\nstock W: W-2: C24 1244 mm, stock 1000 mm\n"
+       "stock W: W-3: C24 2312 mm, stock 1000 mm (3 times)\n"},
+      {"a window with a header on its head", Window, ""},
+      {"a window whose header lies 0.2 above its head",
+       [] {
+         House h = Window();
+         h.members.back() = Plate("W-4", 0.022, 0.578, 2.2);
+         return h;
+       },
+       "opening W: window 556 x 1200: head at (300, 0, 2000) unframed over 556 mm, nearest member 200 mm above\n"},
+      {"a window 10 mm short of the stud at its side",
+       [] {
+         House h = Window();
+         h.openings[0].name = "window 546 x 1200";
+         h.openings[0].u1 = 0.568;
+         return h;
+       },
+       "opening W: window 546 x 1200: right side at (295, 0, 2000) unframed over z 800..2000\n"},
+      {"a deck whose rows' end joints line up", [] { return Deck(2.4); },
+       "stagger F: F#1 F#2 F#3 F#4: boarding_ext end joints 0 mm apart at (2400, 600)\n"},
+      {"a deck whose rows' end joints are staggered a joist apart", [] { return Deck(1.2); }, ""},
+      {"a deck's end joint between joists",
+       [] {
+         House h = Deck(1.2);
+         h.members[1].cells = {BoxOf({1.3, 0, -0.22}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 1.2, kStud, 0.22)};
+         return h;
+       },
+       "joint F: F#3 F#4: boarding_ext unbacked from (1200, 600) to (1200, 1200)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(housecheck::FindingsText(housecheck::CheckHouse(c.house())), c.findings);
+  }
+}
+
+TEST(HouseCheck, StockLengthsComeFromTheMaterialsFile) {
+  const std::map<std::string, double> stock = housecheck::StockLengths(
+      "<materials><material id=\"C24-45x95\" thickness=\"0.045\" maxlen=\"5.4\"/>\n"
+      "<material id=\"OSB3-12\" shape=\"plane\"/><material maxlen=\"3\" id=\"GL\"></material></materials>");
+  EXPECT_EQ(stock, (std::map<std::string, double>{{"C24-45x95", 5.4}, {"GL", 3.0}}));
+}
+
+// The demo's house as it is saved: the findings it is known to have today, every one
+// of them listed, so that a new finding or one mended shows here. (They are the
+// framing and sample-house faults still open: corners whose sheathing runs into the
+// neighbouring wall's frame, heads and joints left unframed, strips, plates and
+// joists longer than stock, a deck laid without stagger.)
+const char* const kDemoFindings =
+    "joint F1: F1#01 F1#02: boarding_ext unbacked from (2400, 45) to (2400, 600)\n"
+    "joint F1: F1#02 F1#03: boarding_ext unbacked from (4800, 45) to (4800, 600)\n"
+    "joint F1: F1#03 F1#04: boarding_ext unbacked from (7200, 45) to (7200, 600)\n"
+    "joint F1: F1#04 F1#05: boarding_ext unbacked from (9600, 45) to (9600, 600)\n"
+    "joint F1: F1#06 F1#07: boarding_ext unbacked from (2400, 1245) to (2400, 1800)\n"
+    "joint F1: F1#06 F1#07: boarding_ext unbacked from (2400, 645) to (2400, 1200)\n"
+    "joint F1: F1#07 F1#08: boarding_ext unbacked from (4800, 1245) to (4800, 1800)\n"
+    "joint F1: F1#07 F1#08: boarding_ext unbacked from (4800, 645) to (4800, 1200)\n"
+    "joint F1: F1#08 F1#09: boarding_ext unbacked from (7200, 1245) to (7200, 1800)\n"
+    "joint F1: F1#08 F1#09: boarding_ext unbacked from (7200, 645) to (7200, 1200)\n"
+    "joint F1: F1#09 F1#10: boarding_ext unbacked from (9600, 1245) to (9600, 1800)\n"
+    "joint F1: F1#09 F1#10: boarding_ext unbacked from (9600, 645) to (9600, 1200)\n"
+    "joint F1: F1#11 F1#12: boarding_ext unbacked from (2400, 1845) to (2400, 2400)\n"
+    "joint F1: F1#11 F1#12: boarding_ext unbacked from (2400, 2445) to (2400, 3000)\n"
+    "joint F1: F1#12 F1#13: boarding_ext unbacked from (4800, 1845) to (4800, 2400)\n"
+    "joint F1: F1#12 F1#13: boarding_ext unbacked from (4800, 2445) to (4800, 3000)\n"
+    "joint F1: F1#13 F1#14: boarding_ext unbacked from (7200, 1845) to (7200, 2400)\n"
+    "joint F1: F1#13 F1#14: boarding_ext unbacked from (7200, 2445) to (7200, 3000)\n"
+    "joint F1: F1#14 F1#15: boarding_ext unbacked from (9600, 1845) to (9600, 2400)\n"
+    "joint F1: F1#14 F1#15: boarding_ext unbacked from (9600, 2445) to (9600, 3000)\n"
+    "joint F1: F1#16 F1#17: boarding_ext unbacked from (2400, 3045) to (2400, 3600)\n"
+    "joint F1: F1#16 F1#17: boarding_ext unbacked from (2400, 3645) to (2400, 4200)\n"
+    "joint F1: F1#17 F1#18: boarding_ext unbacked from (4800, 3045) to (4800, 3600)\n"
+    "joint F1: F1#17 F1#18: boarding_ext unbacked from (4800, 3645) to (4800, 4200)\n"
+    "joint F1: F1#18 F1#19: boarding_ext unbacked from (7200, 3045) to (7200, 3600)\n"
+    "joint F1: F1#18 F1#19: boarding_ext unbacked from (7200, 3645) to (7200, 4200)\n"
+    "joint F1: F1#19 F1#20: boarding_ext unbacked from (9600, 3045) to (9600, 3600)\n"
+    "joint F1: F1#19 F1#20: boarding_ext unbacked from (9600, 3645) to (9600, 4200)\n"
+    "joint F1: F1#21 F1#22: boarding_ext unbacked from (2400, 4245) to (2400, 4800)\n"
+    "joint F1: F1#21 F1#22: boarding_ext unbacked from (2400, 4845) to (2400, 5400)\n"
+    "joint F1: F1#22 F1#23: boarding_ext unbacked from (4800, 4245) to (4800, 4800)\n"
+    "joint F1: F1#22 F1#23: boarding_ext unbacked from (4800, 4845) to (4800, 5400)\n"
+    "joint F1: F1#23 F1#24: boarding_ext unbacked from (7200, 4245) to (7200, 4800)\n"
+    "joint F1: F1#23 F1#24: boarding_ext unbacked from (7200, 4845) to (7200, 5400)\n"
+    "joint F1: F1#24 F1#25: boarding_ext unbacked from (9600, 4245) to (9600, 4800)\n"
+    "joint F1: F1#24 F1#25: boarding_ext unbacked from (9600, 4845) to (9600, 5400)\n"
+    "joint F1: F1#26 F1#27: boarding_ext unbacked from (2400, 5445) to (2400, 6000)\n"
+    "joint F1: F1#26 F1#27: boarding_ext unbacked from (2400, 6045) to (2400, 6600)\n"
+    "joint F1: F1#27 F1#28: boarding_ext unbacked from (4800, 5445) to (4800, 6000)\n"
+    "joint F1: F1#27 F1#28: boarding_ext unbacked from (4800, 6045) to (4800, 6600)\n"
+    "joint F1: F1#28 F1#29: boarding_ext unbacked from (7200, 5445) to (7200, 6000)\n"
+    "joint F1: F1#28 F1#29: boarding_ext unbacked from (7200, 6045) to (7200, 6600)\n"
+    "joint F1: F1#29 F1#30: boarding_ext unbacked from (9600, 5445) to (9600, 6000)\n"
+    "joint F1: F1#29 F1#30: boarding_ext unbacked from (9600, 6045) to (9600, 6600)\n"
+    "joint F1: F1#31 F1#32: boarding_ext unbacked from (2400, 6645) to (2400, 7200)\n"
+    "joint F1: F1#31 F1#32: boarding_ext unbacked from (2400, 7245) to (2400, 7800)\n"
+    "joint F1: F1#32 F1#33: boarding_ext unbacked from (4800, 6645) to (4800, 7200)\n"
+    "joint F1: F1#32 F1#33: boarding_ext unbacked from (4800, 7245) to (4800, 7800)\n"
+    "joint F1: F1#33 F1#34: boarding_ext unbacked from (7200, 6645) to (7200, 7200)\n"
+    "joint F1: F1#33 F1#34: boarding_ext unbacked from (7200, 7245) to (7200, 7800)\n"
+    "joint F1: F1#34 F1#35: boarding_ext unbacked from (9600, 6645) to (9600, 7200)\n"
+    "joint F1: F1#34 F1#35: boarding_ext unbacked from (9600, 7245) to (9600, 7800)\n"
+    "joint F1: F1#36 F1#37: boarding_ext unbacked from (2400, 7845) to (2400, 7955)\n"
+    "joint F1: F1#37 F1#38: boarding_ext unbacked from (4800, 7845) to (4800, 7955)\n"
+    "joint F1: F1#38 F1#39: boarding_ext unbacked from (7200, 7845) to (7200, 7955)\n"
+    "joint F1: F1#39 F1#40: boarding_ext unbacked from (9600, 7845) to (9600, 7955)\n"
+    "joint W1: W1#03 W1#04: boarding_ext unbacked from (2634, 2295) to (2634, 2627)\n"
+    "joint W1: W1#06 W1#07: boarding_ext unbacked from (5534, 2295) to (5534, 2627)\n"
+    "joint W1: W1#15 W1#16: boarding_int unbacked from (2415, 2295) to (2415, 2627)\n"
+    "joint W1: W1#18 W1#19: boarding_int unbacked from (5315, 2295) to (5315, 2627)\n"
+    "joint W1: W1#22 W1#23: boarding_int unbacked from (8415, 2295) to (8415, 2627)\n"
+    "joint W3: W3#02 W3#03: boarding_int unbacked from (7415, 2295) to (7415, 2627)\n"
+    "joint W3: W3#06 W3#07: boarding_int unbacked from (3415, 2295) to (3415, 2627)\n"
+    "joint W4 - Copy: W4 - Copy#06 W4 - Copy#09: boarding_ext unbacked from (4598, 2295) to (4598, 2627)\n"
+    "joint W4: W4#06 W4#09: boarding_ext unbacked from (4598, 2295) to (4598, 2627)\n"
+    "joint W6: W6#01 W6#02: boarding_int unbacked from (45, 2700) to (528, 2700)\n"
+    "joint W6: W6#04 W6#05: boarding_ext unbacked from (45, 2700) to (528, 2700)\n"
+    "joint W6: W6#06 W6#07: boarding_int unbacked from (1173, 2700) to (1727, 2700)\n"
+    "joint W6: W6#06 W6#07: boarding_int unbacked from (573, 2700) to (1128, 2700)\n"
+    "joint W6: W6#08 W6#09: boarding_ext unbacked from (1173, 2700) to (1727, 2700)\n"
+    "joint W6: W6#08 W6#09: boarding_ext unbacked from (573, 2700) to (1128, 2700)\n"
+    "joint W6: W6#10 W6#11: boarding_int unbacked from (1773, 2700) to (2327, 2700)\n"
+    "joint W6: W6#10 W6#11: boarding_int unbacked from (2372, 2700) to (2927, 2700)\n"
+    "joint W6: W6#12 W6#13: boarding_ext unbacked from (1773, 2700) to (2327, 2700)\n"
+    "joint W6: W6#12 W6#13: boarding_ext unbacked from (2372, 2700) to (2927, 2700)\n"
+    "joint W6: W6#14 W6#15: boarding_int unbacked from (2972, 2700) to (3505, 2700)\n"
+    "joint W6: W6#14 W6#15: boarding_int unbacked from (3550, 2700) to (3850, 2700)\n"
+    "joint W6: W6#16 W6#17: boarding_ext unbacked from (2972, 2700) to (3505, 2700)\n"
+    "joint W6: W6#16 W6#17: boarding_ext unbacked from (3550, 2700) to (3850, 2700)\n"
+    "joint W6: W6#18 W6#19: boarding_int unbacked from (3895, 2700) to (4450, 2700)\n"
+    "joint W6: W6#18 W6#19: boarding_int unbacked from (4495, 2700) to (5028, 2700)\n"
+    "joint W6: W6#20 W6#21: boarding_ext unbacked from (3895, 2700) to (4450, 2700)\n"
+    "joint W6: W6#20 W6#21: boarding_ext unbacked from (4495, 2700) to (5028, 2700)\n"
+    "joint W6: W6#22 W6#23: boarding_int unbacked from (5073, 2700) to (5628, 2700)\n"
+    "joint W6: W6#22 W6#23: boarding_int unbacked from (5673, 2700) to (6228, 2700)\n"
+    "joint W6: W6#24 W6#25: boarding_ext unbacked from (5073, 2700) to (5628, 2700)\n"
+    "joint W6: W6#24 W6#25: boarding_ext unbacked from (5673, 2700) to (6228, 2700)\n"
+    "joint W6: W6#26 W6#27: boarding_int unbacked from (6273, 2700) to (6828, 2700)\n"
+    "joint W6: W6#26 W6#27: boarding_int unbacked from (6873, 2700) to (7355, 2700)\n"
+    "joint W6: W6#28 W6#29: boarding_ext unbacked from (6273, 2700) to (6828, 2700)\n"
+    "joint W6: W6#28 W6#29: boarding_ext unbacked from (6873, 2700) to (7355, 2700)\n"
+    "narrow W1: W1#03: boarding_ext 22.5 mm across x at (2623, 1500)\n"
+    "narrow W1: W1#06: boarding_ext 22.5 mm across x at (5523, 1050)\n"
+    "narrow W1: W1#09: boarding_ext 67.5 mm across x at (7378, 1500)\n"
+    "narrow W1: W1#15: boarding_int 22.5 mm across x at (2404, 1500)\n"
+    "narrow W1: W1#18: boarding_int 22.5 mm across x at (5304, 1050)\n"
+    "narrow W1: W1#22: boarding_int 22.5 mm across x at (8404, 1500)\n"
+    "narrow W2: W2#10: boarding_int 22.5 mm across x at (4529, 1500)\n"
+    "narrow W2: W2#11: boarding_ext 22.5 mm across x at (4737, 1500)\n"
+    "narrow W3: W3#03: boarding_int 22.5 mm across x at (7404, 1500)\n"
+    "narrow W3: W3#07: boarding_int 22.5 mm across x at (3404, 1500)\n"
+    "narrow W3: W3#15: boarding_ext 67.5 mm across x at (6378, 1500)\n"
+    "narrow W3: W3#19: boarding_ext 67.5 mm across x at (2378, 1500)\n"
+    "narrow W4 - Copy: W4 - Copy#08: boarding_int 67.5 mm across x at (4402, 1500)\n"
+    "narrow W4 - Copy: W4 - Copy#09: boarding_ext 22.5 mm across x at (4587, 1500)\n"
+    "narrow W4 - Copy: W4 - Copy#10: boarding_int 67.5 mm across x at (3134, 1500)\n"
+    "narrow W4: W4#08: boarding_int 67.5 mm across x at (4402, 1500)\n"
+    "narrow W4: W4#09: boarding_ext 22.5 mm across x at (4587, 1500)\n"
+    "narrow W4: W4#10: boarding_int 67.5 mm across x at (3134, 1500)\n"
+    "opening W2: window 1500 x 1200: head at (10000, 4000, 2145) unframed over 1500 mm, nearest member 257 mm above\n"
+    "overlap W1 W2: W1-003 W2#01: 99 cm3 in x 9988..10000 y 25..207 z 45..90\n"
+    "overlap W1 W2: W1-005 W2#01: 5655 cm3 in x 9988..10000 y 25..207 z 90..2672\n"
+    "overlap W1 W2: W1-013 W2#01: 99 cm3 in x 9988..10000 y 25..207 z 2672..2717\n"
+    "overlap W1 W4: W1-004 W4#01: 99 cm3 in x 0..12 y 24..207 z 45..90\n"
+    "overlap W1 W4: W1-005 W4#01: 5655 cm3 in x 0..12 y 24..207 z 90..2672\n"
+    "overlap W1 W4: W1-013 W4#01: 99 cm3 in x 0..12 y 24..207 z 2672..2717\n"
+    "overlap W2 W3: W2#17 W3-003: 99 cm3 in x 9988..10000 y 7793..7975 z 45..90\n"
+    "overlap W2 W3: W2#17 W3-004: 5655 cm3 in x 9988..10000 y 7793..7975 z 90..2672\n"
+    "overlap W2 W3: W2#17 W3-011: 99 cm3 in x 9988..10000 y 7793..7975 z 2672..2717\n"
+    "overlap W3 W4: W3-003 W4#17: 99 cm3 in x 0..12 y 7793..7975 z 45..90\n"
+    "overlap W3 W4: W3-004 W4#17: 5655 cm3 in x 0..12 y 7793..7975 z 90..2672\n"
+    "overlap W3 W4: W3-011 W4#17: 99 cm3 in x 0..12 y 7793..7975 z 2672..2717\n"
+    "stagger F1: F1#01 F1#02 F1#06 F1#07: boarding_ext end joints 0 mm apart at (2400, 623)\n"
+    "stagger F1: F1#02 F1#03 F1#07 F1#08: boarding_ext end joints 0 mm apart at (4800, 623)\n"
+    "stagger F1: F1#03 F1#04 F1#08 F1#09: boarding_ext end joints 0 mm apart at (7200, 623)\n"
+    "stagger F1: F1#04 F1#05 F1#09 F1#10: boarding_ext end joints 0 mm apart at (9600, 623)\n"
+    "stagger F1: F1#06 F1#07 F1#11 F1#12: boarding_ext end joints 0 mm apart at (2400, 1823)\n"
+    "stagger F1: F1#07 F1#08 F1#12 F1#13: boarding_ext end joints 0 mm apart at (4800, 1823)\n"
+    "stagger F1: F1#08 F1#09 F1#13 F1#14: boarding_ext end joints 0 mm apart at (7200, 1823)\n"
+    "stagger F1: F1#09 F1#10 F1#14 F1#15: boarding_ext end joints 0 mm apart at (9600, 1823)\n"
+    "stagger F1: F1#11 F1#12 F1#16 F1#17: boarding_ext end joints 0 mm apart at (2400, 3023)\n"
+    "stagger F1: F1#12 F1#13 F1#17 F1#18: boarding_ext end joints 0 mm apart at (4800, 3023)\n"
+    "stagger F1: F1#13 F1#14 F1#18 F1#19: boarding_ext end joints 0 mm apart at (7200, 3023)\n"
+    "stagger F1: F1#14 F1#15 F1#19 F1#20: boarding_ext end joints 0 mm apart at (9600, 3023)\n"
+    "stagger F1: F1#16 F1#17 F1#21 F1#22: boarding_ext end joints 0 mm apart at (2400, 4223)\n"
+    "stagger F1: F1#17 F1#18 F1#22 F1#23: boarding_ext end joints 0 mm apart at (4800, 4223)\n"
+    "stagger F1: F1#18 F1#19 F1#23 F1#24: boarding_ext end joints 0 mm apart at (7200, 4223)\n"
+    "stagger F1: F1#19 F1#20 F1#24 F1#25: boarding_ext end joints 0 mm apart at (9600, 4223)\n"
+    "stagger F1: F1#21 F1#22 F1#26 F1#27: boarding_ext end joints 0 mm apart at (2400, 5423)\n"
+    "stagger F1: F1#22 F1#23 F1#27 F1#28: boarding_ext end joints 0 mm apart at (4800, 5423)\n"
+    "stagger F1: F1#23 F1#24 F1#28 F1#29: boarding_ext end joints 0 mm apart at (7200, 5423)\n"
+    "stagger F1: F1#24 F1#25 F1#29 F1#30: boarding_ext end joints 0 mm apart at (9600, 5423)\n"
+    "stagger F1: F1#26 F1#27 F1#31 F1#32: boarding_ext end joints 0 mm apart at (2400, 6623)\n"
+    "stagger F1: F1#27 F1#28 F1#32 F1#33: boarding_ext end joints 0 mm apart at (4800, 6623)\n"
+    "stagger F1: F1#28 F1#29 F1#33 F1#34: boarding_ext end joints 0 mm apart at (7200, 6623)\n"
+    "stagger F1: F1#29 F1#30 F1#34 F1#35: boarding_ext end joints 0 mm apart at (9600, 6623)\n"
+    "stagger F1: F1#31 F1#32 F1#36 F1#37: boarding_ext end joints 0 mm apart at (2400, 7823)\n"
+    "stagger F1: F1#32 F1#33 F1#37 F1#38: boarding_ext end joints 0 mm apart at (4800, 7823)\n"
+    "stagger F1: F1#33 F1#34 F1#38 F1#39: boarding_ext end joints 0 mm apart at (7200, 7823)\n"
+    "stagger F1: F1#34 F1#35 F1#39 F1#40: boarding_ext end joints 0 mm apart at (9600, 7823)\n"
+    "stock -: P-004: C24-45x145 6300 mm, stock 6000 mm\n"
+    "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
+    "stock -: P-007: C24-45x145 7555 mm, stock 6000 mm (4 times)\n"
+    "stock -: P-008: C24-45x95 7400 mm, stock 5400 mm (2 times)\n"
+    "stock -: R-008: C24-45x145 10000 mm, stock 6000 mm\n"
+    "stock F1: F1-001: C24-45x220 8000 mm, stock 6000 mm (2 times)\n"
+    "stock F1: F1-002: C24-45x220 9910 mm, stock 6000 mm (15 times)\n"
+    "stock W1: W1-013: C24-45x195 10000 mm, stock 6000 mm\n"
+    "stock W2: W2-003: C24-45x195 7561 mm, stock 6000 mm\n"
+    "stock W2: W2-011: C24-45x195 7561 mm, stock 6000 mm\n"
+    "stock W3: W3-003: C24-45x195 10000 mm, stock 6000 mm\n"
+    "stock W3: W3-011: C24-45x195 10000 mm, stock 6000 mm\n"
+    "stock W4 - Copy: W4 - Copy-003: C24-45x95 7561 mm, stock 5400 mm\n"
+    "stock W4 - Copy: W4 - Copy-009: C24-45x95 7561 mm, stock 5400 mm\n"
+    "stock W4: W4-003: C24-45x195 7561 mm, stock 6000 mm\n"
+    "stock W4: W4-011: C24-45x195 7561 mm, stock 6000 mm\n"
+    "stock W5: W5-006: C24-45x145 7561 mm, stock 6000 mm\n"
+    "stock W6: W6-007: C24-45x95 7400 mm, stock 5400 mm\n";
+
+TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-house-check");
+  options.addOnPath = SPARVIK_MODULE;
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  SpHost::Host reader;
+  std::string error;
+  ASSERT_EQ(reader.LoadProject(result.projectFile, &error), NoError) << error;
+  const House house =
+      housecheck::ReadHouse(reader.Db(), apptest::ReadFile(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikBlocks.xml"));
+  // Not a vacuous pass: the house read whole.
+  EXPECT_GT(house.members.size(), 250u);
+  EXPECT_GT(house.boards.size(), 150u);
+  EXPECT_GE(house.layers.size(), 20u);
+  EXPECT_GE(house.openings.size(), 6u);
+  EXPECT_EQ(house.stock.at("C24-45x195"), 6.0);
+  EXPECT_EQ(housecheck::FindingsText(housecheck::CheckHouse(house)), kDemoFindings);
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// A damaged element takes nothing with it: each damage of the table in
+// data/damaged/damages.txt is made to element W1 of a small project of two walls, and
+// the user then opens W1, regenerates it, moves it, copies it, renumbers its planks,
+// saves and loads. Whatever the damage: nothing of the other wall changes, no plank
+// is made twice, a refused block is in W1's layer as it was stored and every work W1
+// refuses says so once, naming W1 and the block; the project loads again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Core/Lifecycle.hpp"
+#include "ElemFixture.hpp"
+#include "Elements/ElemChanges.hpp"
+#include "Elements/ElemRenum.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Elements/RegenerateElements.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
+#include "PlankImage.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
+
+namespace {
+
+using damagetest::Chunk;
+using damagetest::Image;
+
+struct DamageRow {
+  std::string name, element, block, edit, outcome;
+  std::vector<std::string> args;
+};
+
+std::vector<DamageRow> ReadTable(const std::string& path) {
+  std::vector<DamageRow> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    DamageRow row;
+    std::vector<std::string> all;
+    for (std::string w; words >> w;) all.push_back(w);
+    if (all.size() < 5) continue;
+    row.name = all[0];
+    row.element = all[1];
+    row.block = all[2];
+    row.edit = all[3];
+    row.args.assign(all.begin() + 4, all.end() - 1);
+    row.outcome = all.back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double Number(const std::string& text) {
+  if (text == "nan") return std::nan("");
+  if (text == "inf") return HUGE_VAL;
+  if (text == "-inf") return -HUGE_VAL;
+  return std::stod(text);
+}
+
+struct ElemDamage : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+    InstallElements();
+    for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
+      if (part.rec.index == timber) {
+        part.params.push_back(SpHost::NumberParam("iUseCutPlane2D", HostParType::Integer, 0));
+        part.params.push_back(SpHost::NumberParam("iCutPlaneGlobZ", HostParType::Length, -999));
+        part.params.push_back(SpHost::TextParam("iElemGroup", u""));
+      }
+    // Three studs on every layer.
+    SetLayerRulesEntry([](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
+      for (const double x : {0.5, 1.5, 2.5}) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request);
+      }
+    });
+  }
+  void TearDown() override {
+    SetLayerRulesEntry({});
+    Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);
+    ElemFixture::TearDown();
+  }
+
+  // W1 at the origin and W2 five metres along y, both with their studs, saved.
+  void BuildProject() {
+    w1 = MakeElement("W3");
+    w2 = MakeElement("W3", {0, 5, 0});
+    ASSERT_EQ(w1.size(), 3u);
+    ASSERT_EQ(w2.size(), 3u);
+    ASSERT_EQ(RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+    for (const auto& [layer, id] : {std::make_pair(w1[0], "W1"), std::make_pair(w2[0], "W2")})
+      ASSERT_EQ(Command([&] {
+                  CFrameElemParent element;
+                  ASSERT_TRUE(element.Open(layer));
+                  element.SetLayerIds(id);
+                  element.Save();
+                }),
+                NoError);
+    project = Test().Root() + "damaged.spproj";
+    ASSERT_EQ(Host().SaveProject(project), NoError);
+  }
+
+  static std::vector<API_Guid> Related(const API_Guid& g, Int32 type) {
+    CFrameElemRelations r;
+    r.OpenGuid(g, false);
+    std::vector<API_Guid> out;
+    for (const auto& [key, relation] : r.relations.Relations())
+      if (relation.type == type) out.push_back(relation.guid);
+    return out;
+  }
+  API_Guid Who(const std::string& who) {
+    if (who == "W2.outer") return w2[0];
+    if (who == "W2.plank") return Related(w2[1], kRelLayerPlank).at(0);
+    API_Guid nothing{};
+    std::memset(&nothing, 0x5B, sizeof nothing);
+    return nothing;
+  }
+  API_Guid Damaged(const DamageRow& row) {
+    if (row.element == "outer") return w1[0];
+    if (row.element == "core") return w1[1];
+    if (row.element == "inner") return w1[2];
+    return Related(w1[1], kRelLayerPlank).at(0);
+  }
+
+  // The element's stored data image, taken apart.
+  Image ImageOf(const API_Guid& g) {
+    Image image;
+    const SpHost::Element* e = Host().Db().Find(g);
+    EXPECT_NE(e, nullptr);
+    if (e != nullptr && !e->userData.empty()) {
+      EXPECT_TRUE(image.Parse(e->userData.begin()->second.bytes));
+    }
+    return image;
+  }
+  // Makes the row's damage; the damaged chunk as it is now stored.
+  Chunk Damage(const DamageRow& row) {
+    SpHost::Element e = *Host().Db().Find(Damaged(row));
+    Image image;
+    EXPECT_TRUE(image.Parse(e.userData.begin()->second.bytes)) << row.name;
+    Chunk* c = image.Find(row.block.c_str());
+    EXPECT_NE(c, nullptr) << row.name << ": no block " << row.block;
+    if (c == nullptr) return Chunk{};
+    std::string& d = c->data;
+    auto put = [&d](std::size_t at, const void* bytes, std::size_t n) {
+      if (d.size() < at + n) d.resize(at + n);
+      std::memcpy(&d[at], bytes, n);
+    };
+    const std::vector<std::string>& a = row.args;
+    if (row.edit == "version") c->version = std::uint32_t(std::stoul(a.at(0)));
+    if (row.edit == "size") d.resize(std::stoul(a.at(0)));
+    if (row.edit == "f64") {
+      const double v = Number(a.at(1));
+      put(std::stoul(a.at(0)), &v, sizeof v);
+    }
+    if (row.edit == "u32") {
+      const std::uint32_t v = std::uint32_t(std::stoul(a.at(1)));
+      put(std::stoul(a.at(0)), &v, sizeof v);
+    }
+    if (row.edit == "text") {
+      const std::string fill(std::stoul(a.at(1)), a.at(2).at(0));
+      put(std::stoul(a.at(0)), fill.data(), fill.size());
+    }
+    if (row.edit == "source") {
+      const std::uint32_t one = 1;
+      const API_Guid g = Who(a.at(0));
+      d.resize(16);
+      put(0, &one, sizeof one);
+      put(4, "\0\0\0\0", 4);
+      put(16, &g, sizeof g);
+    }
+    if (row.edit == "relation") {
+      const Int32 type = Int32(std::stol(a.at(0)));
+      const API_Guid g = Who(a.at(1));
+      bool done = false;
+      for (std::size_t at = kRelationsHeaderSize; at + kRelationRecordSize <= d.size() && !done;
+           at += kRelationRecordSize) {
+        Int32 t = 0;
+        std::memcpy(&t, &d[at], sizeof t);
+        if (t != type) continue;
+        put(at + 8, &g, sizeof g);
+        done = true;
+      }
+      EXPECT_TRUE(done) << row.name << ": no relation " << type;
+    }
+    const Chunk made = *c;
+    e.userData.begin()->second.bytes = image.Build();
+    Host().MutableDb().Replace(e);
+    return made;
+  }
+
+  // Every element of the project but W1's layers and planks, as stored.
+  std::map<std::string, std::string> Others(const std::vector<API_Guid>& w1Items) {
+    std::map<std::string, std::string> out;
+    for (const SpHost::Element& e : Host().Db().Elements()) {
+      if (std::find(w1Items.begin(), w1Items.end(), e.rec.header.guid) != w1Items.end()) continue;
+      std::string bytes(reinterpret_cast<const char*>(&e.rec), sizeof e.rec);
+      bytes += e.deleted ? "deleted" : "";
+      for (const auto& [name, block] : e.userData) bytes += name + std::string(block.bytes.begin(), block.bytes.end());
+      for (const SpHost::Param& p : e.memo.params) {
+        bytes += p.Name();
+        bytes.append(reinterpret_cast<const char*>(&p.rec.value.real), sizeof(double));
+        for (const std::u16string& t : p.texts) bytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+      }
+      out[GS::Guid(e.rec.header.guid).ToString()] = bytes;
+    }
+    return out;
+  }
+  std::size_t LiveTimber() {
+    std::size_t n = 0;
+    for (const SpHost::Element& e : Host().Db().Elements())
+      n += !e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == timber ? 1 : 0;
+    return n;
+  }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  // Runs the work as a command with a fresh log; the log's text.
+  std::string Logged(const std::function<void()>& work) {
+    kl::CAcadLogWnd::CloseLog();
+    work();
+    return LogText();
+  }
+
+  std::vector<API_Guid> w1, w2;
+  std::string project;
+};
+
+TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
+  BuildProject();
+  const std::vector<DamageRow> rows = ReadTable(DAMAGE_TABLE);
+  ASSERT_GE(rows.size(), 20u) << "the table was read";
+  for (const DamageRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(Host().LoadProject(project), NoError);
+    Settings().ChangeHandler().ClearLastApplied();
+    std::vector<API_Guid> w1Items = w1;
+    for (const API_Guid& layer : w1)
+      for (const API_Guid& p : Related(layer, kRelLayerPlank)) w1Items.push_back(p);
+    const Chunk damaged = Damage(row);
+    const auto others = Others(w1Items);
+    const std::size_t timber = LiveTimber();
+    const bool refused = row.outcome == "refused";
+
+    // Open: the refusal named once.
+    const std::string opened = Logged([&] {
+      EXPECT_EQ(Command([&] {
+                  CFrameElemParent element;
+                  element.Open(w1[1]);
+                  CFrameElemParent again;
+                  again.Open(w1[1]);
+                  EXPECT_EQ(element.DamagedLayer() != nullptr, refused);
+                }),
+                NoError);
+    });
+    EXPECT_EQ(Count(opened, refused ? "\"" + row.block + "\" refused" : std::string("refused")), refused ? 1u : 0u)
+        << opened;
+
+    // Regenerate: refused once, naming W1 and the block; nothing made.
+    const std::string regenerated = Logged([&] {
+      EXPECT_EQ(RegenerateElements({w1[0]}, kRegenerateCreatePlanks, 0, true), NoError);
+    });
+    if (refused) {
+      EXPECT_EQ(Count(regenerated, "Element ID=W1: regeneration refused: block \"" + row.block + "\""), 1u)
+          << regenerated;
+      EXPECT_EQ(LiveTimber(), timber) << "no plank made or deleted";
+    }
+
+    // Move, copy and renumber.
+    EXPECT_EQ(Host().UserMove(w1, {0.5, 0, 0}), NoError);
+    std::vector<API_Guid> copies;
+    Host().UserDragCopy(w1, {0, 12, 0}, &copies);
+    const std::string renumbered = Logged([&] {
+      Command([&] {
+        CFrameElemParent element;
+        element.Open(w1[1], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+        for (auto& layer : element.layers) RenumberLayerPlanks(*layer, 0);
+      });
+    });
+    if (refused) {
+      EXPECT_EQ(Count(renumbered, "Element ID=W1: renumbering refused"), 1u) << renumbered;
+      EXPECT_EQ(LiveTimber(), timber) << "a copy of a damaged element takes no planks";
+    }
+
+    // Nothing of W2 changed, and a refused block is as it was stored.
+    const auto now = Others(w1Items);
+    for (const auto& [guid, bytes] : others) {
+      const auto it = now.find(guid);
+      EXPECT_TRUE(it != now.end() && it->second == bytes) << "another element changed: " << guid;
+    }
+    const API_Guid where = Damaged(row);
+    auto expectKept = [&](const char* when) {
+      Image now = ImageOf(where);
+      const Chunk* c = now.Find(row.block.c_str());
+      ASSERT_NE(c, nullptr) << when;
+      if (refused) {
+        EXPECT_EQ(c->data, damaged.data) << when << ": the refused block as stored";
+        EXPECT_EQ(c->version, damaged.version) << when;
+      } else if (row.edit == "source") {
+        const API_Guid source = Who(row.args[0]);
+        EXPECT_NE(c->data.find(std::string(reinterpret_cast<const char*>(&source), sizeof source)),
+                  std::string::npos)
+            << when << ": the source is written back";
+      }
+    };
+    expectKept("after the work");
+    if (!refused) {
+      // Saved by a command of its own: the source it could not find stays.
+      Command([&] {
+        CFrameElemParent element;
+        element.Open(w1[1]);
+        element.Save();
+      });
+      expectKept("after a save");
+    }
+
+    // Saved and loaded: the project loads, W1 opens with the same refusal.
+    const std::string saved = Test().Root() + "damaged-saved.spproj";
+    std::string error;
+    ASSERT_EQ(Host().SaveProject(saved, false, &error), NoError) << error;
+    ASSERT_EQ(Host().LoadProject(saved, &error), NoError) << error;
+    expectKept("after the load");
+    Command([&] {
+      CFrameElemParent element;
+      element.Open(w1[1]);
+      EXPECT_EQ(element.DamagedLayer() != nullptr, refused);
+    });
+  }
+}
+
+// Regenerating a damaged element with a sound one is all or nothing under every
+// single host failure: the damaged one is refused, the sound one regenerated or
+// nothing at all.
+TEST_F(ElemDamage, RegenerationBesideADamagedElementIsAllOrNothing) {
+  BuildProject();
+  DamageRow row;
+  row.name = "settings-tilt-nan";
+  row.element = "core";
+  row.block = "FRES";
+  row.edit = "f64";
+  row.args = {"120", "nan"};
+  Damage(row);
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only, as the driver's own sweep
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+// A type the catalogue does not hold says nothing of a layer's thickness: the
+// stored thickness stays, and the log says so.
+TEST_F(ElemDamage, ATypeMissingFromTheCatalogueKeepsTheStoredThickness) {
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  auto thickness = [&](const API_Guid& g) {
+    for (const SpHost::Param& p : Host().Db().Find(g)->memo.params)
+      if (p.Name() == "iThickness") return p.rec.value.real;
+    return -1.0;
+  };
+  const double before = thickness(layers[1]);
+  ASSERT_GT(before, 0.1);
+  WriteCatalogue(R"(<sparvik><elem><elemtypes/></elem></sparvik>)");
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.Save();
+            }),
+            NoError);
+  EXPECT_EQ(thickness(layers[1]), before);
+  EXPECT_NE(LogText().find("is not in the catalogue: its stored thickness is kept"), std::string::npos) << LogText();
+}
+
+}  // namespace
