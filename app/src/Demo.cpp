@@ -21,6 +21,7 @@
 #include "SpApp/DataLibrary.hpp"
 #include "SpApp/Settings.hpp"
 #include "SpDae/DaeExport.hpp"
+#include "SpHost/Layouts.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/Folders.hpp"
@@ -248,6 +249,28 @@ GSErrCode AddTitleDrawing(SpHost::Host& host, HostToken token, Int16 story) {
   }
   Call<HostAPI::Slot::HostElementMemoDispose>(host, token, &memo);
   return err;
+}
+
+// The sheet the wall drawings go onto: the master layout "A1 Wall drawing" (841 ×
+// 594 mm, margins 10) with a title block in its lower right corner whose texts are
+// the layout's autotexts. Its elements lie in paper metres.
+Status AddWallDrawingMaster(SpHost::Host& host) {
+  const HostDatabaseInfo master = SpHost::AddMasterLayout(host.MutableDb(), u"A1 Wall drawing", 841.0, 594.0);
+  const double x0 = 0.651, x1 = 0.831, y0 = 0.010, y1 = 0.060;
+  std::vector<SpHost::Element> items = {
+      SpHost::MakeLine({x0, y0}, {x1, y0}), SpHost::MakeLine({x1, y0}, {x1, y1}),
+      SpHost::MakeLine({x1, y1}, {x0, y1}), SpHost::MakeLine({x0, y1}, {x0, y0}),
+      SpHost::MakeLine({x0, 0.035}, {x1, 0.035}), SpHost::MakeLine({0.771, y0}, {0.771, 0.035}),
+      SpHost::MakeText({x0 + 0.004, 0.045}, "<PROJECTNAME>", 5.0),
+      SpHost::MakeText({x0 + 0.004, 0.020}, "<LAYOUTNAME>", 4.0),
+      SpHost::MakeText({0.775, 0.026}, "No. <LAYOUTNUMBER>", 3.0),
+      SpHost::MakeText({0.775, 0.014}, "Scale <DRAWINGSCALE>", 3.0),
+  };
+  for (SpHost::Element& e : items) {
+    e.database = master.databaseUnId;
+    if (Status st = Created(host.Create(e), "title block"); !st.ok) return st;
+  }
+  return {};
 }
 
 // The element's data blocks: a 32-byte image header, then chunks of a 24-byte header
@@ -622,7 +645,7 @@ Status BuildSampleProject(SpHost::Host& host) {
       if (Status st = Created(host.Create(roof), "roof"); !st.ok) return st;
     }
   }
-  return {};
+  return AddWallDrawingMaster(host);
 }
 
 // The stand-in system's folders (the add-on's user data with "SparvikMain.cfg") lie

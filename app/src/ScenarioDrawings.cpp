@@ -15,6 +15,7 @@
 #include "ScenarioContext.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/PrintFrames.hpp"
+#include "SpSvg/LayoutSheet.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSvg/NumberFormat.hpp"
 
@@ -75,6 +76,26 @@ void Drawings(ScenarioContext& ctx, const ScenarioLine& line) {
   }
 }
 
+// "layouts [prefix=layout-]": every layout of the project as a sheet of paper,
+// <prefix><n>.svg in creation order (n from 1).
+void Layouts(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"prefix"});
+  NeedArgs(line, 0);
+  const std::string prefix = Option(line, "prefix", "layout-");
+  int n = 0;
+  for (const HostDatabaseInfo& d : ctx.host.Db().databases) {
+    if (d.typeID != HostDatabaseType::Layout) continue;
+    const std::string path = PathIn(ctx.options.outputDir, prefix + std::to_string(++n) + ".svg");
+    NeedFolderOf(path);
+    const svg::WriteResult written = svg::WriteLayout(ctx.host.Db(), d.databaseUnId, path);
+    if (!written.ok) throw ScenarioFault(written.error);
+    const HostLayoutInfo* sheet = ctx.host.Db().FindLayoutInfo(d.databaseUnId);
+    ctx.log->push_back("wrote " + path + ": " + svg::FormatNumber(sheet->sizeX) + " x " +
+                       svg::FormatNumber(sheet->sizeY) + " mm");
+  }
+  if (n == 0) throw ScenarioFault("the project has no layouts");
+}
+
 }  // namespace
 
 bool RunDrawingAction(ScenarioContext& ctx, const ScenarioLine& line) {
@@ -90,6 +111,10 @@ bool RunDrawingAction(ScenarioContext& ctx, const ScenarioLine& line) {
   }
   if (line.verb == "drawings") {
     Drawings(ctx, line);
+    return true;
+  }
+  if (line.verb == "layouts") {
+    Layouts(ctx, line);
     return true;
   }
   return false;

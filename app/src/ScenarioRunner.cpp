@@ -460,12 +460,16 @@ size_t Count(ScenarioContext& ctx, const ScenarioLine& line, const std::string& 
     const bool allStories = storyWord == "all";
     const Int16 story = allStories || storyWord.empty() ? ctx.story : StoryNumber(storyWord);
     size_t n = 0;
+    // The floor plan's elements: a layout's are on no story.
     for (const API_Guid& g : db.ElementGuids(type->second))
-      if (allStories || db.Find(g)->rec.header.floorInd == story) ++n;
+      if (IsNullGuid(db.Find(g)->database) && (allStories || db.Find(g)->rec.header.floorInd == story)) ++n;
     return n;
   }
   if (what == "selected") return db.selection.size();
   if (what == "stories") return db.stories.size();
+  if (what == "layouts")
+    return size_t(std::count_if(db.databases.begin(), db.databases.end(),
+                                [](const HostDatabaseInfo& d) { return d.typeID == HostDatabaseType::Layout; }));
   if (what == "messages") return SpSystem::MessageBoxLog().size();
   if (what == "undo") return ctx.host.UndoDepth();
   if (what == "answers") return DG::ScriptedUser::GetPendingCount();

@@ -2,6 +2,7 @@
 #include "DrawingPages/Install.hpp"
 
 #include "DrawingPages/ListingTool.hpp"
+#include "Drawings/PrintLayouts.hpp"
 #include "Palettes/ToolPalette.hpp"
 
 void InstallDrawingPages(const CFrameServices& services) {
@@ -11,4 +12,6 @@ void InstallDrawingPages(const CFrameServices& services) {
         if (page == PlankDrawingPage::Listings) return new CFrameListingTool(palette, tab, *held);
         return nullptr;  // the dimension slot keeps its page with the title
       });
+  // "Printing and layouts..." runs the printing dialog and its run.
+  ListingPagePrinting() = [](const CFrameServices& run, bool wholeModel) { return int(PrintAndLayouts(run, wholeModel)); };
 }

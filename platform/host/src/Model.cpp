@@ -187,6 +187,18 @@ HostDatabaseInfo Model::AddDatabase(Int32 typeID, const std::u16string& name) {
   return info;
 }
 
+const HostLayoutInfo* Model::FindLayoutInfo(const API_Guid& database) const {
+  for (const LayoutSheet& sheet : layoutSheets)
+    if (sheet.database == database) return &sheet.info;
+  return nullptr;
+}
+
+HostLayoutInfo* Model::FindLayoutInfo(const API_Guid& database) {
+  for (LayoutSheet& sheet : layoutSheets)
+    if (sheet.database == database) return &sheet.info;
+  return nullptr;
+}
+
 const HostDatabaseInfo* Model::FindDatabase(Int32 typeID, const API_Guid& guid) const {
   for (const HostDatabaseInfo& d : databases)
     if (d.typeID == typeID && (typeID == HostDatabaseType::FloorPlan || d.databaseUnId == guid)) return &d;

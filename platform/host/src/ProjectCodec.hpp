@@ -77,6 +77,8 @@ SP_PLAIN_RECORD(HostDimPoint, 144)
 SP_PLAIN_RECORD(HostTextParagraph, 64)
 SP_PLAIN_RECORD(HostTextTab, 16)
 SP_PLAIN_RECORD(HostTextRun, 32)
+SP_PLAIN_RECORD(ProjectSetup::LayoutSheet, 1640)
+SP_PLAIN_RECORD(ProjectSetup::NavigatorEntry, 424)
 // Records with pointer fields, cleared in their ClearPointers.
 SP_WHOLE_RECORD(HostAttributeRecord, 1384)  // a material's texture
 inline void Whole<HostAttributeRecord>::ClearPointers(HostAttributeRecord& r) {

@@ -187,6 +187,33 @@ void GetLinks(Reader& r, UInt32, Loading& l) {
   l.model.EditLinks().elemLinks = r.GetList<ElemLink>("element links");
 }
 
+// The layouts' pages and numbering: each sheet names a layout or master layout of the
+// databases; files written before layouts had pages hold none.
+void PutLayoutSheets(Writer& w, const Model& m) { w.PutList(m.layoutSheets); }
+
+void GetLayoutSheets(Reader& r, UInt32, Loading& l) {
+  l.model.layoutSheets = r.GetList<ProjectSetup::LayoutSheet>("layout sheets");
+  for (ProjectSetup::LayoutSheet& sheet : l.model.layoutSheets) {
+    sheet.info.customNumber[255] = 0;
+    sheet.info.customId[255] = 0;
+  }
+}
+
+void NoLayoutSheets(Loading&) {}
+
+// The navigator's view map; files written before it hold none.
+void PutViewMap(Writer& w, const Model& m) { w.PutList(m.viewMap); }
+
+void GetViewMap(Reader& r, UInt32, Loading& l) {
+  l.model.viewMap = r.GetList<ProjectSetup::NavigatorEntry>("view map");
+  for (ProjectSetup::NavigatorEntry& e : l.model.viewMap) {
+    e.item.idText[31] = 0;
+    e.item.name[127] = 0;
+  }
+}
+
+void NoViewMap(Loading&) {}
+
 void GetPreferencesSection(Reader& r, UInt32, Loading& l) { GetPreferences(r, l.model); }
 
 // Every section this host writes and reads, in the order written, each at section
@@ -209,6 +236,8 @@ const SectionCodec kSections[] = {
     {"PROP", "property definitions", kSectionVersion, PutModel<PutPropertyDefs>, GetPropertyDefsSection, nullptr},
     {"PREF", "preferences", kSectionVersion, PutModel<PutPreferences>, GetPreferencesSection, nullptr},
     {"PIMG", "profile images", kSectionVersion, PutModel<PutProfileImages>, GetProfileImages, NoProfileImages},
+    {"LAYS", "layout sheets", kSectionVersion, PutModel<PutLayoutSheets>, GetLayoutSheets, NoLayoutSheets},
+    {"NAVI", "view map", kSectionVersion, PutModel<PutViewMap>, GetViewMap, NoViewMap},
 };
 
 // "section 'ELEM' (elements)"

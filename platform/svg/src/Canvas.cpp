@@ -99,6 +99,25 @@ void Canvas::EndGroup() {
   Emit("</g>");
 }
 
+void Canvas::BeginClippedGroup(const Tag& tag, const Contour& clip, const std::string& clipId) {
+  std::string pts;
+  for (const Point& p : clip) {
+    if (!pts.empty()) pts += ' ';
+    pts += N(p.x) + "," + NY(p.y);
+  }
+  Emit("<clipPath id=\"" + EscapeXml(clipId) + "\"><polygon points=\"" + pts + "\"/></clipPath>");
+  Emit("<g" + Attributes(Style::Inherit(), tag) + " clip-path=\"url(#" + EscapeXml(clipId) + ")\">");
+  ++depth_;
+}
+
+void Canvas::BeginPlacedGroup(const Tag& tag, Point offset, double factor) {
+  // With y flipped on output, p shows at (offset.x + k x, -(offset.y + k y)):
+  // translate by (offset.x, -offset.y), then scale by k.
+  Emit("<g" + Attributes(Style::Inherit(), tag) + " transform=\"translate(" + XY(offset) + ") scale(" + N(factor) +
+       ")\">");
+  ++depth_;
+}
+
 void Canvas::Line(Point a, Point b, const Style& style, const Tag& tag) {
   Include(a);
   Include(b);

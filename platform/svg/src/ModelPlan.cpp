@@ -9,6 +9,7 @@
 #include <set>
 
 #include "GSRoot/CharConv.hpp"
+#include "SpHost/DrawingData.hpp"
 
 namespace svg {
 
@@ -288,6 +289,25 @@ WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::s
 PlanStory DrawingFromModel(const SpHost::Model& model, Int16 story, const API_Box& box, double scale) {
   PlanStory plan = PlanFromModel(model, story, scale);
   KeepOnly(plan, [&box](const PlanItem& item) { return ReachesInto(item, box); });
+  return plan;
+}
+
+PlanStory PlanOfDatabase(const SpHost::Model& model, const API_Guid& database, double scale) {
+  PlanStory plan;
+  plan.scale = scale > 0.0 && std::isfinite(scale) ? scale : kPlanScale;
+  if (IsNullGuid(database)) return plan;
+  for (const SpHost::Element& e : model.Elements())
+    if (!e.deleted && e.database == database) AddElement(model, e, plan.scale, plan);
+  return plan;
+}
+
+PlanStory PlanOfDrawingContent(const SpHost::Model& model, const SpHost::Element& drawing, double scale) {
+  PlanStory plan;
+  plan.scale = scale > 0.0 && std::isfinite(scale) ? scale : kPlanScale;
+  SpHost::DrawingData data;
+  if (drawing.memo.drawingData.empty() || !SpHost::DecodeDrawingData(drawing.memo.drawingData, data)) return plan;
+  for (const SpHost::Element& e : data.elements)
+    if (e.Type() != HostElemType::Drawing) AddElement(model, e, plan.scale, plan);
   return plan;
 }
 

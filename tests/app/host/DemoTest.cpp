@@ -48,7 +48,7 @@ using apptest::Count;
 int ModelCount(const SpHost::Model& db, Int32 type, Int16 story) {
   int n = 0;
   for (const SpHost::Element& e : db.Elements())
-    if (!e.deleted && e.Type() == type && e.rec.header.floorInd == story) ++n;
+    if (!e.deleted && IsNullGuid(e.database) && e.Type() == type && e.rec.header.floorInd == story) ++n;
   return n;
 }
 

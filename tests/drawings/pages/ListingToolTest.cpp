@@ -158,7 +158,7 @@ TEST_F(ListingPage, ChoicesAreKeptByNameAcrossARestart) {
   EXPECT_EQ(Entries(I::kListing), (std::vector<std::string>{"Default", "Material list", kLongName}));
   EXPECT_EQ(Entries(I::kCncWriter), (std::vector<std::string>{"Default", "Mill", "Saw"}));
   EXPECT_EQ(Shown(I::kCncWriter), "Default");
-  EXPECT_FALSE(page->GetItem(I::kPrinting)->IsEnabled()) << "no printing command in this module";
+  EXPECT_TRUE(page->GetItem(I::kPrinting)->IsEnabled()) << "the pages install Printing and layouts";
 
   DG::User::SelectText(*palette, At(I::kListing), kLongName);
   DG::User::SetValue(*palette, At(I::kCncWriter), 2);

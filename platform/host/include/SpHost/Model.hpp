@@ -166,6 +166,18 @@ struct ProjectSetup {
   // elevations, worksheets, layouts and master layouts in creation order. The 3D
   // database is not listed: it has no identity of its own.
   std::vector<HostDatabaseInfo> databases;
+  // The page and numbering of each layout and master layout, by its database.
+  struct LayoutSheet {
+    API_Guid database{};
+    HostLayoutInfo info{};
+  };
+  std::vector<LayoutSheet> layoutSheets;
+  // The navigator's view map (set 2): items in creation order, the root first.
+  struct NavigatorEntry {
+    HostNavigatorItem item{};
+    HostNavigatorView view{};
+  };
+  std::vector<NavigatorEntry> viewMap;
   // What 'GPRF' answers for kinds 0, 2 and 3; tests vary the units here.
   HostPrefs workingUnits{};
   HostPrefs dimensionUnits{};
@@ -261,6 +273,9 @@ class Model : public ProjectSetup, public ViewState {
   bool ElementDatabaseOf(const API_Guid* databaseGuid, API_Guid& key) const;
   // Makes the floor plan the current database and window.
   void ShowFloorPlan();
+  // The sheet of a layout or master layout; null when the database has none.
+  const HostLayoutInfo* FindLayoutInfo(const API_Guid& database) const;
+  HostLayoutInfo* FindLayoutInfo(const API_Guid& database);
 
   // --- links, classifications, add-on data ------------------------------------
   const LinkStore& Links() const { return links_.Read(); }

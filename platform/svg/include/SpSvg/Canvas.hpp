@@ -55,6 +55,12 @@ class Canvas {
   // Groups nest; every Begin needs its End before ToString.
   void BeginGroup(const Tag& tag, const Style& style = Style::Inherit());
   void EndGroup();
+  // A group whose content is clipped to the closed contour (given in the group's
+  // outer coordinates); clipId names the clip in the document and must be unique.
+  void BeginClippedGroup(const Tag& tag, const Contour& clip, const std::string& clipId);
+  // A group whose content point p shows at offset + p × factor (factor above 0);
+  // its bounds are not taken into the view box (use it on a page).
+  void BeginPlacedGroup(const Tag& tag, Point offset, double factor);
 
   void Line(Point a, Point b, const Style& style, const Tag& tag = {});
   void Polyline(const std::vector<Point>& points, bool closed, const Style& style, const Tag& tag = {});

@@ -40,4 +40,11 @@ PlanStory DrawingFromModel(const SpHost::Model& model, Int16 story, const API_Bo
 WriteResult WriteDrawing(const SpHost::Model& model, Int16 story, const API_Box& box, double scale,
                          const std::string& path);
 
+// The live elements of a view database (a layout, a master layout) as a plan, their
+// looks at the scale given.
+PlanStory PlanOfDatabase(const SpHost::Model& model, const API_Guid& database, double scale);
+// The captured content of a Drawing element as a plan, in the content's own
+// coordinates, its looks at the scale given; empty when it cannot be read.
+PlanStory PlanOfDrawingContent(const SpHost::Model& model, const SpHost::Element& drawing, double scale);
+
 }  // namespace svg

@@ -376,10 +376,14 @@ SP_HOST_VIEW(HostCutPlanePart, SP_CUTPLANE_FIELDS);
   F(V, Int32, parentType, 192, Bytes)
 SP_HOST_VIEW(HostSectElemPart, SP_SECTELEM_FIELDS);
 
-// Drawings (30).
+// Drawings (30). On a layout a drawing shows its content at `magnification` paper
+// metres per unit of content: a captured point p at origin + p × magnification, a
+// view's model point p at origin + p × magnification / the view's scale; its memo
+// polygon (when it has one) clips it, in layout coordinates.
 #define SP_DRAWING_FIELDS(F, V)                                                                       \
   /* where the captured content's origin lies: a captured point p shows at p + origin */              \
   F(V, API_Coord, origin, 176, Whole)                                                                 \
+  F(V, Int32, nameType, 368, Whole)       /* 2: the name is `name`; 0: the source's own name */       \
   F(V, Int16, drawingFlags, 632, Bytes)                                                               \
   F(V, Int64, drawingSource, 640, Whole)                                                              \
   F(V, double, magnification, 648, Whole)                                                             \
@@ -387,7 +391,10 @@ SP_HOST_VIEW(HostSectElemPart, SP_SECTELEM_FIELDS);
   F(V, Int32, sourceKind, 688, Whole)                                                                 \
   F(V, Int32, drawingIndex, 692, Whole)                                                               \
   F(V, UInt8, isCut, 699, Bytes)                                                                      \
-  F(V, API_Box, bounds, 776, Whole)
+  F(V, API_Box, bounds, 776, Whole)                                                                   \
+  F(V, char[128], name, 808, Bytes)       /* UTF-8, terminated */                                     \
+  F(V, char[128], secondText, 936, Bytes) /* UTF-8, terminated */                                     \
+  F(V, API_Guid, viewGuid, 1064, Whole)   /* the navigator view shown; zero: the captured content */
 SP_HOST_VIEW(HostDrawingPart, SP_DRAWING_FIELDS);
 
 // --- 2D elements: each type has its own layout --------------------------------

@@ -130,7 +130,7 @@ static_assert(offsetof(HostWallRelationRecord, nConX) == 132, "crossing count at
 // ---------------------------------------------------------------------------
 // Databases, windows, stories, preferences, selection.
 namespace HostDatabaseType {
-constexpr Int32 FloorPlan = 1, Section = 2, Detail = 3, ThreeD = 4, Layout = 5, MasterLayout = 6,
+constexpr Int32 FloorPlan = 1, Section = 2, Detail = 3, ThreeD = 4, Layout = 5, MasterLayout = 9,
                 Elevation = 10, InteriorElevation = 11, Worksheet = 12;
 }
 
@@ -139,9 +139,75 @@ struct HostDatabaseInfo {
   Int32 index;              // 4
   API_Guid databaseUnId;    // 8
   char16_t name[64];        // 24
-  UInt8 r0[104];
+  API_Guid masterLayoutUnId;  // 152: a layout's master layout (zero: none)
+  UInt8 r0[88];
 };
 static_assert(sizeof(HostDatabaseInfo) == 256, "database info is 256 bytes");
+static_assert(offsetof(HostDatabaseInfo, masterLayoutUnId) == 152, "master layout at 152");
+
+// 'GLAY' / 'CLAY' layout information of a layout or master layout (and the page of a
+// new one, 'NDAT'). Sizes in millimetres on paper. A layout's page is its master's
+// page; its margins are its own (a new layout takes its master's).
+struct HostLayoutInfo {
+  double sizeX;             // 0: page width
+  double sizeY;             // 8: page height
+  double leftMargin;        // 16
+  double topMargin;         // 24
+  double rightMargin;       // 32
+  double bottomMargin;      // 40
+  UInt8 r0[256];            // 48
+  UInt8 customNumbering;    // 304: 1: the layout's number is customNumber, not its place in the book
+  UInt8 r1[255];            // 305
+  UInt8 numbered;           // 560: 1: the layout takes a place in the book's numbering
+  UInt8 inIdSequence;       // 561: 1: the layout's ID follows the book's ID sequence
+  UInt8 r2[38];             // 562
+  char16_t customNumber[256];  // 600: the number shown with customNumbering
+  char16_t customId[256];      // 1112: an ID shown in place of the sequence's (empty: none)
+};
+static_assert(sizeof(HostLayoutInfo) == 1624, "layout info is 1624 bytes");
+static_assert(offsetof(HostLayoutInfo, customNumbering) == 304, "custom numbering at 304");
+static_assert(offsetof(HostLayoutInfo, numbered) == 560, "numbered at 560");
+static_assert(offsetof(HostLayoutInfo, inIdSequence) == 561, "ID sequence at 561");
+static_assert(offsetof(HostLayoutInfo, customNumber) == 600, "custom number at 600");
+static_assert(offsetof(HostLayoutInfo, customId) == 1112, "custom ID at 1112");
+
+// The navigator's items ('GNSE', 'GNCI', 'GNIT') and a view's settings ('GNVI').
+namespace HostNavigatorItemType {
+constexpr Int32 Folder = 0, Story = 1, StoryView = 2;
+}
+struct HostNavigatorItem {
+  API_Guid guid;            // 0
+  API_Guid parent;          // 16: zero for the set's root
+  Int32 itemType;           // 32: HostNavigatorItemType
+  Int16 story;              // 36: the story a view shows
+  Int16 r0;                 // 38
+  char16_t idText[32];      // 40
+  char16_t name[128];       // 104
+};
+static_assert(sizeof(HostNavigatorItem) == 360, "navigator item is 360 bytes");
+
+struct HostNavigatorView {
+  double scale;             // 0: the view's scale denominator (100: 1:100)
+  API_Box box;              // 8: the model region the view shows
+  Int16 story;              // 40
+  UInt8 r0[22];             // 42
+};
+static_assert(sizeof(HostNavigatorView) == 64, "navigator view is 64 bytes");
+
+// The print request ('PRNT'). Every field not named is 0.
+struct HostPrintPars {
+  Int16 scale;              // 0: percent of the drawing's size
+  UInt8 r0[2];              // 2
+  UInt8 printArea;          // 4: 0 whole window, 1 current view, 2 the marquee
+  UInt8 r1[3];              // 5
+  UInt8 fitToPage;          // 8: 1: the area is fitted to the paper
+  UInt8 r2[2];              // 9
+  UInt8 keepPens;           // 11: 1: lines keep their pens' widths
+  UInt8 r3[52];             // 12
+};
+static_assert(sizeof(HostPrintPars) == 64, "print parameters are 64 bytes");
+static_assert(offsetof(HostPrintPars, printArea) == 4, "print area at 4");
+static_assert(offsetof(HostPrintPars, keepPens) == 11, "keep pens at 11");
 
 struct HostWindowInfo {
   Int32 typeID;             // 0: 1 floor plan, 4 3D window, ...
