@@ -351,8 +351,11 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::size_t atArgs = line.args.size() - (add ? 1 : 0);
   if (line.args.size() == 1 && line.args[0] == "none") {
   } else if (line.args.size() == 1 && line.args[0] == "all") {
+    // Select All takes the window's own elements: never a layout's or a section's.
+    const API_Guid database = ctx.host.Db().CurrentElementDatabase();
     for (const SpHost::Element& e : ctx.host.Db().Elements())
-      if (!e.deleted && e.rec.header.floorInd == ctx.story) guids.push_back(e.rec.header.guid);
+      if (!e.deleted && e.database == database && e.rec.header.floorInd == ctx.story)
+        guids.push_back(e.rec.header.guid);
   } else if (line.args[0] == "at") {
     // "select at x y [z] [next=n]": the click, then n more at the same place (or Tab),
     // each taking the next element down under the cursor.
@@ -400,8 +403,11 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
     for (std::size_t k = 1; k < line.args.size(); ++k) {
       auto it = TypeWords().find(line.args[k]);
       if (it == TypeWords().end()) throw ScenarioFault("unknown element kind \"" + line.args[k] + "\"");
-      for (const API_Guid& g : ctx.host.Db().ElementGuids(it->second))
-        if (ctx.host.Db().Find(g)->rec.header.floorInd == ctx.story) guids.push_back(g);
+      for (const API_Guid& g : ctx.host.Db().ElementGuids(it->second)) {
+        const SpHost::Element* e = ctx.host.Db().Find(g);
+        if (e->database == ctx.host.Db().CurrentElementDatabase() && e->rec.header.floorInd == ctx.story)
+          guids.push_back(g);
+      }
     }
   } else {
     for (const std::string& name : line.args) guids.push_back(Named(ctx, name));

@@ -85,11 +85,14 @@ const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double 
   std::vector<size_t> candidates;
   indexes.looks.Candidates(m, point, reach, candidates);
   const ElementList elements = m.Elements();
+  // Only the window's own elements: a layout's or a section's never answer a click or
+  // an area on the plan.
+  const API_Guid database = m.CurrentElementDatabase();
   const Element* best = nullptr;
   int bestLayer = 0;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.rec.header.floorInd != story) continue;
+    if (e.deleted || e.database != database || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
     if (!LookHolds(m, e, p, point, reach, z)) continue;
@@ -108,6 +111,7 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
   std::vector<size_t> candidates;
   indexes.looks.Candidates(m, point, reach, candidates);
   const ElementList elements = m.Elements();
+  const API_Guid database = m.CurrentElementDatabase();
   struct Hit {
     int layer;
     size_t index;
@@ -115,7 +119,7 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
   std::vector<Hit> hits;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.rec.header.floorInd != story) continue;
+    if (e.deleted || e.database != database || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || !LookHolds(m, e, p, point, reach, z)) continue;
     hits.push_back({kind.layer, p});
@@ -178,11 +182,12 @@ std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API
   std::vector<size_t> candidates;
   areas.AreaCandidates(m, box, candidates);
   const ElementList elements = m.Elements();
+  const API_Guid database = m.CurrentElementDatabase();
   std::vector<const Element*> out;
   std::vector<Primitive> built;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
+    if (e.deleted || e.database != database || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
     if (LookInside(areas.LookAt(m, p, built), box)) out.push_back(&e);
   }
   return out;

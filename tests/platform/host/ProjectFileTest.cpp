@@ -183,7 +183,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
   ASSERT_EQ(Host().SaveProject(Test().Root() + "before.spproj"), NoError);
   const std::string good = ReadAll(Test().Root() + "before.spproj");
   const std::map<std::string, Section> at = Sections(good);
-  ASSERT_EQ(at.size(), 15u);
+  ASSERT_EQ(at.size(), 17u);
   const Section elem = at.at("ELEM"), view = at.at("VIEW");
 
   // A file of a model spoiled past what the API allows (the writer does not check).
@@ -482,7 +482,7 @@ TEST_F(ProjectFileTest, UnknownSectionsAreKeptAndWrittenBack) {
   const std::string saved = ReadAll(again);
   EXPECT_EQ(saved.size(), bytes.size());
   EXPECT_EQ(saved.substr(saved.size() - extra.size()), extra);
-  ASSERT_EQ(Sections(saved).size(), 16u);
+  ASSERT_EQ(Sections(saved).size(), 18u);
 }
 
 // A large project is packed: the file is a deflated whole that reads back as the
@@ -593,7 +593,7 @@ TEST_F(ProjectFileTest, PackedFilesAreTheWholeFileDeflatedInOneCallAndUnpackable
       EXPECT_TRUE(file.substr(12) == deflated);
     }
     ASSERT_EQ(whole.substr(0, 4), "SPPJ");
-    EXPECT_EQ(Sections(whole).size(), 15u);
+    EXPECT_EQ(Sections(whole).size(), 17u);
     if (c.noiseBytes > 0) {
       EXPECT_GT(file.size(), c.noiseBytes);
     }
