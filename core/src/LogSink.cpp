@@ -52,10 +52,10 @@ std::string CFrameLogSink::DescribeElement(const API_Guid& guid) const {
     std::string part, id;
     kl::GetElemLibPartName(element, part);
     HostElementMemo memo{};
-    if (HostElementGetMemo(&guid, &memo, HostMemoMask::ElemInfoString) == NoError) {
+    if (HostElementGetMemo(&guid, &memo, HostMemoMask::ElemInfoString) == NoError)
       kl::GetElemIdText(element.header, memo, id);
-      HostElementMemoDispose(&memo);
-    }
+    // A deleted element's memo is filled as well (APIERR_DELETED): given back either way.
+    HostElementMemoDispose(&memo);
     int n = StrPrintf(text, sizeof text, "OBJ TYPE=%s FLOOR=%d GUID=%s", part.c_str(), element.header.floorInd,
                       GS::Guid(guid).ToString().c_str());
     n = std::max(0, std::min(n, static_cast<int>(sizeof text) - 1));
