@@ -334,6 +334,23 @@ void BM_CreateLineTrusses(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateLineTrusses)->Arg(25)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Makes the scene's row in one command and leaves it standing, the line's lists saved;
+// its trusses. `seconds`, when given, takes the generation's time without the host's.
+std::vector<API_Guid> StandRow(RowScene& scene, BenchPage& page, double* seconds) {
+  std::vector<API_Guid> trusses;
+  RunCommand([&](CFrameCmdContext& ctx) {
+    CFramePlacementLine l;
+    l.Open(scene.line);
+    scene.test.Host().ResetHostTime();
+    const double start = CpuSeconds();
+    CreateLineTrusses(ctx, page, l);
+    if (seconds != nullptr) *seconds = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+    trusses = l.lists[kListTrusses];
+    if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
+  });
+  return trusses;
+}
+
 void BM_UpdateLineTrusses(benchmark::State& state) {
   StayOnThisProcessor();
   const int length = int(state.range(0));
@@ -341,17 +358,7 @@ void BM_UpdateLineTrusses(benchmark::State& state) {
   BenchPage page;
   // The first generation, timed alike, and left standing with the line's lists saved.
   double first = 0;
-  std::size_t made = 0;
-  RunCommand([&](CFrameCmdContext& ctx) {
-    CFramePlacementLine l;
-    l.Open(scene.line);
-    scene.test.Host().ResetHostTime();
-    const double start = CpuSeconds();
-    CreateLineTrusses(ctx, page, l);
-    first = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
-    made = l.lists[kListTrusses].size();
-    if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
-  });
+  const std::size_t made = StandRow(scene, page, &first).size();
   double seconds = 0;
   for (auto _ : state) {
     RunCommand([&](CFrameCmdContext& ctx) {
@@ -386,14 +393,7 @@ void BM_TrussPageSelection(benchmark::State& state) {
   // At 0.6 a row along L metres holds L / 0.6 + 1 trusses.
   RowScene scene(0.6 * (count - 1));
   BenchPage page;
-  std::vector<API_Guid> trusses;
-  RunCommand([&](CFrameCmdContext& ctx) {
-    CFramePlacementLine l;
-    l.Open(scene.line);
-    CreateLineTrusses(ctx, page, l);
-    trusses = l.lists[kListTrusses];
-    if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
-  });
+  const std::vector<API_Guid> trusses = StandRow(scene, page, nullptr);
   if (const std::string failed = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !failed.empty())
     throw std::runtime_error(failed);
   InstallPaletteSet();
