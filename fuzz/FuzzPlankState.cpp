@@ -302,14 +302,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Whether the log names a refused part that holds the plank. Refused machining ids
-// do not: those rows keep their stored ids and lose only their link, and the plank's
-// pairs are re-applied as for an intact plank.
+// and rows do not: rows with a refused id keep it and lose only their link, rows that
+// name no machining are skipped and written back, and the plank's pairs are
+// re-applied as for an intact plank.
 static bool HoldsThePlank(const std::string& log) {
   for (size_t at = log.find("): kept as stored"); at != std::string::npos;
        at = log.find("): kept as stored", at + 1)) {
     const size_t line = log.rfind('\n', at);
     const std::string text = log.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
-    if (text.find("\": machining ids refused (") == std::string::npos) return true;
+    if (text.find("\": machining ids refused (") == std::string::npos &&
+        text.find("\": machining rows refused (") == std::string::npos)
+      return true;
   }
   return false;
 }
