@@ -56,7 +56,8 @@ bool Finite(const std::vector<API_Coord>& coords, size_t from) {
 // Where a number can be spoiled: an element, and a byte within its record (list 0)
 // or within one of its beam (list 1) or column (list 2) segments.
 struct Spot {
-  size_t element, list, segment, at;
+  API_Guid element;
+  size_t list, segment, at;
 };
 }  // namespace
 
@@ -82,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < m.Elements().size(); ++i) {
     const SpHost::Element& e = m.Elements()[i];
     SpHost::ElementHotspots(m, e);
+    // A deleted element is read but not written again: nothing of it can be spoiled.
+    const bool written = !e.deleted;
     for (size_t at : NumbersOf(e)) {
       if (!std::isfinite(NumberAt(e, at))) std::abort();
-      numbers.push_back({i, 0, 0, at});
+      if (written) numbers.push_back({e.rec.header.guid, 0, 0, at});
     }
     if (!Finite(e.memo.poly.coords, 1) || !Finite(e.memo.sectionLine, 0) || !Finite(e.memo.sectionDepth, 0))
       std::abort();
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           double v = 0;
           std::memcpy(&v, (*lists[list])[k].bytes + at, sizeof v);
           if (!std::isfinite(v)) std::abort();
-          numbers.push_back({i, list + 1, k, at});
+          if (written) numbers.push_back({e.rec.header.guid, list + 1, k, at});
         }
       }
     }
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         -std::numeric_limits<double>::infinity()};
     const Spot spot = numbers[size % numbers.size()];
     SpHost::Model spoiled = again;
-    SpHost::Element* e = spoiled.Edit(spoiled.Elements()[spot.element].rec.header.guid);
+    SpHost::Element* e = spoiled.Edit(spot.element);
     if (e == nullptr) std::abort();
     std::vector<HostSegmentRecord>& segments = spot.list == 1 ? e->memo.beamSegments : e->memo.columnSegments;
     UInt8* bytes = spot.list == 0 ? e->rec.bytes : segments.at(spot.segment).bytes;
