@@ -20,8 +20,8 @@
 // BM_UpdateLineTrusses/length: "Update trusses" on a line 100 m long whose row (167
 // trusses) stands: the old row and its links deleted and the row made anew in one
 // command, taken back after it; the stand-in host's time is taken out. Printed:
-// ms_update, ms_first (the same row's first generation, measured alike) and
-// ratio_to_first. Target: ratio_to_first within 1.5.
+// ms_update, ms_first (the same row's first generation, measured alike; medians of
+// the rounds) and ratio_to_first. Target: ratio_to_first within 1.5.
 //
 // BM_TrussPageSelection/trusses: the truss page following a selection of 125, 250 and
 // 500 trusses of one row (the page's fields filled from the last one, its line found).
@@ -40,7 +40,9 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -334,6 +336,12 @@ void BM_CreateLineTrusses(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateLineTrusses)->Arg(25)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
 // Makes the scene's row in one command and leaves it standing, the line's lists saved;
 // its trusses. `seconds`, when given, takes the generation's time without the host's.
 std::vector<API_Guid> StandRow(RowScene& scene, BenchPage& page, double* seconds) {
@@ -356,10 +364,16 @@ void BM_UpdateLineTrusses(benchmark::State& state) {
   const int length = int(state.range(0));
   RowScene scene(length);
   BenchPage page;
-  // The first generation, timed alike, and left standing with the line's lists saved.
-  double first = 0;
-  const std::size_t made = StandRow(scene, page, &first).size();
-  double seconds = 0;
+  // The first generation, timed alike: the median of several rounds, each taken back
+  // (one round alone varies threefold on a busy machine); then the row left standing
+  // with the line's lists saved.
+  std::vector<double> firsts(9);
+  for (double& round : firsts) {
+    StandRow(scene, page, &round);
+    scene.test.Host().Undo();
+  }
+  const std::size_t made = StandRow(scene, page, nullptr).size();
+  std::vector<double> rounds;
   for (auto _ : state) {
     RunCommand([&](CFrameCmdContext& ctx) {
       scene.test.Host().ResetHostTime();
@@ -367,13 +381,13 @@ void BM_UpdateLineTrusses(benchmark::State& state) {
       UpdateLineTrusses(ctx, page, scene.line);
       const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
       state.SetIterationTime(round);
-      seconds += round;
+      rounds.push_back(round);
     });
     state.PauseTiming();
     scene.test.Host().Undo();
     state.ResumeTiming();
   }
-  const double update = seconds / double(state.iterations());
+  const double first = Median(firsts), update = Median(rounds);
   state.counters["trusses"] = double(made);
   state.counters["ms_update"] = 1e3 * update;
   state.counters["ms_first"] = 1e3 * first;

@@ -62,15 +62,16 @@ void CAcadElemSelect::Clear() {
   stories_.clear();
   layers_.clear();
   elements_.clear();
+  listed_.clear();
 }
 
 bool CAcadElemSelect::AddElem(const HostElementRecord& element) {
-  for (const HostElementRecord& e : elements_)
-    if (e.header.guid == element.header.guid) return false;
+  if (GuidSetContains(listed_, element.header.guid)) return false;
   OnAddElem(element);
   stories_.insert(element.header.floorInd);
   layers_.insert(element.header.layer);
   elements_.push_back(element);
+  listed_.insert(element.header.guid);
   return true;
 }
 
@@ -84,7 +85,11 @@ bool CAcadElemSelect::AddElemByGuid(const API_Guid& guid) {
 void CAcadElemSelect::RemoveIf(bool (*drop)(const HostElementRecord&, const std::set<Int32>&),
                                const std::set<Int32>& set) {
   elements_.erase(std::remove_if(elements_.begin(), elements_.end(),
-                                 [&](const HostElementRecord& e) { return drop(e, set); }),
+                                 [&](const HostElementRecord& e) {
+                                   if (!drop(e, set)) return false;
+                                   listed_.erase(e.header.guid);
+                                   return true;
+                                 }),
                   elements_.end());
 }
 

@@ -341,18 +341,27 @@ void CFrameTrussAddEditTool::OnSelectionChanged(const HostElementRecord*, const 
     kl::CElemListHolderNoDup all;
     const GSErrCode err = all.FillFromSelection(0, false, false, false, true);
     if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err);
-    std::vector<HostElementRecord> trusses, lines;
+    // The page shows the last truss and the first line of the selection: only their
+    // GUIDs are kept (a record is several kilobytes, a selection can hold a whole roof).
+    API_Guid lastTruss{}, firstLine{};
+    bool anyTruss = false, anyLine = false;
     for (std::size_t i = 0; i < all.Count(); ++i) {
       HostElementRecord e{};
       if (all.GetElem(i, e) != NoError) continue;
-      if (IsObjectOf(e, kTrussPartGuid)) trusses.push_back(e);
-      if (IsObjectOf(e, kPlacementLinePartGuid)) lines.push_back(e);
+      if (IsObjectOf(e, kTrussPartGuid)) {
+        lastTruss = e.header.guid;
+        anyTruss = true;
+      }
+      if (!anyLine && IsObjectOf(e, kPlacementLinePartGuid)) {
+        firstLine = e.header.guid;
+        anyLine = true;
+      }
     }
     bool shape = false, support = false, avoid = false;
-    if (!trusses.empty()) {
+    if (anyTruss) {
       addOrSetShape_.SetText(services_.Str(kStrSetShape));
       CFrameTruss truss;
-      truss.Open(trusses.back().header.guid);
+      truss.Open(lastTruss);
       truss.Params().Discard();
       CFrameElemRelations relations;
       relations.OpenGuid(truss.Elem().header.guid, false);
@@ -381,9 +390,9 @@ void CFrameTrussAddEditTool::OnSelectionChanged(const HostElementRecord*, const 
       material_.SetValue(t.object.mat);
       layer_.SetValue(t.header.layer);
     }
-    if (!lines.empty()) {
+    if (anyLine) {
       CFramePlacementLine line;
-      line.Open(lines.front().header.guid);
+      line.Open(firstLine);
       line.LoadLists();
       bool complete = !line.lists[kListTrusses].empty();
       for (const API_Guid& g : line.lists[kListTrusses]) {
@@ -419,8 +428,8 @@ void CFrameTrussAddEditTool::OnSelectionChanged(const HostElementRecord*, const 
         step_.ShowCaption(0);
       }
     }
-    if (trusses.empty() && lines.empty()) addOrSetShape_.SetText(services_.Str(kStrAdd));
-    UpdateItemStates(all.Count() > 0, !lines.empty(), !trusses.empty(), shape, support, avoid);
+    if (!anyTruss && !anyLine) addOrSetShape_.SetText(services_.Str(kStrAdd));
+    UpdateItemStates(all.Count() > 0, anyLine, anyTruss, shape, support, avoid);
   } catch (const kl::CAcadException& e) {
     message_.SetText(e.what());
   } catch (const std::exception& e) {

@@ -8,12 +8,14 @@
 // shown with ShowAcadError; a Cancel in any question ends with false and nothing
 // selected.
 #pragma once
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
 
 namespace kl {
 
@@ -68,7 +70,7 @@ class CAcadElemSelect {
   bool CalcBounds(API_Box3D& box, GSErrCode* error = nullptr);
 
   void Clear();
-  const std::vector<HostElementRecord>& Elements() const { return elements_; }
+  const std::deque<HostElementRecord>& Elements() const { return elements_; }
   const std::set<Int32>& Stories() const { return stories_; }
   const std::set<Int32>& Layers() const { return layers_; }
   Int32 Flags() const { return flags_; }
@@ -87,7 +89,10 @@ class CAcadElemSelect {
 
   std::set<Int32> stories_;
   std::set<Int32> layers_;
-  std::vector<HostElementRecord> elements_;
+  // A deque: records are several kilobytes each and a selection can hold a whole
+  // row of trusses; growing a vector of them moved every record on each doubling.
+  std::deque<HostElementRecord> elements_;
+  GuidSet listed_;  // the GUIDs of elements_, so that adding stays linear in a large selection
   Int32 flags_;
   Int32 messageList_;
 };
