@@ -3,10 +3,13 @@
 // run all or nothing under the fault sweep.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "FoundationDrawings/AutoDims.hpp"
 #include "FoundationDrawings/DetMarker.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "PermitFixture.hpp"
 #include "SpTest/FaultSweep.hpp"
 
@@ -279,6 +282,107 @@ TEST_F(AutoDimsTest, TheFacesFromTheBoxesGiveTheWalksResult) {
     EXPECT_EQ(made[i].line.x1, walked[i].line.x1) << i;
     EXPECT_EQ(made[i].line.y1, walked[i].line.y1) << i;
     for (std::size_t k = 0; k < made[i].Count(); ++k) EXPECT_EQ(made[i].points[k].x, walked[i].points[k].x);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A slab level marker of the outline.
+API_Guid SlabMarker(permittest::PermitFixture& f, const std::vector<API_Coord>& outline) {
+  API_Guid made{};
+  EXPECT_EQ(f.InCommand([&](CFrameCmdContext& ctx) {
+              HostElementRecord r{};
+              kl::CParamHandler p(true);
+              CreateDetMarker(ctx.Services(), r, p, XMLItem());
+              r.header.floorInd = 0;
+              r.header.layer = 1;
+              SetMarkerSize(r, p, 0.2, 0.2);
+              p.SetNum("iTypeID", 7);
+              kl::CParamArrayRef table;
+              EXPECT_TRUE(p.GetArrayParam("iPolyTbl", table));
+              table.Resize(Int32(outline.size()));
+              for (std::size_t i = 0; i < outline.size(); ++i) {
+                table.SetNum(Int32(i), 0, outline[i].x);
+                table.SetNum(Int32(i), 1, outline[i].y);
+              }
+              made = CreatePreparedMarker(r, p, "marker");
+            }),
+            NoError);
+  return made;
+}
+
+// Each outside chain takes the settings of its kind: the letter height the test's
+// settings file gives each tells which made it (2 the defaults alone, 2.1 plinth, 2.2
+// plinth standing for the sills, 2.3 sills, 2.4 columns, 2.6 slab, 1.8 widths), and
+// each chain names itself in a text before its start.
+TEST_F(AutoDimsTest, EachChainTakesTheSettingsOfItsKind) {
+  struct Case {
+    const char* plan;
+    std::function<void(AutoDimsTest&)> draw;
+    std::map<double, int> sizes;        // dimensions by letter height
+    std::map<std::string, int> texts;   // texts by content
+  };
+  const Case cases[] = {
+      {"a ring", [](AutoDimsTest&) {}, {{2.1, 4}, {1.8, 1}}, {{"Plinth", 4}}},
+      // Sills inside the plinths: their inner corners stand in chains of their own,
+      // the plinth chains moved out past them; no sill lies on a plinth, so the ring
+      // is one run of one kind.
+      {"sills inside",
+       [](AutoDimsTest& t) {
+         const API_Coord c[] = {{0, 4}, {0, 0}, {6, 0}, {6, 4}};
+         for (int i = 0; i < 4; ++i) t.Wall(c[i], c[(i + 1) % 4], 0.145);
+       },
+       {{2.1, 4}, {2.3, 4}, {1.8, 1}},
+       {{"Plinth", 4}, {"Sill", 4}}},
+      // One sill flush with the bottom plinth's outside: seen from the bottom and the
+      // top its ends are the plinth's corners, and the plinth chain stands for both;
+      // from the sides its inner face is a corner of its own. The bottom plinth is a
+      // run of its own kind: the plinth's width and the sill's (flush, its offset is
+      // no dimension), and the other three lines' run gives the widths of its two
+      // lines joined to the bottom one.
+      {"a flush sill",
+       [](AutoDimsTest& t) { t.Wall({6.2, -0.055}, {-0.2, -0.055}, 0.145); },
+       {{2.1, 2}, {2.2, 2}, {2.3, 2}, {1.8, 4}},
+       {{"Plinth", 2}, {"Plinth and sill", 2}, {"Sill", 2}}},
+      // A pad outside below the ring: a column chain on the bottom side only (the left
+      // and right chains' spans end at the plinths' corners, short of it), which ties
+      // it along x; along y it is tied to the bottom plinth by a line of its own.
+      {"a pad outside", [](AutoDimsTest& t) { ColumnMarker(t, {3, -1}); }, {{2.1, 4}, {2.4, 1}, {1.8, 1}, {2, 1}},
+       {{"Plinth", 4}, {"Pads", 1}}},
+      // A slab marker on the ring's outside: its corners in the slab chains of its
+      // nearer vertical and nearer horizontal side.
+      {"a slab",
+       [](AutoDimsTest& t) { SlabMarker(t, {{-0.2, -0.2}, {6.2, -0.2}, {6.2, 4.2}, {-0.2, 4.2}}); },
+       {{2.1, 4}, {2.6, 2}, {1.8, 1}},
+       {{"Plinth", 4}, {"Slab", 2}}},
+  };
+  for (const Case& c : cases) {
+    LoadData("AutoDimsChains.xml");
+    Ring();
+    c.draw(*this);
+    const std::size_t dimsBefore = Live(HostElemType::Dimension).size();
+    const std::size_t textsBefore = Live(HostElemType::Text).size();
+    ASSERT_EQ(Run(PermitCreateDimLine), NoError) << c.plan;
+    EXPECT_EQ(outcome, 0) << c.plan;
+    std::map<double, int> sizes;
+    const std::vector<API_Guid> dims = Live(HostElemType::Dimension);
+    for (std::size_t i = dimsBefore; i < dims.size(); ++i) ++sizes[Read(dims[i]).dimension.textSize];
+    std::map<std::string, int> texts;
+    const std::vector<API_Guid> made = Live(HostElemType::Text);
+    for (std::size_t i = textsBefore; i < made.size(); ++i) {
+      HostElementMemo memo{};
+      ASSERT_EQ(HostElementGetMemo(&made[i], &memo, HostMemoMask::TextContent), NoError);
+      ++texts[*memo.textContent];
+      kl::DisposeElemMemo(memo);
+    }
+    EXPECT_EQ(sizes, c.sizes) << c.plan;
+    EXPECT_EQ(texts, c.texts) << c.plan;
+    // The next plan on an empty story.
+    ring.clear();
+    for (Int32 type : {HostElemType::Wall, HostElemType::Object, HostElemType::Dimension, HostElemType::Text})
+      ASSERT_EQ(Host().Delete(Live(type)), NoError);
   }
 }
 

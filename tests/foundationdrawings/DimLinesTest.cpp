@@ -163,6 +163,34 @@ TEST_F(DimLinesTest, TextChildrenOfTheSettings) {
             std::string::npos);
 }
 
+// A settings text hangs from its top left corner at its point, in a box a metre wide
+// in the model whatever the plan's scale (as written when the host gives no scale);
+// the text child's own tags come after and may change it.
+TEST_F(DimLinesTest, ASettingsTextHangsFromItsTopLeftInABoxAMetreWide) {
+  Settings(R"(<text content="Plinth"><elemparam name="fontsize">3.5</elemparam></text>)");
+  struct Case {
+    double scale;  // 0: the host cannot give it
+    double boxWidth;
+  };
+  for (const Case c : {Case{100, 10}, Case{50, 20}, Case{0, 1000}}) {
+    if (c.scale > 0) ASSERT_EQ(Host().UserSetDrawingScale(c.scale), NoError);
+    CPermitDimLine d;
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                if (c.scale == 0) Host().FailFunction(HostAPI::Slot::HostDatabase, APIERR_GENERAL);
+                d.Init(ctx, *settings, Line(0, 0, 4, 0));
+                Host().ClearFaults();
+              }),
+              NoError)
+        << c.scale;
+    const HostElementRecord text = Read(Live(HostElemType::Text).back());
+    EXPECT_EQ(text.text.anchor, 6) << c.scale;
+    EXPECT_NEAR(text.text.boxWidth, c.boxWidth, 1e-12) << c.scale;
+    EXPECT_EQ(text.text.boxHeight, 0.0) << c.scale;
+    EXPECT_NEAR(text.text.loc.x, -1.5, 1e-12);
+    EXPECT_EQ(text.text.size, 3.5) << "the child's own tags applied after";
+  }
+}
+
 TEST_F(DimLinesTest, MarkerTargetsByTheirType) {
   Settings();
   const API_Guid col = Marker(4, {0, 0}, 2, 1, 0, {{0, 0}}, 0.5);
