@@ -3,6 +3,7 @@
 // by their type, of objects by their box or an object script, of walls; nested and
 // equal boxes; script answers and failures.
 #include <cmath>
+#include <cstdio>
 
 #include "FoundationDrawings/DetMarker.hpp"
 #include "FoundationDrawings/DimLines.hpp"
@@ -279,6 +280,50 @@ TEST_F(DimLinesTest, AWallTarget) {
   w.GetSides(s0, s1, s2, s3);
   EXPECT_NEAR(std::fabs(s0.Project(s1.x1, s1.y1, false)), 0.3, 1e-9) << "the outer face 0.3 from the inner";
   ExpectBox(w, 0, 0, 4, 0.3);
+}
+
+// The shipped settings files: a footing object is measured by the rectangle its A
+// and B span from its origin corner, turned with it (the files' own box script); an
+// upright log column at its origin; every dimension on "Foundation dimensions" with
+// 2 mm letters.
+TEST_F(DimLinesTest, TheShippedFilesFootingsColumnsAndDimensions) {
+  for (const char* file : {"SparvikFoundation.xml", "SparvikFoundationFin.xml"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(settings->LoadSettingsFile(permittest::ProductData(file), false));
+    const auto layer = [](const char* name) {
+      HostAttributeRecord l{};
+      l.header.typeID = HostAttrType::Layer;
+      std::snprintf(l.header.name, sizeof l.header.name, "%s", name);
+      if (HostAttributeSearch(&l) != NoError) EXPECT_EQ(HostAttributeCreate(&l, nullptr), NoError);
+      return Int16(l.header.index);
+    };
+    const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(
+        HostLibType::Object, u"Footing", GS::Guid::Generate(), 1, 1,
+        {SpHost::NumberParam("A", HostParType::Length, 1), SpHost::NumberParam("B", HostParType::Length, 1),
+         SpHost::NumberParam("iTilt", HostParType::Angle, 0)}));
+    const auto object = [&](API_Coord at, double angle, double a, double b, const char* on, double tilt) {
+      SpHost::Element e = SpHost::MakeObject(part, at, angle, a, b);
+      e.rec.header.layer = layer(on);
+      e.memo.params = {SpHost::NumberParam("A", HostParType::Length, a),
+                       SpHost::NumberParam("B", HostParType::Length, b),
+                       SpHost::NumberParam("iTilt", HostParType::Angle, tilt)};
+      return Test().Create(e);
+    };
+    const auto t = Collect({object({3, 4}, kPi / 2, 2, 1, "Foundation - footings", 0.2),
+                            object({7, 1}, 0, 0.3, 0.3, "Foundation", 0), object({9, 1}, 0, 0.3, 0.3, "Foundation", 0.2)});
+    ASSERT_EQ(t.size(), 2u) << "a tilted column is no column";
+    EXPECT_EQ(t[0]->kind, CPermitDimTarget::kBox);
+    ExpectBox(*t[0], 2, 4, 3, 6);
+    EXPECT_EQ(t[1]->kind, CPermitDimTarget::kColumn);
+    double x = 0, y = 0;
+    t[1]->GetCenter(x, y);
+    EXPECT_EQ(x, 7.0);
+    EXPECT_EQ(y, 1.0);
+    CPermitDimLine d;
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) { d.Init(ctx, *settings, Line(0, 0, 4, 0)); }), NoError);
+    EXPECT_EQ(d.element.header.layer, layer("Foundation dimensions"));
+    EXPECT_EQ(d.element.dimension.textSize, 2.0);
+  }
 }
 
 }  // namespace
