@@ -1,6 +1,7 @@
 // Automatic dimensions of a foundation plan: the chains of a plinth ring on its four
-// sides, a door in a chain, a column tied to the plinths, no plinths at all, and the
-// run all or nothing under the fault sweep.
+// sides, a door in a chain, a column tied to the plinths, no plinths at all, the run
+// all or nothing under the fault sweep; each chain's own settings, the sight through
+// a corner, target lines merged or kept apart, the widths of runs of two thicknesses.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -384,6 +385,111 @@ TEST_F(AutoDimsTest, EachChainTakesTheSettingsOfItsKind) {
     for (Int32 type : {HostElemType::Wall, HostElemType::Object, HostElemType::Dimension, HostElemType::Text})
       ASSERT_EQ(Host().Delete(Live(type)), NoError);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A point seen square from the frame line through the shared corner of two plinth
+// faces: visible when both faces go on to the same side of the sight line, hidden
+// when they go on to different sides (the sight line enters the plinths there).
+TEST_F(AutoDimsTest, SightThroughACornerOfTwoFaces) {
+  LoadText(kSettings);
+  struct Case {
+    const char* shape;
+    API_Coord a, corner, b;  // two plinths end to end, their bodies on their left
+    double x;                // where their outer faces meet
+    bool visible;
+  };
+  const double r = 0.2 * std::sqrt(2.0);
+  for (const Case& c : {Case{"a roof shape", {-3, -3}, {0, 0}, {3, -3}, 0, false},
+                        Case{"an arrow head", {-3, 3}, {0, 0}, {-3, -3}, r, true}}) {
+    ASSERT_EQ(Host().Delete(Live(HostElemType::Wall)), NoError);
+    Wall(c.a, c.corner, 0.2);
+    Wall(c.corner, c.b, 0.2);
+    kl::CElemListHolderNoDup list;
+    ASSERT_EQ(list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true), NoError);
+    CPermitWallLines plinths(*settings), wood(*settings);
+    CPermitDimContainer container(0);
+    bool visible = !c.visible;
+    double q = 0;
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                plinths.BuildFromPath(ctx, list, "settings/findplinth", false, false, false);
+                CPermitAutoDims run(ctx, *settings, container, plinths, wood);
+                CLine2D f;
+                f.Set(-10, -10, 10, -10);
+                visible = run.IsVisible(plinths, f, nullptr, c.x, 5, true, &q);
+              }),
+              NoError);
+    EXPECT_EQ(visible, c.visible) << c.shape;
+    EXPECT_NEAR(q, c.x + 10, 1e-9) << c.shape;
+  }
+}
+
+// A target line near a line of its kind that it overlaps is merged into it; one of
+// another kind is placed at least 0.5 from it, at the free distance nearest its own.
+TEST_F(AutoDimsTest, TargetLinesMergeOrKeepApart) {
+  LoadText(kSettings);
+  Ring();
+  kl::CElemListHolderNoDup list;
+  CPermitWallLines plinths(*settings), wood(*settings);
+  CPermitDimContainer container(0);
+  std::vector<CPermitDimLine> lines;
+  ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+              CPermitAutoDims run(ctx, *settings, container, plinths, wood);
+              CLine2D f;
+              f.Set(0, 0, 10, 0);
+              // A line of a box 3 above the frame line, from x 0 to 2.
+              const auto line = [&](int kind, double y, double x1, double x2) {
+                CPermitDimLine p;
+                CLine2D on;
+                on.Set(0, y, 10, y);
+                p.Init(ctx, *settings, on);
+                p.AddPoint(x1, y);
+                p.AddPoint(x2, y);
+                p.kind = kind;
+                p.nearDist = p.farDist = -y;
+                p.SetPosition(x1, y);
+                return p;
+              };
+              CPermitDimLine first = line(CPermitDimTarget::kBox, 3, 0, 2);
+              run.AddToList(lines, first, f);
+              CPermitDimLine near = line(CPermitDimTarget::kBox, 3.05, 1, 3);
+              run.AddToList(lines, near, f);
+              CPermitDimLine other = line(CPermitDimTarget::kColumn, 3.05, 1, 3);
+              run.AddToList(lines, other, f);
+            }),
+            NoError);
+  ASSERT_EQ(lines.size(), 2u) << "the overlapping box line merged into the first";
+  EXPECT_EQ(lines[0].Count(), 4u);
+  EXPECT_NEAR(lines[0].line.y1, 3, 1e-9);
+  EXPECT_NEAR(lines[0].line.x2, 3, 1e-9);
+  EXPECT_NEAR(lines[1].line.y1, 3.5, 1e-9) << "the column's line 0.5 from the boxes', on its nearer side";
+}
+
+// A ring with one plinth of another thickness: each run of one kind gets its widths,
+// on its chosen line and on every line joined to a line of the other kind.
+TEST_F(AutoDimsTest, WidthsOfRunsOfTwoThicknesses) {
+  LoadText(R"(<permit>
+  <settings><destination><floor/><layer/></destination><markingdef/>
+    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
+    </findsingle><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.3</elemparam></findsingle>
+    </findgroup><create/></item></findplinth></settings>
+  <autodim><wood/><dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/></autodim>
+</permit>)");
+  const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
+  for (int i = 0; i < 4; ++i) ring.push_back(Wall(c[i], c[(i + 1) % 4], i == 3 ? 0.3 : 0.2));
+  ASSERT_EQ(Run(), NoError);
+  std::map<double, int> widths;  // by the width measured, rounded to mm
+  std::vector<double> at;
+  for (std::size_t i = 0; i < made.size(); ++i)
+    if (paths[i] != "autodim/base/dimsettings") {
+      ++widths[std::round(made[i].line.length * 1000) / 1000];
+      at.push_back(made[i].line.x1);
+    }
+  EXPECT_EQ(widths, (std::map<double, int>{{0.2, 2}, {0.3, 1}}))
+      << "the left and the right plinth joined to the bottom one, and the bottom one";
 }
 
 }  // namespace

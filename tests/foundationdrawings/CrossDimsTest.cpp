@@ -1,6 +1,7 @@
 // Cross dimensions: clicks snapped to plinth, wood and slab corners, the pair's
 // dimension and its worded text in the dimension units, a slab corner that is no nearer
-// losing to the plinth's, one corner twice, the words missing from the settings.
+// losing to the plinth's, one corner twice, sills on the plinths' corners or of their
+// own, the words missing from the settings.
 #include <cmath>
 
 #include "FoundationDrawings/CrossDims.hpp"
@@ -139,6 +140,33 @@ TEST_F(CrossDimsTest, MissingWords) {
     PermitCrossTexts(*settings);
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("XML-Attribute plinthwood missing."), std::string::npos) << e.what();
+  }
+}
+
+// Sills whose corners lie on the plinths' corners (within 0.001) give one dimension
+// worded for both; sills of their own corners give the plinths' and the sills' each.
+TEST_F(CrossDimsTest, SillsOnThePlinthsCornersOrOfTheirOwn) {
+  LoadText(kSettings);
+  struct Case {
+    const char* sills;
+    std::vector<API_Coord> ring;  // the sills' reference lines, their bodies on their left
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"flush outside", {{-0.055, -0.055}, {-0.055, 4.055}, {6.055, 4.055}, {6.055, -0.055}},
+       {"Plinth and wood 6.400"}},
+      {"0.0005 out", {{-0.0555, -0.0555}, {-0.0555, 4.0555}, {6.0555, 4.0555}, {6.0555, -0.0555}},
+       {"Plinth and wood 6.400"}},
+      {"0.001 out", {{-0.056, -0.056}, {-0.056, 4.056}, {6.056, 4.056}, {6.056, -0.056}},
+       {"Plinth 6.400", "Wood 6.402"}},
+      {"inside", {{0, 4}, {0, 0}, {6, 0}, {6, 4}}, {"Plinth 6.400", "Wood 5.710"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Host().Delete(Live(HostElemType::Wall)), NoError);
+    Ring();
+    for (std::size_t i = 0; i < c.ring.size(); ++i) Wall(c.ring[i], c.ring[(i + 1) % c.ring.size()], 0.145);
+    Read();
+    EXPECT_EQ(Pair({-0.1, -0.1}, {6.1, -0.3}), c.texts) << c.sills;
   }
 }
 
