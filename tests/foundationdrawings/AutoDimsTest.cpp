@@ -4,6 +4,7 @@
 // a corner, target lines merged or kept apart, the widths of runs of two thicknesses.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -490,6 +491,39 @@ TEST_F(AutoDimsTest, WidthsOfRunsOfTwoThicknesses) {
     }
   EXPECT_EQ(widths, (std::map<double, int>{{0.2, 2}, {0.3, 1}}))
       << "the left and the right plinth joined to the bottom one, and the bottom one";
+}
+
+}  // namespace
+
+namespace {
+
+// The widths of a plinth with a flush sill stand "dist" apart along it; a spacing
+// that is no number above 0 is 0.5 (the dimensions would stand on one another).
+TEST_F(AutoDimsTest, TheWidthsSpacing) {
+  struct Case {
+    const char* dist;
+    double spacing;
+  };
+  for (const Case& c : {Case{"0.25", 0.25}, Case{"0", 0.5}, Case{"-1", 0.5}, Case{"nan", 0.5}, Case{"inf", 0.5}}) {
+    std::string text = kSettings;
+    const std::string given = R"(<dimsettings_small dist=")" + std::string(c.dist) + R"("/>)";
+    text.replace(text.find(R"(<dimsettings_small dist="0.5"/>)"), std::strlen(R"(<dimsettings_small dist="0.5"/>)"),
+                 given);
+    LoadText(text);
+    ASSERT_EQ(Host().Delete(Live(HostElemType::Wall)), NoError);
+    ring.clear();
+    Ring();
+    const API_Coord s[] = {{-0.055, -0.055}, {-0.055, 4.055}, {6.055, 4.055}, {6.055, -0.055}};
+    for (int i = 0; i < 4; ++i) Wall(s[i], s[(i + 1) % 4], 0.145);
+    ASSERT_EQ(Run(), NoError);
+    std::vector<const CPermitDimLine*> widths;
+    for (std::size_t i = 0; i < made.size(); ++i)
+      if (paths[i].empty()) widths.push_back(&made[i]);
+    ASSERT_EQ(widths.size(), 2u) << c.dist << ": the sill's width and the plinth's on one line of the run";
+    EXPECT_NEAR(std::hypot(widths[1]->line.x1 - widths[0]->line.x1, widths[1]->line.y1 - widths[0]->line.y1),
+                c.spacing, 1e-9)
+        << c.dist;
+  }
 }
 
 }  // namespace

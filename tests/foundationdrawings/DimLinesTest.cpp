@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "FoundationDrawings/DetMarker.hpp"
+#include "FoundationDrawings/AutoDims.hpp"
 #include "FoundationDrawings/DimLines.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -324,6 +325,66 @@ TEST_F(DimLinesTest, TheShippedFilesFootingsColumnsAndDimensions) {
     EXPECT_EQ(d.element.header.layer, layer("Foundation dimensions"));
     EXPECT_EQ(d.element.dimension.textSize, 2.0);
   }
+}
+
+// The host's record of a line: the text-way code by direction and custom texts; a
+// record the settings turned into a line element gives two lines instead, and a
+// refused line names the step.
+TEST_F(DimLinesTest, TheHostsRecordOfALine) {
+  Settings();
+  struct Case {
+    CLine2D on;
+    const char* text;
+    Int32 code;
+  };
+  for (const Case& c : {Case{Line(0, 0, 4, 0), nullptr, HostDimDir::Horizontal},
+                        Case{Line(0, 0, 0, 4), nullptr, HostDimDir::Vertical},
+                        Case{Line(0, 0, 3, 4), nullptr, HostDimDir::Free},
+                        Case{Line(0, 0, 4, 0), "Plinth", HostDimDir::Free}}) {
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                CPermitDimLine d;
+                d.Init(ctx, *settings, c.on);
+                d.AddPoint(c.on.x1, c.on.y1, false, c.text);
+                d.AddPoint(c.on.x2, c.on.y2);
+                d.SetPosition(c.on.x1, c.on.y1);
+                PermitCreateDimLine(ctx, *settings, d, nullptr);
+              }),
+              NoError);
+    EXPECT_EQ(Read(Live(HostElemType::Dimension).back()).dimension.dirCode, c.code)
+        << c.on.dx << "," << c.on.dy << " " << (c.text != nullptr ? c.text : "");
+  }
+
+  Settings("<elemtype>19</elemtype>");
+  const auto lines = [&] {
+    return InCommand([&](CFrameCmdContext& ctx) {
+      CPermitDimLine d;
+      d.Init(ctx, *settings, Line(1, 2, 5, 2));
+      d.AddPoint(1, 2);
+      d.AddPoint(5, 2);
+      PermitCreateDimLine(ctx, *settings, d, nullptr);
+    });
+  };
+  const std::size_t dims = Live(HostElemType::Dimension).size();
+  ASSERT_EQ(lines(), NoError);
+  EXPECT_EQ(Live(HostElemType::Dimension).size(), dims);
+  const std::vector<API_Guid> made = Live(HostElemType::Line);
+  ASSERT_EQ(made.size(), 2u);
+  for (const API_Guid& g : made) {
+    const HostElementRecord l = Read(g);
+    EXPECT_EQ(l.line.begC.x, 1.0);
+    EXPECT_EQ(l.line.begC.y, 2.0);
+    EXPECT_EQ(l.line.endC.x, 5.0);
+  }
+  Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_GENERAL);
+  const std::string error = ErrorOf([&](CFrameCmdContext& ctx) {
+    CPermitDimLine d;
+    d.Init(ctx, *settings, Line(1, 2, 5, 2));
+    d.AddPoint(1, 2);
+    PermitCreateDimLine(ctx, *settings, d, nullptr);
+  });
+  Host().ClearFaults();
+  EXPECT_NE(error.find("CreateLine"), std::string::npos) << error;
+  EXPECT_EQ(Live(HostElemType::Line).size(), 2u);
 }
 
 }  // namespace
