@@ -527,3 +527,29 @@ TEST_F(AutoDimsTest, TheWidthsSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seen from the left, a lone plinth along x is one point: its chain is not made and,
+// its line having no length, the side's other chains are not moved out for it: the
+// slab's corners and the sill's faces both stand on the frame line.
+TEST_F(AutoDimsTest, AOnePointChainMovesNothingOut) {
+  LoadText(kSettings);
+  Wall({0, 0}, {4, 0}, 0.2);                // body up to y 0.2
+  Wall({0, 0.055}, {4, 0.055}, 0.145);      // the sill, flush with it
+  SlabMarker(*this, {{0, 1}, {1, 1}, {1, 3}, {0, 3}});
+  ASSERT_EQ(Run(), NoError);
+  EXPECT_EQ(outcome, 0);
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const CPermitDimLine& d = made[i];
+    if (std::fabs(d.line.dx) > 1e-9 || d.line.x1 > 0) continue;
+    left.push_back(paths[i]);
+    EXPECT_NEAR(d.line.x1, -2, 1e-9) << paths[i] << ": on the frame line";
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"autodim/slab/dimsettings", "autodim/wood/dimsettings"}))
+      << "no plinth chain of one point";
+}
+
+}  // namespace
