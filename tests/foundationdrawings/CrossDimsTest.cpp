@@ -9,6 +9,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "PermitFixture.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -168,6 +169,28 @@ TEST_F(CrossDimsTest, SillsOnThePlinthsCornersOrOfTheirOwn) {
     Read();
     EXPECT_EQ(Pair({-0.1, -0.1}, {6.1, -0.3}), c.texts) << c.sills;
   }
+}
+
+// One pair is one step, all or nothing under every single failure of the host.
+TEST_F(CrossDimsTest, APairIsAllOrNothing) {
+  LoadText(kSettings);
+  Ring();
+  SlabMarker({{1, 1}, {5, 1}, {5, 3}, {1, 3}});
+  Read();
+  const CPermitCrossClick one = PermitSnapClick(*plinths, *wood, *container, 1.1, 1.1);
+  const CPermitCrossClick two = PermitSnapClick(*plinths, *wood, *container, 6.3, 4.3);
+  const CPermitCrossTexts texts = PermitCrossTexts(*settings);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  options.codes = {APIERR_GENERAL};
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        CFrameOpEnv env;
+        return RunEnvCommand(
+            env, false, [&] { PermitCreateCrossDim(env.Context(), *settings, texts, one, two); }, true);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 }  // namespace
