@@ -1,7 +1,8 @@
 // The foundation palette's "Dims" page, used as the user uses it: with elements
 // selected only they are tied to the plinths, and a column no plinth face can tie is
 // told with its message and selected again once the step stands; without plinths
-// the page says so and makes nothing.
+// the page says so and makes nothing; a failing run shows its error and leaves nothing.
+#include <cstring>
 #include <fstream>
 
 #include "Core/PaletteSet.hpp"
@@ -105,6 +106,31 @@ TEST_F(AutoDimPage, WithoutPlinthsThePageSaysSoAndMakesNothing) {
   EXPECT_EQ(Create(), FoundationSettings().GetStr(PermitText::kNoFoundation));
   EXPECT_TRUE(Live(HostElemType::Dimension).empty());
   EXPECT_TRUE(Host().Db().selection.empty());
+}
+
+// A run that fails fails whole: the exception is shown, the element it names is
+// selected, and nothing of the run stays.
+TEST_F(AutoDimPage, AFailingRunShowsItsErrorSelectsItsElementAndLeavesNothing) {
+  std::string text = kSettings;
+  text.replace(text.find("<dimobjs/>"), std::strlen("<dimobjs/>"),
+               R"(<dimobjs><item><findgroup><findsingle><elemtype>6</elemtype></findsingle></findgroup>
+               <script>function OnGetObjBox(g) error("no box") end</script></item></dimobjs>)");
+  std::ofstream(Path("failing.xml")) << text;
+  ASSERT_TRUE(FoundationSettings().LoadSettingsFile(Path("failing.xml"), false));
+  const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
+  for (int i = 0; i < 4; ++i) Wall(c[i], c[(i + 1) % 4], 0.2);
+  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Well", GS::Guid::Generate(), 1, 1,
+                                                           {SpHost::NumberParam("A", HostParType::Length, 1)}));
+  const API_Guid well = Test().Create(SpHost::MakeObject(part, {2, 2}, 0, 1, 1));
+  const std::size_t steps = Host().UndoDepth();
+  const std::string shown = Create();
+  EXPECT_EQ(shown.rfind("Sparvik exception kl::CAcadException: ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("Running settings script failed:"), std::string::npos) << shown;
+  EXPECT_TRUE(Live(HostElemType::Dimension).empty());
+  EXPECT_TRUE(Live(HostElemType::Text).empty());
+  EXPECT_EQ(Host().UndoDepth(), steps);
+  ASSERT_EQ(Host().Db().selection.size(), 1u);
+  EXPECT_EQ(GS::Guid(Host().Db().selection[0]), GS::Guid(well));
 }
 
 }  // namespace
