@@ -22,6 +22,10 @@
 // Printed: ms, us_per_wall (per plinth line) and ratio_to_1x (against 50 lines).
 // Targets: under 2 ms per plinth line; ratio_to_1x within 1.3.
 //
+// BM_CrossDimPair: one cross dimension pair (both clicks snapped, the pair's worded
+// dimension made) in a row of rooms with 200 plinth lines and a slab marker in each
+// room, the sets and targets read once as the page reads them. Target: under 5 ms.
+//
 // Every round runs in a command undone after it, so each starts from the same model.
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -39,6 +43,7 @@
 #include "Core/LangRecord.hpp"
 #include "Core/Lifecycle.hpp"
 #include "FoundationDrawings/AutoDims.hpp"
+#include "FoundationDrawings/CrossDims.hpp"
 #include "FoundationDrawings/DetMarker.hpp"
 #include "FoundationDrawings/SlabMarking.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -67,7 +72,9 @@ constexpr const char* kSettings = R"(<permit>
     <sill><elemparam name="thickness">0.145</elemparam><elemparam name="height">0.045</elemparam></sill></settings>
   <slab><polygon maxdist="0.1"/></slab>
 </base>
-<autodim><wood/><dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/></autodim></permit>)";
+<autodim><wood/><dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/>
+  <crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>
+</autodim></permit>)";
 
 // The processor time this thread has used, in seconds.
 double CpuSeconds() {
@@ -317,6 +324,56 @@ void BM_AutoDims(benchmark::State& state) {
   Report(state, "autodims", lines, seconds, lines, 50);
 }
 BENCHMARK(BM_AutoDims)->Arg(50)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CrossDimPair(benchmark::State& state) {
+  StayOnThisProcessor();
+  constexpr int kLines = 200;
+  Scene scene;
+  scene.Rooms(kLines / 5, 0.2);
+  {
+    CFrameOpEnv env;
+    RunEnvCommand(
+        env, false,
+        [&] {
+          for (int r = 0; r < kLines / 5; ++r) {
+            const double x = r * (kRoom + kGap);
+            Marker(env.Context(), 7, {x + 0.2, 0.2}, {{0, 0}, {kRoom - 0.4, 0}, {kRoom - 0.4, kRoom - 0.4}, {0, kRoom - 0.4}});
+          }
+        },
+        true);
+  }
+  CPermitWallLines plinths(*scene.settings), wood(*scene.settings);
+  CPermitDimContainer container(0);
+  RoundUndone([&](CFrameCmdContext& ctx) {
+    kl::CElemListHolderNoDup list;
+    list.Fill(HostElemType::Wall, HostFilter::OnVisLayer | HostFilter::OnActFloor, true);
+    plinths.BuildFromPath(ctx, list, "settings/findplinth", false, false, false);
+    wood.BuildFromPath(ctx, list, "autodim/wood", false, false, false);
+    list.Fill(HostElemType::Object, HostFilter::OnVisLayer | HostFilter::OnActFloor, true);
+    container.CollectTargets(ctx, *scene.settings, list, "autodim/dimwalls", "autodim/dimobjs", "autodim/dimcols");
+  });
+  const CPermitCrossTexts texts = PermitCrossTexts(*scene.settings);
+  // The middle room: a slab corner to the far plinth corner.
+  const double x = (kLines / 10) * (kRoom + kGap);
+  double seconds = 0;
+  int made = 0;
+  for (auto _ : state) {
+    RoundUndone([&](CFrameCmdContext& ctx) {
+      scene.test.Host().ResetHostTime();
+      const double start = CpuSeconds();
+      const CPermitCrossClick one = PermitSnapClick(plinths, wood, container, x + 0.25, 0.25);
+      const CPermitCrossClick two = PermitSnapClick(plinths, wood, container, x + kRoom + 0.3, kRoom + 0.3);
+      made = PermitCreateCrossDim(ctx, *scene.settings, texts, one, two);
+      const double round = CpuSeconds() - start - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+      state.SetIterationTime(round);
+      seconds += round;
+    });
+  }
+  state.counters["dimensions"] = made;
+  state.counters["ms"] = 1e3 * seconds / static_cast<double>(state.iterations());
+  state.counters["target_ms"] = 5;
+}
+BENCHMARK(BM_CrossDimPair)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

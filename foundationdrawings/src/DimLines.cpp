@@ -30,6 +30,8 @@ constexpr GSErrCode kNoPolyTable = GSErrCode(0x81060003);
 constexpr std::size_t kScriptQuote = 100;
 constexpr std::size_t kErrorSize = 1024;
 constexpr int kContentChars = 5;  // a text's distance before the line counts at most this many characters
+constexpr Int32 kTextAnchor = 6;          // the box's top left corner
+constexpr double kTextBoxWidth = 1000;    // paper millimetres at 1:1
 
 // A memo freed on every path.
 struct MemoScope {
@@ -209,6 +211,18 @@ void CPermitDimLine::CreateText(CFrameCmdContext& ctx, const CPermitSettings& pe
   text.header.floorInd = element.header.floorInd;
   text.header.layer = element.header.layer;
   text.text.loc = {x, y};
+  // Hung from its top left corner at the point, its box as wide as a metre in the
+  // model at the plan's scale; a host that cannot give the scale leaves the box
+  // as written.
+  text.text.anchor = kTextAnchor;
+  double boxWidth = kTextBoxWidth, boxHeight = 0;
+  double scale = 0;
+  if (HostDatabase_GetDrawingScale(&scale) == NoError && std::isfinite(scale) && scale > 0) {
+    boxWidth /= scale;
+    boxHeight /= scale;
+  }
+  text.text.boxWidth = boxWidth;
+  text.text.boxHeight = boxHeight;
   text.text.angle = angle;
   ApplyMarkerItems(ctx, node, text, nullptr, nullptr, permit.ScriptOptions());
   MemoScope memo;

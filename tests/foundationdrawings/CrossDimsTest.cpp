@@ -1,6 +1,7 @@
 // Cross dimensions: clicks snapped to plinth, wood and slab corners, the pair's
 // dimension and its worded text in the dimension units, a slab corner that is no nearer
-// losing to the plinth's, one corner twice, the words missing from the settings.
+// losing to the plinth's, one corner twice, sills on the plinths' corners or of their
+// own, the words missing from the settings.
 #include <cmath>
 
 #include "FoundationDrawings/CrossDims.hpp"
@@ -8,6 +9,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "PermitFixture.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -140,6 +142,55 @@ TEST_F(CrossDimsTest, MissingWords) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("XML-Attribute plinthwood missing."), std::string::npos) << e.what();
   }
+}
+
+// Sills whose corners lie on the plinths' corners (within 0.001) give one dimension
+// worded for both; sills of their own corners give the plinths' and the sills' each.
+TEST_F(CrossDimsTest, SillsOnThePlinthsCornersOrOfTheirOwn) {
+  LoadText(kSettings);
+  struct Case {
+    const char* sills;
+    std::vector<API_Coord> ring;  // the sills' reference lines, their bodies on their left
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"flush outside", {{-0.055, -0.055}, {-0.055, 4.055}, {6.055, 4.055}, {6.055, -0.055}},
+       {"Plinth and wood 6.400"}},
+      {"0.0005 out", {{-0.0555, -0.0555}, {-0.0555, 4.0555}, {6.0555, 4.0555}, {6.0555, -0.0555}},
+       {"Plinth and wood 6.400"}},
+      {"0.001 out", {{-0.056, -0.056}, {-0.056, 4.056}, {6.056, 4.056}, {6.056, -0.056}},
+       {"Plinth 6.400", "Wood 6.402"}},
+      {"inside", {{0, 4}, {0, 0}, {6, 0}, {6, 4}}, {"Plinth 6.400", "Wood 5.710"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Host().Delete(Live(HostElemType::Wall)), NoError);
+    Ring();
+    for (std::size_t i = 0; i < c.ring.size(); ++i) Wall(c.ring[i], c.ring[(i + 1) % c.ring.size()], 0.145);
+    Read();
+    EXPECT_EQ(Pair({-0.1, -0.1}, {6.1, -0.3}), c.texts) << c.sills;
+  }
+}
+
+// One pair is one step, all or nothing under every single failure of the host.
+TEST_F(CrossDimsTest, APairIsAllOrNothing) {
+  LoadText(kSettings);
+  Ring();
+  SlabMarker({{1, 1}, {5, 1}, {5, 3}, {1, 3}});
+  Read();
+  const CPermitCrossClick one = PermitSnapClick(*plinths, *wood, *container, 1.1, 1.1);
+  const CPermitCrossClick two = PermitSnapClick(*plinths, *wood, *container, 6.3, 4.3);
+  const CPermitCrossTexts texts = PermitCrossTexts(*settings);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  options.codes = {APIERR_GENERAL};
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        CFrameOpEnv env;
+        return RunEnvCommand(
+            env, false, [&] { PermitCreateCrossDim(env.Context(), *settings, texts, one, two); }, true);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // by their type, of objects by their box or an object script, of walls; nested and
 // equal boxes; script answers and failures.
 #include <cmath>
+#include <cstdio>
 
 #include "FoundationDrawings/DetMarker.hpp"
+#include "FoundationDrawings/AutoDims.hpp"
 #include "FoundationDrawings/DimLines.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -163,6 +165,34 @@ TEST_F(DimLinesTest, TextChildrenOfTheSettings) {
             std::string::npos);
 }
 
+// A settings text hangs from its top left corner at its point, in a box a metre wide
+// in the model whatever the plan's scale (as written when the host gives no scale);
+// the text child's own tags come after and may change it.
+TEST_F(DimLinesTest, ASettingsTextHangsFromItsTopLeftInABoxAMetreWide) {
+  Settings(R"(<text content="Plinth"><elemparam name="fontsize">3.5</elemparam></text>)");
+  struct Case {
+    double scale;  // 0: the host cannot give it
+    double boxWidth;
+  };
+  for (const Case c : {Case{100, 10}, Case{50, 20}, Case{0, 1000}}) {
+    if (c.scale > 0) ASSERT_EQ(Host().UserSetDrawingScale(c.scale), NoError);
+    CPermitDimLine d;
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                if (c.scale == 0) Host().FailFunction(HostAPI::Slot::HostDatabase, APIERR_GENERAL);
+                d.Init(ctx, *settings, Line(0, 0, 4, 0));
+                Host().ClearFaults();
+              }),
+              NoError)
+        << c.scale;
+    const HostElementRecord text = Read(Live(HostElemType::Text).back());
+    EXPECT_EQ(text.text.anchor, 6) << c.scale;
+    EXPECT_NEAR(text.text.boxWidth, c.boxWidth, 1e-12) << c.scale;
+    EXPECT_EQ(text.text.boxHeight, 0.0) << c.scale;
+    EXPECT_NEAR(text.text.loc.x, -1.5, 1e-12);
+    EXPECT_EQ(text.text.size, 3.5) << "the child's own tags applied after";
+  }
+}
+
 TEST_F(DimLinesTest, MarkerTargetsByTheirType) {
   Settings();
   const API_Guid col = Marker(4, {0, 0}, 2, 1, 0, {{0, 0}}, 0.5);
@@ -251,6 +281,110 @@ TEST_F(DimLinesTest, AWallTarget) {
   w.GetSides(s0, s1, s2, s3);
   EXPECT_NEAR(std::fabs(s0.Project(s1.x1, s1.y1, false)), 0.3, 1e-9) << "the outer face 0.3 from the inner";
   ExpectBox(w, 0, 0, 4, 0.3);
+}
+
+// The shipped settings files: a footing object is measured by the rectangle its A
+// and B span from its origin corner, turned with it (the files' own box script); an
+// upright log column at its origin; every dimension on "Foundation dimensions" with
+// 2 mm letters.
+TEST_F(DimLinesTest, TheShippedFilesFootingsColumnsAndDimensions) {
+  for (const char* file : {"SparvikFoundation.xml", "SparvikFoundationFin.xml"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(settings->LoadSettingsFile(permittest::ProductData(file), false));
+    const auto layer = [](const char* name) {
+      HostAttributeRecord l{};
+      l.header.typeID = HostAttrType::Layer;
+      std::snprintf(l.header.name, sizeof l.header.name, "%s", name);
+      if (HostAttributeSearch(&l) != NoError) EXPECT_EQ(HostAttributeCreate(&l, nullptr), NoError);
+      return Int16(l.header.index);
+    };
+    const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(
+        HostLibType::Object, u"Footing", GS::Guid::Generate(), 1, 1,
+        {SpHost::NumberParam("A", HostParType::Length, 1), SpHost::NumberParam("B", HostParType::Length, 1),
+         SpHost::NumberParam("iTilt", HostParType::Angle, 0)}));
+    const auto object = [&](API_Coord at, double angle, double a, double b, const char* on, double tilt) {
+      SpHost::Element e = SpHost::MakeObject(part, at, angle, a, b);
+      e.rec.header.layer = layer(on);
+      e.memo.params = {SpHost::NumberParam("A", HostParType::Length, a),
+                       SpHost::NumberParam("B", HostParType::Length, b),
+                       SpHost::NumberParam("iTilt", HostParType::Angle, tilt)};
+      return Test().Create(e);
+    };
+    const auto t = Collect({object({3, 4}, kPi / 2, 2, 1, "Foundation - footings", 0.2),
+                            object({7, 1}, 0, 0.3, 0.3, "Foundation", 0), object({9, 1}, 0, 0.3, 0.3, "Foundation", 0.2)});
+    ASSERT_EQ(t.size(), 2u) << "a tilted column is no column";
+    EXPECT_EQ(t[0]->kind, CPermitDimTarget::kBox);
+    ExpectBox(*t[0], 2, 4, 3, 6);
+    EXPECT_EQ(t[1]->kind, CPermitDimTarget::kColumn);
+    double x = 0, y = 0;
+    t[1]->GetCenter(x, y);
+    EXPECT_EQ(x, 7.0);
+    EXPECT_EQ(y, 1.0);
+    CPermitDimLine d;
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) { d.Init(ctx, *settings, Line(0, 0, 4, 0)); }), NoError);
+    EXPECT_EQ(d.element.header.layer, layer("Foundation dimensions"));
+    EXPECT_EQ(d.element.dimension.textSize, 2.0);
+  }
+}
+
+// The host's record of a line: the text-way code by direction and custom texts; a
+// record the settings turned into a line element gives two lines instead, and a
+// refused line names the step.
+TEST_F(DimLinesTest, TheHostsRecordOfALine) {
+  Settings();
+  struct Case {
+    CLine2D on;
+    const char* text;
+    Int32 code;
+  };
+  for (const Case& c : {Case{Line(0, 0, 4, 0), nullptr, HostDimDir::Horizontal},
+                        Case{Line(0, 0, 0, 4), nullptr, HostDimDir::Vertical},
+                        Case{Line(0, 0, 3, 4), nullptr, HostDimDir::Free},
+                        Case{Line(0, 0, 4, 0), "Plinth", HostDimDir::Free}}) {
+    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                CPermitDimLine d;
+                d.Init(ctx, *settings, c.on);
+                d.AddPoint(c.on.x1, c.on.y1, false, c.text);
+                d.AddPoint(c.on.x2, c.on.y2);
+                d.SetPosition(c.on.x1, c.on.y1);
+                PermitCreateDimLine(ctx, *settings, d, nullptr);
+              }),
+              NoError);
+    EXPECT_EQ(Read(Live(HostElemType::Dimension).back()).dimension.dirCode, c.code)
+        << c.on.dx << "," << c.on.dy << " " << (c.text != nullptr ? c.text : "");
+  }
+
+  Settings("<elemtype>19</elemtype>");
+  const auto lines = [&] {
+    return InCommand([&](CFrameCmdContext& ctx) {
+      CPermitDimLine d;
+      d.Init(ctx, *settings, Line(1, 2, 5, 2));
+      d.AddPoint(1, 2);
+      d.AddPoint(5, 2);
+      PermitCreateDimLine(ctx, *settings, d, nullptr);
+    });
+  };
+  const std::size_t dims = Live(HostElemType::Dimension).size();
+  ASSERT_EQ(lines(), NoError);
+  EXPECT_EQ(Live(HostElemType::Dimension).size(), dims);
+  const std::vector<API_Guid> made = Live(HostElemType::Line);
+  ASSERT_EQ(made.size(), 2u);
+  for (const API_Guid& g : made) {
+    const HostElementRecord l = Read(g);
+    EXPECT_EQ(l.line.begC.x, 1.0);
+    EXPECT_EQ(l.line.begC.y, 2.0);
+    EXPECT_EQ(l.line.endC.x, 5.0);
+  }
+  Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_GENERAL);
+  const std::string error = ErrorOf([&](CFrameCmdContext& ctx) {
+    CPermitDimLine d;
+    d.Init(ctx, *settings, Line(1, 2, 5, 2));
+    d.AddPoint(1, 2);
+    PermitCreateDimLine(ctx, *settings, d, nullptr);
+  });
+  Host().ClearFaults();
+  EXPECT_NE(error.find("CreateLine"), std::string::npos) << error;
+  EXPECT_EQ(Live(HostElemType::Line).size(), 2u);
 }
 
 }  // namespace
