@@ -436,8 +436,8 @@ void CPermitAutoDims::DimWallDoors(const HostElementRecord& wall, const CLine2D&
   if (doors.empty()) return;
   const CLine2D axis = Seg(wall.wall.begC.x, wall.wall.begC.y, wall.wall.endC.x, wall.wall.endC.y);
   const CLine2D reversed = Seg(axis.x2, axis.y2, axis.x1, axis.y1);
-  std::vector<CPermitDimLine>* list = nullptr;
-  std::vector<CPermitDimLine> own;
+  std::deque<CPermitDimLine>* list = nullptr;
+  std::deque<CPermitDimLine> own;
   const CLine2D* on = &axis;
   const double c1 = Cos(axis, f1), c0 = Cos(axis, f0);
   if (c1 > kCos1) list = &c_.alongX;
@@ -483,7 +483,7 @@ void CPermitAutoDims::DimTargets(const CLine2D& f1, const CLine2D& f0) {
     if (!t->doneAlongX && !t->doneAlongY) c_.AddElemByGuid(t->guid);
 }
 
-bool CPermitAutoDims::DimTarget(const CLine2D& f, std::vector<CPermitDimLine>& list, const CPermitDimTarget& target) {
+bool CPermitAutoDims::DimTarget(const CLine2D& f, std::deque<CPermitDimLine>& list, const CPermitDimTarget& target) {
   const V2 u = LeftNormal(f);
   auto dist = [&](double x, double y) { return -((x - f.x1) * u.x + (y - f.y1) * u.y); };
   CPermitDimLine p;
@@ -570,7 +570,7 @@ bool CPermitAutoDims::DimTarget(const CLine2D& f, std::vector<CPermitDimLine>& l
   return true;
 }
 
-void CPermitAutoDims::AddToList(std::vector<CPermitDimLine>& list, CPermitDimLine& p, const CLine2D& f) {
+void CPermitAutoDims::AddToList(std::deque<CPermitDimLine>& list, CPermitDimLine& p, const CLine2D& f) {
   const V2 u = LeftNormal(f);
   auto dist = [&](double x, double y) { return -((x - f.x1) * u.x + (y - f.y1) * u.y); };
   const double a = dist(p.line.x1, p.line.y1);

@@ -12,6 +12,7 @@
 //     the result of a walk over every face;
 //   - every line made is created inside the command handed in: all or nothing with it.
 #pragma once
+#include <deque>
 #include <vector>
 
 #include "FoundationDrawings/DimLines.hpp"
@@ -54,8 +55,8 @@ class CPermitAutoDims {
   void DimWallsWithoutDims(const CLine2D& f1, const CLine2D& f0);
   void DimWallDoors(const HostElementRecord& wall, const CLine2D& f1, const CLine2D& f0);
   void DimTargets(const CLine2D& f1, const CLine2D& f0);
-  bool DimTarget(const CLine2D& f, std::vector<CPermitDimLine>& list, const CPermitDimTarget& target);
-  void AddToList(std::vector<CPermitDimLine>& list, CPermitDimLine& p, const CLine2D& f);
+  bool DimTarget(const CLine2D& f, std::deque<CPermitDimLine>& list, const CPermitDimTarget& target);
+  void AddToList(std::deque<CPermitDimLine>& list, CPermitDimLine& p, const CLine2D& f);
   void DimWidths(CPermitWallLine& l);
   const CPermitWallLine* WalkChain(const CPermitWallLine& start, bool endSide, const CPermitWallLine* best,
                                    std::vector<const CPermitWallLine*>& result);

@@ -17,6 +17,7 @@
 //   - everything is made inside the command handed in: all or nothing with it.
 #pragma once
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,7 +164,9 @@ class CPermitDimContainer : public kl::CAcadElemSelect {
   std::vector<std::unique_ptr<CPermitDimTarget>> targets;
   std::array<CLine2D, 4> frame;
   std::array<std::array<CPermitDimLine, 4>, 4> sides;  // per side: A, B, C, D
-  std::vector<CPermitDimLine> alongX, alongY;
+  // Deques: a line holds its host record (nearly 5 kB), and a row of rooms makes
+  // hundreds; a growing vector moved them all at each doubling.
+  std::deque<CPermitDimLine> alongX, alongY;
 
  private:
   // Appends the target, pruning nested boxes.
