@@ -279,6 +279,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
     else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (file.rfind("truss-", 0) == 0) named = "truss-<ID>.svg";
+    else if (file.rfind("layout-", 0) == 0) named = "layout-<n>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
@@ -1400,6 +1401,46 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
     EXPECT_EQ(btlx.find(GS::Guid(e.rec.header.guid).ToString()), std::string::npos) << "a board in house.btlx";
   }
   EXPECT_GT(boards, 0u) << "the walls' boards are there, and left out";
+}
+
+// The listing page's printing dialog, run twice in layout mode: a layout per print
+// frame of the model on the A1 master with its title block, each holding its one
+// drawing at 1:25; the second run found them all again.
+TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Model& db = demo.host.Db();
+  ASSERT_TRUE(demo.result.status.ok) << demo.result.status.error;
+  std::vector<const HostDatabaseInfo*> layouts;
+  for (const HostDatabaseInfo& d : db.databases)
+    if (d.typeID == HostDatabaseType::Layout) layouts.push_back(&d);
+  ASSERT_EQ(layouts.size(), 9u) << "seven wall drawings and two truss drawings, none added by the second run";
+  int walls = 0;
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    const HostDatabaseInfo& layout = *layouts[i];
+    std::string name;  // the demo's names are ASCII
+    for (const char16_t* c = layout.name; *c != 0; ++c) name += static_cast<char>(*c);
+    const HostDatabaseInfo* master = db.FindDatabase(HostDatabaseType::MasterLayout, layout.masterLayoutUnId);
+    ASSERT_NE(master, nullptr) << name;
+    EXPECT_EQ(std::u16string(master->name), u"A1 Wall drawing") << name;
+    std::vector<const SpHost::Element*> drawings;
+    for (const SpHost::Element& e : db.Elements())
+      if (!e.deleted && e.database == layout.databaseUnId && e.Type() == HostElemType::Drawing) drawings.push_back(&e);
+    ASSERT_EQ(drawings.size(), 1u) << name << ": the first run's drawing replaced, not kept beside the new one";
+    EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 25) << name;
+    walls += name.rfind("Elem drawing W", 0) == 0;
+    // The sheet: the paper, the title block's texts filled, the drawing's texts at
+    // their size on paper (a letter of the plan's 2.5 mm at 1:50 is 5 mm at 1:25).
+    const std::string sheet = apptest::ReadFile(options.outDir + "/layout-" + std::to_string(i + 1) + ".svg");
+    EXPECT_NE(sheet.find("width=\"841mm\" height=\"594mm\""), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">Sample house</text>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">" + name + "</text>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">Scale 1:25</text>"), std::string::npos) << name;
+    EXPECT_EQ(sheet.find("<LAYOUTNAME>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find("class=\"drawing\""), std::string::npos) << name;
+  }
+  EXPECT_EQ(walls, 7);
+  EXPECT_FALSE(std::filesystem::exists(options.outDir + "/layout-10.svg"));
 }
 
 // The main palette's rendering button, Shift held, saved the whole model in 3D as
