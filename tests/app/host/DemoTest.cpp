@@ -303,20 +303,22 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // trusses' steps (two lines, the picks, the row, the type, spacing and shape of the
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
-  // and its follow-up) at the end, and the user's drag of W1's rough openings chain
-  // on the drawing floor, push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 37)
+  // and its follow-up), the user's drag of W1's rough openings chain on the drawing
+  // floor, and the listing page's two printing runs at the end, push the oldest out.
+  // The printing runs: the portrait master made at OK, the views stored in the
+  // project, the element drawings rebuilt, then per frame its layout and the placement
+  // of its drawing; the second run finds every layout, and its rebuild, which changes
+  // nothing, leaves no step.
+  std::vector<std::string> printing = {"New layout", "Project data", "Sparvik"};
+  for (int i = 0; i < 9; ++i) printing.insert(printing.end(), {"New layout", "Sparvik"});
+  printing.push_back("Project data");
+  printing.insert(printing.end(), 9, "Sparvik");
+  ASSERT_GE(steps.size(), printing.size()) << names;
+  EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 35)
       << names << "\n"
-      << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam, the joist, "
-         "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
-         "planks and their IDs, the lap and its edit on the machining palette, the machining palette's tenon, drillings and "
-         "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
-         "the ground floor's IDs, the follow-up of the user's move, the walls' elements, "
-         "the five rafters, the rafter's new type, the upper floor's IDs, the east rafter, the hip rafter, the "
-         "rafters' endings and the 45 x 220 one's alone, the ridge board and its hip cut, and the machining "
-         "palette's drilling, "
-         "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
-         "nothing and leaves no step), and the walls' elements' planks";
+      << "one undo step named after the add-on for each of the kept steps: the garage's and its trusses' steps, the "
+         "fascia steps, the drag on the drawing floor, and the printing runs' rebuild and placements";
 
   // The machining palette's tree after each step: the last two list the three
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
