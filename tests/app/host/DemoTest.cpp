@@ -1430,10 +1430,18 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
       if (!e.deleted && e.database == layout.databaseUnId && e.Type() == HostElemType::Drawing) drawings.push_back(&e);
     ASSERT_EQ(drawings.size(), 1u) << name << ": the first run's drawing replaced, not kept beside the new one";
     EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 25) << name;
-    walls += name.rfind("Elem drawing W", 0) == 0;
-    // The sheet: the paper, the title block's texts filled, the drawing's texts at
-    // their size on paper (a letter of the plan's 2.5 mm at 1:50 is 5 mm at 1:25).
+    // The sheet: the paper, the title block's texts filled, the drawing.
     const std::string sheet = apptest::ReadFile(options.outDir + "/layout-" + std::to_string(i + 1) + ".svg");
+    if (name.rfind("Elem drawing W", 0) == 0) {
+      ++walls;
+      // The studs' label, 2.5 mm on the plan at 1:50, is 0.125 m in the model, drawn
+      // in hundredths: its letters are 5 mm on the sheet at 1:25.
+      const size_t label = sheet.find(">Studs c/c</text>");
+      ASSERT_NE(label, std::string::npos) << name;
+      const size_t size = sheet.rfind("font-size=\"", label);
+      ASSERT_NE(size, std::string::npos) << name;
+      EXPECT_EQ(sheet.substr(size, 17), "font-size=\"12.5\" ") << name;
+    }
     EXPECT_NE(sheet.find("width=\"841mm\" height=\"594mm\""), std::string::npos) << name;
     EXPECT_NE(sheet.find(">Sample house</text>"), std::string::npos) << name;
     EXPECT_NE(sheet.find(">" + name + "</text>"), std::string::npos) << name;
