@@ -18,8 +18,15 @@
 //     kept; every other drawing of the layout is made anew;
 //   - "FPVI" is read against the bytes present (counts in 64-bit, 1000 or more
 //     refused); only entries of stories the project no longer has are dropped;
+//   - each print frame is worked on once in a run, however many stories' elements
+//     reach it (an element's drawing lies on the drawing story);
+//   - updating the element drawings first rebuilds only the elements the frames'
+//     4002 name; a frame showing anything else (a truss drawing's frame names its
+//     truss) is printed or laid out as it is;
+//   - a drawing's placement on its layout is all or nothing (PlaceOnLayout);
 //   - any failure ends the run with an exception; what was made before it stays;
-//     the floor plan is current at the end.
+//     the floor plan is current at the end, its view and selection back, also
+//     after a failure.
 #pragma once
 #include <functional>
 #include <string>
