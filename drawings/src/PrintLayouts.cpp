@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/ConfigStore.hpp"
+#include "Core/KindRegistry.hpp"
 #include "Core/Services.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/TextCatalogue.hpp"
@@ -190,6 +191,19 @@ bool IsNavigatorItem(const API_Guid& guid) {
   return HostEnvironment_GetNavigatorItem(&nav) == NoError;
 }
 
+// Whether the frame's 4002 names a layer of a framed element: only those drawings
+// are rebuilt; a frame showing something else (a truss drawing's frame names its
+// truss) is printed or laid out as it is. A relation to nothing the model holds
+// still names no element; any other host failure ends the run.
+bool IsElementLayer(const CFrameServices& services, const API_Guid& shown) {
+  HostElementRecord record{};
+  const GSErrCode err = kl::GetElemByGuid(0, shown, record);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, shown, "Update processed element elevations");
+  return record.header.typeID == HostElemType::Object &&
+         services.Kinds().IsLibPartOf(record.object.libInd, FramePart::Element);
+}
+
 double PolygonArea(const std::vector<API_Coord>& c) {
   double a = 0;
   for (std::size_t i = 1; i + 1 < c.size(); ++i) a += c[i].x * c[i + 1].y - c[i + 1].x * c[i].y;
@@ -221,8 +235,6 @@ class CPrintRun {
   Int32 RunStory(Int16 story);
   void PrintEntry(const SFramePrintEntry& entry);
   void LayoutEntry(const SFramePrintEntry& entry, Int16 story);
-  GSErrCode Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawer, const SLayoutDrawing* existing,
-                  const API_Guid& master, const API_Coord3D& offset, const std::string& layoutName, Int16 story);
 
   const CFrameServices& services_;
   CFrameOpEnv& env_;
@@ -236,6 +248,9 @@ class CPrintRun {
   Int32 scale_ = 0;
   std::string template_, land_, port_;
   std::vector<SLayoutDrawing> drawings_;
+  // The frames worked on so far: a story's elements reach the frames of their
+  // drawings, which lie on the drawing story and are reached from it again.
+  kl::GuidSet done_;
 };
 
 std::vector<std::string> CPrintRun::MasterNames(std::vector<API_Guid>* ids) {
@@ -367,12 +382,13 @@ void CPrintRun::UpdateElevations() {
   const GSErrCode err = kl::CallUndoableCommand(services_.Texts().UndoName().c_str(), [&]() -> GSErrCode {
     CFrameOpEnv env(services_);
     env.Begin(true);
+    // An element is rebuilt once, however many stories reach its drawing.
+    kl::GuidSet opened;
     for (Int16 story : stories) {
       if (!wholeModel_ && story != current) continue;
       kl::CAcadWaitCursor wait;
       CFrameDrawingList list;
       list.CollectStory(env.Context(), story, elements_, false, fromSelection_);
-      kl::GuidSet opened;
       std::vector<SFrameDrawingItem> items;
       for (const CFramePrintOrder::SEntry& e : list.printOrder.entries) {
         items.push_back(e.item);
@@ -383,7 +399,7 @@ void CPrintRun::UpdateElevations() {
         relations.OpenGuid(item.guid, false);
         if (relations.error != NoError) continue;
         const CFrameRelation* shown = relations.relations.FirstOfType(kRelShownElement);
-        if (shown == nullptr || opened.count(shown->guid) != 0) continue;
+        if (shown == nullptr || opened.count(shown->guid) != 0 || !IsElementLayer(services_, shown->guid)) continue;
         CFrameElemParent element;
         if (!element.Open(shown->guid, true, &opened)) continue;
         RefreshElemDrawing(element);
@@ -407,9 +423,11 @@ void CPrintRun::PrintEntry(const SFramePrintEntry& entry) {
   if (const GSErrCode err = HostDoCommand_Print(&pars); err != NoError) kl::ThrowAcadException(err, "%s", kErrPrint);
 }
 
-GSErrCode CPrintRun::Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawer, const SLayoutDrawing* existing,
-                           const API_Guid& master, const API_Coord3D& offset, const std::string& layoutName,
-                           Int16 story) {
+// The placement's steps; a host error is returned, what the layout held is then the
+// undoable command's to give back.
+GSErrCode PlaceOnCurrentLayout(CFrameCmdContext& log, const SFrameLayoutPlacing& how, const SFramePrintEntry& entry,
+                               CAcadElemDrawer& drawer, const API_Guid* existing, const API_Guid& master,
+                               const API_Coord3D& offset, const std::string& layoutName, Int16 story) {
   HostDatabaseInfo current{};
   if (const GSErrCode err = HostDatabase_GetCurrent(&current); err != NoError) return err;
   if (current.masterLayoutUnId != master) {
@@ -426,20 +444,20 @@ GSErrCode CPrintRun::Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawe
 
   HostLayoutInfo page{};
   if (const GSErrCode err = HostDatabase_GetLayoutInfo(&page, nullptr); err != NoError) return err;
-  // The margins start from the master's, so that a layout run again does not grow them.
+  // The margins start from the master's, so that a layout run again does not grow
+  // them (nor does one whose master cannot be read: that fails the placement).
   HostLayoutInfo masterPage{};
-  if (HostDatabase_GetLayoutInfo(&masterPage, &master) == NoError) {
-    page.leftMargin = masterPage.leftMargin;
-    page.topMargin = masterPage.topMargin;
-    page.rightMargin = masterPage.rightMargin;
-    page.bottomMargin = masterPage.bottomMargin;
-  }
+  if (const GSErrCode err = HostDatabase_GetLayoutInfo(&masterPage, &master); err != NoError) return err;
+  page.leftMargin = masterPage.leftMargin;
+  page.topMargin = masterPage.topMargin;
+  page.rightMargin = masterPage.rightMargin;
+  page.bottomMargin = masterPage.bottomMargin;
   page.customNumbering = 0;
   page.numbered = 1;
   page.inIdSequence = 1;
   std::memset(page.customNumber, 0, sizeof page.customNumber);
   std::memset(page.customId, 0, sizeof page.customId);
-  const SFramePrintSettings::SEmptyCustom* empty = settings_.MatchEmpty(layoutName);
+  const SFramePrintSettings::SEmptyCustom* empty = how.settings->MatchEmpty(layoutName);
   if (empty != nullptr) {
     page.leftMargin += empty->left;
     page.topMargin += empty->top;
@@ -448,18 +466,19 @@ GSErrCode CPrintRun::Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawe
   }
   if (const GSErrCode err = HostDatabase_ChangeLayoutInfo(&page, nullptr); err != NoError) return err;
 
-  const SFramePlacement at = PlaceOnPage(page, content, scale_, empty != nullptr ? empty->halign : -2,
+  const SFramePlacement at = PlaceOnPage(page, content, how.scale, empty != nullptr ? empty->halign : -2,
                                          empty != nullptr ? empty->valign : 2, empty != nullptr);
   if (at.tooLarge)
-    ctx_.LogF(nullptr, "Warning: Drawing %s does not fit to the print area (required scale=1:%.4f, set scale=1:%d)",
-              entry.name.c_str(), at.requiredScale, int(scale_));
+    log.LogF(nullptr, "Warning: Drawing %s does not fit to the print area (required scale=1:%.4f, set scale=1:%d)",
+             entry.name.c_str(), at.requiredScale, int(how.scale));
 
   d.magnification = at.scale;
   d.drawingScale = 1.0 / at.scale;
   d.origin = API_Coord{at.x - content.xMin * at.scale, at.y - content.yMin * at.scale};
   d.viewGuid = API_Guid{};
 
-  const SFramePrintViews::SEntry* view = views_.useViews ? views_.Find(story) : nullptr;
+  const SFramePrintViews::SEntry* view =
+      how.views != nullptr && how.views->useViews ? how.views->Find(story) : nullptr;
   std::vector<API_Coord> clip;
   if (view != nullptr && !IsNullGuid(view->view)) {
     HostNavigatorView settings{};
@@ -476,8 +495,8 @@ GSErrCode CPrintRun::Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawe
     if (existing != nullptr) {
       HostElementRecord old{};
       HostElementMemo memo{};
-      if (kl::GetElemByGuid(HostElemType::Drawing, existing->drawing, old) == NoError &&
-          HostElementGetMemo(&existing->drawing, &memo, HostMemoMask::Polygon) == NoError) {
+      if (kl::GetElemByGuid(HostElemType::Drawing, *existing, old) == NoError &&
+          HostElementGetMemo(existing, &memo, HostMemoMask::Polygon) == NoError) {
         std::vector<API_Coord> oldClip;
         if (memo.coords != nullptr) {
           oldClip.resize(std::size_t(BMGetHandleSize(memo.coords)) / sizeof(API_Coord));
@@ -496,7 +515,7 @@ GSErrCode CPrintRun::Place(const SFramePrintEntry& entry, CAcadElemDrawer& drawe
     }
   }
   if (existing != nullptr)
-    if (const GSErrCode err = HostElementDelete(&existing->drawing, 1); err != NoError) return err;
+    if (const GSErrCode err = HostElementDelete(existing, 1); err != NoError) return err;
   if (!clip.empty()) {
     const Int32 pends[] = {0, Int32(clip.size()) - 1};
     drawer.drawingMemo.coords = BMAllocateHandle(GSSize(clip.size() * sizeof(API_Coord)), ALLOCATE_CLEAR, 0);
@@ -523,7 +542,9 @@ void CPrintRun::LayoutEntry(const SFramePrintEntry& entry, Int16 story) {
   CAcadElemDrawer drawer;
   const API_Box clip{box.xMin - kMarqueeGrow, box.yMin - kMarqueeGrow, box.xMax + kMarqueeGrow,
                      box.yMax + kMarqueeGrow};
-  drawer.BeginCollect(&clip);
+  // A drawing that misses what the host could not draw would pass for complete.
+  if (const GSErrCode begun = drawer.BeginCollect(&clip); begun != NoError)
+    kl::ThrowAcadException(begun, "%s", kErrCreateDrawing);
   const kl::LibPartGuidMap& parts = kl::GetLibPartGuidMap();
   for (std::size_t i = 0; i < found.Count(); ++i) {
     HostElementRecord rec{};
@@ -534,7 +555,8 @@ void CPrintRun::LayoutEntry(const SFramePrintEntry& entry, Int16 story) {
           return kl::IsLibPartIndexOfGuid(parts, rec.object.libInd, g);
         }))
       continue;
-    drawer.DrawElem(rec);
+    if (const GSErrCode drawn = drawer.DrawElem(rec); drawn != NoError)
+      kl::ThrowAcadExceptionGuid(drawn, rec.header.guid, kErrCreateDrawing);
   }
   SetMarqueeBox(nullptr);
 
@@ -574,18 +596,12 @@ void CPrintRun::LayoutEntry(const SFramePrintEntry& entry, Int16 story) {
     if (const GSErrCode current = SetCurrentDatabase(HostDatabaseType::Layout, &layout); current != NoError)
       kl::ThrowAcadException(current, "%s", kErrAddDrawing);
   }
-  const Int32 window = HostDatabaseType::Layout;
-  if (const GSErrCode shown = HostDoCommand_ChangeWindow(&window, &layout); shown != NoError)
-    kl::ThrowAcadException(shown, "%s", kErrAddDrawing);
-  GSErrCode placed = NoError;
-  const GSErrCode undo = kl::CallUndoableCommand(services_.Texts().UndoName().c_str(), [&]() -> GSErrCode {
-    placed = Place(entry, drawer, existing, master, offset, layoutName, story);
-    if (placed == NoError) HostDoCommand_Rebuild();
-    return placed;
-  });
-  if (placed != NoError) kl::ThrowAcadException(placed, "%s", kErrAddDrawing);
-  if (undo != NoError) kl::ThrowAcadException(undo, "%s", kErrAddDrawing);
-  SetCurrentDatabase(HostDatabaseType::FloorPlan);
+  SFrameLayoutPlacing how;
+  how.settings = &settings_;
+  how.scale = scale_;
+  how.views = &views_;
+  PlaceOnLayout(services_, ctx_, how, entry, drawer, layout, existing != nullptr ? &existing->drawing : nullptr, master,
+                offset, layoutName, story);
 }
 
 Int32 CPrintRun::RunStory(Int16 story) {
@@ -594,6 +610,7 @@ Int32 CPrintRun::RunStory(Int16 story) {
   const std::vector<SFramePrintEntry> entries = BuildPrintEntries(list.printOrder.entries, template_, ReadFrameParams);
   Int32 count = 0;
   for (const SFramePrintEntry& entry : entries) {
+    if (!done_.insert(entry.item.guid).second) continue;
     HostElementRecord frame{};
     if (kl::GetElemByGuid(0, entry.item.guid, frame) != NoError)
       kl::ThrowAcadExceptionGuid(APIERR_BADID, entry.item.guid, "The print frame cannot be read");
@@ -661,26 +678,60 @@ Int32 CPrintRun::Run() {
     const Int32 plan = HostDatabaseType::FloorPlan;
     HostDoCommand_ChangeWindow(&plan, nullptr);
   }
-  // 8. The element drawings the frames show, rebuilt first.
-  if (update_) UpdateElevations();
-
-  // 9. Story by story, from the lowest.
+  // 10. The floor plan, its story, view and selection back at the end, also when a
+  // step failed: a failed placement leaves its layout in front and the marquee set.
   const Int16 current = CurrentStory();
+  const auto restore = [&] {
+    SetMarqueeBox(nullptr);
+    SetCurrentDatabase(HostDatabaseType::FloorPlan);
+    const Int32 plan = HostDatabaseType::FloorPlan;
+    HostDoCommand_ChangeWindow(&plan, nullptr);
+    MakeStoryCurrent(current);
+    if (onFloorPlan) saver.Restore(true, true);
+  };
   Int32 count = 0;
-  for (Int16 story : StoryIndices(env_)) {
-    if (!wholeModel_ && story != current) continue;
-    count += RunStory(story);
+  try {
+    // 8. The element drawings the frames show, rebuilt first.
+    if (update_) UpdateElevations();
+    // 9. Story by story, from the lowest.
+    for (Int16 story : StoryIndices(env_)) {
+      if (!wholeModel_ && story != current) continue;
+      count += RunStory(story);
+    }
+  } catch (...) {
+    restore();
+    throw;
   }
-  // 10. The floor plan current again.
-  SetCurrentDatabase(HostDatabaseType::FloorPlan);
-  const Int32 plan = HostDatabaseType::FloorPlan;
-  HostDoCommand_ChangeWindow(&plan, nullptr);
-  MakeStoryCurrent(current);
-  if (onFloorPlan) saver.Restore(true, true);
+  restore();
   return count;
 }
 
 }  // namespace
+
+void PlaceOnLayout(const CFrameServices& services, CFrameCmdContext& log, const SFrameLayoutPlacing& how,
+                   const SFramePrintEntry& entry, CAcadElemDrawer& content, const API_Guid& layout,
+                   const API_Guid* existing, const API_Guid& master, const API_Coord3D& offset,
+                   const std::string& layoutName, Int16 story) {
+  // The floor plan is in front again however the placement ends.
+  struct SFloorPlanAgain {
+    ~SFloorPlanAgain() {
+      SetCurrentDatabase(HostDatabaseType::FloorPlan);
+      const Int32 plan = HostDatabaseType::FloorPlan;
+      HostDoCommand_ChangeWindow(&plan, nullptr);
+    }
+  } floorPlanAgain;
+  const Int32 window = HostDatabaseType::Layout;
+  if (const GSErrCode shown = HostDoCommand_ChangeWindow(&window, &layout); shown != NoError)
+    kl::ThrowAcadException(shown, "%s", kErrAddDrawing);
+  GSErrCode placed = NoError;
+  const GSErrCode undo = kl::CallUndoableCommand(services.Texts().UndoName().c_str(), [&]() -> GSErrCode {
+    placed = PlaceOnCurrentLayout(log, how, entry, content, existing, master, offset, layoutName, story);
+    if (placed == NoError) HostDoCommand_Rebuild();
+    return placed;
+  });
+  if (placed != NoError) kl::ThrowAcadException(placed, "%s", kErrAddDrawing);
+  if (undo != NoError) kl::ThrowAcadException(undo, "%s", kErrAddDrawing);
+}
 
 Int32 PrintAndLayouts(const CFrameServices& services, bool wholeModel) {
   CFrameOpEnv env(services);

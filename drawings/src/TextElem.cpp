@@ -187,8 +187,8 @@ void CFrameTextElem::FitBoxToContent() {
   double scale = 1;
   const bool scaled = DrawingScale(scale);
   // The letter height in the model.
-  const double letter = record.text.paperSized != 0 ? record.text.size * (scaled ? scale : 1.0) / 1000.0
-                                                    : record.text.size;
+  const double letter =
+      (record.text.paperSized != 0 ? record.text.size * (scaled ? scale : 1.0) : record.text.size) / 1000.0;
   std::size_t widest = 0;
   const auto lines = Lines(content);
   for (const auto& [from, to] : lines) widest = std::max(widest, CharCount(content, from, to));

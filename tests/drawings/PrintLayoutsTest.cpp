@@ -18,11 +18,15 @@
 #include "Drawings/PrintDialog.hpp"
 #include "Drawings/PrintLayouts.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "KlHost/ElemDrawer.hpp"
 #include "KlHost/LibParts.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Layouts.hpp"
 #include "SpSystem/Folders.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -34,6 +38,7 @@ struct PrintRun : coretest::CoreFixture {
     EnvOwn().InitLanguageRecord();
     Blocks().Load(true);
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    chair = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1, {}));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     print = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kPrintFramePart));
     ASSERT_GT(print, 0);
@@ -55,6 +60,12 @@ struct PrintRun : coretest::CoreFixture {
     }
     Test().Create(SpHost::MakeLine({x + 0.5, y + 0.5}, {x + w - 0.5, y + h - 0.5}, story));
     return g;
+  }
+  static void Relate(const API_Guid& from, Int32 type, const API_Guid& to) {
+    CFrameElemRelations h;
+    h.OpenGuid(from, false);
+    h.relations.Add(type, to);
+    ASSERT_EQ(h.Save(false), NoError);
   }
   static Int32 DlgId() { return EnvOwn().LangRecord().strBase + kPrintDlgRes; }
   static DG::DialogScript& Answer() { return DG::ScriptedUser::Answer(DlgId()); }
@@ -83,7 +94,7 @@ struct PrintRun : coretest::CoreFixture {
     return API_Guid{};
   }
   static Int32 Run(bool whole = false) { return PrintAndLayouts(Settings().Services(), whole); }
-  Int32 print = 0;
+  Int32 print = 0, chair = 0;
 };
 
 }  // namespace
@@ -93,7 +104,8 @@ TEST_F(PrintRun, PrintModePrintsEachFrameOfTheStoryInPrintOrderThroughItsMarquee
   Frame(20, 0, 10, 5, "Element", 2);
   Frame(0, 0, 10, 5, "Roof", 1);
   Frame(40, 0, 10, 5, "Skipped", 3, 0, 0);
-  Frame(0, 0, 10, 5, "Upstairs", 1, 1);
+  // Apart from the frames below: frames of one box nest, whatever their stories.
+  const API_Guid upstairs = Frame(60, 0, 10, 5, "Upstairs", 1, 1);
   Answer().Do("print", [](DG::ModalDialog& d) { static_cast<DG::RadioButton*>(d.GetItem(D::kPrint))->UserSelect(); })
       .Accept();
   EXPECT_EQ(Run(), 2) << "the current story only; print_this 0 left out";
@@ -106,12 +118,16 @@ TEST_F(PrintRun, PrintModePrintsEachFrameOfTheStoryInPrintOrderThroughItsMarquee
   EXPECT_EQ(Host().Db().marqueeType, HostSelType::Empty) << "the marquee is cleared after the last";
   EXPECT_EQ(Settings().Block().Byte(PrintFrs1::kMode), 1);
 
-  // The whole model: every story from the lowest.
+  // The whole model: every story from the lowest. An element below whose drawing lies
+  // upstairs reaches that frame from story 0 as well.
+  Relate(Test().Create(SpHost::MakeObject(chair, {50, 50}, 0, 1, 1, 0)), kRelLayerFrame, upstairs);
   Test().Host().ClearRecordings();
   Answer().Accept();
-  EXPECT_EQ(Run(true), 3);
-  ASSERT_EQ(Printed().size(), 3u);
-  EXPECT_EQ(Printed()[2]->values[4], 1) << "printed on its story";
+  EXPECT_EQ(Run(true), 3) << "each frame once, however many stories reach it";
+  const std::vector<const SpHost::Recorded*> whole = Printed();
+  ASSERT_EQ(whole.size(), 3u);
+  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](const SpHost::Recorded* r) { return r->values[4] == 1; }), 1)
+      << "printed once, on its story";
 }
 
 TEST_F(PrintRun, LayoutModeMakesTheMasterAndALayoutPerFrameAndASecondRunAddsNothing) {
@@ -149,6 +165,85 @@ TEST_F(PrintRun, LayoutModeMakesTheMasterAndALayoutPerFrameAndASecondRunAddsNoth
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(DatabaseNames(HostDatabaseType::Layout).size(), 2u);
   EXPECT_EQ(DrawingsOn(layout).size(), 1u);
+}
+
+// Drawings that show no framed element (a truss drawing's frame names its truss) are
+// laid out as they are when the element drawings are updated first, and frames of
+// one name each get a layout of that name, found again by the next run.
+TEST_F(PrintRun, FramesShowingNoElementAreLaidOutAsTheyAreAndSharedNamesGetALayoutEach) {
+  const API_Guid truss1 = Frame(0, 0, 20, 5, "Truss", 1), truss2 = Frame(0, 10, 20, 5, "Truss", 2);
+  const API_Guid gone = Frame(30, 0, 20, 5, "Element", 3);
+  Relate(truss1, kRelFrameLayer, Test().Create(SpHost::MakeLine({1, 1}, {2, 2}, 0)));
+  Relate(truss2, kRelFrameLayer, truss1);  // an object of another library part
+  Relate(gone, kRelFrameLayer, GS::Guid::Generate());
+  Answer()
+      .Do("layouts", [](DG::ModalDialog& d) { static_cast<DG::RadioButton*>(d.GetItem(D::kLayouts))->UserSelect(); })
+      .Do("update", [](DG::ModalDialog& d) { static_cast<DG::CheckBox*>(d.GetItem(D::kUpdate))->UserSetState(true); })
+      .SetValue(D::kScale, 20)
+      .Accept();
+  EXPECT_EQ(Run(), 3);
+  EXPECT_EQ(Settings().Block().Byte(PrintFrs1::kUpdate), 1);
+  EXPECT_EQ(DatabaseNames(HostDatabaseType::Layout), (std::vector<std::string>{"Truss", "Truss", "Elem drawing #3"}));
+  std::vector<API_Guid> drawings;
+  for (const HostDatabaseInfo& d : Host().Db().databases) {
+    if (d.typeID != HostDatabaseType::Layout) continue;
+    ASSERT_EQ(DrawingsOn(d.databaseUnId).size(), 1u);
+    drawings.push_back(DrawingsOn(d.databaseUnId)[0]->rec.header.guid);
+  }
+
+  Answer().Accept();
+  EXPECT_EQ(Run(), 3);
+  EXPECT_EQ(DatabaseNames(HostDatabaseType::Layout).size(), 3u) << "each layout found again, none added";
+  size_t n = 0;
+  for (const HostDatabaseInfo& d : Host().Db().databases) {
+    if (d.typeID != HostDatabaseType::Layout) continue;
+    ASSERT_EQ(DrawingsOn(d.databaseUnId).size(), 1u);
+    EXPECT_NE(DrawingsOn(d.databaseUnId)[0]->rec.header.guid, drawings[n++]) << "its drawing made anew";
+  }
+}
+
+// A drawing laid out again under every single host failure: the placement fails
+// and the layout keeps its drawing and sheet, with the floor plan in front, or it
+// succeeds as the clean run does.
+TEST_F(PrintRun, PlacingADrawingIsAllOrNothing) {
+  const API_Guid frame = Frame(0, 0, 20, 5, "Element", 1);
+  Answer()
+      .Do("layouts", [](DG::ModalDialog& d) { static_cast<DG::RadioButton*>(d.GetItem(D::kLayouts))->UserSelect(); })
+      .Accept();
+  ASSERT_EQ(Run(), 1);
+  const API_Guid layout = LayoutNamed("Elem drawing #1");
+  ASSERT_EQ(DrawingsOn(layout).size(), 1u);
+  const API_Guid drawing = DrawingsOn(layout)[0]->rec.header.guid;
+  const API_Guid master = Host().Db().FindDatabase(HostDatabaseType::Layout, layout)->masterLayoutUnId;
+  const SFramePrintSettings settings = SFramePrintSettings::Read(Blocks().Root(), nullptr);
+  const SFrameLayoutPlacing how{&settings, 20, nullptr};
+  SFramePrintEntry entry;
+  entry.name = "Elem drawing #1";
+  entry.secondName = "#1";
+  // The content is the line inside the frame, the frame left out (as the data file's
+  // print settings ask): one item, so a refused item fails the placement rather than
+  // being skipped as one of many.
+  std::vector<HostElementRecord> shown;
+  for (const SpHost::Element& e : Host().Db().Elements())
+    if (!e.deleted && IsNullGuid(e.database) && e.rec.header.guid != frame) shown.push_back(e.rec);
+  ASSERT_EQ(shown.size(), 1u);
+  CFrameOpEnv env(Settings().Services());
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the placement is an undoable command of its own
+  AllowFaults();
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        CAcadElemDrawer content;
+        const API_Box clip{-0.1, -0.1, 20.1, 5.1};
+        if (content.BeginCollect(&clip) != NoError) return false;
+        for (const HostElementRecord& rec : shown)
+          if (content.DrawElem(rec) != NoError) return false;
+        PlaceOnLayout(Settings().Services(), env.Context(), how, entry, content, layout, &drawing, master,
+                      API_Coord3D{}, entry.name, 0);
+        return true;
+      },
+      options);
+  EXPECT_GT(report.failures, 0u);
 }
 
 TEST_F(PrintRun, ALayoutNamedAfterItsMasterIsFoundAgain) {

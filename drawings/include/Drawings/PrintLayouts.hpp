@@ -18,8 +18,15 @@
 //     kept; every other drawing of the layout is made anew;
 //   - "FPVI" is read against the bytes present (counts in 64-bit, 1000 or more
 //     refused); only entries of stories the project no longer has are dropped;
+//   - each print frame is worked on once in a run, however many stories' elements
+//     reach it (an element's drawing lies on the drawing story);
+//   - updating the element drawings first rebuilds only the elements the frames'
+//     4002 name; a frame showing anything else (a truss drawing's frame names its
+//     truss) is printed or laid out as it is;
+//   - a drawing's placement on its layout is all or nothing (PlaceOnLayout);
 //   - any failure ends the run with an exception; what was made before it stays;
-//     the floor plan is current at the end.
+//     the floor plan is current at the end, its view and selection back, also
+//     after a failure.
 #pragma once
 #include <functional>
 #include <string>
@@ -31,6 +38,7 @@
 #include "KlgeoPoly/Poly.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CAcadElemDrawer;
 class CFrameServices;
 class CFrameCmdContext;
 struct CFrameSettingsBlock;
@@ -143,6 +151,24 @@ struct SFramePlacement {
 // alignment); denominator: the fixed scale n (0: fit).
 SFramePlacement PlaceOnPage(const HostLayoutInfo& page, const API_Box& content, Int32 denominator, int halign,
                             int valign, bool aligned);
+
+// How a run places its drawings on layouts.
+struct SFrameLayoutPlacing {
+  const SFramePrintSettings* settings = nullptr;  // "empty_custom" margins and alignment
+  Int32 scale = 0;                                // 1:n; 0 fits the sheet
+  const SFramePrintViews* views = nullptr;        // the host views per story, or none
+};
+// Places the collected content as the entry's drawing on the layout, shown for it,
+// as one undoable host command: the layout's master set, its sheet's margins from
+// the master and "empty_custom", the drawing `existing` (a drawing of that layout,
+// or null) replaced, unless a view drawing shows the same place already. All or
+// nothing: a failure leaves the layout as it was and throws "AddNewDrawing, try
+// saving the file before creating layouts."; the floor plan is in front afterwards
+// either way.
+void PlaceOnLayout(const CFrameServices& services, CFrameCmdContext& log, const SFrameLayoutPlacing& how,
+                   const SFramePrintEntry& entry, CAcadElemDrawer& content, const API_Guid& layout,
+                   const API_Guid* existing, const API_Guid& master, const API_Coord3D& offset,
+                   const std::string& layoutName, Int16 story);
 
 // The whole run: the dialog, then printing or the layouts; the number of print
 // frames worked on, 0 when the dialog is cancelled. Throws what fails.

@@ -2,8 +2,11 @@
 // map ('GNSE', 'GNCI', 'GNIT', 'GNVI') and printing ('PRNT').
 //
 // A database request changes the project setup, which an undo step keeps whole, so
-// a layout made inside a command that fails is gone with it. Printing has no paper
-// here: the request is recorded with the marquee's box and the current story.
+// a layout made inside a command that fails is gone with it. A master layout is
+// picked by its name, so two masters never share one; layouts are told apart by
+// their number, so any number of them may be named alike (drawings of the same
+// title each get a layout of that name). Printing has no paper here: the request is
+// recorded with the marquee's box and the current story.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -134,9 +137,9 @@ GSErrCode Impl_HostDatabase_NewDatabase(AddOn& a, HostDatabaseInfo* info, const 
     return APIERR_BADPARS;
   HostDatabaseInfo made{};
   const GSErrCode err = a.host->Modify("New layout", [&](Model& m) {
-    for (const HostDatabaseInfo& d : m.databases)
-      if (d.typeID == info->typeID && SameName(d.name, info->name, 64)) return APIERR_BADNAME;
     if (info->typeID == HostDatabaseType::MasterLayout) {
+      for (const HostDatabaseInfo& d : m.databases)
+        if (d.typeID == info->typeID && SameName(d.name, info->name, 64)) return APIERR_BADNAME;
       made = AddMasterLayout(m, name, layout->sizeX, layout->sizeY);
       *m.FindLayoutInfo(made.databaseUnId) = *layout;
       return NoError;
@@ -159,7 +162,9 @@ GSErrCode Impl_HostDatabase_ModifyDatabase(AddOn& a, const HostDatabaseInfo* inf
     HostDatabaseInfo* d = FindDatabaseByGuid(m, info->databaseUnId);
     if (d == nullptr || !IsLayoutType(d->typeID)) return APIERR_BADDATABASE;
     for (const HostDatabaseInfo& other : m.databases)
-      if (&other != d && other.typeID == d->typeID && SameName(other.name, info->name, 63)) return APIERR_BADNAME;
+      if (&other != d && d->typeID == HostDatabaseType::MasterLayout && other.typeID == d->typeID &&
+          SameName(other.name, info->name, 63))
+        return APIERR_BADNAME;
     if (d->typeID == HostDatabaseType::Layout) {
       const API_Guid master = info->masterLayoutUnId;
       if (!IsNullGuid(master) && m.FindDatabase(HostDatabaseType::MasterLayout, master) == nullptr)

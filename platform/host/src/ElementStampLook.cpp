@@ -30,7 +30,7 @@ void Look(PlanBuilder& b, const LibPart& part) {
     if (param == nullptr || !param->IsText() || param->IsArray()) continue;
     std::u16string text(param->rec.value.uStr);
     if (text.empty()) continue;
-    b.Text(GS::FromUtf16(text, CC_UTF8), {p.x + letter * 0.5, y}, b.PaperSize(letter, false), 0.0, 1, 0, 0);
+    b.Text(GS::FromUtf16(text, CC_UTF8), {p.x + letter * 0.5, y}, b.PaperSize(letter * 1000.0, false), 0.0, 1, 0, 0);
     y -= letter * kLineStep;
   }
 }

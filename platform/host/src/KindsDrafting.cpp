@@ -78,7 +78,7 @@ void PlainTextLook(PlanBuilder& b) {
   const HostTextPart& t = b.elem.rec.text;
   b.Style(PenOr(t.pen, 1), kSolidLine, 0.0, t.drwIndex);
   const double size = b.PaperSize(t.size, t.paperSized != 0);
-  const double model = t.paperSized != 0 ? t.size * (b.scale > 0.0 ? b.scale : 1.0) / 1000.0 : t.size;
+  const double model = (t.paperSized != 0 ? t.size * (b.scale > 0.0 ? b.scale : 1.0) : t.size) / 1000.0;
   const double step = model * 1.5 * (t.spacingFactor > 0.0 ? t.spacingFactor : 1.0);
   const std::string& text = b.elem.memo.textContent;
   API_Coord at = t.loc;

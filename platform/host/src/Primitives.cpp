@@ -105,7 +105,7 @@ void PlanBuilder::Point(API_Coord at) {
 void PlanBuilder::Picture(const API_Box& box) { New(HostPrimKind::PictureBeg).rec.picture.box = box; }
 
 double PlanBuilder::PaperSize(double size, bool paperSized) const {
-  return paperSized || !(scale > 0.0) ? size : size * 1000.0 / scale;
+  return paperSized || !(scale > 0.0) ? size : size / scale;
 }
 
 void PlanBuilder::Outline(Int16 pen, UInt8 order) {

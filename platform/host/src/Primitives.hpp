@@ -38,7 +38,8 @@ class PlanBuilder {
   void CutArea(const SpHost::Polygon& poly, Int32 fill, Int16 fillPen, bool contour);
   void Point(API_Coord at);
   void Picture(const API_Box& box);
-  // A text size in mm on paper.
+  // A text size in mm on paper: a paper-sized text's own, a model-sized text's (mm in
+  // the model) at the plan's scale.
   double PaperSize(double size, bool paperSized) const;
   // The outline of the memo polygon, unfilled.
   void Outline(Int16 pen, UInt8 order);

@@ -279,6 +279,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
     else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (file.rfind("truss-", 0) == 0) named = "truss-<ID>.svg";
+    else if (file.rfind("layout-", 0) == 0) named = "layout-<n>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
@@ -302,20 +303,22 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // trusses' steps (two lines, the picks, the row, the type, spacing and shape of the
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
-  // and its follow-up) at the end, and the user's drag of W1's rough openings chain
-  // on the drawing floor, push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 37)
+  // and its follow-up), the user's drag of W1's rough openings chain on the drawing
+  // floor, and the listing page's two printing runs at the end, push the oldest out.
+  // The printing runs: the portrait master made at OK, the views stored in the
+  // project, the element drawings rebuilt, then per frame its layout and the placement
+  // of its drawing; the second run finds every layout, and its rebuild, which changes
+  // nothing, leaves no step.
+  std::vector<std::string> printing = {"New layout", "Project data", "Sparvik"};
+  for (int i = 0; i < 9; ++i) printing.insert(printing.end(), {"New layout", "Sparvik"});
+  printing.push_back("Project data");
+  printing.insert(printing.end(), 9, "Sparvik");
+  ASSERT_GE(steps.size(), printing.size()) << names;
+  EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 35)
       << names << "\n"
-      << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam, the joist, "
-         "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
-         "planks and their IDs, the lap and its edit on the machining palette, the machining palette's tenon, drillings and "
-         "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
-         "the ground floor's IDs, the follow-up of the user's move, the walls' elements, "
-         "the five rafters, the rafter's new type, the upper floor's IDs, the east rafter, the hip rafter, the "
-         "rafters' endings and the 45 x 220 one's alone, the ridge board and its hip cut, and the machining "
-         "palette's drilling, "
-         "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
-         "nothing and leaves no step), and the walls' elements' planks";
+      << "one undo step named after the add-on for each of the kept steps: the garage's and its trusses' steps, the "
+         "fascia steps, the drag on the drawing floor, and the printing runs' rebuild and placements";
 
   // The machining palette's tree after each step: the last two list the three
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
@@ -1400,6 +1403,54 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
     EXPECT_EQ(btlx.find(GS::Guid(e.rec.header.guid).ToString()), std::string::npos) << "a board in house.btlx";
   }
   EXPECT_GT(boards, 0u) << "the walls' boards are there, and left out";
+}
+
+// The listing page's printing dialog, run twice in layout mode: a layout per print
+// frame of the model on the A1 master with its title block, each holding its one
+// drawing at 1:25; the second run found them all again.
+TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
+  const SpHost::Model& db = demo.host.Db();
+  ASSERT_TRUE(demo.result.status.ok) << demo.result.status.error;
+  std::vector<const HostDatabaseInfo*> layouts;
+  for (const HostDatabaseInfo& d : db.databases)
+    if (d.typeID == HostDatabaseType::Layout) layouts.push_back(&d);
+  ASSERT_EQ(layouts.size(), 9u) << "seven wall drawings and two truss drawings, none added by the second run";
+  int walls = 0;
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    const HostDatabaseInfo& layout = *layouts[i];
+    std::string name;  // the demo's names are ASCII
+    for (const char16_t* c = layout.name; *c != 0; ++c) name += static_cast<char>(*c);
+    const HostDatabaseInfo* master = db.FindDatabase(HostDatabaseType::MasterLayout, layout.masterLayoutUnId);
+    ASSERT_NE(master, nullptr) << name;
+    EXPECT_EQ(std::u16string(master->name), u"A1 Wall drawing") << name;
+    std::vector<const SpHost::Element*> drawings;
+    for (const SpHost::Element& e : db.Elements())
+      if (!e.deleted && e.database == layout.databaseUnId && e.Type() == HostElemType::Drawing) drawings.push_back(&e);
+    ASSERT_EQ(drawings.size(), 1u) << name << ": the first run's drawing replaced, not kept beside the new one";
+    EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 25) << name;
+    // The sheet: the paper, the title block's texts filled, the drawing.
+    const std::string sheet = apptest::ReadFile(options.outDir + "/layout-" + std::to_string(i + 1) + ".svg");
+    if (name.rfind("Elem drawing W", 0) == 0) {
+      ++walls;
+      // The studs' label, 2.5 mm on the plan at 1:50, is 0.125 m in the model, drawn
+      // in hundredths: its letters are 5 mm on the sheet at 1:25.
+      const size_t label = sheet.find(">Studs c/c</text>");
+      ASSERT_NE(label, std::string::npos) << name;
+      const size_t size = sheet.rfind("font-size=\"", label);
+      ASSERT_NE(size, std::string::npos) << name;
+      EXPECT_EQ(sheet.substr(size, 17), "font-size=\"12.5\" ") << name;
+    }
+    EXPECT_NE(sheet.find("width=\"841mm\" height=\"594mm\""), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">Sample house</text>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">" + name + "</text>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">Scale 1:25</text>"), std::string::npos) << name;
+    EXPECT_EQ(sheet.find("<LAYOUTNAME>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find("class=\"drawing\""), std::string::npos) << name;
+  }
+  EXPECT_EQ(walls, 7);
+  EXPECT_FALSE(std::filesystem::exists(options.outDir + "/layout-10.svg"));
 }
 
 // The main palette's rendering button, Shift held, saved the whole model in 3D as

@@ -219,8 +219,8 @@ TEST_F(PrimitivesTest, TextsCarryBothEncodingsAndTheirSizeOnPaper) {
   // "Küche": ü is one byte (0xFC) in the host's 8-bit code.
   SpHost::Element paper = SpHost::MakeText({1, 2}, "K\xC3\xBC" "che", 2.5, 0.5);
   paper.rec.text.font = 2;
-  SpHost::Element model = SpHost::MakeText({1, 2}, "x", 0.5);
-  model.rec.text.paperSized = 0;  // 0.5 m at the scale of 1:100 is 5 mm on paper
+  SpHost::Element model = SpHost::MakeText({1, 2}, "x", 500);
+  model.rec.text.paperSized = 0;  // 500 mm in the model at the scale of 1:100 is 5 mm on paper
   const struct {
     const char* name;
     SpHost::Element element;

@@ -37,7 +37,7 @@ struct LayoutsTest : SpTest::HostFixture {
 
 }  // namespace
 
-TEST_F(LayoutsTest, MastersAndLayoutsAreMadeNamedOnceAndUndone) {
+TEST_F(LayoutsTest, MastersAreNamedOnceLayoutsMayShareANameAndBothAreUndone) {
   HostDatabaseInfo master = Named(HostDatabaseType::MasterLayout, u"A1 Wall drawing");
   EXPECT_EQ(New(master, nullptr), APIERR_BADPARS) << "a master needs its page";
   const HostLayoutInfo a1 = Page(841, 594);
@@ -51,6 +51,14 @@ TEST_F(LayoutsTest, MastersAndLayoutsAreMadeNamedOnceAndUndone) {
   HostLayoutInfo info{};
   ASSERT_EQ(HostDatabase(HostSel("GLAY"), &info, &layout.databaseUnId, nullptr), NoError);
   EXPECT_EQ(info.sizeX, 841) << "a layout's page is its master's";
+  // Layouts are told apart by number: a second of the same name is made, and either
+  // may be moved to another master under its name.
+  HostDatabaseInfo twin = Named(HostDatabaseType::Layout, u"Elem drawing W1", master.databaseUnId);
+  ASSERT_EQ(New(twin, nullptr), NoError);
+  EXPECT_NE(twin.databaseUnId, layout.databaseUnId);
+  ASSERT_EQ(HostDatabase(HostSel("MDAT"), &twin, nullptr, nullptr), NoError);
+  ASSERT_EQ(Host().Undo(), NoError);  // MDAT
+  ASSERT_EQ(Host().Undo(), NoError);  // the twin
 
   // 'CLAY' keeps a layout's page and takes the rest; 'MDAT' moves it to another master.
   info.sizeX = 10;

@@ -439,7 +439,7 @@ SP_HOST_VIEW(HostArcPart, SP_ARC_FIELDS);
   F(V, Int16, font, 116, Whole)          /* font attribute index */                   \
   F(V, Int32, anchor, 120, Whole)        /* 0..8; other codes tie the box's point 0 */ \
   F(V, Int32, just, 124, Whole)          /* 0 left, 1 centre, 2 right, 3 full */      \
-  F(V, double, size, 128, Whole)         /* letter height: mm on paper or m (model size) */ \
+  F(V, double, size, 128, Whole)         /* letter height: mm on paper, or mm in the model */ \
   F(V, double, angle, 136, Whole)        /* radians */                                \
   F(V, double, widthFactor, 144, Whole)                                               \
   F(V, double, spacingFactor, 152, Whole)                                             \
