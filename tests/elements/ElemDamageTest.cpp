@@ -123,7 +123,9 @@ struct ElemDamage : elemtest::ElemFixture {
       if (relation.type == type) out.push_back(relation.guid);
     return out;
   }
-  API_Guid Who(const std::string& who) {
+  API_Guid Who(const std::string& who, const API_Guid& self = API_Guid{}) {
+    if (who == "self") return self;
+    if (who == "W1.outer") return w1[0];
     if (who == "W2.outer") return w2[0];
     if (who == "W2.plank") return Related(w2[1], kRelLayerPlank).at(0);
     API_Guid nothing{};
@@ -182,6 +184,18 @@ struct ElemDamage : elemtest::ElemFixture {
       put(0, &one, sizeof one);
       put(4, "\0\0\0\0", 4);
       put(16, &g, sizeof g);
+    }
+    if (row.edit == "append") {
+      const std::uint32_t type = std::uint32_t(std::stoul(a.at(0)));
+      const API_Guid g = Who(a.at(1), Damaged(row));
+      std::uint32_t count = 0;
+      std::memcpy(&count, d.data(), sizeof count);
+      std::string record(kRelationRecordSize, '\0');
+      std::memcpy(&record[0], &type, sizeof type);
+      std::memcpy(&record[8], &g, sizeof g);
+      d.insert(kRelationsHeaderSize + std::size_t(count) * kRelationRecordSize, record);
+      ++count;
+      put(0, &count, sizeof count);
     }
     if (row.edit == "relation") {
       const Int32 type = Int32(std::stol(a.at(0)));
