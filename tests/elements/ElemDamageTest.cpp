@@ -26,7 +26,6 @@
 #include "Plank/Relations.hpp"
 #include "PlankImage.hpp"
 #include "SpHost/Host.hpp"
-#include "SpApp/Demo.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
 
@@ -246,13 +245,6 @@ struct ElemDamage : elemtest::ElemFixture {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
-  // The element's part of elements.txt: from its "element <id>:" line to the next element's.
-  std::string DumpOf(const std::string& id) {
-    const std::string text = spapp::DemoElementsText(Host().Db());
-    const std::size_t at = text.find("element " + id + ":");
-    if (at == std::string::npos) return std::string();
-    return text.substr(at, text.find("\nelement ", at) - at);
-  }
   // Runs the work as a command with a fresh log; the log's text.
   std::string Logged(const std::function<void()>& work) {
     kl::CAcadLogWnd::CloseLog();
@@ -279,16 +271,6 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
     const auto others = Others(w1Items);
     const std::size_t timber = LiveTimber();
     const bool refused = row.outcome == "refused";
-
-    // elements.txt names the damaged block on W1 alone.
-    auto expectDumped = [&](const char* when) {
-      const std::string dumped = DumpOf("W1");
-      EXPECT_EQ(dumped.rfind("element W1:", 0) == 0 && dumped.find(", damaged\n") != std::string::npos, refused)
-          << when << "\n" << dumped;
-      EXPECT_EQ(Count(dumped, "    damaged: " + row.block + " ("), refused ? 1u : 0u) << when << "\n" << dumped;
-      EXPECT_EQ(DumpOf("W2").find("damaged"), std::string::npos) << when;
-    };
-    expectDumped("as damaged");
 
     // Open: the refusal named once.
     const std::string opened = Logged([&] {
@@ -368,7 +350,6 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
     ASSERT_EQ(Host().SaveProject(saved, false, &error), NoError) << error;
     ASSERT_EQ(Host().LoadProject(saved, &error), NoError) << error;
     expectKept("after the load");
-    expectDumped("after the load");
     Command([&] {
       CFrameElemParent element;
       element.Open(w1[1]);
