@@ -88,7 +88,8 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
     for (const auto& [key, relation] : layer.Relations().Relations()) {
       if (relation.type != kRelLayerLayer) continue;
       if (relation.guid == layer.GetGuid())
-        layer.RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() + " names the layer itself");
+        layer.RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
+                              " names the layer itself");
       else if (members.count(relation.guid) == 0)
         layer.RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
                               " names no layer of this element");

@@ -168,16 +168,25 @@ TEST(DemoElements, ADamagedBlockIsNamedOnItsLayer) {
       {"relations newer", [](Project& p) { p.blocks[&p.core]["FRRE"].version = 9; }, "FRRE (version 9 is newer)"},
       {"relations cut", [](Project& p) { p.blocks[&p.core]["FRRE"].data.resize(20); },
        "FRRE (relation count beyond the block)"},
-      {"link to itself", [](Project& p) { p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4003, p.core}})}; },
+      {"link to itself",
+       [](Project& p) {
+         p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4003, p.core}})};
+       },
        "FRRE (its link names the layer itself)"},
       {"link to another element",
-       [](Project& p) { p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4003, p.other}})}; },
+       [](Project& p) {
+         p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4003, p.other}})};
+       },
        "FRRE (its link to "},
       {"a layer listed as a plank",
-       [](Project& p) { p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.other}})}; },
+       [](Project& p) {
+         p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.other}})};
+       },
        "FRRE (it lists the layer "},
       {"another element's plank",
-       [](Project& p) { p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.plank}})}; },
+       [](Project& p) {
+         p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.plank}})};
+       },
        "FRRE (the plank "},
   };
   for (const Case& c : cases) {
