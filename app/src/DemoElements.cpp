@@ -1,6 +1,7 @@
 // The elements of a saved model as the project file holds them (elements.txt), read
 // with the host program's own reader of the layers' data blocks: every byte it
-// takes from a block is checked against the block's length.
+// takes from a block is checked against the block's length, and a block the add-on
+// refuses as damaged is named on its layer ("damaged: FRES (why)").
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,8 +26,11 @@ constexpr Int32 kRelLayerLayer = 4003;
 constexpr Int32 kRelLayerPlank = 4000;
 constexpr Int32 kRelOwner = 1003;  // a plank to the layer that owns it
 
+constexpr Int32 kRelLayerBoard = 4004;
+
 struct Layer {
   const SpHost::Element* e = nullptr;
+  std::vector<std::string> damage;  // per damaged block: "FRES (why)"
   std::string typeId, layerType, composite;
   double origin[3] = {}, normal[3] = {};
   double key = 0;
@@ -181,9 +185,157 @@ std::vector<std::string> OptionTexts(const Bytes& freu) {
   return texts;
 }
 
+// --- damaged blocks ------------------------------------------------------------------
+// A layer's block the add-on refuses to read as it is stored (it keeps it unchanged and
+// does no work on the element that depends on it), found the way the add-on finds it:
+// a newer version, a length or count beyond the bytes, a number that is none or out of
+// range, a text that does not end, a link that names no layer of the element (or the
+// layer itself), a listed plank or board that is a layer or another element's.
+
+// The numbers of "FRES" by offset, with the largest magnitude each may have.
+constexpr std::pair<std::size_t, double> kFresNumbers[] = {
+    {40, 1e5},  {48, 1e5},  {56, 1e5},  {72, 1e5},  {120, 2 * 3.14159265358979323846},
+    {264, 1e5}, {280, 1e5}, {288, 1e5}, {296, 1e5}, {512, 1e5},
+    {528, 1e5}, {800, 1e5}, {808, 1e5}, {816, 1e5}};
+// Its texts: offset and field size.
+constexpr std::pair<std::size_t, std::size_t> kFresTexts[] = {{0, 32}, {136, 128}, {312, 128}, {440, 32}, {472, 32}};
+constexpr std::size_t kFresOldSize = 800;
+
+bool IsLayer(const SpHost::Element* e, Int32 part) {
+  return e != nullptr && !e->deleted && e->Type() == HostElemType::Object && e->rec.object.libInd == part;
+}
+
+std::string FresFault(const SavedChunk& c) {
+  if (c.version > 0) return "version " + std::to_string(c.version) + " is newer";
+  const Bytes& b = c.data;
+  if (b.size() != kFresSize && b.size() != kFresOldSize) return std::to_string(b.size()) + " bytes";
+  for (const auto& [at, size] : kFresTexts)
+    if (std::memchr(b.data() + at, 0, size) == nullptr) return "a text at " + std::to_string(at) + " does not end";
+  for (const auto& [at, limit] : kFresNumbers) {
+    if (at + sizeof(double) > b.size()) continue;
+    const double v = At<double>(b, at);
+    if (!std::isfinite(v) || std::fabs(v) > limit) return "the number at " + std::to_string(at) + " is out of range";
+  }
+  return std::string();
+}
+
+std::string FretFault(const SpHost::Model& db, const SavedChunk& c) {
+  if (c.version > 0) return "version " + std::to_string(c.version) + " is newer";
+  const Bytes& b = c.data;
+  if (b.size() < 16) return "shorter than its header";
+  const UInt64 n = At<UInt32>(b, 0);
+  if (n * 16 > b.size() - 16) return "source count beyond the block";
+  for (UInt64 i = 0; i < n; ++i) {
+    const SpHost::Element* source = db.Find(At<API_Guid>(b, std::size_t(16 + i * 16)));
+    if (source == nullptr || source->deleted) continue;  // a source gone is kept, no damage
+    const Int32 t = source->Type();
+    if (t != HostElemType::Wall && t != HostElemType::Slab && t != HostElemType::Roof && t != HostElemType::Column)
+      return "source " + Guid(source->rec.header.guid) + " is no wall, slab, roof or column";
+  }
+  return std::string();
+}
+
+std::string FreuFault(const SavedChunk& c) {
+  if (c.version > 0) return "version " + std::to_string(c.version) + " is newer";
+  const Bytes& b = c.data;
+  if (b.empty()) return std::string();
+  if (b.size() < 16) return "no list of texts";
+  const UInt64 count = At<UInt32>(b, 0);
+  UInt64 at = 16;
+  for (UInt64 i = 0; i < count; ++i) {
+    if (at + 4 > b.size()) return "no list of texts";
+    const UInt64 length = At<UInt32>(b, std::size_t(at));
+    at += 4;
+    if (length > b.size() - at) return "no list of texts";
+    at += length;
+  }
+  return std::string();
+}
+
+// The relations of a "FRRE" as {type, flags, GUID}; false when the block does not read.
+struct SavedRelation {
+  Int32 type = 0;
+  int flags = 0;
+  API_Guid guid{};
+};
+bool ReadRelations(const SavedChunk& c, std::vector<SavedRelation>& out, std::string* fault) {
+  out.clear();
+  const Bytes& b = c.data;
+  const std::size_t size = c.version == 0 ? 24 : kFrreRecord;
+  std::string why;
+  if (c.version > 1)
+    why = "version " + std::to_string(c.version) + " is newer";
+  else if (b.size() < kFrreHeader || UInt64(At<UInt32>(b, 0)) * size > b.size() - kFrreHeader)
+    why = "relation count beyond the block";
+  if (!why.empty()) {
+    if (fault != nullptr) *fault = why;
+    return false;
+  }
+  const UInt64 count = At<UInt32>(b, 0);
+  for (UInt64 i = 0; i < count; ++i) {
+    const std::size_t at = kFrreHeader + std::size_t(i) * size;
+    out.push_back({At<Int32>(b, at), int(b[at + 5]), At<API_Guid>(b, at + 8)});
+  }
+  return true;
+}
+
+std::string FrreFault(const SpHost::Model& db, const SpHost::Element& e, const SavedChunk& c, Int32 part) {
+  std::string fault;
+  std::vector<SavedRelation> relations;
+  if (!ReadRelations(c, relations, &fault)) return fault;
+  const API_Guid self = e.rec.header.guid;
+  std::vector<API_Guid> element = {self};  // the element's layers: this one and those it links
+  for (const SavedRelation& r : relations) {
+    if (r.type != kRelLayerLayer) continue;
+    if (r.guid == self) return "its link names the layer itself";
+    const SpHost::Element* other = db.Find(r.guid);
+    if (other == nullptr || other->deleted) return "its link to " + Guid(r.guid) + " names no element";
+    if (!IsLayer(other, part)) return "its link to " + Guid(r.guid) + " names no element layer";
+    std::vector<SavedRelation> back;
+    bool linked = false;
+    if (ReadRelations(FindChunk(*other, "FRRE"), back, nullptr))
+      for (const SavedRelation& b : back) linked = linked || (b.type == kRelLayerLayer && b.guid == self);
+    if (!linked) return "its link to " + Guid(r.guid) + " names a layer of another element";
+    element.push_back(r.guid);
+  }
+  for (const SavedRelation& r : relations) {
+    if ((r.type != kRelLayerPlank && r.type != kRelLayerBoard) || (r.flags & 0x3) != 0) continue;
+    const SpHost::Element* member = db.Find(r.guid);
+    if (member == nullptr || member->deleted) continue;
+    if (IsLayer(member, part)) return "it lists the layer " + Guid(r.guid) + " as a member";
+    std::vector<SavedRelation> owners;
+    if (!ReadRelations(FindChunk(*member, "FRRE"), owners, nullptr))
+      return "the member " + Guid(r.guid) + " has relations that do not read";
+    if (r.type != kRelLayerPlank) continue;
+    bool ours = true, any = false;
+    for (const SavedRelation& o : owners) {
+      if (o.type != kRelOwner || (o.flags & 0x3) != 0) continue;
+      if (!any) ours = false;
+      any = true;
+      ours = ours || std::find(element.begin(), element.end(), o.guid) != element.end();
+    }
+    if (!ours) return "the plank " + Guid(r.guid) + " it lists is another element's";
+  }
+  return std::string();
+}
+
+// The layer's damaged blocks, each "TAG (why)".
+std::vector<std::string> LayerDamage(const SpHost::Model& db, const SpHost::Element& e, Int32 part) {
+  std::vector<std::string> out;
+  auto note = [&out](const char* tag, const std::string& why) {
+    if (!why.empty()) out.push_back(std::string(tag) + " (" + why + ")");
+  };
+  if (const SavedChunk c = FindChunk(e, "FRES"); c.found) note("FRES", FresFault(c));
+  if (const SavedChunk c = FindChunk(e, "FRET"); c.found) note("FRET", FretFault(db, c));
+  if (const SavedChunk c = FindChunk(e, "FREU"); c.found) note("FREU", FreuFault(c));
+  if (const SavedChunk c = FindChunk(e, "FRRE"); c.found) note("FRRE", FrreFault(db, e, c, part));
+  return out;
+}
+
 void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l, bool master) {
   const SpHost::Element& e = *l.e;
   out << "  layer " << Guid(e.rec.header.guid) << (master ? " (master)" : "") << "\n";
+  for (const std::string& damage : l.damage) out << "    damaged: " << damage << "\n";
   out << "    iElemTypeId " << TextParam(e, "iElemTypeId") << ", layer type " << l.layerType << "\n";
   out << "    plane: origin " << Point(l.origin) << ", normal " << Point(l.normal) << ", tilt "
       << Fixed(Number(e, "iTiltAngle")) << ", angle " << Fixed(e.rec.object.angle) << "\n";
@@ -240,6 +392,7 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements) {
     if (part == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     Layer l;
     l.e = &e;
+    l.damage = LayerDamage(db, e, part);
     const Bytes fres = Chunk(e, "FRES");
     l.layerType = Text(fres, 472, 32);
     l.composite = Text(fres, 440, 32);
@@ -265,8 +418,10 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements) {
       l.key = m.normal[0] * (l.origin[0] - m.origin[0]) + m.normal[1] * (l.origin[1] - m.origin[1]) +
               m.normal[2] * (l.origin[2] - m.origin[2]);
     std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.key < b.key; });
+    bool damaged = false;
+    for (const Layer& l : layers) damaged = damaged || !l.damage.empty();
     out << "element " << (id.empty() ? "(no ID)" : id) << ": type " << m.composite << ", " << layers.size()
-        << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << "\n";
+        << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << (damaged ? ", damaged" : "") << "\n";
     for (const Layer& l : layers) WriteLayer(out, db, l, l.e == m.e);
   }
   if (elements != nullptr) *elements = int(byId.size());

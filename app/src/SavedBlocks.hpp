@@ -25,24 +25,34 @@ constexpr std::size_t kFrreRecord = 36;
 
 using Bytes = std::vector<unsigned char>;
 
-// The data of the first chunk with the tag in any of the element's images; empty when none.
-inline Bytes Chunk(const SpHost::Element& e, const char* tag) {
+// The first chunk with the tag in any of the element's images: whether there is
+// one, its version and its data.
+struct SavedChunk {
+  bool found = false;
+  UInt32 version = 0;
+  std::vector<unsigned char> data;
+};
+inline SavedChunk FindChunk(const SpHost::Element& e, const char* tag) {
   for (const auto& [addOn, block] : e.userData) {
     const std::vector<char>& image = block.bytes;
     for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
-      UInt32 length, padded;
+      UInt32 length, version, padded;
       std::memcpy(&length, image.data() + at + 4, sizeof length);
+      std::memcpy(&version, image.data() + at + 8, sizeof version);
       std::memcpy(&padded, image.data() + at + 16, sizeof padded);
       if (padded < length || padded > image.size() - at - kChunkHeader) break;
       if (std::memcmp(image.data() + at, tag, 4) == 0) {
         const char* data = image.data() + at + kChunkHeader;
-        return Bytes(data, data + length);
+        return SavedChunk{true, version, Bytes(data, data + length)};
       }
       at += kChunkHeader + padded;
     }
   }
-  return Bytes();
+  return SavedChunk{};
 }
+
+// The data of the first chunk with the tag in any of the element's images; empty when none.
+inline Bytes Chunk(const SpHost::Element& e, const char* tag) { return FindChunk(e, tag).data; }
 
 template <class T>
 T At(const Bytes& b, std::size_t at) {

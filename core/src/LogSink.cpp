@@ -54,8 +54,9 @@ std::string CFrameLogSink::DescribeElement(const API_Guid& guid) const {
     HostElementMemo memo{};
     if (HostElementGetMemo(&guid, &memo, HostMemoMask::ElemInfoString) == NoError)
       kl::GetElemIdText(element.header, memo, id);
-    // A deleted element's memo is filled as well (APIERR_DELETED): given back either way.
-    HostElementMemoDispose(&memo);
+    // A deleted element's memo is filled as well (APIERR_DELETED): given back either
+    // way, and freed here when the host refuses to take it back.
+    kl::DisposeElemMemo(memo);
     int n = StrPrintf(text, sizeof text, "OBJ TYPE=%s FLOOR=%d GUID=%s", part.c_str(), element.header.floorInd,
                       GS::Guid(guid).ToString().c_str());
     n = std::max(0, std::min(n, static_cast<int>(sizeof text) - 1));

@@ -34,8 +34,13 @@ std::string GuidText(const API_Guid& g) { return GS::Guid(g).ToString(); }
 struct MemberOwners {
   bool found = false;    // the element exists
   bool refused = false;  // its relations block does not read
+  bool layer = false;    // it is an element layer, no plank or board
   std::vector<API_Guid> owners;
 };
+
+bool IsElemLayer(const HostElementRecord& e) {
+  return e.header.typeID == HostElemType::Object && Settings().IsLibPartOf(e.object.libInd, FramePart::Element);
+}
 
 MemberOwners OwnersOf(const API_Guid& member) {
   MemberOwners out;
@@ -45,16 +50,19 @@ MemberOwners OwnersOf(const API_Guid& member) {
   if (CFrameOpEnv* env = CFrameOpEnv::Newest()) open = env->GetContainer().Find(member);
   if (open != nullptr) {
     if (open->DeleteState() != kDeleteNone) return out;
+    out.layer = IsElemLayer(open->Elem());
     set = &open->GetRelations();
   } else {
     read.OpenGuid(member, false);
     if (read.error == APIERR_BADID || read.error == APIERR_DELETED) return out;
     if (read.error == kl::kErrChunkImageRefused) {  // its data blocks do not read at all
       out.found = out.refused = true;
+      out.layer = IsElemLayer(read.elem);
       return out;
     }
     // Any other answer is the host failing, not the member: the command fails.
     if (read.error != NoError) kl::ThrowAcadExceptionGuid(read.error, member, "CFrameElemParent::CheckMembers");
+    out.layer = IsElemLayer(read.elem);
     set = &read.relations;
   }
   out.found = true;
@@ -172,8 +180,23 @@ void CFrameElemParent::CheckMembers() {
       // master's listing); such a plank is never regenerated or renumbered here.
       if ((relation.flag2 & 0x3) != 0) continue;
       const char* what = relation.type == kRelLayerPlank ? "plank" : "board";
+      // A layer listed as a plank or board of a layer (itself, another of this element
+      // or of another element) would be a cycle of the element's links: it is never
+      // worked on as a member.
+      if (own.count(relation.guid) != 0) {
+        layer->AddForeignMember(relation.guid);
+        layer->RefuseRelations(std::string("the ") + what + " " + GuidText(relation.guid) +
+                               " it lists is a layer of this element");
+        continue;
+      }
       const MemberOwners member = OwnersOf(relation.guid);
       if (!member.found) continue;  // deleted: the listing goes at the next save as before
+      if (member.layer) {
+        layer->AddForeignMember(relation.guid);
+        layer->RefuseRelations(std::string("the ") + what + " " + GuidText(relation.guid) +
+                               " it lists is an element layer");
+        continue;
+      }
       if (member.refused) {
         layer->RefuseRelations(std::string("the ") + what + " " + GuidText(relation.guid) +
                                " it lists has relations that do not read: left as it is");

@@ -67,6 +67,7 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
     aside = std::move(first);
   CFrameElem& opened = layers.empty() ? *aside : *layers.front();
   for (const API_Guid& other : others) {
+    if (other == guid) continue;  // a link to itself: refused with the others' links below
     if (filter != nullptr && filter->count(other) != 0) continue;
     auto layer = std::make_unique<CFrameElem>(this);
     const char* fault = LinkFault(other, guid, *layer);
@@ -82,11 +83,19 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
   // found them.
   kl::GuidSet members = {guid};
   members.insert(others.begin(), others.end());
-  for (auto& layer : layers)
-    for (const auto& [key, relation] : layer->Relations().Relations())
-      if (relation.type == kRelLayerLayer && members.count(relation.guid) == 0)
-        layer->RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
-                               " names no layer of this element");
+  // A link of a layer to itself would be a cycle: the layer would be opened twice.
+  auto checkLinks = [&members](CFrameElem& layer) {
+    for (const auto& [key, relation] : layer.Relations().Relations()) {
+      if (relation.type != kRelLayerLayer) continue;
+      if (relation.guid == layer.GetGuid())
+        layer.RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
+                              " names the layer itself");
+      else if (members.count(relation.guid) == 0)
+        layer.RefuseRelations("its link to the layer " + GS::Guid(relation.guid).ToString() +
+                              " names no layer of this element");
+    }
+  };
+  for (auto& layer : layers) checkLinks(*layer);
   CheckMembers();
 
   // The element's type: the composite type of the last layer that has one, else the

@@ -51,6 +51,8 @@ constexpr Int32 kStrRecreateBoarding = 155;
 constexpr Int32 kStrOwnTypes = 165;
 constexpr Int32 kStrUnknown = 169;
 constexpr Int32 kStrReapplyType = 283;
+// How the result line begins for a selected element whose stored data is damaged.
+constexpr const char* kDamagedMark = "damaged: ";
 constexpr Int32 kStrWorkedOn = 72;
 
 // Icons of the update options that are on and off, and the bold style of an option
@@ -532,6 +534,13 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     }
     FillTypePopup(typeId.c_str(), reapply);
     if (typeIds_[std::size_t(type_.GetValue() - 1)] == kUnknownType) SetResult(typeId);
+    // A damaged element says so: its regeneration, relinking and renumbering are refused.
+    if (const CFrameElem* damaged = element.DamagedLayer()) {
+      const SFrameElemRefusal first = damaged->Refusals().front();
+      SetResult(kDamagedMark + first.block + " (" + first.reason + ")");
+    } else if (Result().rfind(kDamagedMark, 0) == 0) {
+      SetResult("");  // the mark of an element selected before
+    }
     lastTypeValue_ = typeIds_[std::size_t(type_.GetValue() - 1)];
     int entry = 0;
     FindBestGroup(edgeOffsets_, element, &entry);

@@ -22,6 +22,8 @@
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/RegenerateElements.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "PlankImage.hpp"
@@ -123,7 +125,9 @@ struct ElemDamage : elemtest::ElemFixture {
       if (relation.type == type) out.push_back(relation.guid);
     return out;
   }
-  API_Guid Who(const std::string& who) {
+  API_Guid Who(const std::string& who, const API_Guid& self = API_Guid{}) {
+    if (who == "self") return self;
+    if (who == "W1.outer") return w1[0];
     if (who == "W2.outer") return w2[0];
     if (who == "W2.plank") return Related(w2[1], kRelLayerPlank).at(0);
     API_Guid nothing{};
@@ -182,6 +186,18 @@ struct ElemDamage : elemtest::ElemFixture {
       put(0, &one, sizeof one);
       put(4, "\0\0\0\0", 4);
       put(16, &g, sizeof g);
+    }
+    if (row.edit == "append") {
+      const std::uint32_t type = std::uint32_t(std::stoul(a.at(0)));
+      const API_Guid g = Who(a.at(1), Damaged(row));
+      std::uint32_t count = 0;
+      std::memcpy(&count, d.data(), sizeof count);
+      std::string record(kRelationRecordSize, '\0');
+      std::memcpy(&record[0], &type, sizeof type);
+      std::memcpy(&record[8], &g, sizeof g);
+      d.insert(kRelationsHeaderSize + std::size_t(count) * kRelationRecordSize, record);
+      ++count;
+      put(0, &count, sizeof count);
     }
     if (row.edit == "relation") {
       const Int32 type = Int32(std::stol(a.at(0)));
@@ -362,6 +378,117 @@ TEST_F(ElemDamage, RegenerationBesideADamagedElementIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(), [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
+}
+
+// The follow-up of the user's copy or move of both walls, W1 damaged, is all or
+// nothing under every single host failure: the batch's records and the edit as the
+// host hands them over run through the element step. A copy of W1 stays unlinked as
+// the host made it, W2's copy becomes an element with its planks; a move saves
+// nothing of W1 from what was understood of it.
+struct ElemDamageFollowUp : ElemDamage {
+  void SetUp() override {
+    ElemDamage::SetUp();
+    BuildProject();
+    DamageRow row;
+    row.name = "settings-tilt-nan";
+    row.element = "core";
+    row.block = "FRES";
+    row.edit = "f64";
+    row.args = {"120", "nan"};
+    Damage(row);
+    layers = w1;
+    layers.insert(layers.end(), w2.begin(), w2.end());
+    // The user's edit without its follow-up: that is the sweep's.
+    Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);
+  }
+  // The planks each layer lists as its own, as stored: "3 3 3 " for three layers of three.
+  std::string Listed(const std::vector<API_Guid>& guids) {
+    std::string out;
+    for (const API_Guid& g : guids) {
+      Image image = ImageOf(g);
+      const Chunk* c = image.Find("FRRE");
+      std::size_t n = 0;
+      for (std::size_t at = kRelationsHeaderSize; c != nullptr && at + kRelationRecordSize <= c->data.size();
+           at += kRelationRecordSize) {
+        Int32 type = 0;
+        std::memcpy(&type, &c->data[at], sizeof type);
+        n += type == kRelLayerPlank && (c->data[at + 5] & 0x3) == 0 ? 1 : 0;  // its own, not another's listed
+      }
+      out += std::to_string(n) + " ";
+    }
+    return out;
+  }
+  // Sweeps the follow-up of the edit: each of `now` changed by the host with `event`
+  // from `previous` (a copy's source, or the element before the move). The result
+  // the sweep compares is the planks each of `now` lists; the clean run's is answered.
+  std::string SweepFollowUp(const std::vector<API_Guid>& now, const std::vector<HostElementRecord>& previous,
+                            Int32 event, Int32 code, const HostEditTransformation& edit) {
+    std::string clean;
+    Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ProcessChangedElemObjects);
+    AllowFaults();
+    SpTest::SweepOptions options;
+    options.allocations = false;  // host calls only, as the driver's own sweep
+    const SpTest::SweepReport r = SpTest::Sweep(
+        Test(),
+        [&](std::string& result) {
+          CFrameChangeHandler& changes = Settings().ChangeHandler();
+          changes.Clear();
+          for (std::size_t i = 0; i < now.size(); ++i) {
+            HostElementRecord current{};
+            if (kl::GetElemByGuid(0, now[i], current) != NoError) {
+              changes.Clear();
+              return false;
+            }
+            HostElementMemo memo{};
+            CFrameNotifyRecord notify;
+            notify.code = event;
+            notify.previous = &previous[i];
+            notify.memo = &memo;
+            changes.AddChange(current, notify, code);
+          }
+          HostEditTransformation transformation = edit;
+          CFrameOpEnv env;
+          env.transformation = &transformation;
+          const GSErrCode err = RunEnvCommand(env, false, [&] {
+            kl::GuidSet deleteList;
+            ProcessChangedElemObjects(changes, deleteList, env);
+          }, true);
+          changes.Clear();  // the records' memos go with the run
+          result = Listed(now);
+          if (clean.empty()) clean = result;  // the first run is the one without faults
+          return err == NoError;
+        },
+        options);
+    EXPECT_GT(r.failures, 0u);
+    return clean;
+  }
+  std::vector<HostElementRecord> Records(const std::vector<API_Guid>& guids) {
+    std::vector<HostElementRecord> out(guids.size());
+    for (std::size_t i = 0; i < guids.size(); ++i) EXPECT_EQ(kl::GetElemByGuid(0, guids[i], out[i]), NoError);
+    return out;
+  }
+  std::vector<API_Guid> layers;  // W1's, then W2's
+};
+
+TEST_F(ElemDamageFollowUp, ACopyOfBothWallsIsAllOrNothing) {
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(layers, {0, 12, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), layers.size());
+  HostEditTransformation drag{};
+  drag.typeID = HostEditCode::Drag;
+  drag.withCopy = 1;
+  drag.offset = {0, 12, 0};
+  EXPECT_EQ(SweepFollowUp(made, Records(layers), HostEvent::Copied, kChangeCodeNew, drag), "0 0 0 3 3 3 ")
+      << "W1's copy stays as the host made it, W2's takes its planks";
+}
+
+TEST_F(ElemDamageFollowUp, AMoveOfBothWallsIsAllOrNothing) {
+  const std::vector<HostElementRecord> before = Records(layers);
+  ASSERT_EQ(Host().UserMove(layers, {0.5, 0, 0}), NoError);
+  HostEditTransformation drag{};
+  drag.typeID = HostEditCode::Drag;
+  drag.offset = {0.5, 0, 0};
+  EXPECT_EQ(SweepFollowUp(layers, before, HostEvent::Edited, kChangeCodeChanged, drag), "3 3 3 3 3 3 ");
 }
 
 // A type the catalogue does not hold says nothing of a layer's thickness: the

@@ -25,6 +25,7 @@
 #include "Elements/ElemRenum.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Palettes/RenumDlg.hpp"
+#include "PlankImage.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -192,6 +193,24 @@ TEST_F(AddEditElemPage, AnElementOfATypeMissingFromTheCatalogueShowsUnknownAndIt
   Select({element[1]});
   EXPECT_EQ(Shown(P::kType), "Unknown");
   EXPECT_EQ(page->Result(), "W3");
+}
+
+// A selected element whose stored data is damaged shows the damaged block; a sound
+// one selected after it does not.
+TEST_F(AddEditElemPage, ADamagedElementShowsItsDamagedBlock) {
+  const std::vector<API_Guid> damaged = MakeElement("EW");
+  const std::vector<API_Guid> sound = MakeElement("EW", {0, 5, 0});
+  SpHost::Element e = *Host().Db().Find(damaged[1]);
+  damagetest::Image image;
+  ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+  ASSERT_NE(image.Find("FRES"), nullptr);
+  image.Find("FRES")->version = 3;
+  e.userData.begin()->second.bytes = image.Build();
+  Host().MutableDb().Replace(e);
+  Select({damaged[0]});
+  EXPECT_EQ(page->Result(), "damaged: FRES (version 3 is newer than this add-on reads)");
+  Select({sound[0]});
+  EXPECT_EQ(page->Result().find("damaged"), std::string::npos) << page->Result();
 }
 
 TEST_F(AddEditElemPage, UpdateWithNothingSelectedTakesTheFloorAndARoofAsksTheDirection) {

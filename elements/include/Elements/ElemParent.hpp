@@ -46,8 +46,8 @@ class CFrameElemParent : public IFrameRenumElem {
   // skipping layers already in the filter (which takes the new ones); false when
   // no layer was new. A 4003 link is followed only to an element layer that links
   // back: a link to nothing, to no layer or to a layer of another element is refused
-  // on the first layer (its relations kept as stored) and not followed. Throws what
-  // opening a layer throws.
+  // on the first layer (its relations kept as stored) and not followed, and a layer's
+  // link to itself is refused on that layer. Throws what opening a layer throws.
   bool Open(const API_Guid& guid, bool related = true, kl::GuidSet* filter = nullptr, Int32 openFlags = 0);
   // Empties the type, the layers, the group and the planks-opened flag.
   void Close();
@@ -113,8 +113,9 @@ class CFrameElemParent : public IFrameRenumElem {
   bool RefuseDamaged(const char* work);
   // Checks the planks and boards the layers list (see Open): one whose owner relation
   // names a layer of another element is the other's (CFrameElem::ForeignMembers), one
-  // whose own relations do not read is an orphan left as it is; either refuses the
-  // listing layer's relations.
+  // whose own relations do not read is an orphan left as it is, and an element layer
+  // listed as a member (a cycle of the links) is never one; each refuses the listing
+  // layer's relations.
   void CheckMembers();
   // Saves every layer (see the head comment); throws.
   void Save();
