@@ -12,6 +12,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
@@ -53,7 +54,7 @@ constexpr double kLabelTextMax = 15;
 constexpr double kOpeningMinOverlap = 0.1;
 constexpr double kPlaceSlack = 0.001;
 // cos(1 degree): axes within a degree count as parallel.
-const double kCosOneDegree = std::cos(3.14159265358979323846 / 180);
+const double kCosOneDegree = std::cos(kPi / 180);
 // The grid of the planks' box index along the layer's x.
 constexpr double kCellSize = 1.0;
 
