@@ -289,7 +289,8 @@ class CMarkingRun {
     return (x - wood.x1) / (wood.x2 - wood.x1) * wood.body.frame.L;
   }
   static double FaceHeight(const SPlankRec& rec, int side) {
-    return side == 2 || side == 4 ? rec.body.frame.H : rec.body.frame.W;
+    const PlankFace face = FaceOfSide(side);
+    return face == PlankFace::Front || face == PlankFace::Back ? rec.body.frame.H : rec.body.frame.W;
   }
   // The range of the body's corners along the wood's axis from its begin.
   static void Footprint(const SPlankRec& wood, const SPlankRec& other, double& lo, double& hi) {
