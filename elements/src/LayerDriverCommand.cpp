@@ -104,8 +104,8 @@ GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int 
                              SFrameRegenerateResult* result, const Int16* drawingStory) {
   CFrameOpEnv env;
   SFrameRegenerateResult made;
-  const GSErrCode err =
-      RunEnvCommand(env, true, [&] { made = RegenerateElementsInCommand(env.Context(), layers, kind, flags, drawingStory); }, silent);
+  const GSErrCode err = RunEnvCommand(
+      env, true, [&] { made = RegenerateElementsInCommand(env.Context(), layers, kind, flags, drawingStory); }, silent);
   if (err == NoError && result != nullptr) *result = made;
   return err;
 }

@@ -277,7 +277,8 @@ int DrillWithPickedParts(CFramePlankList& planks, const std::vector<HostElementR
         double diameter = settings.diameter;
         if (diameter <= 0) diameter = std::min(box.xMax - box.xMin, box.yMax - box.yMin) - diameter;
         CFrameMcDrill drill;
-        FillDrill(drill, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, diameter, settings.depth, FaceAtIndex(s));
+        FillDrill(drill, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, diameter, settings.depth,
+                  FaceAtIndex(s));
         AddDrill(*entry.plank, drill);
         ++count;
       }
