@@ -85,7 +85,8 @@ struct LapYard {
       for (std::size_t i = 0; i + 1 < made.size(); i += 2) {
         IFramePlankHandler* female = GetPlankX(made[i], true);
         IFramePlankHandler* male = GetPlankX(made[i + 1], true);
-        if (female == nullptr || male == nullptr || !LapJoint(*male, *female, settings, 0, 0, false, true))
+        if (female == nullptr || male == nullptr ||
+            !LapJoint(env.Context(), *male, *female, settings, 0, 0, false, true))
           throw std::runtime_error("not lapped");
       }
       if (!env.Close()) throw std::runtime_error("the laps were not saved");

@@ -5,6 +5,7 @@
 
 #include "Boards/BoardPanel.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -27,7 +28,6 @@ CFrameContainerBase& CommandContainerX(const CFrameElemBase& board) {
   return ctx->Container();
 }
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = kPi / 2;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kNormalizeTolerance = 0.00001;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kDegree = kPi / 180.0;
 constexpr double kLevelTolerance = 0.0001;
 constexpr double kMoveTolerance = 0.00001;
 

@@ -11,6 +11,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/Program.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
@@ -66,8 +67,8 @@ void RemoveMadeNails(IFramePlankHandler& element, bool boardSidesOnly) {
     bool remove = false;
     if (code == kMcNailGroup) remove = MadeByNailing(mc.par[9]);
     if (code == kMcNailLine && MadeByNailing(mc.par[6])) {
-      const int side = static_cast<int>(mc.par[7]);
-      remove = !boardSidesOnly || side == 2 || side == 4;
+      const PlankFace face = FaceOfSide(static_cast<int>(mc.par[7]));
+      remove = !boardSidesOnly || face == PlankFace::Front || face == PlankFace::Back;
     }
     if (remove) list.RemoveAt(i, true);
   }

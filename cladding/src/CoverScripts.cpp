@@ -24,6 +24,7 @@
 #include "Cladding/CoverHandler.hpp"
 #include "Cladding/CoverPlanks.hpp"
 #include "Cladding/CoverTypes.hpp"
+#include "Core/Tolerances.hpp"
 #include "Core/XmlBase.hpp"
 #include "CoverGeom.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -350,7 +351,7 @@ void RunCoverScriptPlanks(CFrameCoverPlankList& list, const XMLItem& given, cons
     if (const auto v = Field(L, "rotangle")) {
       double angle = 0;
       plank.GetParams().GetNum("iRotAngle", angle);
-      plank.GetParams().SetNum("iRotAngle", angle + *v * 3.14159265358979323846 / 180.0);
+      plank.GetParams().SetNum("iRotAngle", angle + *v * kPi / 180.0);
     }
     if (const auto v = Field(L, "fixlen")) plank.SetFixLen(*v);
     if (const auto xml = TextField(L, "xmlsettings")) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -68,10 +69,10 @@ bool PlanLine(const SRoofEdge& e, double& angle, double& dist) {
   double a = std::atan2(dy, dx);
   double nx = -dy / len, ny = dx / len;
   if (a < 0) {
-    a += M_PI;
+    a += kPi;
     nx = -nx, ny = -ny;
-  } else if (a >= M_PI) {
-    a -= M_PI;
+  } else if (a >= kPi) {
+    a -= kPi;
     nx = -nx, ny = -ny;
   }
   angle = a;
@@ -245,7 +246,7 @@ void CFramePolyRoofConverter::Classify() {
       }
       index[{(long long)std::floor(a / kCellSize), (long long)std::floor(d / kCellSize)}].push_back(p);
     }
-  const long long angleCells = (long long)std::floor(M_PI / kCellSize);
+  const long long angleCells = (long long)std::floor(kPi / kCellSize);
 
   for (std::size_t p = 0; p < parts_.size(); ++p) {
     for (std::size_t e = 0; e < parts_[p].edges.size(); ++e) {

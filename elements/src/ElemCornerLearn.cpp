@@ -14,6 +14,7 @@
 #include <new>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemRelationMap.hpp"
 #include "KlHost/AcadException.hpp"
@@ -319,7 +320,7 @@ std::string CCornerSel::WriteOffOther() {
     anchor = "infurther", dist = std::fabs(l);
   if (std::fabs(dist) < kZeroDist) dist = 0;
   const double cosAxis = std::max(-1.0, std::min(1.0, v.Dot(body.frame.X)));
-  const double angle = std::acos(cosAxis) * 180.0 / 3.14159265358979323846;
+  const double angle = std::acos(cosAxis) * 180.0 / kPi;
   return std::string("<offother anchor=\"") + anchor + "\" dist=\"" + Fixed(dist) + "\" angledeg=\"" + Fixed(angle) +
          "\"/>";
 }

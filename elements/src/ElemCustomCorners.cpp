@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "Core/BlocksXml.hpp"
+#include "Core/Tolerances.hpp"
 #include "ElemTypes/CornerLookup.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemCorners.hpp"
@@ -141,7 +142,7 @@ bool GetCornerOtherAngle(const XMLItem& corner, double& angle) {
   if (text == nullptr) return false;
   const double deg = other.GetAttrDouble("angledeg", 0);
   if (!std::isfinite(deg)) return false;
-  angle = deg * 3.14159265358979323846 / 180.0;
+  angle = deg * kPi / 180.0;
   return true;
 }
 

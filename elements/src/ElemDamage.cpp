@@ -120,6 +120,12 @@ void KeepDanglingLayerLinks(CFrameElem& layer) {
       layer.RefuseRelations("its link to the layer " + GuidText(r.guid) + " names no element");
 }
 
+void LogElemRefusalOnce(const CFrameCmdContext& ctx, const API_Guid& element, const std::string& key,
+                        const std::string& line) {
+  if (ctx.Scope().GetElemOpEnvData().refusalsNoted.insert(GuidText(element) + "/" + key).second)
+    ctx.LogF(&element, "%s", line.c_str());
+}
+
 void LogElemRefusalOnce(const API_Guid& element, const std::string& key, const std::string& line) {
   if (CFrameOpEnv* env = CFrameOpEnv::Newest())
     if (!env->GetOutermost().GetElemOpEnvData().refusalsNoted.insert(GuidText(element) + "/" + key).second) return;
@@ -151,13 +157,23 @@ CFrameElem* CFrameElemParent::DamagedLayer() const {
   return nullptr;
 }
 
-bool CFrameElemParent::RefuseDamaged(const char* work) {
+bool CFrameElemParent::RefuseDamaged(const char* work) { return RefuseDamaged(nullptr, work); }
+
+bool CFrameElemParent::RefuseDamaged(const CFrameCmdContext& ctx, const char* work) {
+  return RefuseDamaged(&ctx, work);
+}
+
+bool CFrameElemParent::RefuseDamaged(const CFrameCmdContext* ctx, const char* work) {
   CFrameElem* layer = DamagedLayer();
   if (layer == nullptr) return false;
   const SFrameElemRefusal damage = layer->Refusals().front();
-  LogElemRefusalOnce(layer->GetGuid(), std::string("work/") + work,
-                     "Element ID=" + GetId() + ": " + work + " refused: block \"" + damage.block + "\" of layer " +
-                         GuidText(layer->GetGuid()) + " is damaged (" + damage.reason + ")");
+  const std::string key = std::string("work/") + work;
+  const std::string line = "Element ID=" + GetId() + ": " + work + " refused: block \"" + damage.block +
+                           "\" of layer " + GuidText(layer->GetGuid()) + " is damaged (" + damage.reason + ")";
+  if (ctx != nullptr)
+    LogElemRefusalOnce(*ctx, layer->GetGuid(), key, line);
+  else
+    LogElemRefusalOnce(layer->GetGuid(), key, line);
   return true;
 }
 

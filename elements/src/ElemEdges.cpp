@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "Core/Tolerances.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -146,13 +147,13 @@ class CPlankIndex {
 
   static int BinOf(double dx, double dy) {
     double a = std::atan2(dy, dx);
-    if (a < 0) a += M_PI;
-    const int b = int(std::floor(a / M_PI * kBins));
+    if (a < 0) a += kPi;
+    const int b = int(std::floor(a / kPi * kBins));
     return b < 0 ? 0 : b >= kBins ? kBins - 1 : b;
   }
   // The normal of the bin's middle direction.
   static void Across(int b, double& nx, double& ny) {
-    const double a = (b + 0.5) * M_PI / kBins;
+    const double a = (b + 0.5) * kPi / kBins;
     nx = -std::sin(a), ny = std::cos(a);
   }
 

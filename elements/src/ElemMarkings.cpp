@@ -12,6 +12,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
@@ -53,7 +54,7 @@ constexpr double kLabelTextMax = 15;
 constexpr double kOpeningMinOverlap = 0.1;
 constexpr double kPlaceSlack = 0.001;
 // cos(1 degree): axes within a degree count as parallel.
-const double kCosOneDegree = std::cos(3.14159265358979323846 / 180);
+const double kCosOneDegree = std::cos(kPi / 180);
 // The grid of the planks' box index along the layer's x.
 constexpr double kCellSize = 1.0;
 
@@ -288,7 +289,8 @@ class CMarkingRun {
     return (x - wood.x1) / (wood.x2 - wood.x1) * wood.body.frame.L;
   }
   static double FaceHeight(const SPlankRec& rec, int side) {
-    return side == 2 || side == 4 ? rec.body.frame.H : rec.body.frame.W;
+    const PlankFace face = FaceOfSide(side);
+    return face == PlankFace::Front || face == PlankFace::Back ? rec.body.frame.H : rec.body.frame.W;
   }
   // The range of the body's corners along the wood's axis from its begin.
   static void Footprint(const SPlankRec& wood, const SPlankRec& other, double& lo, double& hi) {

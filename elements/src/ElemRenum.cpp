@@ -326,13 +326,13 @@ bool RenumberElementBoards(CFrameElemParent& element) {
   return run.Renumber(nullptr, &pieces, flags);
 }
 
-bool RenumberWholeElements(std::vector<CFrameElemParent*>& elements, const char* startId, Int32 flags,
-                           std::string& error) {
+bool RenumberWholeElements(const CFrameCmdContext& ctx, std::vector<CFrameElemParent*>& elements, const char* startId,
+                           Int32 flags, std::string& error) {
   CFrameRenumElems run;
   if (!ParseIdFormat(run, startId, error, -1, -1)) return false;
   std::vector<IFrameRenumElem*> items;
   for (CFrameElemParent* element : elements)
-    if (!element->RefuseDamaged("renumbering")) items.push_back(element);
+    if (!element->RefuseDamaged(ctx, "renumbering")) items.push_back(element);
   run.unique = true;
   run.Renumber(nullptr, &items, flags);
   return true;

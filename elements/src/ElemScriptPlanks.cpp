@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
+#include "Core/Tolerances.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemLuaInternal.hpp"
 #include "Elements/ElemRequests.hpp"
@@ -33,7 +34,7 @@ constexpr const char* kScriptSource = "(Lua-script)";
 
 // "mayturn" turns a plank whose end lies left of its start by more than this.
 constexpr double kMayTurnSlack = 0.0005;
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kDegToRad = kPi / 180.0;
 // A fixed length below this is none.
 constexpr double kMinFixedLength = 1e-4;
 // A line end lies on an outline edge within this distance, its foot within this

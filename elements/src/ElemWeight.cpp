@@ -14,6 +14,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Boards/BoardPanel.hpp"
+#include "Core/Tolerances.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemModelGeo.hpp"
 #include "Elements/ElemOpenings.hpp"
@@ -180,7 +181,7 @@ void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, dou
   std::vector<double> v;
   for (Int32 r = 0; r < table.Rows(); ++r) v.push_back(table.GetNum(r, 0));
   constexpr std::size_t kRow = 24;
-  constexpr double kRadians = 3.14159265358979323846 / 180;
+  constexpr double kRadians = kPi / 180;
   const CPlanePoly& plane = board.PlanePoly();
   const Vec3D X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
   double left = volume;

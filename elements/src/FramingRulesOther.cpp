@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Core/Tolerances.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "FramingRulesInternal.hpp"
@@ -13,8 +14,8 @@ namespace {
 
 // Insulation side offsets: an edge faces -x or +x within 1 degree, -y or +y within
 // 45 degrees.
-const double kFacesXCos = std::cos(3.14159265358979323846 / 180);
-const double kFacesYCos = std::cos(3.14159265358979323846 / 4);
+const double kFacesXCos = std::cos(kPi / 180);
+const double kFacesYCos = std::cos(kPi / 4);
 
 // The outer contour's straight edges of the polygon, counter-clockwise.
 std::vector<Seg2D> OuterEdges(const CklgeoPoly& polygon) {

@@ -19,8 +19,8 @@ constexpr std::size_t kFrs1CleanupElevations = 270;
 
 }  // namespace
 
-SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags,
-                                                   const Int16* drawingStory) {
+SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, const std::vector<API_Guid>& layers,
+                                                   int kind, int flags, const Int16* drawingStory) {
   SFrameRegenerateResult result;
   CFrameElemParentList list;
   for (const API_Guid& guid : layers) list.AddElem(guid, true);
@@ -49,7 +49,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
     CFrameElem* master = element->GetMasterElem();
     if (master == nullptr) continue;
     // A damaged element is left as it is stored; the others still regenerate.
-    if (element->RefuseDamaged("regeneration")) continue;
+    if (element->RefuseDamaged(ctx, "regeneration")) continue;
     // The page's grid choice goes into every layer before its planks are made.
     bool gridChanged = false;
     if (writeGrid) {
@@ -79,7 +79,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
       settings.drawingContext = true;
     }
     if (!haveDrawings || drawings.story != story) {
-      drawings.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
+      drawings.CollectStory(ctx, story, GetOpEnvX().GetAllObjects(), false, false);
       haveDrawings = true;
     }
     // A refresh saves the layers only when it changed what they store (their
@@ -104,8 +104,8 @@ GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int 
                              SFrameRegenerateResult* result, const Int16* drawingStory) {
   CFrameOpEnv env;
   SFrameRegenerateResult made;
-  const GSErrCode err =
-      RunEnvCommand(env, true, [&] { made = RegenerateElementsInCommand(layers, kind, flags, drawingStory); }, silent);
+  const GSErrCode err = RunEnvCommand(
+      env, true, [&] { made = RegenerateElementsInCommand(env.Context(), layers, kind, flags, drawingStory); }, silent);
   if (err == NoError && result != nullptr) *result = made;
   return err;
 }

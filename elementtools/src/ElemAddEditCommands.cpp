@@ -181,7 +181,7 @@ bool elemcmd::ApplyOversizesToSelected(CFrameElemCommandSite& site, const CFrame
       done.push_back(master.GetGuid());
       if (changed) element->Save();
     }
-    const SFrameRegenerateResult r = RegenerateElementsInCommand(done, kRegenerateUpdate, 0);
+    const SFrameRegenerateResult r = RegenerateElementsInCommand(env.Context(), done, kRegenerateUpdate, 0);
     updated = r.elements;
     unchanged = static_cast<int>(list.elems.size()) - r.elements;
   });

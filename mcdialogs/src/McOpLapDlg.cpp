@@ -217,7 +217,7 @@ void CFrameMcOpLapDlg::DoLap() {
   CFrameOpEnv& env = *CFrameOpEnv::Newest();
   int n = 0;
   const int status = RunOpPageCommand(env, [&] {
-    n = LapSelectedPlanks(planks, record);
+    n = LapSelectedPlanks(env.Context(), planks, record);
     return int(kOpPageDone);
   });
   if (status == kOpPageDone)

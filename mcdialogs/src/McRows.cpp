@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "KlHost/UiServices.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McTypeNames.hpp"
@@ -181,7 +182,8 @@ SMcRows BuildRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool 
 
 std::string McRowText(const SMcRow& row) {
   std::string position;
-  if (row.position == kMcRowNoPosition || row.side == 5 || row.side == 6) {
+  const PlankFace face = FaceOfSide(row.side);
+  if (row.position == kMcRowNoPosition || face == PlankFace::Begin || face == PlankFace::End) {
   } else if (row.position == kMcSortBegin || row.position == kMcSortEnd) {
     const std::vector<std::string> ends = mcdlg::CommaTokens(Settings().GetStr(kStrBeginEnd));
     const std::size_t which = row.position == kMcSortBegin ? 0 : 1;

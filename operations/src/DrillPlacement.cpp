@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Core/PlankFace.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/McBase.hpp"
@@ -38,27 +39,27 @@ double GetDouble(const unsigned char* at) {
 }
 
 // The length a through drilling on the side runs across the plank.
-double ThroughLength(const CFramePlankBody& body, int side) {
-  switch (side) {
-    case 0:
-    case 2:
+double ThroughLength(const CFramePlankBody& body, PlankFace face) {
+  switch (face) {
+    case PlankFace::Top:
+    case PlankFace::Bottom:
       return body.frame.H;
-    case 1:
-    case 3:
+    case PlankFace::Front:
+    case PlankFace::Back:
       return body.frame.W;
     default:
       return body.frame.L;
   }
 }
 
-void FillDrill(CFrameMcBase& drill, double x, double y, double diameter, double depth, int side) {
+void FillDrill(CFrameMcBase& drill, double x, double y, double diameter, double depth, PlankFace face) {
   drill.Reset();
   drill.par[0] = double(McCode::Drill);
   drill.par[1] = x;
   drill.par[2] = y;
   drill.par[3] = diameter;
   drill.par[4] = depth;
-  drill.par[5] = side + 1;
+  drill.par[5] = SideOf(face);
 }
 
 void AddDrill(IFramePlankHandler& plank, const CFrameMcBase& drill) {
@@ -143,13 +144,13 @@ bool PlaceDrillFromPoint(const Vec3D& point, const CFramePlankBody& body, const 
   const Vec3D* normal = hasViewNormal ? &viewNormal : nullptr;
   if (!PlaceAxis(settings.x, face.XDir(), normal, face.width, d, x)) return false;
   if (!PlaceAxis(settings.y, face.YDir(), normal, face.height, d, y)) return false;
-  FillDrill(drill, x, y, d, settings.depth, s);
+  FillDrill(drill, x, y, d, settings.depth, FaceAtIndex(s));
 
   if (place != nullptr) {
     place->x = x;
     place->y = y;
     place->inSection = inSection;
-    const double length = settings.depth != 0 ? settings.depth : ThroughLength(body, s);
+    const double length = settings.depth != 0 ? settings.depth : ThroughLength(body, FaceAtIndex(s));
     place->axis.c1 = face.PlaneToWorld(x, y);
     place->axis.c2 = place->axis.c1 - face.Normal() * length;
     if (inSection) {
@@ -238,9 +239,9 @@ int DrillIntersectionOfMiddleLines(IFramePlankHandler& a, IFramePlankHandler& b,
       double xa = 0, ya = 0, xb = 0, yb = 0;
       if (!EntryPoint(bodyA, ma.entry, line, xa, ya) || !EntryPoint(bodyB, mb.entry, line, xb, yb)) continue;
       CFrameMcDrill drill;
-      FillDrill(drill, xa, ya, settings.diameter, 0, ma.entry);
+      FillDrill(drill, xa, ya, settings.diameter, 0, FaceAtIndex(ma.entry));
       AddDrill(a, drill);
-      FillDrill(drill, xb, yb, settings.diameter, 0, mb.entry);
+      FillDrill(drill, xb, yb, settings.diameter, 0, FaceAtIndex(mb.entry));
       AddDrill(b, drill);
       return 2;
     }
@@ -276,7 +277,8 @@ int DrillWithPickedParts(CFramePlankList& planks, const std::vector<HostElementR
         double diameter = settings.diameter;
         if (diameter <= 0) diameter = std::min(box.xMax - box.xMin, box.yMax - box.yMin) - diameter;
         CFrameMcDrill drill;
-        FillDrill(drill, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, diameter, settings.depth, s);
+        FillDrill(drill, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, diameter, settings.depth,
+                  FaceAtIndex(s));
         AddDrill(*entry.plank, drill);
         ++count;
       }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/McBase.hpp"
@@ -147,13 +148,13 @@ void RemoveOverlappedLapGrooves(IFramePlankHandler& plank, Int32 opId, const CFr
   }
 }
 
-bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrameLapSettings& settings, Int32 maleOpId,
-              Int32 femaleOpId, bool report, bool replace) {
+bool LapJoint(const CFrameCmdContext& ctx, IFramePlankHandler& male, IFramePlankHandler& female,
+              const CFrameLapSettings& settings, Int32 maleOpId, Int32 femaleOpId, bool report, bool replace) {
   if (maleOpId != 0) male.GetMcList().RemoveByOp(maleOpId);
   if (femaleOpId != 0) female.GetMcList().RemoveByOp(femaleOpId);
   const API_Guid* logAt = report ? &female.Guid() : nullptr;
   if (settings.cutSide < 1 || settings.cutSide > 4) {
-    if (report) Settings().LogF(logAt, "Lap joint removed: Bad cut side (%d)", int(settings.cutSide));
+    if (report) ctx.LogF(logAt, "Lap joint removed: Bad cut side (%d)", int(settings.cutSide));
     return false;
   }
   CFrameOpBase* maleOp = maleOpId != 0 ? male.GetOps().FindOp(maleOpId) : nullptr;
@@ -161,7 +162,7 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   // A new pair names each plank by its GUID: on a plank not saved yet it would name
   // nothing and could never be made again.
   if ((maleOp == nullptr || femaleOp == nullptr) && (!IsSaved(male) || !IsSaved(female))) {
-    if (report) Settings().Log(logAt, kLapUnsavedText);
+    if (report) ctx.Log(logAt, kLapUnsavedText);
     return false;
   }
   signed char maleEnd = EndSignOf(maleOp, true);
@@ -187,18 +188,18 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   int answer = 0;
   if (cutterA.BuildFaces(frame, grow)) answer = FindOperatorGroove(femaleBody, cutterA, CFrameGroSearchOptions{}, hit);
   if (answer >= 2) {
-    if (report) Settings().Log(logAt, "Lap joint removed: Male part cuts the female part - check anchor side");
+    if (report) ctx.Log(logAt, "Lap joint removed: Male part cuts the female part - check anchor side");
     return false;
   }
   const int face = hit.groove.targetFace;
   if (face >= 0 && face < 6 && std::abs(femaleBody.faces[face].Normal().Dot(cutterA.faces[2].Normal())) < kCos1Deg) {
-    if (report) Settings().Log(logAt, "Lap joint removed: Need to be parallel surfaces");
+    if (report) ctx.Log(logAt, "Lap joint removed: Need to be parallel surfaces");
     return false;
   }
   if (answer == 0) {
     // Planks that no longer meet: a pair made again goes, and says so; trying a new
     // pair on planks that do not cross stays silent.
-    if (report && maleOpId != 0) Settings().LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
+    if (report && maleOpId != 0) ctx.LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
     return false;
   }
 
@@ -215,7 +216,7 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   if (cutterB.BuildFaces(frame, grow))
     answer = FindOperatorGroove(femaleBody, cutterB, CFrameGroSearchOptions{}, housing);
   if (answer != 1) {
-    if (report && maleOpId != 0) Settings().LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
+    if (report && maleOpId != 0) ctx.LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
     return false;
   }
 
@@ -302,7 +303,7 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   return false;
 }
 
-int LapSelectedPlanks(CFramePlankList& planks, const CFrameLapSettings& settings) {
+int LapSelectedPlanks(const CFrameCmdContext& ctx, CFramePlankList& planks, const CFrameLapSettings& settings) {
   const std::size_t count = planks.Count();
   bool anyFemaleFlag = false;
   for (std::size_t i = 0; i < count; ++i) anyFemaleFlag = anyFemaleFlag || (planks[i].flags & kLapEntryFemale) != 0;
@@ -311,7 +312,7 @@ int LapSelectedPlanks(CFramePlankList& planks, const CFrameLapSettings& settings
   for (std::size_t i = 0; i < count; ++i)
     if (!IsSaved(*planks[i].plank)) {
       unsaved[i] = true;
-      Settings().Log(nullptr, kLapUnsavedText);
+      ctx.Log(nullptr, kLapUnsavedText);
     }
   std::set<std::size_t> males, females, changed;
   for (std::size_t j = 0; j < count; ++j) {
@@ -319,7 +320,7 @@ int LapSelectedPlanks(CFramePlankList& planks, const CFrameLapSettings& settings
     for (std::size_t k = 0; k < count; ++k) {
       if (k == j || unsaved[k]) continue;
       if (anyFemaleFlag ? (planks[k].flags & kLapEntryFemale) == 0 : males.count(k) != 0) continue;
-      if (!LapJoint(*planks[j].plank, *planks[k].plank, settings, 0, 0, false, true)) continue;
+      if (!LapJoint(ctx, *planks[j].plank, *planks[k].plank, settings, 0, 0, false, true)) continue;
       males.insert(j);
       females.insert(k);
       changed.insert(j);
@@ -366,7 +367,12 @@ int ReapplyLapOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEdit
   if (partner == nullptr) return 1;
   const Int32 partnerId = op.targets.front().id;
   const Int32 id = op.id;
-  LapJoint(plank, *partner, settings, id, partnerId, true, false);
+  // The applier is reached from a plank's change, not handed a command: the lap works
+  // for the command whose environment found the partner (every plank an environment
+  // registers has one; without it the lap is kept as it is).
+  const CFrameCmdContext* ctx = partner->CmdContext();
+  if (ctx == nullptr) return 0;
+  LapJoint(*ctx, plank, *partner, settings, id, partnerId, true, false);
   return HasMcOf(plank, id) || HasMcOf(*partner, partnerId) ? 0 : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "Core/PlankFace.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Core/Tolerances.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -108,7 +109,8 @@ double FindFreeMarkingPos(IFramePlankHandler& plank, int side, double wanted, do
   const CFramePlankBody body(&plank);
   const CFrameMcList& list = plank.GetMcList();
   // Thickness across the side: the height under sides 1 and 3, the width under 2 and 4.
-  const double thickness = side == 1 || side == 3 ? body.frame.H : body.frame.W;
+  const PlankFace face = FaceOfSide(side);
+  const double thickness = face == PlankFace::Top || face == PlankFace::Bottom ? body.frame.H : body.frame.W;
   CIntervalSet used(kSameLength);
   AddGrooves(list, side, used);
   AddDrillings(list, side, thickness, used);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/OpEnv.hpp"
@@ -42,17 +43,17 @@ struct SideSection {
   double xExtent = 0, yExtent = 0;
 };
 
-SideSection MakeSection(const CFramePlankFrame& f, int side) {
+SideSection MakeSection(const CFramePlankFrame& f, PlankFace face) {
   SideSection s;
   const FrameVec top = f.S + f.Z * f.H;
-  switch (side) {
-    case 2:
+  switch (face) {
+    case PlankFace::Front:
       s = {{}, top - f.Y * (f.W / 2), f.Z * -1.0, f.Y, f.Y * -1.0, f.H, f.W};
       break;
-    case 3:
+    case PlankFace::Bottom:
       s = {{}, f.S + f.Y * (f.W / 2), f.Y * -1.0, f.Z, f.Z * -1.0, f.W, f.H};
       break;
-    case 4:
+    case PlankFace::Back:
       s = {{}, top + f.Y * (f.W / 2), f.Z * -1.0, f.Y * -1.0, f.Y, f.H, f.W};
       break;
     default:
@@ -68,13 +69,13 @@ SideSection MakeSection(const CFramePlankFrame& f, int side) {
   return s;
 }
 
-FrameVec OutwardNormal(const CFramePlankFrame& f, int side) {
-  switch (side) {
-    case 2:
+FrameVec OutwardNormal(const CFramePlankFrame& f, PlankFace face) {
+  switch (face) {
+    case PlankFace::Front:
       return f.Y * -1.0;
-    case 3:
+    case PlankFace::Bottom:
       return f.Z * -1.0;
-    case 4:
+    case PlankFace::Back:
       return f.Y;
     default:
       return f.Z;
@@ -200,7 +201,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
   const int v = settings.targetSurface >= 1 && settings.targetSurface <= 4 ? settings.targetSurface : 0;
   if (!IsPickedPlane(plane1In) || (plane2In != nullptr && !IsPickedPlane(*plane2In))) return 0;
   if (!Parallel(plane1In, f.X) || (plane2In != nullptr && !Parallel(*plane2In, f.X))) return 0;
-  const SideSection s = MakeSection(f, v == 0 ? 1 : v);
+  const SideSection s = MakeSection(f, v == 0 ? PlankFace::Top : FaceOfSide(v));
   PlaneEq p1 = plane1In, p2 = plane2In != nullptr ? *plane2In : PlaneEq{};
   const bool hasSecond = plane2In != nullptr;
   if (v != 0) {
@@ -318,7 +319,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
       const FrameVec n = plane->Normal() * (hip ? -1.0 : 1.0);
       int side = 1;
       for (int k = 2; k <= 4; ++k)
-        if (OutwardNormal(f, k).Dot(n) > OutwardNormal(f, side).Dot(n)) side = k;
+        if (OutwardNormal(f, FaceOfSide(k)).Dot(n) > OutwardNormal(f, FaceOfSide(side)).Dot(n)) side = k;
       CFrameSideCutSettings chosen = settings;
       chosen.targetSurface = static_cast<unsigned char>(side);
       return AddSawCut(body, opId, *plane, nullptr, par2, par3, chosen, gap, nullptr);
@@ -354,7 +355,7 @@ int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& ope
   if (ClassifyOverlap(overlap, op, kOverlapTolerance) == 0) return 0;
   const CFramePlankFrame& t = targetBody.frame;
   const int u = settings.targetSurface >= 1 && settings.targetSurface <= 4 ? settings.targetSurface : 1;
-  const FrameVec sideNormal = OutwardNormal(t, u);
+  const FrameVec sideNormal = OutwardNormal(t, FaceOfSide(u));
   for (const CPlanePoly& face : op.faces) {
     const FrameVec n = face.Normal();
     if (std::abs(n.Dot(t.X)) > kSin1Deg || n.Dot(sideNormal) > -kSin1Deg) continue;

@@ -8,6 +8,7 @@
 
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/Tolerances.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
@@ -40,13 +41,13 @@ FrameVec Unit(FrameVec v) {
 }
 
 // Start of the anchor side's line along the plank.
-FrameVec AnchorOrigin(const CFramePlankFrame& f, Int32 side) {
-  switch (side) {
-    case 1:
+FrameVec AnchorOrigin(const CFramePlankFrame& f, PlankFace face) {
+  switch (face) {
+    case PlankFace::Top:
       return f.S + f.Z * f.H;
-    case 2:
+    case PlankFace::Front:
       return f.S + f.Z * (f.H / 2) - f.Y * (f.W / 2);
-    case 4:
+    case PlankFace::Back:
       return f.S + f.Z * (f.H / 2) + f.Y * (f.W / 2);
     default:
       return f.S;
@@ -186,7 +187,7 @@ bool SetupTenonGeometry(CFrameTenonGeometry& g, const CFramePlankBody& body, boo
 
   const double along = n.Dot(f.X);
   if (std::fabs(along) < 1e-9) return false;
-  const FrameVec origin = AnchorOrigin(f, g.anchorSide);
+  const FrameVec origin = AnchorOrigin(f, FaceOfSide(g.anchorSide));
   g.ref = origin + f.X * (-g.shoulder.SignedDistance(origin) / along);
 
   CFramePlankFrame side;

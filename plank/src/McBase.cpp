@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Core/PlankFace.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/ParamArray.hpp"
 
@@ -128,9 +129,9 @@ bool CFrameMcBase::CopyMasked(const CFrameMcBase& other, const CFrameMcMask& mas
 double CFrameMcBase::GetSortPos() const {
   const SFrameMcKind& kind = Kind();
   if (kind.endFaces) {
-    const int side = GetSide();
-    if (side == 5) return kMcSortBegin;
-    if (side == 6) return kMcSortEnd;
+    const PlankFace face = FaceOfSide(GetSide());
+    if (face == PlankFace::Begin) return kMcSortBegin;
+    if (face == PlankFace::End) return kMcSortEnd;
   }
   switch (kind.sort) {
     case kMcSortEnds:

@@ -4,6 +4,7 @@
 // follow the plank.
 #include <algorithm>
 
+#include "Core/PlankFace.hpp"
 #include "McKindRules.hpp"
 
 using namespace mcrules;
@@ -71,7 +72,8 @@ bool CFrameMcBeamFemale::Absorbs(CFrameMcBase& other) {
   if (!SameCode(*this, other) || par[7] != other.par[7] || par[7] == 2) return false;
   // Mortises on the front and the back, or one already on both, make one on both.
   const int side = IntPar(*this, 3), otherSide = IntPar(other, 3);
-  const bool opposite = (side == 2 && otherSide == 4) || (side == 4 && otherSide == 2);
+  const PlankFace face = FaceOfSide(side), otherFace = FaceOfSide(otherSide);
+  const bool opposite = (face == PlankFace::Front || face == PlankFace::Back) && otherFace == Opposite(face);
   if (!opposite && side != 0 && otherSide != 0) return false;
   for (int i : {1, 2, 4, 8})
     if (!Near(par[i], other.par[i], 0.001)) return false;

@@ -285,7 +285,11 @@ void CFrameMcDrill::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3
   const int side = GetSide();
   const CPlanePoly* face = FaceOf(*this, body);
   double depth = par[4];
-  if (depth == 0) depth = side == 5 ? body.frame.L : (side == 1 || side == 3) ? body.frame.H : body.frame.W;
+  const PlankFace on = FaceOfSide(side);
+  if (depth == 0)
+    depth = on == PlankFace::Begin                                  ? body.frame.L
+            : (on == PlankFace::Top || on == PlankFace::Bottom) ? body.frame.H
+                                                                    : body.frame.W;
   const double h = par[3] / 2;
   const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
   const Vec3D into = face->Normal() * -depth;

@@ -8,6 +8,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
@@ -240,8 +241,9 @@ int CFrameMcHiddenShoeEnding::GetEndDepthPlane(const CFramePlankBody& body, Plan
 int CFrameMcDrill::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) {
   const int side = IntPar(*this, 5);
   if (!IsEndFace(side)) return 0;
-  plane = MovedIn(EndFacePlane(body, side == 5), par[4]);
-  return side == 5 ? -1 : 1;
+  const bool atBegin = FaceOfSide(side) == PlankFace::Begin;
+  plane = MovedIn(EndFacePlane(body, atBegin), par[4]);
+  return atBegin ? -1 : 1;
 }
 
 // --- hidden balk joint from its preset -----------------------------------------------------------

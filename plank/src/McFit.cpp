@@ -139,7 +139,8 @@ void CFrameMcSaw::GetCutPlanes(const CFramePlankBody& body, PlaneEq& first, Plan
   const CPlanePoly& face = body.faces[SideToIndex(side)];
   const FrameVec n = face.Normal(), x = face.XDir(), y = face.YDir();
   const FrameVec q = face.Origin() - n * par[4] + y * (face.height / 2 + par[5]);
-  const double c = side == 1 || side == 2 ? -1 : 1;
+  const PlankFace on = FaceOfSide(side);
+  const double c = on == PlankFace::Top || on == PlankFace::Front ? -1 : 1;
   first = PlaneThrough(q, Turned(n, x, c * par[6]));
   second = PlaneThrough(q, Turned(n, x, -c * par[7]));
 }

@@ -235,12 +235,13 @@ void CalcOpenings(const CFramePlankBody& body, const SGroove& g, CFrameMcGroInfo
   if (info.endIn && RunsOutAt(outline, g.p.x2, g.p.y2, dx, dy)) info.endIn = 0;
   CFramePlankBody solid;
   if (!g.p.BuildSolid(body, solid, 0.1, info.begIn ? 0 : 1.0, info.endIn ? 0 : 1.0)) return;
-  if (g.p.side == 2 || g.p.side == 4) {
-    info.projside1.side = 3;
-    info.projside2.side = 1;
+  const PlankFace on = FaceOfSide(g.p.side);
+  if (on == PlankFace::Front || on == PlankFace::Back) {
+    info.projside1.side = SideOf(PlankFace::Bottom);
+    info.projside2.side = SideOf(PlankFace::Top);
   } else {
-    info.projside1.side = 2;
-    info.projside2.side = 4;
+    info.projside1.side = SideOf(PlankFace::Front);
+    info.projside2.side = SideOf(PlankFace::Back);
   }
   // The solid's faces: 2 its bottom, 1 and 3 its walls (which is the reference
   // wall depends on how its width axis turned).
@@ -255,7 +256,7 @@ void CalcOpenings(const CFramePlankBody& body, const SGroove& g, CFrameMcGroInfo
   };
   project(info.projside1);
   project(info.projside2);
-  if (g.p.side == 5 || g.p.side == 6) {
+  if (on == PlankFace::Begin || on == PlankFace::End) {
     if (info.projside1.linebot.len < 0.0001) {
       info.projside1 = CFrameMcGroProj();
       info.projside1.side = 1;

@@ -460,7 +460,7 @@ int CFrameMcGroove::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane
   CFramePlankBody solid;
   if (!IsEndFace(p.side) || !p.BuildSolid(body, solid, 0, 0, 0)) return 0;
   plane = solid.faces[2].plane;
-  return p.side == 5 ? -1 : 1;
+  return FaceOfSide(p.side) == PlankFace::Begin ? -1 : 1;
 }
 
 const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&, int side) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 
+#include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Box2DData.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -26,16 +27,14 @@ inline bool SameCode(const CFrameMcBase& a, const CFrameMcBase& b) { return a.Ty
 
 // Sides 2 and 4 (front and back) exchanged in parameter i; other sides stay.
 inline void SwapFrontBack(CFrameMcBase& mc, int i) {
-  const int side = IntPar(mc, i);
-  if (side == 2) mc.par[i] = 4;
-  if (side == 4) mc.par[i] = 2;
+  const PlankFace face = FaceOfSide(IntPar(mc, i));
+  if (face == PlankFace::Front || face == PlankFace::Back) mc.par[i] = SideOf(Opposite(face));
 }
 
 // Sides 5 and 6 (begin and end) exchanged in parameter i; other sides stay.
 inline void SwapBeginEnd(CFrameMcBase& mc, int i) {
-  const int side = IntPar(mc, i);
-  if (side == 5) mc.par[i] = 6;
-  if (side == 6) mc.par[i] = 5;
+  const PlankFace face = FaceOfSide(IntPar(mc, i));
+  if (face == PlankFace::Begin || face == PlankFace::End) mc.par[i] = SideOf(Opposite(face));
 }
 
 // A begin code (1xx) becomes its end code (2xx) and back.
@@ -46,14 +45,23 @@ inline void SwapEndCode(CFrameMcBase& mc) {
 
 // Sides: 1 top, 3 bottom (y across the width); 2 front, 4 back (y up the height);
 // 5 begin, 6 end (x across the width, y up the height).
-inline bool IsTopOrBottom(int side) { return side == 1 || side == 3; }
-inline bool IsFrontOrBack(int side) { return side == 2 || side == 4; }
-inline bool IsEndFace(int side) { return side == 5 || side == 6; }
+inline bool IsTopOrBottom(int side) {
+  const PlankFace face = FaceOfSide(side);
+  return face == PlankFace::Top || face == PlankFace::Bottom;
+}
+inline bool IsFrontOrBack(int side) {
+  const PlankFace face = FaceOfSide(side);
+  return face == PlankFace::Front || face == PlankFace::Back;
+}
+inline bool IsEndFace(int side) {
+  const PlankFace face = FaceOfSide(side);
+  return face == PlankFace::Begin || face == PlankFace::End;
+}
 // A side whose x runs along the plank (sides 1..4, and 0 or below for kinds that
 // leave the side open).
 inline bool IsLongSide(int side) { return side < 5; }
 // A side whose y runs up the height.
-inline bool IsHeightSide(int side) { return side == 2 || side == 4 || side == 5 || side == 6; }
+inline bool IsHeightSide(int side) { return IsFrontOrBack(side) || IsEndFace(side); }
 
 inline double Length(const CFramePlankBody& body) { return body.frame.L; }
 inline double Width(const CFramePlankBody& body) { return body.frame.W; }

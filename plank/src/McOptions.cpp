@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "Core/PlankFace.hpp"
 #include "Plank/McBase.hpp"
 #include "McNumbers.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -80,5 +81,6 @@ void CFrameMcMarking::SetSideFlag() {
   constexpr int kSideFlag = 8;
   const int side = GetSide();
   const int bits = McInt(par[10]);
-  par[10] = double(side == 1 || side == 3 ? bits & ~kSideFlag : bits | kSideFlag);
+  const PlankFace face = FaceOfSide(side);
+  par[10] = double(face == PlankFace::Top || face == PlankFace::Bottom ? bits & ~kSideFlag : bits | kSideFlag);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Plank/McList.hpp"
@@ -348,8 +349,9 @@ int CFrameOpLap::OnReversed(IFramePlankHandler&) {
 int CFrameOpLap::OnMirroredAcross(IFramePlankHandler&) {
   if (!IsMaster()) return kOpKeep;
   const Int32 side = GetAt<Int32>(record, oprec::kLapCutSide);
-  if (side != 2 && side != 4) return kOpKeep;
-  SetAt<Int32>(record, oprec::kLapCutSide, 6 - side);
+  const PlankFace face = FaceOfSide(side);
+  if (face != PlankFace::Front && face != PlankFace::Back) return kOpKeep;
+  SetAt<Int32>(record, oprec::kLapCutSide, SideOf(Opposite(face)));
   const double w1 = GetAt<double>(record, oprec::kLapWidth1);
   SetAt(record, oprec::kLapWidth1, GetAt<double>(record, oprec::kLapWidth2));
   SetAt(record, oprec::kLapWidth2, w1);
@@ -413,8 +415,8 @@ int CFrameOpSideCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit
 int CFrameOpGro::GetEnd(IFramePlankHandler& plank) {
   if (IsMaster()) return 0;
   const CFrameMcBase* mc = FirstMc(plank.GetMcList(), id, 0);
-  const int side = mc != nullptr ? mc->GetSide() : 0;
-  return side == 5 ? -1 : side == 6 ? 1 : 0;
+  const PlankFace face = FaceOfSide(mc != nullptr ? mc->GetSide() : 0);
+  return face == PlankFace::Begin ? -1 : face == PlankFace::End ? 1 : 0;
 }
 
 void CFrameOpGro::GetListInfo(IFramePlankHandler& plank, CFrameOpListRow& row) {

@@ -16,6 +16,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -171,8 +172,9 @@ bool MachiningsAllowTurning(const CFrameMcList& list, const CFramePlankBody& bod
                                                           : cls != kMcClassFixed && mode == kModeTurnedAny);
     if (!classAllows) return false;
     const int side = mc.GetSide();
-    if (side == 5 || side == 6) continue;
-    const bool face = side == 1 || side == 3;
+    const PlankFace on = FaceOfSide(side);
+    if (on == PlankFace::Begin || on == PlankFace::End) continue;
+    const bool face = on == PlankFace::Top || on == PlankFace::Bottom;
     std::unique_ptr<CFrameMcBase> copy = mc.Clone();
     copy->MirrorAcross(body);
     if (copy->GetSide() != side || (face && !SameMcData(*copy, mc))) return false;

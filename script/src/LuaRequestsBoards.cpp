@@ -130,9 +130,10 @@ int CFrameLuaHandler::McReinforceCalcSupport(lua_State* L, int argc) {
   const int begEnd = v[7] < 0 ? -1 : 1;
   double x = 0, y = 0;
   if (!SupportPoint(reinforce, plank, SideToIndex(side), begEnd, x, y)) return 0;
-  if (v[5] != 0 && (side == 2 || side == 4)) {
+  const PlankFace face = FaceOfSide(side);
+  if (v[5] != 0 && (face == PlankFace::Front || face == PlankFace::Back)) {
     double x2 = 0, y2 = 0;
-    if (SupportPoint(reinforce, plank, (side + 1) % 4, begEnd, x2, y2) &&
+    if (SupportPoint(reinforce, plank, IndexOf(Opposite(face)), begEnd, x2, y2) &&
         (y2 < y - 0.0001 || (std::fabs(y2 - y) <= 0.0001 && (begEnd < 0 ? x2 < x : x2 > x)))) {
       x = x2;
       y = y2;

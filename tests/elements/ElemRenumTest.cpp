@@ -373,7 +373,7 @@ TEST_F(ElemRenum, BoardsAreNumberedFromTheMastersIdUnlessKeptByHand) {
 TEST_F(ElemRenum, WholeElementsAreNumberedByPositionEveryLayerWritten) {
   std::vector<API_Guid> masters;
   for (double y : {20.0, 0.0, 10.0}) masters.push_back(MakeElement("W2", {0, y, 0})[0]);
-  ASSERT_EQ(Command([&] {
+  ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
               std::vector<std::unique_ptr<CFrameElemParent>> opened;
               std::vector<CFrameElemParent*> elements;
               for (const API_Guid& g : masters) {
@@ -382,7 +382,7 @@ TEST_F(ElemRenum, WholeElementsAreNumberedByPositionEveryLayerWritten) {
                 elements.push_back(opened.back().get());
               }
               std::string error;
-              ASSERT_TRUE(RenumberWholeElements(elements, "W1", kRenumOrderYX, error)) << error;
+              ASSERT_TRUE(RenumberWholeElements(ctx, elements, "W1", kRenumOrderYX, error)) << error;
             }),
             NoError);
   const char* expected[] = {"W3", "W1", "W2"};

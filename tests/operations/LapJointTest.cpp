@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Plank/CmdContext.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "EnvTestSupport.hpp"
 #include "Plank/McList.hpp"
@@ -43,6 +44,8 @@ struct LapJoints : coretest::TimberFixture {
     ResetOpAppliers();
     TimberFixture::TearDown();
   }
+  // The context of the fixture's command.
+  const CFrameCmdContext& Ctx() const { return env->Context(); }
   IFramePlankHandler& Plank(FrameVec begin, FrameVec end, double width = 0.1, double height = 0.2,
                             FrameVec up = {0, 0, 1}) {
     CFramePlankHandlerPlank& p = Timber(GetPlankX(Place(), true));
@@ -85,7 +88,7 @@ struct LapJoints : coretest::TimberFixture {
 TEST_F(LapJoints, A45DegreeCrossMakesOneGrooveOnEachPlank) {
   IFramePlankHandler& female = Female();
   IFramePlankHandler& male = Male();
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, true, true)) << LogText();
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, true, true)) << LogText();
   const std::vector<CFrameMcBase*> fg = Grooves(female), mg = Grooves(male);
   ASSERT_EQ(fg.size(), 1u);
   ASSERT_EQ(mg.size(), 1u);
@@ -129,7 +132,7 @@ TEST_F(LapJoints, RefusedLapsLogWhyAndLeaveNothing) {
     IFramePlankHandler& female = Female(c.femaleZ, c.femaleHeight);
     const FrameVec up{-kR * std::sin(c.twist), kR * std::sin(c.twist), std::cos(c.twist)};
     IFramePlankHandler& male = Male(45, c.maleHeight, up);
-    EXPECT_FALSE(LapJoint(male, female, settings, 0, 0, true, true));
+    EXPECT_FALSE(LapJoint(Ctx(), male, female, settings, 0, 0, true, true));
     EXPECT_NE(LogText().find(c.text, mark), std::string::npos) << LogText();
     EXPECT_TRUE(Grooves(female).empty());
     EXPECT_TRUE(Grooves(male).empty());
@@ -154,7 +157,7 @@ TEST_F(LapJoints, APlankNotSavedYetIsRefusedWithAMessage) {
     const std::size_t mark = LogText().size();
     IFramePlankHandler& m = freshIsMale ? *fresh : male;
     IFramePlankHandler& f = freshIsMale ? female : *fresh;
-    EXPECT_FALSE(LapJoint(m, f, settings, 0, 0, true, true));
+    EXPECT_FALSE(LapJoint(Ctx(), m, f, settings, 0, 0, true, true));
     EXPECT_NE(LogText().find(text, mark), std::string::npos) << LogText();
     EXPECT_TRUE(Grooves(*fresh).empty());
     EXPECT_EQ(fresh->GetOps().Count(), 0u);
@@ -166,7 +169,7 @@ TEST_F(LapJoints, APlankNotSavedYetIsRefusedWithAMessage) {
   list.Add(male, kLapEntryMale);
   list.Add(*fresh, kLapEntryFemale);
   list.Add(female, kLapEntryFemale);
-  EXPECT_EQ(LapSelectedPlanks(list, settings), 2) << "the saved pair lapped";
+  EXPECT_EQ(LapSelectedPlanks(Ctx(), list, settings), 2) << "the saved pair lapped";
   const std::string log = LogText().substr(mark);
   EXPECT_NE(log.find(text), std::string::npos) << log;
   EXPECT_EQ(log.find(text), log.rfind(text)) << "said once for the plank";
@@ -182,7 +185,7 @@ TEST_F(LapJoints, ANegativeSideWidthWidensTheHousing) {
     IFramePlankHandler& female = Female();
     IFramePlankHandler& male = Male(90);
     settings.width1 = k == 0 ? 0 : -0.01;
-    ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+    ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
     ASSERT_EQ(Grooves(female).size(), 1u);
     widths[k] = Grooves(female)[0]->par[6];
   }
@@ -194,7 +197,7 @@ TEST_F(LapJoints, ANegativeSideWidthWidensTheHousing) {
 TEST_F(LapJoints, EditDataReplacesTheMaskedSettings) {
   IFramePlankHandler& female = Female();
   IFramePlankHandler& male = Male(90);
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   CFrameOpLap::CEditData edit;
   CFrameLapSettings changed = settings;
   changed.width1 = -0.01;
@@ -214,9 +217,9 @@ TEST_F(LapJoints, EditDataReplacesTheMaskedSettings) {
 TEST_F(LapJoints, ANewLapRemovesTheOverlappedOlderOne) {
   IFramePlankHandler& female = Female();
   IFramePlankHandler& male = Male();
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   const Int32 older = male.GetOps().At(0).id;
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   EXPECT_EQ(male.GetOps().Count(), 1u);
   EXPECT_EQ(female.GetOps().Count(), 1u);
   EXPECT_NE(male.GetOps().At(0).id, older);
@@ -232,7 +235,7 @@ TEST_F(LapJoints, ThreeCrossingPlanksAreLappedWithoutRepeats) {
   IFramePlankHandler& c = Plank({0.2, 1, 0}, {2.2, -1, 0});
   CFramePlankList list;
   for (IFramePlankHandler* p : {&a, &b, &c}) list.Add(*p, kLapEntryMale);
-  EXPECT_EQ(LapSelectedPlanks(list, settings), 3);
+  EXPECT_EQ(LapSelectedPlanks(Ctx(), list, settings), 3);
   EXPECT_EQ(LapOps(a, true), 2u);
   EXPECT_EQ(LapOps(a, false), 0u);
   for (IFramePlankHandler* p : {&b, &c}) {
@@ -247,7 +250,7 @@ TEST_F(LapJoints, ThreeCrossingPlanksAreLappedWithoutRepeats) {
 TEST_F(LapJoints, LapPairsSurviveSaveReloadAndReapply) {
   IFramePlankHandler& female = Female();
   IFramePlankHandler& male = Male();
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   const API_Guid guids[2] = {male.Guid(), female.Guid()};
   std::vector<double> before[2];
   for (int k = 0; k < 2; ++k) {
@@ -280,7 +283,7 @@ TEST_F(LapJoints, AReappliedLapWithABadCutSideOrNoContactAnswers1) {
     const std::size_t mark = LogText().size();
     IFramePlankHandler& female = Female();
     IFramePlankHandler& male = Male();
-    ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+    ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
     CFrameOpBase& op = male.GetOps().At(0);
     SetAt<Int32>(op.record, 16, side);
     EXPECT_EQ(ReapplyLapOp(op, male, nullptr), 1);
@@ -289,7 +292,7 @@ TEST_F(LapJoints, AReappliedLapWithABadCutSideOrNoContactAnswers1) {
   }
   IFramePlankHandler& female = Female();
   auto& male = dynamic_cast<CFramePlankHandlerPlank&>(Male());
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   male.SetBegEnd({1, 1, 0}, {1, 2, 0}, {0, 0, 1}, false);
   EXPECT_EQ(ReapplyLapOp(male.GetOps().At(0), male, nullptr), 1);
   EXPECT_TRUE(Grooves(male).empty());
@@ -301,7 +304,7 @@ TEST_F(LapJoints, ALapNotUpdatingAutomaticallyWithABadCutSideIsRemoved) {
   settings.autoUpdate = 0;
   IFramePlankHandler& female = Female();
   IFramePlankHandler& male = Male();
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   CFrameOpBase& op = male.GetOps().At(0);
   EXPECT_EQ(ReapplyLapOp(op, male, nullptr), 0) << "a sound lap that does not update stays";
   const std::size_t mark = LogText().size();
@@ -329,7 +332,7 @@ TEST_F(LapJoints, ALapThatCannotApplyGoesAsAPairAlsoWhenReachedFromTheFemale) {
     SCOPED_TRACE(c.name);
     auto& female = dynamic_cast<CFramePlankHandlerPlank&>(Female());
     IFramePlankHandler& male = Male();
-    ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+    ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
     if (c.badSide)
       SetAt<Int32>(male.GetOps().At(0).record, 16, 9);
     else
@@ -367,7 +370,7 @@ TEST_F(LapJoints, AdjustingHandsThePlanksToTheAdjustToolAndKeepsTheEndsItChose) 
       ++adjust.adjustments;
     };
     settings.adjusting = mode;
-    EXPECT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+    EXPECT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
     ASSERT_FALSE(targets.empty());
     EXPECT_EQ(targets.front(), &male);
     EXPECT_EQ(targets.back(), mode == 1 ? &female : &male);
@@ -395,7 +398,7 @@ TEST_F(LapJoints, AdjustingHandsThePlanksToTheAdjustToolAndKeepsTheEndsItChose) 
 TEST_F(LapJoints, LocksAreRestoredWhenAdjustingThrows) {
   IFramePlankHandler& female = Female();
   IFramePlankHandler& male = Male();
-  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  ASSERT_TRUE(LapJoint(Ctx(), male, female, settings, 0, 0, false, true));
   CFrameOpBase& m = male.GetOps().At(0);
   CFrameOpBase& f = female.GetOps().At(0);
   m.record[21] = 1;  // adjust ends
@@ -418,14 +421,14 @@ TEST_F(LapJoints, TheCommandIsAllOrNothing) {
     Timber(GetPlankX(two, true)).SetBegEnd({1, -0.7, 0}, {1, 0.7, 0}, {0, 0, 1}, false);
     ASSERT_TRUE(setup.Close());
   }
-  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& command) {
     IFramePlankHandler* a = GetPlankX(one, true);
     IFramePlankHandler* b = GetPlankX(two, true);
     if (a == nullptr || b == nullptr) throw std::runtime_error("no plank");
     CFramePlankList list;
     list.Add(*a, kLapEntryMale);
     list.Add(*b, kLapEntryFemale);
-    if (LapSelectedPlanks(list, settings) != 2) throw std::runtime_error("not lapped");
+    if (LapSelectedPlanks(command.Context(), list, settings) != 2) throw std::runtime_error("not lapped");
   });
   EXPECT_GT(report.failures, 0u);
 }

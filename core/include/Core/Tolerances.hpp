@@ -19,3 +19,7 @@ constexpr double kSamePoint = 0.0001;
 // millimetre, the rounding of the lengths the machinings store, so that a position
 // read back from a machining matches the one it was written from.
 constexpr double kSameLength = 0.00001;
+
+// pi, for turning degrees into radians and back: one copy, so that an angle stored by
+// one place reads back unchanged in another.
+constexpr double kPi = 3.14159265358979323846;

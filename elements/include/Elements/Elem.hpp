@@ -396,6 +396,10 @@ class CFrameElem : public IFrameRenumElem {
   kl::GuidSet foreign_;
 };
 
-// Logs the line once per command (the outermost environment's notes; always
-// without one): the key names the element, the block and what was refused.
+// Logs the line once per command (the notes of the context's scope): the key names
+// the element, the block and what was refused.
+void LogElemRefusalOnce(const CFrameCmdContext& ctx, const API_Guid& element, const std::string& key,
+                        const std::string& line);
+// The same for the layer's own reading and saving, which are handed no context: the
+// outermost environment's notes; always without one.
 void LogElemRefusalOnce(const API_Guid& element, const std::string& key, const std::string& line);

@@ -110,6 +110,9 @@ class CFrameElemParent : public IFrameRenumElem {
   CFrameElem* DamagedLayer() const;
   // Whether the element is damaged; when it is, logs once per command that `work` is
   // refused for it, naming the element, the layer and the block.
+  bool RefuseDamaged(const CFrameCmdContext& ctx, const char* work);
+  // The same for the runs not handed their command's context (the layers' relinking
+  // on save, the generation steps' renumbering): the newest environment's command.
   bool RefuseDamaged(const char* work);
   // Checks the planks and boards the layers list (see Open): one whose owner relation
   // names a layer of another element is the other's (CFrameElem::ForeignMembers), one
@@ -252,6 +255,9 @@ class CFrameElemParent : public IFrameRenumElem {
   kl::CAcadElemGroup group;
   bool planksOpened = false;
   Int32 openFlags = 0;
+
+ private:
+  bool RefuseDamaged(const CFrameCmdContext* ctx, const char* work);
 };
 
 class CFrameElemParentList {

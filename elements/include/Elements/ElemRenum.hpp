@@ -98,7 +98,7 @@ bool RenumberElementBoards(CFrameElemParent& element);
 // Gives whole elements IDs from the start ID in one run (each element one item,
 // never alike another, its first layer's ID written to every layer); the number of
 // IDs given. False with the parser's message in error for a refused start ID.
-bool RenumberWholeElements(std::vector<CFrameElemParent*>& elements, const char* startId, Int32 flags,
-                           std::string& error);
+bool RenumberWholeElements(const CFrameCmdContext& ctx, std::vector<CFrameElemParent*>& elements, const char* startId,
+                           Int32 flags, std::string& error);
 // Lends the element layers' IDs to the renumbering engine (RenumHooks().layerId).
 void InstallElemRenumbering();

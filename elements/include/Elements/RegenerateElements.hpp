@@ -15,6 +15,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameCmdContext;
+
 // Kinds of the run: an update of the elements' planks and drawings, or new planks.
 constexpr int kRegenerateUpdate = 0;
 constexpr int kRegenerateCreatePlanks = 2;
@@ -41,6 +43,6 @@ struct SFrameRegenerateResult {
 // made.
 GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int flags, bool silent,
                              SFrameRegenerateResult* result = nullptr, const Int16* drawingStory = nullptr);
-// The same inside a running command (the caller's environment), throwing what fails.
-SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags,
-                                                   const Int16* drawingStory = nullptr);
+// The same inside a running command (the caller's), throwing what fails.
+SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, const std::vector<API_Guid>& layers,
+                                                   int kind, int flags, const Int16* drawingStory = nullptr);

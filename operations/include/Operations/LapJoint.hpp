@@ -16,6 +16,7 @@
 
 #include "GSRoot/Definitions.hpp"
 
+class CFrameCmdContext;
 class CFrameMcBase;
 class CFrameOpBase;
 class CFrameOpEditBase;
@@ -47,13 +48,13 @@ static_assert(offsetof(CFrameLapSettings, width2) == 40, "stored layout");
 // 0 make a new operation pair; with ids the pair's grooves are made again.
 // `report` lets the refusals reach the log; `replace` lets the new grooves replace
 // overlapped older lap grooves. True when a groove of the pair exists afterwards.
-bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrameLapSettings& settings, Int32 maleOpId,
-              Int32 femaleOpId, bool report, bool replace);
+bool LapJoint(const CFrameCmdContext& ctx, IFramePlankHandler& male, IFramePlankHandler& female,
+              const CFrameLapSettings& settings, Int32 maleOpId, Int32 femaleOpId, bool report, bool replace);
 
 // The lap command: every male candidate (flag 1, not yet a female) with every
 // other plank (flag 2 when any plank carries it, else any not yet a male). The
 // number of planks changed.
-int LapSelectedPlanks(CFramePlankList& planks, const CFrameLapSettings& settings);
+int LapSelectedPlanks(const CFrameCmdContext& ctx, CFramePlankList& planks, const CFrameLapSettings& settings);
 
 // Makes the lap of the operation's record again (edit data of the lap dialog
 // applied first). 0 when a groove of the pair remains, 1 otherwise.

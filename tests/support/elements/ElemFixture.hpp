@@ -72,6 +72,11 @@ struct ElemFixture : coretest::TimberFixture {
     CFrameOpEnv env;
     return RunEnvCommand(env, false, work, true);
   }
+  // The same, the work handed the command's context.
+  static GSErrCode Command(const std::function<void(const CFrameCmdContext&)>& work) {
+    CFrameOpEnv env;
+    return RunEnvCommand(env, false, [&] { work(env.Context()); }, true);
+  }
 
   // A standing element of the type at `at` along x, `length` long and `height`
   // high, its layers stacked along the plan normal of x (to its left): one layer per
