@@ -126,9 +126,65 @@ const std::vector<CPermitAutoDims::Face>& CPermitAutoDims::Faces(const CPermitWa
     std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
       return std::min(a.inner.minX, a.outer.minX) < std::min(b.inner.minX, b.outer.minX);
     });
+    // The grid: square cells over the faces' box, about as many as there are faces.
+    FaceGrid& grid = plinth ? plinthGrid_ : woodGrid_;
+    double x0 = 1e100, y0 = 1e100, x1 = -1e100, y1 = -1e100;
+    for (const Face& f : faces)
+      for (const CLine2D* l : {&f.inner, &f.outer}) {
+        x0 = std::min(x0, l->minX);
+        y0 = std::min(y0, l->minY);
+        x1 = std::max(x1, l->maxX);
+        y1 = std::max(y1, l->maxY);
+      }
+    grid = FaceGrid{};
+    if (!faces.empty() && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
+      const double w = std::max(x1 - x0, 1e-3), h = std::max(y1 - y0, 1e-3);
+      grid.cell = std::max(std::sqrt(w * h / double(faces.size())), std::max(w, h) / 1024);
+      grid.x0 = x0;
+      grid.y0 = y0;
+      grid.nx = std::size_t(w / grid.cell) + 1;
+      grid.ny = std::size_t(h / grid.cell) + 1;
+    }
+    grid.cells.resize(grid.nx * grid.ny);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      const Face& f = faces[i];
+      const std::size_t c0 = grid.Column(std::min(f.inner.minX, f.outer.minX)),
+                        c1 = grid.Column(std::max(f.inner.maxX, f.outer.maxX));
+      const std::size_t r0 = grid.Row(std::min(f.inner.minY, f.outer.minY)),
+                        r1 = grid.Row(std::max(f.inner.maxY, f.outer.maxY));
+      for (std::size_t r = r0; r <= r1; ++r)
+        for (std::size_t c = c0; c <= c1; ++c) grid.cells[r * grid.nx + c].push_back(i);
+    }
     made = true;
   }
   return faces;
+}
+
+// Monotone; a number that is not finite or lies outside goes to the nearer edge.
+std::size_t CPermitAutoDims::FaceGrid::Column(double x) const {
+  if (!(cell > 0) || !(x > x0)) return 0;
+  const double c = std::floor((x - x0) / cell);
+  return c >= double(nx - 1) ? nx - 1 : std::size_t(c);
+}
+
+std::size_t CPermitAutoDims::FaceGrid::Row(double y) const {
+  if (!(cell > 0) || !(y > y0)) return 0;
+  const double r = std::floor((y - y0) / cell);
+  return r >= double(ny - 1) ? ny - 1 : std::size_t(r);
+}
+
+void CPermitAutoDims::FacesNear(const CPermitWallLines& set, double x0, double y0, double x1, double y1,
+                                std::vector<std::size_t>& out) const {
+  Faces(set);
+  const FaceGrid& grid = &set == &plinths_ ? plinthGrid_ : woodGrid_;
+  out.clear();
+  for (std::size_t r = grid.Row(y0), r1 = grid.Row(y1); r <= r1; ++r)
+    for (std::size_t c = grid.Column(x0), c1 = grid.Column(x1); c <= c1; ++c) {
+      const std::vector<std::size_t>& in = grid.cells[r * grid.nx + c];
+      out.insert(out.end(), in.begin(), in.end());
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 void CPermitAutoDims::Make(CPermitDimLine& line, const char* path) {
@@ -323,19 +379,27 @@ bool CPermitAutoDims::IsVisible(const CPermitWallLines& set, const CLine2D& f, c
   const CLine2D sight = Seg(fx, fy, px, py);
   const double len = sight.length;
   int sides[2] = {0, 0};  // the sides of corner crossings before the point: -1 and +1 seen
-  // A face can only be crossed where its box meets the sight line's: the faces are
-  // sorted by their smallest x, so those starting right of the sight line's box end
-  // the walk, and the others are passed over unless their boxes meet it.
+  // A face can only be crossed where its box meets the sight line's: only the faces
+  // the grid lists near that box are looked at, and those whose boxes miss it are
+  // passed over. What the walk finds does not depend on the order of the faces.
   const double reach = 2 * kCornerTol;
   const double sx0 = std::min(fx, px) - reach, sx1 = std::max(fx, px) + reach;
   const double sy0 = std::min(fy, py) - reach, sy1 = std::max(fy, py) + reach;
-  for (const Face& face : Faces(set)) {
+  const std::vector<Face>& faces = Faces(set);
+  std::vector<std::size_t>& near = nearFaces_;
+  if (allFaces) {
+    near.resize(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) near[i] = i;
+  } else {
+    FacesNear(set, sx0, sy0, sx1, sy1, near);
+  }
+  for (std::size_t index : near) {
+    const Face& face = faces[index];
     if (face.line == skip) continue;
     const CLine2D& l = useOuter ? face.outer : face.inner;
-    if (!allFaces) {
-      if (std::min(face.inner.minX, face.outer.minX) > sx1) break;
-      if (l.maxX < sx0 || l.minY > sy1 || l.maxY < sy0) continue;
-    }
+    if (!allFaces && (std::min(face.inner.minX, face.outer.minX) > sx1 || l.maxX < sx0 || l.minY > sy1 ||
+                      l.maxY < sy0))
+      continue;
     if (std::fabs(Cos(l, sight)) > kCos1) continue;
     double ix, iy;
     if (!Meet(sight, l, ix, iy)) continue;

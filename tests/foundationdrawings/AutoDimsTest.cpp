@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -436,7 +437,7 @@ TEST_F(AutoDimsTest, TargetLinesMergeOrKeepApart) {
   kl::CElemListHolderNoDup list;
   CPermitWallLines plinths(*settings), wood(*settings);
   CPermitDimContainer container(0);
-  std::vector<CPermitDimLine> lines;
+  std::deque<CPermitDimLine> lines;
   ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
               CPermitAutoDims run(ctx, *settings, container, plinths, wood);
               CLine2D f;

@@ -76,6 +76,18 @@ class CPermitAutoDims {
     CLine2D inner, outer;
   };
   const std::vector<Face>& Faces(const CPermitWallLines& set) const;
+  // The faces of the set whose boxes may meet the box, ascending by their place in
+  // Faces(set) and once each: each set's faces are listed in the cells of a grid over
+  // them that their boxes meet (about one face per cell).
+  void FacesNear(const CPermitWallLines& set, double x0, double y0, double x1, double y1,
+                 std::vector<std::size_t>& out) const;
+  struct FaceGrid {
+    double x0 = 0, y0 = 0, cell = 0;
+    std::size_t nx = 1, ny = 1;
+    std::vector<std::vector<std::size_t>> cells;
+    std::size_t Column(double x) const;
+    std::size_t Row(double y) const;
+  };
 
   CFrameCmdContext& ctx_;
   CPermitSettings& settings_;
@@ -86,4 +98,6 @@ class CPermitAutoDims {
   // Each set's faces sorted by the smallest x of their boxes.
   mutable std::vector<Face> plinthFaces_, woodFaces_;
   mutable bool plinthFacesMade_ = false, woodFacesMade_ = false;
+  mutable FaceGrid plinthGrid_, woodGrid_;
+  mutable std::vector<std::size_t> nearFaces_;  // the sight walk's faces, kept for its room
 };

@@ -98,6 +98,11 @@ GSErrCode CAcadWallRelationHandler::GetRelations(const API_Guid& guid, HostWallR
     if (otherGuid == guid || w.story != l.story) continue;
     if (!(l.bottom + kWallTolerance <= w.top && w.bottom <= l.top - kWallTolerance)) continue;
     const CLine2D& W = w.line;
+    // Walls whose boxes lie farther apart than the tolerance cannot meet: their
+    // meeting point would lie outside one of the widened boxes, and their ends are
+    // farther apart than the tolerance.
+    const double gap = 2 * kWallTolerance;
+    if (W.minX > L.maxX + gap || W.maxX < L.minX - gap || W.minY > L.maxY + gap || W.maxY < L.minY - gap) continue;
     double x = 0, y = 0;
     if (L.IntersectLines(W, x, y)) {
       if (!InWidenedBox(L, x, y) || !InWidenedBox(W, x, y)) continue;
