@@ -175,7 +175,9 @@ TEST_F(DimLinesTest, ASettingsTextHangsFromItsTopLeftInABoxAMetreWide) {
     double boxWidth;
   };
   for (const Case c : {Case{100, 10}, Case{50, 20}, Case{0, 1000}}) {
-    if (c.scale > 0) ASSERT_EQ(Host().UserSetDrawingScale(c.scale), NoError);
+    if (c.scale > 0) {
+      ASSERT_EQ(Host().UserSetDrawingScale(c.scale), NoError);
+    }
     CPermitDimLine d;
     ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
                 if (c.scale == 0) Host().FailFunction(HostAPI::Slot::HostDatabase, APIERR_GENERAL);
@@ -295,7 +297,9 @@ TEST_F(DimLinesTest, TheShippedFilesFootingsColumnsAndDimensions) {
       HostAttributeRecord l{};
       l.header.typeID = HostAttrType::Layer;
       std::snprintf(l.header.name, sizeof l.header.name, "%s", name);
-      if (HostAttributeSearch(&l) != NoError) EXPECT_EQ(HostAttributeCreate(&l, nullptr), NoError);
+      if (HostAttributeSearch(&l) != NoError) {
+        EXPECT_EQ(HostAttributeCreate(&l, nullptr), NoError);
+      }
       return Int16(l.header.index);
     };
     const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(
