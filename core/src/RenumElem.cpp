@@ -25,7 +25,10 @@ bool IFrameRenumElem::SetElemId(CFrameRenumInfo&, const char* id) {
   HostElementRecord element = GetElemRecord();
   if (IsNullGuid(element.header.guid)) return false;
   HostElementMemo memo{};
-  if (!ReadMemoId(element.header.guid, memo)) return false;
+  if (!ReadMemoId(element.header.guid, memo)) {
+    kl::DisposeElemMemo(memo);  // whatever a failed read left in it
+    return false;
+  }
   std::string current;
   kl::GetElemIdText(element.header, memo, current);
   bool changed = false;

@@ -13,6 +13,7 @@
 #include "Plank/PlankTimber.hpp"
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
@@ -162,7 +163,7 @@ bool CopyHotspotsXml() {
           poly = fill;
           havePoly = true;
         }
-        HostElementMemoDispose(&memo);
+        kl::DisposeElemMemo(memo);
       }
     }
   }
