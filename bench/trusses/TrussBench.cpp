@@ -83,6 +83,15 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The processor time the work takes, the stand-in host's time taken out.
+template <class Work>
+double AddOnSeconds(SpHost::Host& host, Work&& work) {
+  host.ResetHostTime();
+  const double start = CpuSeconds();
+  work();
+  return CpuSeconds() - start - 1e-9 * double(host.HostTimeNs());
+}
+
 // Keeps this thread on the processor it runs on now, so the sizes compared run on one
 // processor.
 void StayOnThisProcessor() {
@@ -301,41 +310,6 @@ std::map<int, double>& PerTruss() {
   return figures;
 }
 
-void BM_CreateLineTrusses(benchmark::State& state) {
-  StayOnThisProcessor();
-  const int length = int(state.range(0));
-  RowScene scene(length);
-  BenchPage page;
-  double seconds = 0, trusses = 0;
-  for (auto _ : state) {
-    std::size_t made = 0;
-    RunCommand([&](CFrameCmdContext& ctx) {
-      CFramePlacementLine l;
-      l.Open(scene.line);
-      scene.test.Host().ResetHostTime();
-      const double start = CpuSeconds();
-      CreateLineTrusses(ctx, page, l);
-      const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
-      state.SetIterationTime(round);
-      seconds += round;
-      made = l.lists[kListTrusses].size();
-      l.Params().Discard();
-    });
-    trusses += double(made);
-    // The next round starts from the same model.
-    state.PauseTiming();
-    scene.test.Host().Undo();
-    state.ResumeTiming();
-  }
-  const double perTruss = 1e6 * seconds / trusses;
-  PerTruss()[length] = perTruss;
-  state.counters["trusses"] = trusses / double(state.iterations());
-  state.counters["us_per_truss"] = perTruss;
-  state.counters["target_us"] = 500;
-  if (PerTruss().count(25) != 0) state.counters["ratio_to_25"] = perTruss / PerTruss()[25];
-}
-BENCHMARK(BM_CreateLineTrusses)->Arg(25)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
@@ -349,15 +323,38 @@ std::vector<API_Guid> StandRow(RowScene& scene, BenchPage& page, double* seconds
   RunCommand([&](CFrameCmdContext& ctx) {
     CFramePlacementLine l;
     l.Open(scene.line);
-    scene.test.Host().ResetHostTime();
-    const double start = CpuSeconds();
-    CreateLineTrusses(ctx, page, l);
-    if (seconds != nullptr) *seconds = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+    const double round = AddOnSeconds(scene.test.Host(), [&] { CreateLineTrusses(ctx, page, l); });
+    if (seconds != nullptr) *seconds = round;
     trusses = l.lists[kListTrusses];
     if (!l.Params().Close()) throw std::runtime_error("the line's parameters");
   });
   return trusses;
 }
+
+void BM_CreateLineTrusses(benchmark::State& state) {
+  StayOnThisProcessor();
+  const int length = int(state.range(0));
+  RowScene scene(length);
+  BenchPage page;
+  double seconds = 0, trusses = 0;
+  for (auto _ : state) {
+    double round = 0;
+    trusses += double(StandRow(scene, page, &round).size());
+    state.SetIterationTime(round);
+    seconds += round;
+    // The next round starts from the same model.
+    state.PauseTiming();
+    scene.test.Host().Undo();
+    state.ResumeTiming();
+  }
+  const double perTruss = 1e6 * seconds / trusses;
+  PerTruss()[length] = perTruss;
+  state.counters["trusses"] = trusses / double(state.iterations());
+  state.counters["us_per_truss"] = perTruss;
+  state.counters["target_us"] = 500;
+  if (PerTruss().count(25) != 0) state.counters["ratio_to_25"] = perTruss / PerTruss()[25];
+}
+BENCHMARK(BM_CreateLineTrusses)->Arg(25)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_UpdateLineTrusses(benchmark::State& state) {
   StayOnThisProcessor();
@@ -376,10 +373,7 @@ void BM_UpdateLineTrusses(benchmark::State& state) {
   std::vector<double> rounds;
   for (auto _ : state) {
     RunCommand([&](CFrameCmdContext& ctx) {
-      scene.test.Host().ResetHostTime();
-      const double start = CpuSeconds();
-      UpdateLineTrusses(ctx, page, scene.line);
-      const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+      const double round = AddOnSeconds(scene.test.Host(), [&] { UpdateLineTrusses(ctx, page, scene.line); });
       state.SetIterationTime(round);
       rounds.push_back(round);
     });
@@ -420,10 +414,7 @@ void BM_TrussPageSelection(benchmark::State& state) {
   kl::GetElemByGuidX(0, trusses.back(), last);
   double seconds = 0;
   for (auto _ : state) {
-    scene.test.Host().ResetHostTime();
-    const double start = CpuSeconds();
-    tool->OnSelectionChanged(&last, nullptr);
-    const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+    const double round = AddOnSeconds(scene.test.Host(), [&] { tool->OnSelectionChanged(&last, nullptr); });
     state.SetIterationTime(round);
     seconds += round;
   }
@@ -563,13 +554,12 @@ void BM_CreateTrussDrawing(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t made = 0;
     RunCommand([&](CFrameCmdContext& ctx) {
-      scene.test.Host().ResetHostTime();
-      const double start = CpuSeconds();
       CFrameTrussDrawing job;
-      std::string why;
-      if (!job.Load(ctx, CFrameTrussesXml::Get(ctx.Services()), scene.trusses, why)) throw std::runtime_error(why);
-      job.Create(ctx, {100, 0});
-      const double round = CpuSeconds() - start - 1e-9 * double(scene.test.Host().HostTimeNs());
+      const double round = AddOnSeconds(scene.test.Host(), [&] {
+        std::string why;
+        if (!job.Load(ctx, CFrameTrussesXml::Get(ctx.Services()), scene.trusses, why)) throw std::runtime_error(why);
+        job.Create(ctx, {100, 0});
+      });
       state.SetIterationTime(round);
       seconds += round;
       made = job.Groups().size();
