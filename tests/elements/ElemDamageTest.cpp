@@ -151,6 +151,16 @@ struct ElemDamage : elemtest::ElemFixture {
     }
     return image;
   }
+  // W1's core layer with a tilt that is no number in its settings block.
+  void DamageTilt() {
+    DamageRow row;
+    row.name = "settings-tilt-nan";
+    row.element = "core";
+    row.block = "FRES";
+    row.edit = "f64";
+    row.args = {"120", "nan"};
+    Damage(row);
+  }
   // Makes the row's damage; the damaged chunk as it is now stored.
   Chunk Damage(const DamageRow& row) {
     SpHost::Element e = *Host().Db().Find(Damaged(row));
@@ -365,13 +375,7 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
 // nothing at all.
 TEST_F(ElemDamage, RegenerationBesideADamagedElementIsAllOrNothing) {
   BuildProject();
-  DamageRow row;
-  row.name = "settings-tilt-nan";
-  row.element = "core";
-  row.block = "FRES";
-  row.edit = "f64";
-  row.args = {"120", "nan"};
-  Damage(row);
+  DamageTilt();
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only, as the driver's own sweep
@@ -389,13 +393,7 @@ struct ElemDamageFollowUp : ElemDamage {
   void SetUp() override {
     ElemDamage::SetUp();
     BuildProject();
-    DamageRow row;
-    row.name = "settings-tilt-nan";
-    row.element = "core";
-    row.block = "FRES";
-    row.edit = "f64";
-    row.args = {"120", "nan"};
-    Damage(row);
+    DamageTilt();
     layers = w1;
     layers.insert(layers.end(), w2.begin(), w2.end());
     // The user's edit without its follow-up: that is the sweep's.

@@ -5,49 +5,18 @@
 #include <cstring>
 #include <fstream>
 
-#include "Core/PaletteSet.hpp"
-#include "DG/User.hpp"
 #include "FoundationDrawings/AutoDims.hpp"
 #include "FoundationDrawings/DetMarker.hpp"
-#include "FoundationPages/Install.hpp"
 #include "FoundationPages/PermitAutoDimTool.hpp"
-#include "FoundationPages/PermitPalette.hpp"
-#include "Palettes/PaletteFramework.hpp"
-#include "PermitFixture.hpp"
+#include "PermitPageFixture.hpp"
 #include "SpSystem/MessageBox.hpp"
 
 namespace {
 
-constexpr const char* kSettings = R"(<permit>
-  <settings><destination><floor/><layer/></destination><markingdef/>
-    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
-    </findsingle></findgroup><create/></item></findplinth></settings>
-  <autodim>
-    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
-    </findsingle></findgroup><create/></item></wood>
-    <dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/>
-  </autodim>
-</permit>)";
-
-struct AutoDimPage : permittest::PermitFixture {
-  CPermitToolPalette* palette = nullptr;
-  CPermitAutoDimTool* page = nullptr;
-
+struct AutoDimPage : permittest::PermitPageFixture<CPermitAutoDimTool> {
   void SetUp() override {
-    PermitFixture::SetUp();
-    InstallFoundationPalette();
-    std::ofstream(Path("dims.xml")) << kSettings;
-    ASSERT_TRUE(FoundationSettings().LoadSettingsFile(Path("dims.xml"), false));
-    ASSERT_TRUE(ToggleToolPalette(kPalFoundation, 1));
-    palette = CPermitToolPalette::Get();
-    ASSERT_NE(palette, nullptr);
-    DG::User::Check(*palette, DG::ItemRef(short(CPermitToolPalette::kAutoDim + 1)), true);
-    page = dynamic_cast<CPermitAutoDimTool*>(palette->CurrentPage());
-    ASSERT_NE(page, nullptr);
-  }
-  void TearDown() override {
-    ResetFoundationForTest();
-    PermitFixture::TearDown();
+    PermitPageFixture::SetUp();
+    OpenPage(permittest::PageSettings(), CPermitToolPalette::kAutoDim);
   }
   // A detail marker of the type (4 a column, 5 a box from its corner), 0.2 square.
   API_Guid Marker(int type, API_Coord at) {
@@ -111,14 +80,13 @@ TEST_F(AutoDimPage, WithoutPlinthsThePageSaysSoAndMakesNothing) {
 // A run that fails fails whole: the exception is shown, the element it names is
 // selected, and nothing of the run stays.
 TEST_F(AutoDimPage, AFailingRunShowsItsErrorSelectsItsElementAndLeavesNothing) {
-  std::string text = kSettings;
+  std::string text = permittest::PageSettings();
   text.replace(text.find("<dimobjs/>"), std::strlen("<dimobjs/>"),
                R"(<dimobjs><item><findgroup><findsingle><elemtype>6</elemtype></findsingle></findgroup>
                <script>function OnGetObjBox(g) error("no box") end</script></item></dimobjs>)");
   std::ofstream(Path("failing.xml")) << text;
   ASSERT_TRUE(FoundationSettings().LoadSettingsFile(Path("failing.xml"), false));
-  const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
-  for (int i = 0; i < 4; ++i) Wall(c[i], c[(i + 1) % 4], 0.2);
+  Ring();
   const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Well", GS::Guid::Generate(), 1, 1,
                                                            {SpHost::NumberParam("A", HostParType::Length, 1)}));
   const API_Guid well = Test().Create(SpHost::MakeObject(part, {2, 2}, 0, 1, 1));

@@ -1,57 +1,24 @@
 // The foundation palette's cross dimensions page, used as the user uses it: pairs of
 // corner clicks until Esc, each pair one step; Esc between a pair's corners, and a plan
 // with nothing to measure, make nothing.
-#include <fstream>
-
-#include "Core/PaletteSet.hpp"
-#include "DG/User.hpp"
 #include "FoundationDrawings/CrossDims.hpp"
-#include "FoundationPages/Install.hpp"
 #include "FoundationPages/PermitCrossDimTool.hpp"
-#include "FoundationPages/PermitPalette.hpp"
-#include "Palettes/PaletteFramework.hpp"
-#include "PermitFixture.hpp"
+#include "PermitPageFixture.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
 
 namespace {
 
-constexpr const char* kSettings = R"(<permit>
-  <settings><destination><floor/><layer/></destination><markingdef/>
-    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
-    </findsingle></findgroup><create/></item></findplinth></settings>
-  <autodim>
-    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
-    </findsingle></findgroup><create/></item></wood>
-    <dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/>
-    <crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>
-  </autodim>
-</permit>)";
-
-struct CrossDimPage : permittest::PermitFixture {
-  CPermitToolPalette* palette = nullptr;
-  CPermitCrossDimTool* page = nullptr;
-
+struct CrossDimPage : permittest::PermitPageFixture<CPermitCrossDimTool> {
   void SetUp() override {
-    PermitFixture::SetUp();
-    InstallFoundationPalette();
-    std::ofstream(Path("cross.xml")) << kSettings;
-    ASSERT_TRUE(FoundationSettings().LoadSettingsFile(Path("cross.xml"), false));
-    ASSERT_TRUE(ToggleToolPalette(kPalFoundation, 1));
-    palette = CPermitToolPalette::Get();
-    ASSERT_NE(palette, nullptr);
-    DG::User::Check(*palette, DG::ItemRef(short(CPermitToolPalette::kCrossDim + 1)), true);
-    page = dynamic_cast<CPermitCrossDimTool*>(palette->CurrentPage());
-    ASSERT_NE(page, nullptr);
+    PermitPageFixture::SetUp();
+    OpenPage(permittest::PageSettings(
+                 R"(<crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>)"),
+             CPermitToolPalette::kCrossDim);
   }
   void TearDown() override {
     InteractiveInputFlag() = 0;
-    ResetFoundationForTest();
-    PermitFixture::TearDown();
-  }
-  void Ring() {
-    const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
-    for (int i = 0; i < 4; ++i) Wall(c[i], c[(i + 1) % 4], 0.2);
+    PermitPageFixture::TearDown();
   }
 };
 
