@@ -179,20 +179,10 @@ TEST_F(AutoDimsTest, TheHostsDimensionsAreAllOrNothing) {
 namespace {
 
 API_Guid ColumnMarker(permittest::PermitFixture& f, API_Coord at) {
-  API_Guid made{};
-  EXPECT_EQ(f.InCommand([&](CFrameCmdContext& ctx) {
-              HostElementRecord r{};
-              kl::CParamHandler p(true);
-              CreateDetMarker(ctx.Services(), r, p, XMLItem());
-              r.header.floorInd = 0;
-              r.header.layer = 1;
-              r.object.pos = at;
-              SetMarkerSize(r, p, 0.2, 0.2);
-              p.SetNum("iTypeID", 4);
-              made = CreatePreparedMarker(r, p, "marker");
-            }),
-            NoError);
-  return made;
+  permittest::PermitFixture::MarkerSpec m;
+  m.at = at;
+  m.size = std::make_pair(0.2, 0.2);
+  return f.Marker(m);
 }
 
 // With elements selected only they are dimensioned: no chains around the plan, the
@@ -294,26 +284,12 @@ namespace {
 
 // A slab level marker of the outline.
 API_Guid SlabMarker(permittest::PermitFixture& f, const std::vector<API_Coord>& outline) {
-  API_Guid made{};
-  EXPECT_EQ(f.InCommand([&](CFrameCmdContext& ctx) {
-              HostElementRecord r{};
-              kl::CParamHandler p(true);
-              CreateDetMarker(ctx.Services(), r, p, XMLItem());
-              r.header.floorInd = 0;
-              r.header.layer = 1;
-              SetMarkerSize(r, p, 0.2, 0.2);
-              p.SetNum("iTypeID", 7);
-              kl::CParamArrayRef table;
-              EXPECT_TRUE(p.GetArrayParam("iPolyTbl", table));
-              table.Resize(Int32(outline.size()));
-              for (std::size_t i = 0; i < outline.size(); ++i) {
-                table.SetNum(Int32(i), 0, outline[i].x);
-                table.SetNum(Int32(i), 1, outline[i].y);
-              }
-              made = CreatePreparedMarker(r, p, "marker");
-            }),
-            NoError);
-  return made;
+  permittest::PermitFixture::MarkerSpec m;
+  m.type = 7;
+  m.size = std::make_pair(0.2, 0.2);
+  m.rows.emplace();
+  for (const API_Coord& c : outline) m.rows->emplace_back(c.x, c.y);
+  return f.Marker(m);
 }
 
 // Each outside chain takes the settings of its kind: the letter height the test's

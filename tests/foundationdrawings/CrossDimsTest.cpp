@@ -35,23 +35,10 @@ struct CrossDimsTest : permittest::PermitFixture {
     for (int i = 0; i < 4; ++i) Wall(c[i], c[(i + 1) % 4], 0.2);
   }
   void SlabMarker(const std::vector<std::pair<double, double>>& rows) {
-    ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) {
-                HostElementRecord r{};
-                kl::CParamHandler p(true);
-                CreateDetMarker(ctx.Services(), r, p, XMLItem());
-                r.header.floorInd = 0;
-                r.header.layer = 1;
-                p.SetNum("iTypeID", 7);
-                kl::CParamArrayRef table;
-                ASSERT_TRUE(p.GetArrayParam("iPolyTbl", table));
-                table.Resize(Int32(rows.size()));
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                  table.SetNum(Int32(i), 0, rows[i].first);
-                  table.SetNum(Int32(i), 1, rows[i].second);
-                }
-                CreatePreparedMarker(r, p, "marker");
-              }),
-              NoError);
+    MarkerSpec m;
+    m.type = 7;
+    m.rows = rows;
+    Marker(m);
   }
   void Read() {
     plinths = std::make_unique<CPermitWallLines>(*settings);

@@ -45,29 +45,14 @@ struct DimLinesTest : permittest::PermitFixture {
   // A detail marker of the type, a by b at the origin, turned; rows of "iPolyTbl".
   API_Guid Marker(int type, API_Coord at, double a, double b, double angle = 0,
                   const std::vector<std::pair<double, double>>& rows = {{0, 0}}, double dimX = 0) {
-    API_Guid made{};
-    EXPECT_EQ(InCommand([&](CFrameCmdContext& ctx) {
-                HostElementRecord r{};
-                kl::CParamHandler p(true);
-                CreateDetMarker(ctx.Services(), r, p, XMLItem());
-                r.header.floorInd = 0;
-                r.header.layer = 1;
-                r.object.pos = at;
-                r.object.angle = angle;
-                SetMarkerSize(r, p, a, b);
-                p.SetNum("iTypeID", type);
-                p.SetNum("iDimX", dimX);
-                kl::CParamArrayRef table;
-                EXPECT_TRUE(p.GetArrayParam("iPolyTbl", table));
-                table.Resize(Int32(rows.size()));
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                  table.SetNum(Int32(i), 0, rows[i].first);
-                  table.SetNum(Int32(i), 1, rows[i].second);
-                }
-                made = CreatePreparedMarker(r, p, "marker");
-              }),
-              NoError);
-    return made;
+    MarkerSpec m;
+    m.type = type;
+    m.at = at;
+    m.angle = angle;
+    m.size = std::make_pair(a, b);
+    m.rows = rows;
+    m.dimX = dimX;
+    return PermitFixture::Marker(m);
   }
   // The targets collected from the elements.
   std::vector<std::unique_ptr<CPermitDimTarget>> Collect(const std::vector<API_Guid>& elements,

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/LangRecord.hpp"
@@ -20,6 +22,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
@@ -85,6 +88,45 @@ struct PermitFixture : coretest::CoreFixture {
         },
         true);
     return message;
+  }
+
+  // A detail marker as the marker tool makes it, on the ground floor, layer 1: of the
+  // type ("iTypeID"), then only what the spec gives: its place and turn, its size a by
+  // b, the rows of its "iPolyTbl" and its "iDimX".
+  struct MarkerSpec {
+    int type = 4;
+    std::optional<API_Coord> at;
+    double angle = 0;
+    std::optional<std::pair<double, double>> size;
+    std::optional<std::vector<std::pair<double, double>>> rows;
+    std::optional<double> dimX;
+  };
+  API_Guid Marker(const MarkerSpec& spec) {
+    API_Guid made{};
+    EXPECT_EQ(InCommand([&](CFrameCmdContext& ctx) {
+                HostElementRecord r{};
+                kl::CParamHandler p(true);
+                CreateDetMarker(ctx.Services(), r, p, XMLItem());
+                r.header.floorInd = 0;
+                r.header.layer = 1;
+                if (spec.at) r.object.pos = *spec.at;
+                r.object.angle = spec.angle;
+                if (spec.size) SetMarkerSize(r, p, spec.size->first, spec.size->second);
+                p.SetNum("iTypeID", spec.type);
+                if (spec.dimX) p.SetNum("iDimX", *spec.dimX);
+                if (spec.rows) {
+                  kl::CParamArrayRef table;
+                  EXPECT_TRUE(p.GetArrayParam("iPolyTbl", table));
+                  table.Resize(Int32(spec.rows->size()));
+                  for (std::size_t i = 0; i < spec.rows->size(); ++i) {
+                    table.SetNum(Int32(i), 0, (*spec.rows)[i].first);
+                    table.SetNum(Int32(i), 1, (*spec.rows)[i].second);
+                  }
+                }
+                made = CreatePreparedMarker(r, p, "marker");
+              }),
+              NoError);
+    return made;
   }
 
   API_Guid Wall(API_Coord a, API_Coord b, double thickness = 0.3, double height = 2.8, Int16 story = 0,

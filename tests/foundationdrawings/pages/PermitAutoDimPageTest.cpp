@@ -20,20 +20,11 @@ struct AutoDimPage : permittest::PermitPageFixture<CPermitAutoDimTool> {
   }
   // A detail marker of the type (4 a column, 5 a box from its corner), 0.2 square.
   API_Guid Marker(int type, API_Coord at) {
-    API_Guid made{};
-    EXPECT_EQ(InCommand([&](CFrameCmdContext& ctx) {
-                HostElementRecord r{};
-                kl::CParamHandler p(true);
-                CreateDetMarker(ctx.Services(), r, p, XMLItem());
-                r.header.floorInd = 0;
-                r.header.layer = 1;
-                r.object.pos = at;
-                SetMarkerSize(r, p, 0.2, 0.2);
-                p.SetNum("iTypeID", type);
-                made = CreatePreparedMarker(r, p, "marker");
-              }),
-              NoError);
-    return made;
+    MarkerSpec m;
+    m.type = type;
+    m.at = at;
+    m.size = std::make_pair(0.2, 0.2);
+    return PermitPageFixture::Marker(m);
   }
   // Clicks "Create", answering the message box when one is expected; the message
   // shown, empty when none.
