@@ -14,6 +14,7 @@
 #include "Core/XmlBase.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
 #include "Drawings/HostDimension.hpp"
+#include "Drawings/LabelSlots.hpp"
 #include "Drawings/ProjDrawing.hpp"
 #include "Drawings/ProjGroupScript.hpp"
 #include "ACAPI/HostCalls.hpp"
@@ -384,47 +385,6 @@ API_Box OutlineBox(const SFrameDimPlank& p) {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Items by the stretch of x they cover, in cells about one item wide: a long wall's
-// view has a nogging in every stud bay, and each opening looks only at the items near
-// it. An item is listed in every cell its stretch meets.
-class StretchCells {
- public:
-  explicit StretchCells(const std::vector<std::pair<double, double>>& stretches) {
-    double high = -std::numeric_limits<double>::infinity();
-    low_ = std::numeric_limits<double>::infinity();
-    for (const auto& [from, to] : stretches) {
-      low_ = std::min(low_, from);
-      high = std::max(high, to);
-    }
-    cells_.resize(std::max<std::size_t>(1, stretches.size()));
-    const double width = (high - low_) / double(cells_.size());
-    width_ = std::isfinite(width) && width > 0 ? width : 0;
-    for (std::size_t i = 0; i < stretches.size(); ++i)
-      for (std::size_t c = CellOf(stretches[i].first), last = CellOf(stretches[i].second); c <= last; ++c)
-        cells_[c].push_back(i);
-  }
-
-  // The items listed in the cells that [from, to] meets, ascending and once each.
-  void Near(double from, double to, std::vector<std::size_t>& out) const {
-    out.clear();
-    for (std::size_t c = CellOf(from), last = CellOf(to); c <= last; ++c)
-      out.insert(out.end(), cells_[c].begin(), cells_[c].end());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-  }
-
- private:
-  // Monotone in x; a number that is not finite or lies outside goes to the nearer end.
-  std::size_t CellOf(double x) const {
-    if (width_ <= 0 || !(x > low_)) return 0;
-    const double cell = std::floor((x - low_) / width_);
-    return cell >= double(cells_.size() - 1) ? cells_.size() - 1 : std::size_t(cell);
-  }
-
-  double low_ = 0, width_ = 0;
-  std::vector<std::vector<std::size_t>> cells_;
-};
-
 }  // namespace
 
 bool CrossDimLine(const SFrameDimSource& source, const XMLItem& spec, SFrameSpecialLine& out) {
@@ -530,11 +490,13 @@ std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source
     line.settings = node.IsEmpty() ? XMLItem() : node.GetChildByName("dimlinesettings");
     line.moveLine = true;
   };
-  std::vector<std::pair<double, double>> stretches;
-  for (const Plate& plate : plates) stretches.emplace_back(plate.box.xMin, plate.box.xMax);
-  const StretchCells cells(stretches);
+  // The plates by their boxes, so that each opening looks only at those along its
+  // own stretch (a long wall has a nogging in every stud bay).
+  CFrameLabelIndex index;
+  for (const Plate& plate : plates)
+    index.Add({{{plate.box.xMin, plate.box.yMin}, {plate.box.xMax, plate.box.yMax}}, 0});
   std::vector<bool> measured(source.planks.size(), false);
-  std::vector<std::size_t> near;
+  std::vector<int> near;
   for (std::size_t i = 0; i < source.openings.size(); ++i) {
     const API_Coord lo = source.openings[i][0], hi = source.openings[i][1];
     const bool isDoor = i < source.openingKinds.size() && source.openingKinds[i] == 1;
@@ -555,11 +517,13 @@ std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source
     const double middle = (lo.x + hi.x) / 2;
     // Only the plates along the opening's stretch can span its middle or meet it;
     // they are taken in their order.
-    cells.Near(std::min({lo.x, hi.x, middle}), std::max({lo.x, hi.x, middle}), near);
+    const API_Box stretch{std::min({lo.x, hi.x, middle}), lowestY, std::max({lo.x, hi.x, middle}), highestY};
+    near.clear();
+    if (std::isfinite(stretch.xMin) && std::isfinite(stretch.xMax) && !plates.empty()) index.Query(stretch, near);
     const Plate* bottom = nullptr;
     const Plate* top = nullptr;
-    for (std::size_t n : near) {
-      const Plate& plate = plates[n];
+    for (int n : near) {
+      const Plate& plate = plates[std::size_t(n)];
       const bool spans = plate.box.xMin <= middle && plate.box.xMax >= middle;
       if (plate.bottom && spans &&
           (bottom == nullptr || (botAtTop ? plate.box.yMax > bottom->box.yMax : plate.box.yMin < bottom->box.yMin)))
@@ -573,8 +537,8 @@ std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source
                             &source.planks[plate.plank].outline);
     };
     if (bottom != nullptr) add(*bottom, botAtTop ? bottom->box.yMax : bottom->box.yMin, true);
-    for (std::size_t n : near) {
-      const Plate& plate = plates[n];
+    for (int n : near) {
+      const Plate& plate = plates[std::size_t(n)];
       if (plate.bottom || plate.top) continue;
       const double from = std::max(plate.box.xMin, lo.x), to = std::min(plate.box.xMax, hi.x);
       if (to - from <= kOpeningTolerance) continue;
