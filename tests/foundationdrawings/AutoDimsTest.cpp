@@ -18,19 +18,7 @@
 
 namespace {
 
-constexpr const char* kSettings = R"(<permit>
-  <settings><destination><floor/><layer/></destination><markingdef/>
-    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
-    </findsingle></findgroup><create/></item></findplinth></settings>
-  <autodim>
-    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
-    </findsingle></findgroup><create/></item></wood>
-    <dimwalls/>
-    <dimobjs/>
-    <dimsettings/>
-    <dimsettings_small dist="0.5"/>
-  </autodim>
-</permit>)";
+const std::string kSettings = permittest::PlinthSettings();
 
 // Records each line as it would be created.
 std::vector<std::string>* gCreated = nullptr;

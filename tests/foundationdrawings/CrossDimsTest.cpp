@@ -13,17 +13,8 @@
 
 namespace {
 
-constexpr const char* kSettings = R"(<permit>
-  <settings><destination><floor/><layer/></destination><markingdef/>
-    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
-    </findsingle></findgroup><create/></item></findplinth></settings>
-  <autodim>
-    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
-    </findsingle></findgroup><create/></item></wood>
-    <dimwalls/><dimobjs/><dimsettings/>
-    <crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>
-  </autodim>
-</permit>)";
+const std::string kSettings = permittest::PlinthSettings(
+    R"(<crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>)");
 
 struct CrossDimsTest : permittest::PermitFixture {
   std::unique_ptr<CPermitWallLines> plinths, wood;

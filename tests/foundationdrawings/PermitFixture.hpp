@@ -35,6 +35,22 @@ inline std::string DataPath(const std::string& name) {
 }
 inline std::string ProductData(const std::string& name) { return std::string(SPARVIK_SOURCE_DIR) + "/data/" + name; }
 
+// Settings that find plinths (walls 0.2 thick) and wood lines (0.145), dimension
+// settings of their defaults; `autodim` adds children to the dimension settings.
+inline std::string PlinthSettings(const char* autodim = "") {
+  return std::string(R"(<permit>
+  <settings><destination><floor/><layer/></destination><markingdef/>
+    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
+    </findsingle></findgroup><create/></item></findplinth></settings>
+  <autodim>
+    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
+    </findsingle></findgroup><create/></item></wood>
+    <dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/>
+    )") + autodim + R"(
+  </autodim>
+</permit>)";
+}
+
 struct PermitFixture : coretest::CoreFixture {
   std::unique_ptr<CPermitSettings> settings;
   Int32 doorPart = 0;

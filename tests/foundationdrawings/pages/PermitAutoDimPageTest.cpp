@@ -16,7 +16,7 @@ namespace {
 struct AutoDimPage : permittest::PermitPageFixture<CPermitAutoDimTool> {
   void SetUp() override {
     PermitPageFixture::SetUp();
-    OpenPage(permittest::PageSettings(), CPermitToolPalette::kAutoDim);
+    OpenPage(permittest::PlinthSettings(), CPermitToolPalette::kAutoDim);
   }
   // A detail marker of the type (4 a column, 5 a box from its corner), 0.2 square.
   API_Guid Marker(int type, API_Coord at) {
@@ -71,7 +71,7 @@ TEST_F(AutoDimPage, WithoutPlinthsThePageSaysSoAndMakesNothing) {
 // A run that fails fails whole: the exception is shown, the element it names is
 // selected, and nothing of the run stays.
 TEST_F(AutoDimPage, AFailingRunShowsItsErrorSelectsItsElementAndLeavesNothing) {
-  std::string text = permittest::PageSettings();
+  std::string text = permittest::PlinthSettings();
   text.replace(text.find("<dimobjs/>"), std::strlen("<dimobjs/>"),
                R"(<dimobjs><item><findgroup><findsingle><elemtype>6</elemtype></findsingle></findgroup>
                <script>function OnGetObjBox(g) error("no box") end</script></item></dimobjs>)");

@@ -12,7 +12,7 @@ namespace {
 struct CrossDimPage : permittest::PermitPageFixture<CPermitCrossDimTool> {
   void SetUp() override {
     PermitPageFixture::SetUp();
-    OpenPage(permittest::PageSettings(
+    OpenPage(permittest::PlinthSettings(
                  R"(<crossdim><texts crossdim="Diagonal" plinth="Plinth " wood="Wood " plinthwood="Plinth and wood "/></crossdim>)"),
              CPermitToolPalette::kCrossDim);
   }

@@ -1,6 +1,5 @@
 // A page of the foundation palette opened as the user opens it, on settings of the
-// test's own: plinths (walls 0.2 thick) and wood lines (0.145) found, dimension
-// settings of their defaults.
+// test's own (PlinthSettings).
 #pragma once
 #include <fstream>
 #include <string>
@@ -13,21 +12,6 @@
 #include "PermitFixture.hpp"
 
 namespace permittest {
-
-// The settings text; `autodim` adds children to the dimension settings.
-inline std::string PageSettings(const char* autodim = "") {
-  return std::string(R"(<permit>
-  <settings><destination><floor/><layer/></destination><markingdef/>
-    <findplinth><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.2</elemparam>
-    </findsingle></findgroup><create/></item></findplinth></settings>
-  <autodim>
-    <wood><item><findgroup><findsingle><elemtype>1</elemtype><elemparam name="thickness">0.145</elemparam>
-    </findsingle></findgroup><create/></item></wood>
-    <dimwalls/><dimobjs/><dimsettings/><dimsettings_small dist="0.5"/>
-    )") + autodim + R"(
-  </autodim>
-</permit>)";
-}
 
 template <class Tool>
 struct PermitPageFixture : PermitFixture {
