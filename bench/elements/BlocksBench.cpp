@@ -28,7 +28,7 @@ void BM_LayerBlocksReadAndWritten(benchmark::State& state) {
   CFrameElemData data = Layer();
   kl::CAcadChunkStore store;
   data.Save(store);
-  const auto exists = [](const API_Guid&) { return true; };
+  const auto exists = [](const API_Guid&) { return ElemSourceKind::Source; };
   for (auto _ : state) {
     CFrameElemData read;
     read.Load(store, exists);
