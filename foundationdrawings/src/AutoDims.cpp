@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "KlHost/AcadException.hpp"
@@ -126,6 +127,9 @@ const std::vector<CPermitAutoDims::Face>& CPermitAutoDims::Faces(const CPermitWa
     std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
       return std::min(a.inner.minX, a.outer.minX) < std::min(b.inner.minX, b.outer.minX);
     });
+    auto& faceOf = plinth ? plinthFaceOf_ : woodFaceOf_;
+    faceOf.clear();
+    for (std::size_t i = 0; i < faces.size(); ++i) faceOf[faces[i].line] = i;
     // The grid: square cells over the faces' box, about as many as there are faces.
     FaceGrid& grid = plinth ? plinthGrid_ : woodGrid_;
     double x0 = 1e100, y0 = 1e100, x1 = -1e100, y1 = -1e100;
@@ -173,20 +177,6 @@ std::size_t CPermitAutoDims::FaceGrid::Row(double y) const {
   return r >= double(ny - 1) ? ny - 1 : std::size_t(r);
 }
 
-void CPermitAutoDims::FacesNear(const CPermitWallLines& set, double x0, double y0, double x1, double y1,
-                                std::vector<std::size_t>& out) const {
-  Faces(set);
-  const FaceGrid& grid = &set == &plinths_ ? plinthGrid_ : woodGrid_;
-  out.clear();
-  for (std::size_t r = grid.Row(y0), r1 = grid.Row(y1); r <= r1; ++r)
-    for (std::size_t c = grid.Column(x0), c1 = grid.Column(x1); c <= c1; ++c) {
-      const std::vector<std::size_t>& in = grid.cells[r * grid.nx + c];
-      out.insert(out.end(), in.begin(), in.end());
-    }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
 void CPermitAutoDims::Make(CPermitDimLine& line, const char* path) {
   create_(ctx_, settings_, line, path);
   made.push_back(line);
@@ -196,6 +186,7 @@ Int32 CPermitAutoDims::Run(kl::CElemListHolderNoDup& list) {
   plinths_.BuildFromPath(ctx_, list, "settings/findplinth", false, false, false);
   wood_.BuildFromPath(ctx_, list, "autodim/wood", false, false, false);
   plinthFacesMade_ = woodFacesMade_ = false;
+  sights_.clear();
   plinthFaces_.clear();
   woodFaces_.clear();
   if (plinths_.Lines().empty()) return PermitText::kNoFoundation;
@@ -320,10 +311,12 @@ void CPermitAutoDims::CollectSideDims(CPermitWallLines& set, const CLine2D& f, d
   // The doors of a line are read once per side: a line whose corner an earlier side
   // saw may still show its doors only to this one.
   std::set<const CPermitWallLine*> doorsRead;
+  const std::vector<Face>& faces = Faces(set);
+  const auto& faceOf = &set == &plinths_ ? plinthFaceOf_ : woodFaceOf_;
   for (auto& [guid, l] : set.Lines()) {
     if (l.merged) continue;
-    CLine2D inner, outer;
-    l.GetFaceLines(inner, outer, true, &set);
+    const Face& face = faces[faceOf.at(&l)];
+    const CLine2D &inner = face.inner, &outer = face.outer;
     std::vector<V2> candidates{{outer.x1, outer.y1}, {outer.x2, outer.y2}};
     if (innerFaces) {
       candidates.push_back({inner.x1, inner.y1});
@@ -378,46 +371,111 @@ bool CPermitAutoDims::IsVisible(const CPermitWallLines& set, const CLine2D& f, c
   const double fx = f.x1 + pos * f.Ux(), fy = f.y1 + pos * f.Uy();
   const CLine2D sight = Seg(fx, fy, px, py);
   const double len = sight.length;
-  int sides[2] = {0, 0};  // the sides of corner crossings before the point: -1 and +1 seen
-  // A face can only be crossed where its box meets the sight line's: only the faces
-  // the grid lists near that box are looked at, and those whose boxes miss it are
-  // passed over. What the walk finds does not depend on the order of the faces.
-  const double reach = 2 * kCornerTol;
-  const double sx0 = std::min(fx, px) - reach, sx1 = std::max(fx, px) + reach;
-  const double sy0 = std::min(fy, py) - reach, sy1 = std::max(fy, py) + reach;
   const std::vector<Face>& faces = Faces(set);
-  std::vector<std::size_t>& near = nearFaces_;
-  if (allFaces) {
-    near.resize(faces.size());
-    for (std::size_t i = 0; i < faces.size(); ++i) near[i] = i;
-  } else {
-    FacesNear(set, sx0, sy0, sx1, sy1, near);
-  }
-  for (std::size_t index : near) {
-    const Face& face = faces[index];
-    if (face.line == skip) continue;
+  const FaceGrid& grid = &set == &plinths_ ? plinthGrid_ : woodGrid_;
+  const double reach = 2 * kCornerTol;
+  // Where a face meets the sight's line, as t along it from f: 0 nowhere, 1 across the
+  // face (it hides what lies beyond), 2 and 3 at a corner whose face lies on the
+  // negative or the positive side. Corners passed on both sides hide the point too.
+  auto crossing = [&](const Face& face, const CLine2D& along, double& t) {
     const CLine2D& l = useOuter ? face.outer : face.inner;
-    if (!allFaces && (std::min(face.inner.minX, face.outer.minX) > sx1 || l.maxX < sx0 || l.minY > sy1 ||
-                      l.maxY < sy0))
-      continue;
-    if (std::fabs(Cos(l, sight)) > kCos1) continue;
+    if (std::fabs(Cos(l, along)) > kCos1) return 0;
     double ix, iy;
-    if (!Meet(sight, l, ix, iy)) continue;
-    const double t = Pos(sight, ix, iy);
+    if (!Meet(along, l, ix, iy)) return 0;
+    t = Pos(along, ix, iy);
     int side = 2;  // no corner
     if (std::hypot(ix - l.x1, iy - l.y1) < kCornerTol)
-      side = Sign(Dist(sight, l.x2, l.y2));
+      side = Sign(Dist(along, l.x2, l.y2));
     else if (std::hypot(ix - l.x2, iy - l.y2) < kCornerTol)
-      side = Sign(Dist(sight, l.x1, l.y1));
-    else if (t < len - 0.001 && ix >= l.minX - kCornerTol && ix <= l.maxX + kCornerTol && iy >= l.minY - kCornerTol &&
+      side = Sign(Dist(along, l.x1, l.y1));
+    else if (ix >= l.minX - kCornerTol && ix <= l.maxX + kCornerTol && iy >= l.minY - kCornerTol &&
              iy <= l.maxY + kCornerTol)
-      return false;
-    if (side != 2 && t < len - 0.001) {
-      if (side < 0) sides[0] = 1;
-      if (side > 0) sides[1] = 1;
+      return 1;
+    return side == 2 || side == 0 ? 0 : side < 0 ? 2 : 3;
+  };
+  // A face can only be crossed where its box meets the sight line's.
+  auto misses = [&](const Face& face, double x0, double y0, double x1, double y1) {
+    const CLine2D& l = useOuter ? face.outer : face.inner;
+    return std::min(face.inner.minX, face.outer.minX) > x1 || l.maxX < x0 || l.minY > y1 || l.maxY < y0;
+  };
+  const double lim = len - 0.001;
+
+  // A sight along an axis: every point on its line asks the same faces, so what the
+  // line meets is found once for the run (the two nearest lines of each kind, one of
+  // them possibly the point's own) and each point is answered from that. The foot on
+  // f is computed, so a square sight may lean by a rounding: it is taken along its
+  // axis from the foot level with the point.
+  const bool alongX = std::fabs(sight.Uy()) < 1e-9, alongY = std::fabs(sight.Ux()) < 1e-9;
+  if (!allFaces && len >= CLine2D::kLenEps && (alongX || alongY) && grid.cell > 0) {
+    const double footX = alongX ? fx : px, footY = alongX ? py : fy;
+    const double ux = alongX ? (px >= fx ? 1 : -1) : 0, uy = alongX ? 0 : (py >= fy ? 1 : -1);
+    const SightKey key{&set, useOuter, footX, footY, ux, uy};
+    auto found = sights_.find(key);
+    if (found == sights_.end()) {
+      SightSummary summary;
+      const double far =
+          std::fabs(footX - grid.x0) + std::fabs(footY - grid.y0) + double(grid.nx + grid.ny + 2) * grid.cell;
+      const CLine2D line = Seg(footX, footY, footX + far * ux, footY + far * uy);
+      const double lx0 = std::min(line.x1, line.x2) - reach, lx1 = std::max(line.x1, line.x2) + reach;
+      const double ly0 = std::min(line.y1, line.y2) - reach, ly1 = std::max(line.y1, line.y2) + reach;
+      for (std::size_t r = grid.Row(ly0), r1 = grid.Row(ly1); r <= r1; ++r)
+        for (std::size_t c = grid.Column(lx0), c1 = grid.Column(lx1); c <= c1; ++c)
+          for (std::size_t index : grid.cells[r * grid.nx + c]) {
+            const Face& face = faces[index];
+            if (misses(face, lx0, ly0, lx1, ly1)) continue;
+            double t = 0;
+            const int kind = crossing(face, line, t);
+            if (kind != 0) summary.Add(kind - 1, t, face.line);
+          }
+      found = sights_.emplace(key, summary).first;
     }
+    const SightSummary& summary = found->second;
+    if (summary.First(0, skip) < lim) return false;
+    return !(summary.First(1, skip) < lim && summary.First(2, skip) < lim);
   }
-  return !(sides[0] && sides[1]);
+
+  // Otherwise the faces near the sight are walked, each face once or more to the same
+  // effect, and a hidden point given up at the first face or pair of corners in its way.
+  const double sx0 = std::min(fx, px) - reach, sx1 = std::max(fx, px) + reach;
+  const double sy0 = std::min(fy, py) - reach, sy1 = std::max(fy, py) + reach;
+  int sides[2] = {0, 0};  // the sides of corner crossings before the point: -1 and +1 seen
+  auto pass = [&](const Face& face) {  // false: the face hides the point
+    if (face.line == skip || (!allFaces && misses(face, sx0, sy0, sx1, sy1))) return true;
+    double t = 0;
+    const int kind = crossing(face, sight, t);
+    if (kind == 0 || !(t < lim)) return true;
+    if (kind == 1) return false;
+    sides[kind - 2] = 1;
+    return !(sides[0] && sides[1]);
+  };
+  if (allFaces) {
+    for (const Face& face : faces)
+      if (!pass(face)) return false;
+    return true;
+  }
+  for (std::size_t r = grid.Row(sy0), r1 = grid.Row(sy1); r <= r1; ++r)
+    for (std::size_t c = grid.Column(sx0), c1 = grid.Column(sx1); c <= c1; ++c)
+      for (std::size_t index : grid.cells[r * grid.nx + c])
+        if (!pass(faces[index])) return false;
+  return true;
+}
+
+void CPermitAutoDims::SightSummary::Add(int kind, double t, const CPermitWallLine* line) {
+  auto& near = nearest[std::size_t(kind)];
+  for (const auto& n : near)
+    if (n.second == line) return;  // a face listed in two cells
+  if (t < near[0].first) {
+    near[1] = near[0];
+    near[0] = {t, line};
+  } else if (t < near[1].first) {
+    near[1] = {t, line};
+  }
+}
+
+double CPermitAutoDims::SightSummary::First(int kind, const CPermitWallLine* skip) const {
+  for (const auto& n : nearest[std::size_t(kind)])
+    if (n.second != nullptr && n.second != skip) return n.first;
+  return std::numeric_limits<double>::infinity();
 }
 
 bool CPermitAutoDims::AddColumnPoints(CPermitDimLine& a, CPermitDimLine& d, bool h) {
@@ -608,18 +666,79 @@ bool CPermitAutoDims::DimTarget(const CLine2D& f, std::deque<CPermitDimLine>& li
   const CLine2D backward = Seg(bx, by, bx - f.dx, by - f.dy);
   const CLine2D forward = Seg(fx, fy, fx + f.dx, fy + f.dy);
   const CLine2D sight = Seg(f.x1, f.y1, f.x1 - u.x, f.y1 - u.y);
-  Hit best[2];
-  for (const Face& face : Faces(plinths_)) {
-    if (GS::Guid(face.line->wallGuid) == GS::Guid(target.guid)) continue;
-    if ((target.flags & CPermitDimTarget::kOwnWall) && face.line->ownTarget) continue;
-    if (std::fabs(Cos(face.outer, f)) > kCos89) continue;
-    const CLine2D* rays[2] = {&backward, &forward};
+  const CLine2D* rays[2] = {&backward, &forward};
+  auto hitOf = [&](const Face& face, int r, Hit& h) {
+    if (GS::Guid(face.line->wallGuid) == GS::Guid(target.guid)) return false;
+    if ((target.flags & CPermitDimTarget::kOwnWall) && face.line->ownTarget) return false;
+    if (std::fabs(Cos(face.outer, f)) > kCos89) return false;
+    h = RayHit(*rays[r], sight, face.outer, nearD, farD, d);
+    return h.valid;
+  };
+  const std::vector<Face>& faces = Faces(plinths_);
+  // A face the target's band across f meets (no gap) is preferred to every other, and
+  // of those the nearest along the ray. Where f runs along an axis, each ray walks the
+  // grid's cells over the band outwards from the target and stops a little past the
+  // nearest such face; the faces met on the way are then taken in their order as the
+  // walk over every face takes them. A ray that meets no face in the band leaves the
+  // choice to the walk over every face.
+  std::vector<std::size_t>& near = rayFaces_;
+  auto walkBand = [&]() {
+    near.clear();
+    const V2 fu = Unit(f);
+    const bool alongX = std::fabs(fu.y) < 1e-12, alongY = std::fabs(fu.x) < 1e-12;
+    if (allFaces || faces.empty() || !(alongX || alongY) || !(plinthGrid_.cell > 0)) return false;
+    const FaceGrid& grid = plinthGrid_;
+    const double vNear = alongX ? f.y1 - nearD * u.y : f.x1 - nearD * u.x;
+    const double vFar = alongX ? f.y1 - farD * u.y : f.x1 - farD * u.x;
+    const double lo = std::min(vNear, vFar) - 1e-3, hi = std::max(vNear, vFar) + 1e-3;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+    const std::size_t across0 = alongX ? grid.Row(lo) : grid.Column(lo);
+    const std::size_t across1 = alongX ? grid.Row(hi) : grid.Column(hi);
+    const std::size_t alongCount = alongX ? grid.nx : grid.ny;
+    const double origin = alongX ? grid.x0 : grid.y0;
     for (int r = 0; r < 2; ++r) {
-      const Hit h = RayHit(*rays[r], sight, face.outer, nearD, farD, d);
-      if (!h.valid) continue;
+      const CLine2D& ray = *rays[r];
+      const double a = alongX ? ray.x1 : ray.y1, rayV = alongX ? ray.y1 : ray.x1;
+      const int step = (alongX ? ray.Ux() : ray.Uy()) > 0 ? 1 : -1;
+      if (!std::isfinite(a) || !std::isfinite(rayV)) return false;
+      // A face within a degree of square to f meets the ray's line at most this far
+      // from its box, plus room for the ray's own tolerance behind its start.
+      const double slack = 0.1 + 0.02 * (hi - lo + std::max(0.0, std::max(lo - rayV, rayV - hi)));
+      const std::size_t startCell = alongX ? grid.Column(a) : grid.Row(a);
+      long k = long(startCell) - step;  // one cell behind, for faces at the start
+      if (k < 0 || k >= long(alongCount)) k = long(startCell);
+      double bestD = std::numeric_limits<double>::infinity();
+      for (; k >= 0 && k < long(alongCount); k += step) {
+        const double cellNear =
+            step > 0 ? origin + double(k) * grid.cell - a : a - (origin + double(k + 1) * grid.cell);
+        if (cellNear > bestD + slack) break;
+        for (std::size_t c = across0; c <= across1; ++c) {
+          const std::size_t cell = alongX ? c * grid.nx + std::size_t(k) : std::size_t(k) * grid.nx + c;
+          for (std::size_t index : grid.cells[cell]) {
+            near.push_back(index);
+            Hit h;
+            if (hitOf(faces[index], r, h) && h.gap <= 1e-5) bestD = std::min(bestD, h.dist);
+          }
+        }
+      }
+      if (!std::isfinite(bestD)) return false;
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    return true;
+  };
+  Hit best[2];
+  auto take = [&](const Face& face) {
+    for (int r = 0; r < 2; ++r) {
+      Hit h;
+      if (!hitOf(face, r, h)) continue;
       if (!best[r].valid || Prefer(h, best[r])) best[r] = h;
     }
-  }
+  };
+  if (walkBand())
+    for (std::size_t index : near) take(faces[index]);
+  else
+    for (const Face& face : faces) take(face);
   if (best[0].valid && best[1].valid) {
     if (Prefer(best[1], best[0])) best[0].valid = false;
     else if (Prefer(best[0], best[1])) best[1].valid = false;

@@ -38,6 +38,23 @@ struct AutoDimsTest : permittest::PermitFixture {
     const API_Coord c[] = {{0, 0}, {0, 4}, {6, 4}, {6, 0}};
     for (int i = 0; i < 4; ++i) ring.push_back(Wall(c[i], c[(i + 1) % 4], 0.2));
   }
+  // The lines made (at least `atLeast`) are those of a walk over every face.
+  void ExpectTheWalksResult(std::size_t atLeast) {
+    ASSERT_EQ(Run(Record, true), NoError);
+    const std::vector<CPermitDimLine> walked = made;
+    ASSERT_EQ(Run(Record, false), NoError);
+    ASSERT_EQ(made.size(), walked.size());
+    ASSERT_GT(made.size(), atLeast);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      ASSERT_EQ(made[i].Count(), walked[i].Count()) << i;
+      EXPECT_EQ(made[i].line.x1, walked[i].line.x1) << i;
+      EXPECT_EQ(made[i].line.y1, walked[i].line.y1) << i;
+      for (std::size_t k = 0; k < made[i].Count(); ++k) {
+        EXPECT_EQ(made[i].points[k].x, walked[i].points[k].x) << i << " " << k;
+        EXPECT_EQ(made[i].points[k].y, walked[i].points[k].y) << i << " " << k;
+      }
+    }
+  }
   GSErrCode Run(CPermitDimCreate create = Record, bool allFaces = false) {
     gCreated = &paths;
     kl::CElemListHolderNoDup list;
@@ -230,8 +247,9 @@ TEST_F(AutoDimsTest, AColumnIsTiedToThePlinths) {
 
 namespace {
 
-// The faces a sight line may cross come from their boxes: the lines made are those
-// of a walk over every face, on a row of rooms with a column in each.
+// The faces a sight line or a target's ray may meet come from a grid over their boxes:
+// the lines made are those of a walk over every face, on a row of rooms with a column
+// in each.
 TEST_F(AutoDimsTest, TheFacesFromTheBoxesGiveTheWalksResult) {
   LoadText(kSettings);
   for (int room = 0; room < 4; ++room) {
@@ -253,17 +271,28 @@ TEST_F(AutoDimsTest, TheFacesFromTheBoxesGiveTheWalksResult) {
               NoError);
   }
   Wall({20, 4}, {20, 0}, 0.2);
-  ASSERT_EQ(Run(Record, true), NoError);
-  const std::vector<CPermitDimLine> walked = made;
-  ASSERT_EQ(Run(Record, false), NoError);
-  ASSERT_EQ(made.size(), walked.size());
-  ASSERT_GT(made.size(), 8u);
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    ASSERT_EQ(made[i].Count(), walked[i].Count()) << i;
-    EXPECT_EQ(made[i].line.x1, walked[i].line.x1) << i;
-    EXPECT_EQ(made[i].line.y1, walked[i].line.y1) << i;
-    for (std::size_t k = 0; k < made[i].Count(); ++k) EXPECT_EQ(made[i].points[k].x, walked[i].points[k].x);
+  ExpectTheWalksResult(8);
+}
+
+// Rooms apart in a row, each ring drawn the same way with sills on it, a door in its
+// front and a column inside: the sights along the row's faces pass every room's
+// corners on one side.
+TEST_F(AutoDimsTest, SightsAlongARowOfRoomsGiveTheWalksResult) {
+  LoadText(kSettings);
+  for (int room = 0; room < 5; ++room) {
+    const double x = 5.0 * room;
+    const API_Coord c[] = {{x, 0}, {x, 4}, {x + 4, 4}, {x + 4, 0}};
+    for (int i = 0; i < 4; ++i) {
+      const API_Guid plinth = Wall(c[i], c[(i + 1) % 4], 0.2);
+      Wall(c[i], c[(i + 1) % 4], 0.145);
+      if (i == 3) Door(plinth, 1.5 + 0.2 * room, 0.9);
+    }
+    MarkerSpec column;
+    column.at = API_Coord{x + 1.3 + 0.3 * room, 2.1};
+    column.size = std::make_pair(0.2, 0.2);
+    Marker(column);
   }
+  ExpectTheWalksResult(8);
 }
 
 }  // namespace

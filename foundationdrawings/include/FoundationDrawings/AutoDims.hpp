@@ -13,6 +13,11 @@
 //   - every line made is created inside the command handed in: all or nothing with it.
 #pragma once
 #include <deque>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "FoundationDrawings/DimLines.hpp"
@@ -76,11 +81,8 @@ class CPermitAutoDims {
     CLine2D inner, outer;
   };
   const std::vector<Face>& Faces(const CPermitWallLines& set) const;
-  // The faces of the set whose boxes may meet the box, ascending by their place in
-  // Faces(set) and once each: each set's faces are listed in the cells of a grid over
-  // them that their boxes meet (about one face per cell).
-  void FacesNear(const CPermitWallLines& set, double x0, double y0, double x1, double y1,
-                 std::vector<std::size_t>& out) const;
+  // Each set's faces are listed in the cells of a grid over them that their boxes
+  // meet (about one face per cell).
   struct FaceGrid {
     double x0 = 0, y0 = 0, cell = 0;
     std::size_t nx = 1, ny = 1;
@@ -99,5 +101,19 @@ class CPermitAutoDims {
   mutable std::vector<Face> plinthFaces_, woodFaces_;
   mutable bool plinthFacesMade_ = false, woodFacesMade_ = false;
   mutable FaceGrid plinthGrid_, woodGrid_;
-  mutable std::vector<std::size_t> nearFaces_;  // the sight walk's faces, kept for its room
+  // Where each line's faces stand in Faces(set).
+  mutable std::unordered_map<const CPermitWallLine*, std::size_t> plinthFaceOf_, woodFaceOf_;
+  std::vector<std::size_t> rayFaces_;  // the faces a target's rays meet, kept for their room
+  // What a sight line along an axis meets, by set, face, foot on f and direction: the
+  // two nearest lines hiding what lies beyond, and of corners on either side.
+  struct SightSummary {
+    std::pair<double, const CPermitWallLine*> nearest[3][2] = {
+        {{kNone, nullptr}, {kNone, nullptr}}, {{kNone, nullptr}, {kNone, nullptr}}, {{kNone, nullptr}, {kNone, nullptr}}};
+    void Add(int kind, double t, const CPermitWallLine* line);
+    // The nearest t of the kind that is not the line's: infinite if none.
+    double First(int kind, const CPermitWallLine* skip) const;
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+  };
+  using SightKey = std::tuple<const CPermitWallLines*, bool, double, double, double, double>;
+  mutable std::map<SightKey, SightSummary> sights_;
 };
