@@ -1,5 +1,7 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
+
+#include "Elements/ElemLayerBox.hpp"
 #include "Elements/ElemSawCuts.hpp"
 #include "Elements/ElemScriptRun.hpp"
 
@@ -153,4 +155,5 @@ void InstallElements() {
   InstallElemScriptRun();
   InstallElemNailingLayers();
   InstallUserFileIds();
+  InstallElemLayerBoxes();
 }

@@ -339,6 +339,11 @@ void OpenParamsX(const HostElementRecord& object, kl::CParamHandler& params) {
 }
 
 bool ObjectBox(const HostElementRecord& object, CFrameElemBox& box) {
+  if (Settings().IsLibPartOf(object.object.libInd, FramePart::Element)) {
+    const ElemLayerBoxEntry& entry = LayerBoxEntry();
+    if (!entry) kl::ThrowAcadExceptionGuid(kFrameError, object.header.guid, "GetElemPlankBox: no element layer box");
+    return entry(object, box);
+  }
   kl::CParamHandler params;
   OpenParamsX(object, params);
   for (int set = 1; set <= kSteelSectionSets; ++set) {
@@ -435,6 +440,11 @@ bool GetSteelSectionBox(const HostElementRecord& object, int parameterSet, CFram
   kl::CParamHandler params;
   OpenParamsX(object, params);
   return SteelBox(object, params, parameterSet, box);
+}
+
+ElemLayerBoxEntry& LayerBoxEntry() {
+  static ElemLayerBoxEntry entry;
+  return entry;
 }
 
 bool GetElemPlankBox(const HostElementRecord& element, double thicknessHint, CFrameElemBox& box) {

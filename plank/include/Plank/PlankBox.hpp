@@ -15,6 +15,8 @@
 // Elements of other types, and elements whose data is incomplete, convert to
 // nothing (false); host data is read only as far as the host gave it.
 #pragma once
+
+#include <functional>
 #include <memory>
 
 #include "HostAPI/Records.hpp"
@@ -55,6 +57,12 @@ constexpr int kSteelSectionSets = 4;
 // section's parameters, a column's, beam's or slab's memo, an opening's wall other
 // than a missing one) throws kl::CAcadException (the host's error, the element's GUID).
 bool GetElemPlankBox(const HostElementRecord& element, double thicknessHint, CFrameElemBox& box);
+
+// The box of a timber-frame element layer object (its element's first layer). The
+// elements lie above the plank model and fill this entry at load; an object of the
+// element layer part asked for while it is empty throws kl::CAcadException.
+using ElemLayerBoxEntry = std::function<bool(const HostElementRecord& layerObject, CFrameElemBox& box)>;
+ElemLayerBoxEntry& LayerBoxEntry();
 // The box of a steel-section object read with parameter set 1 to 4; false when
 // the set's parameters are missing.
 bool GetSteelSectionBox(const HostElementRecord& object, int parameterSet, CFrameElemBox& box);
