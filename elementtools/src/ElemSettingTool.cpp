@@ -426,6 +426,16 @@ void CFrameElemSettingTool::CRowEvents::CheckItemChanged(const DG::CheckItemChan
   GuardPaletteCommand("options page", [&] { page_.OptionCheckChanged(ev); });
 }
 
+void CFrameElemSettingTool::CRowEvents::ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniString* text) {
+  if (text == nullptr) return;
+  for (const COptionGroup& group : page_.groups_)
+    for (const auto& row : group.rows)
+      if (row->check != nullptr && row->check.get() == ev.GetSource()) {
+        *text = GS::UniString(row->check->GetText().c_str());
+        return;
+      }
+}
+
 void CFrameElemSettingTool::OptionCheckChanged(const DG::CheckItemChangeEvent& ev) {
   if (gToolBusy) return;
   CFrameToolBusyScope busy;

@@ -301,6 +301,10 @@ void CFrameAddEditTool::FillPresets(const CFrameAddEditSettings& settings) {
   presets_.SelectItem(1);
 }
 
+void CFrameAddEditTool::GetItemTooltip(const DG::ItemHelpEvent& ev, GS::UniString* text) {
+  if (text != nullptr && ev.GetSource() == &type_) *text = GS::UniString(materialDescription_.c_str());
+}
+
 void CFrameAddEditTool::RefreshPage() {
   if (!labelSaved_) {
     labelText_ = levelLabel_.GetText();
@@ -422,6 +426,7 @@ void CFrameAddEditTool::UpdateState(bool fill) {
   else
     typeId_.Disable();
   const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType));
+  materialDescription_ = m ? MaterialText(*m) : std::string();
   if (m) {
     if (!forced) typeId_.SetText(m->id);
     if (m->thickness > 0.00001) {

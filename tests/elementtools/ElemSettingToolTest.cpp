@@ -127,6 +127,16 @@ TEST_F(OptionsPage, GroupsGetSectionsAndTheDefaultGroupIsMadeOnce) {
   EXPECT_TRUE(Page().Strip().applyAuto.IsChecked());
 }
 
+TEST_F(OptionsPage, AnOptionsCheckBoxShowsItsTextAsItsToolTip) {
+  DG::CheckBox& check = *Row("a").check;
+  check.SetTooltip(std::string("resource help"));
+  EXPECT_EQ(DG::User::HoverTooltip(*check.GetPanel(), check.GetId()), check.GetText());
+  EXPECT_FALSE(check.GetText().empty());
+  DG::Button& settings = *Row("studs").settings;
+  settings.SetTooltip(std::string("resource help"));
+  EXPECT_EQ(DG::User::HoverTooltip(*settings.GetPanel(), settings.GetId()), "resource help") << "other items keep theirs";
+}
+
 TEST_F(OptionsPage, AutoresetMarksThreeAndOneApplySetsAndResetsThem) {
   const std::vector<API_Guid> wall = MakeElement("W3");
   Page();

@@ -70,8 +70,12 @@ TEST_F(AddEditPage, ASelectedPlankFillsThePageAndEditsApplyAtOnce) {
   EXPECT_NEAR(Value(I::kTilt), 0, 1e-9);
 
   // The plank has no base type: the type id is not forced, the material's sizes hold.
+  // The type popup's tool tip names the chosen material: by its id alone when it has
+  // no other name.
   DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, I::kType), 2);  // C24-45x95
+  EXPECT_EQ(DG::User::HoverTooltip(*palette, DG::ItemRef::OnPage(kTab, 1, I::kType)), "C24-45x95");
   DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, I::kType), 1);  // C24 45x145
+  EXPECT_EQ(DG::User::HoverTooltip(*palette, DG::ItemRef::OnPage(kTab, 1, I::kType)), "C24 45x145 (C24-45x145)");
   EXPECT_FALSE(Item(I::kWidth).IsEnabled());
   EXPECT_THROW(Set(I::kWidth, 0.2), DG::ScriptError) << "a disabled width cannot be edited";
   EXPECT_NEAR(FrameOf(a).H, 0.145, 1e-9) << "the plank took the type";

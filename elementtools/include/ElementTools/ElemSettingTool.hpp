@@ -120,6 +120,9 @@ class CFrameElemSettingTool : public CFrameListeningPage {
     explicit CRowEvents(CFrameElemSettingTool& page) : page_(page) {}
     void ButtonClicked(const DG::ButtonClickEvent& ev) override;
     void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+    // An option's check box shows its own text as its tool tip (long option names
+    // are cut off in the narrow palette); other items keep theirs.
+    void ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniString* text) override;
 
    private:
     CFrameElemSettingTool& page_;

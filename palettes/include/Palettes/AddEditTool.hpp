@@ -65,6 +65,10 @@ class CFrameAddEditTool : public CFrameListeningPage {
 
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
   void OnProjectEvent(Int32 code, Int32 param) override;
+  // The plank-type popup's tool tip is the chosen material's description; other
+  // items keep theirs.
+  void GetItemTooltip(const DG::ItemHelpEvent& ev, GS::UniString* text);
+  void ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniString* text) override { GetItemTooltip(ev, text); }
 
   // Without a selection the page keeps its values; else it shows the last selected plank's.
   void SelectionChanged();
@@ -126,6 +130,8 @@ class CFrameAddEditTool : public CFrameListeningPage {
   DG::UserControl anchor_, levelPos_, layer_;
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
+  // "name (id)" of the chosen material, or its id when the two are the same.
+  std::string materialDescription_;
   bool filling_ = false;
   CFramePageModel<CFrameAddEditSettings> model_{"add and edit planks: storing the settings"};
   // The level label as the resource has it, saved on the first refresh.

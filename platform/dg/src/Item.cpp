@@ -109,6 +109,13 @@ void Item::Resize(short dw, short dh) {
   rect_.bottom = static_cast<short>(rect_.bottom + dh);
 }
 
+std::string Item::RequestTooltip() {
+  GS::UniString text(tooltip_.c_str(), CC_UTF8);
+  ItemHelpEvent event(*this);
+  NotifyEach<ItemObserver>([&](ItemObserver& o) { o.ItemToolTipRequested(event, &text); });
+  return text.ToUtf8();
+}
+
 void Item::NotifyItemChanged() {
   ItemChangeEvent event(*this);
   NotifyEach<ItemObserver>([&](ItemObserver& o) { o.ItemChanged(event); });

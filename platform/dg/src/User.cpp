@@ -81,9 +81,9 @@ void CheckPanelActive(Panel& panel) {
     throw ScriptError("DG: " + palette->Describe() + " is inactive while the host waits for input");
 }
 
-}  // namespace
-
-Item& Find(Panel& panel, const ItemRef& ref) {
+// The item of the reference on a shown, active panel, shown itself and, when asked,
+// enabled; else ScriptError.
+Item& Locate(Panel& panel, const ItemRef& ref, bool enabled) {
   CheckPanelShown(panel);
   CheckPanelActive(panel);
   Panel* target = &panel;
@@ -97,10 +97,15 @@ Item& Find(Panel& panel, const ItemRef& ref) {
   }
   Item* item = target->GetItem(ref.item);
   if (item == nullptr) throw ScriptError("DG: " + target->Describe() + " has no item " + std::to_string(ref.item));
-  if (!item->IsEnabled()) throw ScriptError("DG: " + item->Describe() + " is disabled");
+  if (enabled && !item->IsEnabled()) throw ScriptError("DG: " + item->Describe() + " is disabled");
   if (!item->IsShown()) throw ScriptError("DG: " + item->Describe() + " is not shown");
   return *item;
 }
+}  // namespace
+
+Item& Find(Panel& panel, const ItemRef& ref) { return Locate(panel, ref, true); }
+
+std::string HoverTooltip(Panel& panel, const ItemRef& ref) { return Locate(panel, ref, false).RequestTooltip(); }
 
 void Click(Panel& panel, const ItemRef& ref) {
   Item& item = Find(panel, ref);

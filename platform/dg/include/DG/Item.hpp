@@ -38,6 +38,12 @@ class ItemChangeEvent : public ItemEvent {
   using ItemEvent::ItemEvent;
 };
 
+// Event of the pointer resting on an item: its observers are asked for the tool tip.
+class ItemHelpEvent : public ItemEvent {
+ public:
+  using ItemEvent::ItemEvent;
+};
+
 // Base of all item observers. The kind-specific observers derive from it
 // virtually, so a class observing several kinds holds one ItemObserver.
 class ItemObserver {
@@ -49,6 +55,9 @@ class ItemObserver {
 
   // After the kind's own change notice, for every user change of value or text.
   virtual void ItemChanged(const ItemChangeEvent&) {}
+  // The pointer rests on the item: the text holds the item's own tool tip, which an
+  // observer may replace; observers are asked in the order they attached.
+  virtual void ItemToolTipRequested(const ItemHelpEvent&, GS::UniString* /*toolTipText*/) {}
 
  private:
   friend class Item;
@@ -113,6 +122,9 @@ class Item {
   void SetTooltip(const std::string& text) { tooltip_ = text; }
   void SetTooltip(const GS::UniString& text) { tooltip_ = text.ToUtf8(); }
   std::string GetTooltip() const { return tooltip_; }
+  // The tool tip shown when the pointer rests on the item: its own, as the
+  // observers leave it (ItemToolTipRequested).
+  std::string RequestTooltip();
 
   // The keyboard focus of the item's panel. User edits deliver their change at
   // once, so taking the focus away has nothing to flush.

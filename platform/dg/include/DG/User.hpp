@@ -64,6 +64,9 @@ void DragListRow(Panel& panel, const ItemRef& ref, short from, short to, short c
 // A double click on a list row or a tree node.
 void DoubleClick(Panel& panel, const ItemRef& ref, Int32 index);
 
+// The pointer resting on an item (any kind, shown; enabled or not): the tool tip it
+// shows.
+std::string HoverTooltip(Panel& panel, const ItemRef& ref);
 // A hot key with the OR of its modifiers. The key must be registered on the panel
 // and hot keys enabled; answers whether an observer handled it.
 bool PressHotKey(Panel& panel, UInt16 code, UInt16 modifiers);
