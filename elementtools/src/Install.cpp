@@ -17,10 +17,13 @@
 #include "ElementTools/ProjDimPrefsDlg.hpp"
 #include "ElementTools/ElemWeightCommands.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Palettes/MainSelect.hpp"
+#include "Palettes/PlankCommands.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Script/LuaHandler.hpp"
 
 void InstallElementTools() {
   InstallElemPalette();
@@ -93,5 +96,19 @@ void InstallElementTools() {
       HostElementRecord e{};
       if (kl::GetElemByGuid(0, g, e) == NoError) sources.push_back(g);
     }
+  };
+  // The plank page's machining tools: the tool's script run by an element script host
+  // of no element (it opens one of its own when the script asks), its gsStatus the
+  // page's status text.
+  McToolScriptEntry() = [](const CFrameCmdContext& ctx, const XMLItem& tool) {
+    CFrameElemParentLua host;
+    host.SetContext(&ctx);
+    host.RunFromXml(tool);
+    lua_getglobal(host.State(), "gsStatus");
+    std::size_t size = 0;
+    const char* text = lua_isstring(host.State(), -1) ? lua_tolstring(host.State(), -1, &size) : nullptr;
+    std::string status = text != nullptr ? std::string(text, size) : std::string();
+    lua_pop(host.State(), 1);
+    return status;
   };
 }

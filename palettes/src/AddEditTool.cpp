@@ -515,12 +515,14 @@ void CFrameAddEditTool::FillSpecialOperations() {
   for (const std::string& e : SplitList(Settings().GetStr(kStrRafterTools))) special_.AppendItem(e);
   mcToolBase_ = static_cast<short>(special_.GetItemCount() + 1);
   mcToolCount_ = 0;
+  mcTools_.clear();
   const XMLItem tools = Blocks().Root().GetChildByPath("mctools");
   for (Int32 i = 0; i < tools.CountChildren("mctool"); ++i) {
     const XMLItem tool = tools.GetChildNth("mctool", i);
     const char* name = GetXmlAttrLang(tool, "name");
     if (name == nullptr) continue;
     special_.AppendItem(name);
+    mcTools_.push_back(tool);
     ++mcToolCount_;
   }
   special_.AppendSeparator();
@@ -531,13 +533,18 @@ void CFrameAddEditTool::FillSpecialOperations() {
 
 void CFrameAddEditTool::RunSpecialOperation(short v) {
   status_.SetText("");
-  // The rafter tools come with the machining palette's library; the machining tools
-  // of the data file wait for the element script host.
+  // The rafter tools come with the machining palette's library, the machining tools'
+  // script host with the element tools: without them the entries are not available.
   const std::function<void()>& rafterTool = v == 2 ? RafterTools().endings : RafterTools().hipValley;
-  if ((v == 2 || v == 3) && rafterTool)
+  const bool mcTool = v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_;
+  if ((v == 2 || v == 3) && rafterTool) {
     rafterTool();
-  else if (v == 2 || v == 3 || (v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_))
+  } else if (v == 2 || v == 3 || (mcTool && !McToolScriptEntry())) {
     status_.SetText(kNotAvailable);
+  } else if (mcTool) {
+    std::string status;
+    if (RunMcTool(mcTools_[std::size_t(v - mcToolBase_)], status) == NoError) status_.SetText(status);
+  }
   else if (v - shapeBase_ >= 1 && v - shapeBase_ <= 10)
     RunShapeOperation(static_cast<short>(v - shapeBase_));
 }

@@ -26,6 +26,7 @@
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "KlHost/PolyElemReaders.hpp"
+#include "KlUi/UiHelpers.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/ToolPalette.hpp"
 #include "SpText/CharCodes.hpp"
@@ -687,5 +688,27 @@ GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::stri
       },
       silent);
   if (err == NoError && created != nullptr) *created = fill;
+  return err;
+}
+
+McToolScriptRun& McToolScriptEntry() {
+  static McToolScriptRun entry;
+  return entry;
+}
+
+GSErrCode RunMcTool(const XMLItem& tool, std::string& status, bool silent) {
+  status.clear();
+  std::string result;
+  CFrameOpEnv env;
+  kl::CAcadWaitCursor wait;
+  const GSErrCode err = RunEnvCommand(
+      env, false,
+      [&] {
+        const McToolScriptRun& run = McToolScriptEntry();
+        if (!run) kl::ThrowAcadException(kFrameError, "Machining tools cannot run: no element script host");
+        result = run(env.Context(), tool);
+      },
+      silent);
+  if (err == NoError) status = result;
   return err;
 }

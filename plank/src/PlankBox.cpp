@@ -341,8 +341,7 @@ void OpenParamsX(const HostElementRecord& object, kl::CParamHandler& params) {
 bool ObjectBox(const HostElementRecord& object, CFrameElemBox& box) {
   if (Settings().IsLibPartOf(object.object.libInd, FramePart::Element)) {
     const ElemLayerBoxEntry& entry = LayerBoxEntry();
-    if (!entry) kl::ThrowAcadExceptionGuid(kFrameError, object.header.guid, "GetElemPlankBox: no element layer box");
-    return entry(object, box);
+    return entry && entry(object, box);
   }
   kl::CParamHandler params;
   OpenParamsX(object, params);

@@ -6,6 +6,7 @@
 #include "Plank/PlankReadOnly.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "Core/FrameSettings.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
 
@@ -46,11 +47,14 @@ IFrameType* FindPlankType(Int32 libInd) {
 }
 
 // Host elements read as planks: a roof always, another element when it has a plank
-// box; objects of the plank kinds' library parts are left to their kinds.
+// box; objects of the plank kinds' library parts are left to their kinds, and element
+// layers to the elements (their box serves converting them, not reading them as
+// planks: a copied or changed layer must reach the element step as a layer).
 std::unique_ptr<IFramePlankHandler> CreateHostElemHandler(const HostElementRecord& element) {
   if (element.header.typeID == HostElemType::Roof) return std::make_unique<CFramePlankHandlerRoof>(element);
   if (element.header.typeID == HostElemType::Object) {
     if (FindPlankType(element.object.libInd) != nullptr) return nullptr;
+    if (Settings().IsLibPartOf(element.object.libInd, FramePart::Element)) return nullptr;
     // An object without a parameter list is no steel section; a read of its
     // parameters the host refused is no answer and fails the open.
     try {

@@ -1,6 +1,6 @@
 // An element layer object as a plank box: a standing wall layer and a floor layer
-// give the box of their element's first layer, and the plank model refuses such an
-// object with its GUID while the elements have not filled its entry.
+// give the box of their element's first layer; without the elements' entry such an
+// object has no box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "ElemFixture.hpp"
 #include "Elements/ElemLayerBox.hpp"
 #include "Elements/ElemParent.hpp"
-#include "KlHost/AcadException.hpp"
 
 namespace {
 
@@ -76,17 +75,12 @@ TEST_F(ElemLayerBoxTest, ALyingLayerIsTurnedARightAngleAndStartsBelowItsPlane) {
   EXPECT_NEAR(box.axisRotation, kHalfPi, kEps);
 }
 
-TEST_F(ElemLayerBoxTest, WithoutTheElementsEntryTheLayerObjectIsRefusedByName) {
+TEST_F(ElemLayerBoxTest, WithoutTheElementsEntryALayerObjectHasNoBox) {
   const std::vector<API_Guid> layers = MakeElement("L-CORE");
   ASSERT_EQ(layers.size(), 1u);
   LayerBoxEntry() = nullptr;
   CFrameElemBox box;
-  try {
-    GetElemPlankBox(Record(layers[0]), 0, box);
-    FAIL() << "no error";
-  } catch (const kl::CAcadException& e) {
-    EXPECT_NE(std::string(e.what()).find("element layer"), std::string::npos) << e.what();
-  }
+  EXPECT_FALSE(GetElemPlankBox(Record(layers[0]), 0, box));
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ class CFrameAddEditTool : public CFrameListeningPage {
   DG::UserControl anchor_, levelPos_, layer_;
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
+  // The special operations' machining tools, in menu order from mcToolBase_.
+  std::vector<XMLItem> mcTools_;
   // "name (id)" of the chosen material, or its id when the two are the same.
   std::string materialDescription_;
   bool filling_ = false;

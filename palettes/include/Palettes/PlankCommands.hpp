@@ -2,6 +2,7 @@
 // changes the model runs as one undoable host command inside an operation
 // environment: a failure anywhere leaves every plank as it was.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "Plank/PlankFrame.hpp"
@@ -9,6 +10,7 @@
 #include "DG/Item.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "Palettes/AddEditSettings.hpp"
+#include "Plank/CmdContext.hpp"
 
 // Host error of a drawing plane that a vertical line does not meet.
 constexpr GSErrCode kErrBadDrawingPlane = static_cast<GSErrCode>(0x81060387);
@@ -128,3 +130,15 @@ GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlank
 // or when the click is cancelled; the new fill's GUID into created when given.
 GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
                       API_Guid* created = nullptr, bool silent = false);
+
+// The data file's machining tools (the "mctool" children of "mctools") run an element
+// script with no element of its own. The element script host lives a layer above the
+// plank palette, which fills this entry at start: it builds and runs the tool's script
+// in the command's context and answers the script's global gsStatus as text.
+class XMLItem;
+using McToolScriptRun = std::function<std::string(const CFrameCmdContext& ctx, const XMLItem& tool)>;
+McToolScriptRun& McToolScriptEntry();
+// Runs the machining tool in one undoable command, the wait cursor shown meanwhile;
+// its status text into status. A failing script fails the command (alerted unless
+// silent) and leaves status empty; without the entry the command fails too.
+GSErrCode RunMcTool(const XMLItem& tool, std::string& status, bool silent = false);

@@ -59,8 +59,8 @@ constexpr int kSteelSectionSets = 4;
 bool GetElemPlankBox(const HostElementRecord& element, double thicknessHint, CFrameElemBox& box);
 
 // The box of a timber-frame element layer object (its element's first layer). The
-// elements lie above the plank model and fill this entry at load; an object of the
-// element layer part asked for while it is empty throws kl::CAcadException.
+// elements lie above the plank model and fill this entry at load; while it is empty
+// such an object has no box, as any object the plank model cannot read.
 using ElemLayerBoxEntry = std::function<bool(const HostElementRecord& layerObject, CFrameElemBox& box)>;
 ElemLayerBoxEntry& LayerBoxEntry();
 // The box of a steel-section object read with parameter set 1 to 4; false when
