@@ -43,6 +43,10 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
 
+// Two views whose directions differ by less than 1 degree are parallel: their
+// drawings line up on one reference point.
+constexpr double kCosOneDegree = 0.9998476951563913;
+
 // A box lies in another when it is inside it with this tolerance on every side.
 constexpr double kNestTolerance = 0.001;
 // A maximum row width at or below this means one row.
@@ -296,6 +300,7 @@ void CFrameProjGroup::Init(CFrameElem& layer, const XMLItem& groupNode, int proj
 
 void CFrameProjGroup::AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags) {
   planks.push_back(CFrameProjPlank{&plank, layer, plankFlags});
+  if (layer != nullptr) AddRefPoint(*layer);
 }
 
 void CFrameProjGroup::CreateDimLines(const CFrameCmdContext* ctx) {
@@ -375,25 +380,95 @@ Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
 
 void CFrameProjGroup::SetPos(double x, double y, double, double, bool honourManual) {
   if (honourManual && IsManual()) return;
-  posX = x + dimLeft;
+  posX = x + dimLeft + ownOffset;
   posY = y - dimTop - (box.yMax - box.yMin);
 }
 
 void CFrameProjGroup::GetPos(double& x, double& y) const {
-  x = posX - dimLeft;
+  x = posX - dimLeft - ownOffset;
   y = posY + (box.yMax - box.yMin) + dimTop;
 }
 
 void CFrameProjGroup::GetSize(double& width, double& height) const {
-  width = box.xMax - box.xMin + extraWidth + dimLeft + dimRight;
+  width = box.xMax - box.xMin + extraWidth + dimLeft + dimRight + ownOffset;
   height = box.yMax - box.yMin + dimTop + dimBottom;
 }
 
-bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>&, double&) const {
-  return false;
+bool CFrameProjGroup::LooksAlong(const CFrameProjGroup& other) const {
+  return axisN.Dot(other.axisN) > kCosOneDegree;
 }
 
-void CFrameProjGroup::AlignToNearestLine(double) {}
+bool CFrameProjGroup::FindNearestLine(const CFrameProjGroup& other, double& x, FrameVec& point) const {
+  if (refPoints.empty() || !LooksAlong(other)) return false;
+  const SRefPoint* best = nullptr;
+  for (const SRefPoint& ref : refPoints)
+    if (best == nullptr || ref.at.Dot(other.axisX) < best->at.Dot(other.axisX)) best = &ref;
+  x = best->at.Dot(other.axisX);
+  point = best->at;
+  return true;
+}
+
+double CFrameProjGroup::ReachFrom(const FrameVec& point) const {
+  return box.xMin - dimLeft - point.Dot(axisX) * zoom;
+}
+
+void CFrameProjGroup::AlignToNearestLine(const FrameVec& point, double reach) {
+  if ((planks.empty() && boardPanels.empty()) || manual != 0) return;
+  ownOffset = std::max(0.0, ReachFrom(point) - reach);
+}
+
+void CFrameProjGroup::AddRefPoint(CFrameElem& layer) {
+  const API_Guid guid = layer.GetGuid();
+  for (const SRefPoint& ref : refPoints)
+    if (ref.layer == guid) return;
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  if (geo.outline.empty()) return;
+  const SRefPoint* best = nullptr;
+  SRefPoint found;
+  for (const CklgeoVertex& v : geo.outline.front().vertices) {
+    const FrameVec p = geo.ToModel(v.x, v.y);
+    if (best == nullptr || p.Dot(axisX) < found.at.Dot(axisX)) {
+      found = SRefPoint{guid, p};
+      best = &found;
+    }
+  }
+  if (best != nullptr) refPoints.push_back(found);
+}
+
+void AlignParallelViews(std::vector<std::unique_ptr<CFrameProjGroup>>& groups) {
+  for (auto& group : groups) group->aligned = 0;
+  for (auto& first : groups) {
+    if (first->aligned != 0) continue;
+    // The set looking along the first one's direction, and the reference point
+    // leftmost in its plane over all of them.
+    std::vector<CFrameProjGroup*> set;
+    bool found = false;
+    double leftmost = 0;
+    FrameVec common;
+    for (auto& other : groups) {
+      if (other->aligned != 0 || !other->LooksAlong(*first)) continue;
+      other->aligned = 1;
+      set.push_back(other.get());
+      double x = 0;
+      FrameVec point;
+      if (other->FindNearestLine(*first, x, point) && (!found || x < leftmost)) {
+        leftmost = x;
+        common = point;
+        found = true;
+      }
+    }
+    if (!found) continue;
+    // The common reach: the left edge that lies furthest left of the point.
+    bool any = false;
+    double reach = 0;
+    for (CFrameProjGroup* group : set) {
+      if ((group->planks.empty() && group->boardPanels.empty()) || group->manual != 0) continue;
+      reach = any ? std::min(reach, group->ReachFrom(common)) : group->ReachFrom(common);
+      any = true;
+    }
+    for (CFrameProjGroup* group : set) group->AlignToNearestLine(common, reach);
+  }
+}
 
 bool CFrameProjGroup::FindPlankRef(const CFrameCmdContext& ctx, const CFramePlankMap& map) {
   for (const CFrameProjPlank& record : planks) {

@@ -41,6 +41,7 @@
 #include "Script/LuaHandler.hpp"
 #include "KlHost/LibParts.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Core/FrameSettings.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -793,6 +794,89 @@ TEST_F(ElemElevation, DimensionLinesPastTheViewsTwentyFiveOrRefusedAreLoggedAndK
   EXPECT_TRUE(Indexed(frame, kRelFrameDimLine).empty());
 }
 
+// Two front views in a column, the upper one with a dimension line on its left: the
+// lower one takes the same room on its left, so each stud's copies stand at one x.
+TEST_F(ElemElevation, ParallelViewsOfAColumnShowTheElementsLeftEndAtOneX) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group>
+    <projection id="front" type="front"><dimlines>
+      <dimline side="left" margin="0.5" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/></dimlines></projection>
+    <projection id="plain" type="front"/>
+  </group></projections></elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("TWOVIEWS");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  std::map<int, std::vector<double>> xs;  // per view, its copies' x
+  CFrameElemRelations r;
+  r.OpenGuid(frame, false);
+  for (const auto& [key, relation] : r.relations.Relations())
+    if (relation.type == kRelFrameProjItem) xs[relation.flag1].push_back(Record(relation.guid).object.pos.x);
+  ASSERT_EQ(xs.size(), 2u);
+  ASSERT_EQ(xs[1].size(), studsAt.size());
+  ASSERT_EQ(xs[2].size(), studsAt.size());
+  std::sort(xs[1].begin(), xs[1].end());
+  std::sort(xs[2].begin(), xs[2].end());
+  for (std::size_t i = 0; i < studsAt.size(); ++i) EXPECT_NEAR(xs[1][i], xs[2][i], 1e-9) << i;
+  EXPECT_EQ(Indexed(frame, kRelFrameDimLine).size(), 1u) << "the left line is there";
+}
+
+// Views looking along directions 0.5 degree apart are aligned on the reference point
+// leftmost of all; 2 degrees apart each keeps its own; a view placed by hand and
+// one without planks take no room.
+TEST(ProjGroupAlignment, ViewsWithinOneDegreeLineUpOnTheLeftmostReferencePoint) {
+  const auto view = [](double degrees, double refX, double dimLeft) {
+    auto g = std::make_unique<CFrameProjGroup>();
+    const double a = degrees * GS::Pi / 180;
+    g->axisN = Vec3D{0, -std::cos(a), std::sin(a)};
+    g->axisX = Vec3D{1, 0, 0};
+    g->axisY = Vec3D{0, std::sin(a), std::cos(a)};
+    g->box = KlgeoBox{refX, 0, refX + 3, 2};
+    g->dimLeft = dimLeft;
+    g->refPoints.push_back(CFrameProjGroup::SRefPoint{API_Guid{}, Vec3D{refX, 0, 0}});
+    g->planks.resize(1);
+    return g;
+  };
+  const struct {
+    const char* name;
+    double degrees, refX, dimLeft;
+    bool manual, empty;
+    double offset;  // the room it takes on its left
+  } cases[] = {
+      {"the leftmost, with the widest dimension room", 0, 1, 0.8, false, false, 0},
+      {"0.5 degree off, 0.25 right, no dimension room", 0.5, 1.25, 0, false, false, 1.05},
+      {"0.5 degree off, placed by hand", 0.5, 1, 0, true, false, 0},
+      {"0.5 degree off, without planks", 0.5, 1, 0, false, true, 0},
+      {"2 degrees off, by itself", 2, 1.5, 0, false, false, 0},
+  };
+  std::vector<std::unique_ptr<CFrameProjGroup>> groups;
+  for (const auto& c : cases) {
+    groups.push_back(view(c.degrees, c.refX, c.dimLeft));
+    groups.back()->manual = c.manual ? 1 : 0;
+    if (c.empty) groups.back()->planks.clear();
+  }
+  EXPECT_TRUE(groups[1]->LooksAlong(*groups[0]));
+  EXPECT_FALSE(groups[4]->LooksAlong(*groups[0]));
+  double x = 0;
+  FrameVec point;
+  EXPECT_FALSE(groups[4]->FindNearestLine(*groups[0], x, point)) << "another direction";
+  ASSERT_TRUE(groups[1]->FindNearestLine(*groups[0], x, point));
+  EXPECT_NEAR(x, 1.25, 1e-12);
+  AlignParallelViews(groups);
+  for (std::size_t i = 0; i < groups.size(); ++i) EXPECT_NEAR(groups[i]->ownOffset, cases[i].offset, 1e-9) << cases[i].name;
+  // Placed at one x, the two aligned views show the common point (x 1) at one x.
+  for (const std::size_t i : {0, 1}) groups[i]->SetPos(10, 5, 0, 0, true);
+  EXPECT_NEAR(groups[0]->posX - groups[0]->box.xMin + 1, 10.8, 1e-9);
+  EXPECT_NEAR(groups[1]->posX - groups[1]->box.xMin + 1, 10.8, 1e-9);
+  double w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  groups[0]->GetSize(w0, h0);
+  groups[1]->GetSize(w1, h1);
+  EXPECT_NEAR(w1, 3 + 1.05, 1e-9) << "the room on its left counts in its width";
+  double px = 0, py = 0;
+  groups[1]->GetPos(px, py);
+  EXPECT_NEAR(px, 10, 1e-9);
+}
+
 TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
   studsAt = {0.5, 2.5};
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
@@ -876,6 +960,47 @@ TEST_F(ElemElevation, AFailingViewScriptIsLoggedAndTheDrawingIsMade) {
   EXPECT_EQ(Related(frame, kRelFrameProjItem).size(), studsAt.size());
   EXPECT_NE(LogText().find("CFrameProjGroup::ApplyProjSettings failed:\n"), std::string::npos) << LogText();
   EXPECT_NE(LogText().find("no lintels here"), std::string::npos) << LogText();
+}
+
+// A view script that stops with a copy open loses nothing: the copy keeps what the
+// view's plank settings gave it and what the script set before it failed, as do the
+// copies it never opened; a script that forgets to close a copy keeps them too.
+TEST_F(ElemElevation, AViewScriptStoppingWithACopyOpenKeepsTheCopysChanges) {
+  const std::pair<const char*, const char*> scripts[] = {
+      {"fails", R"(ac_objectopen("#1") ac_objectset("iPenID", 6) error("stopped here"))"},
+      {"fails after a read", R"(ac_objectopen("#1") local v = ac_objectget("iShowID") error("stopped here"))"},
+      {"leaves it open", R"(ac_objectopen("#1") ac_objectset("iPenID", 6))"},
+  };
+  for (const auto& [name, body] : scripts) {
+    SCOPED_TRACE(name);
+    WriteCatalogue((std::string(R"(<sparvik><elem><elemtypes>
+<elemtype id="OPENVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front">
+    <projplanksettings type="*" objtype="1"><objparam name="iShowID">9</objparam></projplanksettings>
+    <projplankscript><![CDATA[function DoProjSettings() )") +
+                    body + R"( end]]></projplankscript>
+  </projection></group></projections>
+</elemtype></elemtypes></elem></sparvik>)")
+                       .c_str());
+    const std::vector<API_Guid> layers = MakeElement("OPENVIEW");
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+    const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
+    ASSERT_EQ(copies.size(), studsAt.size());
+    std::size_t pens = 0;
+    for (const API_Guid& item : copies)
+      ASSERT_EQ(Command([&] {
+                  auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(item, kElemKindPlank));
+                  ASSERT_NE(copy, nullptr);
+                  double shown = 0, pen = 0;
+                  copy->GetParams().GetNum("iShowID", shown);
+                  copy->GetParams().GetNum("iPenID", pen);
+                  EXPECT_EQ(shown, 9) << "the view's plank settings";
+                  pens += pen == 6 ? 1 : 0;
+                }),
+                NoError);
+    EXPECT_EQ(pens, std::string(name) == "fails after a read" ? 0u : 1u) << "what the script set";
+  }
 }
 
 // "zoom": 1 when absent, not a finite number or below 0.001.
