@@ -96,6 +96,11 @@ API_Guid MasterOf(CFrameElemBase& copy) {
   return API_Guid{};
 }
 
+// Two zooms draw alike when they differ by less than this.
+constexpr double kZoomTolerance = 1e-9;
+
+bool DrawnAt(double copyZoom, double zoom) { return std::fabs(copyZoom - zoom) < kZoomTolerance; }
+
 // Moves a reused projection copy to where the layout now puts it and saves it;
 // false where it already sits there.
 bool MoveCopyTo(CFrameElemBase& copy, const API_Coord& wanted) {
@@ -278,7 +283,7 @@ void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& gr
     for (const CklgeoVertex& v : poly.vertices)
       for (const double depth : {0.0, thickness}) {
         const FrameVec p = geo.ToModel(v.x, v.y) + geo.normal * depth;
-        const double vx = p.Dot(axisX), vy = p.Dot(axisY);
+        const double vx = ViewX(p), vy = ViewY(p);
         if (first) box = KlgeoBox{vx, vy, vx, vy};
         box.xMin = std::min(box.xMin, vx);
         box.yMin = std::min(box.yMin, vy);
@@ -409,7 +414,7 @@ bool CFrameProjGroup::FindNearestLine(const CFrameProjGroup& other, double& x, F
 }
 
 double CFrameProjGroup::ReachFrom(const FrameVec& point) const {
-  return box.xMin - dimLeft - point.Dot(axisX) * zoom;
+  return box.xMin - dimLeft - ViewX(point);
 }
 
 void CFrameProjGroup::AlignToNearestLine(const FrameVec& point, double reach) {
@@ -486,8 +491,8 @@ bool CFrameProjGroup::FindPlankRef(const CFrameCmdContext& ctx, const CFramePlan
       CFramePlankFrame line;
       plank->GetBottomLine3D(line);
       const API_Coord at = copy->Elem().object.pos;
-      posX = at.x - line.S.Dot(axisX) + box.xMin;
-      posY = at.y - line.S.Dot(axisY) + box.yMin;
+      posX = at.x - ViewX(line.S) + box.xMin;
+      posY = at.y - ViewY(line.S) + box.yMin;
       manual = 1;
       return true;
     }
@@ -552,19 +557,22 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   bool changed = false;
   for (const auto& [board, owner] : shown) {
     const FrameVec o = GetBoardOrigin3D(*board);
-    const API_Coord wanted{o.Dot(axisX) + dx, o.Dot(axisY) + dy};
+    const API_Coord wanted{ViewX(o) + dx, ViewY(o) + dy};
     auto found = copyOf.find(board->Guid());
-    if (found != copyOf.end()) {
-      CFrameProjItem& item = env.items[found->second];
-      item.keep = true;
-      CFrameElemBase& copy = *env.ctx.GetElem(item.relation.guid, kElemKindBoard);
-      boardCopies.push_back(CBoardCopy{board, &copy, owner});
-      if (MoveCopyTo(copy, wanted)) changed = true;
+    auto* reused = found != copyOf.end() ? dynamic_cast<CFrameBoardPanel*>(env.ctx.GetElem(
+                                                 env.items[found->second].relation.guid, kElemKindBoard))
+                                           : nullptr;
+    // A copy drawn at another zoom is made anew (the old one goes with the unkept items).
+    if (reused != nullptr && DrawnAt(GetBoardProjZoom(*reused), zoom)) {
+      env.items[found->second].keep = true;
+      boardCopies.push_back(CBoardCopy{board, reused, owner});
+      if (MoveCopyTo(*reused, wanted)) changed = true;
       continue;
     }
     ProjViewRecord view;
     view.kind = kBoardProjCode;
     view.camera = camera;
+    view.scale = zoom;
     CFrameBoardPanel& copy = MakeBoardProjectionCopy(env.ctx, *board, view, story, true);
     // The copy's settings by the group's view kind: the data file's, then the board
     // layer's type's.
@@ -590,13 +598,14 @@ bool CFrameProjGroup::CreateProjCopy(CFrameProjPlank& record, CFrameElem& layer,
   const double dx = posX - box.xMin, dy = posY - box.yMin;
   CFramePlankFrame line;
   plank->GetBottomLine3D(line);
-  const API_Coord wanted{line.S.Dot(axisX) + dx, line.S.Dot(axisY) + dy};
+  const API_Coord wanted{ViewX(line.S) + dx, ViewY(line.S) + dy};
 
   auto found = copies.find(plank->Guid());
   if (found != copies.end()) {
     CFrameProjItem& item = env.items[found->second];
     auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(env.ctx.GetElem(item.relation.guid, kElemKindPlank));
-    if (copy != nullptr) {
+    // A copy drawn at another zoom is made anew (the old one goes with the unkept items).
+    if (copy != nullptr && DrawnAt(copy->GetProjScale(), zoom)) {
       item.keep = true;
       map.Keep(plank->Guid());
       record.copy = copy;
@@ -606,6 +615,7 @@ bool CFrameProjGroup::CreateProjCopy(CFrameProjPlank& record, CFrameElem& layer,
   ProjViewRecord view;
   view.kind = kProjFree;
   view.camera = camera;
+  view.scale = zoom;
   IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
   // A new copy takes the plank defaults of its view kind (side or top), its layer's
   // and its material's own over the catalogue's; a plank shown in every case keeps

@@ -49,8 +49,6 @@ constexpr double kSameDirection = 2e-5;
 constexpr double kExtremeStep = 1e-5;
 // The limits before a line's "addmin/maxplankmindistfrom" narrows them.
 constexpr double kNoLimit = 1e100;
-// The scale the view's copies are drawn at (CFrameProjGroup::CreateProjCopy).
-constexpr double kDrawnScale = 1.0;
 // A dimension measures between two points at least.
 constexpr int kFewestPoints = 2;
 // Room a line's values take beyond it, in letters.
@@ -132,8 +130,9 @@ std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
 // The view's transformation of model points into drawing coordinates.
 struct ViewMap {
   FrameVec x, y;
+  double zoom = 1;
   double dx = 0, dy = 0;
-  API_Coord Point(const FrameVec& p) const { return {p.Dot(x) + dx, p.Dot(y) + dy}; }
+  API_Coord Point(const FrameVec& p) const { return {p.Dot(x) * zoom + dx, p.Dot(y) * zoom + dy}; }
   API_Coord Direction(const FrameVec& d) const { return {d.Dot(x), d.Dot(y)}; }
 };
 
@@ -141,6 +140,7 @@ ViewMap MapOf(const CFrameProjGroup& group) {
   ViewMap m;
   m.x = FrameVec(group.axisX.x, group.axisX.y, group.axisX.z);
   m.y = FrameVec(group.axisY.x, group.axisY.y, group.axisY.z);
+  m.zoom = group.zoom;
   m.dx = group.posX - group.box.xMin;
   m.dy = group.posY - group.box.yMin;
   return m;
@@ -254,7 +254,9 @@ void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const C
 
   if (IsOne(def, "onlyelem")) return;
   if (script != nullptr)
-    for (const API_Coord& p : script->points) line.AddPoint(nullptr, p.x, p.y, false);
+    // A script's free points are view coordinates: drawn at the zoom, where the view stands.
+    for (const API_Coord& p : script->points)
+      line.AddPoint(nullptr, p.x * source.zoom + source.offset.x, p.y * source.zoom + source.offset.y, false);
   const bool anyKind = include != nullptr || script != nullptr;
   double lowestPlank = kNoLimit, highestPlank = -kNoLimit;
   Int32 lowestPlankId = 0, highestPlankId = 0;
@@ -564,6 +566,8 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
   source.elemX = map.Direction(Vec(geo.xAxis));
   source.elemY = map.Direction(Vec(geo.yAxis));
   source.elemZ = map.Direction(Vec(geo.normal));
+  source.zoom = map.zoom;
+  source.offset = API_Coord{map.dx, map.dy};
 
   // The element's layers (the drawn one alone without an element).
   std::vector<CFrameElem*> layers;
@@ -716,9 +720,9 @@ class CViewDimMaker {
     // A new drawing (its copies made anew) makes its dimensions anew too.
     const bool reuse = !settings_.makeAnew;
     SFrameHostDimArgs args;
-    // The view's copies are drawn at full size, whatever its "zoom": a length measured
-    // on them is the model's, and the host dimension shows what it measures.
-    args.zoom = kDrawnScale;
+    // The view's copies are drawn at its "zoom": a length measured on them is the
+    // model's times the zoom, and off scale the host dimension shows the model's.
+    args.zoom = group_.zoom;
     if (const CFrameProjItem* stored = reuse ? StoredItem(env_.items, kRelFrameDimLine, index) : nullptr)
       args.previous = stored->relation.guid;
     args.armLines = true;

@@ -21,6 +21,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/Services.hpp"
+#include "Drawings/HostDimension.hpp"
 #include "Drawings/Install.hpp"
 #include "Drawings/PickPosition.hpp"
 #include "Drawings/ProjGroupScript.hpp"
@@ -1003,6 +1004,72 @@ TEST_F(ElemElevation, AViewScriptStoppingWithACopyOpenKeepsTheCopysChanges) {
   }
 }
 
+// A view at "zoom" 0.5 draws its copies half size and half as far apart, in a frame
+// half as large as at full size; its dimension line measures the drawn copies and
+// shows the model's lengths; the zoom changed back to 1 makes the copies anew.
+TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowModelLengths) {
+  const auto catalogue = [&](const char* zoom) {
+    WriteCatalogue((std::string(R"(<sparvik><elem><elemtypes>
+<elemtype id="ZOOMED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front" zoom=")") + zoom + R"("><dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/></dimlines>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)")
+                       .c_str());
+  };
+  struct Drawn {
+    KlgeoBox frame{};
+    std::vector<KlgeoBox> copies;  // by x
+    std::vector<API_Guid> guids;
+    std::vector<HostDimPoint> chain;
+  };
+  std::vector<API_Guid> layers;
+  const auto draw = [&](const char* zoom) {
+    catalogue(zoom);
+    if (layers.empty()) layers = MakeElement("ZOOMED");
+    Drawn d;
+    EXPECT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+    const HostElementRecord f = Record(frame);
+    d.frame = KlgeoBox{f.object.pos.x, f.object.pos.y, f.object.pos.x + f.object.xRatio, f.object.pos.y + f.object.yRatio};
+    d.guids = Related(frame, kRelFrameProjItem);
+    for (const API_Guid& g : d.guids) d.copies.push_back(Extent(g));
+    std::sort(d.copies.begin(), d.copies.end(), [](const KlgeoBox& a, const KlgeoBox& b) { return a.xMin < b.xMin; });
+    const auto dims = Indexed(frame, kRelFrameDimLine);
+    if (dims.size() == 1) d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
+    return d;
+  };
+  const Drawn full = draw("1");
+  const Drawn half = draw("0.5");
+  ASSERT_EQ(full.copies.size(), studsAt.size());
+  ASSERT_EQ(half.copies.size(), studsAt.size());
+  for (std::size_t i = 0; i < studsAt.size(); ++i) {
+    SCOPED_TRACE(i);
+    const KlgeoBox& a = full.copies[i];
+    const KlgeoBox& b = half.copies[i];
+    EXPECT_NEAR(b.yMax - b.yMin, (a.yMax - a.yMin) / 2, 1e-6) << "half the height";
+    EXPECT_NEAR(b.xMax - b.xMin, (a.xMax - a.xMin) / 2, 1e-6) << "half the width";
+    EXPECT_TRUE(b.xMin > half.frame.xMin && b.xMax < half.frame.xMax && b.yMin > half.frame.yMin &&
+                b.yMax < half.frame.yMax)
+        << "inside its frame";
+  }
+  EXPECT_NEAR(half.copies[1].xMin - half.copies[0].xMin, 0.5, 1e-6) << "half as far apart";
+  EXPECT_LT(half.frame.xMax - half.frame.xMin, full.frame.xMax - full.frame.xMin - 1);
+  for (const API_Guid& g : full.guids) EXPECT_FALSE(Alive(g)) << "the full-size copies went";
+  // The chain: measured on the drawn copies, labelled with the model's 1.000.
+  ASSERT_EQ(half.chain.size(), 3u) << LogText();
+  EXPECT_NEAR(half.chain[1].loc.x - half.chain[0].loc.x, 0.5, 1e-6);
+  EXPECT_EQ(half.chain[1].customText, 1);
+  EXPECT_EQ(std::string(half.chain[1].text), DimValueText(1.0));
+  ASSERT_EQ(full.chain.size(), 3u);
+  EXPECT_EQ(full.chain[1].customText, 0) << "at full size the host measures";
+
+  const Drawn back = draw("1");
+  ASSERT_EQ(back.copies.size(), studsAt.size());
+  for (std::size_t i = 0; i < studsAt.size(); ++i)
+    EXPECT_NEAR(back.copies[i].yMax - back.copies[i].yMin, full.copies[i].yMax - full.copies[i].yMin, 1e-6);
+  for (const API_Guid& g : half.guids) EXPECT_FALSE(Alive(g)) << "the half-size copies went";
+}
+
 // "zoom": 1 when absent, not a finite number or below 0.001.
 TEST(ProjGroupZoom, AZoomBelowAThousandthOrNotFiniteIsOne) {
   const std::pair<const char*, double> cases[] = {
@@ -1080,5 +1147,41 @@ TEST_F(ElemElevation, PickingADrawingsPositionRunsTheCommandOnceAtTheClick) {
   SpSystem::QueueClick(1, 1);
   EXPECT_FALSE(PickProjPosition(services, child, [](double, double) -> int { throw std::runtime_error("no room"); }));
   EXPECT_NE(LogText().find("no room"), std::string::npos) << LogText();
+  EXPECT_EQ(PaletteBusyCounter(), 0);
+}
+
+// Placing a drawing child is all or nothing: whatever host call fails (the input,
+// the undo step, the command's own change), the pick either places the child as a
+// clean pick does or reports a failure and leaves the model as it was.
+TEST_F(ElemElevation, PickingADrawingsPositionIsAllOrNothing) {
+  struct SizedChild : RecordingStamp {
+    SizedChild() : RecordingStamp(XMLItem{}) {}
+    void GetSize(double& w, double& h) const override {
+      w = 3;
+      h = 2;
+    }
+  } child;
+  const CFrameServices& services = Settings().Services();
+  // The command places two lines at the click, and answers the host's error as its
+  // failure.
+  const auto command = [](double x, double y) {
+    for (const double dy : {0.0, 2.0}) {
+      HostElementRecord line{};
+      line.header.typeID = HostElemType::Line;
+      if (HostElementGetDefaults(&line, nullptr) != NoError) return 1;
+      line.line.begC = API_Coord{x, y + dy};
+      line.line.endC = API_Coord{x + 3, y + dy};
+      if (HostElementCreate(&line, nullptr) != NoError) return 1;
+    }
+    return 0;
+  };
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
+    // Each run finds one click waiting (a run failed before its input leaves its own).
+    if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(4, 5);
+    return PickProjPosition(services, child, command);
+  }, options);
+  EXPECT_GT(r.failures, 0u);
   EXPECT_EQ(PaletteBusyCounter(), 0);
 }

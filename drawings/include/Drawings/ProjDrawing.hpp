@@ -172,6 +172,11 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
     posX = x;
     posY = y;
   }
+  // A model point seen in the view at its zoom (view coordinates, before the
+  // group's place), and where it is drawn on the plan.
+  double ViewX(const FrameVec& p) const { return p.Dot(axisX) * zoom; }
+  double ViewY(const FrameVec& p) const { return p.Dot(axisY) * zoom; }
+  API_Coord ToDrawing(const FrameVec& p) const { return {ViewX(p) + posX - box.xMin, ViewY(p) + posY - box.yMin}; }
   // Whether the group looks along the other's direction within 1 degree.
   bool LooksAlong(const CFrameProjGroup& other) const;
   // The reference point of the group's layers that lies leftmost in the other
@@ -221,7 +226,8 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   int viewKind = 1;
   XMLItem node;
   CFrameCamVectors camera;  // the free view the copies are made in
-  // The view's axes in the model (R, U, N) and the box in view coordinates.
+  // The view's axes in the model (R, U, N) and the box in view coordinates (model
+  // lengths times the zoom: the copies are drawn at the zoom).
   Vec3D axisX{1, 0, 0}, axisY{0, 0, 1}, axisN{0, -1, 0};
   // The master layer's middle along N: what lies below it is behind the framing.
   double depthMid = 0;

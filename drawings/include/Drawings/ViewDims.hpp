@@ -6,7 +6,8 @@
 //
 // Everything is measured in drawing coordinates as the copies are drawn, the line's
 // start and its points alike, so line and points agree at every zoom; the copies
-// are drawn at full size, so the host dimensions show what they measure.
+// are drawn at the view's zoom, and a dimension off scale shows the model's lengths
+// (its points free, their values written).
 //
 // Guarantees:
 //   - the line n of view v is related to the drawing by 3002 with index v x 25 + n;
@@ -68,6 +69,10 @@ struct SFrameDimSource {
   // The drawn layer's outer contour, its straight edges in order, drawing coordinates.
   std::vector<std::array<API_Coord, 2>> outline;
   API_Coord elemX{1, 0}, elemY{0, 1}, elemZ{0, 0};  // the element's axes, drawing coordinates
+  // The view's zoom and where its origin is drawn: a view coordinate (x, y) is drawn
+  // at (x, y) x zoom + offset.
+  double zoom = 1;
+  API_Coord offset{};
 };
 
 // A line a "dimspec" node asks for, before its host dimension is made: its points,
