@@ -808,6 +808,9 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
                         const CFrameProjSettings& settings) {
   const CFrameCmdContext& ctx = env.ctx;
   const XMLItem dimlines = group.node.IsEmpty() ? XMLItem() : group.node.GetChildByName("dimlines");
+  // The definitions the room was measured with (their script host) live no longer
+  // than this build of the view's lines.
+  std::shared_ptr<CFrameDimLineDefs> read = std::move(group.dimDefs);
   if (settings.KeepsDimLines()) {
     for (CFrameProjItem& item : env.items)
       if (item.relation.type == kRelFrameDimLine || item.relation.type == kRelFrameDimTitle) item.keep = true;
@@ -816,9 +819,19 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
   if (dimlines.IsEmpty()) return false;
 
   const SFrameDimView view = ViewOfGroup(group, layer, ctx, settings);
-  CFrameDimLineDefs defs(ctx, view);
+  // The definitions the room was measured with, moved to where the group stands now;
+  // read here only when the room was not measured.
   API_Box box = view.projBox;
-  defs.Read(dimlines, box);
+  if (read != nullptr) {
+    const double dx = group.posX - group.dimDefsX, dy = group.posY - group.dimDefsY;
+    for (SFrameDimLineDef& def : read->Lines()) def.line.Move(dx, dy);
+    box = API_Box{group.dimDefsBox.xMin + dx, group.dimDefsBox.yMin + dy, group.dimDefsBox.xMax + dx,
+                  group.dimDefsBox.yMax + dy};
+  } else {
+    read = std::make_shared<CFrameDimLineDefs>(ctx, view);
+    read->Read(dimlines, box);
+  }
+  CFrameDimLineDefs& defs = *read;
 
   const SFrameDimSource source = ViewDimSource(group, layer, ctx);
   CViewDimMaker maker(group, layer, env, settings, view);
@@ -874,9 +887,15 @@ void MeasureViewDimRoom(CFrameProjGroup& group, CFrameElem& layer, const CFrameC
   // Kept lines keep their room too.
   if (dimlines.IsEmpty()) return;
   const SFrameDimView view = ViewOfGroup(group, layer, ctx, settings);
-  CFrameDimLineDefs defs(ctx, view);
+  auto read = std::make_shared<CFrameDimLineDefs>(ctx, view);
+  CFrameDimLineDefs& defs = *read;
   API_Box box = view.projBox;
   defs.Read(dimlines, box);
+  // Kept for the lines themselves: the set and its script are read once per build.
+  group.dimDefs = read;
+  group.dimDefsX = group.posX;
+  group.dimDefsY = group.posY;
+  group.dimDefsBox = box;
   double scale = 0;
   if (const GSErrCode err = HostDatabase_GetDrawingScale(&scale); err != NoError)
     kl::ThrowAcadException(err, "The view's dimension lines: the drawing scale");

@@ -1070,6 +1070,44 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
   for (const API_Guid& g : half.guids) EXPECT_FALSE(Alive(g)) << "the half-size copies went";
 }
 
+// A view's dimension set and its script are read once per build: the room the
+// lines take and the lines themselves come from the one reading, the lines where
+// the view stands.
+TEST_F(ElemElevation, AViewsDimensionSetAndItsScriptRunOncePerBuild) {
+  WriteCatalogue(R"(<sparvik><elem><settings><scripts><script id="dims"><![CDATA[
+function Lines()
+  ac_objectopen("#1")
+  ac_objectclose()
+  error("the set's " .. "script ran")
+end]]></script></scripts></settings><elemtypes>
+<elemtype id="SCRIPTED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><dimlines script="dims" scriptcreate="Lines">
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/></dimlines>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("SCRIPTED");
+  const std::size_t logged = LogText().size();
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::string log = LogText().substr(logged);
+  std::size_t runs = 0;
+  for (std::size_t at = log.find("the set's script ran"); at != std::string::npos;
+       at = log.find("the set's script ran", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 1u) << log;
+  // The line stands below the view's copies, as the room was measured.
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 1u) << LogText();
+  const SpHost::Element* chain = Test().Host().Db().Find(dims[0].second);
+  ASSERT_EQ(chain->memo.dimPoints.size(), 3u);
+  double lowest = 1e9;
+  for (const API_Guid& copy : Related(frame, kRelFrameProjItem)) lowest = std::min(lowest, Extent(copy).yMin);
+  EXPECT_NEAR(chain->rec.dimension.refC.y, lowest - 0.3, 0.2) << "below the view";
+  const KlgeoBox framed{Record(frame).object.pos.x, Record(frame).object.pos.y,
+                        Record(frame).object.pos.x + Record(frame).object.xRatio,
+                        Record(frame).object.pos.y + Record(frame).object.yRatio};
+  EXPECT_GT(chain->rec.dimension.refC.y, framed.yMin) << "inside the frame";
+}
+
 // "zoom": 1 when absent, not a finite number or below 0.001.
 TEST(ProjGroupZoom, AZoomBelowAThousandthOrNotFiniteIsOne) {
   const std::pair<const char*, double> cases[] = {

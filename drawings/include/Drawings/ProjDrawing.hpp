@@ -41,6 +41,7 @@
 #include "SpText/Eval.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameDimLineDefs;
 class CFrameElem;
 class IFramePlankHandler;
 class CFrameCmdContext;
@@ -265,6 +266,13 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // What CreateDimLines was given (recorded, not drawn).
   XMLItem dimLines;
   bool dimLinesCreated = false;
+  // The view's dimension line definitions as their room was measured (read, and
+  // their set's script run, once per build), the group's corner then and the
+  // drawing box they grew; the view's lines are made from them, moved to where the
+  // group stands by then.
+  std::shared_ptr<CFrameDimLineDefs> dimDefs;
+  double dimDefsX = 0, dimDefsY = 0;
+  API_Box dimDefsBox{};
   // The view's scale ("zoom").
   double zoom = 1;
   // The copies of the boards this run made or reused: the board, its copy, its layer.
