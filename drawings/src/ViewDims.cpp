@@ -369,6 +369,9 @@ constexpr double kVertOffset = 0.2;
 // A point this far beyond a plate's edge lies in the space the edge borders.
 constexpr double kBeyondEdge = 0.001;
 
+// An opening's corner lies at its bottom or top when within this of the box's edge.
+constexpr double kOpeningCornerTolerance = 1e-4;
+
 bool Near(const API_Coord& a, double x, double y) {
   return std::fabs(a.x - x) <= kCornerTolerance && std::fabs(a.y - y) <= kCornerTolerance;
 }
@@ -430,6 +433,40 @@ bool CrossDimLine(const SFrameDimSource& source, const XMLItem& spec, SFrameSpec
   out.line.AddPoint(nullptr, to.x, to.y, false);
   out.settings = spec.GetChildByName("dimlinesettings");
   return true;
+}
+
+std::vector<SFrameSpecialLine> OpeningCrossDimLines(const SFrameDimSource& source, const XMLItem& spec) {
+  std::vector<SFrameSpecialLine> lines;
+  for (const std::vector<API_Coord>& corners : source.openingCorners) {
+    if (corners.empty()) continue;
+    API_Box b{1e100, 1e100, -1e100, -1e100};
+    for (const API_Coord& p : corners) {
+      b.xMin = std::min(b.xMin, p.x);
+      b.yMin = std::min(b.yMin, p.y);
+      b.xMax = std::max(b.xMax, p.x);
+      b.yMax = std::max(b.yMax, p.y);
+    }
+    const API_Coord* low = nullptr;
+    const API_Coord* high = nullptr;
+    for (const API_Coord& p : corners) {
+      if (std::fabs(p.y - b.yMin) <= kOpeningCornerTolerance && (low == nullptr || p.x < low->x)) low = &p;
+      if (std::fabs(p.y - b.yMax) <= kOpeningCornerTolerance && (high == nullptr || p.x > high->x)) high = &p;
+    }
+    API_Coord from{b.xMin, b.yMin}, to{b.xMax, b.yMax};
+    if (low != nullptr && high != nullptr) {
+      from = *low;
+      to = *high;
+    }
+    if (std::hypot(to.x - from.x, to.y - from.y) <= kOpeningCornerTolerance) continue;
+    SFrameSpecialLine line;
+    line.line.SetLine(from, {to.x - from.x, to.y - from.y});
+    line.line.AddPoint(nullptr, from.x, from.y, false);
+    line.line.AddPoint(nullptr, to.x, to.y, false);
+    line.settings = spec.GetChildByName("dimlinesettings_cross");
+    line.moveLine = true;
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source, const XMLItem& spec,
@@ -595,6 +632,11 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
     const API_Coord a = map.Point(Vec(geo.ToModel(b.xMin, b.yMin))), c = map.Point(Vec(geo.ToModel(b.xMax, b.yMax)));
     source.openings.push_back({API_Coord{std::min(a.x, c.x), std::min(a.y, c.y)},
                                API_Coord{std::max(a.x, c.x), std::max(a.y, c.y)}});
+    std::vector<Seg2D> edges;
+    opening->outline.GetEdgeSegments(edges, false, true, nullptr, nullptr, false);
+    std::vector<API_Coord> corners;
+    for (const Seg2D& e : edges) corners.push_back(map.Point(Vec(geo.ToModel(e.x1, e.y1))));
+    source.openingCorners.push_back(std::move(corners));
   }
 
   // The drawn layer's outer contour.
@@ -865,8 +907,10 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
     if (std::strcmp(type, "cross") == 0 && normal < kSquare) {
       SFrameSpecialLine line;
       if (CrossDimLine(source, spec, line)) lines.push_back(std::move(line));
-    } else if (std::strcmp(type, "opening") == 0 && IsOne(spec, "vertdim")) {
-      lines = OpeningVertDimLines(source, spec, box);
+    } else if (std::strcmp(type, "opening") == 0) {
+      if (IsOne(spec, "vertdim")) lines = OpeningVertDimLines(source, spec, box);
+      if (IsOne(spec, "crossdim"))
+        for (SFrameSpecialLine& line : OpeningCrossDimLines(source, spec)) lines.push_back(std::move(line));
     }
     for (SFrameSpecialLine& line : lines) {
       if (line.line.Count() < std::size_t(kFewestPoints)) continue;
