@@ -164,9 +164,10 @@ bool CFrameBoardPanel::ProjInit(const ProjViewRecord& view, IFramePlankHandler& 
   if (view.section) {
     p.SetNumIfChanged("iProjCutDepth", 1);
     p.SetNumIfChanged("iProjCutDist", -view.plane.SignedDistance(GetBoardOrigin3D(*master)));
-    p.SetNumIfChanged("iProjZoom", view.scale);
     p.SetNumIfChanged("iPanelBlock", 0);
   }
+  // A view drawn at a zoom (a drawing's view) keeps it without being a section.
+  if (view.section || view.scale != 1.0) p.SetNumIfChanged("iProjZoom", view.scale);
   // Shown on its own story only.
   HostObjectPart& o = Elem().object;
   TakeIfDiffers(*this, o.showFloorsAbove, Int16(0));

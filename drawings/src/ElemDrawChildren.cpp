@@ -336,10 +336,13 @@ CFrameProjGroup& CreateElemProjection(CFrameElemDrawing& run, const XMLItem& nod
       std::size_t end = list.find(',', at);
       if (end == std::string::npos) end = list.size();
       const std::string item = list.substr(at, end - at);
-      for (auto& layer : run.parent->layers)
-        if (layer != nullptr && MatchesAny(item.c_str(), LayerTypeOf(*layer).c_str()))
-          for (const API_Guid& board : layer->Boards())
-            made.boardPanels.push_back(CFrameProjGroup::CBoardPanel{board, layer.get(), 0});
+      for (auto& layer : run.parent->layers) {
+        if (layer == nullptr || !MatchesAny(item.c_str(), LayerTypeOf(*layer).c_str())) continue;
+        for (const API_Guid& board : layer->Boards())
+          made.boardPanels.push_back(CFrameProjGroup::CBoardPanel{board, layer.get(), 0});
+        // A board layer the view shows is aligned like its planks' layers.
+        if (!layer->Boards().empty()) made.AddRefPoint(*layer);
+      }
       at = end + 1;
     }
   }

@@ -146,10 +146,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
 
   CFrameElemDrawing layout;
   if (!layout.ParseLayout(env->ctx, layer, definition, &settings, env, &map)) return false;
-  for (auto& group : layout.groups) {
-    double line = 0;
-    if (!group->IsParallelToView() && group->FindNearestLine(layout.groups, line)) group->AlignToNearestLine(line);
-  }
+  AlignParallelViews(layout.groups);
   layout.Size();
   const double width = layout.width + 2 * kDrawingMargin, height = layout.height + 2 * kDrawingMargin;
 

@@ -10,6 +10,7 @@
 #include "Core/Services.hpp"
 #include "Core/TextCatalogue.hpp"
 #include "Drawings/Layout.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 
 namespace {
@@ -73,7 +74,8 @@ bool PickProjPosition(const CFrameServices& services, const IFrameProjChild& chi
   try {
     const GSErrCode err = kl::CallUndoableCommand(services.Texts().UndoName().c_str(), [&]() -> GSErrCode {
       answer = command(point.pos.x, point.pos.y);
-      return NoError;
+      // A command that failed leaves nothing half made: its step is undone.
+      return answer == 0 || answer == kPickCommandCancelled ? NoError : APIERR_CANCEL;
     });
     if (err != NoError) return false;
   } catch (const std::exception& e) {

@@ -43,6 +43,10 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
 
+// Two views whose directions differ by less than 1 degree are parallel: their
+// drawings line up on one reference point.
+constexpr double kCosOneDegree = 0.9998476951563913;
+
 // A box lies in another when it is inside it with this tolerance on every side.
 constexpr double kNestTolerance = 0.001;
 // A maximum row width at or below this means one row.
@@ -91,6 +95,11 @@ API_Guid MasterOf(CFrameElemBase& copy) {
     if (relation.type == kRelMaster) return relation.guid;
   return API_Guid{};
 }
+
+// Two zooms draw alike when they differ by less than this.
+constexpr double kZoomTolerance = 1e-9;
+
+bool DrawnAt(double copyZoom, double zoom) { return std::fabs(copyZoom - zoom) < kZoomTolerance; }
 
 // Moves a reused projection copy to where the layout now puts it and saves it;
 // false where it already sits there.
@@ -274,7 +283,7 @@ void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& gr
     for (const CklgeoVertex& v : poly.vertices)
       for (const double depth : {0.0, thickness}) {
         const FrameVec p = geo.ToModel(v.x, v.y) + geo.normal * depth;
-        const double vx = p.Dot(axisX), vy = p.Dot(axisY);
+        const double vx = ViewX(p), vy = ViewY(p);
         if (first) box = KlgeoBox{vx, vy, vx, vy};
         box.xMin = std::min(box.xMin, vx);
         box.yMin = std::min(box.yMin, vy);
@@ -296,6 +305,7 @@ void CFrameProjGroup::Init(CFrameElem& layer, const XMLItem& groupNode, int proj
 
 void CFrameProjGroup::AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags) {
   planks.push_back(CFrameProjPlank{&plank, layer, plankFlags});
+  if (layer != nullptr) AddRefPoint(*layer);
 }
 
 void CFrameProjGroup::CreateDimLines(const CFrameCmdContext* ctx) {
@@ -375,25 +385,95 @@ Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
 
 void CFrameProjGroup::SetPos(double x, double y, double, double, bool honourManual) {
   if (honourManual && IsManual()) return;
-  posX = x + dimLeft;
+  posX = x + dimLeft + ownOffset;
   posY = y - dimTop - (box.yMax - box.yMin);
 }
 
 void CFrameProjGroup::GetPos(double& x, double& y) const {
-  x = posX - dimLeft;
+  x = posX - dimLeft - ownOffset;
   y = posY + (box.yMax - box.yMin) + dimTop;
 }
 
 void CFrameProjGroup::GetSize(double& width, double& height) const {
-  width = box.xMax - box.xMin + extraWidth + dimLeft + dimRight;
+  width = box.xMax - box.xMin + extraWidth + dimLeft + dimRight + ownOffset;
   height = box.yMax - box.yMin + dimTop + dimBottom;
 }
 
-bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>&, double&) const {
-  return false;
+bool CFrameProjGroup::LooksAlong(const CFrameProjGroup& other) const {
+  return axisN.Dot(other.axisN) > kCosOneDegree;
 }
 
-void CFrameProjGroup::AlignToNearestLine(double) {}
+bool CFrameProjGroup::FindNearestLine(const CFrameProjGroup& other, double& x, FrameVec& point) const {
+  if (refPoints.empty() || !LooksAlong(other)) return false;
+  const SRefPoint* best = nullptr;
+  for (const SRefPoint& ref : refPoints)
+    if (best == nullptr || ref.at.Dot(other.axisX) < best->at.Dot(other.axisX)) best = &ref;
+  x = best->at.Dot(other.axisX);
+  point = best->at;
+  return true;
+}
+
+double CFrameProjGroup::ReachFrom(const FrameVec& point) const {
+  return box.xMin - dimLeft - ViewX(point);
+}
+
+void CFrameProjGroup::AlignToNearestLine(const FrameVec& point, double reach) {
+  if ((planks.empty() && boardPanels.empty()) || manual != 0) return;
+  ownOffset = std::max(0.0, ReachFrom(point) - reach);
+}
+
+void CFrameProjGroup::AddRefPoint(CFrameElem& layer) {
+  const API_Guid guid = layer.GetGuid();
+  for (const SRefPoint& ref : refPoints)
+    if (ref.layer == guid) return;
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  if (geo.outline.empty()) return;
+  const SRefPoint* best = nullptr;
+  SRefPoint found;
+  for (const CklgeoVertex& v : geo.outline.front().vertices) {
+    const FrameVec p = geo.ToModel(v.x, v.y);
+    if (best == nullptr || p.Dot(axisX) < found.at.Dot(axisX)) {
+      found = SRefPoint{guid, p};
+      best = &found;
+    }
+  }
+  if (best != nullptr) refPoints.push_back(found);
+}
+
+void AlignParallelViews(std::vector<std::unique_ptr<CFrameProjGroup>>& groups) {
+  for (auto& group : groups) group->aligned = 0;
+  for (auto& first : groups) {
+    if (first->aligned != 0) continue;
+    // The set looking along the first one's direction, and the reference point
+    // leftmost in its plane over all of them.
+    std::vector<CFrameProjGroup*> set;
+    bool found = false;
+    double leftmost = 0;
+    FrameVec common;
+    for (auto& other : groups) {
+      if (other->aligned != 0 || !other->LooksAlong(*first)) continue;
+      other->aligned = 1;
+      set.push_back(other.get());
+      double x = 0;
+      FrameVec point;
+      if (other->FindNearestLine(*first, x, point) && (!found || x < leftmost)) {
+        leftmost = x;
+        common = point;
+        found = true;
+      }
+    }
+    if (!found) continue;
+    // The common reach: the left edge that lies furthest left of the point.
+    bool any = false;
+    double reach = 0;
+    for (CFrameProjGroup* group : set) {
+      if ((group->planks.empty() && group->boardPanels.empty()) || group->manual != 0) continue;
+      reach = any ? std::min(reach, group->ReachFrom(common)) : group->ReachFrom(common);
+      any = true;
+    }
+    for (CFrameProjGroup* group : set) group->AlignToNearestLine(common, reach);
+  }
+}
 
 bool CFrameProjGroup::FindPlankRef(const CFrameCmdContext& ctx, const CFramePlankMap& map) {
   for (const CFrameProjPlank& record : planks) {
@@ -411,8 +491,8 @@ bool CFrameProjGroup::FindPlankRef(const CFrameCmdContext& ctx, const CFramePlan
       CFramePlankFrame line;
       plank->GetBottomLine3D(line);
       const API_Coord at = copy->Elem().object.pos;
-      posX = at.x - line.S.Dot(axisX) + box.xMin;
-      posY = at.y - line.S.Dot(axisY) + box.yMin;
+      posX = at.x - ViewX(line.S) + box.xMin;
+      posY = at.y - ViewY(line.S) + box.yMin;
       manual = 1;
       return true;
     }
@@ -477,19 +557,22 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   bool changed = false;
   for (const auto& [board, owner] : shown) {
     const FrameVec o = GetBoardOrigin3D(*board);
-    const API_Coord wanted{o.Dot(axisX) + dx, o.Dot(axisY) + dy};
+    const API_Coord wanted{ViewX(o) + dx, ViewY(o) + dy};
     auto found = copyOf.find(board->Guid());
-    if (found != copyOf.end()) {
-      CFrameProjItem& item = env.items[found->second];
-      item.keep = true;
-      CFrameElemBase& copy = *env.ctx.GetElem(item.relation.guid, kElemKindBoard);
-      boardCopies.push_back(CBoardCopy{board, &copy, owner});
-      if (MoveCopyTo(copy, wanted)) changed = true;
+    auto* reused = found != copyOf.end() ? dynamic_cast<CFrameBoardPanel*>(env.ctx.GetElem(
+                                                 env.items[found->second].relation.guid, kElemKindBoard))
+                                           : nullptr;
+    // A copy drawn at another zoom is made anew (the old one goes with the unkept items).
+    if (reused != nullptr && DrawnAt(GetBoardProjZoom(*reused), zoom)) {
+      env.items[found->second].keep = true;
+      boardCopies.push_back(CBoardCopy{board, reused, owner});
+      if (MoveCopyTo(*reused, wanted)) changed = true;
       continue;
     }
     ProjViewRecord view;
     view.kind = kBoardProjCode;
     view.camera = camera;
+    view.scale = zoom;
     CFrameBoardPanel& copy = MakeBoardProjectionCopy(env.ctx, *board, view, story, true);
     // The copy's settings by the group's view kind: the data file's, then the board
     // layer's type's.
@@ -515,13 +598,14 @@ bool CFrameProjGroup::CreateProjCopy(CFrameProjPlank& record, CFrameElem& layer,
   const double dx = posX - box.xMin, dy = posY - box.yMin;
   CFramePlankFrame line;
   plank->GetBottomLine3D(line);
-  const API_Coord wanted{line.S.Dot(axisX) + dx, line.S.Dot(axisY) + dy};
+  const API_Coord wanted{ViewX(line.S) + dx, ViewY(line.S) + dy};
 
   auto found = copies.find(plank->Guid());
   if (found != copies.end()) {
     CFrameProjItem& item = env.items[found->second];
     auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(env.ctx.GetElem(item.relation.guid, kElemKindPlank));
-    if (copy != nullptr) {
+    // A copy drawn at another zoom is made anew (the old one goes with the unkept items).
+    if (copy != nullptr && DrawnAt(copy->GetProjScale(), zoom)) {
       item.keep = true;
       map.Keep(plank->Guid());
       record.copy = copy;
@@ -531,6 +615,7 @@ bool CFrameProjGroup::CreateProjCopy(CFrameProjPlank& record, CFrameElem& layer,
   ProjViewRecord view;
   view.kind = kProjFree;
   view.camera = camera;
+  view.scale = zoom;
   IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
   // A new copy takes the plank defaults of its view kind (side or top), its layer's
   // and its material's own over the catalogue's; a plank shown in every case keeps

@@ -166,6 +166,10 @@ bool RunProjPlankScript(const CFrameCmdContext& ctx, CFrameProjGroup& group, con
     failure = e.what();
   }
   if (L != nullptr) lua_settop(L, top);
+  // A copy the script left open (it stopped with an error, or forgot to close it) is
+  // closed as ac_objectclose would: neither the script's changes nor those made
+  // before it (the view's plank settings) are lost.
+  host.CloseCurrentPlank();
   // A host failure a request met fails the command, as in every element script.
   if (std::exception_ptr fault = host.TakeHostFault()) std::rethrow_exception(fault);
   bool changed = false;

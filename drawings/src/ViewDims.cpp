@@ -49,8 +49,6 @@ constexpr double kSameDirection = 2e-5;
 constexpr double kExtremeStep = 1e-5;
 // The limits before a line's "addmin/maxplankmindistfrom" narrows them.
 constexpr double kNoLimit = 1e100;
-// The scale the view's copies are drawn at (CFrameProjGroup::CreateProjCopy).
-constexpr double kDrawnScale = 1.0;
 // A dimension measures between two points at least.
 constexpr int kFewestPoints = 2;
 // Room a line's values take beyond it, in letters.
@@ -132,8 +130,9 @@ std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
 // The view's transformation of model points into drawing coordinates.
 struct ViewMap {
   FrameVec x, y;
+  double zoom = 1;
   double dx = 0, dy = 0;
-  API_Coord Point(const FrameVec& p) const { return {p.Dot(x) + dx, p.Dot(y) + dy}; }
+  API_Coord Point(const FrameVec& p) const { return {p.Dot(x) * zoom + dx, p.Dot(y) * zoom + dy}; }
   API_Coord Direction(const FrameVec& d) const { return {d.Dot(x), d.Dot(y)}; }
 };
 
@@ -141,6 +140,7 @@ ViewMap MapOf(const CFrameProjGroup& group) {
   ViewMap m;
   m.x = FrameVec(group.axisX.x, group.axisX.y, group.axisX.z);
   m.y = FrameVec(group.axisY.x, group.axisY.y, group.axisY.z);
+  m.zoom = group.zoom;
   m.dx = group.posX - group.box.xMin;
   m.dy = group.posY - group.box.yMin;
   return m;
@@ -254,7 +254,9 @@ void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const C
 
   if (IsOne(def, "onlyelem")) return;
   if (script != nullptr)
-    for (const API_Coord& p : script->points) line.AddPoint(nullptr, p.x, p.y, false);
+    // A script's free points are view coordinates: drawn at the zoom, where the view stands.
+    for (const API_Coord& p : script->points)
+      line.AddPoint(nullptr, p.x * source.zoom + source.offset.x, p.y * source.zoom + source.offset.y, false);
   const bool anyKind = include != nullptr || script != nullptr;
   double lowestPlank = kNoLimit, highestPlank = -kNoLimit;
   Int32 lowestPlankId = 0, highestPlankId = 0;
@@ -367,6 +369,9 @@ constexpr double kVertOffset = 0.2;
 // A point this far beyond a plate's edge lies in the space the edge borders.
 constexpr double kBeyondEdge = 0.001;
 
+// An opening's corner lies at its bottom or top when within this of the box's edge.
+constexpr double kOpeningCornerTolerance = 1e-4;
+
 bool Near(const API_Coord& a, double x, double y) {
   return std::fabs(a.x - x) <= kCornerTolerance && std::fabs(a.y - y) <= kCornerTolerance;
 }
@@ -428,6 +433,40 @@ bool CrossDimLine(const SFrameDimSource& source, const XMLItem& spec, SFrameSpec
   out.line.AddPoint(nullptr, to.x, to.y, false);
   out.settings = spec.GetChildByName("dimlinesettings");
   return true;
+}
+
+std::vector<SFrameSpecialLine> OpeningCrossDimLines(const SFrameDimSource& source, const XMLItem& spec) {
+  std::vector<SFrameSpecialLine> lines;
+  for (const std::vector<API_Coord>& corners : source.openingCorners) {
+    if (corners.empty()) continue;
+    API_Box b{1e100, 1e100, -1e100, -1e100};
+    for (const API_Coord& p : corners) {
+      b.xMin = std::min(b.xMin, p.x);
+      b.yMin = std::min(b.yMin, p.y);
+      b.xMax = std::max(b.xMax, p.x);
+      b.yMax = std::max(b.yMax, p.y);
+    }
+    const API_Coord* low = nullptr;
+    const API_Coord* high = nullptr;
+    for (const API_Coord& p : corners) {
+      if (std::fabs(p.y - b.yMin) <= kOpeningCornerTolerance && (low == nullptr || p.x < low->x)) low = &p;
+      if (std::fabs(p.y - b.yMax) <= kOpeningCornerTolerance && (high == nullptr || p.x > high->x)) high = &p;
+    }
+    API_Coord from{b.xMin, b.yMin}, to{b.xMax, b.yMax};
+    if (low != nullptr && high != nullptr) {
+      from = *low;
+      to = *high;
+    }
+    if (std::hypot(to.x - from.x, to.y - from.y) <= kOpeningCornerTolerance) continue;
+    SFrameSpecialLine line;
+    line.line.SetLine(from, {to.x - from.x, to.y - from.y});
+    line.line.AddPoint(nullptr, from.x, from.y, false);
+    line.line.AddPoint(nullptr, to.x, to.y, false);
+    line.settings = spec.GetChildByName("dimlinesettings_cross");
+    line.moveLine = true;
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source, const XMLItem& spec,
@@ -564,6 +603,8 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
   source.elemX = map.Direction(Vec(geo.xAxis));
   source.elemY = map.Direction(Vec(geo.yAxis));
   source.elemZ = map.Direction(Vec(geo.normal));
+  source.zoom = map.zoom;
+  source.offset = API_Coord{map.dx, map.dy};
 
   // The element's layers (the drawn one alone without an element).
   std::vector<CFrameElem*> layers;
@@ -591,6 +632,11 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
     const API_Coord a = map.Point(Vec(geo.ToModel(b.xMin, b.yMin))), c = map.Point(Vec(geo.ToModel(b.xMax, b.yMax)));
     source.openings.push_back({API_Coord{std::min(a.x, c.x), std::min(a.y, c.y)},
                                API_Coord{std::max(a.x, c.x), std::max(a.y, c.y)}});
+    std::vector<Seg2D> edges;
+    opening->outline.GetEdgeSegments(edges, false, true, nullptr, nullptr, false);
+    std::vector<API_Coord> corners;
+    for (const Seg2D& e : edges) corners.push_back(map.Point(Vec(geo.ToModel(e.x1, e.y1))));
+    source.openingCorners.push_back(std::move(corners));
   }
 
   // The drawn layer's outer contour.
@@ -716,9 +762,9 @@ class CViewDimMaker {
     // A new drawing (its copies made anew) makes its dimensions anew too.
     const bool reuse = !settings_.makeAnew;
     SFrameHostDimArgs args;
-    // The view's copies are drawn at full size, whatever its "zoom": a length measured
-    // on them is the model's, and the host dimension shows what it measures.
-    args.zoom = kDrawnScale;
+    // The view's copies are drawn at its "zoom": a length measured on them is the
+    // model's times the zoom, and off scale the host dimension shows the model's.
+    args.zoom = group_.zoom;
     if (const CFrameProjItem* stored = reuse ? StoredItem(env_.items, kRelFrameDimLine, index) : nullptr)
       args.previous = stored->relation.guid;
     args.armLines = true;
@@ -804,6 +850,9 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
                         const CFrameProjSettings& settings) {
   const CFrameCmdContext& ctx = env.ctx;
   const XMLItem dimlines = group.node.IsEmpty() ? XMLItem() : group.node.GetChildByName("dimlines");
+  // The definitions the room was measured with (their script host) live no longer
+  // than this build of the view's lines.
+  std::shared_ptr<CFrameDimLineDefs> read = std::move(group.dimDefs);
   if (settings.KeepsDimLines()) {
     for (CFrameProjItem& item : env.items)
       if (item.relation.type == kRelFrameDimLine || item.relation.type == kRelFrameDimTitle) item.keep = true;
@@ -812,9 +861,19 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
   if (dimlines.IsEmpty()) return false;
 
   const SFrameDimView view = ViewOfGroup(group, layer, ctx, settings);
-  CFrameDimLineDefs defs(ctx, view);
+  // The definitions the room was measured with, moved to where the group stands now;
+  // read here only when the room was not measured.
   API_Box box = view.projBox;
-  defs.Read(dimlines, box);
+  if (read != nullptr) {
+    const double dx = group.posX - group.dimDefsX, dy = group.posY - group.dimDefsY;
+    for (SFrameDimLineDef& def : read->Lines()) def.line.Move(dx, dy);
+    box = API_Box{group.dimDefsBox.xMin + dx, group.dimDefsBox.yMin + dy, group.dimDefsBox.xMax + dx,
+                  group.dimDefsBox.yMax + dy};
+  } else {
+    read = std::make_shared<CFrameDimLineDefs>(ctx, view);
+    read->Read(dimlines, box);
+  }
+  CFrameDimLineDefs& defs = *read;
 
   const SFrameDimSource source = ViewDimSource(group, layer, ctx);
   CViewDimMaker maker(group, layer, env, settings, view);
@@ -848,8 +907,10 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
     if (std::strcmp(type, "cross") == 0 && normal < kSquare) {
       SFrameSpecialLine line;
       if (CrossDimLine(source, spec, line)) lines.push_back(std::move(line));
-    } else if (std::strcmp(type, "opening") == 0 && IsOne(spec, "vertdim")) {
-      lines = OpeningVertDimLines(source, spec, box);
+    } else if (std::strcmp(type, "opening") == 0) {
+      if (IsOne(spec, "vertdim")) lines = OpeningVertDimLines(source, spec, box);
+      if (IsOne(spec, "crossdim"))
+        for (SFrameSpecialLine& line : OpeningCrossDimLines(source, spec)) lines.push_back(std::move(line));
     }
     for (SFrameSpecialLine& line : lines) {
       if (line.line.Count() < std::size_t(kFewestPoints)) continue;
@@ -870,9 +931,15 @@ void MeasureViewDimRoom(CFrameProjGroup& group, CFrameElem& layer, const CFrameC
   // Kept lines keep their room too.
   if (dimlines.IsEmpty()) return;
   const SFrameDimView view = ViewOfGroup(group, layer, ctx, settings);
-  CFrameDimLineDefs defs(ctx, view);
+  auto read = std::make_shared<CFrameDimLineDefs>(ctx, view);
+  CFrameDimLineDefs& defs = *read;
   API_Box box = view.projBox;
   defs.Read(dimlines, box);
+  // Kept for the lines themselves: the set and its script are read once per build.
+  group.dimDefs = read;
+  group.dimDefsX = group.posX;
+  group.dimDefsY = group.posY;
+  group.dimDefsBox = box;
   double scale = 0;
   if (const GSErrCode err = HostDatabase_GetDrawingScale(&scale); err != NoError)
     kl::ThrowAcadException(err, "The view's dimension lines: the drawing scale");

@@ -263,7 +263,7 @@ CFrameViewMarkings::~CFrameViewMarkings() = default;
 
 API_Coord CFrameViewMarkings::ToPlan(double x, double y) const {
   const FrameVec p = layer_.GetElemCoordGeo().ToModel(x, y);
-  return API_Coord{p.Dot(view_.axisX) + view_.posX - view_.box.xMin, p.Dot(view_.axisY) + view_.posY - view_.box.yMin};
+  return API_Coord{view_.ViewX(p) + view_.posX - view_.box.xMin, view_.ViewY(p) + view_.posY - view_.box.yMin};
 }
 
 const std::vector<SFrameElemOpening>& CFrameViewMarkings::Records() {
@@ -338,8 +338,8 @@ CFrameProjObj& CFrameViewMarkings::NewWeightMarker(const XMLItem& node, double k
   if (WeightMarkerText(node, kg, text)) made.params.SetStr("iText", text.c_str());
   made.params.SetNum("iSymbolWin", windows);
   made.params.SetNum("iSymbolDoor", doors);
-  made.posX = centre.Dot(view_.axisX) + view_.posX - view_.box.xMin;
-  made.posY = centre.Dot(view_.axisY) + view_.posY - view_.box.yMin;
+  made.posX = view_.ViewX(centre) + view_.posX - view_.box.xMin;
+  made.posY = view_.ViewY(centre) + view_.posY - view_.box.yMin;
   objects.push_back(std::move(object));
   return made;
 }
@@ -496,7 +496,7 @@ bool CFrameViewMarkings::OpeningFrameLines(const CFrameProjSettings& settings) {
     std::vector<SFrameSegment> segments;
     for (const Seg2D& e : edges) {
       const FrameVec a = geo.ToModel(e.x1, e.y1), b = geo.ToModel(e.x2, e.y2);
-      segments.push_back(SFrameSegment{a.Dot(view_.axisX), a.Dot(view_.axisY), b.Dot(view_.axisX), b.Dot(view_.axisY)});
+      segments.push_back(SFrameSegment{view_.ViewX(a), view_.ViewY(a), view_.ViewX(b), view_.ViewY(b)});
     }
     const int first = OpeningLinesFirstIndex(view_.number, int(k));
     if (first == 0 && !logged) {
@@ -526,7 +526,7 @@ bool CFrameViewMarkings::ContourLines(const CFrameProjSettings& settings) {
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (i < contours.size() && contours[i] != 0) continue;  // the outer contour only
     const FrameVec a = geo.ToModel(edges[i].x1, edges[i].y1), b = geo.ToModel(edges[i].x2, edges[i].y2);
-    segments.push_back(SFrameSegment{a.Dot(view_.axisX), a.Dot(view_.axisY), b.Dot(view_.axisX), b.Dot(view_.axisY)});
+    segments.push_back(SFrameSegment{view_.ViewX(a), view_.ViewY(a), view_.ViewX(b), view_.ViewY(b)});
   }
   const int first = view_.number * kViewLineRange > kFrameLineIndexMax ? 0 : view_.number * kViewLineRange;
   return CreateFrameLines(*run_.env, segments, kRelFrameContourLine, first, view_.posX - view_.box.xMin,
@@ -565,7 +565,7 @@ bool CFrameViewMarkings::ElementMarkers() {
       for (int corner = 0; corner < 4; ++corner) {
         FrameVec p;
         frame.CornerPoint(*end, corner, p);
-        const double x = p.Dot(view_.axisX) + ox, y = p.Dot(view_.axisY) + oy;
+        const double x = view_.ViewX(p) + ox, y = view_.ViewY(p) + oy;
         if (first) box = KlgeoBox{x, y, x, y};
         first = false;
         box = KlgeoBox{std::min(box.xMin, x), std::min(box.yMin, y), std::max(box.xMax, x), std::max(box.yMax, y)};

@@ -268,8 +268,9 @@ bool CFramePlankHandlerPlank::ProjInit(const ProjViewRecord& view, IFramePlankHa
     if (view.section) {
       put(kColSection, 1);
       put(kColDepth, -view.plane.SignedDistance(begin));
-      put(kColScale, view.scale);
     }
+    // A view drawn at a zoom (a drawing's view) keeps it without being a section.
+    if (view.section || view.scale != 1.0) put(kColScale, view.scale);
   }
   Write(p, "iProjDelRelated", view.deleteRelated);
   p.SetStrIfChanged("iShow2dStrList", "");

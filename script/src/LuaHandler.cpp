@@ -200,7 +200,7 @@ int CFrameLuaHandler::ObjectOpen(lua_State* L) {
   return 0;
 }
 
-int CFrameLuaHandler::ObjectClose(lua_State* L) {
+void CFrameLuaHandler::CloseCurrentPlank() {
   if (IFramePlankHandler* plank = CurrentPlank()) {
     currentPlank_ = nullptr;
     kl::CParamHandler& params = plank->GetParams();
@@ -212,6 +212,10 @@ int CFrameLuaHandler::ObjectClose(lua_State* L) {
     }
   }
   currentPlank_ = nullptr;
+}
+
+int CFrameLuaHandler::ObjectClose(lua_State* L) {
+  CloseCurrentPlank();
   // One writer per element: the command saves its handler at its close, and a
   // plain write now would be overwritten or would overwrite it.
   const API_Guid plain = plainGuid_;

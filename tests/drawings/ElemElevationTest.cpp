@@ -21,6 +21,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/Services.hpp"
+#include "Drawings/HostDimension.hpp"
 #include "Drawings/Install.hpp"
 #include "Drawings/PickPosition.hpp"
 #include "Drawings/ProjGroupScript.hpp"
@@ -41,6 +42,7 @@
 #include "Script/LuaHandler.hpp"
 #include "KlHost/LibParts.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Core/FrameSettings.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -793,6 +795,89 @@ TEST_F(ElemElevation, DimensionLinesPastTheViewsTwentyFiveOrRefusedAreLoggedAndK
   EXPECT_TRUE(Indexed(frame, kRelFrameDimLine).empty());
 }
 
+// Two front views in a column, the upper one with a dimension line on its left: the
+// lower one takes the same room on its left, so each stud's copies stand at one x.
+TEST_F(ElemElevation, ParallelViewsOfAColumnShowTheElementsLeftEndAtOneX) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group>
+    <projection id="front" type="front"><dimlines>
+      <dimline side="left" margin="0.5" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/></dimlines></projection>
+    <projection id="plain" type="front"/>
+  </group></projections></elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("TWOVIEWS");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  std::map<int, std::vector<double>> xs;  // per view, its copies' x
+  CFrameElemRelations r;
+  r.OpenGuid(frame, false);
+  for (const auto& [key, relation] : r.relations.Relations())
+    if (relation.type == kRelFrameProjItem) xs[relation.flag1].push_back(Record(relation.guid).object.pos.x);
+  ASSERT_EQ(xs.size(), 2u);
+  ASSERT_EQ(xs[1].size(), studsAt.size());
+  ASSERT_EQ(xs[2].size(), studsAt.size());
+  std::sort(xs[1].begin(), xs[1].end());
+  std::sort(xs[2].begin(), xs[2].end());
+  for (std::size_t i = 0; i < studsAt.size(); ++i) EXPECT_NEAR(xs[1][i], xs[2][i], 1e-9) << i;
+  EXPECT_EQ(Indexed(frame, kRelFrameDimLine).size(), 1u) << "the left line is there";
+}
+
+// Views looking along directions 0.5 degree apart are aligned on the reference point
+// leftmost of all; 2 degrees apart each keeps its own; a view placed by hand and
+// one without planks take no room.
+TEST(ProjGroupAlignment, ViewsWithinOneDegreeLineUpOnTheLeftmostReferencePoint) {
+  const auto view = [](double degrees, double refX, double dimLeft) {
+    auto g = std::make_unique<CFrameProjGroup>();
+    const double a = degrees * GS::Pi / 180;
+    g->axisN = Vec3D{0, -std::cos(a), std::sin(a)};
+    g->axisX = Vec3D{1, 0, 0};
+    g->axisY = Vec3D{0, std::sin(a), std::cos(a)};
+    g->box = KlgeoBox{refX, 0, refX + 3, 2};
+    g->dimLeft = dimLeft;
+    g->refPoints.push_back(CFrameProjGroup::SRefPoint{API_Guid{}, Vec3D{refX, 0, 0}});
+    g->planks.resize(1);
+    return g;
+  };
+  const struct {
+    const char* name;
+    double degrees, refX, dimLeft;
+    bool manual, empty;
+    double offset;  // the room it takes on its left
+  } cases[] = {
+      {"the leftmost, with the widest dimension room", 0, 1, 0.8, false, false, 0},
+      {"0.5 degree off, 0.25 right, no dimension room", 0.5, 1.25, 0, false, false, 1.05},
+      {"0.5 degree off, placed by hand", 0.5, 1, 0, true, false, 0},
+      {"0.5 degree off, without planks", 0.5, 1, 0, false, true, 0},
+      {"2 degrees off, by itself", 2, 1.5, 0, false, false, 0},
+  };
+  std::vector<std::unique_ptr<CFrameProjGroup>> groups;
+  for (const auto& c : cases) {
+    groups.push_back(view(c.degrees, c.refX, c.dimLeft));
+    groups.back()->manual = c.manual ? 1 : 0;
+    if (c.empty) groups.back()->planks.clear();
+  }
+  EXPECT_TRUE(groups[1]->LooksAlong(*groups[0]));
+  EXPECT_FALSE(groups[4]->LooksAlong(*groups[0]));
+  double x = 0;
+  FrameVec point;
+  EXPECT_FALSE(groups[4]->FindNearestLine(*groups[0], x, point)) << "another direction";
+  ASSERT_TRUE(groups[1]->FindNearestLine(*groups[0], x, point));
+  EXPECT_NEAR(x, 1.25, 1e-12);
+  AlignParallelViews(groups);
+  for (std::size_t i = 0; i < groups.size(); ++i) EXPECT_NEAR(groups[i]->ownOffset, cases[i].offset, 1e-9) << cases[i].name;
+  // Placed at one x, the two aligned views show the common point (x 1) at one x.
+  for (const std::size_t i : {0, 1}) groups[i]->SetPos(10, 5, 0, 0, true);
+  EXPECT_NEAR(groups[0]->posX - groups[0]->box.xMin + 1, 10.8, 1e-9);
+  EXPECT_NEAR(groups[1]->posX - groups[1]->box.xMin + 1, 10.8, 1e-9);
+  double w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  groups[0]->GetSize(w0, h0);
+  groups[1]->GetSize(w1, h1);
+  EXPECT_NEAR(w1, 3 + 1.05, 1e-9) << "the room on its left counts in its width";
+  double px = 0, py = 0;
+  groups[1]->GetPos(px, py);
+  EXPECT_NEAR(px, 10, 1e-9);
+}
+
 TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
   studsAt = {0.5, 2.5};
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
@@ -878,6 +963,151 @@ TEST_F(ElemElevation, AFailingViewScriptIsLoggedAndTheDrawingIsMade) {
   EXPECT_NE(LogText().find("no lintels here"), std::string::npos) << LogText();
 }
 
+// A view script that stops with a copy open loses nothing: the copy keeps what the
+// view's plank settings gave it and what the script set before it failed, as do the
+// copies it never opened; a script that forgets to close a copy keeps them too.
+TEST_F(ElemElevation, AViewScriptStoppingWithACopyOpenKeepsTheCopysChanges) {
+  const std::pair<const char*, const char*> scripts[] = {
+      {"fails", R"(ac_objectopen("#1") ac_objectset("iPenID", 6) error("stopped here"))"},
+      {"fails after a read", R"(ac_objectopen("#1") local v = ac_objectget("iShowID") error("stopped here"))"},
+      {"leaves it open", R"(ac_objectopen("#1") ac_objectset("iPenID", 6))"},
+  };
+  for (const auto& [name, body] : scripts) {
+    SCOPED_TRACE(name);
+    WriteCatalogue((std::string(R"(<sparvik><elem><elemtypes>
+<elemtype id="OPENVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front">
+    <projplanksettings type="*" objtype="1"><objparam name="iShowID">9</objparam></projplanksettings>
+    <projplankscript><![CDATA[function DoProjSettings() )") +
+                    body + R"( end]]></projplankscript>
+  </projection></group></projections>
+</elemtype></elemtypes></elem></sparvik>)")
+                       .c_str());
+    const std::vector<API_Guid> layers = MakeElement("OPENVIEW");
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+    const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
+    ASSERT_EQ(copies.size(), studsAt.size());
+    std::size_t pens = 0;
+    for (const API_Guid& item : copies)
+      ASSERT_EQ(Command([&] {
+                  auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(item, kElemKindPlank));
+                  ASSERT_NE(copy, nullptr);
+                  double shown = 0, pen = 0;
+                  copy->GetParams().GetNum("iShowID", shown);
+                  copy->GetParams().GetNum("iPenID", pen);
+                  EXPECT_EQ(shown, 9) << "the view's plank settings";
+                  pens += pen == 6 ? 1 : 0;
+                }),
+                NoError);
+    EXPECT_EQ(pens, std::string(name) == "fails after a read" ? 0u : 1u) << "what the script set";
+  }
+}
+
+// A view at "zoom" 0.5 draws its copies half size and half as far apart, in a frame
+// half as large as at full size; its dimension line measures the drawn copies and
+// shows the model's lengths; the zoom changed back to 1 makes the copies anew.
+TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowModelLengths) {
+  const auto catalogue = [&](const char* zoom) {
+    WriteCatalogue((std::string(R"(<sparvik><elem><elemtypes>
+<elemtype id="ZOOMED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front" zoom=")") + zoom + R"("><dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/></dimlines>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)")
+                       .c_str());
+  };
+  struct Drawn {
+    KlgeoBox frame{};
+    std::vector<KlgeoBox> copies;  // by x
+    std::vector<API_Guid> guids;
+    std::vector<HostDimPoint> chain;
+  };
+  std::vector<API_Guid> layers;
+  const auto draw = [&](const char* zoom) {
+    catalogue(zoom);
+    if (layers.empty()) layers = MakeElement("ZOOMED");
+    Drawn d;
+    EXPECT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+    const HostElementRecord f = Record(frame);
+    d.frame = KlgeoBox{f.object.pos.x, f.object.pos.y, f.object.pos.x + f.object.xRatio, f.object.pos.y + f.object.yRatio};
+    d.guids = Related(frame, kRelFrameProjItem);
+    for (const API_Guid& g : d.guids) d.copies.push_back(Extent(g));
+    std::sort(d.copies.begin(), d.copies.end(), [](const KlgeoBox& a, const KlgeoBox& b) { return a.xMin < b.xMin; });
+    const auto dims = Indexed(frame, kRelFrameDimLine);
+    if (dims.size() == 1) d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
+    return d;
+  };
+  const Drawn full = draw("1");
+  const Drawn half = draw("0.5");
+  ASSERT_EQ(full.copies.size(), studsAt.size());
+  ASSERT_EQ(half.copies.size(), studsAt.size());
+  for (std::size_t i = 0; i < studsAt.size(); ++i) {
+    SCOPED_TRACE(i);
+    const KlgeoBox& a = full.copies[i];
+    const KlgeoBox& b = half.copies[i];
+    EXPECT_NEAR(b.yMax - b.yMin, (a.yMax - a.yMin) / 2, 1e-6) << "half the height";
+    EXPECT_NEAR(b.xMax - b.xMin, (a.xMax - a.xMin) / 2, 1e-6) << "half the width";
+    EXPECT_TRUE(b.xMin > half.frame.xMin && b.xMax < half.frame.xMax && b.yMin > half.frame.yMin &&
+                b.yMax < half.frame.yMax)
+        << "inside its frame";
+  }
+  EXPECT_NEAR(half.copies[1].xMin - half.copies[0].xMin, 0.5, 1e-6) << "half as far apart";
+  EXPECT_LT(half.frame.xMax - half.frame.xMin, full.frame.xMax - full.frame.xMin - 1);
+  for (const API_Guid& g : full.guids) EXPECT_FALSE(Alive(g)) << "the full-size copies went";
+  // The chain: measured on the drawn copies, labelled with the model's 1.000.
+  ASSERT_EQ(half.chain.size(), 3u) << LogText();
+  EXPECT_NEAR(half.chain[1].loc.x - half.chain[0].loc.x, 0.5, 1e-6);
+  EXPECT_EQ(half.chain[1].customText, 1);
+  EXPECT_EQ(std::string(half.chain[1].text), DimValueText(1.0));
+  ASSERT_EQ(full.chain.size(), 3u);
+  EXPECT_EQ(full.chain[1].customText, 0) << "at full size the host measures";
+
+  const Drawn back = draw("1");
+  ASSERT_EQ(back.copies.size(), studsAt.size());
+  for (std::size_t i = 0; i < studsAt.size(); ++i)
+    EXPECT_NEAR(back.copies[i].yMax - back.copies[i].yMin, full.copies[i].yMax - full.copies[i].yMin, 1e-6);
+  for (const API_Guid& g : half.guids) EXPECT_FALSE(Alive(g)) << "the half-size copies went";
+}
+
+// A view's dimension set and its script are read once per build: the room the
+// lines take and the lines themselves come from the one reading, the lines where
+// the view stands.
+TEST_F(ElemElevation, AViewsDimensionSetAndItsScriptRunOncePerBuild) {
+  WriteCatalogue(R"(<sparvik><elem><settings><scripts><script id="dims"><![CDATA[
+function Lines()
+  ac_objectopen("#1")
+  ac_objectclose()
+  error("the set's " .. "script ran")
+end]]></script></scripts></settings><elemtypes>
+<elemtype id="SCRIPTED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><dimlines script="dims" scriptcreate="Lines">
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/></dimlines>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("SCRIPTED");
+  const std::size_t logged = LogText().size();
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::string log = LogText().substr(logged);
+  std::size_t runs = 0;
+  for (std::size_t at = log.find("the set's script ran"); at != std::string::npos;
+       at = log.find("the set's script ran", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 1u) << log;
+  // The line stands below the view's copies, as the room was measured.
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 1u) << LogText();
+  const SpHost::Element* chain = Test().Host().Db().Find(dims[0].second);
+  ASSERT_EQ(chain->memo.dimPoints.size(), 3u);
+  double lowest = 1e9;
+  for (const API_Guid& copy : Related(frame, kRelFrameProjItem)) lowest = std::min(lowest, Extent(copy).yMin);
+  EXPECT_NEAR(chain->rec.dimension.refC.y, lowest - 0.3, 0.2) << "below the view";
+  const KlgeoBox framed{Record(frame).object.pos.x, Record(frame).object.pos.y,
+                        Record(frame).object.pos.x + Record(frame).object.xRatio,
+                        Record(frame).object.pos.y + Record(frame).object.yRatio};
+  EXPECT_GT(chain->rec.dimension.refC.y, framed.yMin) << "inside the frame";
+}
+
 // "zoom": 1 when absent, not a finite number or below 0.001.
 TEST(ProjGroupZoom, AZoomBelowAThousandthOrNotFiniteIsOne) {
   const std::pair<const char*, double> cases[] = {
@@ -955,5 +1185,41 @@ TEST_F(ElemElevation, PickingADrawingsPositionRunsTheCommandOnceAtTheClick) {
   SpSystem::QueueClick(1, 1);
   EXPECT_FALSE(PickProjPosition(services, child, [](double, double) -> int { throw std::runtime_error("no room"); }));
   EXPECT_NE(LogText().find("no room"), std::string::npos) << LogText();
+  EXPECT_EQ(PaletteBusyCounter(), 0);
+}
+
+// Placing a drawing child is all or nothing: whatever host call fails (the input,
+// the undo step, the command's own change), the pick either places the child as a
+// clean pick does or reports a failure and leaves the model as it was.
+TEST_F(ElemElevation, PickingADrawingsPositionIsAllOrNothing) {
+  struct SizedChild : RecordingStamp {
+    SizedChild() : RecordingStamp(XMLItem{}) {}
+    void GetSize(double& w, double& h) const override {
+      w = 3;
+      h = 2;
+    }
+  } child;
+  const CFrameServices& services = Settings().Services();
+  // The command places two lines at the click, and answers the host's error as its
+  // failure.
+  const auto command = [](double x, double y) {
+    for (const double dy : {0.0, 2.0}) {
+      HostElementRecord line{};
+      line.header.typeID = HostElemType::Line;
+      if (HostElementGetDefaults(&line, nullptr) != NoError) return 1;
+      line.line.begC = API_Coord{x, y + dy};
+      line.line.endC = API_Coord{x + 3, y + dy};
+      if (HostElementCreate(&line, nullptr) != NoError) return 1;
+    }
+    return 0;
+  };
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
+    // Each run finds one click waiting (a run failed before its input leaves its own).
+    if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(4, 5);
+    return PickProjPosition(services, child, command);
+  }, options);
+  EXPECT_GT(r.failures, 0u);
   EXPECT_EQ(PaletteBusyCounter(), 0);
 }

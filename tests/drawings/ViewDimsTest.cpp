@@ -212,3 +212,30 @@ TEST(ViewDims, OpeningHeightsGoToOneWindowLineEachPlateOnce) {
 }
 
 }  // namespace
+
+// "crossdim": each opening's diagonal from its leftmost bottom corner to its
+// rightmost top corner (corners within 0.0001 of the bottom or top count); an
+// opening without an outline gets none; a line the user moved goes back onto it.
+TEST(ViewDims, EveryOpeningGetsItsDiagonal) {
+  SFrameDimSource s = Wall();
+  s.openingCorners = {
+      {{1.5, 0.9}, {2.5, 0.9}, {2.5, 2.1}, {1.5, 2.1}},                // a window
+      {{0.2, 0}, {0.4, -0.00005}, {1.0, 0}, {1.0, 2.0}, {0.6, 2.1}, {0.2, 2.0}},  // a door, its head peaked
+      {},                                                               // no outline: no line
+  };
+  const std::vector<SFrameSpecialLine> lines =
+      OpeningCrossDimLines(s, Node(R"(<dimspec type="opening" crossdim="1"><dimlinesettings_cross/></dimspec>)"));
+  ASSERT_EQ(lines.size(), 2u);
+  const std::array<std::array<double, 4>, 2> wanted{{{1.5, 0.9, 2.5, 2.1}, {0.2, 0, 0.6, 2.1}}};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<SFrameDimPoint>& p = lines[i].line.Points();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NEAR(p[0].x, wanted[i][0], 1e-9);
+    EXPECT_NEAR(p[0].y, wanted[i][1], 1e-9);
+    EXPECT_NEAR(p[1].x, wanted[i][2], 1e-9);
+    EXPECT_NEAR(p[1].y, wanted[i][3], 1e-9);
+    EXPECT_TRUE(lines[i].moveLine);
+    EXPECT_STREQ(lines[i].settings.GetName(), "dimlinesettings_cross");
+  }
+}

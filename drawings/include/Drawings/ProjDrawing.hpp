@@ -41,6 +41,7 @@
 #include "SpText/Eval.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameDimLineDefs;
 class CFrameElem;
 class IFramePlankHandler;
 class CFrameCmdContext;
@@ -156,14 +157,14 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   static double ZoomOf(const XMLItem& viewNode);
   Int32 LookupSymbol(const char* name, double& value) override;
 
-  // The layout's top-left (x, y) puts the box's lower left at (x, y - height);
-  // a manual group keeps its place with honourManual.
+  // The layout's top-left (x, y) puts the box's lower left at (x + the room on its
+  // left, y - height); a manual group keeps its place with honourManual.
   void SetPos(double x, double y, double width, double height, bool honourManual) override;
   bool IsManual() const override { return manual != 0; }
   // The box's top-left.
   void GetPos(double& x, double& y) const override;
   // Width the box's plus the extra width, height the box's, each with the room of
-  // the dimension lines.
+  // the dimension lines; the width also with the room the alignment gave it.
   void GetSize(double& width, double& height) const override;
   // The "projection" node (empty when the group has none).
   XMLItem GetLayoutNode() const override { return node; }
@@ -172,12 +173,28 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
     posX = x;
     posY = y;
   }
-  // Whether the group's view plane is parallel to the view (front views are).
-  bool IsParallelToView() const { return true; }
-  // The nearest reference line of the other groups; false when there is none (all
-  // groups of this drawing look from the front).
-  bool FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups, double& line) const;
-  void AlignToNearestLine(double line);
+  // A model point seen in the view at its zoom (view coordinates, before the
+  // group's place), and where it is drawn on the plan.
+  double ViewX(const FrameVec& p) const { return p.Dot(axisX) * zoom; }
+  double ViewY(const FrameVec& p) const { return p.Dot(axisY) * zoom; }
+  API_Coord ToDrawing(const FrameVec& p) const { return {ViewX(p) + posX - box.xMin, ViewY(p) + posY - box.yMin}; }
+  // Whether the group looks along the other's direction within 1 degree.
+  bool LooksAlong(const CFrameProjGroup& other) const;
+  // The reference point of the group's layers that lies leftmost in the other
+  // view's plane, and its x there; false when the group has no reference point or
+  // looks along another direction than the other (beyond 1 degree).
+  bool FindNearestLine(const CFrameProjGroup& other, double& x, FrameVec& point) const;
+  // How far right of the point, in the group's own x, its left edge lies (the box's
+  // left edge less the room of its dimension lines).
+  double ReachFrom(const FrameVec& point) const;
+  // Aligns the group on the common point P: `reach` is the smallest ReachFrom(P) of
+  // the groups aligned on it. The group takes the difference as room on its left
+  // (ownOffset), so that groups placed at one x put P at one x. Nothing for a
+  // group without planks or one placed by hand.
+  void AlignToNearestLine(const FrameVec& point, double reach);
+  // Records the leftmost corner in the view of the layer's outline as the layer's
+  // reference point, once per layer.
+  void AddRefPoint(CFrameElem& layer);
   // For a drawing that keeps the places the user gave its views: the group takes
   // the place where a copy of one of its planks (the first, in the group's order,
   // that the map holds a live copy of in this view: its 2002 carries the group's
@@ -210,7 +227,8 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   int viewKind = 1;
   XMLItem node;
   CFrameCamVectors camera;  // the free view the copies are made in
-  // The view's axes in the model (R, U, N) and the box in view coordinates.
+  // The view's axes in the model (R, U, N) and the box in view coordinates (model
+  // lengths times the zoom: the copies are drawn at the zoom).
   Vec3D axisX{1, 0, 0}, axisY{0, 0, 1}, axisN{0, -1, 0};
   // The master layer's middle along N: what lies below it is behind the framing.
   double depthMid = 0;
@@ -221,6 +239,17 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   double dimLeft = 0, dimRight = 0, dimTop = 0, dimBottom = 0;
   double posX = 0, posY = 0;
   UInt8 manual = 0;
+  // A layer's reference point: the corner of its outline leftmost in the view.
+  struct SRefPoint {
+    API_Guid layer{};
+    FrameVec at;
+  };
+  std::vector<SRefPoint> refPoints;
+  // The room the group takes left of its box and its dimension lines so that the
+  // parallel views of its drawing line up (AlignParallelViews), and whether it has
+  // been aligned in this run.
+  double ownOffset = 0;
+  UInt8 aligned = 0;
   std::vector<CFrameProjPlank> planks;
   // The board panels "boardpanels" asks for: the board, its layer, its flags. The
   // copies are the boards' own (CreateProjCopy shows planks only).
@@ -237,6 +266,13 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // What CreateDimLines was given (recorded, not drawn).
   XMLItem dimLines;
   bool dimLinesCreated = false;
+  // The view's dimension line definitions as their room was measured (read, and
+  // their set's script run, once per build), the group's corner then and the
+  // drawing box they grew; the view's lines are made from them, moved to where the
+  // group stands by then.
+  std::shared_ptr<CFrameDimLineDefs> dimDefs;
+  double dimDefsX = 0, dimDefsY = 0;
+  API_Box dimDefsBox{};
   // The view's scale ("zoom").
   double zoom = 1;
   // The copies of the boards this run made or reused: the board, its copy, its layer.
@@ -247,6 +283,12 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   };
   std::vector<CBoardCopy> boardCopies;
 };
+
+// Lines up the parallel views of a drawing: each set of groups that look along one
+// direction (within 1 degree) is aligned on the reference point leftmost in the
+// first one's plane, so that views placed at one x (a column aligned left) show
+// that point at one x. Groups placed by hand keep their place.
+void AlignParallelViews(std::vector<std::unique_ptr<CFrameProjGroup>>& groups);
 
 // A child made after the groups: a cut list, a projected object, a stamp or a text.
 // Its relation from the frame carries relationCode and the two flags.

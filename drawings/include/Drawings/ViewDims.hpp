@@ -6,7 +6,8 @@
 //
 // Everything is measured in drawing coordinates as the copies are drawn, the line's
 // start and its points alike, so line and points agree at every zoom; the copies
-// are drawn at full size, so the host dimensions show what they measure.
+// are drawn at the view's zoom, and a dimension off scale shows the model's lengths
+// (its points free, their values written).
 //
 // Guarantees:
 //   - the line n of view v is related to the drawing by 3002 with index v x 25 + n;
@@ -65,9 +66,14 @@ struct SFrameDimSource {
   std::vector<SFrameDimLayer> layers;
   std::vector<std::array<API_Coord, 2>> openings;  // each opening's lower-left and upper-right corner
   std::vector<Int32> openingKinds;                 // per opening: 0 a window, 1 a door (windows when missing)
+  std::vector<std::vector<API_Coord>> openingCorners;  // per opening: its outline's corners (first contour)
   // The drawn layer's outer contour, its straight edges in order, drawing coordinates.
   std::vector<std::array<API_Coord, 2>> outline;
   API_Coord elemX{1, 0}, elemY{0, 1}, elemZ{0, 0};  // the element's axes, drawing coordinates
+  // The view's zoom and where its origin is drawn: a view coordinate (x, y) is drawn
+  // at (x, y) x zoom + offset.
+  double zoom = 1;
+  API_Coord offset{};
 };
 
 // A line a "dimspec" node asks for, before its host dimension is made: its points,
@@ -91,6 +97,11 @@ bool CrossDimLine(const SFrameDimSource& source, const XMLItem& spec, SFrameSpec
 // otherwise each opening gets its own line 0.2 in from its left side.
 std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source, const XMLItem& spec,
                                                    const API_Box& box);
+// "opening" with "crossdim" "1": the diagonal of every opening, from its lower-left
+// corner (the leftmost corner at its bottom, within 0.0001) to its upper-right one
+// (the rightmost at its top), or between its box corners when no corner lies at its
+// bottom; settings "dimlinesettings_cross", a line the user moved moves back onto it.
+std::vector<SFrameSpecialLine> OpeningCrossDimLines(const SFrameDimSource& source, const XMLItem& spec);
 
 // Adds the points the definition `def` asks for (anchors, add vector, element
 // extremes, openings, "exclude"/"include", "excludegroup"/"includegroup",

@@ -65,6 +65,11 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   void SetCurrentPlank(IFramePlankHandler& plank);
   // The current plank while the command's container still holds it; else null.
   IFramePlankHandler* CurrentPlank() const;
+  // Closes the current plank as ac_objectclose does: what the script changed is
+  // kept (the plank updated for its save), and a plank opened and left unchanged
+  // keeps the changed flag it had when it was opened. For a script that stopped
+  // with a plank open.
+  void CloseCurrentPlank();
 
   // Runs the request of the lower-cased selector; the number of results it left.
   int DispatchRequest(lua_State* L, const char* selector, int argc);
