@@ -527,7 +527,7 @@ void CFrameCutList::BuildDefault(const CFrameCmdContext& ctx, CFrameElemParent* 
         row.length = board->GetLength();
         CFramePlankFrame frame;
         board->GetBottomLine3D(frame);
-        row.first = frame.W;
+        row.first = frame.H;  // the outline's height: the board's width
         row.qLength = Quantise(row.length, kBoardLengthQuantum);
         row.qWidth = Quantise(row.first, kBoardLengthQuantum);
         row.area = Quantise(row.length * row.first, kBoardAreaQuantum);
