@@ -676,8 +676,11 @@ bool CFrameCutList::CreateElem(const CFrameProjSettings& settings, API_Guid& mad
           moved = true;
         }
       }
+      // The user's own setting stays: only the list's values are compared and taken.
+      if (objectParams.FindParam("iManual") != nullptr) objectParams.SetNum("iManual", manualValue);
       if (m % 2 == 0 && now.CompareParams(objectParams) != 0) {
         now.AssignFrom(objectParams);
+        now.SetChanged();
         TakeElemField(placed, o.xRatio, object.object.xRatio);
         TakeElemField(placed, o.yRatio, object.object.yRatio);
         moved = true;
