@@ -14,6 +14,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
 #include "Drawings/ProjGroupScript.hpp"
+#include "DrawingObjects.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -34,6 +35,9 @@
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 #include "lua.hpp"
+
+using drawobj::CFrameDrawingObject;
+using drawobj::Gone;
 
 namespace {
 
@@ -114,31 +118,6 @@ bool IsMarkedCopy(const API_Guid& copy) {
     if (relation.type == kRelMaster && (relation.flag1 & 1) != 0) return true;
   return false;
 }
-
-// The object of a drawing: saved by whoever made it, never registered in an
-// environment's container.
-class CFrameDrawingObject : public CFrameElemBase {
- protected:
-  bool PrepareSave(bool, bool) override { return true; }
-  void AfterSave(int) override {}
-  int UpdateBeforeSave() override { return kSaveNothing; }
-};
-
-// A plank's ID as it stands; a failed read of the stored ID fails the drawing
-// rather than listing the plank without its ID.
-std::string PlankIdStrict(CFramePlankHandlerPlank& plank) {
-  std::string id = plank.GetId();
-  if (!id.empty() || IsNullGuid(plank.Guid()) || plank.GetParams().Memo().elemInfoString != nullptr) return id;
-  GS::UniString stored;
-  const GSErrCode err = HostDatabase_GetElementIdText(&plank.Guid(), &stored);
-  if (err == APIERR_BADID || err == APIERR_DELETED) return id;
-  if (err != NoError) kl::ThrowAcadExceptionGuid(err, plank.Guid(), "CFrameCutList::Build: the plank's ID");
-  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
-}
-
-// Whether a read failed because the element is no longer there (not for a host
-// error: the drawing would be made twice over what it could not read).
-bool Gone(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }
 
 // Runs the text's script and takes the text its GetText answers; false (content
 // kept) when there is none or it fails.
@@ -268,7 +247,9 @@ IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameElemDrawing& run)
     run.cutLists.push_back(std::move(list));
     made.layer = run.master;
     made.env = run.env;
-    made.Build(run.parent, run.drawingPlanks, settings, node, int(run.cutLists.size()), run.cutListValue);
+    if (!run.cutListScripts) run.cutListScripts = std::make_shared<CFrameCutListScripts>();
+    made.Build(*run.ctx, run.parent, run.drawingPlanks, settings, node, int(run.cutLists.size()) - 1,
+               *run.cutListScripts);
     if (settings.RestoresManualPos()) made.RestoreManualPos(run.env);
     return &made;
   }
@@ -450,47 +431,6 @@ void CFrameProjPlaced::RestoreManualPos(const CFrameProjEnv* context) {
   posX = x;
   posY = y;
   manual = 1;
-}
-
-// --- the cut list -----------------------------------------------------------------------
-
-void CFrameCutList::Build(CFrameElemParent*, const std::vector<CFrameProjPlank>& planks,
-                          const CFrameProjSettings& settings, const XMLItem& listNode, int index, int) {
-  node = listNode;
-  struct Row {
-    std::string material;
-    double width = 0, height = 0, length = 0;
-    int count = 0;
-  };
-  std::map<std::string, Row> rows;
-  for (const CFrameProjPlank& plank : planks) {
-    auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(plank.handler);
-    if (timber == nullptr || timber->DeleteState() != kDeleteNone) continue;
-    double inList = 1;
-    if (timber->GetProp(kPropInCutList, inList) && inList == 0) continue;
-    Row& row = rows[PlankIdStrict(*timber)];
-    if (row.count++ == 0) {
-      timber->GetTextProp(kTextPropMaterialId, row.material);
-      row.width = timber->GetWidth();
-      row.height = timber->GetHeight();
-      row.length = timber->GetLength();
-    }
-  }
-  lines.clear();
-  content.clear();
-  for (const auto& [id, row] : rows) {
-    char text[256];
-    std::snprintf(text, sizeof text, "%s %s %.0fx%.0f %.0f %d pcs", id.c_str(), row.material.c_str(),
-                  row.width * 1000, row.height * 1000, row.length * 1000, row.count);
-    lines.push_back(text);
-    if (!content.empty()) content += '\n';
-    content += text;
-  }
-  const std::string text = content;
-  Init(kRelFrameCutList, index, settings.layer > 0 ? settings.layer : 1, settings.story, listNode, 0, 0, 0, 0, 0, true,
-       true);
-  content = text;
-  FitBoxToContent();
 }
 
 // --- placed objects ---------------------------------------------------------------------

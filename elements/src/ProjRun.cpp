@@ -286,8 +286,10 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
     }
     if (IsNullGuid(frame) || taken.count(frame) != 0) continue;
     HostElementRecord record{};
-    if (kl::GetElemByGuid(0, frame, record) != NoError ||
-        !IsDrawingFrame(record, logFrames))
+    // A frame an element of this story leads to on another story is that story's
+    // drawing: boxes of different stories never nest.
+    if (kl::GetElemByGuid(0, frame, record) != NoError || !IsDrawingFrame(record, logFrames) ||
+        record.header.floorInd != storyIndex)
       continue;
     taken.insert(frame);
     const double x = record.object.pos.x, y = record.object.pos.y;

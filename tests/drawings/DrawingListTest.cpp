@@ -13,6 +13,7 @@
 #include "KlHost/LibParts.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -122,4 +123,24 @@ TEST_F(DrawingList, AnItemTakesTheShownElementsIdAndTheFramesPrintOrder) {
   EXPECT_EQ(list.printOrder.Find(byElement)->printOrder, 1000) << "the part's print_order";
   EXPECT_EQ(list.printOrder.Find(byElement)->xMax, 4);
   EXPECT_EQ(list.printOrder.Find(byElement)->yMax, 3);
+}
+
+// An element of the story related to a frame of another story with the same box:
+// that frame is the other story's drawing, neither listed nor made a member here.
+TEST_F(DrawingList, AFrameOfAnotherStoryIsNeverListedOrNestedHere) {
+  Int16 upper = 0;
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] { upper = MakeDrawingStory(20); }), NoError);
+  ASSERT_NE(upper, 0);
+  const API_Guid here = Frame(print, 0, 0, 10, 10), above = Frame(print, 1, 1, 3, 3, upper);
+  const API_Guid sameBox = Frame(print, 0, 0, 10, 10, upper);
+  Name(here, "HERE");
+  Name(above, "ABOVE");
+  Name(sameBox, "SAMEBOX");
+  Relate(Thing(), kRelProjLink, above);
+  Relate(Thing(), kRelLayerFrame, sameBox);
+  CFrameDrawingList list;
+  EXPECT_EQ(Collect(false, &list), (std::set<std::string>{"HERE"}));
+  ASSERT_EQ(list.printOrder.entries.size(), 1u);
+  EXPECT_TRUE(list.printOrder.entries[0].members.empty());
 }

@@ -214,14 +214,13 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   ASSERT_FALSE(IsNullGuid(frame));
   EXPECT_EQ(Items(frame, kRelFrameProjItem).size(), studsAt.size());
 
-  // The cut list: one text, a line per plank ID.
+  // The cut list: one text, the description, then a line per length with the
+  // count and the IDs; the stud left out of cut lists is not counted.
   const std::vector<CFrameRelation> lists = Items(frame, kRelFrameCutList);
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].flag1, 1);
   const std::string list = Elem(lists[0].guid).memo.textContent;
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n') + 1, 1) << list << ": alike studs share one ID";
-  EXPECT_NE(list.find(" 2 pcs"), std::string::npos) << list << ": the stud left out of cut lists is not counted";
-  EXPECT_NE(list.find(" 2500 "), std::string::npos) << list << ": the length in mm";
+  EXPECT_EQ(list, "Flat\n2.500\t2\t-001\n");
 
   // The stamp: its texts with the stamp tags replaced, anchored 9 to the view.
   const std::vector<CFrameRelation> stamps = Items(frame, kRelFrameStamp);
@@ -276,7 +275,7 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Texts(frame)[0], "n=2");
   const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
-  EXPECT_NE(now.find(" 1 pcs"), std::string::npos) << now;
+  EXPECT_EQ(now, "Flat\n2.500\t1\t-001\n");
   EXPECT_EQ(Items(frame, kRelFrameCutList).size(), 1u);
   const SpHost::Element* old = Test().Host().Db().Find(oldList);
   EXPECT_TRUE(old == nullptr || old->deleted);
@@ -352,7 +351,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   });
   EXPECT_EQ(Texts(frame)[0], "n=2");
   const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
-  EXPECT_NE(now.find(" 1 pcs"), std::string::npos) << now;
+  EXPECT_EQ(now, "Flat\n2.500\t1\t-001\n");
   EXPECT_EQ(FrameOf(layers[0]), frame);
 }
 

@@ -167,14 +167,108 @@ class CFrameTextElem : public CFrameProjPlaced {
   API_Coord Offset() const;
 };
 
-// The default text cut list: one line per plank ID, "ID material WxH length ×count"
-// (sizes in millimetres), in order of the IDs.
+class CFrameCutList;
+
+// The script host of library-part cut lists, on the element whose drawing is made:
+// ac_objectopen without a GUID opens the cut-list object being prepared (its record
+// and parameters; "a" and "b" set its size), ac_objectclose gives the record back to
+// it. Nothing of a placed element is written through it.
+class CFrameCutListLibLua : public CFrameElemParentLua {
+ public:
+  CFrameCutListLibLua(CFrameElemParent* parent, ScriptLibraries libraries) : CFrameElemParentLua(parent, libraries) {}
+  // Points the host at the cut list it serves (the object closed).
+  void Serve(CFrameCutList* list) {
+    list_ = list;
+    open_ = false;
+  }
+  std::string id;  // the script's "libscriptid"
+
+  // ac_objectopen() without an argument opens the cut-list object as nil does.
+  int ObjectOpen(lua_State* L) override;
+  int ObjectClose(lua_State* L) override;
+  bool OpenDefaultObject() override;
+  kl::CParamHandler* GetObjParams() override;
+
+ protected:
+  void OnAfterCall() override;
+
+ private:
+  CFrameCutList* list_ = nullptr;  // not owned
+  bool open_ = false;
+};
+
+// The cut-list script hosts of one drawing run, by "libscriptid".
+struct CFrameCutListScripts {
+  std::vector<std::unique_ptr<CFrameCutListLibLua>> hosts;
+  CFrameCutListLibLua* current = nullptr;
+  CFrameCutListLibLua* Find(const std::string& id) const;
+};
+
+// The settings node a node names through "settingsref": the child of
+// "elem/settings/presettings" of the element data whose name is the reference
+// (names compared, never a path built from the value); the node itself without
+// one. One level only. A missing preset throws XMLException "Path %s is missing.".
+XMLItem ResolvePresetNode(const XMLItem& node);
+// The "luasettings" text of the node, else of the presets its "settingsref" chain
+// names (at most 10 steps: a longer chain or a cycle ends logged, as "" when
+// given a context to log to); "" when no node of the chain has one.
+std::string CutListLuaSettings(const XMLItem& node, const CFrameCmdContext* ctx = nullptr);
+
+// A cut list of an element's drawing (relation 3008, index its number + 1) in one
+// of three forms, tried in order: a library-part object whose script ("libpart",
+// "libscript", "DoCutList") fills its parameters, a text a script ("script",
+// "DoCutList") gives as rows, or the default text of the element's planks and
+// boards grouped by description and size with counts and piece IDs.
+//
+// Guarantees:
+//   - a failing library-part or text script is logged with its node and the
+//     default list is made instead; the Lua stack is restored on every path;
+//   - rows are ordered by quantised keys with a stable sort and grouped after:
+//     the same planks in any order give the same text;
+//   - a placed library-part cut list keeps what its "iManual" keeps (1 all, 2 its
+//     place, 0 nothing) and is never written when unchanged.
 class CFrameCutList : public CFrameTextElem {
  public:
-  // Builds the lines from the drawing's planks (those not excluded from cut lists).
-  void Build(CFrameElemParent* parent, const std::vector<CFrameProjPlank>& planks, const CFrameProjSettings& settings,
-             const XMLItem& node, int index, int value);
-  std::vector<std::string> lines;
+  // Builds the cut list number `index` (0-based) of the drawing from its item
+  // node; the run's script hosts serve its library-part script.
+  void Build(const CFrameCmdContext& ctx, CFrameElemParent* parent, const std::vector<CFrameProjPlank>& planks,
+             const CFrameProjSettings& settings, const XMLItem& itemNode, int index, CFrameCutListScripts& scripts);
+  // The library-part form: prepares the object of the part and runs its script;
+  // `previous` the earlier cut-list element (null GUID: none). Throws on failure.
+  void BuildLibPart(const CFrameCmdContext& ctx, CFrameElemParent* parent, const CFrameProjSettings& settings,
+                    const XMLItem& settingsNode, const char* libName, const API_Guid& previous,
+                    CFrameCutListScripts& scripts);
+  // The scripted text form: the rows of the script at `path` (from the root of the
+  // element data with a leading "/", else from the item node's parent) become the
+  // content. Throws on failure.
+  void DoFromScriptX(CFrameElemParent* parent, const XMLItem& listNode, const char* path);
+  // The default text from the planks and boards.
+  void BuildDefault(const CFrameCmdContext& ctx, CFrameElemParent* parent, const std::vector<CFrameProjPlank>& planks,
+                    const XMLItem& settingsNode, const XMLItem& itemNode);
+  // With stored placements: a stored text cut list, the first library-part one, or
+  // a later one whose "iManual" is set, keeps its place (the child becomes manual).
+  void RestoreManualPos(const CFrameProjEnv* env);
+  // Places or updates the cut-list element: a text as the drawing's texts are; an
+  // object reused by relation 3008 and index, updated as its "iManual" allows, or
+  // made. True when a new element was made or nothing was to be made.
+  bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
+
+  bool IsObjectList() const { return objectList; }
+
+  int listIndex = 0;
+  XMLItem settingsNode;
+  // The library-part form: the object being prepared and its parameters; cleared
+  // (objectMade false) when the script answered 0.
+  bool objectList = false;
+  bool objectMade = false;
+  HostElementRecord object{};
+  kl::CParamHandler objectParams;
+
+ protected:
+  bool StoredPlace(const API_Guid& stored, double& x, double& y) const override;
+
+ private:
+  void SetIndex(int index);
 };
 
 // The layout box of an object A × B turned by `angle` (radians) about its position

@@ -305,6 +305,7 @@ class IFrameProjElemChild : public IFrameProjChild {
 };
 
 class CFrameElemParent;
+struct CFrameCutListScripts;
 
 // The layout of a drawing definition and the record of one drawing run: its groups
 // in a row, the children made after them in a row under them.
@@ -347,7 +348,9 @@ class CFrameElemDrawing {
   CFrameProjEnv* env = nullptr;
   CFramePlankMap* map = nullptr;
   std::vector<CFrameProjPlank> drawingPlanks;
-  int cutListValue = 0;
+  // The run's cut-list script hosts by their "libscriptid" (made on the first cut
+  // list that runs one): one script state serves every cut list of the id.
+  std::shared_ptr<CFrameCutListScripts> cutListScripts;
 
  private:
   CFrameProjSettings ownSettings_;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "BoardPanelLook.hpp"
+#include "CutListLook.hpp"
 #include "DetMarkerLook.hpp"
 #include "ElementLayerLook.hpp"
 #include "ElementMarkerLook.hpp"
@@ -32,6 +33,7 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()},
                                          {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()},
                                          {GS::Guid::Parse(kElementStampGuid), ElementStampLook()},
+                                         {GS::Guid::Parse(kCutListGuid), CutListLook()},
                                          {GS::Guid::Parse(kSawCutGuid), SawCutLook()},
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},

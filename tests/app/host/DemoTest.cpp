@@ -213,7 +213,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 24 part(s) from"},
+      {"the data folder's library", "", true, "library: 25 part(s) from"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 1"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
@@ -543,8 +543,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // frame: the front wall's page holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing,
   // and the section line of the section made on it, which reaches into the page;
-  // its cut list (a line per plank ID), the stamp's text and the plank count of the
-  // catalogue's script.
+  // its cut list (the planks by section, a line per length with the count and the
+  // plank numbers, then the sheets by material and size), the stamp's text and the
+  // plank count of the catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/drawing-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
   // window's hole; the outside sheathing as the front view shows it, its 11 sheets
@@ -554,7 +555,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // without its windows and door) and the element marker the user placed in it.
   EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
-  for (const char* number : {">01<", ">02<", ">10<", ">11<"})
+  // (">10<" is also a count of the cut list.)
+  for (const char* number : {">01<", ">02<", ">11<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
   EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
@@ -570,8 +572,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ... and the texts of its markings: a size in each of the two windows and the door
   // (their ID lines are empty: the demo's windows have no IDs, and an empty line draws
   // nothing), the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (55) with their two titles.
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
+  // framing's dimension lines (55) with their two titles. The cut list's 75: the
+  // heading, four descriptions, three columns for each of the planks' 12 lengths,
+  // two (size and count) for each of the 17 sheet sizes.
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1016 kg<", ">870 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
@@ -579,14 +583,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">W1-005 C24-45x195 45x195 2582 10 pcs<",
-                           ">W1-013 C24-45x195 45x195 10000 1 pcs<", ">Planks: 54<"})
+  for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">C24 45x195<", ">2.582<", ">003 004<",
+                           ">OSB/3 12 mm<", ">1.178x2.672<", ">Gypsum board 12.5 mm<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
   // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 5 -7.172 L 6 -7.172 L 6 -9.272 L 5 -9.272 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 5 -11.072 L 6 -11.072 L 6 -13.172 L 5 -13.172 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -615,7 +619,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-10.594\" x2=\"10.5\" y2=\"-10.594\"") != std::string::npos &&
+              return d.find("y1=\"-14.494\" x2=\"10.5\" y2=\"-14.494\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -639,17 +643,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -9.844 L 11.512 -9.844 L 11.512 -7.172 L 11.707 -7.172 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -13.744 L 11.512 -13.744 L 11.512 -11.072 L 11.707 -11.072 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -7.172 L 5 -7.172 L 5 -7.217 L 0.5 -7.217 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.072 L 5 -11.072 L 5 -11.117 L 0.5 -11.117 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("11.8 -7.172"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.072"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-6.7665\" x2=\"1.3\" y2=\"-10.2665\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -6.7665) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -10.2665) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.6665\" x2=\"1.3\" y2=\"-14.1665\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.6665) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.1665) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // The walls' elements as the saved project holds them.
@@ -691,7 +695,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
-  EXPECT_NE(apptest::ReadFile(options.outDir + "/drawing-W6.svg").find(">W6 IW-95 Upper floor "), std::string::npos);
+  // W6's drawing: its stamp and its cut-list table (the interior walls' library
+  // part, filled by the data folder's script): a row per plank ID with its
+  // section, length in mm and count, nine studs of 2770.
+  const std::string innerUpDrawing = apptest::ReadFile(options.outDir + "/drawing-W6.svg");
+  for (const char* text : {">W6 IW-95 Upper floor ", ">Cut list<", ">W6-001<", ">45x95<", ">2770<", ">9<", ">W6-007<"})
+    EXPECT_NE(innerUpDrawing.find(text), std::string::npos) << text;
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows, sills
   // of the windows, full studs at 0.6 stepped from the studs beside the openings
@@ -811,9 +820,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             std::string::npos)
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
-  // ... and W5's drawing follows: the stud in its cut list, its plank count 20.
+  // ... and W5's drawing follows: the stud in its cut list (its own section, one
+  // piece of 2.800), its plank count 20.
   const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
-  for (const char* text : {">P-009 C24-45x95 45x95 2800 1 pcs<", ">Planks: 20<"})
+  for (const char* text : {">C24-45x95<", ">2.800<", ">P-009<", ">Planks: 20<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;

@@ -62,7 +62,7 @@ TEST(Program, AddOnCommandIsCalledFromTheCommandLine) {
   const std::string out = apptest::FreshFolder("addon-command");
   const Outcome r = RunHost("addon-command echo 'path=a b' x= --addon '" TEST_ADDON "' --out '" + out + "'");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("library: 24 part(s) from"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("library: 25 part(s) from"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("add-on command echo of \"sp_test_addon.apx\": done"), std::string::npos) << r.output;
   EXPECT_TRUE(std::filesystem::exists(out + "/addon-command.spproj"));
 }
