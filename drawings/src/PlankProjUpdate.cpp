@@ -132,7 +132,7 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
       continue;
     }
 
-    API_Guid previousFrame;
+    API_Guid previousFrame{};
     std::vector<CFrameProjItem> previous;
     if (readable && used.insert(keyFrame).second) {
       previousFrame = keyFrame;

@@ -188,3 +188,126 @@ TEST(PlankDrawingName, IdsSortedWithoutCaseAndCutOnce) {
   EXPECT_EQ(sorted.size(), 40u) << "the list keeps every ID";
 }
 
+namespace {
+
+struct PlankDrawings : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/LogDrawingFrame.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    LoadBlocks(kBlocks);
+  }
+  // The plank drawings of the planks (grouped), or of every drawn plank with none given.
+  Int32 Update(const std::vector<API_Guid>& planks, bool force = false) {
+    Int32 count = -1;
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true,
+                            [&] {
+                              CFrameProjSettings settings(Blocks().Root());
+                              settings.forceChanged = force;
+                              CFrameDrawingList list;
+                              if (planks.empty()) {
+                                kl::CElemListHolder all;
+                                ASSERT_EQ(all.Fill(HostElemType::Object, 0, true), NoError);
+                                count = CFrameProjHandler::UpdateAllFloors(env.Context(), list, settings, all);
+                                return;
+                              }
+                              for (const API_Guid& g : planks) GroupPlank(list, *GetPlankX(g, true));
+                              count = CFrameProjHandler::UpdateList(env.Context(), list, settings);
+                            }),
+              NoError);
+    return count;
+  }
+  API_Guid Named(const char* id, double y) {
+    const API_Guid g = Place(0, {0, y});
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true, [&] { Timber(GetPlankX(g, true)).SetId(id); }), NoError);
+    return g;
+  }
+  std::size_t ElementCount() {
+    std::size_t n = 0;
+    for (const SpHost::Element& e : Test().Host().Db().Elements()) n += e.rec.header.guid == API_Guid{} ? 0 : 1;
+    return n;
+  }
+  std::vector<SpHost::PrintFrame> Frames() { return SpHost::PrintFramesOf(Test().Host().Db(), 0); }
+  static CFrameRelationSet Relations(const API_Guid& g) {
+    CFrameElemRelations r;
+    r.OpenGuid(g, false);
+    return r.relations;
+  }
+  std::string Title(const API_Guid& frame) {
+    const CFrameRelation* title = Relations(frame).FirstOfType(kRelFramePlankTitle);
+    return title == nullptr ? std::string("(none)") : Test().Host().Db().Find(title->guid)->memo.textContent;
+  }
+  double Force(const API_Guid& plank) {
+    CFrameOpEnv env;
+    double value = -1;
+    GetPlankX(plank, true)->GetProp(kPropForceUpdateProj, value);
+    return value;
+  }
+  // Marks the plank's drawing as the automatic update does; its answer.
+  bool Mark(const API_Guid& plank) {
+    bool marked = false;
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true, [&] { marked = GetPlankX(plank, true)->PrepareProjUpdate(nullptr, false); }),
+              NoError);
+    return marked;
+  }
+};
+
+}  // namespace
+
+TEST_F(PlankDrawings, EqualPlanksShareOneDrawingThatStaysWhileCurrent) {
+  const API_Guid b = Named("B-2", 0), a = Named("a-0", 1);
+  EXPECT_EQ(Update({b, a}), 2);
+  std::vector<SpHost::PrintFrame> frames = Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].name, "Plank a-0, B-2");
+  const CFrameRelationSet drawing = Relations(frames[0].guid);
+  EXPECT_EQ(drawing.Texts(), (std::vector<std::string>{"a-0", "B-2"}));
+  int shown = 0, copies = 0;
+  for (const auto& [key, r] : drawing.Relations()) {
+    shown += r.type == kRelDrawingSource;
+    copies += r.type == kRelFrameProjItem;
+  }
+  EXPECT_EQ(shown, 2);
+  EXPECT_GE(copies, 4) << "views 0, 1, 4 and 5 at least";
+  EXPECT_EQ(Title(frames[0].guid), "2 pcs: a-0, B-2") << "the summary's placeholders";
+  for (const API_Guid& plank : {a, b})
+    EXPECT_NE(Relations(plank).FirstOfType(kRelProjLink), nullptr);
+
+  // Nothing changed: counted, not rebuilt.
+  const std::size_t elements = ElementCount();
+  EXPECT_EQ(Update({a, b}), 2);
+  EXPECT_EQ(ElementCount(), elements);
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_TRUE(Frames()[0].guid == frames[0].guid);
+}
+
+TEST_F(PlankDrawings, AMarkedDrawingIsPrefixedOnceAndRebuiltByTheNextUpdate) {
+  const API_Guid p = Named("P-1", 0);
+  EXPECT_FALSE(Mark(p)) << "no drawing yet";
+  EXPECT_EQ(Force(p), 0);
+  Update({p});
+  const API_Guid frame = Frames().at(0).guid;
+  EXPECT_TRUE(Mark(p));
+  EXPECT_FALSE(Mark(p)) << "the prefix once";
+  EXPECT_EQ(Title(frame), "EDITED, UPDATE\n1 pcs: P-1");
+  EXPECT_EQ(Force(p), 1);
+  EXPECT_EQ(Update({}), 1) << "every storey's drawings";
+  EXPECT_EQ(Force(p), 0);
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_EQ(Title(Frames()[0].guid), "1 pcs: P-1") << "the rebuilt drawing's title is new";
+}
+
+TEST_F(PlankDrawings, APlankJoiningAnotherGroupLeavesItsOwnDrawing) {
+  const API_Guid a = Named("A", 0), b = Named("B", 1);
+  Update({a});
+  Update({b});
+  ASSERT_EQ(Frames().size(), 2u);
+  // Drawn together, A's group keeps A's drawing and B's own one goes.
+  EXPECT_EQ(Update({a, b}), 2);
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_EQ(Frames()[0].name, "Plank A, B");
+}
