@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "GSRoot/Memory.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -486,24 +488,91 @@ int CompareProjectionWithMaster(IFramePlankHandler& copyBefore, IFramePlankHandl
 
 // --- the drawings that show a plank ---------------------------------------------------------------
 
-void CFramePlankHandlerPlank::PrepareProjUpdate(kl::GuidSet* guids, bool unlink) {
-  API_Guid drawing{};
-  for (const auto& entry : GetRelations().Relations())
-    if (entry.second.type == kRelProjLink) drawing = entry.second.guid;
-  if (IsNullGuid(drawing)) return;
+namespace {
+
+// The title of a plank drawing is marked out of date with this text in front.
+constexpr Int32 kStrDrawingEdited = 66;  // "EDITED, UPDATE\n"
+
+struct TitleMemo {
+  HostElementMemo memo{};
+  ~TitleMemo() { kl::DisposeElemMemo(memo); }
+};
+
+// Puts the out-of-date prefix in front of the title's content unless it is there
+// already; only the content is written, the title keeps its size. True when the
+// title changed; a title that is gone or cannot be read is left alone.
+bool MarkDrawingTitle(const API_Guid& title) {
+  const std::string prefix = Settings().GetStr(kStrDrawingEdited);
+  const std::string bare = !prefix.empty() && prefix.back() == '\n' ? prefix.substr(0, prefix.size() - 1) : prefix;
+  HostElementRecord record{};
+  TitleMemo memo;
+  if (kl::GetElemByGuid(0, title, record) != NoError || record.header.typeID != HostElemType::Text ||
+      HostElementGetMemo(&title, &memo.memo, HostMemoMask::TextContent) != NoError ||
+      memo.memo.textContent == nullptr || *memo.memo.textContent == nullptr)
+    return false;
+  const GSSize size = BMGetHandleSize(memo.memo.textContent);
+  const std::string content(*memo.memo.textContent, strnlen(*memo.memo.textContent, std::size_t(size)));
+  if (content.compare(0, bare.size(), bare) == 0) return false;
+  const std::string marked = prefix + content;
+  TitleMemo changed;
+  changed.memo.textContent = BMAllocateHandle(GSSize(marked.size() + 1), ALLOCATE_CLEAR, 0);
+  if (changed.memo.textContent == nullptr) return false;
+  std::memcpy(*changed.memo.textContent, marked.c_str(), marked.size() + 1);
+  HostElementMask mask{};
+  return HostElementChange(&record, &mask, &changed.memo, HostMemoMask::TextContent, true) == NoError;
+}
+
+}  // namespace
+
+bool CFramePlankHandlerPlank::PrepareProjUpdate(kl::GuidSet* guids, bool repair) {
+  if ((flags & kElemFlagProjRebuilt) != 0) return false;
+  const CFrameRelation* link = GetRelations().FirstOfType(kRelProjLink);
+  if (link == nullptr) return false;
+  const API_Guid drawing = link->guid;
   CFrameElemRelations parts;
-  parts.OpenGuid(drawing, false);
-  if (parts.error != NoError) return;
-  if (guids == nullptr) {
-    SetProp(kPropForceUpdateProj, 1);
-    return;
+  if (!parts.OpenGuid(drawing, false) || parts.error != NoError) return false;
+
+  if (guids != nullptr) {
+    if (repair) GetRelations().RemoveGuid(drawing);
+    bool shared = false, changed = false;
+    std::vector<API_Guid> copies;
+    for (const auto& entry : parts.relations.Relations()) {
+      const CFrameRelation& r = entry.second;
+      if (r.type == kRelDrawingSource && !(r.guid == Guid())) shared = true;
+      if (r.type == kRelFrameProjItem && repair) copies.push_back(r.guid);
+    }
+    if (repair) {
+      const std::size_t before = parts.relations.Size();
+      CFrameRelation self;
+      self.type = kRelDrawingSource;
+      self.guid = Guid();
+      if (parts.relations.Find(self) != nullptr) parts.relations.RemoveGuid(Guid());
+      changed = parts.relations.Size() != before;
+      for (const API_Guid& copyGuid : copies) {
+        GetRelations().RemoveGuid(copyGuid);
+        if (IFramePlankHandler* copy = GetPlankX(copyGuid, true)) {
+          const CFrameRelation* back = nullptr;
+          for (const auto& entry : copy->GetRelations().Relations())
+            if (entry.second.type == kRelMaster && entry.second.guid == Guid()) back = &entry.second;
+          if (back != nullptr) copy->GetRelations().RemoveGuid(Guid());
+        }
+      }
+    }
+    if (!shared) {
+      guids->insert(drawing);
+      for (const auto& entry : parts.relations.Relations()) {
+        const Int32 type = entry.second.type;
+        if (type == 0 || (type >= kRelDrawingItemFirst && type <= kRelDrawingItemLast)) guids->insert(entry.second.guid);
+      }
+      return true;
+    }
+    if (changed) parts.Save(true);
   }
-  if (unlink) GetRelations().RemoveGuid(drawing);
-  guids->insert(drawing);
-  for (const auto& entry : parts.relations.Relations()) {
-    const Int32 type = entry.second.type;
-    if (type == 0 || (type >= kRelDrawingItemFirst && type <= kRelDrawingItemLast)) guids->insert(entry.second.guid);
-  }
+
+  // The drawing stays: it is out of date.
+  SetProp(kPropForceUpdateProj, 1);
+  const CFrameRelation* title = parts.relations.FirstOfType(kRelFramePlankTitle);
+  return title != nullptr && MarkDrawingTitle(title->guid);
 }
 
 // --- ID labels of projection drawings ---------------------------------------------------------------

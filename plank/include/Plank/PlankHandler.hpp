@@ -59,6 +59,9 @@ constexpr UInt32 kElemFlagInUpdate = 0x200000;
 // Marks of the projection update on a copy.
 constexpr UInt32 kElemFlagProjMoved = 0x10;        // the master's begin moved because of this copy
 constexpr UInt32 kElemFlagProjMirrored = 0x80000;  // the host mirrored this copy
+// The plank's dimension drawing was rebuilt in this operation: the automatic update
+// that follows leaves the drawing alone.
+constexpr UInt32 kElemFlagProjRebuilt = 0x40;
 
 // Density factor, whether it is known, and the cross-section area.
 struct CFrameWeightInfo {
@@ -106,10 +109,15 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // Resets the kind's own end shape at one end (logs); nothing for other kinds.
   virtual void ClearEndType(bool begin) = 0;
   virtual int CompareSameKind(IFramePlankHandler* other, int mode) = 0;
-  // The drawings that show this plank are to follow it: with a set, the GUIDs of
-  // the projection drawing and its parts go into it (to delete; `unlink` breaks
-  // their relations first); without one, the drawing is marked for update.
-  virtual void PrepareProjUpdate(kl::GuidSet* guids, bool unlink) {}
+  // The plank's dimension drawing (relation 1001) is to follow it. With a set: a
+  // drawing that shows this plank alone goes into it with its parts (to delete),
+  // true; `repair` first breaks the relations between the plank and the drawing
+  // and its projection copies. Without a set, or when the drawing also shows other
+  // planks: "iForceUpdateProj" becomes 1 and the drawing's title gets the "EDITED,
+  // UPDATE" prefix once; true when the title changed. False for a plank whose
+  // drawing this operation rebuilt (kElemFlagProjRebuilt), without a drawing, or
+  // when the drawing has no relations.
+  virtual bool PrepareProjUpdate(kl::GuidSet* guids, bool repair) { return false; }
   // Makes this plank, a duplicate of the master, the master's projection copy on
   // the drawing floor; false when the kind cannot be projected.
   virtual bool ProjInit(const ProjViewRecord& view, IFramePlankHandler& master, Int16 floor) { return false; }

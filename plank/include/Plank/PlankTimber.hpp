@@ -116,9 +116,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   // floor; a master of another kind answers false.
   bool ProjInit(const ProjViewRecord& view, IFramePlankHandler& master, Int16 floor) override;
   int IsProjection(CFrameProjGeom* record) override;
-  // With a set: the GUIDs of the projection drawing that shows this plank
-  // (relation 1001) and of the drawing's parts; without one: iForceUpdateProj = 1.
-  void PrepareProjUpdate(kl::GuidSet* guids, bool unlink) override;
+  bool PrepareProjUpdate(kl::GuidSet* guids, bool repair) override;
   // The copy's level keeps the master's height above the master's home floor;
   // iProjLevelOff the difference of the two floors' levels.
   void SetProjLevel(CFramePlankHandlerPlank& master);

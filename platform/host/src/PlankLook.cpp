@@ -112,11 +112,34 @@ bool FreeViewOutline(const Element& e, const LibPart& part, DrawnPlank& out) {
   return true;
 }
 
+// A copy in a fixed view (projection kinds 1..6: the plank seen from its side 1..6)
+// draws that side as a rectangle from the object's position: the length by the
+// width for sides 1 and 3, by the height for sides 2 and 4, and the width by the
+// height for the end faces 5 and 6. False for any other copy or plank.
+bool FixedViewOutline(const Element& e, const LibPart& part, DrawnPlank& out) {
+  if (PartParamValue(e, part, "iIsProjOnly") == 0.0) return false;
+  const Param* tbl = FindPartParam(e, part, "iProjTbl");
+  if (tbl == nullptr || !tbl->IsArray() || tbl->IsText() || tbl->numbers.empty()) return false;
+  const double kind = tbl->numbers[0];
+  if (!(kind >= 1 && kind <= 6) || kind != std::floor(kind)) return false;
+  PlankFrameOf f;
+  if (!PlankFrame(e, part, 0.0, f) || !f.shown) return true;
+  const int side = int(kind);
+  const double along = side >= 5 ? f.width : f.length;
+  const double across = side == 1 || side == 3 ? f.width : f.height;
+  const API_Coord o = e.rec.object.pos;
+  out.outline = {o, {o.x + along, o.y}, {o.x + along, o.y + across}, {o.x, o.y + across}};
+  out.axis[0] = {o.x, o.y + across / 2};
+  out.axis[1] = {o.x + along, o.y + across / 2};
+  return true;
+}
+
 }  // namespace
 
 bool DrawnPlankOf(const Element& e, const LibPart& part, DrawnPlank& out) {
   out = DrawnPlank();
   if (FreeViewOutline(e, part, out)) return out.outline.size() >= 3;
+  if (FixedViewOutline(e, part, out)) return out.outline.size() >= 3;
   PlankCutBody body;
   PlankFrameOf f;
   if (!CutBody(nullptr, e, part, body, f) || !f.shown) {

@@ -1,0 +1,194 @@
+// The update of plank drawings (Drawings/PlankDrawing.hpp): groups of equal planks,
+// which drawing each keeps, whether it is current, and the rebuild of the rest.
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <strings.h>
+
+#include "Core/FrameSettings.hpp"
+#include "Drawings/PlankDrawing.hpp"
+#include "Drawings/ProjDrawing.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/StoryInfo.hpp"
+#include "KlUi/UiHelpers.hpp"
+#include "Plank/CmdContext.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+constexpr double kOverlap = 0.00001;
+
+struct SGroup {
+  std::vector<IFramePlankHandler*> planks;
+  IFramePlankHandler* key = nullptr;
+  std::string smallest;
+};
+
+API_Guid DrawingOf(IFramePlankHandler& plank) {
+  const CFrameRelation* link = plank.GetRelations().FirstOfType(kRelProjLink);
+  return link != nullptr ? link->guid : API_Guid{};
+}
+
+bool IsDrawingItem(Int32 type) { return type == 0 || (type >= kRelDrawingItemFirst && type <= kRelDrawingItemLast); }
+
+// Deletes the drawing's elements a plank's preparation collected.
+void DeleteCollected(const kl::GuidSet& guids) {
+  CFrameOpEnv& env = GetOpEnvX();
+  for (const API_Guid& guid : guids) env.DeleteElem(guid);
+}
+
+// Whether the frame shows exactly the group's planks under the same IDs, with its
+// copy still the key plank's equal.
+bool IsCurrent(const SGroup& group, const CFrameElemRelations& frame) {
+  bool copyEqual = false;
+  std::set<API_Guid, kl::GuidLess> shown;
+  for (const auto& entry : frame.relations.Relations()) {
+    const CFrameRelation& r = entry.second;
+    if (r.type == kRelDrawingSource) shown.insert(r.guid);
+    if (r.type == kRelFrameProjItem && !copyEqual) {
+      IFramePlankHandler* copy = GetPlankX(r.guid, true);
+      copyEqual = copy != nullptr && copy->CompareTyped(*group.key, 0) == 0;
+    }
+  }
+  if (!copyEqual) return false;
+  std::vector<std::string> ids;
+  for (IFramePlankHandler* plank : group.planks) {
+    if (shown.erase(plank->Guid()) == 0) return false;
+    ids.push_back(plank->GetId());
+  }
+  if (!shown.empty()) return false;
+  std::vector<std::string> sorted;
+  PlankDrawingName("", ids, sorted);
+  return sorted == frame.relations.Texts();
+}
+
+}  // namespace
+
+Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& list, CFrameProjSettings& settings) {
+  ctx.Scope().SwitchToFloorPlan();
+  kl::CAcadWaitCursor wait;
+  std::vector<SGroup> groups;
+  for (auto& [key, planks] : list.shownElements) {
+    SGroup group;
+    group.planks = planks;
+    group.key = key;
+    group.smallest = SmallestPlankId(planks);
+    groups.push_back(group);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const SGroup& a, const SGroup& b) {
+    return strcasecmp(a.smallest.c_str(), b.smallest.c_str()) < 0;
+  });
+
+  // First pass: each group keeps the drawing of its first plank unless an earlier
+  // group took it; a plank that shows elsewhere leaves that drawing.
+  std::set<API_Guid, kl::GuidLess> taken;
+  std::vector<API_Guid> frames(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    SGroup& group = groups[g];
+    if (group.planks.empty()) continue;
+    const API_Guid first = DrawingOf(*group.planks.front());
+    if (!IsNullGuid(first) && taken.insert(first).second) frames[g] = first;
+    for (IFramePlankHandler* plank : group.planks) {
+      const API_Guid own = DrawingOf(*plank);
+      if (IsNullGuid(own) || (!IsNullGuid(frames[g]) && own == frames[g])) continue;
+      kl::GuidSet collected;
+      plank->PrepareProjUpdate(&collected, true);
+      DeleteCollected(collected);
+    }
+  }
+
+  CFrameDrawingRow row;
+  row.CollectStory(settings.story);
+  row.SetMaxRowWidth(settings.MaxRowWidth());
+  std::set<API_Guid, kl::GuidLess> used;
+  Int32 count = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    SGroup& group = groups[g];
+    if (group.planks.empty()) continue;
+    kl::CAcadWaitCursor groupWait;
+    bool forced = settings.forceChanged;
+    if (!forced) {
+      for (IFramePlankHandler* plank : group.planks) {
+        double force = 0;
+        if (plank->GetProp(kPropForceUpdateProj, force) && force != 0) {
+          plank->SetProp(kPropForceUpdateProj, 0);
+          forced = true;
+          break;
+        }
+      }
+    }
+    count += Int32(group.planks.size());
+
+    const API_Guid keyFrame = DrawingOf(*group.key);
+    CFrameElemRelations frame;
+    const bool readable = !IsNullGuid(keyFrame) && frame.OpenGuid(keyFrame, false) && frame.error == NoError;
+    if (readable && !forced && IsCurrent(group, frame)) {
+      used.insert(keyFrame);
+      continue;
+    }
+
+    API_Guid previousFrame{};
+    std::vector<CFrameProjItem> previous;
+    if (readable && used.insert(keyFrame).second) {
+      previousFrame = keyFrame;
+      for (const auto& entry : frame.relations.Relations())
+        if (IsDrawingItem(entry.second.type)) previous.push_back(CFrameProjItem{entry.second, false});
+    }
+
+    CFramePlankDrawingRec drawing;
+    BuildPlankViews(drawing, settings, *group.key);
+    double x = 0, y = 0;
+    KlgeoBox old;
+    if (!IsNullGuid(previousFrame) && GetFrameBox(previousFrame, old)) {
+      const KlgeoBox box{old.xMin, old.yMin, old.xMin + drawing.width, old.yMin + drawing.height};
+      if (!row.Overlaps(previousFrame, previousFrame, box)) {
+        x = old.xMin;
+        y = old.yMin;
+      } else {
+        row.FindFreePlace(drawing.width, drawing.height, x, y);
+      }
+    } else {
+      row.FindFreePlace(drawing.width, drawing.height, x, y);
+    }
+    const API_Guid made = CreatePlankDrawing(drawing, settings, group.planks, x, y, previousFrame, previous);
+    row.Record(made, KlgeoBox{x, y, x + drawing.width, y + drawing.height});
+    (void)kOverlap;
+
+    for (const CFrameProjItem& item : previous)
+      if (!item.keep) ctx.Scope().DeleteElem(item.relation.guid);
+    for (IFramePlankHandler* plank : group.planks) {
+      // A rebuilt drawing is current: nothing is to force it again.
+      plank->SetProp(kPropForceUpdateProj, 0);
+      plank->SaveElem(true, false);
+      plank->flags |= kElemFlagProjRebuilt;
+    }
+    drawing.Reset();
+  }
+  ctx.Scope().DeleteListedElems();
+  return count;
+}
+
+Int32 CFrameProjHandler::UpdateAllFloors(CFrameCmdContext& ctx, CFrameDrawingList& list, CFrameProjSettings& settings,
+                                         const kl::CElemListHolder& elements) {
+  Int32 count = 0;
+  try {
+    kl::CAcadStoryInfo stories;
+    stories.Load();
+    std::vector<Int16> indexes;
+    for (int i = 0; i < stories.Count(); ++i) indexes.push_back(stories.at(i).index);
+    std::sort(indexes.begin(), indexes.end());
+    for (const Int16 story : indexes) {
+      settings.story = story;
+      list.CollectStory(ctx, story, elements, true, true);
+      count += UpdateList(ctx, list, settings);
+    }
+  } catch (const std::exception& e) {
+    ctx.Services().AlertException(e, "CFrameProjHandler::UpdateAllFloors");
+  }
+  return count;
+}

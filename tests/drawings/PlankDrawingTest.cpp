@@ -1,0 +1,313 @@
+// Plank drawings: the machining details of a view (machining line, details across,
+// angles, drilling rows and diameters, side counters), the drawing's name and
+// summary, and the update that builds, keeps, marks and rebuilds drawings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Drawings/PlankDrawing.hpp"
+#include "KlHost/ElemList.hpp"
+#include "Plank/CmdContext.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/Relations.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpHost/PrintFrames.hpp"
+#include "SpSystem/Folders.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+constexpr const char* kBlocks = R"(<sparvik><materials>
+<material id="C24-45x95" shape="rect" thickness="0.045" height="0.095" maxlen="5"/>
+</materials>
+<settings><misc>
+<projections margleft="0.5" margright="0.5" margtop="1" margbottom="0.5" margproj="0.3">
+  <text_summary height="1" minwidth="3"><text lang="eng">[count] pcs: [idlist]</text></text_summary>
+  <text_title yoff="0.45"><side1><text lang="eng">Top</text></side1><side2><text lang="eng">Front</text></side2>
+    <side3><text lang="eng"></text></side3></text_title>
+  <dim_main yoff="0.3"/>
+  <dim_mcmain yoff="0.15"/>
+  <dim_mcdet yoff="0.1"/>
+  <dim_mcdetangle yoff="-0.3"/>
+  <text_mcdet yoff="-0.1" diapre="D"/>
+</projections>
+<printframe dimtitle="Plank "/>
+</misc></settings></sparvik>)";
+
+std::unique_ptr<CFrameMcBase> Mc(int code, std::vector<std::pair<int, double>> params) {
+  std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(code);
+  for (const auto& [index, value] : params) mc->par[index] = value;
+  return mc;
+}
+
+struct PlankMcDetails : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    LoadBlocks(kBlocks);
+    geom.W = 0.045;
+    geom.H = 0.095;
+    geom.L = 3;
+  }
+  // The view of side index `side` with the machinings, as a plank drawing builds it.
+  CFramePlankView Run(int side, const std::vector<const CFrameMcBase*>& mcs, bool* removed = nullptr) {
+    CFramePlankView view;
+    view.number = side;
+    view.valid = true;
+    view.drawnHeight = side == 0 || side == 2 ? geom.W : geom.H;
+    view.refLength = view.drawnLength = geom.L;
+    bool remove = false;
+    AddMachiningDetails(view, settings, geom, side, "dim_mcmain", mcs, true, remove);
+    if (removed != nullptr) *removed = remove;
+    return view;
+  }
+  static const SPlankViewDim* MachiningLine(const CFramePlankView& v) {
+    for (const SPlankViewDim& d : v.dims)
+      if (d.machiningLine) return &d;
+    return nullptr;
+  }
+  static std::size_t Count(const CFramePlankView& v, bool angle) {
+    return std::size_t(std::count_if(v.dims.begin(), v.dims.end(),
+                                     [&](const SPlankViewDim& d) { return !d.machiningLine && d.angle == angle; }));
+  }
+  SPlankViewGeom geom;
+  CFrameProjSettings settings;
+};
+
+}  // namespace
+
+TEST_F(PlankMcDetails, SquareEndsWithoutMachiningsGiveNoMachiningLine) {
+  for (int side = 0; side < 4; ++side) {
+    const CFramePlankView view = Run(side, {});
+    EXPECT_EQ(MachiningLine(view), nullptr) << side;
+    EXPECT_TRUE(view.dims.empty()) << side;
+  }
+}
+
+TEST_F(PlankMcDetails, ARowOfDrillingsIsDimensionedOnceWhateverTheOrder) {
+  // Three 16 mm drillings down through the top, 0.2 apart at the same place across,
+  // and a fourth of 20 mm further on.
+  std::vector<std::unique_ptr<CFrameMcBase>> own;
+  for (double along : {1.0, 1.2, 1.4}) own.push_back(Mc(302, {{1, along}, {2, 0.02}, {3, 0.016}, {4, 0.095}, {5, 1}}));
+  own.push_back(Mc(302, {{1, 2.5}, {2, 0.02}, {3, 0.02}, {4, 0.095}, {5, 1}}));
+  std::vector<const CFrameMcBase*> order;
+  for (const auto& mc : own) order.push_back(mc.get());
+  const CFramePlankView first = Run(0, order);
+  ASSERT_NE(MachiningLine(first), nullptr);
+  EXPECT_EQ(MachiningLine(first)->positions, (std::vector<double>{0, 1.0, 1.2, 1.4, 2.5, 3}));
+  EXPECT_EQ(Count(first, false), 2u) << "the row once, the far drilling its own";
+  ASSERT_EQ(first.texts.size(), 2u) << "one text per diameter";
+  EXPECT_EQ(first.texts[0].content.substr(0, 1), "D");
+  EXPECT_EQ(first.texts[0].type, 3007);
+
+  std::reverse(order.begin(), order.end());
+  settings.drillsAcross.clear();
+  const CFramePlankView shuffled = Run(0, order);
+  EXPECT_EQ(Count(shuffled, false), 2u);
+  EXPECT_EQ(MachiningLine(shuffled)->positions, MachiningLine(first)->positions);
+}
+
+TEST_F(PlankMcDetails, OnlyABlindDrillingGetsItsDepth) {
+  // Drilled from the top: the depth shows from the front (side index 1).
+  const auto through = Mc(302, {{1, 1}, {2, 0.02}, {3, 0.012}, {4, geom.H}, {5, 1}});
+  const auto blind = Mc(302, {{1, 2}, {2, 0.02}, {3, 0.012}, {4, 0.05}, {5, 1}});
+  EXPECT_EQ(Count(Run(1, {through.get()}), false), 0u);
+  const CFramePlankView view = Run(1, {blind.get()});
+  ASSERT_EQ(Count(view, false), 1u);
+  const SPlankViewDim& depth = view.dims.back();
+  ASSERT_EQ(depth.positions.size(), 2u);
+  EXPECT_NEAR(depth.positions[1] - depth.positions[0], 0.05, 1e-9);
+}
+
+TEST_F(PlankMcDetails, AnEndAngleShowsFromOneDegree) {
+  struct Case {
+    double angle;
+    std::size_t dims;
+  } cases[] = {{90.9, 0}, {91.0, 1}, {89.0, 1}, {90.0, 0}};
+  for (const Case& c : cases) {
+    const auto end = Mc(101, {{1, c.angle}, {2, 90}});
+    EXPECT_EQ(Count(Run(0, {end.get()}), true), c.dims) << c.angle;
+    EXPECT_EQ(Count(Run(1, {end.get()}), true), 0u) << "B shows on the top only";
+  }
+}
+
+TEST_F(PlankMcDetails, AnAngledJointThatLeavesNoBeginPointTakesTheMainDimension) {
+  // A square joint of kind 2 keeps its points and gets its depth across.
+  const auto square = Mc(110, {{2, 0.03}, {3, 0.02}, {8, 2}});
+  bool removed = true;
+  CFramePlankView view = Run(1, {square.get()}, &removed);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(Count(view, false), 1u);
+  // Angled, it drops the begin point and the view's main dimension: the machining
+  // line keeps the end reference alone and goes.
+  const auto angled = Mc(110, {{6, 10}, {8, 2}});
+  view = Run(0, {angled.get()}, &removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(MachiningLine(view), nullptr);
+  EXPECT_EQ(Count(view, true), 1u);
+  bool other = true;
+  Run(0, {}, &other);
+  EXPECT_FALSE(other) << "the next view keeps its main dimension";
+}
+
+TEST_F(PlankMcDetails, SidesAreCountedByCode) {
+  struct Case {
+    int code;
+    std::vector<std::pair<int, double>> params;
+    std::array<Int32, 6> counted;
+  } cases[] = {
+      {100, {{1, 10}, {2, 0}}, {0, 0, 0, 1, 0, 0}},
+      {101, {{1, 90}, {2, 80}}, {0, 0, 1, 0, 0, 0}},
+      {111, {{4, 0.1}, {11, 2}}, {1, 1, 0, 0, 0, 0}},
+      {302, {{1, 1}, {2, 0.02}, {3, 0.01}, {4, 0.02}, {5, 2}}, {1, 1, 0, 0, 0, 0}},
+      {304, {{1, 1}, {3, 0.1}, {6, 4}}, {0, 0, 0, 1, 0, 0}},
+      {305, {{1, 3}, {2, 0.5}}, {0, 0, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    settings.sideCounters.fill(0);
+    const auto mc = Mc(c.code, c.params);
+    Run(3, {mc.get()});
+    EXPECT_EQ(settings.sideCounters, c.counted) << c.code;
+  }
+}
+
+TEST(PlankDrawingName, IdsSortedWithoutCaseAndCutOnce) {
+  std::vector<std::string> sorted;
+  EXPECT_EQ(PlankDrawingName("Plank ", {"B-2", "A-1", "a-0", "A-1"}, sorted), "Plank a-0, A-1, B-2");
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a-0", "A-1", "B-2"}));
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("P-" + std::to_string(1000 + i));
+  const std::string name = PlankDrawingName("Plank ", many, sorted);
+  EXPECT_LE(name.size(), 53u);
+  EXPECT_EQ(name.substr(name.size() - 3), "...");
+  EXPECT_EQ(name.find("..."), name.size() - 3) << "cut once";
+  EXPECT_EQ(sorted.size(), 40u) << "the list keeps every ID";
+}
+
+namespace {
+
+struct PlankDrawings : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/LogDrawingFrame.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    LoadBlocks(kBlocks);
+  }
+  // The plank drawings of the planks (grouped), or of every drawn plank with none given.
+  Int32 Update(const std::vector<API_Guid>& planks, bool force = false) {
+    Int32 count = -1;
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true,
+                            [&] {
+                              CFrameProjSettings settings(Blocks().Root());
+                              settings.forceChanged = force;
+                              CFrameDrawingList list;
+                              if (planks.empty()) {
+                                kl::CElemListHolder all;
+                                ASSERT_EQ(all.Fill(HostElemType::Object, 0, true), NoError);
+                                count = CFrameProjHandler::UpdateAllFloors(env.Context(), list, settings, all);
+                                return;
+                              }
+                              for (const API_Guid& g : planks) GroupPlank(list, *GetPlankX(g, true));
+                              count = CFrameProjHandler::UpdateList(env.Context(), list, settings);
+                            }),
+              NoError);
+    return count;
+  }
+  API_Guid Named(const char* id, double y) {
+    const API_Guid g = Place(0, {0, y});
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true, [&] { Timber(GetPlankX(g, true)).SetId(id); }), NoError);
+    return g;
+  }
+  std::size_t ElementCount() {
+    std::size_t n = 0;
+    for (const SpHost::Element& e : Test().Host().Db().Elements()) n += e.rec.header.guid == API_Guid{} ? 0 : 1;
+    return n;
+  }
+  std::vector<SpHost::PrintFrame> Frames() { return SpHost::PrintFramesOf(Test().Host().Db(), 0); }
+  static CFrameRelationSet Relations(const API_Guid& g) {
+    CFrameElemRelations r;
+    r.OpenGuid(g, false);
+    return r.relations;
+  }
+  std::string Title(const API_Guid& frame) {
+    const CFrameRelation* title = Relations(frame).FirstOfType(kRelFramePlankTitle);
+    return title == nullptr ? std::string("(none)") : Test().Host().Db().Find(title->guid)->memo.textContent;
+  }
+  double Force(const API_Guid& plank) {
+    CFrameOpEnv env;
+    double value = -1;
+    GetPlankX(plank, true)->GetProp(kPropForceUpdateProj, value);
+    return value;
+  }
+  // Marks the plank's drawing as the automatic update does; its answer.
+  bool Mark(const API_Guid& plank) {
+    bool marked = false;
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true, [&] { marked = GetPlankX(plank, true)->PrepareProjUpdate(nullptr, false); }),
+              NoError);
+    return marked;
+  }
+};
+
+}  // namespace
+
+TEST_F(PlankDrawings, EqualPlanksShareOneDrawingThatStaysWhileCurrent) {
+  const API_Guid b = Named("B-2", 0), a = Named("a-0", 1);
+  EXPECT_EQ(Update({b, a}), 2);
+  std::vector<SpHost::PrintFrame> frames = Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].name, "Plank a-0, B-2");
+  const CFrameRelationSet drawing = Relations(frames[0].guid);
+  EXPECT_EQ(drawing.Texts(), (std::vector<std::string>{"a-0", "B-2"}));
+  int shown = 0, copies = 0;
+  for (const auto& [key, r] : drawing.Relations()) {
+    shown += r.type == kRelDrawingSource;
+    copies += r.type == kRelFrameProjItem;
+  }
+  EXPECT_EQ(shown, 2);
+  EXPECT_GE(copies, 4) << "views 0, 1, 4 and 5 at least";
+  EXPECT_EQ(Title(frames[0].guid), "2 pcs: a-0, B-2") << "the summary's placeholders";
+  for (const API_Guid& plank : {a, b})
+    EXPECT_NE(Relations(plank).FirstOfType(kRelProjLink), nullptr);
+
+  // Nothing changed: counted, not rebuilt.
+  const std::size_t elements = ElementCount();
+  EXPECT_EQ(Update({a, b}), 2);
+  EXPECT_EQ(ElementCount(), elements);
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_TRUE(Frames()[0].guid == frames[0].guid);
+}
+
+TEST_F(PlankDrawings, AMarkedDrawingIsPrefixedOnceAndRebuiltByTheNextUpdate) {
+  const API_Guid p = Named("P-1", 0);
+  EXPECT_FALSE(Mark(p)) << "no drawing yet";
+  EXPECT_EQ(Force(p), 0);
+  Update({p});
+  const API_Guid frame = Frames().at(0).guid;
+  EXPECT_TRUE(Mark(p));
+  EXPECT_FALSE(Mark(p)) << "the prefix once";
+  EXPECT_EQ(Title(frame), "EDITED, UPDATE\n1 pcs: P-1");
+  EXPECT_EQ(Force(p), 1);
+  EXPECT_EQ(Update({}), 1) << "every storey's drawings";
+  EXPECT_EQ(Force(p), 0);
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_EQ(Title(Frames()[0].guid), "1 pcs: P-1") << "the rebuilt drawing's title is new";
+}
+
+TEST_F(PlankDrawings, APlankJoiningAnotherGroupLeavesItsOwnDrawing) {
+  const API_Guid a = Named("A", 0), b = Named("B", 1);
+  Update({a});
+  Update({b});
+  ASSERT_EQ(Frames().size(), 2u);
+  // Drawn together, A's group keeps A's drawing and B's own one goes.
+  EXPECT_EQ(Update({a, b}), 2);
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_EQ(Frames()[0].name, "Plank A, B");
+}
