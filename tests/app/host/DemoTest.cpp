@@ -287,8 +287,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo steps: 519 timber planks placed, 286 of them in the house (planks.csv lists these) and "
-                     "233 projection copies"),
+  EXPECT_NE(log.find("demo steps: 545 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+                     "246 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -688,7 +688,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(innerUpAt, std::string::npos) << elements;
   const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
   EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
-  EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
+  // Its frame is taller than a gypsum sheet: noggings in its 13 bays back the
+  // sheets' end joints at 2.7.
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 31\n"), 1u) << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 13u) << innerUp;
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
@@ -1085,7 +1088,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u) + upperTrims)
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 31u + 29u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";

@@ -198,8 +198,9 @@ TEST(HouseCheck, StockLengthsComeFromTheMaterialsFile) {
 
 // The demo's house as it is saved: the findings it is known to have today, every one
 // of them listed, so that a new finding or one mended shows here. (They are the
-// framing and sample-house faults still open: heads and joints left unframed,
-// strips, plates and joists longer than stock, a deck laid without stagger.)
+// framing and sample-house faults still open: a head left unframed, deck joints
+// off the joists, strips beside openings, plates and joists longer than stock, a
+// deck laid without stagger.)
 const char* const kDemoFindings =
     "joint F1: F1#01 F1#02: boarding_ext unbacked from (2400, 45) to (2400, 600)\n"
     "joint F1: F1#02 F1#03: boarding_ext unbacked from (4800, 45) to (4800, 600)\n"
@@ -268,32 +269,6 @@ const char* const kDemoFindings =
     "joint W3: W3#17 W3#18: boarding_ext unbacked from (3622, 2295) to (3622, 2627)\n"
     "joint W4 - Copy: W4 - Copy#06 W4 - Copy#09: boarding_ext unbacked from (4610, 2295) to (4610, 2627)\n"
     "joint W4: W4#06 W4#09: boarding_ext unbacked from (4610, 2295) to (4610, 2627)\n"
-    "joint W6: W6#01 W6#02: boarding_int unbacked from (45, 2700) to (528, 2700)\n"
-    "joint W6: W6#04 W6#05: boarding_ext unbacked from (45, 2700) to (528, 2700)\n"
-    "joint W6: W6#06 W6#07: boarding_int unbacked from (1173, 2700) to (1727, 2700)\n"
-    "joint W6: W6#06 W6#07: boarding_int unbacked from (573, 2700) to (1128, 2700)\n"
-    "joint W6: W6#08 W6#09: boarding_ext unbacked from (1173, 2700) to (1727, 2700)\n"
-    "joint W6: W6#08 W6#09: boarding_ext unbacked from (573, 2700) to (1128, 2700)\n"
-    "joint W6: W6#10 W6#11: boarding_int unbacked from (1773, 2700) to (2327, 2700)\n"
-    "joint W6: W6#10 W6#11: boarding_int unbacked from (2372, 2700) to (2927, 2700)\n"
-    "joint W6: W6#12 W6#13: boarding_ext unbacked from (1773, 2700) to (2327, 2700)\n"
-    "joint W6: W6#12 W6#13: boarding_ext unbacked from (2372, 2700) to (2927, 2700)\n"
-    "joint W6: W6#14 W6#15: boarding_int unbacked from (2972, 2700) to (3505, 2700)\n"
-    "joint W6: W6#14 W6#15: boarding_int unbacked from (3550, 2700) to (3850, 2700)\n"
-    "joint W6: W6#16 W6#17: boarding_ext unbacked from (2972, 2700) to (3505, 2700)\n"
-    "joint W6: W6#16 W6#17: boarding_ext unbacked from (3550, 2700) to (3850, 2700)\n"
-    "joint W6: W6#18 W6#19: boarding_int unbacked from (3895, 2700) to (4450, 2700)\n"
-    "joint W6: W6#18 W6#19: boarding_int unbacked from (4495, 2700) to (5028, 2700)\n"
-    "joint W6: W6#20 W6#21: boarding_ext unbacked from (3895, 2700) to (4450, 2700)\n"
-    "joint W6: W6#20 W6#21: boarding_ext unbacked from (4495, 2700) to (5028, 2700)\n"
-    "joint W6: W6#22 W6#23: boarding_int unbacked from (5073, 2700) to (5628, 2700)\n"
-    "joint W6: W6#22 W6#23: boarding_int unbacked from (5673, 2700) to (6228, 2700)\n"
-    "joint W6: W6#24 W6#25: boarding_ext unbacked from (5073, 2700) to (5628, 2700)\n"
-    "joint W6: W6#24 W6#25: boarding_ext unbacked from (5673, 2700) to (6228, 2700)\n"
-    "joint W6: W6#26 W6#27: boarding_int unbacked from (6273, 2700) to (6828, 2700)\n"
-    "joint W6: W6#26 W6#27: boarding_int unbacked from (6873, 2700) to (7355, 2700)\n"
-    "joint W6: W6#28 W6#29: boarding_ext unbacked from (6273, 2700) to (6828, 2700)\n"
-    "joint W6: W6#28 W6#29: boarding_ext unbacked from (6873, 2700) to (7355, 2700)\n"
     "narrow W1: W1#03: boarding_ext 22.5 mm across x at (2611, 1500)\n"
     "narrow W1: W1#06: boarding_ext 22.5 mm across x at (5511, 1050)\n"
     "narrow W1: W1#09: boarding_ext 67.5 mm across x at (7366, 1500)\n"
@@ -358,7 +333,7 @@ const char* const kDemoFindings =
     "stock W4: W4-003: C24-45x195 7586 mm, stock 6000 mm\n"
     "stock W4: W4-011: C24-45x195 7586 mm, stock 6000 mm\n"
     "stock W5: W5-006: C24-45x145 7561 mm, stock 6000 mm\n"
-    "stock W6: W6-007: C24-45x95 7400 mm, stock 5400 mm\n";
+    "stock W6: W6-011: C24-45x95 7400 mm, stock 5400 mm\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   spapp::DemoOptions options;
