@@ -42,6 +42,8 @@ class CSteadyClock : public IFrameLayoutClock {
   }
 };
 
+// Remaining areas (m2) closer than this cover alike.
+constexpr double kCoverTolerance = 1e-6;
 // A key that equal values within the sort quantum mostly share; as an integer it
 // orders strictly, unlike a comparison with a tolerance.
 long long Quantise(double v) { return std::llround(v / kSortQuantum); }
@@ -703,6 +705,9 @@ double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region,
 bool IsBetterLayout(const CFrameLayoutRating& c, const CFrameLayoutRating& b) {
   if (std::fabs(c.neighbourOverlap - b.neighbourOverlap) > 0.001) return c.neighbourOverlap < b.neighbourOverlap;
   if (std::fabs(c.edgePenalty - b.edgePenalty) > 0.001) return c.edgePenalty < b.edgePenalty;
+  // A layout that leaves part of the area bare is no layout with one board fewer:
+  // what it covers comes before how many boards it takes.
+  if (std::fabs(c.remainingArea - b.remainingArea) > kCoverTolerance) return c.remainingArea < b.remainingArea;
   if (c.count == b.count) return c.Composite() < b.Composite() - 0.001;
   return c.count < b.count;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Boards/SheetOrder.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemWeight.hpp"
@@ -441,11 +442,14 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
         box.Add(it->second);
         continue;
       }
+      // A plank too thin to make a body has no place to give the box: it is left
+      // out (an empty body would stretch the box to the reference origin).
       FrameVec corners[8];
       if (GetPlankBodyCorners(record.handler, corners))
         box.Add(box.Extent(corners));
       else
-        box.Add(box.Extent(CFramePlankBody(record.handler)));  // measured as its unbuilt body measures
+        Settings().LogF(&record.handler->Guid(), "Plank ID=%s makes no body: left out of the element's box",
+                        record.handler->GetId().c_str());
     }
     const double density = GetDensityAttr(*layer);
     for (const API_Guid& g : LayerBoardGuids(*layer)) {

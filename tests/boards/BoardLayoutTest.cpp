@@ -204,6 +204,27 @@ TEST(BoardLayout, EdgePenaltyNearRegionSides) {
   EXPECT_NEAR(LayoutEdgePenalty(0.9, 2.0, 5.0, region, 1.2), 0.7 * 2.4, 1e-9);
 }
 
+// The rating: neighbour overlap, then edge penalty, then what is left bare, and only
+// between layouts that cover alike the count and the composite value. A layout a
+// board shorter that leaves a strip bare loses to the one that covers the area.
+TEST(BoardLayout, ALayoutThatLeavesAStripBareLosesToOneThatCovers) {
+  CFrameLayoutRating covered, bare;
+  covered.count = 12;
+  covered.boardCost = 12;
+  bare.count = 11;
+  bare.boardCost = 11;
+  bare.remainingArea = 0.2 * 2.672;
+  EXPECT_TRUE(IsBetterLayout(covered, bare));
+  EXPECT_FALSE(IsBetterLayout(bare, covered));
+  // Alike within a square millimetre: the fewer boards win as before.
+  bare.remainingArea = 5e-7;
+  EXPECT_TRUE(IsBetterLayout(bare, covered));
+  // The edge penalty still comes first.
+  bare.remainingArea = 0.5;
+  covered.edgePenalty = 1;
+  EXPECT_TRUE(IsBetterLayout(bare, covered));
+}
+
 TEST(BoardLayout, LockedStudsStartRunsInTheirDirection) {
   for (const auto& [bits, expected] : std::vector<std::pair<std::uint32_t, std::vector<double>>>{
            {kStudLockRight, {1.2, 1.8}}, {kStudLockLeft, {0.6, 1.8}}}) {

@@ -157,6 +157,54 @@ TEST_F(ElemQuantities, TheBoxIsTheSameWhetherTheWeightBuiltTheBodies) {
   ASSERT_EQ(Run(a[0], script), "");
 }
 
+// A plank thinner than a body (under 0.1 mm) has no place: the box is the one the
+// element has without it, not one stretched to the reference origin, and a notice
+// names it.
+TEST_F(ElemQuantities, APlankThatMakesNoBodyIsLeftOutOfTheBoxWithANotice) {
+  const auto a = MakeElement("W3", {0, 5, 0});
+  const std::string measure =
+      "local q = sp_request('elem_quantities', nil, 1, {quant = 99})\n"
+      "gBox = string.format('%.9f %.9f %.9f %.9f %.9f %.9f', q.geo.x1, q.geo.x2, q.geo.y1, q.geo.y2, q.geo.z1, "
+      "q.geo.z2)";
+  const auto box = [&] {
+    std::string text;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
+                CFrameElemParentLua host(&element);
+                char error[4096] = "";
+                ASSERT_TRUE(host.LoadString(false, "test", measure.c_str(), error, sizeof error, true)) << error;
+                lua_getglobal(host.State(), "gBox");
+                text = lua_tostring(host.State(), -1);
+                lua_pop(host.State(), 1);
+              }),
+              NoError);
+    return text;
+  };
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.layers[1]->Relations().Add(kRelLayerPlank, Place(0, {2.5, 5.1}));
+              element.Save();
+            }),
+            NoError);
+  const std::string before = box();
+  std::vector<SpHost::Param> params = coretest::TimberParams({"iWidth"});
+  params.push_back(SpHost::NumberParam("iWidth", HostParType::Length, 0.00005));
+  const Int32 thinPart = AddPart(std::move(params));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const API_Guid thin = Place(thinPart, {2.5, 5.1});
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.layers[1]->Relations().Add(kRelLayerPlank, thin);
+              element.Save();
+            }),
+            NoError);
+  EXPECT_EQ(box(), before);
+  EXPECT_NE(LogText().find("makes no body: left out of the element's box"), std::string::npos) << LogText();
+}
+
 // The other element the request opens for the call is closed on every path: under
 // each host fault and each failed allocation the request either answers or fails
 // the script, and no memory block of the opened element is left behind.

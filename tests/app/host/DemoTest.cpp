@@ -287,8 +287,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo steps: 519 timber planks placed, 286 of them in the house (planks.csv lists these) and "
-                     "233 projection copies"),
+  EXPECT_NE(log.find("demo steps: 545 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+                     "246 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -337,19 +337,19 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
-  // at 900 kg/m3 (the type says 850): its 257.889 liters weigh 232.100 kg, the
+  // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
   // inner wall's own gypsum keeps its 1100; the cores' insulation weighs the bays
-  // between the studs (W1's 4800.900 liters less its 864.127 of framing); the front
+  // between the studs (W1's 4788.395 liters less its 863.706 of framing); the front
   // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the same
   // layer type both sides) takes the 900 too.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4831.202 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4833.714 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
-                         "Boarding center (5.000, 0.213, 1.387), 232.100 kg, 257.889 liters\n"),
+                         "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("ELEM W5 LAYER Gypsum 12.5 own (boarding_int)\n"
@@ -357,17 +357,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
-                         "Framing center (4.992, 0.110, 1.397), 362.933 kg, 864.127 liters\n"
-                         "Boarding center (5.002, 0.109, 1.407), 118.103 kg, 3936.773 liters\n"),
+                         "Framing center (4.992, 0.110, 1.397), 362.756 kg, 863.706 liters\n"
+                         "Boarding center (5.002, 0.109, 1.407), 117.741 kg, 3924.689 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
-  EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.7400,24.6200,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.6311,23.5111,0.0000,232.1001,"), std::string::npos)
+  EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.5670,23.4470,0.0000,231.3787,"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7919,25.1451,4.2393,1015.7263,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1014.0037,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // Then the sheets to order: W1's OSB, 11 pieces each wider than half a sheet, 11
@@ -376,8 +376,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // program's, one result two ways).
   EXPECT_NE(quantities.find("\n\nelement,kind,material,sheet,pieces,netarea,sheets,waste\n"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,1.2000 x 2.7000,11,21.8041,11,38.8\n"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,insulation,,,1,24.6200,,\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,1.2000 x 2.7000,11,21.7400,11,39.0\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,insulation,,,1,24.5559,,\n"), std::string::npos) << quantities;
   const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
   int sheetRows = 0;
   std::istringstream rows(quantities.substr(quantities.find("\n\nelement,kind,") + 2));
@@ -396,9 +396,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
               std::string::npos)
         << row << "\n" << block;
   }
-  EXPECT_EQ(sheetRows, 17) << quantities;
+  EXPECT_EQ(sheetRows, 18) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
-  // (its quantities' 1015.726 kg) drawn at the layers' centre, x 4.997 and y 0.103
+  // (its quantities' 1014.004 kg) drawn at the layers' centre, x 4.997 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
   // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
@@ -406,7 +406,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                             "      <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8473\" "
                             "y1=\"-0.2532\" x2=\"5.1473\" y2=\"0.0468\"/>\n"
                             "      <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1473 -0.2532) "
-                            "scale(0.01)\">1016 kg</text>"),
+                            "scale(0.01)\">1014 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
 
@@ -566,8 +566,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string sawLines = apptest::ReadFile(options.outDir + "/sawcuts.txt");
   EXPECT_EQ(sawLines.rfind("Element layer: 16 saw lines\n", 0), 0u) << sawLines;
   EXPECT_EQ(apptest::Count(sawLines, " hole "), 8u) << sawLines;
-  EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
-  EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
+  EXPECT_NE(sawLines.find("edge 6 (5.497, 2.097) -> (4.503, 2.097) over 0/0"), std::string::npos) << sawLines;
+  EXPECT_NE(sawLines.find("edge 1000009 hole (7.403, 0.903) -> (8.597, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
   // ... and the texts of its markings: a size in each of the two windows and the door
   // (their ID lines are empty: the demo's windows have no IDs, and an empty line draws
@@ -577,20 +577,21 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // two (size and count) for each of the 17 sheet sizes.
   EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
-  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1016 kg<", ">870 kg<", ">1.500<", ">0.898<"})
+  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
-  // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">C24 45x195<", ">2.582<", ">003 004<",
+  // The stamp redrawn after "Weight...": the weight the report gives (1014.004 kg).
+  for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">C24 45x195<", ">2.582<", ">003 004<",
                            ">OSB/3 12 mm<", ">1.178x2.672<", ">Gypsum board 12.5 mm<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
-  // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
-  // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
+  // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
+  // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
+  // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 5 -11.072 L 6 -11.072 L 6 -13.172 L 5 -13.172 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.072 L 5.988 -11.072 L 5.988 -13.172 L 4.988 -13.172 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -602,29 +603,29 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     return found;
   };
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return apptest::Count(d, ">4.500<") == 2u && apptest::Count(d, ">1.000<") == 1u;
+              return apptest::Count(d, ">4.488<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
       << elevation;
   // The framing's dimension lines ("wallframe"): below it the running chain of stud
-  // centres from the wall's left end to its right end at 10.000, titled; above it the
+  // centres from the wall's left end to its right end at 9.976, titled; above it the
   // studs beside the openings, the rough openings (titled, where the user dragged
   // them: 0.2 above their place, kept when the weight redrew the drawing) and the
   // overall length; on the right the plates', headers' and sills' heights and the
   // windows' line of sill (0.900) and head (1.200 above it); the diagonal.
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find(">0.023<") != std::string::npos && d.find(">10.000<") != std::string::npos &&
-                     d.find(">3.800<") != std::string::npos;
+              return d.find(">0.023<") != std::string::npos && d.find(">9.976<") != std::string::npos &&
+                     d.find(">3.788<") != std::string::npos;
             }),
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-14.494\" x2=\"10.5\" y2=\"-14.494\"") != std::string::npos &&
+              return d.find("y1=\"-14.494\" x2=\"10.476\" y2=\"-14.494\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
       << "the rough openings where the user put them";
-  EXPECT_EQ(dimensionWith([](const std::string& d) { return d.find(">10.351<") != std::string::npos; }), 1u)
+  EXPECT_EQ(dimensionWith([](const std::string& d) { return d.find(">10.328<") != std::string::npos; }), 1u)
       << "the diagonal";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
               return d.find(">0.900<") != std::string::npos && d.find(">1.200<") != std::string::npos &&
@@ -646,7 +647,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(elevation.find("d=\"M 11.707 -13.744 L 11.512 -13.744 L 11.512 -11.072 L 11.707 -11.072 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.072 L 5 -11.072 L 5 -11.117 L 0.5 -11.117 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.072 L 4.988 -11.072 L 4.988 -11.117 L 0.5 -11.117 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
   EXPECT_EQ(elevation.find("11.8 -11.072"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
@@ -674,7 +675,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(copyAt, std::string::npos) << elements;
   const std::string copy = elements.substr(copyAt, elements.find("\nelement ", copyAt + 1) - copyAt);
   EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
-  EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7805, 0.0450)"), std::string::npos) << "3 m west of W4's core";
+  EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7930, 0.0450)"), std::string::npos) << "3 m west of W4's core";
   EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
   EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
   EXPECT_NE(apptest::ReadFile(options.outDir + "/drawing-W4_-_Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
@@ -691,7 +692,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(innerUpAt, std::string::npos) << elements;
   const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
   EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
-  EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
+  // Its frame is taller than a gypsum sheet: noggings in its 13 bays back the
+  // sheets' end joints at 2.7.
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 31\n"), 1u) << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 13u) << innerUp;
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
@@ -716,9 +720,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // element's ID: alike studs share one.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
-      {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"top_force, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
+      {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
+      {"top_force, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 9.9760", 1},
       {"cornerstud, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 2},
       {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
       {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
@@ -758,7 +762,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-013\", length 10.0000\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-013\", length 9.9760\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
@@ -881,7 +885,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string outerLayer = boardsText.substr(outer, outerEnd - outer);
   EXPECT_NE(outerLayer.find(", boarding_ext: 11 boards\n"), std::string::npos) << outerLayer;
   EXPECT_NE(outerLayer.find("\n    ID \"W1#01\", OSB3-12, type 1 1.2000 x 2.7000, thickness 0.0120, box x 0.0000 .. "
-                            "0.8120, y 0.0000 .. 2.6720, face 0.0000, holes 0, area 2.1697, lock 1, relations 1003 " +
+                            "0.8000, y 0.0000 .. 2.6720, face 0.0000, holes 0, area 2.1376, lock 1, relations 1003 " +
                             outerGuid + "\n"),
             std::string::npos)
       << outerLayer;
@@ -889,10 +893,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 10u) << outerLayer;
   // W1's 11 outer pieces are each full height and wider than half a sheet: 11 sheets to
   // buy; the insulation is listed as insulation, not among the sheets.
-  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 pieces, net area 21.8041, 11 sheets, waste 38.8 %\n", w1),
+  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 pieces, net area 21.7400, 11 sheets, waste 39.0 %\n", w1),
             std::string::npos)
       << boardsText;
-  EXPECT_NE(boardsText.find("  insulation:\n    (no material): 1 piece, area 24.6200\n", w1), std::string::npos)
+  EXPECT_NE(boardsText.find("  insulation:\n    (no material): 1 piece, area 24.5559\n", w1), std::string::npos)
       << boardsText;
   EXPECT_EQ(boardsText.find("(no material) 1.2000 x 2.7000"), std::string::npos) << boardsText;
 }
@@ -1094,7 +1098,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u) + upperTrims)
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 31u + 29u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";
