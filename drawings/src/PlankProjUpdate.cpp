@@ -182,9 +182,20 @@ Int32 CFrameProjHandler::UpdateAllFloors(CFrameCmdContext& ctx, CFrameDrawingLis
     std::vector<Int16> indexes;
     for (int i = 0; i < stories.Count(); ++i) indexes.push_back(stories.at(i).index);
     std::sort(indexes.begin(), indexes.end());
+    // A drawing is found from every storey one of its planks stands on: each plank
+    // is looked at once.
+    kl::GuidSet done;
     for (const Int16 story : indexes) {
       settings.story = story;
       list.CollectStory(ctx, story, elements, true, true);
+      CFrameDrawingList::ShownMap left;
+      for (auto& [key, planks] : list.shownElements) {
+        std::vector<IFramePlankHandler*> kept;
+        for (IFramePlankHandler* plank : planks)
+          if (done.insert(plank->Guid()).second) kept.push_back(plank);
+        if (!kept.empty()) left[kept.front()] = kept;
+      }
+      list.shownElements = std::move(left);
       count += UpdateList(ctx, list, settings);
     }
   } catch (const std::exception& e) {
