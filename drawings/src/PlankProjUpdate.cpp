@@ -144,7 +144,11 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
     BuildPlankViews(drawing, settings, *group.key);
     double x = 0, y = 0;
     KlgeoBox old;
-    if (!IsNullGuid(previousFrame) && GetFrameBox(previousFrame, old)) {
+    Int16 frameStory = settings.story;
+    const Int16 runStory = settings.story;
+    if (!IsNullGuid(previousFrame) && GetFrameBox(previousFrame, old, &frameStory)) {
+      // The drawing is rebuilt where its frame stands, whichever storey found it.
+      settings.story = frameStory;
       const KlgeoBox box{old.xMin, old.yMin, old.xMin + drawing.width, old.yMin + drawing.height};
       if (!row.Overlaps(previousFrame, previousFrame, box)) {
         x = old.xMin;
@@ -156,6 +160,7 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
       row.FindFreePlace(drawing.width, drawing.height, x, y);
     }
     const API_Guid made = CreatePlankDrawing(drawing, settings, group.planks, x, y, previousFrame, previous);
+    settings.story = runStory;
     row.Record(made, KlgeoBox{x, y, x + drawing.width, y + drawing.height});
     (void)kOverlap;
 
