@@ -43,10 +43,11 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// "drawings <story> [prefix=drawing-] [name=<frame name>]": with a name, only the
-// frames whose "name" is that.
+// "drawings <story> [prefix=drawing-] [name=<frame name>] [kind=element|plank]":
+// with a name, only the frames whose "name" is that; with a kind, only the element
+// drawings (print order 1000) or the plank drawings (print order 3000).
 void Drawings(ScenarioContext& ctx, const ScenarioLine& line) {
-  KnownOptions(line, {"prefix", "name"});
+  KnownOptions(line, {"prefix", "name", "kind"});
   NeedArgs(line, 1);
   const Int16 story = StoryNumber(line.args[0]);
   if (ctx.host.Db().FindStory(story) == nullptr) throw ScenarioFault("no story " + line.args[0]);
@@ -56,6 +57,14 @@ void Drawings(ScenarioContext& ctx, const ScenarioLine& line) {
     const std::string name = line.options.at("name");
     frames.erase(std::remove_if(frames.begin(), frames.end(),
                                 [&](const SpHost::PrintFrame& f) { return f.name != name; }),
+                 frames.end());
+  }
+  if (line.options.count("kind") != 0) {
+    const std::string kind = line.options.at("kind");
+    if (kind != "element" && kind != "plank") throw ScenarioFault("kind \"" + kind + "\" is neither element nor plank");
+    const double order = kind == "plank" ? 3000 : 1000;
+    frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                [&](const SpHost::PrintFrame& f) { return f.printOrder != order; }),
                  frames.end());
   }
   if (frames.empty()) throw ScenarioFault("story " + line.args[0] + " has no print frames");

@@ -125,7 +125,7 @@ class CPlankFrameObject : public CFrameElemBase {
 
 // The print frame of a plank drawing (logs only: the log drawing frame).
 API_Guid CreatePlankFrame(const CFrameProjSettings& settings, const KlgeoBox& box, const std::string& name,
-                          bool logs) {
+                          const std::string& id, bool logs) {
   const Int32 part = CheckLibPartLoadedX(GS::Guid::Parse(logs ? kLogDrawingFramePart : kPrintFramePart));
   HostElementRecord e = kl::NewObjectFromDefaults(part);
   e.header.floorInd = settings.story;
@@ -146,6 +146,7 @@ API_Guid CreatePlankFrame(const CFrameProjSettings& settings, const KlgeoBox& bo
   for (const char* text : {"name", "iFrameName"})
     if (p.FindParam(text) != nullptr) p.SetStr(text, name.c_str());
   if (p.FindParam("manual_resize") != nullptr) p.SetNum("manual_resize", 0);
+  if (!id.empty()) p.SetIdText(id.c_str());
   ApplySettings(frame.Elem(), &p, Blocks().Root().GetChildByPath(kPrintFrameSettingsPath));
   frame.SaveElem(true, false);
   return frame.Guid();
@@ -444,8 +445,9 @@ API_Guid CreatePlankDrawing(CFramePlankDrawingRec& drawing, CFrameProjSettings& 
   if (!IsNullGuid(frame)) {
     SetFrameBox(frame, box);
     SetFrameNameAndLayer(frame, name.c_str(), settings.layer);
+    SetFrameId(frame, planks.front()->GetId());
   } else {
-    frame = CreatePlankFrame(settings, box, name, logs);
+    frame = CreatePlankFrame(settings, box, name, planks.front()->GetId(), logs);
   }
 
   CFrameElemRelations relations;

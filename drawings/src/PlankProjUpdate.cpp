@@ -144,7 +144,11 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
     BuildPlankViews(drawing, settings, *group.key);
     double x = 0, y = 0;
     KlgeoBox old;
-    if (!IsNullGuid(previousFrame) && GetFrameBox(previousFrame, old)) {
+    Int16 frameStory = settings.story;
+    const Int16 runStory = settings.story;
+    if (!IsNullGuid(previousFrame) && GetFrameBox(previousFrame, old, &frameStory)) {
+      // The drawing is rebuilt where its frame stands, whichever storey found it.
+      settings.story = frameStory;
       const KlgeoBox box{old.xMin, old.yMin, old.xMin + drawing.width, old.yMin + drawing.height};
       if (!row.Overlaps(previousFrame, previousFrame, box)) {
         x = old.xMin;
@@ -156,6 +160,7 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
       row.FindFreePlace(drawing.width, drawing.height, x, y);
     }
     const API_Guid made = CreatePlankDrawing(drawing, settings, group.planks, x, y, previousFrame, previous);
+    settings.story = runStory;
     row.Record(made, KlgeoBox{x, y, x + drawing.width, y + drawing.height});
     (void)kOverlap;
 
@@ -182,9 +187,20 @@ Int32 CFrameProjHandler::UpdateAllFloors(CFrameCmdContext& ctx, CFrameDrawingLis
     std::vector<Int16> indexes;
     for (int i = 0; i < stories.Count(); ++i) indexes.push_back(stories.at(i).index);
     std::sort(indexes.begin(), indexes.end());
+    // A drawing is found from every storey one of its planks stands on: each plank
+    // is looked at once.
+    kl::GuidSet done;
     for (const Int16 story : indexes) {
       settings.story = story;
       list.CollectStory(ctx, story, elements, true, true);
+      CFrameDrawingList::ShownMap left;
+      for (auto& [key, planks] : list.shownElements) {
+        std::vector<IFramePlankHandler*> kept;
+        for (IFramePlankHandler* plank : planks)
+          if (done.insert(plank->Guid()).second) kept.push_back(plank);
+        if (!kept.empty()) left[kept.front()] = kept;
+      }
+      list.shownElements = std::move(left);
       count += UpdateList(ctx, list, settings);
     }
   } catch (const std::exception& e) {

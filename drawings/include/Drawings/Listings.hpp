@@ -63,7 +63,7 @@ constexpr Int32 kStrSameIdsDiffer = 49;   // "... SAME ID ARE DIFFERENT (%s)- PL
 constexpr Int32 kStrSaveAs = 50;          // the save dialog's title
 constexpr Int32 kStrListingFilter = 51;   // the save dialog's filter (the extension twice)
 constexpr Int32 kStrDefaultListing = 80;  // "Default"
-constexpr Int32 kStrReplaceFile = 46;     // "The file %s exists. Replace it?"
+constexpr Int32 kStrReplaceFile = 45;     // "The file %s exists. Replace it?"
 
 class CFrameListings {
  public:

@@ -2,6 +2,7 @@
 #include "DrawingPages/Install.hpp"
 
 #include "DrawingPages/ListingTool.hpp"
+#include "DrawingPages/ProjTool.hpp"
 #include "Drawings/PrintLayouts.hpp"
 #include "Palettes/ToolPalette.hpp"
 
@@ -10,7 +11,8 @@ void InstallDrawingPages(const CFrameServices& services) {
   SetPlankDrawingPageFactory(
       [held](CFrameToolPaletteBase& palette, DG::TabControl& tab, PlankDrawingPage page) -> CFrameToolChild* {
         if (page == PlankDrawingPage::Listings) return new CFrameListingTool(palette, tab, *held);
-        return nullptr;  // the dimension slot keeps its page with the title
+        if (page == PlankDrawingPage::DimensionDrawings) return new CFrameProjTool(palette, tab, *held);
+        return nullptr;  // the dimensioning tool keeps its page with the title
       });
   // "Printing and layouts..." runs the printing dialog and its run.
   ListingPagePrinting() = [](const CFrameServices& run, bool wholeModel) { return int(PrintAndLayouts(run, wholeModel)); };

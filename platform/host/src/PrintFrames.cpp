@@ -41,6 +41,7 @@ std::vector<PrintFrame> PrintFramesOf(const Model& m, Int16 story) {
     if (e.memo.hasIdText) f.id = GS::FromUtf16(e.memo.idText, CC_UTF8);
     if (const Param* name = FindPartParam(e, part, "name"); name != nullptr && name->IsText() && !name->IsArray())
       f.name = GS::FromUtf16(std::u16string(name->rec.value.uStr), CC_UTF8);
+    f.printOrder = PartParamValue(e, part, "print_order", 0);
     out.push_back(std::move(f));
   }
   return out;

@@ -26,6 +26,7 @@ struct PrintFrame {
   API_Box box{};
   std::string id;    // the element ID the frame carries (UTF-8); empty when none
   std::string name;  // its "name" parameter (UTF-8)
+  double printOrder = 0;  // its "print_order": 1000 element drawings, 3000 plank drawings
 };
 
 // Whether the element is an object of a drawing frame part.
