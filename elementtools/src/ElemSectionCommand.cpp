@@ -9,7 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElementTools/ElemToolRun.hpp"
-#include "ElementTools/SectionMarker.hpp"
+#include "Drawings/SectionMarker.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemSection.hpp"

@@ -1,5 +1,5 @@
-// The section marker beside an element's section (ElementTools/SectionMarker.hpp).
-#include "ElementTools/SectionMarker.hpp"
+// The section marker beside an element's section (Drawings/SectionMarker.hpp).
+#include "Drawings/SectionMarker.hpp"
 
 #include <cmath>
 
