@@ -190,7 +190,8 @@ std::vector<std::string> OptionTexts(const Bytes& freu) {
 // does no work on the element that depends on it), found the way the add-on finds it:
 // a newer version, a length or count beyond the bytes, a number that is none or out of
 // range, a text that does not end, a link that names no layer of the element (or the
-// layer itself), a listed plank or board that is a layer or another element's.
+// layer itself), a listed plank or board that is a layer or another element's or whose
+// owner relation names no element.
 
 // The numbers of "FRES" by offset, with the largest magnitude each may have.
 constexpr std::pair<std::size_t, double> kFresNumbers[] = {
@@ -232,22 +233,41 @@ std::string FretFault(const SpHost::Model& db, const SavedChunk& c) {
     if (t != HostElemType::Wall && t != HostElemType::Slab && t != HostElemType::Roof && t != HostElemType::Column)
       return "source " + Guid(source->rec.header.guid) + " is no wall, slab, roof or column";
   }
+  // The free projection items behind the sources: each a u32 size (the size field and
+  // its values, 160 when written), the values, then a u32 id length (at most 1023) and
+  // the id's bytes.
+  const UInt64 items = At<UInt32>(b, 4);
+  UInt64 at = 16 + n * 16;
+  if (items * 8 > b.size() - at) return "projection count beyond the block";
+  for (UInt64 i = 0; i < items; ++i) {
+    if (4 > b.size() - at) return "the block ends inside a projection item";
+    const UInt64 size = At<UInt32>(b, std::size_t(at));
+    if (size < 4) return "projection item of size below 4";
+    at += size;
+    if (4 > b.size() - std::min<UInt64>(at, b.size())) return "the block ends inside a projection item";
+    const UInt64 id = At<UInt32>(b, std::size_t(at));
+    if (id > 1023) return "a projection id longer than 1023 bytes";
+    at += 4 + id;
+    if (at > b.size()) return "the block ends inside a projection item";
+  }
   return std::string();
 }
 
+// As the add-on reads a counted list of texts: the total at 4 within the block and at
+// least the 16-byte header, no more texts than their length fields fit, and every
+// text within the total.
 std::string FreuFault(const SavedChunk& c) {
   if (c.version > 0) return "version " + std::to_string(c.version) + " is newer";
   const Bytes& b = c.data;
   if (b.empty()) return std::string();
   if (b.size() < 16) return "no list of texts";
-  const UInt64 count = At<UInt32>(b, 0);
+  const UInt64 count = At<UInt32>(b, 0), total = At<UInt32>(b, 4);
+  if (total < 16 || total > b.size() || count > (total - 16) / 4) return "no list of texts";
   UInt64 at = 16;
   for (UInt64 i = 0; i < count; ++i) {
-    if (at + 4 > b.size()) return "no list of texts";
-    const UInt64 length = At<UInt32>(b, std::size_t(at));
-    at += 4;
-    if (length > b.size() - at) return "no list of texts";
-    at += length;
+    if (at + 4 > total) return "no list of texts";
+    at += 4 + UInt64(At<UInt32>(b, std::size_t(at)));
+    if (at > total) return "no list of texts";
   }
   return std::string();
 }
@@ -306,10 +326,16 @@ std::string FrreFault(const SpHost::Model& db, const SpHost::Element& e, const S
     std::vector<SavedRelation> owners;
     if (!ReadRelations(FindChunk(*member, "FRRE"), owners, nullptr))
       return "the member " + Guid(r.guid) + " has relations that do not read";
+    // An owner that names no element at all is damage; a deleted owner counts as none.
+    for (const SavedRelation& o : owners)
+      if (o.type == kRelOwner && (o.flags & 0x3) == 0 && db.Find(o.guid) == nullptr)
+        return "the member " + Guid(r.guid) + " has an owner relation that names no element";
     if (r.type != kRelLayerPlank) continue;
     bool ours = true, any = false;
     for (const SavedRelation& o : owners) {
       if (o.type != kRelOwner || (o.flags & 0x3) != 0) continue;
+      const SpHost::Element* owner = db.Find(o.guid);
+      if (owner == nullptr || owner->deleted) continue;
       if (!any) ours = false;
       any = true;
       ours = ours || std::find(element.begin(), element.end(), o.guid) != element.end();

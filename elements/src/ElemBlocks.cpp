@@ -18,6 +18,28 @@ namespace {
 // A free-projection item at its smallest: its size field and its text length.
 constexpr UInt64 kMinItemBytes = 8;
 
+// Reads a counted list of texts whole: false (texts emptied) when the list is
+// malformed or any of its texts runs past the list's total size, where the list
+// reader would give that text and those after it as empty texts and a save would
+// write them back empty.
+bool ReadWholeTextList(std::vector<std::string>& texts, const void* data, UInt32 length) {
+  const UInt64 total = kl::StringArrayFromBuffer(texts, data, length);
+  if (total == 0) return false;
+  const auto* p = static_cast<const unsigned char*>(data);
+  UInt64 at = 16;  // the list's header
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    UInt32 size = 0;
+    if (at + sizeof size > total) break;
+    std::memcpy(&size, p + at, sizeof size);
+    at += sizeof size + UInt64(size);
+    if (at > total) break;
+    if (i + 1 == texts.size()) return true;
+  }
+  if (texts.empty()) return true;
+  texts.clear();
+  return false;
+}
+
 template <std::size_t N>
 void Terminate(char (&field)[N]) {
   field[N - 1] = '\0';
@@ -287,7 +309,7 @@ bool CFrameElemOptionXml::Read(const void* data, UInt32 length, const ElemBlockL
   Clear();
   if (data == nullptr) return false;
   std::vector<std::string> texts;
-  if (kl::StringArrayFromBuffer(texts, data, length) == 0 && length != 0) {
+  if (!ReadWholeTextList(texts, data, length) && length != 0) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     keptList_.assign(bytes, bytes + length);
     if (log) log("The option block does not read as a list of texts: no options, no corners, kept as stored");
@@ -368,7 +390,7 @@ void CFrameElemData::Load(const kl::CAcadChunkStore& store, const ElemSourceChec
     return;
   }
   std::vector<std::string> texts;
-  if (freu != nullptr && header->length != 0 && kl::StringArrayFromBuffer(texts, freu, header->length) == 0) {
+  if (freu != nullptr && header->length != 0 && !ReadWholeTextList(texts, freu, header->length)) {
     refuse(kElemXmlTag, "no list of texts");
     xml.Read(freu, header->length);  // kept whole
     return;

@@ -190,7 +190,26 @@ bool CFrameRelationSet::ReadChunks(const kl::CAcadChunkStore& store, const API_G
   const kl::CAcadChunk* header = nullptr;
   const void* data = store.GetChunk(kRelationsTag, &header);
   if (data == nullptr || header == nullptr) return false;
-  if (Parse(data, header->length, header->version)) return true;
+  if (Parse(data, header->length, header->version)) {
+    // An owner relation the read pruned for naming an element the host never had
+    // (damage, not a deleted owner): whose element this is cannot be told, so the
+    // block is kept as stored like one that does not read, while what else it says
+    // stays readable.
+    const UInt64 recordSize = header->version == 0 ? kRelationRecordSizeV0 : kRelationRecordSize;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const UInt64 count = ReadU32(bytes);
+    for (UInt64 i = 0; i < count; ++i) {
+      const CFrameRelation r = ReadHead(bytes + kRelationsHeaderSize + i * recordSize);
+      if (r.type != kRelMemberOf || (r.flag2 & 0x3) != 0 || Count(r) != 0) continue;
+      HostElementRecord owner{};
+      if (kl::GetElemByGuid(0, r.guid, owner) != APIERR_BADID) continue;
+      keepRefused_ = true;
+      Settings().LogF(element, "Relations block FRRE refused (its owner relation names no element %s): kept unchanged",
+                      GS::Guid(r.guid).ToString().c_str());
+      break;
+    }
+    return true;
+  }
   keepRefused_ = true;
   Settings().LogF(element, "Relations block FRRE refused (version %u, length %u): kept unchanged",
                   static_cast<unsigned>(header->version), static_cast<unsigned>(header->length));

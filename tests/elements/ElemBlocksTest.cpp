@@ -386,6 +386,14 @@ TEST(ElemOptionXml, TextIsWrittenAsStoredUntilItsNodeChanges) {
 }
 
 TEST(ElemOptionXml, MalformedListGivesNoOptionsAndIsWrittenBackAsStored) {
+  // A text running past the list: read as an empty text it would be saved empty.
+  Bytes runsPast = TextList({"<a/>", "<b/>"});
+  Put(runsPast, 24, UInt32(1000));
+  CFrameElemOptionXml past;
+  past.Read(runsPast.data(), UInt32(runsPast.size()));
+  EXPECT_TRUE(past.KeepsList());
+  EXPECT_EQ(past.Write(), runsPast);
+
   Bytes block = TextList({"<a/>", "<b/>"});
   Put(block, 4, UInt32(block.size() + 100));  // total size beyond the bytes
   CFrameElemOptionXml xml;
@@ -461,6 +469,7 @@ TEST(ElemData, DamagedBlocksAreRefusedAndKeptAsStoredWhileTheOthersSave) {
       {"a source that names nothing", "FRET", [](Bytes& b, UInt32&) { Put(b, 16, G(3)); }, false},
       {"options of a newer version", "FREU", [](Bytes&, UInt32& v) { v = 7; }, true},
       {"option list that does not read", "FREU", [](Bytes& b, UInt32&) { Put(b, 0, UInt32(0xFFFFFF)); }, true},
+      {"option text past the list", "FREU", [](Bytes& b, UInt32&) { Put(b, 16, UInt32(4000000)); }, true},
       {"option text that does not parse", "FREU",
        [](Bytes& b, UInt32&) { b = TextList({"<elemoptions>", "<corners/>"}); }, false},
   };

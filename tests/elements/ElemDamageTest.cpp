@@ -211,7 +211,7 @@ struct ElemDamage : elemtest::ElemFixture {
     }
     if (row.edit == "relation") {
       const Int32 type = Int32(std::stol(a.at(0)));
-      const API_Guid g = Who(a.at(1));
+      const API_Guid g = Who(a.at(1), Damaged(row));
       bool done = false;
       for (std::size_t at = kRelationsHeaderSize; at + kRelationRecordSize <= d.size() && !done;
            at += kRelationRecordSize) {

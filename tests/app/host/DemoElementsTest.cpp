@@ -183,6 +183,77 @@ TEST(DemoElements, ADamagedBlockIsNamedOnItsLayer) {
          p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.other}})};
        },
        "FRRE (it lists the layer "},
+      {"options text beyond the list",
+       [](Project& p) {
+         Bytes b(32, '\0');
+         PutValue(b, 0, UInt32(2));
+         PutValue(b, 4, UInt32(32));
+         PutValue(b, 16, UInt32(100));  // the options' text runs past the list's 32 bytes
+         p.blocks[&p.outer]["FREU"] = {0, b};
+       },
+       "FREU (no list of texts)"},
+      {"options and corners sound",
+       [](Project& p) {
+         Bytes b(32, '\0');
+         PutValue(b, 0, UInt32(2));
+         PutValue(b, 4, UInt32(32));
+         PutValue(b, 16, UInt32(3));
+         Put(b, 20, "<a>", 3);
+         PutValue(b, 23, UInt32(0));
+         p.blocks[&p.outer]["FREU"] = {0, b};
+       },
+       nullptr},
+      {"projection count beyond",
+       [](Project& p) {
+         Bytes b(16, '\0');
+         PutValue(b, 4, UInt32(1));
+         p.blocks[&p.core]["FRET"] = {0, b};
+       },
+       "FRET (projection count beyond the block)"},
+      {"projection item below its size field",
+       [](Project& p) {
+         Bytes b(24, '\0');
+         PutValue(b, 4, UInt32(1));
+         PutValue(b, 16, UInt32(2));
+         p.blocks[&p.core]["FRET"] = {0, b};
+       },
+       "FRET (projection item of size below 4)"},
+      {"projection item past the block",
+       [](Project& p) {
+         Bytes b(24, '\0');
+         PutValue(b, 4, UInt32(1));
+         PutValue(b, 16, UInt32(160));
+         p.blocks[&p.core]["FRET"] = {0, b};
+       },
+       "FRET (the block ends inside a projection item)"},
+      {"projection id too long",
+       [](Project& p) {
+         Bytes b(16 + 160 + 4, '\0');
+         PutValue(b, 4, UInt32(1));
+         PutValue(b, 16, UInt32(160));
+         PutValue(b, 176, UInt32(1024));
+         b.resize(b.size() + 1024, 'P');
+         p.blocks[&p.core]["FRET"] = {0, b};
+       },
+       "FRET (a projection id longer than 1023 bytes)"},
+      {"a sound projection item",
+       [](Project& p) {
+         Bytes b(16 + 160 + 4, '\0');
+         PutValue(b, 4, UInt32(1));
+         PutValue(b, 16, UInt32(160));
+         PutValue(b, 176, UInt32(3));
+         Put(b, 180, "P-1", 3);
+         p.blocks[&p.core]["FRET"] = {0, b};
+       },
+       nullptr},
+      {"a plank whose owner names nothing",
+       [](Project& p) {
+         API_Guid nothing{};
+         std::memset(&nothing, 0x5B, sizeof nothing);
+         p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.plank}})};
+         p.blocks[&p.plank]["FRRE"] = {1, Relations({{1003, nothing}})};
+       },
+       "FRRE (the member "},
       {"another element's plank",
        [](Project& p) {
          p.blocks[&p.core]["FRRE"] = {1, Relations({{4003, p.outer}, {4000, p.plank}})};
