@@ -14,6 +14,13 @@
 
 namespace {
 
+// Whether the machining is of the kind class K.
+template <class K>
+bool IsKind(const CFrameMcBase& mc) {
+  return dynamic_cast<const K*>(&mc) != nullptr;
+}
+
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 constexpr double kDepthTolerance = 0.0005;
@@ -145,120 +152,99 @@ class CMcDetails {
     const double* p = mc.par;
     const int code = McInt(p[0]);
     const bool begin = code < 200;
-    switch (code) {
-      case 100:
-      case 200:
-        EndAngle(p[2], p[1], begin, false);
-        if (std::fabs(p[1]) > 0.5) Count(4);
-        if (std::fabs(p[2]) > 0.5) Count(3);
-        break;
-      case 101:
-      case 201:
-        EndAngle(p[2], p[1], begin, true);
-        if (std::fabs(p[1] - 90) > 0.5) Count(4);
-        if (std::fabs(p[2] - 90) > 0.5) Count(3);
-        break;
-      case 110:
-      case 210: {
-        EndAngle(p[7], p[6], begin, false);
-        const bool joint2 = McInt(p[8]) == 2;
-        if (std::fabs(p[6]) <= 0.5 && std::fabs(p[7]) <= 0.5) {
-          if (OnSide(1) && !(joint2 && std::fabs(p[2]) <= 0.0001))
-            DetailDim(geom_.H, J(begin), joint2 ? 0 : p[3], p[2]);
-          if (OnSide(0) && p[4] > 0.00049 && !joint2) DetailDim(geom_.W, J(begin), p[4], p[4]);
+    // What each kind shows, by its class: the kinds share classes between their begin
+    // and end codes.
+    if (IsKind<CFrameMcAngledEndingOld>(mc)) {
+      EndAngle(p[2], p[1], begin, false);
+      if (std::fabs(p[1]) > 0.5) Count(4);
+      if (std::fabs(p[2]) > 0.5) Count(3);
+    } else if (IsKind<CFrameMcAngledEnding>(mc)) {
+      EndAngle(p[2], p[1], begin, true);
+      if (std::fabs(p[1] - 90) > 0.5) Count(4);
+      if (std::fabs(p[2] - 90) > 0.5) Count(3);
+    } else if (IsKind<CFrameMcAngledEndingTenonOld>(mc)) {
+      EndAngle(p[7], p[6], begin, false);
+      const bool joint2 = McInt(p[8]) == 2;
+      if (std::fabs(p[6]) <= 0.5 && std::fabs(p[7]) <= 0.5) {
+        if (OnSide(1) && !(joint2 && std::fabs(p[2]) <= 0.0001))
+          DetailDim(geom_.H, J(begin), joint2 ? 0 : p[3], p[2]);
+        if (OnSide(0) && p[4] > 0.00049 && !joint2) DetailDim(geom_.W, J(begin), p[4], p[4]);
+      }
+      else if (joint2)
+        DropEndPoint(begin, removeMainDim);
+      if (std::fabs(p[6]) > 0.5) Count(4);
+      if (std::fabs(p[7]) > 0.5) Count(3);
+    } else if (IsKind<CFrameMcHiddenShoeEnding>(mc)) {
+      int s = McInt(p[11]);
+      if (s < 1 || s > 4) s = 1;
+      if (OnSide(s - 1)) AddX(begin ? p[4] : view_.drawnLength - p[4]);
+      Count(s);
+      if (s == 2 || s == 4) Count(1);
+      if (s == 1 || s == 3) Count(2);
+    } else if (IsKind<CFrameMcEndingTenonMort>(mc)) {
+      const double a = p[2], b = p[1];
+      const bool angled = std::fabs(a - 90) > 0.5 || std::fabs(b - 90) > 0.5;
+      EndAngle(a, b, begin, true);
+      if (angled && McInt(p[7]) == 2) DropEndPoint(begin, removeMainDim);
+      if (std::fabs(b - 90) > 0.5) Count(4);
+      if (std::fabs(a - 90) > 0.5) Count(3);
+    } else if (IsKind<CFrameMcJointEnd>(mc)) {
+      const int kind = McInt(p[1]);
+      const int sideIndex = kind == 2 || kind == 4 ? 0 : 1;
+      if (!OnSide(sideIndex)) return;
+      const double x = begin ? p[3] : view_.drawnLength - p[3];
+      AddX(x);
+      const double extent = sideIndex == 1 ? geom_.H : geom_.W;
+      double upperAt = begin ? x + 0.1 : x - 0.1;
+      double otherAt = begin ? -0.1 : view_.drawnLength + 0.1;
+      const bool upperNear = (sideIndex == 1 && kind == 3) || (sideIndex == 0 && kind == 2);
+      if (!upperNear) std::swap(upperAt, otherAt);
+      DetailDim(extent, upperAt, 0, p[4]);
+      DetailDim(extent, otherAt, p[4], 0);
+    } else if (IsKind<CFrameMcGroove>(mc)) {
+      Groove(mc);
+    } else if (IsKind<CFrameMcDrill>(mc)) {
+      Drilling(mc);
+    } else if (IsKind<CFrameMcReinforce>(mc)) {
+      const int s = McInt(p[6]);
+      if (OnSide(s - 1)) {
+        AddX(p[1] - p[3] / 2);
+        WidthLine(p[1], p[1] - p[3] / 2, p[1] + p[3] / 2);
+      }
+      Count(s);
+    } else if (IsKind<CFrameMcSaw>(mc)) {
+      const int s = McInt(p[1]);
+      if (OnSide(s - 1)) {
+        const double b = p[2], e = p[3] == 0 ? geom_.L : p[2] + p[3];
+        if (b > kDepthTolerance) AddX(b);
+        if (geom_.L > e + kDepthTolerance) AddX(e);
+      }
+      Count(s);
+    } else if (IsKind<CFrameMcTenonSide>(mc)) {
+      const int s = McInt(p[9]);
+      const bool even = McInt(p[12]) % 2 == 0;
+      const double t = even ? p[4] + p[7] : p[4];
+      if (OnSide(s - 1)) {
+        AddX(p[1]);
+        if (McInt(p[10]) != 2) {
+          WidthLine(p[1], p[1] - t / 2, p[1] + t / 2);
+          DetailDim(geom_.H, p[1] - 0.2, p[2], geom_.H - (p[5] + p[2]));
         }
-        else if (joint2)
-          DropEndPoint(begin, removeMainDim);
-        if (std::fabs(p[6]) > 0.5) Count(4);
-        if (std::fabs(p[7]) > 0.5) Count(3);
-        break;
       }
-      case 111:
-      case 211: {
-        int s = McInt(p[11]);
-        if (s < 1 || s > 4) s = 1;
-        if (OnSide(s - 1)) AddX(begin ? p[4] : view_.drawnLength - p[4]);
-        Count(s);
-        if (s == 2 || s == 4) Count(1);
-        if (s == 1 || s == 3) Count(2);
-        break;
+      if (OnSide(1)) {
+        const double v = p[3] + (even ? p[6] : 0);
+        if (s == 5) AddX(v);
+        if (s == 6) AddX(geom_.L - v);
       }
-      case 112:
-      case 212: {
-        const double a = p[2], b = p[1];
-        const bool angled = std::fabs(a - 90) > 0.5 || std::fabs(b - 90) > 0.5;
-        EndAngle(a, b, begin, true);
-        if (angled && McInt(p[7]) == 2) DropEndPoint(begin, removeMainDim);
-        if (std::fabs(b - 90) > 0.5) Count(4);
-        if (std::fabs(a - 90) > 0.5) Count(3);
-        break;
+      Count(s);
+    } else if (IsKind<CFrameMcBalkJoint>(mc)) {
+      if (OnSide(1)) {
+        AddX(p[1]);
+        WidthLine(p[1], p[1] - p[2] / 2, p[1] + p[2] / 2);
+        DetailDim(geom_.H, p[1] - 0.2, p[4], p[3]);
+      } else if (OnSide(0)) {
+        DetailDim(geom_.W, p[1] - 0.2, p[5], p[5]);
       }
-      case 113:
-      case 213: {
-        const int kind = McInt(p[1]);
-        const int sideIndex = kind == 2 || kind == 4 ? 0 : 1;
-        if (!OnSide(sideIndex)) break;
-        const double x = begin ? p[3] : view_.drawnLength - p[3];
-        AddX(x);
-        const double extent = sideIndex == 1 ? geom_.H : geom_.W;
-        double upperAt = begin ? x + 0.1 : x - 0.1;
-        double otherAt = begin ? -0.1 : view_.drawnLength + 0.1;
-        const bool upperNear = (sideIndex == 1 && kind == 3) || (sideIndex == 0 && kind == 2);
-        if (!upperNear) std::swap(upperAt, otherAt);
-        DetailDim(extent, upperAt, 0, p[4]);
-        DetailDim(extent, otherAt, p[4], 0);
-        break;
-      }
-      case 301: Groove(mc); break;
-      case 302: Drilling(mc); break;
-      case 304: {
-        const int s = McInt(p[6]);
-        if (OnSide(s - 1)) {
-          AddX(p[1] - p[3] / 2);
-          WidthLine(p[1], p[1] - p[3] / 2, p[1] + p[3] / 2);
-        }
-        Count(s);
-        break;
-      }
-      case 305: {
-        const int s = McInt(p[1]);
-        if (OnSide(s - 1)) {
-          const double b = p[2], e = p[3] == 0 ? geom_.L : p[2] + p[3];
-          if (b > kDepthTolerance) AddX(b);
-          if (geom_.L > e + kDepthTolerance) AddX(e);
-        }
-        Count(s);
-        break;
-      }
-      case 400: {
-        const int s = McInt(p[9]);
-        const bool even = McInt(p[12]) % 2 == 0;
-        const double t = even ? p[4] + p[7] : p[4];
-        if (OnSide(s - 1)) {
-          AddX(p[1]);
-          if (McInt(p[10]) != 2) {
-            WidthLine(p[1], p[1] - t / 2, p[1] + t / 2);
-            DetailDim(geom_.H, p[1] - 0.2, p[2], geom_.H - (p[5] + p[2]));
-          }
-        }
-        if (OnSide(1)) {
-          const double v = p[3] + (even ? p[6] : 0);
-          if (s == 5) AddX(v);
-          if (s == 6) AddX(geom_.L - v);
-        }
-        Count(s);
-        break;
-      }
-      case 401:
-        if (OnSide(1)) {
-          AddX(p[1]);
-          WidthLine(p[1], p[1] - p[2] / 2, p[1] + p[2] / 2);
-          DetailDim(geom_.H, p[1] - 0.2, p[4], p[3]);
-        } else if (OnSide(0)) {
-          DetailDim(geom_.W, p[1] - 0.2, p[5], p[5]);
-        }
-        break;
-      default: break;
     }
   }
 

@@ -37,21 +37,20 @@ API_Guid DrawingOf(IFramePlankHandler& plank) {
 bool IsDrawingItem(Int32 type) { return type == 0 || (type >= kRelDrawingItemFirst && type <= kRelDrawingItemLast); }
 
 // Deletes the drawing's elements a plank's preparation collected.
-void DeleteCollected(const kl::GuidSet& guids) {
-  CFrameOpEnv& env = GetOpEnvX();
-  for (const API_Guid& guid : guids) env.DeleteElem(guid);
+void DeleteCollected(CFrameCmdContext& ctx, const kl::GuidSet& guids) {
+  for (const API_Guid& guid : guids) ctx.Scope().DeleteElem(guid);
 }
 
 // Whether the frame shows exactly the group's planks under the same IDs, with its
 // copy still the key plank's equal.
-bool IsCurrent(const SGroup& group, const CFrameElemRelations& frame) {
+bool IsCurrent(CFrameCmdContext& ctx, const SGroup& group, const CFrameElemRelations& frame) {
   bool copyEqual = false;
   std::set<API_Guid, kl::GuidLess> shown;
   for (const auto& entry : frame.relations.Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type == kRelDrawingSource) shown.insert(r.guid);
     if (r.type == kRelFrameProjItem && !copyEqual) {
-      IFramePlankHandler* copy = GetPlankX(r.guid, true);
+      IFramePlankHandler* copy = ctx.GetPlank(r.guid, true);
       copyEqual = copy != nullptr && copy->CompareTyped(*group.key, 0) == 0;
     }
   }
@@ -98,7 +97,7 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
       if (IsNullGuid(own) || (!IsNullGuid(frames[g]) && own == frames[g])) continue;
       kl::GuidSet collected;
       plank->PrepareProjUpdate(&collected, true);
-      DeleteCollected(collected);
+      DeleteCollected(ctx, collected);
     }
   }
 
@@ -127,7 +126,7 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
     const API_Guid keyFrame = DrawingOf(*group.key);
     CFrameElemRelations frame;
     const bool readable = !IsNullGuid(keyFrame) && frame.OpenGuid(keyFrame, false) && frame.error == NoError;
-    if (readable && !forced && IsCurrent(group, frame)) {
+    if (readable && !forced && IsCurrent(ctx, group, frame)) {
       used.insert(keyFrame);
       continue;
     }

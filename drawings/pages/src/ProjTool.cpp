@@ -246,7 +246,7 @@ void CFrameProjTool::DoCommand(Int32 itemId) {
       for (std::size_t i = 0; i < selection.Count(); ++i) {
         HostElementRecord element{};
         if (selection.GetElem(i, element) != NoError) continue;
-        IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
+        IFramePlankHandler* plank = ctx.GetPlank(element.header.guid, true);
         if (plank != nullptr && plank->IsProjection(nullptr) == 0) GroupPlank(list, *plank);
       }
       const Int32 count = CFrameProjHandler::UpdateList(ctx, list, settings);

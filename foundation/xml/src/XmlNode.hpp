@@ -193,8 +193,10 @@ inline std::size_t CharLen(const char* p) {
   if (c == 0) return 0;
   if (!GlobalOptions().utf8 || c < 0xC2 || c > 0xF4) return 1;
   std::size_t n = c <= 0xDF ? 2 : c <= 0xEF ? 3 : 4;
+  // A lead byte not followed by its continuation bytes (text in an 8-bit code read as
+  // UTF-8) is a character of its own: it never swallows the markup after it.
   for (std::size_t k = 1; k < n; ++k) {
-    if (p[k] == '\0') return k;
+    if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return k;
   }
   return n;
 }

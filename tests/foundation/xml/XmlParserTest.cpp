@@ -203,3 +203,16 @@ TEST(XmlParser, Utf8ModeKeepsMultibyteCharactersWhole) {
   XMLItem r = XMLItem::Parse("<a>x\xE2", nullptr, &st);
   EXPECT_EQ(st.error, kXmlMissingEndTag);
 }
+
+// Text in an 8-bit code read in UTF-8 mode: a lead byte without its continuation
+// bytes is one character and leaves the markup after it whole.
+TEST(XmlParser, Utf8ModeKeepsMarkupAfterALoneLeadByte) {
+  XmlOptionsScope utf8(true);
+  XMLParseStatus st;
+  XMLItem r = XMLItem::Parse("<a><t lang=\"fin\">Loppup\xE4\xE4</t><t x=\"\xE4\">\xFC</t></a>", nullptr, &st);
+  EXPECT_EQ(st.error, kXmlOk);
+  ASSERT_FALSE(r.IsEmpty());
+  EXPECT_EQ(r.GetChildCount(), 2);
+  EXPECT_STREQ(r.GetChild(0).GetTextByPath(nullptr), "Loppup\xE4\xE4");
+  EXPECT_STREQ(r.GetChild(1).GetAttr("x"), "\xE4");
+}
