@@ -1139,17 +1139,20 @@ TEST_F(ElemElevation, AViewScriptsPlankNumbersStayWithinTheViewsPlanks) {
             NoError);
 }
 
+// A drawing child 3 wide and 2 high, as the picks draw it from the cursor.
+struct SizedChild : RecordingStamp {
+  SizedChild() : RecordingStamp(XMLItem{}) {}
+  void GetSize(double& w, double& h) const override {
+    w = 3;
+    h = 2;
+  }
+};
+
 // Placing a drawing child by a click: refused while another palette command runs,
 // nothing run when the user cancels, else the command at the click as one undo step
 // with the child's box drawn from the cursor; a command's failure is logged.
 TEST_F(ElemElevation, PickingADrawingsPositionRunsTheCommandOnceAtTheClick) {
-  struct SizedChild : RecordingStamp {
-    SizedChild() : RecordingStamp(XMLItem{}) {}
-    void GetSize(double& w, double& h) const override {
-      w = 3;
-      h = 2;
-    }
-  } child;
+  SizedChild child;
   const CFrameServices& services = Settings().Services();
   std::vector<std::pair<double, double>> ran;
   // The command places a line at the click: a change the undo step keeps.
@@ -1192,13 +1195,7 @@ TEST_F(ElemElevation, PickingADrawingsPositionRunsTheCommandOnceAtTheClick) {
 // the undo step, the command's own change), the pick either places the child as a
 // clean pick does or reports a failure and leaves the model as it was.
 TEST_F(ElemElevation, PickingADrawingsPositionIsAllOrNothing) {
-  struct SizedChild : RecordingStamp {
-    SizedChild() : RecordingStamp(XMLItem{}) {}
-    void GetSize(double& w, double& h) const override {
-      w = 3;
-      h = 2;
-    }
-  } child;
+  SizedChild child;
   const CFrameServices& services = Settings().Services();
   // The command places two lines at the click, and answers the host's error as its
   // failure.

@@ -16,6 +16,7 @@
 #include "KlUi/UiHelpers.hpp"
 #include "Plank/OpEnv.hpp"
 #include "SpText/CharCodes.hpp"
+#include "Filling.hpp"
 
 namespace {
 
@@ -63,14 +64,6 @@ bool SelectionEmpty() {
   if (err != NoError) kl::ThrowAcadException(err, "the selection cannot be read");
   return selection.Count() == 0;
 }
-
-// Sets a flag for the scope and gives it back as it was however the scope ends.
-struct Filling {
-  explicit Filling(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Filling() { flag_ = was_; }
-  bool& flag_;
-  bool was_;
-};
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/CharCodes.hpp"
+#include "Filling.hpp"
 
 namespace {
 
@@ -71,14 +72,6 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
   parts.push_back(text.substr(from));
   return parts;
 }
-
-// Sets a flag for the scope and gives it back as it was however the scope ends.
-struct Filling {
-  explicit Filling(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Filling() { flag_ = was_; }
-  bool& flag_;
-  bool was_;
-};
 
 }  // namespace
 
