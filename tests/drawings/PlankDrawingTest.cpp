@@ -237,7 +237,8 @@ struct PlankDrawings : coretest::TimberFixture {
     return r.relations;
   }
   std::string Title(const API_Guid& frame) {
-    const CFrameRelation* title = Relations(frame).FirstOfType(kRelFramePlankTitle);
+    const CFrameRelationSet relations = Relations(frame);
+    const CFrameRelation* title = relations.FirstOfType(kRelFramePlankTitle);
     return title == nullptr ? std::string("(none)") : Test().Host().Db().Find(title->guid)->memo.textContent;
   }
   double Force(const API_Guid& plank) {
