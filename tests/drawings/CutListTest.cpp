@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingFixture.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
 #include "Drawings/ElemElevation.hpp"
 #include "Drawings/Install.hpp"
@@ -92,44 +93,14 @@ struct CutList : elemtest::ElemFixture {
     return RegenerateElements({layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
   }
   static std::vector<CFrameRelation> Items(const API_Guid& frame, Int32 type) {
-    CFrameElemRelations r;
-    r.OpenGuid(frame, false);
-    std::vector<CFrameRelation> out;
-    for (const auto& [key, relation] : r.relations.Relations())
-      if (relation.type == type) out.push_back(relation);
-    return out;
+    return drawtest::RelationsOfType(frame, type);
   }
-  API_Guid FrameOf(const API_Guid& layer) {
-    CFrameElemRelations r;
-    r.OpenGuid(layer, false);
-    for (const auto& [key, relation] : r.relations.Relations())
-      if (relation.type == kRelLayerFrame) return relation.guid;
-    return API_Guid{};
-  }
+  static API_Guid FrameOf(const API_Guid& layer) { return drawtest::FrameOfLayer(layer); }
   std::u16string TextParam(const API_Guid& guid, const char* name) {
-    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo.params)
-      if (p.Name() == name) return p.rec.value.uStr;
-    return u"";
+    return drawtest::TextParamOf(Test(), guid, name);
   }
   // Draws the element's drawing again where it stands; whether anything changed.
-  bool Redraw(const API_Guid& layer) {
-    bool changed = true;
-    EXPECT_EQ(Command([&] {
-                CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
-                element.OpenPlanks(false, false);
-                CFrameProjSettings settings;
-                settings.story = drawingStory;
-                settings.drawingContext = true;
-                CFramePlankMap map;
-                CFrameProjEnv env(GetOpEnvX().Context());
-                env.printOrder.CollectStory(drawingStory);
-                changed = UpdateElemElevation(*element.GetMasterElem(), &env, settings,
-                                              element.typeDef.node.GetChildByName("projections"), map);
-              }),
-              NoError);
-    return changed;
-  }
+  bool Redraw(const API_Guid& layer) { return drawtest::RedrawElevation(layer, drawingStory); }
   // Builds cut lists from the nodes on the element of `layer` (planks in their
   // order, or reversed) in one run; `each` sees every list built.
   void BuildLists(const API_Guid& layer, const std::vector<std::string>& nodes,

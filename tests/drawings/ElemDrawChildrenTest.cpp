@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingFixture.hpp"
 #include "Drawings/Install.hpp"
 #include "ElemFixture.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
@@ -108,26 +109,14 @@ struct ElemDrawChildren : elemtest::ElemFixture {
     return RegenerateElements({layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
   }
   static std::vector<CFrameRelation> Items(const API_Guid& frame, Int32 type) {
-    CFrameElemRelations r;
-    r.OpenGuid(frame, false);
-    std::vector<CFrameRelation> out;
-    for (const auto& [key, relation] : r.relations.Relations())
-      if (relation.type == type) out.push_back(relation);
+    std::vector<CFrameRelation> out = drawtest::RelationsOfType(frame, type);
     std::sort(out.begin(), out.end(), [](const CFrameRelation& a, const CFrameRelation& b) { return a.flag1 < b.flag1; });
     return out;
   }
-  API_Guid FrameOf(const API_Guid& layer) {
-    CFrameElemRelations r;
-    r.OpenGuid(layer, false);
-    for (const auto& [key, relation] : r.relations.Relations())
-      if (relation.type == kRelLayerFrame) return relation.guid;
-    return API_Guid{};
-  }
+  static API_Guid FrameOf(const API_Guid& layer) { return drawtest::FrameOfLayer(layer); }
   const SpHost::Element& Elem(const API_Guid& guid) { return *Test().Host().Db().Find(guid); }
   std::u16string TextParam(const API_Guid& guid, const char* name) {
-    for (const SpHost::Param& p : Elem(guid).memo.params)
-      if (p.Name() == name) return p.rec.value.uStr;
-    return u"";
+    return drawtest::TextParamOf(Test(), guid, name);
   }
   // The texts of the drawing's text children, in their order.
   std::vector<std::string> Texts(const API_Guid& frame) {

@@ -107,7 +107,7 @@ struct PermitFixture : coretest::CoreFixture {
   }
 
   // A detail marker as the marker tool makes it, on the ground floor, layer 1: of the
-  // type ("iTypeID"), then only what the spec gives: its place and turn, its size a by
+  // type ("iTypeID"), then only what the test gives: its place and turn, its size a by
   // b, the rows of its "iPolyTbl" and its "iDimX".
   struct MarkerSpec {
     int type = 4;
