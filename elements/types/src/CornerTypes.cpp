@@ -23,6 +23,7 @@
 namespace {
 
 constexpr char kProjectTag[4] = {'F', 'E', 'C', 'T'};
+constexpr UInt32 kProjectVersion = 0;
 // Main strings.
 constexpr Int32 kStrUntitled = 166;     // "Untitled"
 constexpr Int32 kStrCopy = 167;         // " - Copy"
@@ -174,8 +175,16 @@ void CFrameElemCorners::Load() {
       const void* data = store.GetChunk(kProjectTag, &header);
       if (data != nullptr && header != nullptr) {
         std::vector<std::string> texts;
-        kl::StringArrayFromBuffer(texts, data, header->length);
-        if (!texts.empty()) {
+        if (header->version != kProjectVersion) {
+          // A newer writer's block: neither read nor written over by the next save.
+          projectUnparsed_ = true;
+          Settings().LogF(nullptr, "The project's corners (\"FECT\") are of version %u, which this add-on does not read; they are left as they are.",
+                          static_cast<unsigned>(header->version));
+        } else if (kl::StringArrayFromBuffer(texts, data, header->length) == 0) {
+          projectUnparsed_ = true;
+          Settings().LogF(nullptr, "The project's corners (\"FECT\", %u bytes) are not a text list; they are left as they are.",
+                          static_cast<unsigned>(header->length));
+        } else if (!texts.empty()) {
           XMLParseStatus status;
           const XMLItem top = ElemTypesFile::ParseText(texts[0].data(), texts[0].size(), status);
           if (top.IsEmpty()) {
@@ -281,7 +290,7 @@ bool CFrameElemCorners::Save(std::string* error, bool leftFails) {
     const std::vector<std::string> texts{text};
     std::vector<unsigned char> buffer(kl::StringArrayToBuffer(texts, nullptr, 0));
     kl::StringArrayToBuffer(texts, buffer.data(), static_cast<UInt32>(buffer.size()));
-    store.SetChunk(kProjectTag, static_cast<Int32>(buffer.size()), 0, buffer.data());
+    store.SetChunk(kProjectTag, static_cast<Int32>(buffer.size()), kProjectVersion, buffer.data());
     if (store.WriteToProject() != 0) note("Writing the project's corners failed.");
   }
   if (error != nullptr) *error = message;

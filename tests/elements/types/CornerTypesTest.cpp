@@ -1,6 +1,7 @@
 // The user's corner types with a user settings folder and a project as fixtures: the
 // corner file and the "FECT" block, shadowing, new ids, the checks of an edited corner
 // and the dialog's run.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,9 +41,9 @@ struct Corners : coretest::CoreFixture {
   static CFrameElemCorners& list() { return ElemCorners(); }
   static std::string FilePath() { return GetUserSettingsPath(Settings().Block(), "SparvikCorners.xml"); }
   static void WriteFile(const std::string& body) { std::ofstream(FilePath()) << "<corners>\n" << body << "</corners>\n"; }
-  static void WriteBlock(const std::vector<unsigned char>& block) {
+  static void WriteBlock(const std::vector<unsigned char>& block, Int32 version = 0) {
     kl::CAcadChunkStore chunks;
-    chunks.SetChunk("FECT", static_cast<Int32>(block.size()), 0, block.data());
+    chunks.SetChunk("FECT", static_cast<Int32>(block.size()), version, block.data());
     ASSERT_EQ(chunks.WriteToProject(), 0);
   }
   static void WriteProject(const std::string& body) {
@@ -162,6 +163,31 @@ TEST_F(Corners, AHostileFectLengthLoadsNothingFromTheBlock) {
     WriteBlock(block);
     list().Load();
     EXPECT_TRUE(list().corners.empty()) << length;
+  }
+}
+
+TEST_F(Corners, ABlockOfAnotherVersionOrNotATextListIsLoggedAndLeftBySave) {
+  const std::vector<std::string> texts{"<corners>" + Corner("P", " local=\"1\"") + "</corners>"};
+  std::vector<unsigned char> text(kl::StringArrayToBuffer(texts, nullptr, 0));
+  kl::StringArrayToBuffer(texts, text.data(), static_cast<UInt32>(text.size()));
+  std::vector<unsigned char> tooLong = text;
+  const UInt32 total = static_cast<UInt32>(text.size()) + 8;  // more than the block holds
+  std::memcpy(tooLong.data() + 4, &total, 4);
+  const struct {
+    std::vector<unsigned char> block;
+    Int32 version;
+    const char* logged;
+  } cases[] = {{text, 3, "of version 3"}, {tooLong, 0, "are not a text list"}};
+  for (const auto& c : cases) {
+    WriteBlock(c.block, c.version);
+    std::remove(FilePath().c_str());
+    list().Load();
+    EXPECT_TRUE(list().corners.empty()) << c.logged;
+    EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    list().NewCorner();  // something to save
+    std::string error;
+    EXPECT_FALSE(list().Save(&error)) << c.logged;
+    EXPECT_EQ(ReadBlock(), c.block) << c.logged << ": the block is never written over";
   }
 }
 
