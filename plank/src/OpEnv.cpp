@@ -324,6 +324,7 @@ void CFrameOpEnv::End() {
   // command left to fail.
   SelectNoted();
   caches_.DropAllObjects();
+  caches_.DropLibObjIndexes();
   layerStates_.Restore();
   database_.Restore();
 }

@@ -13,6 +13,8 @@
 #include "KlHost/Guards.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlUi/UiHelpers.hpp"
+#include "Plank/LibObjIndex.hpp"
 #include "SpXml/XMLItem.hpp"
 
 CFrameElemOpEnvData& CFrameOpEnvCaches::ElemOpData() {
@@ -33,6 +35,22 @@ const kl::CElemListHolder& CFrameOpEnvCaches::AllObjects() {
     allObjects_ = std::move(all);
   }
   return *allObjects_;
+}
+
+CFrameOpEnvCaches::CFrameOpEnvCaches() = default;
+CFrameOpEnvCaches::~CFrameOpEnvCaches() = default;
+
+void CFrameOpEnvCaches::DropLibObjIndexes() { libObjIndexes_.clear(); }
+
+const CFrameLibObjIndex& CFrameOpEnvCaches::LibObjIndex(Int32 libInd) {
+  std::unique_ptr<CFrameLibObjIndex>& index = libObjIndexes_[libInd];
+  if (index == nullptr) {
+    kl::CAcadWaitCursor wait;
+    auto built = std::make_unique<CFrameLibObjIndex>();
+    built->Build(libInd);  // a refused listing keeps nothing: the next use tries again
+    index = std::move(built);
+  }
+  return *index;
 }
 
 Int32 CFrameOpEnvCaches::TempLayer() {

@@ -13,6 +13,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/Tolerances.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
 #include "GSRoot/Memory.hpp"
@@ -21,6 +22,7 @@
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
+#include "Plank/LibObjIndex.hpp"
 #include "Plank/PlankRefs.hpp"
 #include "SpHost/Model.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -791,6 +793,45 @@ TEST_F(OpEnv_, EnvironmentsCountInTheDispatcherAndListTheObjectsOnce) {
     outer.End();
   }
   EXPECT_EQ(notify->operationCounter, before);
+}
+
+TEST_F(OpEnv_, ThePlacedObjectIndexFindsAPartsObjectsByTheirFootprintsOnOneStory) {
+  // The fixture's three 1 x 0.1 objects stand at x 0, 1 and 2; beside them one of another
+  // part, one on story 1, one turned a quarter round (5, 0) and one mirrored at (8, 0).
+  const Int32 other = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Other", GS::Guid::Generate(), 1.0, 0.1, {}));
+  Test().Create(SpHost::MakeObject(other, {1, 0}, 0, 1, 0.1));
+  const API_Guid upstairs = Test().Create(SpHost::MakeObject(part, {1, 0}, 0, 1, 0.1, 1));
+  const API_Guid turned = Test().Create(SpHost::MakeObject(part, {5, 0}, kPi / 2, 1, 0.1));
+  const API_Guid mirrored = [&] {
+    SpHost::Element e = SpHost::MakeObject(part, {8, 0}, 0, 1, 0.1);
+    e.rec.object.reflected = 1;
+    return Test().Create(e);
+  }();
+  const struct {
+    API_Box box;
+    Int16 story;
+    std::vector<API_Guid> found;
+  } cases[] = {
+      {{1.5, 0.02, 1.6, 0.05}, 0, {planks[1]}},
+      {{1.0, 0.2, 1.0, 0.3}, 0, {}},                      // above the footprints
+      {{0.9, 0.0, 1.0, 0.05}, 0, {planks[0], planks[1]}},  // boundary included, the host's order
+      {{1.5, 0.0, 1.6, 0.05}, 1, {upstairs}},
+      {{-0.05, 0.5, -0.04, 0.6}, 0, {turned}},             // turned: x -0.1..0, y 0..1
+      {{7.2, 0.0, 7.3, 0.05}, 0, {mirrored}},              // mirrored: x 7..8
+      {{8.2, 0.0, 8.3, 0.05}, 0, {}},
+  };
+  CFrameOpEnv env;
+  const CFrameLibObjIndex& index = env.GetLibObjIndex(part);
+  EXPECT_EQ(&env.GetLibObjIndex(part), &index) << "built once per environment";
+  EXPECT_EQ(index.Items().size(), planks.size() + 3);
+  for (const auto& c : cases) {
+    std::vector<const CFrameLibObjIndex::SItem*> found;
+    index.Find(c.box, c.story, found);
+    std::vector<API_Guid> guids;
+    for (const auto* item : found) guids.push_back(item->guid);
+    EXPECT_EQ(guids, c.found) << c.box.xMin << ", " << c.box.yMin << " on story " << c.story;
+  }
+  env.End();
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ class CFrameOpEnv {
   void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
   // Dropped at End.
   const kl::CElemListHolder& GetAllObjects() { return caches_.AllObjects(); }
+  // The placed objects of a library part by their footprints, built on first use and
+  // kept by this environment until its end.
+  const CFrameLibObjIndex& GetLibObjIndex(Int32 libInd) { return caches_.LibObjIndex(libInd); }
   // The host's pens with their colours, read once per environment.
   const std::vector<CFramePenColor>& GetPenTable() { return caches_.PenTable(); }
   // Planks that mirroring left without operations.

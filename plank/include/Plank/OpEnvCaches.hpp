@@ -43,6 +43,7 @@ struct CFramePenColor {
 };
 
 class CFrameElemGeo;
+class CFrameLibObjIndex;
 class CFrameElemRelationMap;
 
 // What element operations keep for the length of a command: a text, the roofs they
@@ -74,7 +75,8 @@ struct CFrameElemOpEnvData {
 
 class CFrameOpEnvCaches {
  public:
-  CFrameOpEnvCaches() = default;
+  CFrameOpEnvCaches();
+  ~CFrameOpEnvCaches();
   CFrameOpEnvCaches(const CFrameOpEnvCaches&) = delete;
   CFrameOpEnvCaches& operator=(const CFrameOpEnvCaches&) = delete;
 
@@ -94,6 +96,10 @@ class CFrameOpEnvCaches {
   // Every library-part object of the project, read on the floor plan.
   const kl::CElemListHolder& AllObjects();
   void DropAllObjects() { allObjects_.reset(); }
+  // The placed objects of one library part by their footprints (Plank/LibObjIndex.hpp),
+  // built on first use with a wait cursor.
+  const CFrameLibObjIndex& LibObjIndex(Int32 libInd);
+  void DropLibObjIndexes();
   // Index of the temporary layer, created when missing and made visible with its
   // setting after the header back at 0 (its plain state); throws
   // kl::CAcadException "Creating temp layer %s failed" / "Editing temp layer %s failed".
@@ -114,6 +120,7 @@ class CFrameOpEnvCaches {
   std::map<API_Guid, std::string, kl::GuidLess> idCache_;
   std::map<std::pair<Int32, std::string>, Int32> partColumns_;
   std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
+  std::map<Int32, std::unique_ptr<CFrameLibObjIndex>> libObjIndexes_;
   std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
   std::unique_ptr<std::vector<CFramePenColor>> penTable_;
 };
