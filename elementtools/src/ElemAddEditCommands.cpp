@@ -48,8 +48,15 @@ constexpr Int32 kStrShowDirection = 284;
 constexpr double kPointTolerance = 1e-5;
 // A roof lift below this is no lift.
 constexpr double kLiftTolerance = 1e-5;
-// A master layer whose normal rises more than this is tilted across its planks.
-constexpr double kTiltedNormalZ = 0.001;
+// A layer whose normal leans off the vertical (wall) or off the plumb (floor) by
+// more than this is tilted.
+constexpr double kTiltZ = 0.001;
+
+// A tilted element: neither a wall (normal level) nor a floor (normal plumb). Only
+// such an element can be tilted across its planks.
+bool IsTilted(const CFrameElemGeo& geo) {
+  return std::fabs(geo.normal.z) > kTiltZ && std::hypot(geo.normal.x, geo.normal.y) > kTiltZ;
+}
 // The element layer part, for renumbering.
 constexpr const char* kElementLayerPart = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77}";
 
@@ -242,11 +249,12 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
     element.SetManualPlankId(r.manualPlankId != 0);
     element.SetContinuous(r.continuous != 0, false);
     element.RebuildFromSources(sources, hasDirection ? &direction : nullptr);
-    if (CFrameElem* master = element.GetMasterElem(); master != nullptr &&
-                                                      std::fabs(master->ModelGeo().normal.z) > kTiltedNormalZ)
+    if (CFrameElem* master = element.GetMasterElem(); master != nullptr && IsTilted(master->ModelGeo())) {
       Settings().Log(nullptr,
                      "WARNING: UNSUPPORTED DIRECTION - CURRENTLY ELEMENT CAN BE TILTED ONLY IN PLANKS' DIRECTION.\n"
                      "PLEASE CHANGE PLANK DIRECTION AND CONSIDER USING HORIZONTAL FRAMING IN THE ELEMENT.");
+      Settings().LogF(nullptr, "(element %s)", idText.empty() ? "without an ID" : idText.c_str());
+    }
     ApplyChosenOffsets(site, element);
     element.SetLayerIds(idText.c_str());
     element.Save();

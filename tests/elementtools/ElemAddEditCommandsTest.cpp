@@ -4,6 +4,7 @@
 // only a page holds (an offset group list) does nothing without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "KlHost/ElemList.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpSystem/PointInput.hpp"
 
 namespace {
 
@@ -102,6 +104,34 @@ TEST_F(AddEditCommands, CreatePlanksAndSwapRunWithoutThePalette) {
   EXPECT_EQ(site.Result(), "Worked on 1 element(s).");
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
   EXPECT_EQ(ElemPalette(), nullptr);
+}
+
+// The warning that an element can be tilted only in its planks' direction is for a
+// tilted element: a wall or a level floor made the same way gets none.
+TEST_F(AddEditCommands, OnlyATiltedElementIsWarnedOfItsDirection) {
+  const std::vector<API_Coord> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const struct {
+    const char* what;
+    SpHost::Element source;
+    bool warned;
+  } cases[] = {
+      {"wall", SpHost::MakeWall({0, 0}, {4, 0}, 0.3, 2.7), false},
+      {"slab", SpHost::MakeSlab(square, 0.0, 0.2), false},
+      {"roof", SpHost::MakeRoof(square, {0, 0}, {4, 0}, 2.7, 0.6, 0.2), true},
+  };
+  for (const auto& c : cases) {
+    const std::size_t from = LogText().size();
+    Host().UserSelect({Test().Create(c.source)});
+    if (c.source.rec.header.typeID != HostElemType::Wall) {  // a slab or roof asks for the planks' direction
+      SpSystem::QueueClick(0, 0);
+      SpSystem::QueueClick(0, 4);
+    }
+    RecordingSite site;
+    elemcmd::CreateFromSelection(site);
+    ASSERT_EQ(site.Result(), "Worked on 1 element(s).") << c.what << LogText();
+    const std::string logged = LogText().substr(std::min(from, LogText().size()));
+    EXPECT_EQ(logged.find("UNSUPPORTED DIRECTION") != std::string::npos, c.warned) << c.what << logged;
+  }
 }
 
 // Codes 10 and 12 run the offsets dialog over the site's list: a site with none
