@@ -11,6 +11,7 @@
 
 #include "Boards/BoardPanel.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Core/XmlBase.hpp"
 #include "KlLua/XmlToElem.hpp"
 #include "KlgeoPoly/Line2D.hpp"
@@ -34,8 +35,6 @@ constexpr double kNeighbourGrow = 0.01;
 constexpr double kNeighbourMinOverlap = 0.0101;
 // Parameters are written only when they differ by this much.
 constexpr double kParamTolerance = 0.00001;
-// cos 1 degree.
-constexpr double kCosOneDegree = 0.9998476951563913;
 
 struct SPenEntry {
   CklgeoPoly outline;

@@ -16,13 +16,13 @@
 #include <tuple>
 
 #include "Core/Program.hpp"
+#include "Core/Tolerances.hpp"
 
 const char* const kLayoutTimeoutWarning =
     "Warning: Time-out when finding best boarding - result may not be optimal. Consider using boarding strategy 2.";
 
 namespace {
 
-constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kSortQuantum = 0.0005;
 // Up to this many regions every combination of their edge columns is tried; beyond
 // it the regions are searched in turn.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Boards/NailRows.hpp"
+#include "Core/Tolerances.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 #include "Plank/BodyIntersect.hpp"
 #include "Plank/McList.hpp"
@@ -20,8 +21,6 @@ namespace {
 // is a little wider, so a nail placed at its border passes the check.
 constexpr double kConflictEps = 0.00001;
 constexpr double kBlockEps = 0.00002;
-// Faces within 1 degree of each other count as parallel.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // A row shorter than this is not fitted; checks run this far past the row's end.
 constexpr double kMinRowLength = 0.001;
 constexpr double kRowEndSlack = 0.0005;

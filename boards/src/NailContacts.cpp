@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Boards/Nailing.hpp"
+#include "Core/Tolerances.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
 #include "KlgeoOps/PolyShape.hpp"
 #include "Operations/PlankBroadPhase.hpp"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// Edges within one degree of a plank's axis run along it.
-constexpr double kCosOneDegree = CLine2D::kCosOneDegree;
 // cos 45°: a row runs across a face, or two planks cross, beyond this.
 constexpr double kCos45 = 0.7071067811865476;
 // Overlap depth of a board's grown body with a plank that counts as contact.

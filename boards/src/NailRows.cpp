@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Boards/BoardOwner.hpp"
+#include "Core/Tolerances.hpp"
 #include "NailRowGeom.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpEnv.hpp"
@@ -25,8 +26,6 @@ constexpr double kRowSlack = 0.001;
 constexpr double kPosEps = 0.00001;
 // A single nail's line is made this long, so the made line has a direction.
 constexpr double kSingleNailLine = 0.001;
-// Faces within 1 degree of each other count as parallel.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // A layer normal with a squared length above this is given.
 constexpr double kNormalGiven = 0.9;
 // Parts of a row inside a polygon shorter than this are nothing.

@@ -14,6 +14,7 @@
 #include "Boards/BoardProjection.hpp"
 #include "Core/KindRegistry.hpp"
 #include "Core/Program.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
@@ -49,8 +50,6 @@ constexpr double kMinCover = 0.001;
 constexpr double kEdgeTie = 0.00001;
 // A cut meets an outline when more than this of it runs inside.
 constexpr double kMinHit = 0.00001;
-// cos 1°: an edge this parallel to the cut may be its edge.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // Numbering of the edges: per outline 1000, on a hole contour 1000000 more.
 constexpr int kOutlineStep = 1000;
 constexpr int kHoleMark = 1000000;

@@ -42,6 +42,7 @@
 
 using drawobj::CFrameDrawingObject;
 using drawobj::Gone;
+using drawobj::kObjectMoveTolerance;
 
 namespace {
 
@@ -49,7 +50,6 @@ constexpr Int32 kStrLibPartMissing = 23;
 constexpr const char* kPresettings = "elem/settings/presettings";
 constexpr const char* kCutListFunction = "DoCutList";
 constexpr int kPresetChainMax = 10;
-constexpr double kObjectMoveTolerance = 0.001;
 constexpr double kSizeTolerance = 1e-5;
 // The default tab stops 1 to 5; from 6 on only those given, up to the first missing.
 constexpr double kDefaultTabs[5] = {0.6, 0.9, 1.2, 1.5, 1.8};

@@ -18,6 +18,11 @@ class CFrameDrawingObject : public CFrameElemBase {
   int UpdateBeforeSave() override { return kSaveNothing; }
 };
 
+// An object the drawing brings up to date (a cut list, a projected object, a marker)
+// moves when it stands further than this from its place along x or y (model metres);
+// closer, the user's or the last build's place stays.
+constexpr double kObjectMoveTolerance = 0.001;
+
 // Whether a read failed because the element is no longer there (not for a host
 // error: the drawing would be made twice over what it could not read).
 inline bool Gone(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }

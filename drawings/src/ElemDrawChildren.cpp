@@ -38,6 +38,7 @@
 
 using drawobj::CFrameDrawingObject;
 using drawobj::Gone;
+using drawobj::kObjectMoveTolerance;
 
 namespace {
 
@@ -46,9 +47,8 @@ constexpr double kTwoPi = 2 * GS::Pi;
 constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A stored object closer than this to where the child puts it stands there.
 constexpr double kPlaceTolerance = 1e-6;
-// An object brought up to date moves when it stands further than this from its
-// place, and takes the new size when A or B differ by more (model metres).
-constexpr double kObjectMoveTolerance = 0.001;
+// An object brought up to date takes the new size when A or B differ by more than
+// this (model metres).
 constexpr double kObjectSizeTolerance = 0.0001;
 // The main list's text of a library part that is not loaded.
 constexpr Int32 kStrLibPartMissing = 23;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Core/Tolerances.hpp"
 #include "Drawings/Listings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -43,8 +44,6 @@ constexpr double kDoubleDirTolerance = 0.001;
 // of the two when that is less.
 constexpr double kDoubleMaxDepth = 0.005;
 constexpr double kDoubleDepthShare = 0.2;
-// Axes within 1 degree of each other: the element sections decide.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // Points of found doubles are compared in steps of this (metres).
 constexpr double kDoublePointStep = 0.00001;
 // The plank kinds the check knows (planks, logs, boards); read-only host kinds are refused.

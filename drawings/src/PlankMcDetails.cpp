@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/BlocksXml.hpp"
+#include "Core/Tolerances.hpp"
 #include "Drawings/HostDimension.hpp"
 #include "Drawings/PlankDrawing.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -21,7 +22,6 @@ bool IsKind(const CFrameMcBase& mc) {
 }
 
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 constexpr double kDepthTolerance = 0.0005;
 constexpr double kAngleTolerance = 0.00001;

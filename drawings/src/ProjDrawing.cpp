@@ -11,6 +11,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/Tolerances.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -43,9 +44,6 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
 
-// Two views whose directions differ by less than 1 degree are parallel: their
-// drawings line up on one reference point.
-constexpr double kCosOneDegree = 0.9998476951563913;
 
 // A box lies in another when it is inside it with this tolerance on every side.
 constexpr double kNestTolerance = 0.001;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Elements/ElemCollect.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -28,8 +29,6 @@ namespace {
 
 // A line shorter than this has no direction to place a layer along.
 constexpr double kMinLineLength = 1e-5;
-// |sin(tilt)| below sin 1°: the layer would lie flat, its height unbounded.
-constexpr double kSinOneDegree = 0.0174524;
 // An outline whose box starts (ends) within this of the line's start (end) is cut
 // there; one further in is fitted out to it.
 constexpr double kFitSlack = 1e-4;

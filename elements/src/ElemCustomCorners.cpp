@@ -40,8 +40,6 @@ constexpr double kSideFacingCos = 0.7071068;
 constexpr double kAlongAxisCos = 0.999;
 // A plank within 1 degree of the corner edge runs along it and is never cut.
 constexpr double kAlongEdgeCos = 0.9998477;
-// Face normals within 1 degree of each other count as equally parallel.
-constexpr double kSinOneDegree = 0.0174524;
 // Overlap depth below which two plank bodies only touch.
 constexpr double kOverlapDepth = 1e-4;
 // Added to the reach when boxes are compared: rounding never drops a candidate.

@@ -53,8 +53,6 @@ constexpr double kNeighbourReach = 0.2;
 constexpr double kLabelTextMax = 15;
 constexpr double kOpeningMinOverlap = 0.1;
 constexpr double kPlaceSlack = 0.001;
-// cos(1 degree): axes within a degree count as parallel.
-const double kCosOneDegree = std::cos(kPi / 180);
 // The grid of the planks' box index along the layer's x.
 constexpr double kCellSize = 1.0;
 

@@ -391,7 +391,7 @@ void ClassifyOpeningSides(SOpeningSideContext& context) {
     for (const SEdgeOpening& e : context.edges) {
       const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, length = std::hypot(dx, dy);
       const double ux = length < CLine2D::kLenEps ? 0 : dx / length, uy = length < CLine2D::kLenEps ? 0 : dy / length;
-      if (std::fabs(ux * data->dirX + uy * data->dirY) < CLine2D::kCosOneDegree) continue;
+      if (std::fabs(ux * data->dirX + uy * data->dirY) < kCosOneDegree) continue;
       bool hit = false;
       double run = 0;
       outline.SegmentHit(0, e.x1, e.y1, e.x2, e.y2, true, &hit, &run);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// cos 1 degree: axes closer than this are parallel.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // How far inside both ends the middle of a contact must lie to count as a junction.
 constexpr double kInsideEnds = 0.001;
 

@@ -13,6 +13,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -28,8 +29,6 @@
 
 namespace {
 
-// Directions closer than this (cos 1 degree) count as parallel.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // A stud plank farther than this from the boarding layer carries no boards.
 constexpr double kStudReach = 0.01;
 // A stud this much beyond half its width from an area end is not moved onto it.

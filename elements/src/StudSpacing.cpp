@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "Core/Tolerances.hpp"
 #include "KlHost/AcadException.hpp"
 
 namespace {
@@ -17,8 +18,6 @@ constexpr double kParallelTolerance = 0.001;
 // A stud at a fixed stud's position leaves out that stud's extent when their lines
 // run the same way within this summed difference of unit directions.
 constexpr double kSameDirection = 2e-5;
-// Cosine of one degree: the framing rules' "parallel to the axis".
-constexpr double kCosOneDegree = 0.9998476951563913;
 // A stud may stick out of the area's box across by this much (drawing tolerance).
 constexpr double kAreaBoxSlack = 5e-4;
 // Slack on the end test so that a stud exactly kStudEndClearance before the end is

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/Tolerances.hpp"
 #include "FoundationDrawings/DetMarker.hpp"
 #include "FoundationDrawings/PermitScript.hpp"
 #include "FoundationDrawings/WallCreate.hpp"
@@ -36,7 +37,6 @@ constexpr double kDoorEnd = 5e-4;        // a door must reach this far into the 
 constexpr double kDoorHeight = 1.0;      // an empty door without a door of the source
 constexpr double kShortSource = 0.2;     // a source wall shorter than this gets no label
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
-constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kEmptyDoorUnId =
     "{F6FAB810-3A56-4C74-8EB8-B58738A9EE9B}-{00000000-0000-0000-0000-000000000000}";
 

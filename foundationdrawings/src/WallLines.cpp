@@ -438,7 +438,7 @@ const CPermitWallLine* CPermitWallLines::FindLineUnder(const CPermitWallLine& w)
   const CLine2D middle = MovedRight(w.line, w.thickness / 2);
   const double mx = (middle.x1 + middle.x2) / 2, my = (middle.y1 + middle.y2) / 2;
   for (const auto& [guid, r] : lines_) {
-    if (std::fabs(w.line.Ux() * r.line.Ux() + w.line.Uy() * r.line.Uy()) < CLine2D::kCosOneDegree) continue;
+    if (std::fabs(w.line.Ux() * r.line.Ux() + w.line.Uy() * r.line.Uy()) < kCosOneDegree) continue;
     const double d1 = Distance(r.line, mx, my);
     const double along = Position(r.line, mx, my);
     const double d2 = Distance(MovedRight(r.line, r.thickness), mx, my);

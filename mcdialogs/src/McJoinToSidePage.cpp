@@ -38,11 +38,6 @@ constexpr UInt32 kJointOperators = 0x76006;
 constexpr UInt32 kCountSavesMessage = 1;
 constexpr double kDegree = GS::Pi / 180;
 constexpr double kDefaultExtension = 50.0;
-// A balk wedge's top border this close to zero means "none": the wedge takes its
-// standard top border instead.
-constexpr double kBalkTopLow = -0.0001;
-constexpr double kBalkTopHigh = 0.001;
-constexpr double kBalkWedgeTop = -0.04;
 constexpr std::size_t kShoeIdBytes = 23;
 
 using JP = CFrameJointParams;
@@ -420,12 +415,7 @@ void CFrameOpJoinToSideDlg::DoJoints() {
   const CklgeoPoly* marquee = targets_.MarqueeFor(host);
   const int status = RunOpPageCommand(env, [&] {
     JP& joint = adjust.joint;
-    if (joint.type == kJointBalkWedge) {
-      if (joint.bordertop > kBalkTopLow && joint.bordertop < kBalkTopHigh) joint.bordertop = kBalkWedgeTop;
-      joint.endgap = 0;
-      joint.sidegap = 0;
-      joint.angle = 0;
-    }
+    CFrameJointParams::ApplyBalkWedgeDefaults(joint);
     AdjustPlanksToOperators(planks, adjust, marquee);
     planks.CountSaves(kCountSavesMessage);
     return int(kOpPageDone);

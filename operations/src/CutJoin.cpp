@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -33,7 +34,6 @@ constexpr double kLengthTolerance = 1e-4;
 constexpr double kMinPieceLength = 0.0005;
 constexpr double kRemnantLength = 0.05;
 constexpr double kSquareTolerance = GS::Pi / 1800;  // 0.1 degree
-constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kPickTolerance = 0.001;
 
 PlaneEq PlaneThrough(const FrameVec& point, const FrameVec& normal) {

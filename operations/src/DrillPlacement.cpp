@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/McBase.hpp"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// cos 1°: an axis within one degree of a direction counts as along it.
-constexpr double kCosOneDegree = 0.9998476951563913;
 // A view normal shorter than this (sum of absolute components) is no direction.
 constexpr double kMinViewNormal = 0.5;
 constexpr int kSideCount = 6;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "KlgeoSpace/Tran3D.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Plank/McBase.hpp"
@@ -23,7 +24,6 @@ constexpr double kDegree = GS::Pi / 180;
 constexpr double kMeasureEps = 0.0001;
 // cos 1° and cos 89°: a seat cut needs a pitch between one and 89 degrees; a drip
 // groove needs an angle E whose cosine is above cos 89°.
-constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kCos89Degrees = 0.01745240643728351;
 // E = 89° from the edit must count as the limit itself: its cosine computed from
 // degrees may round a few ulps above kCos89Degrees.

@@ -9,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -37,8 +38,6 @@ constexpr Int32 kStrCutCount = 41;          // "Cut %d pcs"
 constexpr Int32 kStrJoinCount = 42;         // "Joined %d pcs"
 constexpr Int32 kStrSelectInSection = 152;  // "Please select operation targets in section."
 constexpr Int32 kJointEntries = 2;          // the popup offers the first two joint types
-// A drawing plane whose normal's z is smaller than this is vertical and not cut on.
-constexpr double kVerticalPlaneZ = 0.001;
 // CountSaves: a message when nothing was affected.
 constexpr UInt32 kCountSavesMessage = 1;
 
@@ -113,7 +112,7 @@ FrameVec OntoPlane(const FrameVec& p, const PlaneEq& plane) {
 
 // p moved vertically onto a plane that is not vertical.
 FrameVec VerticallyOntoPlane(const FrameVec& p, const PlaneEq& plane) {
-  if (std::fabs(plane.c) < kVerticalPlaneZ) return p;
+  if (std::fabs(plane.c) < kVerticalPlaneNormalZ) return p;
   return {p.x, p.y, -(plane.a * p.x + plane.b * p.y + plane.d) / plane.c};
 }
 
@@ -315,7 +314,7 @@ bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 f
   }
   if (!onViewPlane && settings.IsDrawingPlaneSet()) {
     const double* drawing = settings.DrawingPlane();
-    if (std::fabs(drawing[2]) >= kVerticalPlaneZ) plane = PlaneEq{drawing[0], drawing[1], drawing[2], drawing[3]};
+    if (std::fabs(drawing[2]) >= kVerticalPlaneNormalZ) plane = PlaneEq{drawing[0], drawing[1], drawing[2], drawing[3]};
   }
   data.pickPlane = plane;
   if (data.pickedInFloorPlan) {

@@ -46,10 +46,6 @@ constexpr Int32 kJoinEndsMode = 1;
 constexpr double kJoinEndsMaxExtension = 50.0;
 // A fresh joint record's maximum extension.
 constexpr double kFreshExtension = 50.0;
-// A balk wedge's border top within this range is none: the wedge's own -0.04 is used.
-constexpr double kBalkTopLow = -0.0001;
-constexpr double kBalkTopHigh = 0.001;
-constexpr double kBalkWedgeTop = -0.04;
 // The first item of the join-to-side page whose state the type decides, and the last.
 constexpr int kFirstTypeItem = 11;
 constexpr int kLastTypeItem = 31;
@@ -510,12 +506,7 @@ void FillJoinToSideSettings(const CFrameJointParams& stored, CFrameAdjustSetting
   out.joint = stored;
   CFrameJointParams& joint = out.joint;
   if (joint.type == kJointDovetail || joint.type == kJointBalkWedge) joint.tenonusewidth = 1;
-  if (joint.type == kJointBalkWedge) {
-    if (joint.bordertop >= kBalkTopLow && joint.bordertop <= kBalkTopHigh) joint.bordertop = kBalkWedgeTop;
-    joint.endgap = 0;
-    joint.sidegap = 0;
-    joint.angle = 0;
-  }
+  CFrameJointParams::ApplyBalkWedgeDefaults(joint);
 }
 
 GSErrCode JoinEnds(const std::vector<API_Guid>& targets, double gap, const CklgeoPoly* marquee,

@@ -11,6 +11,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -31,8 +32,6 @@ constexpr Int32 kStrMultiplyLine = 96;       // "Give multiply line."
 constexpr double kDistributeTolerance = 0.001;
 // Directions and cursor distances shorter than this have no direction.
 constexpr double kMinDirection = 0.00001;
-// A drawing plane whose normal's z is smaller than this is vertical: nothing is projected onto it.
-constexpr double kVerticalPlaneZ = 0.001;
 // Rubber lines are drawn for at most this many collected items.
 constexpr std::size_t kMaxFeedbackItems = 500;
 constexpr Int32 kFloorPlanWindow = 1;
@@ -160,7 +159,7 @@ double ProjectToDrawingPlane(API_Coord3D& point) {
   CFrameSettings& settings = Settings();
   if (!settings.IsDrawingPlaneSet()) return 0;
   const double* plane = settings.DrawingPlane();
-  if (std::fabs(plane[2]) < kVerticalPlaneZ) return 0;
+  if (std::fabs(plane[2]) < kVerticalPlaneNormalZ) return 0;
   const double z = -(plane[0] * point.x + plane[1] * point.y + plane[3]) / plane[2];
   const double moved = z - point.z;
   point.z = z;

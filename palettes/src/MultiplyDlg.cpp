@@ -6,6 +6,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Tolerances.hpp"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr Int32 kStrSpacing = 94;  // "Spacing"
 constexpr double kSpacingMin = 0.0;
 constexpr double kSpacingMax = 100.0;
 constexpr UInt32 kCopiesMax = 9999;
-// A drawing plane whose normal's z is smaller than this is vertical and not used.
-constexpr double kVerticalPlaneZ = 0.001;
 
 }  // namespace
 
@@ -62,7 +61,7 @@ void CFrameMultiplyDlg::PanelOpened(const DG::PanelOpenEvent&) {
   GuardPanelCall("multiply dialog opened", [&] {
     drag_.Disable();
     const CFrameSettings& settings = Settings();
-    if (!settings.IsDrawingPlaneSet() || std::fabs(settings.DrawingPlane()[2]) < kVerticalPlaneZ)
+    if (!settings.IsDrawingPlaneSet() || std::fabs(settings.DrawingPlane()[2]) < kVerticalPlaneNormalZ)
       planeText_.SetText("");
     spacingCaption_ = maxSpacing_.GetText();
     spacing_.SetValue(values_.spacing);

@@ -4,6 +4,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/GarbageCollector.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpText/TextFormat.hpp"
@@ -12,8 +13,6 @@ namespace {
 constexpr std::size_t kTitleMax = 255;
 constexpr std::size_t kSuffixMax = 63;
 constexpr std::size_t kTitleWithSuffixMax = 127;
-// A drawing plane marks the titles unless it is vertical.
-constexpr double kVerticalPlaneZ = 0.001;
 constexpr Int32 kStrAutomationOff = 86;
 constexpr Int32 kStrDrawingPlaneOn = 88;
 
@@ -110,7 +109,7 @@ void CFrameToolPaletteBase::UpdateTitle() {
   const CFrameSettings& settings = Settings();
   if (settings.Block().Byte(Frs1::kUpdateOff) != 0)
     StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrAutomationOff).c_str(), s);
-  else if (settings.IsDrawingPlaneSet() && std::abs(settings.DrawingPlane()[2]) >= kVerticalPlaneZ)
+  else if (settings.IsDrawingPlaneSet() && std::abs(settings.DrawingPlane()[2]) >= kVerticalPlaneNormalZ)
     StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrDrawingPlaneOn).c_str(), s);
   else
     StrPrintf(title, sizeof title, "%s", s);

@@ -150,6 +150,16 @@ void CFrameJointParams::ReadXml(CFrameJointParams& p, const XMLItem& node, const
   }
 }
 
+void CFrameJointParams::ApplyBalkWedgeDefaults(CFrameJointParams& p) {
+  constexpr double kNoTopLow = -0.0001, kNoTopHigh = 0.001;
+  constexpr double kStandardTop = -0.04;
+  if (p.type != kJointBalkWedge) return;
+  if (p.bordertop >= kNoTopLow && p.bordertop <= kNoTopHigh) p.bordertop = kStandardTop;
+  p.endgap = 0;
+  p.sidegap = 0;
+  p.angle = 0;
+}
+
 void CFrameJointParams::WriteXml(const CFrameJointParams& p, XMLItem& node) {
   const auto number = [&node](const char* name, double value) {
     node.AddAttr(name, FormatTrimmed(value).c_str());

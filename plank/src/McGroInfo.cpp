@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
@@ -26,7 +27,6 @@ constexpr double kProbeHeight = 1.0;
 constexpr double kOnOutline = 0.0001;
 constexpr double kOutlineStep = 0.001;
 constexpr double kLeanMin = 0.001;
-constexpr double kSinOneDegree = 0.0174524;
 
 // Keeps the part on the inner side of the plane (signed distance not above 0);
 // true when something was cut away.

@@ -2,14 +2,13 @@
 // gravity read from a pair of opposite sides, and an end face as its cut leaves it.
 #include <cmath>
 
+#include "Core/Tolerances.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/BodySource.hpp"
 #include "Plank/PlankBody.hpp"
 
 namespace {
 
-// A groove whose axis makes less than this with a side (sin 1°) runs along it.
-constexpr double kSinOneDegree = 0.01745240643728351;
 // Polygons are added to a side's centroid only while the area summed so far stays
 // at least this.
 constexpr double kMinCentroidArea = 0.00001;

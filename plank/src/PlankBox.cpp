@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankReadOnly.hpp"
@@ -32,8 +33,6 @@ using GS::Pi;
 constexpr double kMillimetre = 0.001;
 // Below this the slope's cosine gives no vertical extent or axis length.
 constexpr double kMinCosTilt = 0.0005;
-// A steel section's vertical extent follows its slope from one degree on.
-constexpr double kSinOneDegree = 0.0174524064;
 constexpr double kShortDirection = 0.00001;
 constexpr double kMinLowering = 0.00001;
 constexpr double kMinImageExtent = 1e-9;

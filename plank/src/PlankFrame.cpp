@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlHost/AcadException.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 // A line along the axis meets a plane only when it is not parallel to it.
 constexpr double kParallelEps = 1e-5;
-constexpr double kVerticalPlaneEps = 0.001;
 constexpr double kSameOriginEps = 0.0001;
 constexpr double kShortBisector = 0.00001;
 
@@ -227,7 +227,7 @@ bool DrawingPlaneOf(const CFrameSettings& settings, PlaneEq& plane) {
   plane.b = p[1];
   plane.c = p[2];
   plane.d = p[3];
-  return std::fabs(plane.c) >= kVerticalPlaneEps;
+  return std::fabs(plane.c) >= kVerticalPlaneNormalZ;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/Memory.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -36,8 +37,6 @@ constexpr double kMoveTolerance = 0.00001;
 constexpr double kChangeTolerance = 0.0001;
 // A scale below this is a table without one: scale 1.
 constexpr double kMinScale = 0.001;
-// A mirrored master pointing against the drawing's X by more than a degree is turned round.
-constexpr double kSinOneDegree = 0.01745240643728351;
 constexpr double kDegree = Pi / 180.0;
 
 // The columns of iProjTbl (1-based).

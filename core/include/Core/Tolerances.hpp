@@ -4,6 +4,8 @@
 // so that they cannot drift apart.
 #pragma once
 
+#include "KlgeoPoly/Angles.hpp"  // kCosOneDegree, kSinOneDegree: directions within one degree are one direction
+
 // Two planes are one plane (a joint's plane and a plank face, a cut and the face it
 // lies on) when their offsets differ by less than this: planks are drawn and placed
 // to the millimetre, so faces that meet by design may miss each other by less than
@@ -19,6 +21,11 @@ constexpr double kSamePoint = 0.0001;
 // millimetre, the rounding of the lengths the machinings store, so that a position
 // read back from a machining matches the one it was written from.
 constexpr double kSameLength = 0.00001;
+
+// A drawing plane (the plane planks are drawn on and projected onto) is vertical, an
+// elevation or a section seen edge-on from above, when its unit normal's z is below
+// this: such a plane takes no titles, copies or cuts projected from the plan.
+constexpr double kVerticalPlaneNormalZ = 0.001;
 
 // pi, for turning degrees into radians and back: one copy, so that an angle stored by
 // one place reads back unchanged in another.

@@ -35,6 +35,10 @@ struct CFrameJointParams {
                       CFrameJointMarkParams* marks);
   // Adds the preset attributes to the node, numbers trimmed after "%0.6f".
   static void WriteXml(const CFrameJointParams& params, XMLItem& node);
+  // What a balk wedge made from a page's settings takes: a top border of about zero
+  // (-0.0001 to 0.001) means none, so the wedge's standard -0.04 is used; it has no end
+  // or side gap and no angle. Other joint types are left as they are.
+  static void ApplyBalkWedgeDefaults(CFrameJointParams& params);
 
   Int32 type;        // kJoint...
   Int32 removepart;  // 0 both pieces, 1 up, 2 down, 3 the piece nearer to refPoint

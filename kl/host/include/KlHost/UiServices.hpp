@@ -10,6 +10,7 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 struct UnitFormatInfo {
   int lengthUnit = 0;
@@ -45,8 +46,6 @@ UnitRow VolumeUnitRow(int unit);
 
 constexpr double kSnapMinStep = 0.0001;        // SnapToStep: smaller steps do not snap
 constexpr double kGridMinStep = 0.0005;        // SnapToGrid: smaller grid steps do not snap
-constexpr double kSinOneDegree = 0.01745240643728351;
-constexpr double kCosOneDegree = 0.9998476951563913;
 
 double SnapToStep(double value, double step, int direction, double tolerance);
 

@@ -21,3 +21,10 @@ double DistXY(double x1, double y1, double x2, double y2);
 KlgeoPoint& OffsetPointByAngle(KlgeoPoint& p, double distance, double degrees);
 // Exchanges two byte ranges of `length` bytes.
 void SwapBytes(void* a, void* b, size_t length);
+
+// The angle every layer takes for "the same direction": two unit directions are
+// parallel when the angle between them is below one degree. One copy of its sine and
+// cosine, so that the test made in one place (a nail row along a stud, a cut along a
+// face, a view along an element) agrees with the same test made in another.
+constexpr double kSinOneDegree = 0.01745240643728351;
+constexpr double kCosOneDegree = 0.9998476951563913;

@@ -8,6 +8,8 @@
 // perpendicular distance, negative on the left of the direction of travel.
 #pragma once
 
+#include "KlgeoPoly/Angles.hpp"  // kCosOneDegree: directions closer than this are parallel for ProjectCollinear
+
 struct CLine2D {
   // Below this a line counts as a point and a coordinate difference as zero.
   static constexpr double kLenEps = 1e-5;
@@ -15,8 +17,6 @@ struct CLine2D {
   static constexpr double kVerticalSlope = 99999.99999999999;
   // Slopes closer than this are parallel for IntersectLines.
   static constexpr double kSlopeEps = 1e-4;
-  // cos 1 degree: directions closer than this are parallel for ProjectCollinear.
-  static constexpr double kCosOneDegree = 0.9998476951563913;
 
   double x1 = 0, y1 = 0;
   double x2 = 0, y2 = 0;
