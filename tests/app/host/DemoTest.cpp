@@ -280,6 +280,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (file.rfind("truss-", 0) == 0) named = "truss-<ID>.svg";
     else if (file.rfind("layout-", 0) == 0) named = "layout-<n>.svg";
+    else if (file.rfind("plank-", 0) == 0) named = "plank-<ID>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";

@@ -116,7 +116,7 @@ struct DimToolPage : ListingsFixture {
 
 // Every change of a box, the preset popup and the command write "TBDT"; a page opened
 // again shows what it holds, and a block shorter than 8 bytes is not read. The mode
-// popup gives the slot back to the dimension drawings.
+// popups of the two pages switch the slot between them.
 TEST_F(DimToolPage, BoxesAreKeptInTheirBlock) {
   Open();
   EXPECT_EQ(Tbdt(), "none");
@@ -146,6 +146,10 @@ TEST_F(DimToolPage, BoxesAreKeptInTheirBlock) {
   EXPECT_NE(dynamic_cast<CFrameDimTool*>(palette->CurrentPage()), nullptr) << "not while the page runs";
   DG::User::Idle(*palette);
   EXPECT_NE(dynamic_cast<CFrameProjTool*>(palette->CurrentPage()), nullptr);
+  // And back: that page's popup (its item 8), second entry.
+  DG::User::SelectItem(*palette, At(CFrameProjTool::kMode), 2);
+  DG::User::Idle(*palette);
+  EXPECT_NE(dynamic_cast<CFrameDimTool*>(palette->CurrentPage()), nullptr);
 }
 
 // The presets are the named nodes in document order; "1" checks, any other value
