@@ -60,6 +60,8 @@ const char* const kHelp =
     "                                           print: the plank's views dimensioned\n"
     "                         dim-drawings-status.txt  the dimension drawings page's\n"
     "                                           status after updating every drawing\n"
+    "                         dimtool-status.txt  the dimensioning tool's status after\n"
+    "                                           measuring the south rafters' centres\n"
     "                         listing.csv       the plank listing of the listing page\n"
     "                         listing-status.txt  the listing page's status after it\n"
     "                         house.btlx        the planks' machine file (BTLx) of the\n"

@@ -288,8 +288,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo steps: 545 timber planks placed, 299 of them in the house (planks.csv lists these) and "
-                     "246 projection copies"),
+  // The plank drawings of the stud and the rafter add their views' copies.
+  EXPECT_NE(log.find("demo steps: 554 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+                     "255 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -305,7 +306,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
   // and its follow-up), the user's drag of W1's rough openings chain on the drawing
-  // floor, and the listing page's two printing runs at the end, push the oldest out.
+  // floor, the listing page's two printing runs, and the plank drawings and the
+  // dimensioning tool at the end, push the oldest out.
   // The printing runs: the portrait master made at OK, the views stored in the
   // project, the element drawings rebuilt, then per frame its layout and the placement
   // of its drawing; the second run finds every layout, and its rebuild, which changes
@@ -314,12 +316,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (int i = 0; i < 9; ++i) printing.insert(printing.end(), {"New layout", "Sparvik"});
   printing.push_back("Project data");
   printing.insert(printing.end(), 9, "Sparvik");
+  // Then the plank drawings: the stud's and the rafter's, the user's stretch of the
+  // rafter and the automatic update marking its drawing, the update of every drawing,
+  // and the dimensioning tool's line through the rafters' centres.
+  printing.insert(printing.end(), {"Sparvik", "Sparvik", "Stretch", "Sparvik", "Sparvik", "Sparvik"});
   ASSERT_GE(steps.size(), printing.size()) << names;
   EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 35)
       << names << "\n"
       << "one undo step named after the add-on for each of the kept steps: the garage's and its trusses' steps, the "
-         "fascia steps, the drag on the drawing floor, and the printing runs' rebuild and placements";
+         "fascia steps, the drag on the drawing floor, the printing runs' rebuild and placements, and the plank "
+         "drawings' and the dimensioning tool's steps";
 
   // The machining palette's tree after each step: the last two list the three
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
@@ -670,6 +677,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elements, "\n  planks inside each other: none\n"), 8u)
       << "W1 to W5 and W4's copy, F1 and W6";
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/plank-check.txt").rfind("element W1: planks inside each other: none\n", 0), 0u);
+  // The plank drawings: the stretched rafter's drawing was marked and rebuilt with the
+  // stud's left as it was; its main dimension is the length stretched along the
+  // slope (4.594 + 0.1), its seat cut's angles and its groove's position shown. The
+  // dimensioning tool measured the five south rafters' centres.
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/dim-drawings-status.txt"), "Updated all dimension drawings, 2 pcs");
+  const std::string rafter = apptest::ReadFile(options.outDir + "/plank-R-001.svg");
+  for (const char* shown : {">4.694<", ">0.238<", ">60.00°<", ">30.00°<", ">R-001: C24-45x195, 1 pcs<"})
+    EXPECT_NE(rafter.find(shown), std::string::npos) << shown;
+  EXPECT_EQ(rafter.find("EDITED, UPDATE"), std::string::npos) << "rebuilt, no longer marked";
+  EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/plank-W1-001.svg"));
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/dimtool-status.txt"), "Worked on 5 element(s).");
   // W4's layers dragged 3 m west: the copy is its own element, retyped "IW-95" and
   // framed with 45 x 95; W4 keeps its type.
   const std::size_t copyAt = elements.find("element W4 - Copy: type IW-95, 3 layers");
