@@ -316,10 +316,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (int i = 0; i < 9; ++i) printing.insert(printing.end(), {"New layout", "Sparvik"});
   printing.push_back("Project data");
   printing.insert(printing.end(), 9, "Sparvik");
-  // Then the plank drawings: the stud's and the rafter's, the user's stretch of the
-  // rafter and the automatic update marking its drawing, the update of every drawing,
-  // and the dimensioning tool's line through the rafters' centres.
-  printing.insert(printing.end(), {"Sparvik", "Sparvik", "Stretch", "Sparvik", "Sparvik", "Sparvik"});
+  // Then the plank drawings: the stud's, the rafter's top cut and its drawing, the
+  // user's stretch of the rafter and the automatic update marking its drawing, the
+  // update of every drawing, and the dimensioning tool's line through the rafters'
+  // centres.
+  printing.insert(printing.end(), {"Sparvik", "Sparvik", "Sparvik", "Stretch", "Sparvik", "Sparvik", "Sparvik"});
   ASSERT_GE(steps.size(), printing.size()) << names;
   EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 35)
@@ -679,11 +680,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/plank-check.txt").rfind("element W1: planks inside each other: none\n", 0), 0u);
   // The plank drawings: the stretched rafter's drawing was marked and rebuilt with the
   // stud's left as it was; its main dimension is the length stretched along the
-  // slope (4.594 + 0.1), its seat cut's angles and its groove's position shown. The
+  // slope (4.594 + 0.1), its seat cut's and top cut's angles and positions and its
+  // groove's position shown. The
   // dimensioning tool measured the five south rafters' centres.
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/dim-drawings-status.txt"), "Updated all dimension drawings, 2 pcs");
   const std::string rafter = apptest::ReadFile(options.outDir + "/plank-R-001.svg");
-  for (const char* shown : {">4.694<", ">0.238<", ">60.00°<", ">30.00°<", ">R-001: C24-45x195, 1 pcs<"})
+  for (const char* shown : {">4.694<", ">0.238<", ">0.251<", ">60.00°<", ">30.00°<", ">R-001: C24-45x195, 1 pcs<"})
     EXPECT_NE(rafter.find(shown), std::string::npos) << shown;
   EXPECT_EQ(rafter.find("EDITED, UPDATE"), std::string::npos) << "rebuilt, no longer marked";
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/plank-W1-001.svg"));
@@ -1152,6 +1154,8 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
       ++ended;
       EXPECT_EQ(count("101 angled end, begin"), 2) << p << ": the cut of angle C and the plumb cut at the eave";
       EXPECT_EQ(count("301 groove, bottom"), 1) << p << ": the drip groove";
+      EXPECT_EQ(count("201 angled end, end"), p.rfind("plank \"R-001\"", 0) == 0 ? 1 : 0)
+          << p << ": R-001's top cut at the ridge, made for its dimension drawing";
     } else if (p.find("from (4.000, 4.000, ") != std::string::npos) {
       ++ridges;
       EXPECT_EQ(count("305 sawing, top"), 1) << p << ": the ridge board's hip cut";
