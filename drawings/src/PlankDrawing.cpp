@@ -241,6 +241,7 @@ void BuildPlankView(CFramePlankView& view, CFrameProjSettings& settings, IFrameP
   geom.H = f.H;
   geom.L = f.L;
   list.GetEndCutDepths(body, geom.begin, geom.end, nullptr);
+  geom.body = &body;
   if (n >= 4) {
     view.drawnHeight = 2 * f.H;
     view.refLength = f.W;
