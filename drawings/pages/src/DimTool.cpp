@@ -230,6 +230,48 @@ void AddDimToolPoints(const std::vector<SFrameDimToolPick>& picks, const CFrameD
   }
 }
 
+Int32 CreateDimToolDimension(CFrameCmdContext& ctx, const API_Coord& begin, const API_Coord& end,
+                             const std::vector<API_Guid>& elements, const CFrameDimToolBoxes& boxes,
+                             const XMLItem& preset, Int32& unattached) {
+  unattached = 0;
+  HostElementRecord record{};
+  record.header.typeID = HostElemType::Dimension;
+  if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "the dimension tool's defaults cannot be read");
+  if (!preset.IsEmpty()) ApplySettings(record, preset.GetChildByName("dimlinesettings"));
+  record.header.typeID = HostElemType::Dimension;
+  record.header.floorInd = ctx.Scope().Stories().info.actStory;
+
+  CFrameDimPoints line;
+  line.SetLine(begin, API_Coord{end.x - begin.x, end.y - begin.y});
+  const std::vector<SFrameDimToolPick> picks =
+      DimToolCandidates(ctx, elements, line.Start(), line.Direction(), record.header.floorInd);
+  AddDimToolPoints(picks, boxes, record.dimension.staticDim != 0, line);
+  if (line.Count() < 2) return Int32(line.Count());
+
+  SFrameHostDimArgs args;
+  args.zoom = 1.0;
+  args.definition = preset;
+  const SFrameHostDimResult made = CreateHostDimension(record, line, args);
+  if (!made.created)
+    kl::ThrowAcadException(made.error != NoError ? made.error : APIERR_GENERAL, "the dimension cannot be created");
+  unattached = made.unattached;
+  const XMLItem title = preset.IsEmpty() ? XMLItem() : preset.GetChildByName("text");
+  if (!title.IsEmpty()) {
+    const char* anchorText = title.GetAttr("anchor");
+    int anchor = anchorText != nullptr ? std::atoi(anchorText) - 1 : 5;
+    if (anchor < 0 || anchor > 8) anchor = 5;
+    CFrameTextElem text;
+    const API_Coord at = DimTitlePoint(line, anchor, title.GetAttrDouble("marg", 0));
+    text.Init(0, 0, record.header.layer, record.header.floorInd, title, at.x, at.y, 0, 0, anchor, true, true);
+    text.content = GetXmlAttrLangOrEmpty(title, "content");
+    if (text.content.empty()) text.content = title.GetAttrStrX("content");
+    text.record.text.angle = std::atan2(line.Direction().y, line.Direction().x);
+    text.CreateElem(nullptr, false);
+  }
+  return Int32(line.Count());
+}
+
 // --- the page -----------------------------------------------------------------------------
 
 CFrameDimTool::CFrameDimTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services)
@@ -340,50 +382,13 @@ Int32 CFrameDimTool::Create(CFrameCmdContext& ctx, Int32& unattached) {
   second.startCoord = first.pos;
   if (HostInteraction_GetLine(&second) != NoError) return 0;
 
-  HostElementRecord record{};
-  record.header.typeID = HostElemType::Dimension;
-  if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
-    kl::ThrowAcadException(err, "the dimension tool's defaults cannot be read");
-  const XMLItem preset = ChosenPreset();
-  if (!preset.IsEmpty()) ApplySettings(record, preset.GetChildByName("dimlinesettings"));
-  record.header.typeID = HostElemType::Dimension;
-  record.header.floorInd = ctx.Scope().Stories().info.actStory;
-
-  const API_Coord begin{first.pos.x, first.pos.y};
-  const API_Coord direction{second.pos.x - first.pos.x, second.pos.y - first.pos.y};
-  CFrameDimPoints line;
-  line.SetLine(begin, direction);
   kl::CElemListHolderNoDup selection;
   const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
   if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
   std::vector<API_Guid> elements;
   for (std::size_t i = 0; i < selection.Count(); ++i) elements.push_back(selection.GetItem(i)->guid);
-  const std::vector<SFrameDimToolPick> picks =
-      DimToolCandidates(ctx, elements, line.Start(), line.Direction(), record.header.floorInd);
-  AddDimToolPoints(picks, Boxes(), record.dimension.staticDim != 0, line);
-  if (line.Count() < 2) return Int32(line.Count());
-
-  SFrameHostDimArgs args;
-  args.zoom = 1.0;
-  args.definition = preset;
-  const SFrameHostDimResult made = CreateHostDimension(record, line, args);
-  if (!made.created) kl::ThrowAcadException(made.error != NoError ? made.error : APIERR_GENERAL,
-                                            "the dimension cannot be created");
-  unattached = made.unattached;
-  const XMLItem title = preset.IsEmpty() ? XMLItem() : preset.GetChildByName("text");
-  if (!title.IsEmpty()) {
-    const char* anchorText = title.GetAttr("anchor");
-    int anchor = anchorText != nullptr ? std::atoi(anchorText) - 1 : 5;
-    if (anchor < 0 || anchor > 8) anchor = 5;
-    CFrameTextElem text;
-    const API_Coord at = DimTitlePoint(line, anchor, title.GetAttrDouble("marg", 0));
-    text.Init(0, 0, record.header.layer, record.header.floorInd, title, at.x, at.y, 0, 0, anchor, true, true);
-    text.content = GetXmlAttrLangOrEmpty(title, "content");
-    if (text.content.empty()) text.content = title.GetAttrStrX("content");
-    text.record.text.angle = std::atan2(line.Direction().y, line.Direction().x);
-    text.CreateElem(nullptr, false);
-  }
-  return Int32(line.Count());
+  return CreateDimToolDimension(ctx, API_Coord{first.pos.x, first.pos.y}, API_Coord{second.pos.x, second.pos.y},
+                                elements, Boxes(), ChosenPreset(), unattached);
 }
 
 void CFrameDimTool::DoCommand(Int32 itemId) {

@@ -13,6 +13,7 @@
 #include "DrawingPages/DimTool.hpp"
 #include "DrawingPages/Install.hpp"
 #include "DrawingPages/ProjTool.hpp"
+#include "EnvTestSupport.hpp"
 #include "KlHost/ElemNotify.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
@@ -21,6 +22,7 @@
 #include "SpHost/Model.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "Trusses/Truss.hpp"
 
 namespace {
@@ -230,6 +232,22 @@ TEST_F(DimToolPage, PointsOfTheSelectedPlanks) {
     for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-9) << c.name;
     EXPECT_EQ(page->StatusText(), c.status) << c.name;
   }
+}
+
+// The dimension and its title are made whole or not at all, whatever the host refuses.
+TEST_F(DimToolPage, TheDimensionAndItsTitleAreAllOrNothing) {
+  const std::vector<API_Guid> joists = MakePlanks({{"J-1", "C24-45x195", {0, 0, 0}, {0, 3, 0}},
+                                                   {"J-2", "C24-45x195", {0.6, 0, 0}, {0.6, 3, 0}}});
+  const XMLItem ends = DimToolPresets(Blocks().Root())[2];  // its settings and its title "c/c"
+  CFrameDimToolBoxes boxes;
+  boxes.min = boxes.max = true;
+  AllowUnansweredPrompts();  // each refusal is alerted
+  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    Int32 free = 0;
+    if (CreateDimToolDimension(env.Context(), {-1, 1}, {2, 1}, joists, boxes, ends, free) != 4)
+      throw std::runtime_error("not the four points");
+  });
+  EXPECT_GT(report.failures, 0u);
 }
 
 // Nothing selected: the alert and no input; a cancelled line: 0 points and nothing

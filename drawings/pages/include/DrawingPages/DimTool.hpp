@@ -74,6 +74,16 @@ std::vector<SFrameDimToolPick> DimToolCandidates(const CFrameCmdContext& ctx, co
 void AddDimToolPoints(const std::vector<SFrameDimToolPick>& picks, const CFrameDimToolBoxes& boxes, bool staticDim,
                       CFrameDimPoints& line);
 
+// The command's work once the line is clicked: the elements measured along the line
+// from `begin` towards `end` as the boxes ask, one host dimension with the tool's
+// defaults and the preset's settings and title (an empty preset: none) on the
+// command's current storey. The points of the line, those left free in `unattached`;
+// nothing is made for fewer than two points. The host's refusals throw
+// kl::CAcadException.
+Int32 CreateDimToolDimension(CFrameCmdContext& ctx, const API_Coord& begin, const API_Coord& end,
+                             const std::vector<API_Guid>& elements, const CFrameDimToolBoxes& boxes,
+                             const XMLItem& preset, Int32& unattached);
+
 class CFrameDimTool : public CFrameListeningPage {
  public:
   enum Item : short {
