@@ -1218,7 +1218,9 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(std::fabs(std::remainder(e->rec.object.angle - kPi / 2, 2 * kPi)), 0, 1e-4) << id << ": northwards";
     const double height = Number(*e, "iHeight");
     EXPECT_NEAR(e->rec.object.pos.y, -0.5 + height * std::sin(slope), 1e-4) << id << ": its top from the eave";
-    EXPECT_NEAR(e->rec.object.xRatio, 4, 1e-4) << id << ": 4 m up the slope in plan";
+    // R-001 was stretched 0.1 along its slope for its dimension drawing.
+    const double plan = n == 1 ? 4 + 0.1 * std::cos(slope) : 4;
+    EXPECT_NEAR(e->rec.object.xRatio, plan, 1e-4) << id << ": 4 m up the slope in plan";
     // Its bottom line lies its height below the plane: the top touches the roof.
     const double z = upper->level + e->rec.object.level;
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
