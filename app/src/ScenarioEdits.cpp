@@ -114,18 +114,61 @@ void Set(ScenarioContext& ctx, const ScenarioLine& line) {
         "parameter edit");
 }
 
+// The end hotspot of a placed member dragged along the member's own axis by `d`: its
+// end point (the parameters iEndX, iEndY, iEndZ, in the object's axes, from iBegX,
+// iBegY, iBegZ) moves along begin-to-end, so that a sloped member keeps its slope.
+std::vector<SpHost::Param> EndAlongAxis(ScenarioContext& ctx, const API_Guid& guid, double d) {
+  const SpHost::Element* e = ctx.host.Db().Find(guid);
+  if (e == nullptr) throw ScenarioFault("the element to stretch is gone");
+  const auto param = [&](const char* name) -> const SpHost::Param& {
+    for (const SpHost::Param& p : e->memo.params)
+      if (p.Name() == name && !p.IsArray() && !p.IsText()) return p;
+    throw ScenarioFault(std::string("along= stretches a member with an end hotspot: the element has no parameter ") +
+                        name);
+  };
+  const double begin[3] = {param("iBegX").rec.value.real, param("iBegY").rec.value.real,
+                           param("iBegZ").rec.value.real};
+  const char* const ends[3] = {"iEndX", "iEndY", "iEndZ"};
+  double axis[3], length = 0;
+  for (int i = 0; i < 3; ++i) {
+    axis[i] = param(ends[i]).rec.value.real - begin[i];
+    length += axis[i] * axis[i];
+  }
+  length = std::sqrt(length);
+  if (!(length > 0)) throw ScenarioFault("along= needs a member whose end lies off its begin");
+  std::vector<SpHost::Param> out;
+  for (int i = 0; i < 3; ++i) {
+    SpHost::Param p = param(ends[i]);
+    p.rec.value.real += axis[i] / length * d;
+    out.push_back(p);
+  }
+  return out;
+}
+
 // "stretch <name> dx= dy= [dz=] [a=] [b=] <parameter>=<value> ...": a hotspot drag
 // that moves the element and sets its parameters and sizes, one edit of two steps.
+// "stretch <name> along=<d>" drags a member's end hotspot along its own axis (the
+// member d longer, its slope kept).
 void Stretch(ScenarioContext& ctx, const ScenarioLine& line) {
   NeedArgs(line, 1);
+  const bool along = line.options.count("along") != 0;
   SpHost::EditStep move;
   move.kind = SpHost::EditStep::Move;
   move.guids = {Named(ctx, line.args[0])};
-  move.offset = Offset(line);
+  move.offset = along && !line.options.count("dx") && !line.options.count("dy") && !line.options.count("dz")
+                    ? API_Coord3D{0, 0, 0}
+                    : Offset(line);
   SpHost::EditStep edit;
   edit.kind = SpHost::EditStep::Edit;
   edit.guids = move.guids;
-  edit.params = ParamsOf(ctx, line, move.guids[0], {"a", "b", "dx", "dy", "dz"});
+  edit.params = ParamsOf(ctx, line, move.guids[0], {"a", "b", "dx", "dy", "dz", "along"});
+  if (along) {
+    for (const SpHost::Param& p : EndAlongAxis(ctx, move.guids[0], OptionNumber(line, "along", 0.0))) {
+      for (const SpHost::Param& given : edit.params)
+        if (given.Name() == p.Name()) throw ScenarioFault("along= sets " + p.Name() + ": it is not given as well");
+      edit.params.push_back(p);
+    }
+  }
   edit.a = OptionNumber(line, "a", -1.0);
   edit.b = OptionNumber(line, "b", -1.0);
   Check(ctx.host.UserEdit("Stretch", {move, edit}), "stretch");

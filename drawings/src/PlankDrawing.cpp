@@ -53,6 +53,9 @@ void ApplySettings(HostElementRecord& record, kl::IParamHandlerBase* params, con
 
 int CompareNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()); }
 
+// A line direction whose other component is below this runs along an axis.
+constexpr double kStraightDir = 0.00001;
+
 struct MemoScope {
   HostElementMemo memo{};
   ~MemoScope() { kl::DisposeElemMemo(memo); }
@@ -83,6 +86,14 @@ API_Guid CreateViewDim(const SPlankViewDim& dim, const CFrameProjSettings& setti
     return record.header.guid;
   }
   if (dim.positions.size() < 2) return API_Guid{};
+  // The line runs through the view's origin of the line along its direction, not
+  // where the tool's defaults last put one.
+  HostDimensionPart& line = record.dimension;
+  line.refC = o;
+  line.direction = dim.dir;
+  line.dirCode = std::fabs(dim.dir.y) < kStraightDir   ? HostDimDir::Horizontal
+                 : std::fabs(dim.dir.x) < kStraightDir ? HostDimDir::Vertical
+                                                       : HostDimDir::Free;
   const Int32 n = Int32(dim.positions.size());
   MemoScope memo;
   memo.memo.coords = BMAllocateHandle(GSSize((n + 1) * sizeof(API_Coord)), 0, 0);
@@ -230,6 +241,7 @@ void BuildPlankView(CFramePlankView& view, CFrameProjSettings& settings, IFrameP
   geom.H = f.H;
   geom.L = f.L;
   list.GetEndCutDepths(body, geom.begin, geom.end, nullptr);
+  geom.body = &body;
   if (n >= 4) {
     view.drawnHeight = 2 * f.H;
     view.refLength = f.W;

@@ -3,6 +3,7 @@
 // it, the angles of angled ends and the diameters of drillings.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "Core/BlocksXml.hpp"
@@ -11,6 +12,7 @@
 #include "Drawings/PlankDrawing.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Plank/McBase.hpp"
+#include "Plank/PlankBody.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -143,6 +145,57 @@ class CMcDetails {
     AngleDetail(x, sign == 0 ? 1 : sign, std::fabs(angle));
   }
 
+  // The angles (degrees, 90 square) of the machining's end-cut plane against the
+  // plank's section axes: A across the height, B across the width, as an end at the
+  // begin gives them and mirrored at the end.
+  void EndCutAngles(const CFrameMcBase& mc, bool begin, double& a, double& b) const {
+    std::unique_ptr<CFrameMcBase> copy = mc.Clone();  // the plane is asked of a copy: it does not change it
+    PlaneEq plane;
+    if (copy->GetEndCutPlane(*geom_.body, plane, false) == 0) return;
+    double alpha = 0, beta = 0;
+    if (!geom_.body->frame.EndPlaneAngles(plane.Normal(), alpha, beta)) return;
+    a = beta / kDegree + 90;
+    b = alpha / kDegree + 90;
+    if (!begin) {
+      a = 180 - a;
+      b = 180 - b;
+    }
+  }
+
+  // A square tenon's projected height and width: on the face its length shows on, how
+  // far it stands from both edges; on the face its width shows on, the same across.
+  void TenonDetails(const CFrameMcEndingTenonMort& mc, bool begin) {
+    const double* p = mc.par;
+    int face = McInt(p[6]);
+    if (face < 1 || face > 4) face = 3;
+    const auto fold = [](int i) { return i >= 2 ? i - 2 : i; };
+    const int lengthSide = fold((face + 2) % 4), widthSide = fold((face + 1) % 4);
+    const bool flush = McInt(p[7]) == 2;  // a tenon flush with the face it is laid on
+    const double remaining = lengthSide == 1 ? geom_.H : geom_.W;
+    const bool shows = !flush || std::fabs(p[5]) > 0.0001 || remaining - (p[5] + p[11]) > kDepthTolerance;
+    if (shows) Count(lengthSide + 1);
+    if (!flush) Count(widthSide + 1);
+    const bool onLength = shows && OnSide(lengthSide), onWidth = !flush && OnSide(widthSide);
+    if (geom_.body == nullptr || (!onLength && !onWidth)) return;
+    const CFramePlankBody& body = *geom_.body;
+    std::unique_ptr<CFrameMcBase> copy = mc.Clone();
+    PlaneEq shoulder;
+    if (copy->GetEndCutPlane(body, shoulder, true) == 0) return;
+    FrameVec origin, across, up;
+    if (!mc.GetTenonFrame(body, shoulder, origin, across, up)) return;
+    const auto detail = [&](int sideIndex, const FrameVec& from, const FrameVec& to, bool fromEdge) {
+      double x = 0, y0 = 0, y1 = 0;
+      body.faces[std::size_t(sideIndex)].WorldToPlane(from, &x, &y0);
+      body.faces[std::size_t(sideIndex)].WorldToPlane(to, &x, &y1);
+      const double high = std::max(y0, y1), low = fromEdge ? 0.0 : std::min(y0, y1);
+      if (high - low <= 0.001) return;
+      const double extent = sideIndex == 1 ? geom_.H : geom_.W;
+      DetailDim(extent, J(begin), low, extent - high);
+    };
+    if (onLength) detail(lengthSide, origin, origin + up * p[11], flush);
+    if (onWidth) detail(widthSide, origin - across * (p[10] / 2), origin + across * (p[10] / 2), false);
+  }
+
   void DropEndPoint(bool begin, bool& removeMainDim) {
     removeMainDim = true;
     (begin ? beginPoint_ : endPoint_) = false;
@@ -182,10 +235,16 @@ class CMcDetails {
       if (s == 2 || s == 4) Count(1);
       if (s == 1 || s == 3) Count(2);
     } else if (IsKind<CFrameMcEndingTenonMort>(mc)) {
-      const double a = p[2], b = p[1];
+      double a = p[2], b = p[1];
+      const int face = McInt(p[6]);
+      // Laid on another face than the top, its end cut is given against that face:
+      // its angles against the plank's own section axes are what the views show.
+      if ((face == 1 || face == 2 || face == 4) && geom_.body != nullptr) EndCutAngles(mc, begin, a, b);
       const bool angled = std::fabs(a - 90) > 0.5 || std::fabs(b - 90) > 0.5;
       EndAngle(a, b, begin, true);
-      if (angled && McInt(p[7]) == 2) DropEndPoint(begin, removeMainDim);
+      const int joint = McInt(p[7]);
+      if (angled && joint == 2) DropEndPoint(begin, removeMainDim);
+      if (!angled && (joint == 1 || joint == 2)) TenonDetails(static_cast<const CFrameMcEndingTenonMort&>(mc), begin);
       if (std::fabs(b - 90) > 0.5) Count(4);
       if (std::fabs(a - 90) > 0.5) Count(3);
     } else if (IsKind<CFrameMcJointEnd>(mc)) {

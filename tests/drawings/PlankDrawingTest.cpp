@@ -13,6 +13,7 @@
 #include "Plank/CmdContext.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -152,6 +153,60 @@ TEST_F(PlankMcDetails, AnAngledJointThatLeavesNoBeginPointTakesTheMainDimension)
   bool other = true;
   Run(0, {}, &other);
   EXPECT_FALSE(other) << "the next view keeps its main dimension";
+}
+
+// A square tenon on the end (laid on the top face): from the front its height shows
+// with how far it stands from the bottom and the top, from above its width with
+// how far it stands from either side; laid flush with the bottom, its height is
+// measured from the edge and its width not at all.
+TEST_F(PlankMcDetails, ASquareTenonShowsItsProjectedHeightAndWidth) {
+  const CFramePlankBody body(CFramePlankFrame::FromPlacement(0, 0, 0, geom.L, 0, 0, 0, 0, 0, geom.W, geom.H));
+  geom.body = &body;
+  // 0.03 wide, 0.05 high, 0.05 long, 0.005 off the middle across and 0.02 up.
+  const std::vector<std::pair<int, double>> tenon = {{1, 90},   {2, 90},    {4, 0.005}, {5, 0.02},
+                                                     {6, 3},    {9, 0.05},  {10, 0.03}, {11, 0.05}};
+  struct Case {
+    const char* name;
+    int code, side, joint;
+    std::vector<double> positions;  // of the detail dimension, none when empty
+  } cases[] = {
+      {"front: 0.02 below, 0.025 above", 112, 1, 1, {0, 0.02, 0.07, 0.095}},
+      {"top: 0.0125 and 0.0025 beside", 112, 0, 1, {0, 0.0125, 0.0425, 0.045}},
+      {"at the end the same", 212, 1, 1, {0, 0.02, 0.07, 0.095}},
+      {"flush: from the edge", 112, 1, 2, {0.07, 0.095}},
+      {"flush: no width", 112, 0, 2, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, double>> params = tenon;
+    params.push_back({7, c.joint});
+    const auto mc = Mc(c.code, params);
+    const CFramePlankView view = Run(c.side, {mc.get()});
+    if (c.positions.empty()) {
+      EXPECT_EQ(Count(view, false), 0u) << c.name;
+      continue;
+    }
+    ASSERT_EQ(Count(view, false), 1u) << c.name;
+    const SPlankViewDim& detail = view.dims.back();
+    ASSERT_EQ(detail.positions.size(), c.positions.size()) << c.name;
+    for (std::size_t i = 0; i < c.positions.size(); ++i)
+      EXPECT_NEAR(detail.positions[i], c.positions[i], 1e-9) << c.name << " " << i;
+    EXPECT_NEAR(detail.origin.x, c.code == 112 ? -0.2 : geom.L + 0.4, 1e-9) << c.name;
+  }
+  // Laid on the front face, its square end is square against the plank too: no
+  // angle and no end side counted; cut at 80 against that face, the plank's top
+  // shows the angle.
+  for (const double angle : {90.0, 80.0}) {
+    std::vector<std::pair<int, double>> params = tenon;
+    params.push_back({6, 2});
+    params.push_back({1, angle});
+    params.push_back({7, 1});
+    const auto mc = Mc(112, params);
+    settings.sideCounters.fill(0);
+    const std::size_t angles = Count(Run(0, {mc.get()}), true) + Count(Run(1, {mc.get()}), true);
+    EXPECT_EQ(angles, angle == 90 ? 0u : 1u) << angle;
+    EXPECT_EQ(settings.sideCounters[2] + settings.sideCounters[3], angle == 90 ? 0 : 2) << angle;
+  }
+  geom.body = nullptr;
 }
 
 TEST_F(PlankMcDetails, SidesAreCountedByCode) {

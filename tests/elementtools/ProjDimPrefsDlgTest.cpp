@@ -277,7 +277,7 @@ TEST_F(ProjDimDialog, TheShippedElevationPresetChecksMinAndMaxAndSetsTheDimensio
   SFrameProjDimPrefs record = SFrameProjDimPrefs::Defaults();
   DG::ScriptedUser::Answer(DlgId())
       .Do("presets", [](DG::ModalDialog& d) {
-        EXPECT_EQ(Entries(d), (std::vector<std::string>{"Elevation 1:20", "Middles"}));
+        EXPECT_EQ(Entries(d), (std::vector<std::string>{"Elevation 1:20", "Middles", "Rafter centres"}));
       })
       .SelectText(Dlg::kPreset, "Middles")
       .Do("middles", [](DG::ModalDialog& d) { EXPECT_EQ(Points(d), (std::vector<bool>{false, true, false})); })

@@ -39,6 +39,7 @@
 
 class CFrameCmdContext;
 class CFrameMcBase;
+class CFramePlankBody;
 class IFramePlankHandler;
 namespace kl {
 class CElemListHolder;
@@ -114,6 +115,9 @@ struct SPlankViewGeom {
   double W = 0, H = 0, L = 0;
   // End-cut depths at the six section points of each end (0: no cut there).
   double begin[6] = {}, end[6] = {};
+  // The plank's body (its faces and end planes), for the details measured on it:
+  // without one, tenons give their angles and counts only.
+  const CFramePlankBody* body = nullptr;
   double BeginReference() const;
   double EndReference() const;
 };

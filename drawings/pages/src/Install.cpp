@@ -1,6 +1,7 @@
 // The drawing pages' installer (DrawingPages/Install.hpp).
 #include "DrawingPages/Install.hpp"
 
+#include "DrawingPages/DimTool.hpp"
 #include "DrawingPages/ListingTool.hpp"
 #include "DrawingPages/ProjTool.hpp"
 #include "Drawings/PrintLayouts.hpp"
@@ -12,7 +13,7 @@ void InstallDrawingPages(const CFrameServices& services) {
       [held](CFrameToolPaletteBase& palette, DG::TabControl& tab, PlankDrawingPage page) -> CFrameToolChild* {
         if (page == PlankDrawingPage::Listings) return new CFrameListingTool(palette, tab, *held);
         if (page == PlankDrawingPage::DimensionDrawings) return new CFrameProjTool(palette, tab, *held);
-        return nullptr;  // the dimensioning tool keeps its page with the title
+        return new CFrameDimTool(palette, tab, *held);
       });
   // "Printing and layouts..." runs the printing dialog and its run.
   ListingPagePrinting() = [](const CFrameServices& run, bool wholeModel) { return int(PrintAndLayouts(run, wholeModel)); };

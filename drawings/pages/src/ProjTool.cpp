@@ -201,7 +201,7 @@ void CFrameProjTool::ItemEdited(short id) {
       LoadProjToolPrefs(services_.Config(), settings);
       Save(settings);
     } else if (id == kMode) {
-      RequestDimPageMode(mode_.GetValue() == kSlotDimTool ? 2 : 1);
+      RequestDimPageMode(mode_.GetValue() == kSlotDimTool ? 1 : 0);
     }
   } catch (const std::exception& e) {
     services_.LogException(e, "dimension drawings page: a control changed");

@@ -280,6 +280,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     else if (file.rfind("drawing-", 0) == 0) named = "drawing-<element>.svg";
     else if (file.rfind("truss-", 0) == 0) named = "truss-<ID>.svg";
     else if (file.rfind("layout-", 0) == 0) named = "layout-<n>.svg";
+    else if (file.rfind("plank-", 0) == 0) named = "plank-<ID>.svg";
     else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
     else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
     EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
@@ -287,8 +288,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo steps: 545 timber planks placed, 299 of them in the house (planks.csv lists these) and "
-                     "246 projection copies"),
+  // The plank drawings of the stud and the rafter add their views' copies.
+  EXPECT_NE(log.find("demo steps: 554 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+                     "255 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -304,7 +306,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // second line, its truss, the IDs) and the fascia steps (the boards drawn and
   // deleted, the type learned, the roof's update switched, the type laid, the overhang
   // and its follow-up), the user's drag of W1's rough openings chain on the drawing
-  // floor, and the listing page's two printing runs at the end, push the oldest out.
+  // floor, the listing page's two printing runs, and the plank drawings and the
+  // dimensioning tool at the end, push the oldest out.
   // The printing runs: the portrait master made at OK, the views stored in the
   // project, the element drawings rebuilt, then per frame its layout and the placement
   // of its drawing; the second run finds every layout, and its rebuild, which changes
@@ -313,12 +316,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (int i = 0; i < 9; ++i) printing.insert(printing.end(), {"New layout", "Sparvik"});
   printing.push_back("Project data");
   printing.insert(printing.end(), 9, "Sparvik");
+  // Then the plank drawings: the stud's, the rafter's top cut and its drawing, the
+  // user's stretch of the rafter and the automatic update marking its drawing, the
+  // update of every drawing, and the dimensioning tool's line through the rafters'
+  // centres.
+  printing.insert(printing.end(), {"Sparvik", "Sparvik", "Sparvik", "Stretch", "Sparvik", "Sparvik", "Sparvik"});
   ASSERT_GE(steps.size(), printing.size()) << names;
   EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 35)
       << names << "\n"
       << "one undo step named after the add-on for each of the kept steps: the garage's and its trusses' steps, the "
-         "fascia steps, the drag on the drawing floor, and the printing runs' rebuild and placements";
+         "fascia steps, the drag on the drawing floor, the printing runs' rebuild and placements, and the plank "
+         "drawings' and the dimensioning tool's steps";
 
   // The machining palette's tree after each step: the last two list the three
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
@@ -669,6 +678,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elements, "\n  planks inside each other: none\n"), 8u)
       << "W1 to W5 and W4's copy, F1 and W6";
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/plank-check.txt").rfind("element W1: planks inside each other: none\n", 0), 0u);
+  // The plank drawings: the stretched rafter's drawing was marked and rebuilt with the
+  // stud's left as it was; its main dimension is the length stretched along the
+  // slope (4.594 + 0.1), its seat cut's and top cut's angles and positions and its
+  // groove's position shown. The
+  // dimensioning tool measured the five south rafters' centres.
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/dim-drawings-status.txt"), "Updated all dimension drawings, 2 pcs");
+  const std::string rafter = apptest::ReadFile(options.outDir + "/plank-R-001.svg");
+  for (const char* shown : {">4.694<", ">0.238<", ">0.251<", ">60.00°<", ">30.00°<", ">R-001: C24-45x195, 1 pcs<"})
+    EXPECT_NE(rafter.find(shown), std::string::npos) << shown;
+  EXPECT_EQ(rafter.find("EDITED, UPDATE"), std::string::npos) << "rebuilt, no longer marked";
+  EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/plank-W1-001.svg"));
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/dimtool-status.txt"), "Worked on 5 element(s).");
   // W4's layers dragged 3 m west: the copy is its own element, retyped "IW-95" and
   // framed with 45 x 95; W4 keeps its type.
   const std::size_t copyAt = elements.find("element W4 - Copy: type IW-95, 3 layers");
@@ -1133,6 +1154,8 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
       ++ended;
       EXPECT_EQ(count("101 angled end, begin"), 2) << p << ": the cut of angle C and the plumb cut at the eave";
       EXPECT_EQ(count("301 groove, bottom"), 1) << p << ": the drip groove";
+      EXPECT_EQ(count("201 angled end, end"), p.rfind("plank \"R-001\"", 0) == 0 ? 1 : 0)
+          << p << ": R-001's top cut at the ridge, made for its dimension drawing";
     } else if (p.find("from (4.000, 4.000, ") != std::string::npos) {
       ++ridges;
       EXPECT_EQ(count("305 sawing, top"), 1) << p << ": the ridge board's hip cut";
@@ -1195,7 +1218,9 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(std::fabs(std::remainder(e->rec.object.angle - kPi / 2, 2 * kPi)), 0, 1e-4) << id << ": northwards";
     const double height = Number(*e, "iHeight");
     EXPECT_NEAR(e->rec.object.pos.y, -0.5 + height * std::sin(slope), 1e-4) << id << ": its top from the eave";
-    EXPECT_NEAR(e->rec.object.xRatio, 4, 1e-4) << id << ": 4 m up the slope in plan";
+    // R-001 was stretched 0.1 along its slope for its dimension drawing.
+    const double plan = n == 1 ? 4 + 0.1 * std::cos(slope) : 4;
+    EXPECT_NEAR(e->rec.object.xRatio, plan, 1e-4) << id << ": 4 m up the slope in plan";
     // Its bottom line lies its height below the plane: the top touches the roof.
     const double z = upper->level + e->rec.object.level;
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "DG/Button.hpp"
@@ -725,6 +726,37 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
       {"object 0 0 as=o\nreserve o\ndelete o", "s.scn:3: delete: the host refused the deletion: "},
   };
   for (const auto& k : cases) EXPECT_EQ(ErrorOnFreshHost(k.script).rfind(k.error, 0), 0u) << ErrorOnFreshHost(k.script);
+}
+
+// A member's end dragged along its own axis: the end point moves along begin to end,
+// so a sloped member keeps its slope; an element without those parameters is named.
+TEST_F(ScenarioRunner, StretchAlongTheAxisKeepsTheSlope) {
+  const Int32 part = host_.MutableDb().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Object, u"Member", GS::Guid::Generate(), 3, 0.1));
+  SpHost::Element member = SpHost::MakeObject(part, API_Coord{0, 0}, 0, 3, 0.1);
+  member.memo.params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
+                        SpHost::NumberParam("iBegY", HostParType::Length, 0),
+                        SpHost::NumberParam("iBegZ", HostParType::Length, 1),
+                        SpHost::NumberParam("iEndX", HostParType::Length, 3),
+                        SpHost::NumberParam("iEndY", HostParType::Length, 0),
+                        SpHost::NumberParam("iEndZ", HostParType::Length, 5)};
+  ASSERT_EQ(host_.Create(member), NoError);
+  const spapp::ScenarioResult r = Run("stretch @1,0.05 along=0.5\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  std::map<std::string, double> values;
+  for (const SpHost::Element& e : host_.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object)
+      for (const SpHost::Param& p : e.memo.params) values[p.Name()] = p.rec.value.real;
+  EXPECT_NEAR(values["iEndX"], 3.3, 1e-12) << "3-4-5: 0.5 along is 0.3 across and 0.4 up";
+  EXPECT_NEAR(values["iEndZ"], 5.4, 1e-12);
+  EXPECT_NEAR(values["iEndY"], 0, 1e-12);
+  EXPECT_NEAR(values["iBegZ"], 1, 1e-12);
+  EXPECT_EQ(ErrorOnFreshHost("object 0 0 a=2 as=o\nstretch o along=1")
+                .rfind("s.scn:2: stretch: along= stretches a member with an end hotspot: the element has no parameter "
+                       "iBegX",
+                       0),
+            0u)
+      << ErrorOnFreshHost("object 0 0 a=2 as=o\nstretch o along=1");
 }
 
 // The mirror tool's copy option: a last word "copy" leaves the originals and makes
