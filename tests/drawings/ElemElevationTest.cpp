@@ -158,7 +158,6 @@ struct ElemElevation : elemtest::ElemFixture {
       std::unique_ptr<CFrameProjEnv> env;
       if (wanted != nullptr) {
         env = std::make_unique<CFrameProjEnv>(GetOpEnvX().Context());
-        env->wantedFreeProjections = *wanted;
         env->printOrder.CollectStory(drawingStory);
       }
       const XMLItem projections = node != nullptr ? *node : element.typeDef.node.GetChildByName("projections");
@@ -485,29 +484,34 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
   EXPECT_EQ(Related(sourceFrame, kRelFrameLayer), std::vector<API_Guid>{source[0]});
 }
 
-TEST_F(ElemElevation, FreeProjectionsNotWantedLeaveTheMastersList) {
+// The master's free projections are rebuilt with the drawing while the view they
+// were drawn on is one of its views; one whose view is gone leaves the list, logged.
+TEST_F(ElemElevation, FreeProjectionsFollowTheirViews) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  const std::set<int> env = {2};
+  const std::set<int> env;
   std::vector<Int32> left;
   UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
-    for (const Int32 number : {1, 2, 3}) {
-      auto item = std::make_shared<CFrameFreeProjItem>();
-      std::memcpy(item->values.data(), &number, sizeof number);
+    for (const Int32 view : {1, 3}) {
+      auto item = std::make_shared<CFrameFreeProjHandlerSettings>();
+      item->SetProjectionId(199 + view);
+      item->SetViewNumber(view);
+      const double along[3] = {1, 0, 0}, up[3] = {0, 0, 1}, at[3] = {1.5, 0, 0};
+      item->SetVector(CFrameFreeProjHandlerSettings::kDirection, along);
+      item->SetVector(CFrameFreeProjHandlerSettings::kXAxis, up);
+      item->SetVector(CFrameFreeProjHandlerSettings::kPosition, at);
       master.Data().projections.push_back(item);
     }
   });
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
-              for (const auto& item : element.GetMasterElem()->Data().projections) {
-                Int32 number = 0;
-                std::memcpy(&number, item->values.data(), sizeof number);
-                left.push_back(number);
-              }
+              for (const auto& item : element.GetMasterElem()->Data().projections) left.push_back(item->ViewNumber());
             }),
             NoError);
-  EXPECT_EQ(left, std::vector<Int32>{2});
+  EXPECT_EQ(left, std::vector<Int32>{1});
+  EXPECT_NE(LogText().find("The free projection 202 of element"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("no view direction"), std::string::npos) << LogText();
 }
 
 TEST_F(ElemElevation, FailuresNameWhatIsMissing) {
