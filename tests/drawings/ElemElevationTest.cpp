@@ -50,6 +50,7 @@
 #include "SpSystem/Folders.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
+#include "DrawingFixture.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -485,17 +486,23 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
 }
 
 // The master's free projections are rebuilt with the drawing while the view they
-// were drawn on is one of its views; one whose view is gone leaves the list, logged.
+// were drawn on is one of its views, at their stored offset from it; one whose view
+// is gone leaves the list, logged.
 TEST_F(ElemElevation, FreeProjectionsFollowTheirViews) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   const std::set<int> env;
   std::vector<Int32> left;
+  struct Stored {
+    Int32 id, view;
+    double dx, dy;
+  };
   UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
-    for (const Int32 view : {1, 3}) {
+    for (const Stored& s : {Stored{200, 1, 0, 0}, Stored{201, 1, 5, 1}, Stored{202, 3, 0, 0}}) {
       auto item = std::make_shared<CFrameFreeProjHandlerSettings>();
-      item->SetProjectionId(199 + view);
-      item->SetViewNumber(view);
+      item->SetProjectionId(s.id);
+      item->SetViewNumber(s.view);
+      item->SetOffset(s.dx, s.dy);
       const double along[3] = {1, 0, 0}, up[3] = {0, 0, 1}, at[3] = {1.5, 0, 0};
       item->SetVector(CFrameFreeProjHandlerSettings::kDirection, along);
       item->SetVector(CFrameFreeProjHandlerSettings::kXAxis, up);
@@ -506,12 +513,20 @@ TEST_F(ElemElevation, FreeProjectionsFollowTheirViews) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
-              for (const auto& item : element.GetMasterElem()->Data().projections) left.push_back(item->ViewNumber());
+              for (const auto& item : element.GetMasterElem()->Data().projections) left.push_back(item->ProjectionId());
             }),
             NoError);
-  EXPECT_EQ(left, std::vector<Int32>{1});
+  EXPECT_EQ(left, (std::vector<Int32>{200, 201}));
   EXPECT_NE(LogText().find("The free projection 202 of element"), std::string::npos) << LogText();
-  EXPECT_EQ(LogText().find("no view direction"), std::string::npos) << LogText();
+  // The same section at the offset (5, 1): each copy 5 right of and 1 above its twin.
+  std::map<int, std::vector<API_Coord>> copies;
+  for (const CFrameRelation& r : drawtest::RelationsOfType(drawtest::FrameOfLayer(layers[0]), kRelFrameProjItem))
+    if (r.flag1 >= 200) copies[r.flag1].push_back(Record(r.guid).object.pos);
+  ASSERT_EQ(copies[200].size(), 1u) << "the stud the section crosses";
+  ASSERT_EQ(copies[201].size(), 1u);
+  EXPECT_NEAR(copies[201][0].x - copies[200][0].x, 5, 1e-9);
+  EXPECT_NEAR(copies[201][0].y - copies[200][0].y, 1, 1e-9);
+  EXPECT_TRUE(copies[202].empty());
 }
 
 TEST_F(ElemElevation, FailuresNameWhatIsMissing) {
