@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Drawings/FreeProjHandler.hpp"
 #include "Drawings/ViewDims.hpp"
 #include "Drawings/ViewMarkings.hpp"
 #include "Elements/Elem.hpp"
@@ -214,17 +215,26 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     changed = CreateViewDimLines(*group, layer, *env, settings) || changed;
   }
 
-  // Free projections: those not wanted leave the master's list.
+  // The master's free projections: each one drawn on a view this drawing has is
+  // rebuilt beside it; one whose view is gone leaves the list, logged.
   FreeProjList& free = layer.Data().projections;
-  const std::size_t freeBefore = free.size();
-  free.erase(std::remove_if(free.begin(), free.end(),
-                            [&](const std::shared_ptr<CFrameFreeProjItem>& item) {
-                              Int32 number = 0;
-                              std::memcpy(&number, item->values.data(), sizeof number);
-                              return env->wantedFreeProjections.count(number) == 0;
-                            }),
-             free.end());
-  changed = changed || free.size() != freeBefore;
+  for (auto it = free.begin(); it != free.end();) {
+    const Int32 view = (*it)->ViewNumber();
+    if (view < 1 || std::size_t(view) > layout.groups.size()) {
+      env->ctx.LogF(&layerGuid, "The free projection %d of element %s was drawn on view %d, which the drawing has no more: it is removed",
+                    int((*it)->ProjectionId()), elementId.c_str(), int(view));
+      it = free.erase(it);
+      changed = true;
+      continue;
+    }
+    if (layer.owner != nullptr) {
+      CFrameFreeProjHandler handler;
+      changed = handler.CreatePreset(*layer.owner, layer, *env, settings, **it, *layout.groups[std::size_t(view) - 1],
+                                     map, frame) ||
+                changed;
+    }
+    ++it;
+  }
 
   const auto create = [&](std::vector<std::unique_ptr<IFrameProjElemChild>>& children, bool anchor) {
     for (auto& child : children) {

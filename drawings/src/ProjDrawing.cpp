@@ -536,14 +536,15 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   }
   std::vector<std::pair<CFrameBoardPanel*, CFrameElem*>> shown;
   kl::GuidSet taken;
-  for (CFrameBoardPanel* board : CollectLayerBoards(env.ctx, layer.GetGuid(), layer.Relations()))
-    if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
-      shown.emplace_back(board, &layer);
+  if (!onlyListedBoards)
+    for (CFrameBoardPanel* board : CollectLayerBoards(env.ctx, layer.GetGuid(), layer.Relations()))
+      if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
+        shown.emplace_back(board, &layer);
   // The named layers' boards, layer by layer in the order named, each layer's in
   // its own order; only boards the layer owns.
   std::vector<std::pair<CFrameElem*, kl::GuidSet>> named;
   for (const CBoardPanel& panel : boardPanels) {
-    if (panel.layer == nullptr || panel.layer == &layer) continue;
+    if (panel.layer == nullptr || (panel.layer == &layer && !onlyListedBoards)) continue;
     auto at = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n.first == panel.layer; });
     if (at == named.end()) at = named.insert(named.end(), {panel.layer, kl::GuidSet{}});
     at->second.insert(panel.guid);

@@ -194,6 +194,52 @@ void LoadElemSettings(CFrameElemSettings& s, const void* data, UInt32 length, co
 
 // --- FRET ------------------------------------------------------------------------------
 
+void CFrameFreeProjHandlerSettings::Read(CMemReader& reader) {
+  values.fill(0);
+  id.clear();
+  const UInt32 size = reader.ReadValue<UInt32>();
+  if (size < sizeof size) throw std::runtime_error("projection item of size below 4");
+  reader.Read(values.data(), std::min(size - UInt32(sizeof size), kValueSize));
+  if (size > kRecordSize) reader.Skip(size - kRecordSize);
+  const UInt32 textLength = reader.ReadValue<UInt32>();
+  if (textLength > kMaxIdLength) throw std::runtime_error("CFrameFreeProjHandlerSettings, bad settings");
+  std::string text(textLength, '\0');
+  reader.Read(text.data(), textLength);
+  text.resize(std::strlen(text.c_str()));  // a stored zero ends the text
+  // Older writers stored the id in the 8-bit code: a text that is not UTF-8 is
+  // converted.
+  bool ascii = true;
+  for (const char c : text) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+  if (ascii || IsUtf8Text(text.c_str())) {
+    id = text;
+    return;
+  }
+  char* utf8 = AnsiToUtf8(text.c_str(), nullptr, 0);
+  if (utf8 == nullptr) throw std::bad_alloc();
+  id = utf8;
+  std::free(utf8);
+}
+
+void CFrameFreeProjHandlerSettings::Write(std::vector<unsigned char>& out) const {
+  const UInt32 size = kRecordSize;
+  Append(out, &size, sizeof size);
+  Append(out, values.data(), values.size());
+  const UInt32 textLength = UInt32(Utf8CutLength(id, kMaxIdLength));
+  Append(out, &textLength, sizeof textLength);
+  Append(out, id.data(), textLength);
+}
+
+bool CFrameFreeProjHandlerSettings::IsFinite() const {
+  if (!std::isfinite(OffsetX()) || !std::isfinite(OffsetY())) return false;
+  for (const UInt32 offset : {kPosition, kDirection, kXAxis}) {
+    double v[3];
+    GetVector(offset, v);
+    for (const double d : v)
+      if (!std::isfinite(d)) return false;
+  }
+  return true;
+}
+
 bool ReadElemSources(const void* data, UInt32 length, const ElemExists& exists, SFrameElemSourceHeader& header,
                      kl::GuidSet& sources, FreeProjList& projections, const ElemBlockLog& log) {
   header = SFrameElemSourceHeader{};
@@ -212,22 +258,14 @@ bool ReadElemSources(const void* data, UInt32 length, const ElemExists& exists, 
     if (UInt64(header.projections) * kMinItemBytes > reader.GetRemaining())
       throw std::runtime_error("projection count beyond the block");
     for (UInt32 i = 0; i < header.projections; ++i) {
-      auto item = std::make_shared<CFrameFreeProjItem>();
-      const UInt32 size = reader.ReadValue<UInt32>();
-      if (size < sizeof size) throw std::runtime_error("projection item of size below 4");
-      const UInt32 values = std::min(size - UInt32(sizeof size), CFrameFreeProjItem::kValueSize);
-      reader.Read(item->values.data(), values);
-      if (size > CFrameFreeProjItem::kRecordSize) reader.Skip(size - CFrameFreeProjItem::kRecordSize);
-      const UInt32 textLength = reader.ReadValue<UInt32>();
-      if (textLength > CFrameFreeProjItem::kMaxIdLength)
-        throw std::runtime_error("CFrameFreeProjHandlerSettings, bad settings");
-      std::string text(textLength, '\0');
-      reader.Read(text.data(), textLength);
-      text.resize(std::strlen(text.c_str()));  // a stored zero ends the text
-      char* utf8 = AnsiToUtf8(text.c_str(), nullptr, 0);
-      if (utf8 == nullptr) throw std::bad_alloc();
-      item->id = utf8;
-      std::free(utf8);
+      auto item = std::make_shared<CFrameFreeProjHandlerSettings>();
+      item->Read(reader);
+      if (!item->IsFinite()) {
+        if (log)
+          log("A free projection (" + std::to_string(item->ProjectionId()) +
+              ") of the sources block \"FRET\" holds a number that is not finite: it is left out");
+        continue;
+      }
       projections.push_back(std::move(item));
     }
   } catch (const std::runtime_error& e) {
@@ -247,17 +285,7 @@ std::vector<unsigned char> WriteElemSources(const kl::GuidSet& sources, const Fr
   header.projections = UInt32(projections.size());
   Append(out, &header, sizeof header);
   for (const API_Guid& g : sources) Append(out, &g, sizeof g);
-  for (const auto& item : projections) {
-    const UInt32 size = CFrameFreeProjItem::kRecordSize;
-    Append(out, &size, sizeof size);
-    Append(out, item->values.data(), item->values.size());
-    char* ansi = Utf8ToAnsi(item->id.c_str(), nullptr, 0);
-    if (ansi == nullptr) throw std::bad_alloc();
-    const UInt32 textLength = UInt32(std::min<std::size_t>(std::strlen(ansi), CFrameFreeProjItem::kMaxIdLength));
-    Append(out, &textLength, sizeof textLength);
-    Append(out, ansi, textLength);
-    std::free(ansi);
-  }
+  for (const auto& item : projections) item->Write(out);
   return out;
 }
 

@@ -571,6 +571,8 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   settings.layer = drawn.header.layer;
 
   const std::vector<unsigned char> before = master->Relations().Serialize();
+  // The drawing drops the free projections whose view it has no more.
+  const std::size_t freeBefore = master->Data().projections.size();
   CFramePlankMap map;
   element.CollectReusablePlanks(*master, map);
   CFrameDrawingList drawings;
@@ -578,7 +580,8 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   const XMLItem projections = element.typeDef.node.GetChildByName("projections");
   GenerationSteps().UpdateElevation(*master, &drawings, settings, projections, map);
   map.DeleteUnused(GetOpEnvX().Context());
-  const bool changed = master->Relations().Serialize() != before;
+  const bool changed =
+      master->Relations().Serialize() != before || master->Data().projections.size() != freeBefore;
   if (changed) element.Save();
   return changed;
 }

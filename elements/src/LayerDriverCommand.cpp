@@ -83,14 +83,20 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
       haveDrawings = true;
     }
     // A refresh saves the layers only when it changed what they store (their
-    // relations): an unchanged element is not written.
+    // relations, or the free projections the drawing dropped): an unchanged
+    // element is not written.
     std::vector<std::vector<unsigned char>> before;
-    for (auto& layer : element->layers) before.push_back(layer->Relations().Serialize());
+    std::vector<std::size_t> freeBefore;
+    for (auto& layer : element->layers) {
+      before.push_back(layer->Relations().Serialize());
+      freeBefore.push_back(layer->Data().projections.size());
+    }
     const bool updated = UpdateLayersAndPlanks(*element, &drawings, settings, regenerate,
                                                onlyLayers ? &selected : nullptr, nullptr);
     bool changed = regenerate || gridChanged;
     for (std::size_t i = 0; i < element->layers.size() && !changed; ++i)
-      changed = element->layers[i]->Relations().Serialize() != before[i];
+      changed = element->layers[i]->Relations().Serialize() != before[i] ||
+                element->layers[i]->Data().projections.size() != freeBefore[i];
     if (updated && changed) element->Save();
     if (GenerationSteps().CheckPlankCollisions(*element)) ++result.collisions;
     ++result.elements;

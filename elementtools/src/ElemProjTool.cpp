@@ -12,9 +12,9 @@
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemProjCommands.hpp"
 #include "ElementTools/ElemProjSettings.hpp"
+#include "ElementTools/ElemFreeSection.hpp"
 #include "ElementTools/ElemSectionCommand.hpp"
 #include "ElementTools/PageControls.hpp"
-#include "Elements/FreeProjHandler.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlHost/SelectionKeeper.hpp"
@@ -379,9 +379,8 @@ void CFrameElemProjTool::AddSection() {
   const Int32 chosen = sectionType_.GetValue();
   if (chosen >= 2 && std::size_t(chosen - 2) < freeProjections_.size()) {
     const XMLItem node = freeProjections_[std::size_t(chosen - 2)];
-    request.freeProjection = [node](const CFrameSectionPlane& plane) {
-      CFrameFreeProjHandler handler;
-      if (handler.Build(plane.elemLayer, node)) PickProjPosition(handler);
+    request.freeProjection = [node, marker = request.marker, text = request.markerText](const CFrameSectionPlane& plane) {
+      return AddFreeSection(plane, node, marker, text);
     };
   }
   std::string error;

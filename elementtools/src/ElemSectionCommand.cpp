@@ -34,6 +34,7 @@ constexpr const char* kNoAnchor = "Please select single projection plank to get 
 struct Anchor {
   HostElementRecord record{};
   API_Guid elemLayer{};
+  Int32 viewNumber = 0;
   CFrameDrawingFrame frame;
 };
 
@@ -52,6 +53,7 @@ bool FindAnchor(Anchor& out, CFrameElemParent& element) {
   IFramePlankHandler& anchor = *list[0].plank;
   out.record = anchor.Elem();
   out.elemLayer = RelatedOf(anchor, kRelInDrawing);
+  if (const CFrameRelation* view = anchor.GetRelations().FirstOfType(kRelInDrawing)) out.viewNumber = view->flag1;
   if (IsNullGuid(out.elemLayer) || !element.Open(out.elemLayer, true) || element.layers.empty()) return false;
   const API_Guid master = RelatedOf(anchor, kRelMaster);
   if (IsNullGuid(master) || GetPlankX(master, false) == nullptr) return false;
@@ -225,6 +227,7 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
   CFrameSectionLine line;
   API_Coord3D lines[2]{}, orientation{};
   kl::GuidSet pieces;
+  CFrameSectionPlane free;
   double zMin = 0, zMax = 0;
   Int16 floor = 0;
   {
@@ -241,26 +244,35 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
     line = MapSectionLine(anchor.frame, lines[0].x, lines[0].y, lines[1].x, lines[1].y, orientation.x,
                           orientation.y);
     if (request.freeProjection) {
-      CFrameSectionPlane plane;
-      plane.anchor = anchor.record.header.guid;
-      plane.elemLayer = anchor.elemLayer;
-      plane.start = {line.start.x, line.start.y, line.start.z};
-      plane.end = {line.end.x, line.end.y, line.end.z};
-      plane.normal = {line.normal.x, line.normal.y, line.normal.z};
-      plane.xAxis = {anchor.frame.xAxis.x, anchor.frame.xAxis.y, anchor.frame.xAxis.z};
-      plane.yAxis = {anchor.frame.yAxis.x, anchor.frame.yAxis.y, anchor.frame.yAxis.z};
-      plane.leftSide = line.leftSide;
-      request.freeProjection(plane);
-      return true;
+      free.anchor = anchor.record.header.guid;
+      free.elemLayer = anchor.elemLayer;
+      free.start = {line.start.x, line.start.y, line.start.z};
+      free.end = {line.end.x, line.end.y, line.end.z};
+      free.normal = {line.normal.x, line.normal.y, line.normal.z};
+      free.xAxis = {anchor.frame.xAxis.x, anchor.frame.xAxis.y, anchor.frame.xAxis.z};
+      free.yAxis = {anchor.frame.yAxis.x, anchor.frame.yAxis.y, anchor.frame.yAxis.z};
+      free.leftSide = line.leftSide;
+      free.viewNumber = anchor.viewNumber;
+      free.view = anchor.frame;
+      free.drawnStart = {lines[0].x, lines[0].y};
+      free.drawnEnd = {lines[1].x, lines[1].y};
+      free.drawnSide = {orientation.x, orientation.y};
+      free.anchorRecord = anchor.record;
+    } else {
+      std::string vertical;
+      if (!IsVerticalSection(line, vertical)) {
+        Settings().Log(nullptr, vertical.c_str());
+        return false;
+      }
+      SectionDepthRange(element, line, zMin, zMax);
+      pieces = ElementPieces(element);
+      floor = element.GetMasterElemX().Elem().header.floorInd;
     }
-    std::string vertical;
-    if (!IsVerticalSection(line, vertical)) {
-      Settings().Log(nullptr, vertical.c_str());
-      return false;
-    }
-    SectionDepthRange(element, line, zMin, zMax);
-    pieces = ElementPieces(element);
-    floor = element.GetMasterElemX().Elem().header.floorInd;
+  }
+  // A free projection is made once the reading is over: its placement is a
+  // command of its own.
+  if (request.freeProjection) {
+    return request.freeProjection(free);
   }
 
   // The temporary section: its own undo step; a failure comes out of here.

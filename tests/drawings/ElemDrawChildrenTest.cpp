@@ -582,7 +582,7 @@ TEST(ElemDrawGroups, AnAnchorGroupIsFoundByItsIdElseTheLastOne) {
 TEST(ElemDrawFreeIds, TheFirstFreeIdFrom200AndAnErrorWhenAllAreTaken) {
   FreeProjList list;
   const auto add = [&](Int32 number) {
-    auto item = std::make_shared<CFrameFreeProjItem>();
+    auto item = std::make_shared<CFrameFreeProjHandlerSettings>();
     std::memcpy(item->values.data(), &number, sizeof number);
     list.push_back(item);
   };

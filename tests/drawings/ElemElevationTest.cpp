@@ -50,6 +50,7 @@
 #include "SpSystem/Folders.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
+#include "DrawingFixture.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -158,7 +159,6 @@ struct ElemElevation : elemtest::ElemFixture {
       std::unique_ptr<CFrameProjEnv> env;
       if (wanted != nullptr) {
         env = std::make_unique<CFrameProjEnv>(GetOpEnvX().Context());
-        env->wantedFreeProjections = *wanted;
         env->printOrder.CollectStory(drawingStory);
       }
       const XMLItem projections = node != nullptr ? *node : element.typeDef.node.GetChildByName("projections");
@@ -485,29 +485,48 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
   EXPECT_EQ(Related(sourceFrame, kRelFrameLayer), std::vector<API_Guid>{source[0]});
 }
 
-TEST_F(ElemElevation, FreeProjectionsNotWantedLeaveTheMastersList) {
+// The master's free projections are rebuilt with the drawing while the view they
+// were drawn on is one of its views, at their stored offset from it; one whose view
+// is gone leaves the list, logged.
+TEST_F(ElemElevation, FreeProjectionsFollowTheirViews) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  const std::set<int> env = {2};
+  const std::set<int> env;
   std::vector<Int32> left;
+  struct Stored {
+    Int32 id, view;
+    double dx, dy;
+  };
   UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
-    for (const Int32 number : {1, 2, 3}) {
-      auto item = std::make_shared<CFrameFreeProjItem>();
-      std::memcpy(item->values.data(), &number, sizeof number);
+    for (const Stored& s : {Stored{200, 1, 0, 0}, Stored{201, 1, 5, 1}, Stored{202, 3, 0, 0}}) {
+      auto item = std::make_shared<CFrameFreeProjHandlerSettings>();
+      item->SetProjectionId(s.id);
+      item->SetViewNumber(s.view);
+      item->SetOffset(s.dx, s.dy);
+      const double along[3] = {1, 0, 0}, up[3] = {0, 0, 1}, at[3] = {1.5, 0, 0};
+      item->SetVector(CFrameFreeProjHandlerSettings::kDirection, along);
+      item->SetVector(CFrameFreeProjHandlerSettings::kXAxis, up);
+      item->SetVector(CFrameFreeProjHandlerSettings::kPosition, at);
       master.Data().projections.push_back(item);
     }
   });
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
-              for (const auto& item : element.GetMasterElem()->Data().projections) {
-                Int32 number = 0;
-                std::memcpy(&number, item->values.data(), sizeof number);
-                left.push_back(number);
-              }
+              for (const auto& item : element.GetMasterElem()->Data().projections) left.push_back(item->ProjectionId());
             }),
             NoError);
-  EXPECT_EQ(left, std::vector<Int32>{2});
+  EXPECT_EQ(left, (std::vector<Int32>{200, 201}));
+  EXPECT_NE(LogText().find("The free projection 202 of element"), std::string::npos) << LogText();
+  // The same section at the offset (5, 1): each copy 5 right of and 1 above its twin.
+  std::map<int, std::vector<API_Coord>> copies;
+  for (const CFrameRelation& r : drawtest::RelationsOfType(drawtest::FrameOfLayer(layers[0]), kRelFrameProjItem))
+    if (r.flag1 >= 200) copies[r.flag1].push_back(Record(r.guid).object.pos);
+  ASSERT_EQ(copies[200].size(), 1u) << "the stud the section crosses";
+  ASSERT_EQ(copies[201].size(), 1u);
+  EXPECT_NEAR(copies[201][0].x - copies[200][0].x, 5, 1e-9);
+  EXPECT_NEAR(copies[201][0].y - copies[200][0].y, 1, 1e-9);
+  EXPECT_TRUE(copies[202].empty());
 }
 
 TEST_F(ElemElevation, FailuresNameWhatIsMissing) {

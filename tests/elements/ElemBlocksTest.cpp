@@ -12,6 +12,7 @@
 
 #include "Elements/ElemBlocks.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "SpText/MemStream.hpp"
 
 namespace {
 
@@ -243,7 +244,7 @@ ReadResult ReadSources(const Bytes& b) {
   return r;
 }
 
-std::string Values(char fill) { return std::string(CFrameFreeProjItem::kValueSize, fill); }
+std::string Values(char fill) { return std::string(CFrameFreeProjHandlerSettings::kValueSize, fill); }
 
 TEST(ElemSources, ItemsAndExistingSourcesAreWrittenBackByteForByte) {
   const Bytes block =
@@ -319,6 +320,95 @@ TEST(ElemSources, IdOfTheMostBytesReadsAndWritesBack) {
   const ReadResult r = ReadSources(block);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(WriteElemSources(r.sources, r.items), block);
+}
+
+// The values of a record as a writer lays them out: projection id 7, view 2, offsets
+// (1.5, -2), the x axis (0, 0, 1) last.
+std::string LaidOutValues() {
+  CFrameFreeProjHandlerSettings s;
+  s.SetProjectionId(7);
+  s.SetViewNumber(2);
+  s.SetOffset(1.5, -2);
+  const double x[3] = {0, 0, 1};
+  s.SetVector(CFrameFreeProjHandlerSettings::kXAxis, x);
+  return std::string(s.values.begin(), s.values.end());
+}
+
+TEST(FreeProjSettings, RecordsOfEverySizeReadTheirFieldsAndRefuseLongIds) {
+  const std::string values = LaidOutValues();
+  struct Case {
+    const char* name;
+    Bytes item;
+    const char* error;  // null: reads
+    double xAxisZ;
+    std::string id;
+  };
+  const auto item = [](UInt32 size, const std::string& v, const std::string& id) {
+    const Bytes block = SourcesBlock(0, 0).Item(size, v, id).b;
+    return Bytes(block.begin() + 16, block.end());
+  };
+  Bytes cutShort = item(160, values, "abc");
+  cutShort.resize(166);
+  const std::vector<Case> cases = {
+      {"160 bytes", item(160, values, "Framing section"), nullptr, 1, "Framing section"},
+      {"152 bytes: the x axis's z is cut off", item(152, values.substr(0, 148), "a"), nullptr, 0, "a"},
+      {"200 bytes: 40 skipped", item(200, values + std::string(40, 'x'), "b"), nullptr, 1, "b"},
+      {"an id of UTF-8 text", item(160, values, "V\xC3\xA4gg"), nullptr, 1, "V\xC3\xA4gg"},
+      {"an id of 8-bit text, as older writers stored it", item(160, values, "V\xE4gg"), nullptr, 1, "V\xC3\xA4gg"},
+      {"an id of 1024 bytes", item(160, values, std::string(1024, 'p')),
+       "CFrameFreeProjHandlerSettings, bad settings", 0, ""},
+      {"a block size of 3", item(3, "", ""), "projection item of size below 4", 0, ""},
+      {"an id beyond the bytes", cutShort, "CMemReader eof", 0, ""},
+  };
+  for (const Case& c : cases) {
+    CMemReader reader(c.item.data(), UInt32(c.item.size()));
+    CFrameFreeProjHandlerSettings s;
+    try {
+      s.Read(reader);
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.error != nullptr ? c.error : "(reads)") << c.name;
+      continue;
+    }
+    ASSERT_EQ(c.error, nullptr) << c.name;
+    EXPECT_EQ(reader.GetRemaining(), 0u) << c.name;
+    EXPECT_EQ(s.ProjectionId(), 7) << c.name;
+    EXPECT_EQ(s.ViewNumber(), 2) << c.name;
+    EXPECT_EQ(s.OffsetY(), -2) << c.name;
+    double x[3];
+    s.GetVector(CFrameFreeProjHandlerSettings::kXAxis, x);
+    EXPECT_EQ(x[2], c.xAxisZ) << c.name;
+    EXPECT_EQ(s.id, c.id) << c.name;
+  }
+}
+
+TEST(FreeProjSettings, IdIsWrittenInUtf8AndCutOnACharacter) {
+  CFrameFreeProjHandlerSettings s;
+  s.id = std::string(1022, 'a') + "\xC3\xA4";  // 1024 bytes, the last character split by 1023
+  std::vector<unsigned char> out;
+  s.Write(out);
+  ASSERT_EQ(out.size(), 160u + 4 + 1022);
+  EXPECT_EQ(At<UInt32>(out, 160), 1022u);
+  s.id = "V\xC3\xA4gg";
+  out.clear();
+  s.Write(out);
+  EXPECT_EQ(std::string(out.begin() + 164, out.end()), "V\xC3\xA4gg");
+}
+
+TEST(FreeProjSettings, RecordWithANumberThatIsNotFiniteIsLeftOutAndLogged) {
+  CFrameFreeProjHandlerSettings bad;
+  bad.SetProjectionId(201);
+  const double nan[3] = {0, std::nan(""), 0};
+  bad.SetVector(CFrameFreeProjHandlerSettings::kDirection, nan);
+  const std::string values = LaidOutValues();
+  const ReadResult r = ReadSources(SourcesBlock(0, 2)
+                                       .Item(160, std::string(bad.values.begin(), bad.values.end()), "x")
+                                       .Item(160, values, "kept")
+                                       .b);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0]->id, "kept");
+  ASSERT_EQ(r.log.size(), 1u);
+  EXPECT_NE(r.log[0].find("(201)"), std::string::npos) << r.log[0];
 }
 
 // --- FREU and FESE ---------------------------------------------------------------------
@@ -415,7 +505,7 @@ TEST(ElemData, SavedDataLoadsTheSameAndMissingBlocksLeaveTheirPartsCleared) {
   CopyToField(data.settings.typeId, 32, "IW-95");
   data.settings.windowOversizeSet = 1;  // else the load takes the doors' oversizes once
   data.sources.insert(G(2));
-  data.projections.push_back(std::make_shared<CFrameFreeProjItem>());
+  data.projections.push_back(std::make_shared<CFrameFreeProjHandlerSettings>());
   data.projections.back()->id = "side";
   data.xml.SetCorners(XMLItem::Parse("<corners/>"));
   kl::CAcadChunkStore store;
@@ -479,7 +569,7 @@ TEST(ElemData, DamagedBlocksAreRefusedAndKeptAsStoredWhileTheOthersSave) {
     CopyToField(sound.settings.typeId, 32, "EW-195");
     sound.settings.windowOversizeSet = 1;
     sound.sources.insert(G(2));
-    sound.projections.push_back(std::make_shared<CFrameFreeProjItem>());
+    sound.projections.push_back(std::make_shared<CFrameFreeProjHandlerSettings>());
     sound.projections.back()->id = "side";
     sound.xml.SetOptions(XMLItem::Parse("<elemoptions/>"));
     kl::CAcadChunkStore store;

@@ -12,7 +12,12 @@
 
 #include "ElemFixture.hpp"
 #include "Drawings/Install.hpp"
+#include "ElementTools/ElemFreeSection.hpp"
 #include "ElementTools/ElemSectionCommand.hpp"
+#include "Drawings/ElemDrawChildren.hpp"
+#include "Drawings/FreeProjHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Elements/ElemSection.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -99,7 +104,9 @@ TEST(SectionLine, OnlyVerticalSectionsAndATiltedNormalIsLoggedAtThreeDecimals) {
 constexpr const char* kSectionMarkerPart = "A42F4253-0256-4130-A020-169184BA7BA8";
 
 constexpr const char* kTypes = R"(<sparvik><elem>
-<settings><sectionmarker libname="Section marker"><settings><objparam name="B">0.001</objparam></settings></sectionmarker></settings>
+<settings><sectionmarker libname="Section marker"><settings><objparam name="B">0.001</objparam></settings></sectionmarker>
+<presettings><freeprojections><projection id="Framing section" exclude="*" include="core*" depth="0"/>
+  <projection id="Nothing framed" exclude="*" include="ew*"/></freeprojections></presettings></settings>
 <elemtypes>
 <elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front"/></group></projections></elemtype>
@@ -313,14 +320,229 @@ TEST_F(AddSection, ASpecialAttachTypeHandsThePlaneOverAndMakesNoSection) {
   request.freeProjection = [&](const CFrameSectionPlane& plane) {
     seen = plane;
     ++calls;
+    return true;
   };
   std::string error;
   EXPECT_TRUE(AddElemSection(request, &error)) << error;
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen.anchor, anchor);
   EXPECT_EQ(seen.elemLayer, layers[0]);
+  EXPECT_EQ(seen.viewNumber, 1) << "the drawing's first view";
   EXPECT_NEAR(std::fabs(seen.normal.z), 0.0, 1e-9);
   EXPECT_EQ(Live(HostElemType::CutPlane), 0u);
+}
+
+// --- free projections ----------------------------------------------------------------
+
+struct FreeSection : AddSection {
+  // The drawing's items of the free projection `id` (their 3001 from the frame).
+  std::vector<API_Guid> FreeItems(int id) {
+    std::vector<API_Guid> out;
+    CFrameElemRelations layer;
+    layer.OpenGuid(layers[0], false);
+    const CFrameRelation* frame = layer.relations.FirstOfType(kRelLayerFrame);
+    if (frame == nullptr) return out;
+    CFrameElemRelations items;
+    items.OpenGuid(frame->guid, false);
+    for (const auto& [key, r] : items.relations.Relations())
+      if (r.type == kRelFrameProjItem && r.flag1 == id && Alive(r.guid)) out.push_back(r.guid);
+    std::sort(out.begin(), out.end(), kl::GuidLess());
+    return out;
+  }
+  bool Alive(const API_Guid& g) {
+    const SpHost::Element* e = Test().Host().Db().Find(g);
+    return e != nullptr && !e->deleted;
+  }
+  std::vector<CFrameFreeProjHandlerSettings> Stored() {
+    std::vector<CFrameFreeProjHandlerSettings> out;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                for (const auto& r : element.GetMasterElemX().Data().projections) out.push_back(*r);
+              }),
+              NoError);
+    return out;
+  }
+  GSErrCode Redraw() {
+    const Int16 on = drawingStory;
+    return RegenerateElements({layers[0]}, 0, 0, true, nullptr, &on);
+  }
+  bool AddFree(const char* preset) {
+    Test().Host().UserSelect({anchor});
+    QueueSection();
+    CFrameSectionRequest request;
+    request.freeProjection = [&](const CFrameSectionPlane& plane) {
+      return AddFreeSection(plane, FindFreeProjPreset(preset), true, "B");
+    };
+    std::string error;
+    return AddElemSection(request, &error);
+  }
+};
+
+// The section picked on the elevation becomes a free projection where the user
+// clicked: its copies related to the drawing, the record kept with the element; the
+// next refresh of the drawing rebuilds it in place, and one whose view is gone is
+// dropped with a notice.
+TEST_F(FreeSection, IsPlacedStoredAndRebuiltWithTheDrawing) {
+  ASSERT_TRUE(AddFree("Framing section")) << LogText();
+  const std::vector<API_Guid> copies = FreeItems(kFreeProjIdFirst);
+  EXPECT_EQ(copies.size(), 3u) << "the three studs the line crosses";
+  std::vector<CFrameFreeProjHandlerSettings> stored = Stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].id, "Framing section");
+  EXPECT_EQ(stored[0].ProjectionId(), kFreeProjIdFirst);
+  EXPECT_EQ(stored[0].ViewNumber(), 1);
+  EXPECT_FALSE(IsNullGuid(stored[0].Marker()));
+  // The copies' leftmost point lies at the click.
+  double xMin = 1e300, yMin = 1e300;
+  for (const API_Guid& g : copies) {
+    const API_Coord p = Record(g).object.pos;
+    xMin = std::min(xMin, p.x);
+    yMin = std::min(yMin, p.y);
+  }
+  EXPECT_GE(xMin, at.x + 10.0 - 1e-6);
+  EXPECT_GE(yMin, at.y - 1e-6);
+
+  ASSERT_EQ(Redraw(), NoError) << LogText();
+  EXPECT_EQ(FreeItems(kFreeProjIdFirst), copies) << "rebuilt where it stood, nothing made anew";
+  ASSERT_EQ(Stored().size(), 1u);
+
+  // Its view is gone: dropped, its copies with it.
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.GetMasterElemX().Data().projections[0]->SetViewNumber(2);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Redraw(), NoError) << LogText();
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_TRUE(FreeItems(kFreeProjIdFirst).empty());
+  for (const API_Guid& g : copies) EXPECT_FALSE(Alive(g));
+  EXPECT_NE(LogText().find("has no more"), std::string::npos) << LogText();
+}
+
+// A preset that left the data file rebuilds the projection from an empty
+// definition: every layer, so the framing's studs still.
+TEST_F(FreeSection, AGonePresetRebuildsWithAllLayers) {
+  ASSERT_TRUE(AddFree("Framing section")) << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.GetMasterElemX().Data().projections[0]->id = "Gone";
+              element.Save();
+            }),
+            NoError);
+  const std::vector<API_Guid> before = FreeItems(kFreeProjIdFirst);
+  ASSERT_EQ(Redraw(), NoError) << LogText();
+  EXPECT_EQ(FreeItems(kFreeProjIdFirst), before);
+  ASSERT_EQ(Stored().size(), 1u);
+  EXPECT_EQ(Stored()[0].id, "Gone") << "the record keeps its id";
+}
+
+// What a definition makes of the section: the layers taken, the turn, the
+// section-only flag, the id, and which planks the plane takes near a face.
+TEST_F(FreeSection, BuildFollowsTheDefinitionAndTakesWhatThePlaneTouches) {
+  struct Case {
+    const char* definition;  // a "projection" node; "" for none
+    double shift;            // the plane's place: -1 through the middle, else this behind the first stud's low face
+    std::size_t planks;
+    double rotation;
+    int sectionOnly;
+  };
+  const double kHalfPi = 1.5707963267948966;
+  const std::vector<Case> cases = {
+      {"", -1, 1, 0, 0},
+      {R"(<projection rotate="450"/>)", -1, 1, kHalfPi, 0},
+      {R"(<projection rotate="360"/>)", -1, 1, 0, 0},
+      {R"(<projection rotate="-90"/>)", -1, 1, 3 * kHalfPi, 0},
+      {R"(<projection depth="0"/>)", -1, 1, 0, 1},
+      {R"(<projection depth="0.5"/>)", -1, 1, 0, 0},
+      {R"(<projection exclude="*" include="CORE*"/>)", -1, 1, 0, 0},
+      {R"(<projection exclude="*" include="ew*"/>)", -1, 0, 0, 0},
+      {R"(<projection include="ew*"/>)", -1, 1, 0, 0},
+      {R"(<projection exclude="Core"/>)", -1, 0, 0, 0},
+      // The lowest corners 0.000005 behind the plane, the rest in front: taken.
+      {"", 0.000005, 1, 0, 0},
+      // Touching from one side: taken; 0.00002 clear of it: not.
+      {"", 0, 1, 0, 0},
+      {"", -0.00002, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.definition) + " shift " + std::to_string(c.shift));
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameElem& master = element.GetMasterElemX();
+                IFramePlankHandler* first = master.OpenPlanks(false, false).Planks().front().handler;
+                FrameVec corners[8];
+                ASSERT_TRUE(GetPlankBodyCorners(first, corners));
+                // Looking along the layer's x, which crosses the studs one by one.
+                const SFreeProjLayerFrame frame = FreeProjLayerFrame(master);
+                const FrameVec dir = frame.x;
+                double lo = 1e300, hi = -1e300;
+                for (const FrameVec& p : corners) {
+                  lo = std::min(lo, p.Dot(dir));
+                  hi = std::max(hi, p.Dot(dir));
+                }
+                const double along = c.shift == -1 ? (lo + hi) / 2 : lo + c.shift;
+                CFrameFreeProjHandler handler;
+                handler.SetCamera(frame.n, dir, corners[0] + dir * (along - corners[0].Dot(dir)));
+                const XMLItem node = c.definition[0] != '\0' ? XMLItem::Parse(c.definition) : XMLItem{};
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                handler.Build(GetOpEnvX().Context(), element, master, drawingStory, node, 0, settings);
+                EXPECT_EQ(handler.group.planks.size(), c.planks);
+                EXPECT_NEAR(handler.group.rotation, c.rotation, 1e-12);
+                EXPECT_EQ(handler.group.sectionOnly, c.sectionOnly);
+                EXPECT_EQ(handler.group.number, kFreeProjIdFirst);
+                EXPECT_EQ(handler.group.zoom, 1.0);
+              }),
+              NoError);
+  }
+}
+
+// The placement step puts the view's box with its lower left at the picked point:
+// the view's top-left at (x, y + h), its origin at x less the box's left.
+TEST_F(FreeSection, PlacementPutsTheBoxAtThePick) {
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              CFrameElem& master = element.GetMasterElemX();
+              CFrameFreeProjHandler handler;
+              handler.SetCamera({0, 1, 0}, {1, 0, 0}, {1.5, 0, 0});
+              CFrameProjSettings settings;
+              settings.story = drawingStory;
+              handler.Build(GetOpEnvX().Context(), element, master, drawingStory, XMLItem{}, 0, settings);
+              double w = 0, h = 0;
+              handler.GetSize(w, h);
+              PlaceFreeProjection(GetOpEnvX().Context(), handler, element, SFreeProjSource{}, 30, 40);
+              double x = 0, y = 0;
+              handler.GetPos(x, y);
+              EXPECT_NEAR(x, 30, 1e-9);
+              EXPECT_NEAR(y, 40 + h, 1e-9);
+              EXPECT_NEAR(handler.group.ToDrawing({0, 0, 0}).x - handler.group.ViewX({0, 0, 0}),
+                          30 - handler.group.box.xMin, 1e-9);
+              EXPECT_EQ(master.Data().projections.size(), 1u);
+            }),
+            NoError);
+}
+
+// Placing a free projection is all or nothing under every single host failure.
+TEST_F(FreeSection, PlacementIsAllOrNothing) {
+  AllowFaults();
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+        while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+        return AddFree("Framing section") && FreeItems(kFreeProjIdFirst).size() == 3u;
+      },
+      options);
+  EXPECT_GT(report.failures, 0u);
+  while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
 }
 
 TEST_F(AddSection, IsAllOrNothing) {

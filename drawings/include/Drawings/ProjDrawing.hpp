@@ -95,14 +95,13 @@ class CFrameDrawingRow {
   std::map<API_Guid, KlgeoBox, kl::GuidLess> boxes_;
 };
 
-// The projection context of one regeneration: the items of the drawing being built,
-// the print order and the free projections wanted.
+// The projection context of one regeneration: the items of the drawing being built
+// and the print order.
 struct CFrameProjEnv {
   explicit CFrameProjEnv(CFrameCmdContext& context) : ctx(context) {}
   CFrameCmdContext& ctx;
   std::vector<CFrameProjItem> items;
   CFrameDrawingRow printOrder;
-  std::set<int> wantedFreeProjections;
   // The element markers on the floor plan, read on first use.
   std::vector<API_Guid> elementMarkers;
   bool elementMarkersRead = false;
@@ -259,6 +258,11 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
     UInt8 flags = 0;
   };
   std::vector<CBoardPanel> boardPanels;
+  // Only the boards of boardPanels are drawn, not every board of the view's layer
+  // (a free projection draws the boards its section cuts).
+  bool onlyListedBoards = false;
+  // A free projection that shows the cut only ("depth" 0); kept for the drawing.
+  UInt8 sectionOnly = 0;
   // The view record's first two values, as every group of the drawings has them.
   Int32 viewValues[2] = {10, 256};
   // The group's copy of the drawing settings.

@@ -28,6 +28,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,16 +170,73 @@ int ClearNonFiniteSettings(CFrameElemSettings& settings);
 // than its field is cut on a character boundary and logged.
 void LoadElemSettings(CFrameElemSettings& settings, const void* data, UInt32 length, const ElemBlockLog& log = {});
 
-// One free projection of a layer: the 156 bytes of its settings (their reader is
-// the drawings') and its projection id (UTF-8).
-struct CFrameFreeProjItem {
+class CMemReader;
+
+// The stored definition of one free projection of a layer: a block of 160 bytes
+// (its size field and 156 bytes of values, kept byte for byte) and the id of its
+// preset (UTF-8). The values, by their offset in the block:
+//   4 projection id, 16 the element view it was drawn on (1-based), 24 and 32 its
+//   x and y offset from that view, 72 the section marker's GUID, 88 the section
+//   position, 112 the view direction and 136 the view's x axis (3 doubles each, in
+//   the master layer's coordinates). The rest is reserved and kept.
+//
+// Stored form: the block's size S, its bytes 4 .. min(S, 160) - 1 (a shorter block
+// leaves the rest 0, a longer one has its extra bytes skipped), the id's length
+// (0..1023) and its bytes. The id is written in UTF-8; an id of 8-bit text (as older
+// writers stored it) is converted when read.
+class CFrameFreeProjHandlerSettings {
+ public:
   static constexpr UInt32 kValueSize = 156;
   static constexpr UInt32 kRecordSize = 160;  // the size written: its size field and values
   static constexpr UInt32 kMaxIdLength = 1023;
+
+  // Reads one record. Throws std::runtime_error "CMemReader eof" when the bytes end
+  // inside it, "projection item of size below 4" for a block size below 4 and
+  // "CFrameFreeProjHandlerSettings, bad settings" for an id longer than 1023 bytes.
+  void Read(CMemReader& reader);
+  // Appends the record: the size 160, the values, the id cut to 1023 bytes on a
+  // character boundary.
+  void Write(std::vector<unsigned char>& out) const;
+  // Whether every position, direction and offset is a finite number.
+  bool IsFinite() const;
+
+  Int32 ProjectionId() const { return Get<Int32>(4); }
+  void SetProjectionId(Int32 id) { Set(4, id); }
+  Int32 ViewNumber() const { return Get<Int32>(16); }
+  void SetViewNumber(Int32 view) { Set(16, view); }
+  double OffsetX() const { return Get<double>(24); }
+  double OffsetY() const { return Get<double>(32); }
+  void SetOffset(double x, double y) {
+    Set(24, x);
+    Set(32, y);
+  }
+  API_Guid Marker() const { return Get<API_Guid>(72); }
+  void SetMarker(const API_Guid& guid) { Set(72, guid); }
+  // The three doubles at offset 88 (position), 112 (direction) or 136 (x axis).
+  static constexpr UInt32 kPosition = 88, kDirection = 112, kXAxis = 136;
+  void GetVector(UInt32 offset, double v[3]) const {
+    for (int i = 0; i < 3; ++i) v[i] = Get<double>(offset + 8 * UInt32(i));
+  }
+  void SetVector(UInt32 offset, const double v[3]) {
+    for (int i = 0; i < 3; ++i) Set(offset + 8 * UInt32(i), v[i]);
+  }
+
   std::array<unsigned char, kValueSize> values{};
   std::string id;
+
+ private:
+  template <class T>
+  T Get(UInt32 offset) const {
+    T v{};
+    std::memcpy(&v, values.data() + offset - 4, sizeof v);
+    return v;
+  }
+  template <class T>
+  void Set(UInt32 offset, const T& v) {
+    std::memcpy(values.data() + offset - 4, &v, sizeof v);
+  }
 };
-using FreeProjList = std::vector<std::shared_ptr<CFrameFreeProjItem>>;
+using FreeProjList = std::vector<std::shared_ptr<CFrameFreeProjHandlerSettings>>;
 
 // The "FRET" header: source count, projection count, 8 zero bytes.
 struct SFrameElemSourceHeader {
@@ -192,7 +250,8 @@ static_assert(sizeof(SFrameElemSourceHeader) == 16, "stored byte for byte");
 // projections are appended to `projections`. False when the block does not read
 // (too short, a count beyond the bytes, an item of a size below 4, an id above 1023
 // bytes): then the header is zeroed and `sources` emptied, the items read so far
-// stay, and the fault is logged.
+// stay, and the fault is logged. A projection whose offsets, position or vectors
+// are not finite numbers is skipped and logged; the rest read on.
 bool ReadElemSources(const void* data, UInt32 length, const ElemExists& exists, SFrameElemSourceHeader& header,
                      kl::GuidSet& sources, FreeProjList& projections, const ElemBlockLog& log = {});
 // The block of these sources (in set order) and projections.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "Elements/ElemSection.hpp"
 #include "HostAPI/Records.hpp"
 
 // The plane a section or free projection is cut on, in model coordinates.
@@ -32,15 +33,22 @@ struct CFrameSectionPlane {
   API_Coord3D xAxis{};      // the anchor drawing's axes in the model
   API_Coord3D yAxis{};
   bool leftSide = false;    // the clicked side is left of the line's direction
+  // The drawing the line was drawn on: its view number (the anchor's 2002 flag 1),
+  // how it draws the model, the line's ends and the side point as clicked, and the
+  // anchor's record (its floor and layer).
+  Int32 viewNumber = 0;
+  CFrameDrawingFrame view;
+  API_Coord drawnStart{}, drawnEnd{}, drawnSide{};
+  HostElementRecord anchorRecord{};
 };
 
 // What the page hands over (its "FEPR" values).
 struct CFrameSectionRequest {
   bool marker = false;      // "Marker ID:" checked
   std::string markerText;   // the marker's text
-  // Set when a special attach type is chosen: sets up and places a free projection
-  // on the plane (the page's free projection handler); no host section is made.
-  std::function<void(const CFrameSectionPlane&)> freeProjection;
+  // Set when a free projection preset is chosen: sets up and places a free
+  // projection on the plane (true when placed); no host section is made.
+  std::function<bool(const CFrameSectionPlane&)> freeProjection;
 };
 
 // Runs "Add section" on the host selection. True when a drawing (or free projection)

@@ -288,9 +288,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  // The plank drawings of the stud and the rafter add their views' copies.
-  EXPECT_NE(log.find("demo steps: 554 timber planks placed, 299 of them in the house (planks.csv lists these) and "
-                     "255 projection copies"),
+  // The plank drawings of the stud and the rafter and W2's framing section add their
+  // views' copies.
+  EXPECT_NE(log.find("demo steps: 557 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+                     "258 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -666,6 +667,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                 apptest::Count(elevation, "transform=\"translate(1.55 -14.1665) scale(0.01)\">A</text>"),
             2u)
       << elevation;
+  // W2's framing section, kept with the element and rebuilt when W2 was framed again:
+  // the cut bottom plate, nogging and top plate of its core, 0.195 x 0.045 each, where
+  // the user placed it above W2's drawing.
+  const std::string drawingFloor = apptest::ReadFile(options.outDir + "/plan-story-2.svg");
+  for (const char* cut : {"d=\"M 14.5 -17.9875 L 14.695 -17.9875 L 14.695 -18.0325 L 14.5 -18.0325 Z\"",
+                          "d=\"M 14.5 -19.165 L 14.695 -19.165 L 14.695 -19.21 L 14.5 -19.21 Z\"",
+                          "d=\"M 14.5 -20.6145 L 14.695 -20.6145 L 14.695 -20.6595 L 14.5 -20.6595 Z\""})
+    EXPECT_EQ(apptest::Count(drawingFloor, cut), 1u) << cut;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
