@@ -88,7 +88,7 @@ struct DimToolPage : ListingsFixture {
     const auto* block = static_cast<const unsigned char*>(Services().Config().GetBlock("TBDT", &header, 1));
     if (block == nullptr || header == nullptr) return "none";
     std::string s;
-    for (Int32 i = 0; i < header->length; ++i) s += char('0' + block[i]);
+    for (UInt32 i = 0; i < header->length; ++i) s += char('0' + block[i]);
     return s;
   }
   void Boxes(bool min, bool middle, bool max) {
