@@ -800,6 +800,7 @@ TEST_F(OpEnv_, ThePlacedObjectIndexFindsAPartsObjectsByTheirFootprintsOnOneStory
   // part, one on story 1, one turned a quarter round (5, 0) and one mirrored at (8, 0).
   const Int32 other = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Other", GS::Guid::Generate(), 1.0, 0.1, {}));
   Test().Create(SpHost::MakeObject(other, {1, 0}, 0, 1, 0.1));
+  Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"1st"});
   const API_Guid upstairs = Test().Create(SpHost::MakeObject(part, {1, 0}, 0, 1, 0.1, 1));
   const API_Guid turned = Test().Create(SpHost::MakeObject(part, {5, 0}, kPi / 2, 1, 0.1));
   const API_Guid mirrored = [&] {
@@ -816,7 +817,7 @@ TEST_F(OpEnv_, ThePlacedObjectIndexFindsAPartsObjectsByTheirFootprintsOnOneStory
       {{1.0, 0.2, 1.0, 0.3}, 0, {}},                      // above the footprints
       {{0.9, 0.0, 1.0, 0.05}, 0, {planks[0], planks[1]}},  // boundary included, the host's order
       {{1.5, 0.0, 1.6, 0.05}, 1, {upstairs}},
-      {{-0.05, 0.5, -0.04, 0.6}, 0, {turned}},             // turned: x -0.1..0, y 0..1
+      {{4.95, 0.5, 4.96, 0.6}, 0, {turned}},               // turned: x 4.9..5, y 0..1
       {{7.2, 0.0, 7.3, 0.05}, 0, {mirrored}},              // mirrored: x 7..8
       {{8.2, 0.0, 8.3, 0.05}, 0, {}},
   };
