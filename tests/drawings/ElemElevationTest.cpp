@@ -795,6 +795,34 @@ TEST_F(ElemElevation, DimensionLinesPastTheViewsTwentyFiveOrRefusedAreLoggedAndK
   EXPECT_TRUE(Indexed(frame, kRelFrameDimLine).empty());
 }
 
+// The run's keep-dimension-lines flag keeps the drawing's lines (3002) and their
+// titles (3003) as they stand, though the view's set now titles its chain anew.
+TEST_F(ElemElevation, KeptDimensionLinesKeepTheirTitlesToo) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  const auto titles = Indexed(frame, kRelFrameDimTitle);
+  ASSERT_EQ(dims.size(), 2u);
+  ASSERT_EQ(titles.size(), 1u);
+  const XMLItem retitled = XMLItem::Parse(R"(<projections><group><projection id="front" type="front"><dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3">
+      <text content="Studs c/c" anchor="2" marg="0.2" textid="projid*10+1"/></dimline>
+    <dimline side="top" elemvecx="1" addy="1" anchormid="1" minpoints="4"/>
+    <dimline side="right" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/>
+  </dimlines></projection></group></projections>)");
+  const std::set<int> none;
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &retitled, {}, [](CFrameProjSettings& s) { s.tbpr[135] = 1; }));
+  EXPECT_EQ(Indexed(frame, kRelFrameDimLine), dims);
+  EXPECT_EQ(Indexed(frame, kRelFrameDimTitle), titles);
+  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo.textContent, "Studs");
+  // Without the flag the title takes the new text.
+  UpdateDirect(layers[0], &none, &retitled);
+  const auto now = Indexed(frame, kRelFrameDimTitle);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(Test().Host().Db().Find(now[0].second)->memo.textContent, "Studs c/c");
+}
+
 // Two front views in a column, the upper one with a dimension line on its left: the
 // lower one takes the same room on its left, so each stud's copies stand at one x.
 TEST_F(ElemElevation, ParallelViewsOfAColumnShowTheElementsLeftEndAtOneX) {
