@@ -901,7 +901,8 @@ std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source
   return lines;
 }
 
-SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx) {
+SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx,
+                              bool viewOutlines) {
   (void)ctx;
   SFrameDimSource source;
   const double viewLength = std::sqrt(group.axisN.Dot(group.axisN));
@@ -1011,18 +1012,20 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
       }
       if (source.planView && record.copy->HasParams()) plank.cut = record.copy->GetCutPlaneZ(plank.cutZ, true);
       // Its outline seen in the view with its end cuts.
-      CklgeoPoly seen;
-      const CFramePlankBody body(record.handler);
-      if (body.GetFaceOutline(viewPlane, seen, true)) {
-        std::vector<API_Coord> points;
-        for (const CklgeoVertex& v : seen.vertices) {
-          if (v.status & (PGEdgeSentinel | PGEdgeHoleBegin)) break;
-          points.push_back(API_Coord{v.x * map.zoom + map.dx, v.y * map.zoom + map.dy});
-          if (v.status & PGEdgeContourEnd) break;
+      if (viewOutlines) {
+        CklgeoPoly seen;
+        const CFramePlankBody body(record.handler);
+        if (body.GetFaceOutline(viewPlane, seen, true)) {
+          std::vector<API_Coord> points;
+          for (const CklgeoVertex& v : seen.vertices) {
+            if (v.status & (PGEdgeSentinel | PGEdgeHoleBegin)) break;
+            points.push_back(API_Coord{v.x * map.zoom + map.dx, v.y * map.zoom + map.dy});
+            if (v.status & PGEdgeContourEnd) break;
+          }
+          plank.viewOutline = Hull(points);
         }
-        plank.viewOutline = Hull(points);
+        if (plank.viewOutline.size() < 3) plank.viewOutline = plank.outline;
       }
-      if (plank.viewOutline.size() < 3) plank.viewOutline = plank.outline;
       CFramePlankFrame frame;
       record.handler->GetBottomLine3D(frame);
       const API_Coord axis = map.Direction(frame.X);
@@ -1227,7 +1230,16 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
   }
   CFrameDimLineDefs& defs = *read;
 
-  const SFrameDimSource source = ViewDimSource(group, layer, ctx);
+  // The planks' outlines with their end cuts only for the set's top plank lines.
+  const XMLItem& set = defs.CurrentSet();
+  bool tilted = false;
+  for (Int32 i = 0; i < set.GetChildCount() && !tilted; ++i) {
+    const XMLItem spec = set.GetChild(i);
+    const char* name = spec.GetName();
+    const char* type = name != nullptr && std::strcmp(name, "dimspec") == 0 ? spec.GetAttr("type") : nullptr;
+    tilted = type != nullptr && std::strcmp(type, "toptilted") == 0;
+  }
+  const SFrameDimSource source = ViewDimSource(group, layer, ctx, tilted);
   CViewDimMaker maker(group, layer, env, settings, view);
   for (SFrameDimLineDef& def : defs.Lines()) {
     int n = 0;
@@ -1247,8 +1259,8 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
     if (maker.Make(n, def.record, def.line, def.node, false)) maker.Title(def.title, def.line, def.record);
   }
 
-  // The special dimensions of the set: the layer's diagonal, the openings' heights.
-  const XMLItem& set = defs.CurrentSet();
+  // The special dimensions of the set: the top planks, the layer's diagonal, the
+  // openings' heights.
   const double normal = std::hypot(source.elemZ.x, source.elemZ.y);
   for (Int32 i = 0; i < set.GetChildCount(); ++i) {
     const XMLItem spec = set.GetChild(i);

@@ -164,5 +164,7 @@ void MeasureViewDimRoom(CFrameProjGroup& group, CFrameElem& layer, const CFrameC
                         const CFrameProjSettings& settings);
 
 // The source of a view: its planks' copies, the element's layers and the drawn
-// layer's openings, in drawing coordinates.
-SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx);
+// layer's openings, in drawing coordinates; with viewOutlines the planks' outlines
+// with their end cuts too ("toptilted" needs them).
+SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx,
+                              bool viewOutlines = false);
