@@ -9,6 +9,8 @@
 // round. Printed: us (per round), us_per_stud (compare across sizes).
 // Target: under 20 ms at 1×, the per-stud cost within 1.3× at 2× and 4× (points go
 // in by binary search; each line visits each plank once).
+//
+// BM_LimitDistDims: the stud centres of lines with "limitdist", same sizes.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -25,6 +27,11 @@ SFrameDimPlank Box(double x1, double y1, double x2, double y2, API_Coord axis, c
   p.copy.typeID = 6;
   p.outline = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
   p.axis = axis;
+  // The centre line in the layer's plane (drawn where the plane lies).
+  if (axis.x != 0)
+    p.planeAxis = {API_Coord{x1, (y1 + y2) / 2}, API_Coord{x2, (y1 + y2) / 2}};
+  else
+    p.planeAxis = {API_Coord{(x1 + x2) / 2, y1}, API_Coord{(x1 + x2) / 2, y2}};
   p.group = group;
   p.layerType = "core";
   return p;
@@ -46,6 +53,11 @@ SFrameDimSource Wall(double length) {
   s.layers = {{"core", {0, 0}, {length, 2.6}, true}};
   const std::vector<API_Coord> corners{{0, 0}, {length, 0}, {length, 2.6}, {0, 2.6}};
   for (std::size_t i = 0; i < corners.size(); ++i) s.outline.push_back({corners[i], corners[(i + 1) % corners.size()]});
+  CklgeoPoly plane;
+  for (const API_Coord& c : corners) plane.AddPoint(c.x, c.y);
+  plane.CloseContour();
+  plane.Finish();
+  s.layerOutline.push_back(plane);
   return s;
 }
 
@@ -82,6 +94,32 @@ void BM_WallFrameDims(benchmark::State& state) {
       studs / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WallFrameDims)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// BM_LimitDistDims: the same wall's stud centres below, only the studs standing on
+// its bottom edge ("limitdist" 0.1: the free edges swept once for the line), and
+// above, only those reaching its top. Printed as above.
+void BM_LimitDistDims(benchmark::State& state) {
+  const double length = 60.0 * double(state.range(0));
+  const SFrameDimSource source = Wall(length);
+  const XMLItem below = XMLItem::Parse(R"(<dimline side="bottom" addy="1" anchormid="1" limitdist="0.1"/>)");
+  const XMLItem above = XMLItem::Parse(R"(<dimline side="top" addy="1" anchormid="1" limitdist="0.1"/>)");
+  std::size_t points = 0;
+  for (auto _ : state) {
+    points = 0;
+    for (const XMLItem* def : {&below, &above}) {
+      CFrameDimPoints line;
+      line.SetLine({0, -0.5}, {1, 0});
+      CollectDimPoints(source, *def, nullptr, line);
+      points += line.Count();
+    }
+    benchmark::DoNotOptimize(points);
+  }
+  const double studs = length / 0.6;
+  state.counters["points"] = double(points);
+  state.counters["us_per_stud"] = benchmark::Counter(
+      studs / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LimitDistDims)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

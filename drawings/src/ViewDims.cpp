@@ -22,6 +22,8 @@
 #include "Elements/Elem.hpp"
 #include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "KlgeoOps/PolyShape.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -182,6 +184,62 @@ void KeepItem(std::vector<CFrameProjItem>& items, Int32 type, int index, const A
   items.push_back(CFrameProjItem{relation, true});
 }
 
+// A plank reaches the cut plane when one of its corners lies below it and one
+// above it, each within this.
+constexpr double kCutPlaneTolerance = 1e-4;
+
+// The direction "limitdist" looks in from a line's "side": down for "bottom" (and
+// none), up for "top", right, left; nothing for any other side.
+API_Coord SideDirection(const XMLItem& def) {
+  const char* side = def.GetAttr("side");
+  if (side == nullptr || std::strcmp(side, "bottom") == 0) return {0, -1};
+  if (std::strcmp(side, "top") == 0) return {0, 1};
+  if (std::strcmp(side, "right") == 0) return {1, 0};
+  if (std::strcmp(side, "left") == 0) return {-1, 0};
+  return {0, 0};
+}
+
+// The areas the free edges of the layer's outline sweep towards the line's side:
+// each straight edge (outer and hole contours) not along the direction whose
+// sweep to its polygon's box, widened by max(L, 0) + 1, meets no other edge.
+struct SSweptArea {
+  CklgeoPoly area;
+  KlgeoBox box;
+};
+std::vector<SSweptArea> FreeEdgeAreas(const std::vector<CklgeoPoly>& outline, API_Coord direction, double limit) {
+  std::vector<SSweptArea> areas;
+  if (direction.x == 0 && direction.y == 0) return areas;
+  std::vector<Seg2D> edges;
+  for (const CklgeoPoly& poly : outline) {
+    poly.GetEdgeSegments(edges, true, true, nullptr, nullptr, true);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      SSweptArea swept;
+      if (!klgeo::IsEdgeSweepFree(poly, edges, i, direction.x, direction.y, std::max(limit, 0.0) + 1, &swept.area))
+        continue;
+      swept.area.GetVertexBounds(swept.box);
+      areas.push_back(std::move(swept));
+    }
+  }
+  return areas;
+}
+
+// Whether one end of the plank's centre line, lengthened by L at both ends, lies
+// in one of the areas (its boundary included).
+bool ReachesFreeEdge(const SFrameDimPlank& plank, const std::vector<SSweptArea>& areas, double limit) {
+  const API_Coord a = plank.planeAxis[0], b = plank.planeAxis[1];
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  const API_Coord u = len > 0 ? API_Coord{(b.x - a.x) / len, (b.y - a.y) / len} : API_Coord{0, 0};
+  const API_Coord ends[] = {{a.x - u.x * limit, a.y - u.y * limit}, {b.x + u.x * limit, b.y + u.y * limit}};
+  constexpr double kBoxSlack = 1e-9;
+  for (const SSweptArea& swept : areas)
+    for (const API_Coord& p : ends)
+      if (p.x >= swept.box.xMin - kBoxSlack && p.x <= swept.box.xMax + kBoxSlack &&
+          p.y >= swept.box.yMin - kBoxSlack && p.y <= swept.box.yMax + kBoxSlack &&
+          swept.area.IsPointInside(p.x, p.y, true))
+        return true;
+  return false;
+}
+
 }  // namespace
 
 void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const CFrameProjGroupScriptRes* script,
@@ -195,8 +253,11 @@ void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const C
 
   const bool anchorFirst = IsOne(def, "anchorfirst"), anchorMid = IsOne(def, "anchormid"),
              anchorLast = IsOne(def, "anchorlast");
-  const API_Coord add = Add(Add(Scale(source.elemX, Number(def, "addx", 0)), Scale(source.elemY, Number(def, "addy", 0))),
-                            Scale(source.elemZ, Number(def, "addz", 0)));
+  const double addX = Number(def, "addx", 0), addY = Number(def, "addy", 0), addZ = Number(def, "addz", 0);
+  // The add vector as the view shows it: an axis the view looks along shows as
+  // nothing and takes the planks that run along it (a plan view's studs).
+  const API_Coord add = Add(Add(Scale(source.elemX, addX), Scale(source.elemY, addY)), Scale(source.elemZ, addZ));
+  const bool noAdd = addX == 0 && addY == 0 && addZ == 0;
   const int minMax = int(Number(def, "addminmax", 0));
   const char* exclude = def.GetAttr("exclude");
   const char* include = def.GetAttr("include");
@@ -204,6 +265,7 @@ void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const C
   const char* includeGroup = def.GetAttr("includegroup");
   const char* includeElem = def.GetAttr("includeelem");
   const Int32 objType = Int32(Number(def, "objtype", -1));
+  const double limit = Number(def, "limitdist", 0);
   double lower = -kNoLimit, upper = kNoLimit;
 
   // Element extremes: each layer's two corners ordered along the line.
@@ -258,6 +320,9 @@ void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const C
     for (const API_Coord& p : script->points)
       line.AddPoint(nullptr, p.x * source.zoom + source.offset.x, p.y * source.zoom + source.offset.y, false);
   const bool anyKind = include != nullptr || script != nullptr;
+  // The free edges' areas, swept once for the line.
+  std::vector<SSweptArea> freeEdges;
+  if (limit != 0) freeEdges = FreeEdgeAreas(source.layerOutline, SideDirection(def), limit);
   double lowestPlank = kNoLimit, highestPlank = -kNoLimit;
   Int32 lowestPlankId = 0, highestPlankId = 0;
   for (std::size_t k = 0; k < source.planks.size(); ++k) {
@@ -279,12 +344,17 @@ void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const C
       const double same = std::fabs(plank.axis.x - add.x) + std::fabs(plank.axis.y - add.y);
       const double opposite = std::fabs(plank.axis.x + add.x) + std::fabs(plank.axis.y + add.y);
       if (!(same < kSameDirection || opposite < kSameDirection)) continue;
-      if (std::fabs(add.x) + std::fabs(add.y) < kSameDirection) continue;  // no add vector measures nothing
+      if (noAdd) continue;  // no add vector measures nothing
     }
     if (exclude != nullptr && MatchesList(exclude, plank.layerType) &&
         !(include != nullptr && MatchesList(include, plank.layerType)))
       continue;
+    // A plan view measures what its cut plane cuts.
+    if (source.planView && plank.cut &&
+        !(plank.zMin < plank.cutZ + kCutPlaneTolerance && plank.zMax > plank.cutZ - kCutPlaneTolerance))
+      continue;
     if (plank.outline.empty()) continue;
+    if (limit != 0 && !ReachesFreeEdge(plank, freeEdges, limit)) continue;
     // The extremes along the line.
     API_Coord low = plank.outline.front(), high = low;
     double lowPos = line.PositionOf(low.x, low.y), highPos = lowPos;
@@ -368,6 +438,9 @@ constexpr double kCornerTolerance = 0.0005;
 constexpr double kVertOffset = 0.2;
 // A point this far beyond a plate's edge lies in the space the edge borders.
 constexpr double kBeyondEdge = 0.001;
+
+// A view looks along the vertical when its direction's z is above this (unit).
+constexpr double kPlanView = 0.999;
 
 // An opening's corner lies at its bottom or top when within this of the box's edge.
 constexpr double kOpeningCornerTolerance = 1e-4;
@@ -464,6 +537,239 @@ std::vector<SFrameSpecialLine> OpeningCrossDimLines(const SFrameDimSource& sourc
     line.line.AddPoint(nullptr, to.x, to.y, false);
     line.settings = spec.GetChildByName("dimlinesettings_cross");
     line.moveLine = true;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+namespace {
+
+// cos 1 degree: directions closer than this are parallel.
+constexpr double kParallel = 0.9998476951563913;
+// A tilted plank rises by at least this over its length in x and y.
+constexpr double kTiltStep = 0.001;
+// Pieces of a plate lie on one line within this.
+constexpr double kPieceTolerance = 0.001;
+// A stud's axis end looks this far beyond itself for the plank it stands against.
+constexpr double kContactStep = 0.001;
+// Outlines overlap when they share more than this across every separating axis.
+constexpr double kOverlapSlack = 1e-6;
+
+double Dot(API_Coord a, API_Coord b) { return a.x * b.x + a.y * b.y; }
+double Cross(API_Coord a, API_Coord b) { return a.x * b.y - a.y * b.x; }
+API_Coord Sub(API_Coord a, API_Coord b) { return {a.x - b.x, a.y - b.y}; }
+API_Coord Unit(API_Coord a) {
+  const double len = std::hypot(a.x, a.y);
+  return len > 0 ? API_Coord{a.x / len, a.y / len} : API_Coord{0, 0};
+}
+
+// Whether two convex outlines overlap by more than `slack` (a negative slack lets
+// outlines that far apart count as touching): no edge normal of either separates them.
+bool ConvexOverlap(const std::vector<API_Coord>& a, const std::vector<API_Coord>& b, double slack) {
+  if (a.empty() || b.empty()) return false;
+  const auto separated = [&](const std::vector<API_Coord>& edges) {
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const API_Coord e = Sub(edges[(i + 1) % edges.size()], edges[i]);
+      const API_Coord n = Unit({-e.y, e.x});
+      if (n.x == 0 && n.y == 0) continue;
+      double aMin = 1e100, aMax = -1e100, bMin = 1e100, bMax = -1e100;
+      for (const API_Coord& p : a) aMin = std::min(aMin, Dot(p, n)), aMax = std::max(aMax, Dot(p, n));
+      for (const API_Coord& p : b) bMin = std::min(bMin, Dot(p, n)), bMax = std::max(bMax, Dot(p, n));
+      if (aMax <= bMin + slack || bMax <= aMin + slack) return true;
+    }
+    return false;
+  };
+  return !separated(a) && !separated(b);
+}
+
+// Whether the point lies in a convex outline, its boundary included.
+bool InConvex(const std::vector<API_Coord>& outline, API_Coord p) {
+  if (outline.size() < 3) return false;
+  double sign = 0;
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const double c = Cross(Sub(outline[(i + 1) % outline.size()], outline[i]), Sub(p, outline[i]));
+    if (std::fabs(c) <= 1e-12) continue;
+    if (sign == 0) sign = c;
+    else if ((c > 0) != (sign > 0)) return false;
+  }
+  return true;
+}
+
+// Whether segment b lies on the line of segment a (both ends within the tolerance)
+// and the two overlap along it (touching within the tolerance counts).
+bool CollinearOverlapping(const std::array<API_Coord, 2>& a, const std::array<API_Coord, 2>& b) {
+  const API_Coord u = Unit(Sub(a[1], a[0]));
+  if (u.x == 0 && u.y == 0) return false;
+  if (std::fabs(Cross(u, Sub(b[0], a[0]))) > kPieceTolerance || std::fabs(Cross(u, Sub(b[1], a[0]))) > kPieceTolerance)
+    return false;
+  const double aEnd = Dot(u, Sub(a[1], a[0]));
+  const double b0 = Dot(u, Sub(b[0], a[0])), b1 = Dot(u, Sub(b[1], a[0]));
+  return std::max(b0, b1) >= -kPieceTolerance && std::min(b0, b1) <= aEnd + kPieceTolerance;
+}
+
+// A top plank: its pieces' outline, corner lines and axis ends (the lower first),
+// each end with the piece it belongs to.
+struct STopPlank {
+  std::vector<std::size_t> pieces;
+  std::vector<API_Coord> outline;
+  std::array<std::array<API_Coord, 2>, 4> corners{};
+  std::array<API_Coord, 2> ends{};
+  std::array<std::size_t, 2> endPiece{};
+};
+
+// The plank's outline seen with its end cuts (its outline when none was found).
+const std::vector<API_Coord>& SeenOutline(const SFrameDimPlank& p) {
+  return p.viewOutline.empty() ? p.outline : p.viewOutline;
+}
+
+// The plank's axis ends with the lower one first.
+std::array<API_Coord, 2> LowerFirst(const std::array<API_Coord, 2>& ends) {
+  return ends[1].y < ends[0].y ? std::array<API_Coord, 2>{ends[1], ends[0]} : ends;
+}
+
+}  // namespace
+
+std::vector<SFrameSpecialLine> TopTiltedDimLines(const SFrameDimSource& source, const XMLItem& spec) {
+  std::vector<SFrameSpecialLine> lines;
+  const std::vector<SFrameDimPlank>& planks = source.planks;
+  const auto plain = [](const SFrameDimPlank& p) { return p.kind == 1 && p.hasBody && !SeenOutline(p).empty(); };
+  double top = -1e100;
+  for (const SFrameDimPlank& p : planks)
+    for (const API_Coord& v : SeenOutline(p)) top = std::max(top, v.y);
+  top += 1;
+
+  // Tilted planks with no plank's outline in the region above them.
+  std::vector<STopPlank> found;
+  for (std::size_t k = 0; k < planks.size(); ++k) {
+    const SFrameDimPlank& p = planks[k];
+    if (!plain(p)) continue;
+    const std::array<API_Coord, 2> ends = LowerFirst(p.axisEnds);
+    if (std::fabs(ends[1].y - ends[0].y) < kTiltStep || std::fabs(ends[1].x - ends[0].x) < kTiltStep) continue;
+    const bool risesRight = ends[1].x > ends[0].x;
+    double lowY = -1e100, highY = -1e100, x0 = risesRight ? -1e100 : 1e100, x1 = risesRight ? 1e100 : -1e100;
+    std::array<std::array<API_Coord, 2>, 4> corners = p.cornerLines;
+    for (auto& line : corners) {
+      if (line[1].y < line[0].y) std::swap(line[0], line[1]);
+      lowY = std::max(lowY, line[0].y);
+      highY = std::max(highY, line[1].y);
+      x0 = risesRight ? std::max(x0, line[0].x) : std::min(x0, line[0].x);
+      x1 = risesRight ? std::min(x1, line[1].x) : std::max(x1, line[1].x);
+    }
+    const std::vector<API_Coord> above{{x0, lowY}, {x1, highY}, {x1, top}, {x0, top}};
+    bool covered = false;
+    for (std::size_t j = 0; j < planks.size() && !covered; ++j)
+      covered = j != k && ConvexOverlap(SeenOutline(planks[j]), above, kOverlapSlack);
+    if (covered) continue;
+    found.push_back(STopPlank{{k}, SeenOutline(p), corners, ends, {k, k}});
+  }
+
+  // Pieces of one plate become one plank.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t r = 0; r < found.size() && !merged; ++r)
+      for (std::size_t s = r + 1; s < found.size() && !merged; ++s) {
+        STopPlank& a = found[r];
+        const STopPlank& b = found[s];
+        const SFrameDimPlank& pa = planks[a.pieces.front()];
+        const SFrameDimPlank& pb = planks[b.pieces.front()];
+        if (!(pa.layerGuid == pb.layerGuid) || pa.layerId != pb.layerId) continue;
+        const API_Coord ua = Unit(Sub(a.ends[1], a.ends[0])), ub = Unit(Sub(b.ends[1], b.ends[0]));
+        if (std::fabs(Dot(ua, ub)) < kParallel || !CollinearOverlapping(a.ends, b.ends)) continue;
+        bool corners = true;
+        for (const auto& line : b.corners) {
+          bool any = false;
+          for (const auto& own : a.corners) any = any || CollinearOverlapping(own, line);
+          corners = corners && any;
+        }
+        if (!corners || !ConvexOverlap(a.outline, b.outline, -kPieceTolerance)) continue;
+        std::vector<API_Coord> both = a.outline;
+        both.insert(both.end(), b.outline.begin(), b.outline.end());
+        a.outline = Hull(both);
+        a.pieces.insert(a.pieces.end(), b.pieces.begin(), b.pieces.end());
+        // The plate runs from its lowest end to its highest.
+        if (b.ends[0].y < a.ends[0].y) {
+          a.ends[0] = b.ends[0];
+          a.endPiece[0] = b.endPiece[0];
+          a.corners = b.corners;
+        }
+        if (b.ends[1].y > a.ends[1].y) {
+          a.ends[1] = b.ends[1];
+          a.endPiece[1] = b.endPiece[1];
+        }
+        found.erase(found.begin() + std::ptrdiff_t(s));
+        merged = true;
+      }
+  }
+
+  const bool ltor = IsOne(spec, "ltor");
+  const double margin = Number(spec, "margin", 0.5);
+  const int minMax = int(Number(spec, "addminmax", 0));
+  const bool anchorFirst = IsOne(spec, "anchorfirst"), anchorMid = IsOne(spec, "anchormid"),
+             anchorLast = IsOne(spec, "anchorlast");
+  const API_Coord studDir = Unit(source.elemY);
+  for (const STopPlank& tilted : found) {
+    API_Coord from = tilted.ends[0], to = tilted.ends[1];
+    std::size_t fromPiece = tilted.endPiece[0], toPiece = tilted.endPiece[1];
+    if (ltor && to.x < from.x - kTiltStep) {
+      std::swap(from, to);
+      std::swap(fromPiece, toPiece);
+    }
+    const API_Coord d = Unit(Sub(to, from));
+    API_Coord n{-d.y, d.x};
+    if (n.y < 0) n = {-n.x, -n.y};
+    SFrameSpecialLine line;
+    line.line.SetLine({from.x + n.x * margin, from.y + n.y * margin}, d);
+    line.settings = spec.GetChildByName("dimlinesettings");
+    for (std::size_t j = 0; j < planks.size(); ++j) {
+      const SFrameDimPlank& stud = planks[j];
+      if (!plain(stud) || std::find(tilted.pieces.begin(), tilted.pieces.end(), j) != tilted.pieces.end()) continue;
+      const API_Coord u = Unit(Sub(stud.axisEnds[1], stud.axisEnds[0]));
+      if (std::fabs(Dot(u, d)) > kParallel || std::fabs(Dot(u, studDir)) < kParallel) continue;
+      const API_Coord before{stud.axisEnds[0].x - u.x * kContactStep, stud.axisEnds[0].y - u.y * kContactStep};
+      const API_Coord beyond{stud.axisEnds[1].x + u.x * kContactStep, stud.axisEnds[1].y + u.y * kContactStep};
+      if (!InConvex(tilted.outline, before) && !InConvex(tilted.outline, beyond) &&
+          !ConvexOverlap(SeenOutline(stud), tilted.outline, kOverlapSlack))
+        continue;
+      // The tilted plank's corner line nearest the stud's middle, and where the
+      // stud's corner lines cross it.
+      const API_Coord middle{(stud.axisEnds[0].x + stud.axisEnds[1].x) / 2,
+                             (stud.axisEnds[0].y + stud.axisEnds[1].y) / 2};
+      const std::array<API_Coord, 2>* nearest = nullptr;
+      double best = 1e100;
+      for (const auto& corner : tilted.corners) {
+        const API_Coord cu = Unit(Sub(corner[1], corner[0]));
+        const double dist = std::fabs(Cross(cu, Sub(middle, corner[0])));
+        if (dist < best) best = dist, nearest = &corner;
+      }
+      if (nearest == nullptr) continue;
+      CLine2D edge;
+      edge.Set((*nearest)[0].x, (*nearest)[0].y, (*nearest)[1].x, (*nearest)[1].y);
+      const API_Coord eu = Unit(Sub((*nearest)[1], (*nearest)[0]));
+      bool hit = false;
+      API_Coord first{}, last{};
+      double firstPos = 1e100, lastPos = -1e100;
+      for (const auto& corner : stud.cornerLines) {
+        CLine2D side;
+        side.Set(corner[0].x, corner[0].y, corner[1].x, corner[1].y);
+        double x = 0, y = 0;
+        if (!edge.IntersectLines(side, x, y)) continue;
+        const double pos = Dot(eu, Sub({x, y}, (*nearest)[0]));
+        if (pos < firstPos) firstPos = pos, first = {x, y};
+        if (pos > lastPos) lastPos = pos, last = {x, y};
+        hit = true;
+      }
+      if (!hit) continue;
+      const API_Coord mid{(first.x + last.x) / 2, (first.y + last.y) / 2};
+      if (anchorFirst) line.line.AddPoint(&stud.copy, first.x, first.y, false, nullptr, &stud.outline);
+      if (anchorMid) line.line.AddPoint(&stud.copy, mid.x, mid.y, false, nullptr, &stud.outline);
+      if (anchorLast) line.line.AddPoint(&stud.copy, last.x, last.y, false, nullptr, &stud.outline);
+    }
+    // A plank no stud meets gets no line.
+    if (line.line.Count() == 0) continue;
+    if (minMax == 1 || minMax == 2)
+      line.line.AddPoint(&planks[fromPiece].copy, from.x, from.y, false, nullptr, &planks[fromPiece].outline);
+    if (minMax == 1 || minMax == 3)
+      line.line.AddPoint(&planks[toPiece].copy, to.x, to.y, false, nullptr, &planks[toPiece].outline);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -595,9 +901,12 @@ std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source
   return lines;
 }
 
-SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx) {
+SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx,
+                              bool viewOutlines) {
   (void)ctx;
   SFrameDimSource source;
+  const double viewLength = std::sqrt(group.axisN.Dot(group.axisN));
+  source.planView = viewLength > 0 && std::fabs(group.axisN.z / viewLength) > kPlanView;
   const ViewMap map = MapOf(group);
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   source.elemX = map.Direction(Vec(geo.xAxis));
@@ -639,6 +948,13 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
     source.openingCorners.push_back(std::move(corners));
   }
 
+  // The drawn layer's outline in its plane.
+  for (const CklgeoPoly& poly : geo.outline) source.layerOutline.push_back(poly);
+  const auto inPlane = [&](const FrameVec& p) {
+    const Vec3D d{p.x - geo.origin.x, p.y - geo.origin.y, p.z - geo.origin.z};
+    return API_Coord{d.Dot(geo.xAxis), d.Dot(geo.yAxis)};
+  };
+
   // The drawn layer's outer contour.
   if (!geo.outline.empty()) {
     std::vector<Seg2D> edges;
@@ -648,6 +964,8 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
   }
 
   // The planks whose copies the view shows, in the view's order.
+  CPlanePoly viewPlane;
+  viewPlane.SetFrame(PlaneEq{group.axisN.x, group.axisN.y, group.axisN.z, 0}, group.axisX, group.axisY, Vec3D(0, 0, 0));
   for (const CFrameProjPlank& record : group.planks) {
     SFrameDimPlank plank;
     auto* base = dynamic_cast<CFrameElemBase*>(record.handler);
@@ -665,12 +983,49 @@ SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const C
     double include = 1;
     if (record.handler->GetProp(kPropInDimensions, include)) plank.inDimensions = include != 0;
     if (base->HasParams()) plank.group = ParamText(base->GetParams(), "iElemGroup");
-    if (record.layer != nullptr) plank.layerType = LayerTypeOf(*record.layer);
+    if (record.layer != nullptr) {
+      plank.layerType = LayerTypeOf(*record.layer);
+      plank.layerGuid = record.layer->GetGuid();
+      plank.layerId = record.layer->GetIdText();
+    }
     FrameVec corners[8];
     if (record.copy != nullptr && GetPlankBodyCorners(record.handler, corners)) {
       std::vector<API_Coord> drawn;
       for (const FrameVec& c : corners) drawn.push_back(map.Point(c));
       plank.outline = Hull(drawn);
+      // Corners 0..3 are the top face's, 4..7 the bottom face's, each (begin right,
+      // end right, end left, begin left): the corner lines run 0-1, 3-2, 4-5, 7-6.
+      plank.hasBody = true;
+      const int lines[4][2] = {{0, 1}, {3, 2}, {4, 5}, {7, 6}};
+      FrameVec begin(0, 0, 0), end(0, 0, 0);
+      for (int k = 0; k < 4; ++k) {
+        plank.cornerLines[std::size_t(k)] = {drawn[std::size_t(lines[k][0])], drawn[std::size_t(lines[k][1])]};
+        begin = begin + corners[lines[k][0]] * 0.25;
+        end = end + corners[lines[k][1]] * 0.25;
+      }
+      plank.axisEnds = {map.Point(begin), map.Point(end)};
+      plank.planeAxis = {inPlane(begin), inPlane(end)};
+      plank.zMin = plank.zMax = corners[0].z;
+      for (const FrameVec& c : corners) {
+        plank.zMin = std::min(plank.zMin, c.z);
+        plank.zMax = std::max(plank.zMax, c.z);
+      }
+      if (source.planView && record.copy->HasParams()) plank.cut = record.copy->GetCutPlaneZ(plank.cutZ, true);
+      // Its outline seen in the view with its end cuts.
+      if (viewOutlines) {
+        CklgeoPoly seen;
+        const CFramePlankBody body(record.handler);
+        if (body.GetFaceOutline(viewPlane, seen, true)) {
+          std::vector<API_Coord> points;
+          for (const CklgeoVertex& v : seen.vertices) {
+            if (v.status & (PGEdgeSentinel | PGEdgeHoleBegin)) break;
+            points.push_back(API_Coord{v.x * map.zoom + map.dx, v.y * map.zoom + map.dy});
+            if (v.status & PGEdgeContourEnd) break;
+          }
+          plank.viewOutline = Hull(points);
+        }
+        if (plank.viewOutline.size() < 3) plank.viewOutline = plank.outline;
+      }
       CFramePlankFrame frame;
       record.handler->GetBottomLine3D(frame);
       const API_Coord axis = map.Direction(frame.X);
@@ -875,7 +1230,16 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
   }
   CFrameDimLineDefs& defs = *read;
 
-  const SFrameDimSource source = ViewDimSource(group, layer, ctx);
+  // The planks' outlines with their end cuts only for the set's top plank lines.
+  const XMLItem& set = defs.CurrentSet();
+  bool tilted = false;
+  for (Int32 i = 0; i < set.GetChildCount() && !tilted; ++i) {
+    const XMLItem spec = set.GetChild(i);
+    const char* name = spec.GetName();
+    const char* type = name != nullptr && std::strcmp(name, "dimspec") == 0 ? spec.GetAttr("type") : nullptr;
+    tilted = type != nullptr && std::strcmp(type, "toptilted") == 0;
+  }
+  const SFrameDimSource source = ViewDimSource(group, layer, ctx, tilted);
   CViewDimMaker maker(group, layer, env, settings, view);
   for (SFrameDimLineDef& def : defs.Lines()) {
     int n = 0;
@@ -895,8 +1259,8 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
     if (maker.Make(n, def.record, def.line, def.node, false)) maker.Title(def.title, def.line, def.record);
   }
 
-  // The special dimensions of the set: the layer's diagonal, the openings' heights.
-  const XMLItem& set = defs.CurrentSet();
+  // The special dimensions of the set: the top planks, the layer's diagonal, the
+  // openings' heights.
   const double normal = std::hypot(source.elemZ.x, source.elemZ.y);
   for (Int32 i = 0; i < set.GetChildCount(); ++i) {
     const XMLItem spec = set.GetChild(i);
@@ -904,7 +1268,9 @@ bool CreateViewDimLines(CFrameProjGroup& group, CFrameElem& layer, CFrameProjEnv
     if (name == nullptr || std::strcmp(name, "dimspec") != 0) continue;
     const char* type = spec.GetAttrStrX("type");
     std::vector<SFrameSpecialLine> lines;
-    if (std::strcmp(type, "cross") == 0 && normal < kSquare) {
+    if (std::strcmp(type, "toptilted") == 0) {
+      lines = TopTiltedDimLines(source, spec);
+    } else if (std::strcmp(type, "cross") == 0 && normal < kSquare) {
       SFrameSpecialLine line;
       if (CrossDimLine(source, spec, line)) lines.push_back(std::move(line));
     } else if (std::strcmp(type, "opening") == 0) {

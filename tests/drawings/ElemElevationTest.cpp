@@ -814,6 +814,34 @@ TEST_F(ElemElevation, DimensionLinesPastTheViewsTwentyFiveOrRefusedAreLoggedAndK
   EXPECT_TRUE(Indexed(frame, kRelFrameDimLine).empty());
 }
 
+// The run's keep-dimension-lines flag keeps the drawing's lines (3002) and their
+// titles (3003) as they stand, though the view's set now titles its chain anew.
+TEST_F(ElemElevation, KeptDimensionLinesKeepTheirTitlesToo) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  const auto titles = Indexed(frame, kRelFrameDimTitle);
+  ASSERT_EQ(dims.size(), 2u);
+  ASSERT_EQ(titles.size(), 1u);
+  const XMLItem retitled = XMLItem::Parse(R"(<projections><group><projection id="front" type="front"><dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3">
+      <text content="Studs c/c" anchor="2" marg="0.2" textid="projid*10+1"/></dimline>
+    <dimline side="top" elemvecx="1" addy="1" anchormid="1" minpoints="4"/>
+    <dimline side="right" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/>
+  </dimlines></projection></group></projections>)");
+  const std::set<int> none;
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &retitled, {}, [](CFrameProjSettings& s) { s.tbpr[135] = 1; }));
+  EXPECT_EQ(Indexed(frame, kRelFrameDimLine), dims);
+  EXPECT_EQ(Indexed(frame, kRelFrameDimTitle), titles);
+  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo.textContent, "Studs");
+  // Without the flag the title takes the new text.
+  UpdateDirect(layers[0], &none, &retitled);
+  const auto now = Indexed(frame, kRelFrameDimTitle);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(Test().Host().Db().Find(now[0].second)->memo.textContent, "Studs c/c");
+}
+
 // Two front views in a column, the upper one with a dimension line on its left: the
 // lower one takes the same room on its left, so each stud's copies stand at one x.
 TEST_F(ElemElevation, ParallelViewsOfAColumnShowTheElementsLeftEndAtOneX) {
@@ -1125,6 +1153,54 @@ end]]></script></scripts></settings><elemtypes>
                         Record(frame).object.pos.x + Record(frame).object.xRatio,
                         Record(frame).object.pos.y + Record(frame).object.yRatio};
   EXPECT_GT(chain->rec.dimension.refC.y, framed.yMin) << "inside the frame";
+}
+
+// A wall whose top plate rises from (0, 1.6) to (4, 2.6) over studs at 1 and 3 that
+// reach its axis: its view gets one line along the plate ("toptilted"), measuring
+// the plate's two ends on its copy and where each stud meets its underside; the
+// brace under it (covered) gets none.
+TEST_F(ElemElevation, ATopPlateRisingOverItsStudsGetsALineAlongIt) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="GABLE"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><dimlines>
+    <dimspec type="toptilted" anchormid="1" addminmax="1"/></dimlines>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)");
+  SetLayerRulesEntry([](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
+    SPlankRequest request;
+    request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+    const auto make = [&](double x1, double y1, double x2, double y2) {
+      CFrameElemPlanks::CPlank* made = maker.CreatePlank(x1, y1, x2, y2, "stud", 0, request);
+      ASSERT_NE(made, nullptr);
+      ASSERT_NE(made->handler, nullptr);
+    };
+    make(0, 1.6, 4, 2.6);    // the top plate
+    make(0.5, 1.0, 3.5, 1.75);  // a brace under it
+    make(1, 0.1, 1, 1.85);   // studs up to the plate's axis
+    make(3, 0.1, 3, 2.35);
+  });
+  const std::vector<API_Guid> layers = MakeElement("GABLE");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 1u) << LogText();
+  EXPECT_EQ(dims[0].first, 25);
+  const SpHost::Element* line = Test().Host().Db().Find(dims[0].second);
+  ASSERT_NE(line, nullptr);
+  const std::vector<HostDimPoint>& points = line->memo.dimPoints;
+  ASSERT_EQ(points.size(), 4u);
+  const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
+  // The plate's ends on its copy's end corners; the studs' middles on its underside
+  // are no hotspot of theirs and stay free.
+  for (const std::size_t end : {std::size_t(0), std::size_t(3)})
+    EXPECT_NE(std::find(copies.begin(), copies.end(), points[end].elemGuid), copies.end()) << end;
+  EXPECT_EQ(points[1].free, 1);
+  EXPECT_NEAR(points[2].loc.x - points[1].loc.x, 2, 1e-6);
+  // Along the plate: the studs 2 apart in x, so 2 x sqrt(1 + 1/16) along it.
+  const auto along = [&](std::size_t i, std::size_t j) {
+    return std::hypot(points[j].loc.x - points[i].loc.x, points[j].loc.y - points[i].loc.y);
+  };
+  EXPECT_NEAR(along(1, 2), 2 * std::sqrt(1 + 1.0 / 16), 1e-6);
+  EXPECT_NEAR(along(0, 3), 4 * std::sqrt(1 + 1.0 / 16), 1e-6) << "the plate's axis ends";
 }
 
 // "zoom": 1 when absent, not a finite number or below 0.001.

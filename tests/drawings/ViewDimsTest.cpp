@@ -53,6 +53,23 @@ SFrameDimSource Wall() {
   return s;
 }
 
+// A stud whose centre line runs from (x + 0.0225, y1) to (x + 0.0225, y2) in the
+// layer's plane (drawn where the plane lies: drawing and plane coordinates agree).
+SFrameDimPlank PlaneStud(double x, double y1, double y2) {
+  SFrameDimPlank p = Stud(x);
+  p.outline = {{x, y1}, {x + 0.045, y1}, {x + 0.045, y2}, {x, y2}};
+  p.planeAxis = {API_Coord{x + 0.0225, y1}, API_Coord{x + 0.0225, y2}};
+  return p;
+}
+
+CklgeoPoly Polygon(std::initializer_list<API_Coord> corners) {
+  CklgeoPoly p;
+  for (const API_Coord& c : corners) p.AddPoint(c.x, c.y);
+  p.CloseContour();
+  EXPECT_TRUE(p.Finish());
+  return p;
+}
+
 std::vector<double> Positions(const CFrameDimPoints& line) {
   std::vector<double> out;
   for (const SFrameDimPoint& p : line.Points()) out.push_back(std::round(p.pos * 1e6) / 1e6);
@@ -106,10 +123,170 @@ TEST(ViewDims, PointsKeepTheirPlanksAndNumbersMustBeFinite) {
   ASSERT_EQ(line.Count(), 3u);
   EXPECT_EQ(line.Points()[1].elem.typeID, 6);
   EXPECT_EQ(line.Points()[1].outline.size(), 4u);
-  for (const char* bad : {"<dimline addy=\"nan\"/>", "<dimline addx=\"inf\"/>", "<dimline addminmax=\"1e999\"/>"}) {
+  for (const char* bad : {"<dimline addy=\"nan\"/>", "<dimline addx=\"inf\"/>", "<dimline addminmax=\"1e999\"/>",
+                          "<dimline addy=\"1\" limitdist=\"-inf\"/>"}) {
     CFrameDimPoints other;
     EXPECT_THROW(CollectDimPoints(Wall(), Node(bad), nullptr, other), XMLException) << bad;
   }
+}
+
+// "limitdist": only the studs whose centre line, lengthened by the distance, reaches
+// into what a free edge of the layer sweeps towards the line's side. The wall is 3
+// long, 2.4 high with a step of 0.5 in its bottom from x 2.1 on; full studs at 0 and
+// 1.2, one under a window at 0.6 (0 .. 0.8), one over it at 1.8 (2.2 .. 2.4), one
+// on the step at 2.4 (0.5 .. 2.4) and one standing free at 1.5 (0.3 .. 2.0).
+TEST(ViewDims, LimitDistKeepsThePlanksNearAFreeEdgeOfTheLinesSide) {
+  SFrameDimSource s;
+  s.planks = {PlaneStud(0, 0, 2.4),   PlaneStud(1.2, 0, 2.4),   PlaneStud(0.6, 0, 0.8),
+              PlaneStud(1.8, 2.2, 2.4), PlaneStud(2.4, 0.5, 2.4), PlaneStud(1.5, 0.3, 2.0)};
+  s.layerOutline = {Polygon({{0, 0}, {2.1, 0}, {2.1, 0.5}, {3, 0.5}, {3, 2.4}, {0, 2.4}})};
+  struct Case {
+    const char* name;
+    const char* def;
+    std::vector<double> positions;
+  } cases[] = {
+      {"below, 0.1", R"(<dimline side="bottom" addy="1" anchormid="1" limitdist="0.1"/>)", {0.0225, 0.6225, 1.2225, 2.4225}},
+      {"no side is below", R"(<dimline addy="1" anchormid="1" limitdist="0.1"/>)", {0.0225, 0.6225, 1.2225, 2.4225}},
+      {"above, 0.1", R"(<dimline side="top" addy="1" anchormid="1" limitdist="0.1"/>)", {0.0225, 1.2225, 1.8225, 2.4225}},
+      {"below, 0.35", R"(<dimline side="bottom" addy="1" anchormid="1" limitdist="0.35"/>)",
+       {0.0225, 0.6225, 1.2225, 1.5225, 2.4225}},
+      {"beside: the studs run along the edges", R"(<dimline side="left" addy="1" anchormid="1" limitdist="0.1"/>)", {}},
+      {"0 takes every stud", R"(<dimline side="bottom" addy="1" anchormid="1" limitdist="0"/>)",
+       {0.0225, 0.6225, 1.2225, 1.5225, 1.8225, 2.4225}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameDimPoints line;
+    line.SetLine({0, -0.5}, {1, 0});
+    CollectDimPoints(s, Node(c.def), nullptr, line);
+    EXPECT_EQ(Positions(line), c.positions);
+  }
+  // Without an outline no edge is free and nothing is measured.
+  s.layerOutline.clear();
+  CFrameDimPoints line;
+  line.SetLine({0, -0.5}, {1, 0});
+  CollectDimPoints(s, Node(R"(<dimline addy="1" anchormid="1" limitdist="0.1"/>)"), nullptr, line);
+  EXPECT_EQ(line.Count(), 0u);
+}
+
+// A plan view of a wall sees its studs end on (their axes and the element's y axis
+// show as nothing): "addy" takes them, and a stud that does not reach its copy's cut
+// plane (its top below it by more than 0.0001) is not measured; a copy without a
+// cut plane, or a view that is not a plan, measures it.
+TEST(ViewDims, APlanViewMeasuresTheStudsItsCutPlaneCuts) {
+  const auto studSeenFromAbove = [](double x, double top, bool cut) {
+    SFrameDimPlank p = Stud(x);
+    p.outline = {{x, 0}, {x + 0.045, 0}, {x + 0.045, 0.145}, {x, 0.145}};
+    p.axis = {0, 0};
+    p.zMin = 0;
+    p.zMax = top;
+    p.cut = cut;
+    p.cutZ = 1.0;
+    return p;
+  };
+  SFrameDimSource s;
+  s.elemY = {0, 0};
+  s.elemZ = {0, 1};
+  s.planks = {studSeenFromAbove(0, 2.4, true), studSeenFromAbove(0.6, 0.9, true),
+              studSeenFromAbove(1.2, 1.0 - 0.00005, true), studSeenFromAbove(1.8, 0.9, false)};
+  s.planView = true;
+  const XMLItem def = Node(R"(<dimline addy="1" anchormid="1"/>)");
+  CFrameDimPoints plan;
+  plan.SetLine({0, -0.5}, {1, 0});
+  CollectDimPoints(s, def, nullptr, plan);
+  EXPECT_EQ(Positions(plan), (std::vector<double>{0.0225, 1.2225, 1.8225}));
+  s.planView = false;
+  CFrameDimPoints side;
+  side.SetLine({0, -0.5}, {1, 0});
+  CollectDimPoints(s, def, nullptr, side);
+  EXPECT_EQ(Positions(side), (std::vector<double>{0.0225, 0.6225, 1.2225, 1.8225}));
+}
+
+// A plank of 0.1 across whose centre line runs from a to b, square ended, of the
+// layer "L1" (copy number `id`).
+SFrameDimPlank Beam(API_Coord a, API_Coord b, int id, const char* layer = "L1") {
+  SFrameDimPlank p;
+  p.copy.typeID = 6;
+  p.copy.guid.time_low = UInt32(id);
+  p.layerGuid.time_low = UInt32(layer[1]);
+  p.layerId = layer;
+  p.hasBody = true;
+  p.axisEnds = {a, b};
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  p.axis = {(b.x - a.x) / len, (b.y - a.y) / len};
+  const API_Coord n{-p.axis.y * 0.05, p.axis.x * 0.05};
+  const API_Coord left0{a.x + n.x, a.y + n.y}, left1{b.x + n.x, b.y + n.y};
+  const API_Coord right0{a.x - n.x, a.y - n.y}, right1{b.x - n.x, b.y - n.y};
+  p.cornerLines = {{{right0, right1}, {left0, left1}, {right0, right1}, {left0, left1}}};
+  p.outline = {right0, right1, left1, left0};
+  return p;
+}
+
+// A stud 0.045 wide whose centre stands at x from y 0 up to `top`.
+SFrameDimPlank Post(double x, double top, int id) {
+  SFrameDimPlank p = Beam({x, 0}, {x, top}, id);
+  const API_Coord l0{x - 0.0225, 0}, l1{x - 0.0225, top}, r0{x + 0.0225, 0}, r1{x + 0.0225, top};
+  p.cornerLines = {{{l0, l1}, {r0, r1}, {l0, l1}, {r0, r1}}};
+  p.outline = {l0, r0, r1, l1};
+  return p;
+}
+
+// The points' x, rounded.
+std::vector<double> Xs(const CFrameDimPoints& line) {
+  std::vector<double> out;
+  for (const SFrameDimPoint& p : line.Points()) out.push_back(std::round(p.x * 1e6) / 1e6);
+  return out;
+}
+
+// A gable wall 6 wide: its top plates rise from (0, 2.4) and (6, 2.4) to the ridge
+// at (3, 3.9), each with two studs under it that reach its centre line; a brace
+// under the left plate and a level bottom plate. Each top plate gets a line 0.5
+// above its axis from its lower end, its studs' middles where they meet its
+// underside and, with "addminmax" 1, its ends; the brace (covered) and the bottom
+// plate (level) none. "ltor" runs the right plate's line left to right. Pieces of
+// one plate in one layer make one line.
+TEST(ViewDims, AGablesTwoTopPlatesGetTiltedLinesAndPiecesOfOnePlateOne) {
+  SFrameDimSource s;
+  s.planks = {Beam({0, 2.4}, {3, 3.9}, 1), Beam({6, 2.4}, {3, 3.9}, 2), Beam({0, 0}, {6, 0}, 3),
+              Beam({0.5, 0.6}, {2.5, 1.6}, 4), Post(1, 2.9, 5), Post(2, 3.4, 6), Post(4, 3.4, 7), Post(5, 2.9, 8)};
+  const XMLItem spec = Node(R"(<dimspec type="toptilted" anchormid="1" addminmax="1"><dimlinesettings/></dimspec>)");
+  std::vector<SFrameSpecialLine> lines = TopTiltedDimLines(s, spec);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Xs(lines[0].line), (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(Xs(lines[1].line), (std::vector<double>{6, 5, 4, 3})) << "from its lower end";
+  const double up = 0.5 / std::sqrt(1.25);  // 0.5 across a slope of 1 in 2
+  EXPECT_NEAR(lines[0].line.Start().x, -0.5 * up, 1e-9);
+  EXPECT_NEAR(lines[0].line.Start().y, 2.4 + up, 1e-9);
+  EXPECT_NEAR(lines[1].line.Direction().x, -2 / std::sqrt(5.0), 1e-9);
+  EXPECT_STREQ(lines[0].settings.GetName(), "dimlinesettings");
+  // The points lie on the plate's underside, 0.05 below its axis across.
+  const double under = 0.05 * std::sqrt(1.25);
+  EXPECT_NEAR(lines[0].line.Points()[1].y, 2.9 - under, 1e-9);
+  EXPECT_EQ(lines[0].line.Points()[1].elem.guid.time_low, 5u);
+  EXPECT_EQ(lines[0].line.Points()[0].elem.guid.time_low, 1u) << "the plate's own end";
+
+  lines = TopTiltedDimLines(s, Node(R"(<dimspec type="toptilted" anchorfirst="1" ltor="1"/>)"));
+  ASSERT_EQ(lines.size(), 2u);
+  // "first" is first along the plate from its lower end: the studs' right faces.
+  EXPECT_EQ(Xs(lines[1].line), (std::vector<double>{4.0225, 5.0225}));
+  EXPECT_GT(lines[1].line.Direction().x, 0);
+
+  // The left plate in two pieces meeting at x 1.5: one line over both, its ends the
+  // plate's; pieces of two layers stay two.
+  SFrameDimSource pieces = s;
+  pieces.planks[0] = Beam({0, 2.4}, {1.5, 3.15}, 1);
+  pieces.planks.push_back(Beam({1.5, 3.15}, {3, 3.9}, 9));
+  lines = TopTiltedDimLines(pieces, spec);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Xs(lines[0].line), (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(lines[0].line.Points()[3].elem.guid.time_low, 9u) << "the upper piece's end";
+  pieces.planks.back() = Beam({1.5, 3.15}, {3, 3.9}, 9, "L2");
+  EXPECT_EQ(TopTiltedDimLines(pieces, spec).size(), 3u);
+
+  // A tilted plank that no stud touches gets no line, even with its ends asked for.
+  SFrameDimSource alone;
+  alone.planks = {Beam({0, 2.4}, {3, 3.9}, 1), Post(1, 2.0, 5)};
+  EXPECT_TRUE(TopTiltedDimLines(alone, Node(R"(<dimspec type="toptilted" addminmax="2"/>)")).empty());
 }
 
 // A title's point: anchor 7 at the middle of the points, marg to the left of the

@@ -33,6 +33,7 @@
 #include "Drawings/DimLineDefs.hpp"
 #include "Drawings/DimPoints.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameCmdContext;
@@ -51,6 +52,24 @@ struct SFrameDimPlank {
   bool copyShown = true;             // its copy's "iFlagsNoCopy" absent or with bit 0 set
   std::string group;                 // "iElemGroup"
   std::string layerType;             // its layer's type ("core", ...)
+  // Its layer: the layer's GUID and ID (pieces of one plate belong to one layer).
+  API_Guid layerGuid{};
+  std::string layerId;
+  // Its body as drawn (false when it makes none): the centre line's ends and the
+  // four corner lines, begin to end, drawing coordinates.
+  bool hasBody = false;
+  std::array<API_Coord, 2> axisEnds{};
+  std::array<std::array<API_Coord, 2>, 4> cornerLines{};
+  // Its outline seen in the view with its end cuts (convex; the outline when the
+  // view gives none), drawing coordinates.
+  std::vector<API_Coord> viewOutline;
+  // The centre line's ends in the drawn layer's plane (the plane's x and y).
+  std::array<API_Coord, 2> planeAxis{};
+  // The lowest and highest model height of its body, and the cut plane its drawn
+  // copy uses in a plan view (cut false when it uses none).
+  double zMin = 0, zMax = 0;
+  bool cut = false;
+  double cutZ = 0;
 };
 
 // A layer of the element: its origin and its far corner, drawing coordinates.
@@ -69,6 +88,11 @@ struct SFrameDimSource {
   std::vector<std::vector<API_Coord>> openingCorners;  // per opening: its outline's corners (first contour)
   // The drawn layer's outer contour, its straight edges in order, drawing coordinates.
   std::vector<std::array<API_Coord, 2>> outline;
+  // The drawn layer's outline polygons in its plane (the plane's x and y).
+  std::vector<CklgeoPoly> layerOutline;
+  // The view looks along the vertical (a plan view): planks that do not reach
+  // their copy's cut plane are not measured.
+  bool planView = false;
   API_Coord elemX{1, 0}, elemY{0, 1}, elemZ{0, 0};  // the element's axes, drawing coordinates
   // The view's zoom and where its origin is drawn: a view coordinate (x, y) is drawn
   // at (x, y) x zoom + offset.
@@ -103,10 +127,22 @@ std::vector<SFrameSpecialLine> OpeningVertDimLines(const SFrameDimSource& source
 // bottom; settings "dimlinesettings_cross", a line the user moved moves back onto it.
 std::vector<SFrameSpecialLine> OpeningCrossDimLines(const SFrameDimSource& source, const XMLItem& spec);
 
+// "toptilted": a line along each top plank that is neither level nor plumb (no
+// plank's outline above it), "margin" (0.5) above its axis, measuring where the
+// studs touching it meet its underside ("anchorfirst", "anchormid", "anchorlast")
+// and, with "addminmax" 1, 2 or 3, its axis ends; pieces of one plate (one layer,
+// collinear, overlapping) are one plank. With "ltor" "1" the line runs left to
+// right, else from the plank's lower end. A plank that no stud touches gets no line.
+std::vector<SFrameSpecialLine> TopTiltedDimLines(const SFrameDimSource& source, const XMLItem& spec);
+
 // Adds the points the definition `def` asks for (anchors, add vector, element
 // extremes, openings, "exclude"/"include", "excludegroup"/"includegroup",
-// "objtype", "onlyelem") to the line; `script` is the line's or its "scriptfind"
-// result, or null. Throws XMLException for a number attribute that is not finite.
+// "objtype", "onlyelem", "limitdist", a plan view's cut plane) to the line;
+// `script` is the line's or its "scriptfind" result, or null. "limitdist" L keeps
+// the planks whose centre line, lengthened by L at both ends, reaches into the
+// area a free edge of the layer's outline sweeps towards the line's "side" (the
+// areas swept once per line). Throws XMLException for a number attribute that is
+// not finite.
 void CollectDimPoints(const SFrameDimSource& source, const XMLItem& def, const CFrameProjGroupScriptRes* script,
                       CFrameDimPoints& line);
 
@@ -128,5 +164,7 @@ void MeasureViewDimRoom(CFrameProjGroup& group, CFrameElem& layer, const CFrameC
                         const CFrameProjSettings& settings);
 
 // The source of a view: its planks' copies, the element's layers and the drawn
-// layer's openings, in drawing coordinates.
-SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx);
+// layer's openings, in drawing coordinates; with viewOutlines the planks' outlines
+// with their end cuts too ("toptilted" needs them).
+SFrameDimSource ViewDimSource(CFrameProjGroup& group, CFrameElem& layer, const CFrameCmdContext& ctx,
+                              bool viewOutlines = false);
