@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Drawings/ViewDims.hpp"
+#include "Drawings/ViewLabels.hpp"
 #include "Drawings/ViewMarkings.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -203,13 +204,16 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
   // Each view's copies, then the view's plank settings and script on them, then its
-  // markings, frame and contour lines and element markers, then its dimension lines.
+  // markings with the clean-up of the copies' labels, frame and contour lines and
+  // element markers, then its dimension lines.
   for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
     changed = group->ApplyProjSettings(env->ctx) || changed;
     CFrameViewMarkings markings(layout, *group, layer);
     const XMLItem marking = group->node.IsEmpty() ? XMLItem{} : group->node.GetChildByName("elemmarkings");
     if (!marking.IsEmpty()) markings.DoMarkings(marking);
+    // The copies' ID labels stand clear of each other and of the markings.
+    if (CleanupViewLabels(*group, layer, env->ctx, settings, markings.obstacles) > 0) changed = true;
     changed = markings.CreateElems(settings) || changed;
     changed = CreateViewDimLines(*group, layer, *env, settings) || changed;
   }

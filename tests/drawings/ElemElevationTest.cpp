@@ -25,6 +25,7 @@
 #include "Drawings/Install.hpp"
 #include "Drawings/PickPosition.hpp"
 #include "Drawings/ProjGroupScript.hpp"
+#include "DrawingFixture.hpp"
 #include "ElemFixture.hpp"
 #include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
@@ -33,6 +34,7 @@
 #include "Drawings/ProjDrawing.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "KlHost/AcadException.hpp"
+#include "Plank/ElemBase.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
@@ -71,6 +73,7 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
     <dimline side="top" elemvecx="1" addy="1" anchormid="1" minpoints="4"/>
     <dimline side="right" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/>
   </dimlines></projection></group></projections></elemtype>
+<elemtype id="PLAIN"><layers><layer type="core" thickness="0.145"/></layers></elemtype>
 <elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><other/></projections></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -757,6 +760,63 @@ TEST_F(ElemElevation, ARegenerationWithItsDimensionLinesAndTitlesIsAllOrNothing)
   EXPECT_GT(r.failures, 0u);
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Related(Related(layers[0], kRelLayerFrame).at(0), kRelFrameDimTitle).size(), 1u);
+}
+
+// Two studs 0.08 apart whose copies show an ID 0.115 high: the labels, along the
+// studs at their middles, overlap. While the run's no-cleanup flag is set they stay
+// as they are; the next build spreads them across the studs through the copies' ID
+// offsets (opposite ways, by the overlap), leaves the third stud's label alone, and
+// a refresh after it writes nothing.
+TEST_F(ElemElevation, OverlappingIdLabelsOfAViewAreSpreadUnlessTheRunSaysNot) {
+  studsAt = {0.5, 0.58, 1.5};
+  const XMLItem front =
+      XMLItem::Parse(R"(<projections><group><projection id="front" type="front"/></group></projections>)");
+  const std::set<int> none;
+  const auto noCleanup = [](CFrameProjSettings& s) { s.SetNoCleanup(true); };
+  const std::vector<API_Guid> layers = MakeElement("PLAIN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_TRUE(UpdateDirect(layers[0], &none, &front, {}, noCleanup));
+  const std::vector<API_Guid> copies = Related(drawtest::FrameOfLayer(layers[0]), kRelFrameProjItem);
+  ASSERT_EQ(copies.size(), 3u);
+  ASSERT_EQ(Command([&] {
+              for (const API_Guid& copy : copies) {
+                CFrameElemBase* handler = GetOpEnvX().Context().GetElem(copy, kElemKindPlank);
+                ASSERT_NE(handler, nullptr);
+                handler->SetId("S1");
+                handler->GetParams().SetNum("iShowID", 1);
+                handler->GetParams().SetNum("iFontSizeBase", 10);
+                handler->SaveElem(true, false);
+              }
+            }),
+            NoError);
+  // Each copy's place across the view and its label's offset across its stud.
+  const auto labels = [&] {
+    std::vector<std::pair<double, double>> out;
+    for (const API_Guid& copy : copies) {
+      double along = 0, across = 0;
+      for (const SpHost::Param& p : Test().Host().Db().Find(copy)->memo.params) {
+        if (p.Name() == "iXoffID") along = p.rec.value.real;
+        if (p.Name() == "iYoffID") across = p.rec.value.real;
+      }
+      EXPECT_NEAR(along, 0, 1e-9) << "never along the stud";
+      out.emplace_back(Extent(copy).xMin, across);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  UInt64 stamps = Test().Host().Db().StampCounter();
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &front, {}, noCleanup));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "left as they are";
+  for (const auto& label : labels()) EXPECT_EQ(label.second, 0);
+
+  EXPECT_TRUE(UpdateDirect(layers[0], &none, &front));
+  const auto spread = labels();
+  EXPECT_LT(spread[0].second * spread[1].second, 0) << "apart, opposite ways";
+  EXPECT_NEAR(std::fabs(spread[0].second) + std::fabs(spread[1].second), 10 * 0.0115 - 0.08, 1e-6) << "by the overlap";
+  EXPECT_EQ(spread[2].second, 0) << "a free label stays";
+  stamps = Test().Host().Db().StampCounter();
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &front));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
 }
 
 // A view relates at most 25 lines (index view x 25 + 0..24): the 26th is logged with
