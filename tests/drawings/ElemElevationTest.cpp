@@ -855,6 +855,31 @@ TEST_F(ElemElevation, DimensionLinesPastTheViewsTwentyFiveOrRefusedAreLoggedAndK
   EXPECT_TRUE(Indexed(frame, kRelFrameDimLine).empty());
 }
 
+// The element page's "Update dimension lines" switch ("FRS1" byte 269) reaches an
+// update as the run's keep-dimension-lines flag: set, a line the user deleted is not
+// made again; cleared, the next update makes it.
+TEST_F(ElemElevation, ThePagesDimensionSwitchKeepsTheLinesOfAnUpdate) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 2u);
+  ASSERT_EQ(Command([&] { ASSERT_EQ(HostElementDelete(&dims[0].second, 1), NoError); }), NoError);
+  const auto alive = [&] {
+    std::size_t n = 0;
+    for (const auto& [index, guid] : Indexed(frame, kRelFrameDimLine)) n += Alive(guid) ? 1 : 0;
+    return n;
+  };
+  unsigned char& keep = Settings().Block().Byte(269);
+  keep = 1;
+  const GSErrCode kept = Regenerate(layers[0], kRegenerateUpdate);
+  keep = 0;
+  ASSERT_EQ(kept, NoError) << LogText();
+  EXPECT_EQ(alive(), 1u) << "kept as they were";
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  EXPECT_EQ(alive(), 2u) << "made again";
+}
+
 // Two front views in a column, the upper one with a dimension line on its left: the
 // lower one takes the same room on its left, so each stud's copies stand at one x.
 TEST_F(ElemElevation, ParallelViewsOfAColumnShowTheElementsLeftEndAtOneX) {
