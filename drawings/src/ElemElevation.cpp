@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
+#include "Boards/BoardPanel.hpp"
 #include "Drawings/ViewDims.hpp"
 #include "Drawings/ViewLabels.hpp"
 #include "Drawings/ViewMarkings.hpp"
@@ -18,6 +20,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/Groups.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -85,6 +88,45 @@ bool SaveFrameRelations(const API_Guid& frame, const API_Guid& layer, const std:
   if (const GSErrCode err = relations.Save(true); err != NoError)
     kl::ThrowAcadExceptionGuid(err, frame, "The drawing's frame cannot be saved");
   return true;
+}
+
+// The projection copies of each layer form one host group per drawing: a group the
+// copies of an earlier build are in is taken over (the new copies join it) unless
+// the drawing is made anew; an insulation board's copy stays out. Copies already in
+// their layer's group change nothing. True when a group was made.
+bool GroupLayerCopies(const CFrameElemDrawing& layout, const CFrameProjSettings& settings) {
+  struct SCopy {
+    CFrameElemBase* copy = nullptr;
+    bool board = false;
+  };
+  std::map<API_Guid, std::vector<SCopy>, kl::GuidLess> byLayer;
+  for (const auto& group : layout.groups) {
+    for (const CFrameProjPlank& plank : group->planks)
+      if (plank.layer != nullptr && plank.copy != nullptr) byLayer[plank.layer->GetGuid()].push_back({plank.copy, false});
+    for (const CFrameProjGroup::CBoardCopy& board : group->boardCopies) {
+      auto* master = dynamic_cast<CFrameBoardPanel*>(board.board);
+      if (board.layer == nullptr || board.copy == nullptr || master == nullptr) continue;
+      if (master->GetBoardKind() == kBoardKindInsulation) continue;
+      byLayer[board.layer->GetGuid()].push_back({board.copy, true});
+    }
+  }
+  bool made = false;
+  for (const auto& [layer, copies] : byLayer) {
+    kl::CAcadElemGroup group;
+    if (!settings.makeAnew)
+      for (const SCopy& each : copies)
+        if (!each.board && !IsNullGuid(each.copy->Elem().header.groupGuid)) {
+          group.group = each.copy->Elem().header.groupGuid;
+          break;
+        }
+    for (const SCopy& each : copies)
+      if (!IsNullGuid(each.copy->Guid())) group.AddElem(each.copy->Elem());
+    if (group.members.empty()) continue;
+    if (const GSErrCode err = group.Create(true); err != NoError)
+      kl::ThrowAcadExceptionGuid(err, layer, "The drawing's copies cannot be grouped");
+    made = made || !IsNullGuid(group.group);
+  }
+  return made;
 }
 
 }  // namespace
@@ -217,6 +259,8 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
     changed = markings.CreateElems(settings) || changed;
     changed = CreateViewDimLines(*group, layer, *env, settings) || changed;
   }
+
+  changed = GroupLayerCopies(layout, settings) || changed;
 
   // Free projections: those not wanted leave the master's list.
   FreeProjList& free = layer.Data().projections;

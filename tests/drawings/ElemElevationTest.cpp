@@ -202,6 +202,10 @@ TEST_F(ElemElevation, ADrawingShowsEveryPlankFromTheFrontInOneFrameOnTheDrawingS
         << "inside the frame";
     xs.push_back(seen.xMin - box.xMin);
   }
+  // The layer's copies are one host group.
+  const API_Guid group = Record(items[0]).header.groupGuid;
+  EXPECT_FALSE(IsNullGuid(group));
+  for (const API_Guid& copy : items) EXPECT_EQ(Record(copy).header.groupGuid, group);
   std::sort(xs.begin(), xs.end());
   EXPECT_NEAR(xs[1] - xs[0], 1.0, 1e-6) << "the studs keep their spacing";
   EXPECT_NEAR(xs[2] - xs[1], 1.0, 1e-6);
@@ -237,6 +241,10 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   EXPECT_EQ(now.size(), items.size());
   for (const API_Guid& old : items) EXPECT_FALSE(Alive(old)) << "the old planks' copies went with them";
   for (const API_Guid& copy : now) EXPECT_TRUE(Alive(copy));
+  // The new copies are one group again.
+  const API_Guid group = Record(now[0]).header.groupGuid;
+  EXPECT_FALSE(IsNullGuid(group));
+  for (const API_Guid& copy : now) EXPECT_EQ(Record(copy).header.groupGuid, group);
 }
 
 // A frame the user sized (manual_resize 1) keeps its box through a regeneration but
