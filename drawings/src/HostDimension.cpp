@@ -360,12 +360,7 @@ HostElementRecord AngleDimensionRecord(Int16 story, Int32 layer, const API_Coord
   record.header.floorInd = story;
   if (layer > 0) record.header.layer = layer;
   HostAngleDimensionPart& a = record.angleDimension;
-  a.witnessForm = 2;
-  a.textPos = 1;
-  a.textWay = 0;
-  a.markerType = 5;
   a.radius = r;
-  a.angle = std::fabs(t);
   for (const XMLItem* settings : {&projBase, &node}) {
     if (settings->IsEmpty()) continue;
     kl::CAcadXmlToElem converter;

@@ -262,9 +262,8 @@ TEST_F(HostDimensionTest, ArmLinesAndRefusals) {
 }
 
 // An angle dimension of a detail drawing: arms at the radius along the direction and
-// turned by the angle, the value halfway, the angle's size kept whichever way it
-// turns; the style fields fixed; a direction too short to have one puts every point
-// at the centre; the node's settings come after the projbase's.
+// turned by the angle (either way), the value halfway; a direction too short to have
+// one puts every point at the centre; the node's settings come after the projbase's.
 TEST_F(HostDimensionTest, AnAngleDimensionsArmsAndValueStandAtItsRadius) {
   const double quarter = 1.5707963267948966;
   struct Case {
@@ -288,9 +287,6 @@ TEST_F(HostDimensionTest, AnAngleDimensionsArmsAndValueStandAtItsRadius) {
     EXPECT_EQ(rec.header.typeID, HostElemType::AngleDimension) << c.name;
     EXPECT_EQ(rec.header.floorInd, 2) << c.name;
     EXPECT_EQ(rec.header.layer, 3) << c.name;
-    EXPECT_EQ((std::vector<int>{a.witnessForm, a.textPos, a.textWay, a.markerType}), (std::vector<int>{2, 1, 0, 5}))
-        << c.name;
-    EXPECT_DOUBLE_EQ(a.angle, quarter) << c.name;
     EXPECT_EQ(a.textPen, 4) << c.name << ": projbase";
     EXPECT_DOUBLE_EQ(a.radius, 0.7) << c.name << ": the node after projbase";
     for (const auto& [got, want] : {std::pair{a.centre, API_Coord{1, 1}}, std::pair{a.arm1, c.arm1},

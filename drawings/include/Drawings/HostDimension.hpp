@@ -68,8 +68,8 @@ API_Guid CreateDrawingLine(const HostElementRecord& source, const API_Coord& sta
 
 // The record of an angle dimension of a detail drawing, not yet made: the host's
 // defaults for angle dimensions on the settings' story and layer (when above 0),
-// its four style fields 2, 1, 0 and 5, radius r and the angle's size |t|, then the
-// projbase settings and `node` applied. With u the unit of `dir` (zero when shorter
+// radius r, then the projbase settings and `node` applied (the angle's value is
+// what its arms enclose). With u the unit of `dir` (zero when shorter
 // than 0.00001) the first arm point is centre + r u, the second centre + r u turned
 // by t, the text point centre + r u turned by t / 2. Throws kl::CAcadException when
 // the defaults cannot be read.

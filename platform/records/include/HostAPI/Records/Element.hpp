@@ -524,10 +524,6 @@ constexpr Int32 Horizontal = 1, Vertical = 2, Free = 3;
 // drawn as an arc of the radius with its value at textPoint.
 #define SP_ANGLEDIMENSION_FIELDS(F, V)                                  \
   F(V, Int16, linePen, 112, Bytes)                                      \
-  F(V, Int16, witnessForm, 116, Bytes)   /* style fields the drawings fix: */ \
-  F(V, Int16, textPos, 118, Bytes)       /* kept, not drawn by the stand-in */ \
-  F(V, Int16, textWay, 120, Bytes)                                      \
-  F(V, Int16, markerType, 122, Bytes)                                   \
   F(V, Int16, witnessPen, 142, Bytes)                                   \
   F(V, double, markerSize, 144, Bytes)                                  \
   F(V, Int16, textPen, 300, Bytes)                                      \
@@ -536,8 +532,7 @@ constexpr Int32 Horizontal = 1, Vertical = 2, Free = 3;
   F(V, API_Coord, centre, 848, Whole)    /* the first stored point */   \
   F(V, API_Coord, arm1, 864, Whole)      /* the second: on the first arm */ \
   F(V, API_Coord, arm2, 880, Whole)      /* the third: on the second arm */ \
-  F(V, API_Coord, textPoint, 896, Whole) /* where the value stands */   \
-  F(V, double, angle, 912, Bytes)        /* the measured opening, radians, as given */
+  F(V, API_Coord, textPoint, 896, Whole) /* where the value stands */
 SP_HOST_VIEW(HostAngleDimensionPart, SP_ANGLEDIMENSION_FIELDS);
 
 // The first GUID after the header: the owner of child elements (type 74 and the like).
