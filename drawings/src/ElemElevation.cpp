@@ -91,9 +91,10 @@ bool SaveFrameRelations(const API_Guid& frame, const API_Guid& layer, const std:
 }
 
 // The projection copies of each layer form one host group per drawing: a group the
-// copies of an earlier build are in is taken over (the new copies join it) unless
-// the drawing is made anew; an insulation board's copy stays out. Copies already in
-// their layer's group change nothing. True when a group was made.
+// copies of an earlier build are in (a plank's first, else a board's) is taken over
+// (the new copies join it) unless the drawing is made anew; an insulation board's
+// copy stays out. Copies already in their layer's group change nothing. True when a
+// group was made.
 bool GroupLayerCopies(const CFrameElemDrawing& layout, const CFrameProjSettings& settings) {
   struct SCopy {
     CFrameElemBase* copy = nullptr;
@@ -113,12 +114,13 @@ bool GroupLayerCopies(const CFrameElemDrawing& layout, const CFrameProjSettings&
   bool made = false;
   for (const auto& [layer, copies] : byLayer) {
     kl::CAcadElemGroup group;
+    // The group a plank's copy is in, else a board's (a layer of sheets has only
+    // those): without it a drawing whose copies are grouped would group them anew.
     if (!settings.makeAnew)
-      for (const SCopy& each : copies)
-        if (!each.board && !IsNullGuid(each.copy->Elem().header.groupGuid)) {
-          group.group = each.copy->Elem().header.groupGuid;
-          break;
-        }
+      for (const bool boards : {false, true})
+        for (const SCopy& each : copies)
+          if (IsNullGuid(group.group) && each.board == boards && !IsNullGuid(each.copy->Elem().header.groupGuid))
+            group.group = each.copy->Elem().header.groupGuid;
     for (const SCopy& each : copies)
       if (!IsNullGuid(each.copy->Guid())) group.AddElem(each.copy->Elem());
     if (group.members.empty()) continue;
