@@ -134,6 +134,16 @@ std::string ShortId(const std::string& id, const std::string& separator) {
   return at == std::string::npos ? id : id.substr(at + separator.size());
 }
 
+// A board's sizes as its description: width x height x thickness.
+std::string BoardSizeText(CFrameBoardPanel& board) {
+  const auto size = [&](const char* name) {
+    double value = 0;
+    if (!board.HasParams() || !board.GetParams().GetNum(name, value) || !std::isfinite(value)) value = 0;
+    return FormatLengthText(value);
+  };
+  return size("iWidth") + "x" + size("iHeight") + "x" + size("iThickness");
+}
+
 }  // namespace
 
 std::string drawobj::PlankIdStrict(CFramePlankHandlerPlank& plank) {
@@ -520,9 +530,11 @@ void CFrameCutList::BuildDefault(const CFrameCmdContext& ctx, CFrameElemParent* 
         row.handler = board;
         row.board = true;
         row.kind = board->kindMask;
-        row.description = GetPlankSizeText(*board, matName);
+        // A board without a material is listed by its sizes, with no material text.
+        const bool named = board->HasParams() && board->GetParams().FindParam("iMatId") != nullptr;
+        row.description = named ? GetPlankSizeText(*board, matName) : BoardSizeText(*board);
         row.lowered = Lower(row.description);
-        board->GetTextProp(kTextPropMaterialId, row.boardText);
+        if (named) board->GetTextProp(kTextPropMaterialId, row.boardText);
         if (row.boardText.size() > kBoardTextMax) row.boardText.resize(kBoardTextMax);
         row.length = board->GetLength();
         CFramePlankFrame frame;

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
+#include "Boards/BoardPanel.hpp"
 #include "Drawings/FreeProjHandler.hpp"
 #include "Drawings/ViewDims.hpp"
+#include "Drawings/ViewLabels.hpp"
 #include "Drawings/ViewMarkings.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -18,6 +21,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/Groups.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -85,6 +89,47 @@ bool SaveFrameRelations(const API_Guid& frame, const API_Guid& layer, const std:
   if (const GSErrCode err = relations.Save(true); err != NoError)
     kl::ThrowAcadExceptionGuid(err, frame, "The drawing's frame cannot be saved");
   return true;
+}
+
+// The projection copies of each layer form one host group per drawing: a group the
+// copies of an earlier build are in (a plank's first, else a board's) is taken over
+// (the new copies join it) unless the drawing is made anew; an insulation board's
+// copy stays out. Copies already in their layer's group change nothing. True when a
+// group was made.
+bool GroupLayerCopies(const CFrameElemDrawing& layout, const CFrameProjSettings& settings) {
+  struct SCopy {
+    CFrameElemBase* copy = nullptr;
+    bool board = false;
+  };
+  std::map<API_Guid, std::vector<SCopy>, kl::GuidLess> byLayer;
+  for (const auto& group : layout.groups) {
+    for (const CFrameProjPlank& plank : group->planks)
+      if (plank.layer != nullptr && plank.copy != nullptr) byLayer[plank.layer->GetGuid()].push_back({plank.copy, false});
+    for (const CFrameProjGroup::CBoardCopy& board : group->boardCopies) {
+      auto* master = dynamic_cast<CFrameBoardPanel*>(board.board);
+      if (board.layer == nullptr || board.copy == nullptr || master == nullptr) continue;
+      if (master->GetBoardKind() == kBoardKindInsulation) continue;
+      byLayer[board.layer->GetGuid()].push_back({board.copy, true});
+    }
+  }
+  bool made = false;
+  for (const auto& [layer, copies] : byLayer) {
+    kl::CAcadElemGroup group;
+    // The group a plank's copy is in, else a board's (a layer of sheets has only
+    // those): without it a drawing whose copies are grouped would group them anew.
+    if (!settings.makeAnew)
+      for (const bool boards : {false, true})
+        for (const SCopy& each : copies)
+          if (IsNullGuid(group.group) && each.board == boards && !IsNullGuid(each.copy->Elem().header.groupGuid))
+            group.group = each.copy->Elem().header.groupGuid;
+    for (const SCopy& each : copies)
+      if (!IsNullGuid(each.copy->Guid())) group.AddElem(each.copy->Elem());
+    if (group.members.empty()) continue;
+    if (const GSErrCode err = group.Create(true); err != NoError)
+      kl::ThrowAcadExceptionGuid(err, layer, "The drawing's copies cannot be grouped");
+    made = made || !IsNullGuid(group.group);
+  }
+  return made;
 }
 
 }  // namespace
@@ -204,16 +249,21 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   if (made) layer.Relations().Add(kRelLayerFrame, frame);
 
   // Each view's copies, then the view's plank settings and script on them, then its
-  // markings, frame and contour lines and element markers, then its dimension lines.
+  // markings with the clean-up of the copies' labels, frame and contour lines and
+  // element markers, then its dimension lines.
   for (auto& group : layout.groups) {
     changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
     changed = group->ApplyProjSettings(env->ctx) || changed;
     CFrameViewMarkings markings(layout, *group, layer);
     const XMLItem marking = group->node.IsEmpty() ? XMLItem{} : group->node.GetChildByName("elemmarkings");
     if (!marking.IsEmpty()) markings.DoMarkings(marking);
+    // The copies' ID labels stand clear of each other and of the markings.
+    if (CleanupViewLabels(*group, layer, env->ctx, settings, markings.obstacles) > 0) changed = true;
     changed = markings.CreateElems(settings) || changed;
     changed = CreateViewDimLines(*group, layer, *env, settings) || changed;
   }
+
+  changed = GroupLayerCopies(layout, settings) || changed;
 
   // The master's free projections: each one drawn on a view this drawing has is
   // rebuilt beside it; one whose view is gone leaves the list, logged.

@@ -26,6 +26,8 @@ constexpr double kOutsidePenalty = 10000.0;
 constexpr double kSamePoints = 0.0001;
 // A reused line this far off the new one moves when asked.
 constexpr double kLineMoved = 0.001;
+// An angle's direction shorter than this has none.
+constexpr double kShortDirection = 1e-5;
 
 // A number attribute; false when absent. One that is not a finite number is an
 // XMLException naming it: a turned text at an angle of no value has no place.
@@ -347,4 +349,34 @@ API_Guid CreateDrawingLine(const HostElementRecord& source, const API_Coord& sta
   if (const GSErrCode err = HostElementCreate(&line, nullptr); err != NoError)
     kl::ThrowAcadException(err, "CreateLine");
   return line.header.guid;
+}
+
+HostElementRecord AngleDimensionRecord(Int16 story, Int32 layer, const API_Coord& centre, const API_Coord& dir,
+                                       double t, double r, const XMLItem& node, const XMLItem& projBase) {
+  HostElementRecord record{};
+  record.header.typeID = HostElemType::AngleDimension;
+  if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "AngleDimensionRecord: the angle dimension's defaults");
+  record.header.floorInd = story;
+  if (layer > 0) record.header.layer = layer;
+  HostAngleDimensionPart& a = record.angleDimension;
+  a.radius = r;
+  for (const XMLItem* settings : {&projBase, &node}) {
+    if (settings->IsEmpty()) continue;
+    kl::CAcadXmlToElem converter;
+    converter.Init(&record, nullptr);
+    converter.ParseChildren(*settings, false);
+    converter.Finish();
+  }
+  const double length = std::hypot(dir.x, dir.y);
+  const API_Coord u = length < kShortDirection ? API_Coord{0, 0} : API_Coord{dir.x / length, dir.y / length};
+  const auto turned = [&](double by) {
+    const double c = std::cos(by), s = std::sin(by);
+    return API_Coord{centre.x + r * (u.x * c - u.y * s), centre.y + r * (u.x * s + u.y * c)};
+  };
+  a.centre = centre;
+  a.arm1 = turned(0);
+  a.arm2 = turned(t);
+  a.textPoint = turned(t / 2);
+  return record;
 }

@@ -2,6 +2,8 @@
 // their layout, the drawing's host elements and relations.
 #include "Drawings/PlankDrawing.hpp"
 
+#include "Drawings/HostDimension.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/XmlBase.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
+#include "Drawings/HostDimension.hpp"
 #include "Drawings/ProjDrawing.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -63,28 +66,22 @@ struct MemoScope {
 
 // The host dimension of a view's linear line, or its angle dimension, at (dx, dy).
 API_Guid CreateViewDim(const SPlankViewDim& dim, const CFrameProjSettings& settings, double dx, double dy) {
+  const API_Coord o{dim.origin.x + dx, dim.origin.y + dy};
+  if (dim.angle) {
+    HostElementRecord record = AngleDimensionRecord(settings.story, settings.layer, o, dim.dir, dim.opening,
+                                                    dim.armLength, dim.node, ProjChild("projbase"));
+    if (const GSErrCode err = HostElementCreate(&record, nullptr); err != NoError)
+      kl::ThrowAcadException(err, "Plank drawing: the angle dimension cannot be created");
+    return record.header.guid;
+  }
   HostElementRecord record{};
-  record.header.typeID = dim.angle ? HostElemType::AngleDimension : HostElemType::Dimension;
+  record.header.typeID = HostElemType::Dimension;
   if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
     kl::ThrowAcadException(err, "Plank drawing: the dimension tool's defaults cannot be read");
   record.header.floorInd = settings.story;
   if (settings.layer > 0) record.header.layer = settings.layer;
   ApplySettings(record, nullptr, ProjChild("projbase"));
   ApplySettings(record, nullptr, dim.node);
-  const API_Coord o{dim.origin.x + dx, dim.origin.y + dy};
-  if (dim.angle) {
-    HostAngleDimensionPart& a = record.angleDimension;
-    a.centre = o;
-    a.arm1 = API_Coord{o.x + dim.dir.x * dim.armLength, o.y + dim.dir.y * dim.armLength};
-    const double c = std::cos(dim.opening), s = std::sin(dim.opening);
-    const API_Coord turned{dim.dir.x * c - dim.dir.y * s, dim.dir.x * s + dim.dir.y * c};
-    a.arm2 = API_Coord{o.x + turned.x * dim.armLength, o.y + turned.y * dim.armLength};
-    a.radius = dim.armLength * 0.8;
-    a.textPoint = o;
-    if (const GSErrCode err = HostElementCreate(&record, nullptr); err != NoError)
-      kl::ThrowAcadException(err, "Plank drawing: the angle dimension cannot be created");
-    return record.header.guid;
-  }
   if (dim.positions.size() < 2) return API_Guid{};
   // The line runs through the view's origin of the line along its direction, not
   // where the tool's defaults last put one.

@@ -496,8 +496,8 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
   CFrameProjSettings settings;
   settings.LoadPrefs();
   CFrameSettingsBlock& record = Settings().Block();
-  settings.updateDimensionLines = record.Byte(kFrs1UpdateDimensionLines) != 0;
-  settings.cleanupElevations = record.Byte(kFrs1CleanupElevations) != 0;
+  settings.SetKeepsDimLines(record.Byte(kFrs1UpdateDimensionLines) != 0);
+  settings.SetNoCleanup(record.Byte(kFrs1CleanupElevations) != 0);
   settings.notRegenerating = !regenerate;
   settings.makeAnew = regenerate;
   settings.layerName = master->Data().settings.hostLayerName;
@@ -561,8 +561,8 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   CFrameProjSettings settings;
   settings.LoadPrefs();
   CFrameSettingsBlock& record = Settings().Block();
-  settings.updateDimensionLines = record.Byte(kFrs1UpdateDimensionLines) != 0;
-  settings.cleanupElevations = record.Byte(kFrs1CleanupElevations) != 0;
+  settings.SetKeepsDimLines(record.Byte(kFrs1UpdateDimensionLines) != 0);
+  settings.SetNoCleanup(record.Byte(kFrs1CleanupElevations) != 0);
   settings.notRegenerating = true;
   settings.layerName = master->Data().settings.hostLayerName;
   settings.story = story;

@@ -34,8 +34,8 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
   settings.LoadPrefs();
   CFrameSettingsBlock& record = Settings().Block();
   const bool drawingOptions = !((kind != kRegenerateUpdate && !onlyLayers) || (flags & 3) != 0);
-  settings.updateDimensionLines = drawingOptions && record.Byte(kFrs1UpdateDimensionLines) != 0;
-  settings.cleanupElevations = drawingOptions && record.Byte(kFrs1CleanupElevations) != 0;
+  settings.SetKeepsDimLines(drawingOptions && record.Byte(kFrs1UpdateDimensionLines) != 0);
+  settings.SetNoCleanup(drawingOptions && record.Byte(kFrs1CleanupElevations) != 0);
   settings.notRegenerating = (kind == kRegenerateUpdate || onlyLayers) && (flags & kRegenerateFlagReposition) == 0;
   settings.makeAnew = (flags & kRegenerateFlagRebuild) != 0 || (kind == kRegenerateCreatePlanks && !onlyLayers);
 
@@ -64,7 +64,8 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
       // Without drawings yet: they are made anew from here on.
       settings.notRegenerating = false;
       settings.makeAnew = true;
-      settings.updateDimensionLines = settings.cleanupElevations = false;
+      settings.SetKeepsDimLines(false);
+      settings.SetNoCleanup(false);
     }
     settings.story = story;
     settings.drawingContext = false;

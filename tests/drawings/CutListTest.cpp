@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,27 @@ TEST_F(CutList, SortedByIdEachIdHasItsLineAndTabsFromSixOnStopAtTheFirstMissing)
                  EXPECT_EQ(cut.tabStops, (std::vector<double>{0.5, 0.9, 1.2, 1.5, 2}));
                }
              });
+}
+
+// A board whose part has no "iMatId" is listed with "boards" set by its sizes, as a
+// board without a material; the drawing does not fail on it.
+TEST_F(CutList, ABoardWithoutAMaterialParameterIsListedBySizes) {
+  std::ifstream in(SpSystem::DataFilePath("library/BoardPanel.xml"));
+  std::string part((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = part.find(R"(<param name="iMatId")");
+  ASSERT_NE(at, std::string::npos);
+  part.erase(at, part.find('\n', at) - at);
+  const std::string file = ::testing::TempDir() + "BoardPanelWithoutMaterial.xml";
+  std::ofstream(file) << part;
+  LoadBoards(file.c_str());
+  const std::vector<API_Guid> layers = MakeElement("LISTED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_FALSE(IsNullGuid(MakeLayerSheet(layers[0])));
+  BuildLists(layers[0], {R"(<cutlist boards="2" plankid="no"/>)"}, [&](CFrameCutList& cut, std::size_t) {
+    const std::vector<std::string> lines = Lines(cut.content);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Flat"), lines.end()) << cut.content;
+    EXPECT_NE(cut.content.find("x0.012"), std::string::npos) << "the sheet by its sizes: " << cut.content;
+  });
 }
 
 TEST_F(CutList, AScriptsRowsBecomeTheTextAndAFailingScriptFallsBackToTheDefaultList) {

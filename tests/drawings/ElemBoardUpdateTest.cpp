@@ -264,6 +264,30 @@ TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
   EXPECT_NEAR(box.yMax - box.yMin, high, 1e-6);
 }
 
+// The copies of a layer's boards form one host group; an insulation board's copy
+// stays out of it.
+TEST_F(ElemBoardUpdate, ALayersCopiesShareOneHostGroupAndInsulationStaysOut) {
+  API_Guid insulation{};
+  std::vector<API_Guid> sheets;
+  DrawnElementWith(
+      [&](const API_Guid& owner) {
+        sheets = {SheetAt(owner, 0, "S1"), SheetAt(owner, 0, "S2")};
+        return Insulation(owner);
+      },
+      insulation);
+  const auto groupOfCopy = [&](const API_Guid& board) {
+    CFrameElemRelations relations;
+    relations.OpenGuid(board, false);
+    const CFrameRelation* copy = relations.relations.FirstOfType(kRelDrawingCopy);
+    EXPECT_NE(copy, nullptr);
+    return copy != nullptr ? Test().Host().Db().Find(copy->guid)->rec.header.groupGuid : API_Guid{};
+  };
+  const API_Guid group = groupOfCopy(sheets[0]);
+  EXPECT_FALSE(IsNullGuid(group));
+  EXPECT_EQ(groupOfCopy(sheets[1]), group);
+  EXPECT_TRUE(IsNullGuid(groupOfCopy(insulation))) << "insulation stays out";
+}
+
 // Saw cuts for a layer, made from its boards as its elevation shows them, are one
 // command: all of them or none.
 TEST_F(ElemBoardUpdate, SawCutsForALayerAreAllOrNothing) {

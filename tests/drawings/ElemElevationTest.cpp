@@ -25,6 +25,7 @@
 #include "Drawings/Install.hpp"
 #include "Drawings/PickPosition.hpp"
 #include "Drawings/ProjGroupScript.hpp"
+#include "DrawingFixture.hpp"
 #include "ElemFixture.hpp"
 #include "Drawings/ElemElevation.hpp"
 #include "Elements/GenerationServices.hpp"
@@ -33,6 +34,7 @@
 #include "Drawings/ProjDrawing.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "KlHost/AcadException.hpp"
+#include "Plank/ElemBase.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
@@ -72,6 +74,7 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
     <dimline side="top" elemvecx="1" addy="1" anchormid="1" minpoints="4"/>
     <dimline side="right" elemvecy="1" addy="1" anchorfirst="1" anchorlast="1"/>
   </dimlines></projection></group></projections></elemtype>
+<elemtype id="PLAIN"><layers><layer type="core" thickness="0.145"/></layers></elemtype>
 <elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><other/></projections></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -199,6 +202,10 @@ TEST_F(ElemElevation, ADrawingShowsEveryPlankFromTheFrontInOneFrameOnTheDrawingS
         << "inside the frame";
     xs.push_back(seen.xMin - box.xMin);
   }
+  // The layer's copies are one host group.
+  const API_Guid group = Record(items[0]).header.groupGuid;
+  EXPECT_FALSE(IsNullGuid(group));
+  for (const API_Guid& copy : items) EXPECT_EQ(Record(copy).header.groupGuid, group);
   std::sort(xs.begin(), xs.end());
   EXPECT_NEAR(xs[1] - xs[0], 1.0, 1e-6) << "the studs keep their spacing";
   EXPECT_NEAR(xs[2] - xs[1], 1.0, 1e-6);
@@ -234,6 +241,10 @@ TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndI
   EXPECT_EQ(now.size(), items.size());
   for (const API_Guid& old : items) EXPECT_FALSE(Alive(old)) << "the old planks' copies went with them";
   for (const API_Guid& copy : now) EXPECT_TRUE(Alive(copy));
+  // The new copies are one group again.
+  const API_Guid group = Record(now[0]).header.groupGuid;
+  EXPECT_FALSE(IsNullGuid(group));
+  for (const API_Guid& copy : now) EXPECT_EQ(Record(copy).header.groupGuid, group);
 }
 
 // A frame the user sized (manual_resize 1) keeps its box through a regeneration but
@@ -778,6 +789,63 @@ TEST_F(ElemElevation, ARegenerationWithItsDimensionLinesAndTitlesIsAllOrNothing)
   EXPECT_EQ(Related(Related(layers[0], kRelLayerFrame).at(0), kRelFrameDimTitle).size(), 1u);
 }
 
+// Two studs 0.08 apart whose copies show an ID 0.115 high: the labels, along the
+// studs at their middles, overlap. While the run's no-cleanup flag is set they stay
+// as they are; the next build spreads them across the studs through the copies' ID
+// offsets (opposite ways, by the overlap), leaves the third stud's label alone, and
+// a refresh after it writes nothing.
+TEST_F(ElemElevation, OverlappingIdLabelsOfAViewAreSpreadUnlessTheRunSaysNot) {
+  studsAt = {0.5, 0.58, 1.5};
+  const XMLItem front =
+      XMLItem::Parse(R"(<projections><group><projection id="front" type="front"/></group></projections>)");
+  const std::set<int> none;
+  const auto noCleanup = [](CFrameProjSettings& s) { s.SetNoCleanup(true); };
+  const std::vector<API_Guid> layers = MakeElement("PLAIN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_TRUE(UpdateDirect(layers[0], &none, &front, {}, noCleanup));
+  const std::vector<API_Guid> copies = Related(drawtest::FrameOfLayer(layers[0]), kRelFrameProjItem);
+  ASSERT_EQ(copies.size(), 3u);
+  ASSERT_EQ(Command([&] {
+              for (const API_Guid& copy : copies) {
+                CFrameElemBase* handler = GetOpEnvX().Context().GetElem(copy, kElemKindPlank);
+                ASSERT_NE(handler, nullptr);
+                handler->SetId("S1");
+                handler->GetParams().SetNum("iShowID", 1);
+                handler->GetParams().SetNum("iFontSizeBase", 10);
+                handler->SaveElem(true, false);
+              }
+            }),
+            NoError);
+  // Each copy's place across the view and its label's offset across its stud.
+  const auto labels = [&] {
+    std::vector<std::pair<double, double>> out;
+    for (const API_Guid& copy : copies) {
+      double along = 0, across = 0;
+      for (const SpHost::Param& p : Test().Host().Db().Find(copy)->memo.params) {
+        if (p.Name() == "iXoffID") along = p.rec.value.real;
+        if (p.Name() == "iYoffID") across = p.rec.value.real;
+      }
+      EXPECT_NEAR(along, 0, 1e-9) << "never along the stud";
+      out.emplace_back(Extent(copy).xMin, across);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  UInt64 stamps = Test().Host().Db().StampCounter();
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &front, {}, noCleanup));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "left as they are";
+  for (const auto& label : labels()) EXPECT_EQ(label.second, 0);
+
+  EXPECT_TRUE(UpdateDirect(layers[0], &none, &front));
+  const auto spread = labels();
+  EXPECT_LT(spread[0].second * spread[1].second, 0) << "apart, opposite ways";
+  EXPECT_NEAR(std::fabs(spread[0].second) + std::fabs(spread[1].second), 10 * 0.0115 - 0.08, 1e-6) << "by the overlap";
+  EXPECT_EQ(spread[2].second, 0) << "a free label stays";
+  stamps = Test().Host().Db().StampCounter();
+  EXPECT_FALSE(UpdateDirect(layers[0], &none, &front));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+}
+
 // A view relates at most 25 lines (index view x 25 + 0..24): the 26th is logged with
 // its view and line, not made; a line the host refuses is logged and the others are
 // made; with the run's keep-dimension-lines flag the lines and titles stay as they are.
@@ -840,6 +908,31 @@ TEST_F(ElemElevation, KeptDimensionLinesKeepTheirTitlesToo) {
   const auto now = Indexed(frame, kRelFrameDimTitle);
   ASSERT_EQ(now.size(), 1u);
   EXPECT_EQ(Test().Host().Db().Find(now[0].second)->memo.textContent, "Studs c/c");
+}
+
+// The element page's "Update dimension lines" switch ("FRS1" byte 269) reaches an
+// update as the run's keep-dimension-lines flag: set, a line the user deleted is not
+// made again; cleared, the next update makes it.
+TEST_F(ElemElevation, ThePagesDimensionSwitchKeepsTheLinesOfAnUpdate) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const auto dims = Indexed(frame, kRelFrameDimLine);
+  ASSERT_EQ(dims.size(), 2u);
+  ASSERT_EQ(Command([&] { ASSERT_EQ(HostElementDelete(&dims[0].second, 1), NoError); }), NoError);
+  const auto alive = [&] {
+    std::size_t n = 0;
+    for (const auto& [index, guid] : Indexed(frame, kRelFrameDimLine)) n += Alive(guid) ? 1 : 0;
+    return n;
+  };
+  unsigned char& keep = Settings().Block().Byte(269);
+  keep = 1;
+  const GSErrCode kept = Regenerate(layers[0], kRegenerateUpdate);
+  keep = 0;
+  ASSERT_EQ(kept, NoError) << LogText();
+  EXPECT_EQ(alive(), 1u) << "kept as they were";
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  EXPECT_EQ(alive(), 2u) << "made again";
 }
 
 // Two front views in a column, the upper one with a dimension line on its left: the

@@ -261,4 +261,40 @@ TEST_F(HostDimensionTest, ArmLinesAndRefusals) {
   EXPECT_NE(refused.error, NoError);
 }
 
+// An angle dimension of a detail drawing: arms at the radius along the direction and
+// turned by the angle (either way), the value halfway; a direction too short to have
+// one puts every point at the centre; the node's settings come after the projbase's.
+TEST_F(HostDimensionTest, AnAngleDimensionsArmsAndValueStandAtItsRadius) {
+  const double quarter = 1.5707963267948966;
+  struct Case {
+    const char* name;
+    API_Coord dir;
+    double t;
+    API_Coord arm1, arm2, text;
+  };
+  const double h = 0.5 * std::sqrt(0.5);
+  const Case cases[] = {
+      {"a quarter left", {2, 0}, quarter, {1.5, 1}, {1, 1.5}, {1 + h, 1 + h}},
+      {"a quarter right", {2, 0}, -quarter, {1.5, 1}, {1, 0.5}, {1 + h, 1 - h}},
+      {"no direction", {0.000001, 0}, quarter, {1, 1}, {1, 1}, {1, 1}},
+  };
+  const XMLItem projBase =
+      Node(R"(<projbase><elemparam name="pen">4</elemparam><elemparam name="radius">9</elemparam></projbase>)");
+  const XMLItem own = Node(R"(<dim_mcdetangle><elemparam name="radius">0.7</elemparam></dim_mcdetangle>)");
+  for (const Case& c : cases) {
+    const HostElementRecord rec = AngleDimensionRecord(2, 3, {1, 1}, c.dir, c.t, 0.5, own, projBase);
+    const HostAngleDimensionPart& a = rec.angleDimension;
+    EXPECT_EQ(rec.header.typeID, HostElemType::AngleDimension) << c.name;
+    EXPECT_EQ(rec.header.floorInd, 2) << c.name;
+    EXPECT_EQ(rec.header.layer, 3) << c.name;
+    EXPECT_EQ(a.textPen, 4) << c.name << ": projbase";
+    EXPECT_DOUBLE_EQ(a.radius, 0.7) << c.name << ": the node after projbase";
+    for (const auto& [got, want] : {std::pair{a.centre, API_Coord{1, 1}}, std::pair{a.arm1, c.arm1},
+                                    std::pair{a.arm2, c.arm2}, std::pair{a.textPoint, c.text}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-12) << c.name;
+      EXPECT_NEAR(got.y, want.y, 1e-12) << c.name;
+    }
+  }
+}
+
 }  // namespace

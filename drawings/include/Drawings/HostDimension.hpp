@@ -66,6 +66,16 @@ SFrameHostDimResult CreateHostDimension(HostElementRecord& record, const CFrameD
 API_Guid CreateDrawingLine(const HostElementRecord& source, const API_Coord& start, const API_Coord& end,
                            const XMLItem& settings, const XMLItem& projBase);
 
+// The record of an angle dimension of a detail drawing, not yet made: the host's
+// defaults for angle dimensions on the settings' story and layer (when above 0),
+// radius r, then the projbase settings and `node` applied (the angle's value is
+// what its arms enclose). With u the unit of `dir` (zero when shorter
+// than 0.00001) the first arm point is centre + r u, the second centre + r u turned
+// by t, the text point centre + r u turned by t / 2. Throws kl::CAcadException when
+// the defaults cannot be read.
+HostElementRecord AngleDimensionRecord(Int16 story, Int32 layer, const API_Coord& centre, const API_Coord& dir,
+                                       double t, double r, const XMLItem& node, const XMLItem& projBase);
+
 // The value text of a length as the host's dimension units show it, at most 63
 // bytes (cut on a character boundary).
 std::string DimValueText(double length);

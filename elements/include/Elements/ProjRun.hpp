@@ -53,8 +53,6 @@ struct CFrameProjSettings {
   // Reads the margins, the summary text node of the language and "midout".
   void ReadMaterials(const XMLItem& materialsRoot, const char* language = nullptr);
 
-  bool updateDimensionLines = false;  // "FRS1" byte 269
-  bool cleanupElevations = false;     // "FRS1" byte 270
   bool notRegenerating = false;
   bool makeAnew = false;  // the drawing items are made anew instead of updated
   Int16 story = 0;
@@ -82,6 +80,12 @@ struct CFrameProjSettings {
   bool RestrictsPlanks() const { return tbpr[134] != 0; }
   bool KeepsDimLines() const { return tbpr[135] != 0; }
   bool NoCleanup() const { return tbpr[144] != 0; }
+  // The two run flags the main settings give an element update: "FRS1" byte 269
+  // set keeps the dimension lines of the earlier build, byte 270 set leaves the
+  // labels where they stand (the element page's "Update dimension lines" and
+  // "Cleanup elevations" switches).
+  void SetKeepsDimLines(bool keep) { tbpr[135] = keep ? 1 : 0; }
+  void SetNoCleanup(bool off) { tbpr[144] = off ? 1 : 0; }
   double MaxRowWidth() const;
   void SetMaxRowWidth(double width);
 

@@ -26,6 +26,8 @@ inline std::vector<SpHost::Param> TimberParams(const std::vector<std::string>& l
   for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen",
                         "iMatFixLen", "iProfY1", "iProfY2", "iProjBegX", "iProjBegY", "iProjEndX", "iProjEndY"})
     all.push_back(NumberParam(n, HostParType::Length, 0));
+  // The ID label's offsets and letter size (0: no label shows).
+  for (const char* n : {"iXoffID", "iYoffID", "iFontSizeBase"}) all.push_back(NumberParam(n, HostParType::RealNum, 0));
   all.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
   all.push_back(NumberParam("iHeight", HostParType::Length, 0.095));
   for (const char* n : {"iTiltAngle", "iRotAngle"}) all.push_back(NumberParam(n, HostParType::Angle, 0));
