@@ -339,16 +339,18 @@ API_Guid CreateDrawingLine(const HostElementRecord& source, const API_Coord& sta
   line.line.ltypeInd = 1;
   line.line.begC = start;
   line.line.endC = end;
-  for (const XMLItem& node : {projBase, settings}) {
-    if (node.IsEmpty()) continue;
-    kl::CAcadXmlToElem converter;
-    converter.Init(&line, nullptr);
-    converter.ParseChildren(node, false);
-    converter.Finish();
-  }
+  for (const XMLItem& node : {projBase, settings}) ApplyElemSettings(line, node);
   if (const GSErrCode err = HostElementCreate(&line, nullptr); err != NoError)
     kl::ThrowAcadException(err, "CreateLine");
   return line.header.guid;
+}
+
+void ApplyElemSettings(HostElementRecord& record, const XMLItem& node) {
+  if (node.IsEmpty()) return;
+  kl::CAcadXmlToElem converter;
+  converter.Init(&record, nullptr);
+  converter.ParseChildren(node, false);
+  converter.Finish();
 }
 
 HostElementRecord AngleDimensionRecord(Int16 story, Int32 layer, const API_Coord& centre, const API_Coord& dir,
@@ -361,13 +363,7 @@ HostElementRecord AngleDimensionRecord(Int16 story, Int32 layer, const API_Coord
   if (layer > 0) record.header.layer = layer;
   HostAngleDimensionPart& a = record.angleDimension;
   a.radius = r;
-  for (const XMLItem* settings : {&projBase, &node}) {
-    if (settings->IsEmpty()) continue;
-    kl::CAcadXmlToElem converter;
-    converter.Init(&record, nullptr);
-    converter.ParseChildren(*settings, false);
-    converter.Finish();
-  }
+  for (const XMLItem* settings : {&projBase, &node}) ApplyElemSettings(record, *settings);
   const double length = std::hypot(dir.x, dir.y);
   const API_Coord u = length < kShortDirection ? API_Coord{0, 0} : API_Coord{dir.x / length, dir.y / length};
   const auto turned = [&](double by) {

@@ -76,6 +76,10 @@ API_Guid CreateDrawingLine(const HostElementRecord& source, const API_Coord& sta
 HostElementRecord AngleDimensionRecord(Int16 story, Int32 layer, const API_Coord& centre, const API_Coord& dir,
                                        double t, double r, const XMLItem& node, const XMLItem& projBase);
 
+// Applies a settings node's children to an element record by the record's field
+// names (an empty node changes nothing).
+void ApplyElemSettings(HostElementRecord& record, const XMLItem& node);
+
 // The value text of a length as the host's dimension units show it, at most 63
 // bytes (cut on a character boundary).
 std::string DimValueText(double length);

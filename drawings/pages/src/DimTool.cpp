@@ -25,7 +25,6 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/UiServices.hpp"
-#include "KlLua/XmlToElem.hpp"
 #include "KlUi/IconList.hpp"
 #include "KlUi/Messages.hpp"
 #include "KlUi/UiHelpers.hpp"
@@ -36,6 +35,7 @@
 #include "SpText/CharCodes.hpp"
 #include "Trusses/Truss.hpp"
 #include "Filling.hpp"
+#include "SlotModes.hpp"
 
 namespace {
 
@@ -51,25 +51,6 @@ constexpr Int32 kLayerMessages = 2;
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameDimTool::kCreate, '3', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
-
-std::vector<std::string> SplitText(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
-    parts.push_back(text.substr(from, at - from));
-    from = at + 1;
-  }
-  parts.push_back(text.substr(from));
-  return parts;
-}
-
-void ApplySettings(HostElementRecord& record, const XMLItem& node) {
-  if (node.IsEmpty()) return;
-  kl::CAcadXmlToElem converter;
-  converter.Init(&record, nullptr);
-  converter.ParseChildren(node, false);
-  converter.Finish();
-}
 
 // Holds the palettes' busy counter and the interactive-input flag for a command.
 struct BusyScope {
@@ -238,7 +219,7 @@ Int32 CreateDimToolDimension(CFrameCmdContext& ctx, const API_Coord& begin, cons
   record.header.typeID = HostElemType::Dimension;
   if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
     kl::ThrowAcadException(err, "the dimension tool's defaults cannot be read");
-  if (!preset.IsEmpty()) ApplySettings(record, preset.GetChildByName("dimlinesettings"));
+  if (!preset.IsEmpty()) ApplyElemSettings(record, preset.GetChildByName("dimlinesettings"));
   record.header.typeID = HostElemType::Dimension;
   record.header.floorInd = ctx.Scope().Stories().info.actStory;
 
@@ -288,12 +269,7 @@ CFrameDimTool::CFrameDimTool(CFrameToolPaletteBase& palette, DG::TabControl& tab
       mode_(*this, kMode),
       preset_(*this, kPreset) {
   Observe({&create_, &min_, &middle_, &max_, &mode_, &preset_});
-  kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, 2);
-  const std::vector<std::string> modes = SplitText(services_.Str(kStrModes), ',');
-  for (std::size_t i = 0; i < modes.size() && i < 2; ++i)
-    list.SetItem(Int32(i), Utf8ToMbs(modes[i].c_str()).c_str(), 0, kl::CAcadIconListData::kItemHasText);
-  list.SetToControl(mode_);
-  mode_.SetValue(kSlotDimTool);
+  slotmodes::FillModePopup(mode_, services_.Str(kStrModes), kSlotDimTool);
 }
 
 CFrameDimTool::~CFrameDimTool() = default;
@@ -355,7 +331,7 @@ void CFrameDimTool::ApplyPreset() {
   defaults.header.typeID = HostElemType::Dimension;
   if (const GSErrCode err = HostElementGetDefaults(&defaults, nullptr); err != NoError)
     kl::ThrowAcadException(err, "the dimension tool's defaults cannot be read");
-  ApplySettings(defaults, settings);
+  ApplyElemSettings(defaults, settings);
   if (const GSErrCode err = HostElementChangeDefaults(&defaults, nullptr, nullptr); err != NoError)
     kl::ThrowAcadException(err, "the dimension tool's defaults cannot be written");
 }

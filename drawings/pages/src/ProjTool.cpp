@@ -23,6 +23,7 @@
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/CharCodes.hpp"
 #include "Filling.hpp"
+#include "SlotModes.hpp"
 
 namespace {
 
@@ -60,17 +61,6 @@ Int16 CurrentStory() {
   kl::CAcadStoryInfo stories;
   stories.Load();
   return stories.info.actStory;
-}
-
-std::vector<std::string> SplitText(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
-    parts.push_back(text.substr(from, at - from));
-    from = at + 1;
-  }
-  parts.push_back(text.substr(from));
-  return parts;
 }
 
 }  // namespace
@@ -127,12 +117,7 @@ CFrameProjTool::CFrameProjTool(CFrameToolPaletteBase& palette, DG::TabControl& t
   width_.SetMin(0.0);
   width_.SetMax(1000.0);
   HostInteraction_SetUpUserControl(&layer_);
-  kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, 2);
-  const std::vector<std::string> modes = SplitText(services_.Str(kStrModes), ',');
-  for (std::size_t i = 0; i < modes.size() && i < 2; ++i)
-    list.SetItem(Int32(i), Utf8ToMbs(modes[i].c_str()).c_str(), 0, kl::CAcadIconListData::kItemHasText);
-  list.SetToControl(mode_);
-  mode_.SetValue(kSlotDrawings);
+  slotmodes::FillModePopup(mode_, services_.Str(kStrModes), kSlotDrawings);
 }
 
 CFrameProjTool::~CFrameProjTool() = default;
