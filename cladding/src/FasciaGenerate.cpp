@@ -15,12 +15,12 @@
 #include "FasciaStory.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "Plank/CmdContext.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
 constexpr double kMinEdge = 0.1;        // edges this short get no beam
 constexpr double kNear = 0.2;           // ends this near a line or a corner count
-constexpr double kCos1Degree = 0.9998476951563913;
 constexpr double kRising = 5e-4;        // an edge rises above this angle
 constexpr double kCell = 2.0;           // the beam index's cell
 
@@ -260,7 +260,7 @@ bool LiesOnLine(const SFasciaRun& run, const HostElementRecord& beam) {
     const double lb = std::hypot(e->end.x - e->beg.x, e->end.y - e->beg.y);
     if (lb < 1e-9) continue;
     const double c = ((b.x - a.x) * (e->end.x - e->beg.x) + (b.y - a.y) * (e->end.y - e->beg.y)) / (la * lb);
-    if (std::fabs(c) < kCos1Degree) continue;
+    if (std::fabs(c) < kCosOneDegree) continue;
     const double eEndZ = e->z0 + e->rise * lb, selfEndZ = self.z0 + self.rise * la;
     if ((AxisDistance(e->beg, e->z0, self) <= kNear && AxisDistance(e->end, eEndZ, self) <= kNear) ||
         (AxisDistance(a, self.z0, *e) <= kNear && AxisDistance(b, selfEndZ, *e) <= kNear))

@@ -15,10 +15,9 @@
 #include "KlUi/Messages.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
-
-constexpr double kCos1Degree = 0.9998476951563913;
 
 double Dist(const SFasciaPoint& a, const SFasciaPoint& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -46,7 +45,7 @@ bool LearnFasciaBeam(const CFramePolyRoofConverter& planes, const API_Guid& roof
       const double ex = edge.end.x - edge.beg.x, ey = edge.end.y - edge.beg.y, el = std::hypot(ex, ey);
       if (el < 1e-9) continue;  // a vertical edge has no plan direction
       const double c = (ex * ux + ey * uy) / el;
-      if (std::fabs(c) < kCos1Degree) continue;
+      if (std::fabs(c) < kCosOneDegree) continue;
       const bool sAtBeg = Dist(start, edge.beg) <= Dist(start, edge.end);
       const bool eAtBeg = Dist(end, edge.beg) <= Dist(end, edge.end);
       const SFasciaPoint& anchor = sAtBeg ? edge.beg : edge.end;

@@ -23,12 +23,12 @@
 #include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlgeoOps/PolyShape.hpp"
+#include "KlgeoPoly/Angles.hpp"
 #include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlLua/LuaHandler.hpp"
-#include "KlLua/XmlToElem.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/PlankBody.hpp"
@@ -544,8 +544,6 @@ std::vector<SFrameSpecialLine> OpeningCrossDimLines(const SFrameDimSource& sourc
 
 namespace {
 
-// cos 1 degree: directions closer than this are parallel.
-constexpr double kParallel = 0.9998476951563913;
 // A tilted plank rises by at least this over its length in x and y.
 constexpr double kTiltStep = 0.001;
 // Pieces of a plate lie on one line within this.
@@ -674,7 +672,7 @@ std::vector<SFrameSpecialLine> TopTiltedDimLines(const SFrameDimSource& source, 
         const SFrameDimPlank& pb = planks[b.pieces.front()];
         if (!(pa.layerGuid == pb.layerGuid) || pa.layerId != pb.layerId) continue;
         const API_Coord ua = Unit(Sub(a.ends[1], a.ends[0])), ub = Unit(Sub(b.ends[1], b.ends[0]));
-        if (std::fabs(Dot(ua, ub)) < kParallel || !CollinearOverlapping(a.ends, b.ends)) continue;
+        if (std::fabs(Dot(ua, ub)) < kCosOneDegree || !CollinearOverlapping(a.ends, b.ends)) continue;
         bool corners = true;
         for (const auto& line : b.corners) {
           bool any = false;
@@ -724,7 +722,7 @@ std::vector<SFrameSpecialLine> TopTiltedDimLines(const SFrameDimSource& source, 
       const SFrameDimPlank& stud = planks[j];
       if (!plain(stud) || std::find(tilted.pieces.begin(), tilted.pieces.end(), j) != tilted.pieces.end()) continue;
       const API_Coord u = Unit(Sub(stud.axisEnds[1], stud.axisEnds[0]));
-      if (std::fabs(Dot(u, d)) > kParallel || std::fabs(Dot(u, studDir)) < kParallel) continue;
+      if (std::fabs(Dot(u, d)) > kCosOneDegree || std::fabs(Dot(u, studDir)) < kCosOneDegree) continue;
       const API_Coord before{stud.axisEnds[0].x - u.x * kContactStep, stud.axisEnds[0].y - u.y * kContactStep};
       const API_Coord beyond{stud.axisEnds[1].x + u.x * kContactStep, stud.axisEnds[1].y + u.y * kContactStep};
       if (!InConvex(tilted.outline, before) && !InConvex(tilted.outline, beyond) &&
@@ -1069,15 +1067,6 @@ static SFrameDimView ViewOfGroup(CFrameProjGroup& group, CFrameElem& layer, cons
 
 namespace {
 
-// Applies a settings node to a dimension record.
-void ApplySettings(HostElementRecord& record, const XMLItem& node) {
-  if (node.IsEmpty()) return;
-  kl::CAcadXmlToElem converter;
-  converter.Init(&record, nullptr);
-  converter.ParseChildren(node, false);
-  converter.Finish();
-}
-
 // Makes the view's lines one after another, numbering them: line n of view v is
 // related with index v x 25 + n while n is below 25.
 class CViewDimMaker {
@@ -1105,9 +1094,9 @@ class CViewDimMaker {
     record.header.typeID = HostElemType::Dimension;
     record.header.layer = view_.layer;
     record.header.floorInd = view_.story;
-    ApplySettings(record, view_.projBase);
-    ApplySettings(record, view_.defaults);
-    ApplySettings(record, settings);
+    ApplyElemSettings(record, view_.projBase);
+    ApplyElemSettings(record, view_.defaults);
+    ApplyElemSettings(record, settings);
     return record;
   }
 

@@ -11,12 +11,11 @@
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
 #include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
 constexpr double kCos45 = 0.7071067811865476;
-constexpr double kCos1 = 0.9998476951563913;
-constexpr double kSin1 = 0.01745240643728351;
 constexpr double kMinMove = 1e-5;
 constexpr double kMinOffset = 5e-4;
 constexpr double kLineReach = 1.0;
@@ -192,7 +191,7 @@ bool FollowOutline(const CklgeoPoly& reference, CklgeoPoly& outline, double dist
     for (const FacingEdge& r : targets) {
       const double rx = r.bx - r.ax, ry = r.by - r.ay;
       const double rlen = std::hypot(rx, ry);
-      if (std::fabs((rx * ux + ry * uy) / rlen) < kCos1) continue;
+      if (std::fabs((rx * ux + ry * uy) / rlen) < kCosOneDegree) continue;
       const double s1 = (r.ax - e.ax) * ux + (r.ay - e.ay) * uy, s2 = (r.bx - e.ax) * ux + (r.by - e.ay) * uy;
       const double overlap = std::min(len, std::max(s1, s2)) - std::max(0.0, std::min(s1, s2));
       if (overlap > bestOverlap) {
@@ -258,7 +257,7 @@ bool MoveSide(CFrameElem& layer, bool apply, int side, double distance, const Ve
       if (MapPoly(masterPoly, master.ModelGeo(), geo, mapped)) {
         double dx = 0, dy = 0;
         SideDirection(side, dx, dy);
-        followed = FollowOutline(mapped, copy, *toMaster, dx, dy, kSin1);
+        followed = FollowOutline(mapped, copy, *toMaster, dx, dy, kSinOneDegree);
       }
     }
   }

@@ -21,11 +21,10 @@
 #include "Plank/Propagation.hpp"
 #include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
-// Planks count as parallel when their lines are off by less than 1 degree.
-constexpr double kParallelCos = 0.9998476951563913;
 // A line shorter than the minimum length by no more than this still gets a plank.
 constexpr double kMinLengthSlack = 0.0001;
 // A line counts as inside the zones when it runs inside one for more than this.
@@ -369,7 +368,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
       if (!other.hasOutline) continue;
       const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
       const double otherLength = std::hypot(ox, oy);
-      if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kParallelCos) continue;
+      if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kCosOneDegree) continue;
       const double shared = IntersectionArea(plank.outline, other.outline);
       if (shared < kCollisionShare * area) continue;
       double olo = 0, ohi = 0;
@@ -527,7 +526,7 @@ bool CFrameLayerPlanks::KeepStudMinDist(double& x1, double& y1, double& x2, doub
       if (&other == self || !other.hasOutline || other.handler == nullptr) continue;
       if (other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
       const double ol = std::hypot(other.x2 - other.x1, other.y2 - other.y1);
-      if (ol <= 0 || std::fabs(other.y2 - other.y1) / ol <= kParallelCos) continue;
+      if (ol <= 0 || std::fabs(other.y2 - other.y1) / ol <= kCosOneDegree) continue;
       KlgeoBox ob;
       other.outline.GetVertexBounds(ob);
       const double overlapX = std::min(gx1, ob.xMax) - std::max(gx0, ob.xMin);

@@ -19,6 +19,7 @@
 #include "Plank/PlankTimber.hpp"
 #include "SpText/Eval.hpp"
 #include "SpXml/XMLException.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
@@ -34,8 +35,6 @@ constexpr double kReachesBoundary = 0.0251;
 constexpr double kFixedMinRun = 0.001;
 // Unit directions that differ by less than this in summed components are parallel.
 constexpr double kFixedParallel = 0.001;
-// Cosine of one degree.
-constexpr double kCosDegree = 0.9998476951563913;
 // "mindist" widens a fixed stud from this on.
 constexpr double kMinDistFrom = 1e-4;
 // Positions across within this are one stud line (pieces of one stud).
@@ -314,7 +313,7 @@ bool CFrameLayerPlanks::InReferencedGap(const Seg2D& seg, double spacing) {
   for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
     if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone || !plank.hasOutline) continue;
     double fx = 0, fy = 0;
-    if (!UnitDir(plank.x2 - plank.x1, plank.y2 - plank.y1, fx, fy) || std::fabs(fx * ux + fy * uy) < kCosDegree)
+    if (!UnitDir(plank.x2 - plank.x1, plank.y2 - plank.y1, fx, fy) || std::fabs(fx * ux + fy * uy) < kCosOneDegree)
       continue;
     std::vector<Seg2D> segs;
     plank.outline.GetEdgeSegments(segs, true, true, nullptr, nullptr, false);
@@ -358,7 +357,7 @@ void CFrameLayerPlanks::CopyReferencedStuds(CFrameElem& referenced, const Cklgeo
     CFramePlankFrame frame;
     plank.handler->GetBottomLine3D(frame);
     const double cosine = frame.Z.x * from.normal.x + frame.Z.y * from.normal.y + frame.Z.z * from.normal.z;
-    if (std::fabs(cosine) < kCosDegree) continue;
+    if (std::fabs(cosine) < kCosOneDegree) continue;
     if (!plank.hasOutline && !plank.UpdateFromBody(from)) continue;
     Seg2D s{};
     to.frame.WorldToPlane(from.ToModel(plank.x1, plank.y1), &s.x1, &s.y1);

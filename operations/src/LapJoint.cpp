@@ -20,6 +20,7 @@
 #include "Plank/OpKinds.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr const char* kLapUnsavedText =
 
 bool IsSaved(const IFramePlankHandler& plank) { return !IsNullGuid(plank.Guid()); }
 
-constexpr double kCos1Deg = 0.9998476951563913;
 constexpr double kAxisParallel = 0.001;
 constexpr double kOverlapTolerance = 1e-4;
 constexpr double kAcrossTolerance = 0.01;
@@ -192,7 +192,7 @@ bool LapJoint(const CFrameCmdContext& ctx, IFramePlankHandler& male, IFramePlank
     return false;
   }
   const int face = hit.groove.targetFace;
-  if (face >= 0 && face < 6 && std::abs(femaleBody.faces[face].Normal().Dot(cutterA.faces[2].Normal())) < kCos1Deg) {
+  if (face >= 0 && face < 6 && std::abs(femaleBody.faces[face].Normal().Dot(cutterA.faces[2].Normal())) < kCosOneDegree) {
     if (report) ctx.Log(logAt, "Lap joint removed: Need to be parallel surfaces");
     return false;
   }

@@ -21,10 +21,10 @@
 #include "Plank/OpKinds.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Operations/VCutEnd.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
-constexpr double kSin1Deg = 0.01745240643728351;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kEdgeTolerance = 1e-4;
 // A trace steeper than this against the side (dx over its length) does not run across it.
@@ -164,7 +164,7 @@ bool SingleTraceOnSide(const SideSection& s, const Trace& t, double par[9]) {
   return true;
 }
 
-bool Parallel(const PlaneEq& p, const FrameVec& axis) { return std::abs(p.Normal().Dot(axis)) <= kSin1Deg; }
+bool Parallel(const PlaneEq& p, const FrameVec& axis) { return std::abs(p.Normal().Dot(axis)) <= kSinOneDegree; }
 
 void GiveIdBack(CFrameOpContainer& ops, Int32 id) {
   if (id != 0 && ops.OpCounter() == id) ops.SetOpCounter(id - 1);
@@ -235,7 +235,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
       const double want = hip ? -1.0 : 1.0;
       for (PlaneEq* p : {&p1, &p2}) {
         if (p->Normal().Dot(s.outward) * want < 0) Flip(*p);
-        if (v != 0 && p->Normal().Dot(s.outward) * want < kSin1Deg) return 0;
+        if (v != 0 && p->Normal().Dot(s.outward) * want < kSinOneDegree) return 0;
       }
       double n1x, n1y, n2x, n2y;
       NormalInSection(s, p1, n1x, n1y);
@@ -358,7 +358,7 @@ int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& ope
   const FrameVec sideNormal = OutwardNormal(t, FaceOfSide(u));
   for (const CPlanePoly& face : op.faces) {
     const FrameVec n = face.Normal();
-    if (std::abs(n.Dot(t.X)) > kSin1Deg || n.Dot(sideNormal) > -kSin1Deg) continue;
+    if (std::abs(n.Dot(t.X)) > kSinOneDegree || n.Dot(sideNormal) > -kSinOneDegree) continue;
     bool meets = false;
     for (int k = 0; k < 4 && !meets; ++k) {
       double x1, y1, x2, y2;

@@ -31,6 +31,7 @@
 #include "Plank/McList.hpp"
 #include "Plank/BodyIntersect.hpp"
 #include "Plank/PlankBody.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 namespace {
 
@@ -210,7 +211,7 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
     }
     // The plank's turn about its own axis, when the axis lies in the plane.
     const FrameVec normal = plane->Normal();
-    if (std::fabs(normal.x * frame.X.x + normal.y * frame.X.y + normal.z * frame.X.z) < 0.01745240643728351)
+    if (std::fabs(normal.x * frame.X.x + normal.y * frame.X.y + normal.z * frame.X.z) < kSinOneDegree)
       LuaSetFieldNumber(L, "rotangle", SignedAngle3D(normal, frame.Z, frame.X) * 57.29577951308232, -3);
     LuaSetFieldString(L, "ptr", ref.c_str(), -3);
     lua_setfield(L, -2, "elemdata");
