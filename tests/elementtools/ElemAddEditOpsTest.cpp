@@ -594,7 +594,8 @@ TEST_F(AddEditOpsSweep, GiveIdsOnElementLayersIsAllOrNothing) {
 
 // The page's commands on two boarded walls, W1's core damaged (its tilt no number):
 // each is all or nothing under every single host failure, and opening W1 in the
-// page (selecting it) changes nothing whatever fails.
+// page (selecting it) changes nothing whatever fails. ("Update" runs the regeneration
+// of "Create planks"; the library's own test sweeps it beside a damaged element.)
 struct AddEditOpsDamaged : AddEditOpsSweep {
   void SetUp() override {
     AddEditOpsSweep::SetUp();
@@ -651,7 +652,6 @@ TEST_F(AddEditOpsDamaged, EachCommandBesideADamagedElementIsAllOrNothing) {
   };
   const Case cases[] = {
       {"Create planks", [&] { elemcmd::RegenerateSelection(page->CommandSite(), 2, 0); }},
-      {"Update", [&] { elemcmd::RegenerateSelection(page->CommandSite(), 0, 0); }},
       {"Swap", [&] { elemcmd::SwapViewingDirection(page->CommandSite()); }},
       {"top level", apply(4, [](CFrameElemSettings& r) { r.topLevel = 3.0; })},
       {"manual plank IDs", apply(6, [](CFrameElemSettings& r) { r.manualPlankId = 1; })},
