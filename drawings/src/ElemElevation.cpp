@@ -15,6 +15,7 @@
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "GSRoot/Guid.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -41,8 +42,13 @@ bool HasLivePlank(CFrameElem& layer) {
 // The layer's own drawing: the frame its 4001 names when that frame's 4002 leads
 // back to the layer. A 4001 to a frame of another layer (a host copy of a layer
 // keeps its source's data blocks) is dropped from the layer: that drawing is not
-// ours to reuse or delete.
-API_Guid OwnFrame(CFrameElem& layer, std::vector<CFrameProjItem>& items) {
+// ours to reuse or delete. When no 4001 leads to its own drawing (a link damaged,
+// or pruned when read for naming nothing), a frame of the story's drawings whose 4002
+// leads back to the layer is its drawing, linked again: a second drawing would
+// otherwise be made beside it. `relinked` tells whether that happened.
+API_Guid OwnFrame(CFrameElem& layer, const CFrameDrawingList* drawings, std::vector<CFrameProjItem>& items,
+                  bool& relinked) {
+  relinked = false;
   std::vector<API_Guid> foreign;
   API_Guid own{};
   for (const auto& [key, relation] : layer.Relations().Relations()) {
@@ -72,6 +78,26 @@ API_Guid OwnFrame(CFrameElem& layer, std::vector<CFrameProjItem>& items) {
     for (const auto& [k2, item] : frame.relations.Relations()) PushIfProjItemRel(items, item);
   }
   for (const API_Guid& guid : foreign) layer.Relations().RemoveGuid(guid);
+  if (!IsNullGuid(own) || drawings == nullptr) return own;
+  for (const auto& [candidate, listed] : drawings->printOrder.Items()) {
+    if (listed.shownType != kRelFrameLayer || listed.shown != layer.GetGuid()) continue;
+    CFrameElemRelations frame;
+    frame.OpenGuid(candidate, false);
+    if (frame.error == APIERR_BADID || frame.error == APIERR_DELETED) continue;
+    if (frame.error != NoError) kl::ThrowAcadExceptionGuid(frame.error, candidate, "The drawing's frame cannot be read");
+    bool leadsBack = false;
+    for (const auto& [k2, back] : frame.relations.Relations())
+      leadsBack = leadsBack || (back.type == kRelFrameLayer && back.guid == layer.GetGuid());
+    if (!leadsBack) continue;
+    KlgeoBox box{};
+    if (!GetFrameBox(candidate, box))
+      kl::ThrowAcadExceptionGuid(APIERR_GENERAL, candidate, "The drawing's frame cannot be read");
+    own = candidate;
+    for (const auto& [k2, item] : frame.relations.Relations()) PushIfProjItemRel(items, item);
+    layer.Relations().Add(kRelLayerFrame, own);
+    relinked = true;
+    break;
+  }
   return own;
 }
 
@@ -173,7 +199,12 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   if (env == nullptr) throw std::runtime_error("ProjGetEnvX");
   const API_Guid layerGuid = layer.GetGuid();
 
-  API_Guid frame = OwnFrame(layer, env->items);
+  bool relinked = false;
+  API_Guid frame = OwnFrame(layer, env->drawings, env->items, relinked);
+  if (relinked)
+    env->ctx.LogF(&layerGuid, "Element layer %s: its link to its drawing named no drawing of it; the drawing %s "
+                              "that shows it is linked again\n",
+                  layer.GetIdText().c_str(), GS::Guid(frame).ToString().c_str());
   // The frame carries the ID of the element it shows.
   const std::string elementId = layer.owner != nullptr ? layer.owner->GetId() : std::string();
 
@@ -200,7 +231,11 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   bool made = false;
   KlgeoBox box{};
   Int16 frameStory = 0;
-  if (!IsNullGuid(frame) && GetFrameBox(frame, box, &frameStory) && frameStory != settings.story) {
+  // The frame was read a moment ago: a box that cannot be read now fails the run (it
+  // would be taken as an empty box and the drawing moved).
+  if (!IsNullGuid(frame) && !GetFrameBox(frame, box, &frameStory))
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, frame, "The drawing's frame cannot be read");
+  if (!IsNullGuid(frame) && frameStory != settings.story) {
     // Taken down: the frame and everything it holds go, the drawing is made anew on
     // the drawing story.
     // The layer's planks and boards lose their copies there, the frame's items or not.

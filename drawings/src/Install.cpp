@@ -12,7 +12,7 @@ void DrawElement(CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList& d
                  CFrameProjSettings& settings, const XMLItem& projections, CFramePlankMap& map) {
   CFrameProjEnv env(ctx);
   env.printOrder.CollectStory(settings.story);
-  (void)drawings;
+  env.drawings = &drawings;
   UpdateElemElevation(master, &env, settings, projections, map);
 }
 

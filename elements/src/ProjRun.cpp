@@ -142,6 +142,10 @@ void CFramePrintOrder::Add(const CFrameCmdContext&, const API_Guid& frame, doubl
         }
       if (shown != nullptr) break;
     }
+    if (shown != nullptr) {
+      item.shown = shown->guid;
+      item.shownType = shown->type;
+    }
     HostElementRecord element{};
     if (shown != nullptr && kl::GetElemByGuid(0, shown->guid, element) == NoError) {
       std::string id;

@@ -92,9 +92,13 @@ bool CollectElemSources(std::vector<API_Guid>& out, Int32 type, Int32 alertText,
     const kl::CElemListHolder::CElem* item = list.GetItem(i);
     if (type == 6) {
       // Element layer objects only.
+      // One that cannot be read fails the command: left out, the command would work
+      // on part of the selection and report success.
       HostElementRecord e{};
-      if (list.GetElem(i, e) != NoError || e.header.typeID != HostElemType::Object ||
-          !Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
+      const GSErrCode read = list.GetElem(i, e);
+      if (read == APIERR_BADID || read == APIERR_DELETED) continue;
+      if (read != NoError) kl::ThrowAcadExceptionGuid(read, item->guid, "the selection cannot be read");
+      if (e.header.typeID != HostElemType::Object || !Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
         continue;
     }
     out.push_back(item->guid);

@@ -41,6 +41,8 @@
 #include "KlHost/ParamHandler.hpp"
 #include "Drawings/AccessoryIndex.hpp"
 #include "Drawings/ViewMarkings.hpp"
+#include "Elements/ProjRun.hpp"
+#include "PlankImage.hpp"
 #include "Script/LuaHandler.hpp"
 #include "KlHost/LibParts.hpp"
 #include "GSRoot/Guid.hpp"
@@ -1028,6 +1030,92 @@ TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
   EXPECT_GT(r.failures, 0u);
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Related(Related(layers[0], kRelLayerFrame).at(0), kRelFrameProjItem).size(), 2u);
+}
+
+// A damaged link from the layer to its drawing (the frame's GUID no longer names it)
+// makes no second drawing: the frame that leads back to the layer is its drawing,
+// and the link names it again.
+TEST_F(ElemElevation, ADamagedDrawingLinkMakesNoSecondDrawing) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
+  ASSERT_EQ(items.size(), studsAt.size());
+  SpHost::Element e = *Test().Host().Db().Find(layers[0]);
+  damagetest::Image image;
+  ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+  damagetest::Chunk* relations = image.Find("FRRE");
+  ASSERT_NE(relations, nullptr);
+  bool damaged = false;
+  for (std::size_t at = kRelationsHeaderSize; at + kRelationRecordSize <= relations->data.size();
+       at += kRelationRecordSize) {
+    Int32 type = 0;
+    std::memcpy(&type, &relations->data[at], sizeof type);
+    if (type != kRelLayerFrame) continue;
+    std::memset(&relations->data[at + 8], 0x5B, sizeof(API_Guid));
+    damaged = true;
+  }
+  ASSERT_TRUE(damaged);
+  e.userData.begin()->second.bytes = image.Build();
+  Test().Host().MutableDb().Replace(e);
+
+  for (const int kind : {kRegenerateUpdate, kRegenerateCreatePlanks}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(Regenerate(layers[0], kind), NoError) << LogText();
+    std::size_t frames = 0;
+    for (const SpHost::Element& el : Test().Host().Db().Elements())
+      frames += !el.deleted && IsDrawingFrame(el.rec, false) ? 1 : 0;
+    EXPECT_EQ(frames, 1u) << "one drawing";
+    EXPECT_TRUE(Alive(frame));
+    EXPECT_EQ(Related(layers[0], kRelLayerFrame), std::vector<API_Guid>{frame});
+    EXPECT_EQ(Related(frame, kRelFrameProjItem).size(), studsAt.size());
+  }
+  const std::string log = LogText();
+  const std::string said = "its link to its drawing named no drawing of it";
+  ASSERT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said once, when it was linked again\n" << log;
+}
+
+// The drawing update of two elements, one of them damaged (its settings' tilt no
+// number), is all or nothing: the damaged one is refused, the sound one drawn.
+TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothing) {
+  studsAt = {0.5, 2.5};
+  const std::vector<API_Guid> damaged = MakeElement("DRAWN");
+  const std::vector<API_Guid> sound = MakeElement("DRAWN", {0, 5, 0});
+  const Int16 on = drawingStory;
+  ASSERT_EQ(RegenerateElements({damaged[0], sound[0]}, kRegenerateCreatePlanks, 0, true, nullptr, &on), NoError)
+      << LogText();
+  SpHost::Element e = *Test().Host().Db().Find(damaged[0]);
+  damagetest::Image image;
+  ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+  ASSERT_NE(image.Find("FRES"), nullptr);
+  const double nan = std::nan("");
+  std::memcpy(&image.Find("FRES")->data[120], &nan, sizeof nan);
+  e.userData.begin()->second.bytes = image.Build();
+  Test().Host().MutableDb().Replace(e);
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  options.allocations = false;
+  for (const int kind : {kRegenerateUpdate, kRegenerateCreatePlanks}) {
+    SCOPED_TRACE(kind);
+    const SpTest::SweepReport r = SpTest::Sweep(
+        Test(), [&] { return RegenerateElements({damaged[0], sound[0]}, kind, 0, true, nullptr, &on); }, options);
+    EXPECT_GT(r.failures, 0u);
+  }
+  // The drawing refreshed after an edit, as the weight and projection commands do.
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [&] {
+        return Command([&] {
+          for (const API_Guid& layer : {damaged[0], sound[0]}) {
+            CFrameElemParent element;
+            if (!element.Open(layer, true)) throw std::runtime_error("not opened");
+            RefreshElemDrawing(element);
+          }
+        });
+      },
+      options);
+  EXPECT_GT(r.calls, 0u);
 }
 
 }  // namespace

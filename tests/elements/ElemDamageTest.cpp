@@ -3,13 +3,16 @@
 // the user then opens W1, regenerates it, moves it, copies it, renumbers its planks,
 // saves and loads. Whatever the damage: nothing of the other wall changes, no plank
 // is made twice, a refused block is in W1's layer as it was stored and every work W1
-// refuses says so once, naming W1 and the block; the project loads again.
+// refuses says so once, naming W1 and the block; the project loads again. Beside
+// the damaged W1, every command of the library that opens an element is all or
+// nothing under the fault sweep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +25,7 @@
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/RegenerateElements.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -382,6 +386,80 @@ TEST_F(ElemDamage, RegenerationBesideADamagedElementIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(), [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
+}
+
+// The other commands of this library that open an element (the page's geometry edits
+// are swept through the page), run on both walls with W1 damaged, are all or nothing
+// under every single host failure; a clean run leaves W1's damaged block as stored.
+TEST_F(ElemDamage, EveryCommandOpeningADamagedElementIsAllOrNothing) {
+  BuildProject();
+  DamageTilt();
+  Image stored = ImageOf(w1[1]);
+  ASSERT_NE(stored.Find("FRES"), nullptr);
+  const Chunk damaged = *stored.Find("FRES");
+  // Each element of the two walls opened in one command, the work done on each.
+  auto onEach = [&](int open, const std::function<void(const CFrameCmdContext&, CFrameElemParent&)>& work) {
+    return Command([&](const CFrameCmdContext& ctx) {
+      for (const API_Guid& layer : {w1[0], w2[0]}) {
+        CFrameElemParent element;
+        if (!element.Open(layer, true, nullptr, open))
+          kl::ThrowAcadExceptionGuid(APIERR_GENERAL, layer, "The element cannot be opened");
+        work(ctx, element);
+      }
+    });
+  };
+  struct Case {
+    const char* name;
+    bool ownUndo;  // the command makes its own undo step
+    std::function<GSErrCode()> run;
+  };
+  const Case cases[] = {
+      {"update", true, [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateUpdate, 0, true); }},
+      {"layers alone", true,
+       [&] { return RegenerateElements({w1[1], w2[1]}, kRegenerateCreatePlanks, kRegenerateFlagOnlyLayers, true); }},
+      {"planks renumbered", false,
+       [&] {
+         return onEach(kElemOpenPlanks | kElemOpenPlanksEditing, [](const CFrameCmdContext&, CFrameElemParent& e) {
+           for (auto& layer : e.layers) RenumberLayerPlanks(*layer, 0);
+         });
+       }},
+      {"whole elements renumbered", false,
+       [&] {
+         return Command([&](const CFrameCmdContext& ctx) {
+           CFrameElemParentList list;
+           for (const API_Guid& layer : {w1[0], w2[0]}) list.AddElem(layer, true);
+           std::vector<CFrameElemParent*> elements;
+           for (auto& e : list.elems) elements.push_back(e.get());
+           std::string error;
+           if (!RenumberWholeElements(ctx, elements, "E1", kRenumOrderYX, error))
+             kl::ThrowAcadExceptionGuid(APIERR_GENERAL, w1[0], "%s", error.c_str());
+         });
+       }},
+      {"layers relinked", false,
+       [&] {
+         return onEach(0, [](const CFrameCmdContext&, CFrameElemParent& e) {
+           e.LinkLayers();
+           e.Save();
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpTest::SweepOptions options;
+    options.undoable = !c.ownUndo;
+    options.allocations = false;  // host calls only, as the driver's own sweep
+    const SpTest::SweepReport r = SpTest::Sweep(Test(), c.run, options);
+    EXPECT_GT(r.failures, 0u);
+    ASSERT_EQ(Host().LoadProject(project), NoError);
+    DamageTilt();
+    EXPECT_EQ(c.run(), NoError) << LogText();
+    Image after = ImageOf(w1[1]);
+    const Chunk* now = after.Find("FRES");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->data, damaged.data) << "the damaged block as stored";
+    ASSERT_EQ(Host().LoadProject(project), NoError);
+    DamageTilt();
+  }
 }
 
 // The follow-up of the user's copy or move of both walls, W1 damaged, is all or

@@ -2,13 +2,15 @@
 // scripted user: "Create planks" on a sheathing layer alone, swap, "To fill" and
 // "Set from fill", the roof raise of a new element, the type popup's entry that
 // applies the type's definition again, and the fault sweeps of "Create planks",
-// retype and "Give IDs..." on element layers.
+// retype and "Give IDs..." on element layers and of the page's commands beside a
+// damaged element.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -28,6 +30,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
+#include "PlankImage.hpp"
 #include "Palettes/MainSelect.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/SelAutomation.hpp"
@@ -587,6 +590,95 @@ TEST_F(AddEditOpsSweep, GiveIdsOnElementLayersIsAllOrNothing) {
       },
       Options());
   EXPECT_GT(r.failures, 0u);
+}
+
+// The page's commands on two boarded walls, W1's core damaged (its tilt no number):
+// each is all or nothing under every single host failure, and opening W1 in the
+// page (selecting it) changes nothing whatever fails. ("Update" runs the regeneration
+// of "Create planks"; the library's own test sweeps it beside a damaged element.)
+struct AddEditOpsDamaged : AddEditOpsSweep {
+  void SetUp() override {
+    AddEditOpsSweep::SetUp();
+    InstallElemRenumbering();
+    w1 = Wall("W", 0);
+    w2 = Wall("W", 6);
+    both = w1;
+    both.insert(both.end(), w2.begin(), w2.end());
+    Select(both);
+    elemcmd::RegenerateSelection(page->CommandSite(), 2, 0);
+    ASSERT_EQ(page->Result(), "Worked on 4 element(s).") << LogText();
+    SpHost::Element e = *Host().Db().Find(w1[1]);
+    damagetest::Image image;
+    ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+    damagetest::Chunk* settings = image.Find("FRES");
+    ASSERT_NE(settings, nullptr);
+    const double nan = std::nan("");
+    std::memcpy(&settings->data[120], &nan, sizeof nan);  // the tilt
+    e.userData.begin()->second.bytes = image.Build();
+    Host().MutableDb().Replace(e);
+  }
+  // Sweeps the command run by the user on the selection: a run that alerts failed.
+  void SweepCommand(const std::vector<API_Guid>& selected, const std::function<void()>& command) {
+    Select(selected);
+    const SpTest::SweepReport r = Sweep(
+        [&](std::string& result) {
+          Alerts();
+          page->SetResult("-");
+          command();
+          result = page->Result();
+          // A command the host did not let run shows nothing and changes nothing.
+          const bool ok = SpSystem::MessageBoxLog().empty() && result != "-";
+          if (!ok) Host().UserSelect(selected);
+          return ok;
+        },
+        Options());
+    EXPECT_GT(r.calls, 0u);
+  }
+  std::vector<API_Guid> w1, w2, both;
+};
+
+TEST_F(AddEditOpsDamaged, EachCommandBesideADamagedElementIsAllOrNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  auto apply = [&](int code, const std::function<void(CFrameElemSettings&)>& set) {
+    return [this, code, set] {
+      CFrameElemSettings record;
+      page->GetSettings(record);
+      set(record);
+      elemcmd::ApplyToSelection(page->CommandSite(), record, code);
+    };
+  };
+  const Case cases[] = {
+      {"Create planks", [&] { elemcmd::RegenerateSelection(page->CommandSite(), 2, 0); }},
+      {"Swap", [&] { elemcmd::SwapViewingDirection(page->CommandSite()); }},
+      {"top level", apply(4, [](CFrameElemSettings& r) { r.topLevel = 3.0; })},
+      {"manual plank IDs", apply(6, [](CFrameElemSettings& r) { r.manualPlankId = 1; })},
+      {"the own type again", apply(1, [](CFrameElemSettings&) {})},
+      {"Give IDs", [&] {
+         DG::ScriptedUser::Reset();
+         DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kRenumDlgRes)
+             .SetText(CFrameRenumDlg::kStartId, "W1")
+             .Click(CFrameRenumDlg::kOk);
+         elemcmd::GiveIds(page->CommandSite());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepCommand(both, c.run);
+  }
+}
+
+TEST_F(AddEditOpsDamaged, OpeningTheDamagedElementInThePageChangesNothing) {
+  Select({});
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        Host().UserSelect({w1[0]});
+        Host().UserSelect({});
+      },
+      Options());
+  EXPECT_GT(r.calls, 0u);
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ struct CFrameProjEnv {
   CFrameCmdContext& ctx;
   std::vector<CFrameProjItem> items;
   CFrameDrawingRow printOrder;
+  // The story's drawings as the run collected them (each frame with the element it
+  // shows), or null.
+  const CFrameDrawingList* drawings = nullptr;
   // The element markers on the floor plan, read on first use.
   std::vector<API_Guid> elementMarkers;
   bool elementMarkersRead = false;

@@ -119,6 +119,10 @@ struct SFrameDrawingItem {
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   Int32 printOrder = 0;
   std::string id;
+  // The element the frame shows: the target of its 4002 (shownType kRelFrameLayer),
+  // else of its first 3000; 0 and a null GUID without either.
+  API_Guid shown{};
+  Int32 shownType = 0;
 };
 
 // The print order of a story's drawings.
