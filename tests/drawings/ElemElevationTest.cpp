@@ -1032,6 +1032,32 @@ TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
 
 }  // namespace
 
+// A view's dimension script is the catalogue's, trusted; for a layer whose definition
+// came with the project the same script runs restricted (no io library).
+TEST_F(ElemElevation, ADimensionScriptRunsRestrictedForAProjectsOwnLayer) {
+  WriteCatalogue(R"(<sparvik><elem><settings><scripts><script id="dims"><![CDATA[
+function Lines()
+  if io then error("dims: io is open") end
+  error("dims: io is closed")
+end]]></script></scripts></settings><elemtypes>
+<elemtype id="SCRIPTED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><dimlines script="dims" scriptcreate="Lines"/>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("SCRIPTED");
+  std::size_t logged = LogText().size();
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_NE(LogText().find("dims: io is open", logged), std::string::npos) << LogText();
+  logged = LogText().size();
+  const std::set<int> none;
+  UpdateDirect(layers[0], &none, nullptr, [](CFrameElem& master) {
+    master.layerDef = master.GetLayerDef();
+    master.layerDef.document = XMLItem::Parse("<elemtype/>");
+  });
+  const std::string log = LogText().substr(logged);
+  EXPECT_NE(log.find("dims: io is closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("dims: io is open"), std::string::npos) << log;
+}
+
 // A view's plank settings and script: a settings node applies to the kinds its
 // "objtype" names and the layers its "type" pattern matches, one without "type" is
 // skipped; the script finds the view's planks by number, reads their layer's type
