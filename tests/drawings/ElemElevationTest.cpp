@@ -778,6 +778,29 @@ TEST_F(ElemElevation, AViewsDimensionLinesMeasureItsCopiesAndARefreshReusesThem)
   EXPECT_NEAR(Test().Host().Db().Find(dims[0].second)->memo.dimPoints[1].loc.x, before + 0.2, 1e-9);
 }
 
+// A chain the user dragged 0.2 off its place stays there through an update of the
+// element; "Create planks" makes the drawing anew, and the chain with it, where
+// the view's set puts it.
+TEST_F(ElemElevation, AChainTheUserDraggedStaysThroughAnUpdateNotThroughCreatePlanks) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const API_Guid chain = Indexed(frame, kRelFrameDimLine).at(0).second;
+  const double placed = Test().Host().Db().Find(chain)->rec.dimension.refC.y;
+  ASSERT_EQ(Test().Host().UserMove({chain}, API_Coord3D{0, -0.2, 0}), NoError);
+  const auto chainNow = [&] {
+    const auto dims = Indexed(frame, kRelFrameDimLine);
+    return dims.empty() ? API_Guid{} : dims[0].second;
+  };
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  EXPECT_EQ(chainNow(), chain) << "reused";
+  EXPECT_NEAR(Test().Host().Db().Find(chain)->rec.dimension.refC.y, placed - 0.2, 1e-9) << "where the user put it";
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_NE(chainNow(), chain) << "made anew";
+  EXPECT_FALSE(Alive(chain));
+  EXPECT_NEAR(Test().Host().Db().Find(chainNow())->rec.dimension.refC.y, placed, 1e-9);
+}
+
 TEST_F(ElemElevation, ARegenerationWithItsDimensionLinesAndTitlesIsAllOrNothing) {
   const std::vector<API_Guid> layers = MakeElement("DIMMED");
   SpTest::SweepOptions options;
