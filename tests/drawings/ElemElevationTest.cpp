@@ -1201,7 +1201,8 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     WriteCatalogue((std::string(R"(<sparvik><elem><elemtypes>
 <elemtype id="ZOOMED"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front" zoom=")") + zoom + R"("><dimlines>
-    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/></dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/>
+    <dimspec type="cross"/></dimlines>
   </projection></group></projections></elemtype></elemtypes></elem></sparvik>)")
                        .c_str());
   };
@@ -1209,7 +1210,8 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     KlgeoBox frame{};
     std::vector<KlgeoBox> copies;  // by x
     std::vector<API_Guid> guids;
-    std::vector<HostDimPoint> chain;
+    std::vector<HostDimPoint> chain, diagonal;
+    API_Coord diagonalRef{};
   };
   std::vector<API_Guid> layers;
   const auto draw = [&](const char* zoom) {
@@ -1224,7 +1226,11 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     for (const API_Guid& g : d.guids) d.copies.push_back(Extent(g));
     std::sort(d.copies.begin(), d.copies.end(), [](const KlgeoBox& a, const KlgeoBox& b) { return a.xMin < b.xMin; });
     const auto dims = Indexed(frame, kRelFrameDimLine);
-    if (dims.size() == 1) d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
+    if (dims.size() == 2) {
+      d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
+      d.diagonal = Test().Host().Db().Find(dims[1].second)->memo.dimPoints;
+      d.diagonalRef = Test().Host().Db().Find(dims[1].second)->rec.dimension.refC;
+    }
     return d;
   };
   const Drawn full = draw("1");
@@ -1251,6 +1257,17 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
   EXPECT_EQ(std::string(half.chain[1].text), DimValueText(1.0));
   ASSERT_EQ(full.chain.size(), 3u);
   EXPECT_EQ(full.chain[1].customText, 0) << "at full size the host measures";
+  // The diagonal starts where its first point is drawn, at the zoom as its points
+  // are, and shows the model's length.
+  ASSERT_EQ(half.diagonal.size(), 2u);
+  ASSERT_EQ(full.diagonal.size(), 2u);
+  const auto length = [](const std::vector<HostDimPoint>& p) {
+    return std::hypot(p[1].loc.x - p[0].loc.x, p[1].loc.y - p[0].loc.y);
+  };
+  EXPECT_NEAR(length(half.diagonal), length(full.diagonal) / 2, 1e-6);
+  EXPECT_NEAR(half.diagonalRef.x, half.diagonal[0].loc.x, 1e-9);
+  EXPECT_NEAR(half.diagonalRef.y, half.diagonal[0].loc.y, 1e-9);
+  EXPECT_EQ(std::string(half.diagonal[1].text), DimValueText(length(full.diagonal)));
 
   const Drawn back = draw("1");
   ASSERT_EQ(back.copies.size(), studsAt.size());
