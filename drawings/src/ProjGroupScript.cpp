@@ -128,12 +128,16 @@ ScriptLibraries ProjScriptLibraries(const XMLItem& scriptNode) {
   return ScriptLibraries::Standard;
 }
 
-bool RunProjPlankScript(const CFrameCmdContext& ctx, CFrameProjGroup& group, const XMLItem& scriptNode) {
+ScriptLibraries ProjScriptLibraries(const CFrameProjGroup& group, const XMLItem& scriptNode) {
   // A layer whose definition came with the project runs restricted, as the type does.
-  ScriptLibraries libraries = ProjScriptLibraries(scriptNode);
   if (group.master != nullptr && !group.master->layerDef.node.IsEmpty() &&
       ScriptLibrariesForLayer(group.master->layerDef) == ScriptLibraries::Embedded)
-    libraries = ScriptLibraries::Embedded;
+    return ScriptLibraries::Embedded;
+  return ProjScriptLibraries(scriptNode);
+}
+
+bool RunProjPlankScript(const CFrameCmdContext& ctx, CFrameProjGroup& group, const XMLItem& scriptNode) {
+  const ScriptLibraries libraries = ProjScriptLibraries(group, scriptNode);
   // The copies' parameters as they were: a value the script sets again as it was
   // leaves a copy unchanged, so that a refresh of an unchanged element writes nothing.
   struct SBefore {

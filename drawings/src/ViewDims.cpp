@@ -1053,7 +1053,7 @@ static SFrameDimView ViewOfGroup(CFrameProjGroup& group, CFrameElem& layer, cons
   view.projBase = Blocks().GetSetting(kProjBasePath, false, nullptr, nullptr);
   view.plankCount = Int32(group.planks.size());
   view.makeScript = [&](const XMLItem& scriptNode) -> std::unique_ptr<CLuaHandler> {
-    auto host = std::make_unique<CFrameProjGroupScript>(ctx, group, ProjScriptLibraries(scriptNode));
+    auto host = std::make_unique<CFrameProjGroupScript>(ctx, group, ProjScriptLibraries(group, scriptNode));
     try {
       host->RunFromXml(scriptNode);
     } catch (const std::exception& e) {

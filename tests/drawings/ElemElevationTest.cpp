@@ -780,6 +780,29 @@ TEST_F(ElemElevation, AViewsDimensionLinesMeasureItsCopiesAndARefreshReusesThem)
   EXPECT_NEAR(Test().Host().Db().Find(dims[0].second)->memo.dimPoints[1].loc.x, before + 0.2, 1e-9);
 }
 
+// A chain the user dragged 0.2 off its place stays there through an update of the
+// element; "Create planks" makes the drawing anew, and the chain with it, where
+// the view's set puts it.
+TEST_F(ElemElevation, AChainTheUserDraggedStaysThroughAnUpdateNotThroughCreatePlanks) {
+  const std::vector<API_Guid> layers = MakeElement("DIMMED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const API_Guid chain = Indexed(frame, kRelFrameDimLine).at(0).second;
+  const double placed = Test().Host().Db().Find(chain)->rec.dimension.refC.y;
+  ASSERT_EQ(Test().Host().UserMove({chain}, API_Coord3D{0, -0.2, 0}), NoError);
+  const auto chainNow = [&] {
+    const auto dims = Indexed(frame, kRelFrameDimLine);
+    return dims.empty() ? API_Guid{} : dims[0].second;
+  };
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  EXPECT_EQ(chainNow(), chain) << "reused";
+  EXPECT_NEAR(Test().Host().Db().Find(chain)->rec.dimension.refC.y, placed - 0.2, 1e-9) << "where the user put it";
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_NE(chainNow(), chain) << "made anew";
+  EXPECT_FALSE(Alive(chain));
+  EXPECT_NEAR(Test().Host().Db().Find(chainNow())->rec.dimension.refC.y, placed, 1e-9);
+}
+
 TEST_F(ElemElevation, ARegenerationWithItsDimensionLinesAndTitlesIsAllOrNothing) {
   const std::vector<API_Guid> layers = MakeElement("DIMMED");
   SpTest::SweepOptions options;
@@ -1120,6 +1143,32 @@ TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothi
 
 }  // namespace
 
+// A view's dimension script is the catalogue's, trusted; for a layer whose definition
+// came with the project the same script runs restricted (no io library).
+TEST_F(ElemElevation, ADimensionScriptRunsRestrictedForAProjectsOwnLayer) {
+  WriteCatalogue(R"(<sparvik><elem><settings><scripts><script id="dims"><![CDATA[
+function Lines()
+  if io then error("dims: io is open") end
+  error("dims: io is closed")
+end]]></script></scripts></settings><elemtypes>
+<elemtype id="SCRIPTED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"><dimlines script="dims" scriptcreate="Lines"/>
+  </projection></group></projections></elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("SCRIPTED");
+  std::size_t logged = LogText().size();
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_NE(LogText().find("dims: io is open", logged), std::string::npos) << LogText();
+  logged = LogText().size();
+  const std::set<int> none;
+  UpdateDirect(layers[0], &none, nullptr, [](CFrameElem& master) {
+    master.layerDef = master.GetLayerDef();
+    master.layerDef.document = XMLItem::Parse("<elemtype/>");
+  });
+  const std::string log = LogText().substr(logged);
+  EXPECT_NE(log.find("dims: io is closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("dims: io is open"), std::string::npos) << log;
+}
+
 // A view's plank settings and script: a settings node applies to the kinds its
 // "objtype" names and the layers its "type" pattern matches, one without "type" is
 // skipped; the script finds the view's planks by number, reads their layer's type
@@ -1240,7 +1289,8 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     WriteCatalogue((std::string(R"(<sparvik><elem><elemtypes>
 <elemtype id="ZOOMED"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front" zoom=")") + zoom + R"("><dimlines>
-    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/></dimlines>
+    <dimline side="bottom" margin="0.3" elemvecx="1" addy="1" anchormid="1" minpoints="3"/>
+    <dimspec type="cross"/></dimlines>
   </projection></group></projections></elemtype></elemtypes></elem></sparvik>)")
                        .c_str());
   };
@@ -1248,7 +1298,8 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     KlgeoBox frame{};
     std::vector<KlgeoBox> copies;  // by x
     std::vector<API_Guid> guids;
-    std::vector<HostDimPoint> chain;
+    std::vector<HostDimPoint> chain, diagonal;
+    API_Coord diagonalRef{};
   };
   std::vector<API_Guid> layers;
   const auto draw = [&](const char* zoom) {
@@ -1263,7 +1314,11 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     for (const API_Guid& g : d.guids) d.copies.push_back(Extent(g));
     std::sort(d.copies.begin(), d.copies.end(), [](const KlgeoBox& a, const KlgeoBox& b) { return a.xMin < b.xMin; });
     const auto dims = Indexed(frame, kRelFrameDimLine);
-    if (dims.size() == 1) d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
+    if (dims.size() == 2) {
+      d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
+      d.diagonal = Test().Host().Db().Find(dims[1].second)->memo.dimPoints;
+      d.diagonalRef = Test().Host().Db().Find(dims[1].second)->rec.dimension.refC;
+    }
     return d;
   };
   const Drawn full = draw("1");
@@ -1290,6 +1345,17 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
   EXPECT_EQ(std::string(half.chain[1].text), DimValueText(1.0));
   ASSERT_EQ(full.chain.size(), 3u);
   EXPECT_EQ(full.chain[1].customText, 0) << "at full size the host measures";
+  // The diagonal starts where its first point is drawn, at the zoom as its points
+  // are, and shows the model's length.
+  ASSERT_EQ(half.diagonal.size(), 2u);
+  ASSERT_EQ(full.diagonal.size(), 2u);
+  const auto length = [](const std::vector<HostDimPoint>& p) {
+    return std::hypot(p[1].loc.x - p[0].loc.x, p[1].loc.y - p[0].loc.y);
+  };
+  EXPECT_NEAR(length(half.diagonal), length(full.diagonal) / 2, 1e-6);
+  EXPECT_NEAR(half.diagonalRef.x, half.diagonal[0].loc.x, 1e-9);
+  EXPECT_NEAR(half.diagonalRef.y, half.diagonal[0].loc.y, 1e-9);
+  EXPECT_EQ(std::string(half.diagonal[1].text), DimValueText(length(full.diagonal)));
 
   const Drawn back = draw("1");
   ASSERT_EQ(back.copies.size(), studsAt.size());

@@ -230,6 +230,33 @@ TEST_F(PlankMcDetails, SidesAreCountedByCode) {
   }
 }
 
+// A view's box: from (0, 0) to its drawn extent with nothing on it; a dimension
+// line's points and a text's box (its corner found from its anchor) widen it.
+TEST(PlankViewBox, AnEmptyViewIsItsExtentAndItsLinesAndTextsWidenIt) {
+  CFramePlankView view;
+  view.number = 1;
+  view.drawnLength = 4;
+  view.drawnHeight = 0.2;
+  std::array<double, 4> box{};
+  view.Bounds(box[0], box[1], box[2], box[3]);
+  EXPECT_EQ(box, (std::array<double, 4>{0, 0, 4, 0.2}));
+  SPlankViewDim line;
+  line.origin = {0, -0.3};
+  line.AddPosition(-0.1);
+  line.AddPosition(4.1);
+  view.dims.push_back(line);
+  SPlankViewText text;
+  text.x = 2;
+  text.y = 0.5;
+  text.w = 1;
+  text.h = 0.4;
+  text.anchor = 4;  // (2, 0.5) is the box's centre
+  view.texts.push_back(text);
+  view.Bounds(box[0], box[1], box[2], box[3]);
+  const std::array<double, 4> wider{-0.1, -0.3, 4.1, 0.7};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], wider[i], 1e-12) << i;
+}
+
 TEST(PlankDrawingName, IdsSortedWithoutCaseAndCutOnce) {
   std::vector<std::string> sorted;
   EXPECT_EQ(PlankDrawingName("Plank ", {"B-2", "A-1", "a-0", "A-1"}, sorted), "Plank a-0, A-1, B-2");

@@ -42,6 +42,11 @@ class CFrameProjGroupScript : public CFrameElemParentLua {
 // project (its "elemtype" marked local), else the catalogue's trusted set.
 ScriptLibraries ProjScriptLibraries(const XMLItem& scriptNode);
 
+// The libraries a script of the group's view runs with: as above, and restricted
+// too when the drawn layer's definition came with the project, whichever catalogue
+// node the script text comes from.
+ScriptLibraries ProjScriptLibraries(const CFrameProjGroup& group, const XMLItem& scriptNode);
+
 // Runs the view's "projplankscript" node: its text and "ref" scripts, gnPlanks the
 // view's plank count, then DoProjSettings() without arguments. A failing script is
 // logged ("CFrameProjGroup::ApplyProjSettings failed:\n%s\n") and the run goes on;
