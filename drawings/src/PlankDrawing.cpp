@@ -426,7 +426,7 @@ std::string SmallestPlankId(const std::vector<IFramePlankHandler*>& planks) {
   std::string smallest;
   bool first = true;
   for (IFramePlankHandler* plank : planks) {
-    const std::string id = plank->GetId();
+    const std::string id = plank->GetIdX();
     if (first || CompareNoCase(id, smallest) < 0) smallest = id;
     first = false;
   }
@@ -442,7 +442,7 @@ API_Guid CreatePlankDrawing(CFramePlankDrawingRec& drawing, CFrameProjSettings& 
   std::vector<std::string> ids, sorted;
   bool logs = true;
   for (IFramePlankHandler* plank : planks) {
-    ids.push_back(plank->GetId());
+    ids.push_back(plank->GetIdX());
     logs = logs && (plank->kindMask & kElemKindLog) != 0;
   }
   const XMLItem frameNode = Blocks().Root().GetChildByPath(kPrintFrameSettingsPath);
@@ -454,9 +454,9 @@ API_Guid CreatePlankDrawing(CFramePlankDrawingRec& drawing, CFrameProjSettings& 
   if (!IsNullGuid(frame)) {
     SetFrameBox(frame, box);
     SetFrameNameAndLayer(frame, name.c_str(), settings.layer);
-    SetFrameId(frame, planks.front()->GetId());
+    SetFrameId(frame, ids.front());
   } else {
-    frame = CreatePlankFrame(settings, box, name, planks.front()->GetId(), logs);
+    frame = CreatePlankFrame(settings, box, name, ids.front(), logs);
   }
 
   CFrameElemRelations relations;
@@ -491,8 +491,11 @@ API_Guid CreatePlankDrawing(CFramePlankDrawingRec& drawing, CFrameProjSettings& 
     IFramePlankHandler* copy = nullptr;
     try {
       copy = &MakeProjectionCopy(*view.plank, n + 1, settings.story);
-    } catch (const kl::CAcadException&) {
-      view.Reset();  // a plank its kind cannot project leaves the view empty
+    } catch (const kl::CAcadException& e) {
+      // A plank its kind cannot project leaves the view empty; anything the host
+      // refuses fails the drawing.
+      if (e.errorCode != APIERR_NOTSUPPORTED) throw;
+      view.Reset();
       continue;
     }
     TakeElemField(*copy, copy->Elem().object.pos, API_Coord{ox, oy});

@@ -1,7 +1,6 @@
 // The update of plank drawings (Drawings/PlankDrawing.hpp): groups of equal planks,
 // which drawing each keeps, whether it is current, and the rebuild of the rest.
 #include <algorithm>
-#include <exception>
 #include <set>
 #include <strings.h>
 
@@ -58,12 +57,22 @@ bool IsCurrent(CFrameCmdContext& ctx, const SGroup& group, const CFrameElemRelat
   std::vector<std::string> ids;
   for (IFramePlankHandler* plank : group.planks) {
     if (shown.erase(plank->Guid()) == 0) return false;
-    ids.push_back(plank->GetId());
+    ids.push_back(plank->GetIdX());
   }
   if (!shown.empty()) return false;
   std::vector<std::string> sorted;
   PlankDrawingName("", ids, sorted);
   return sorted == frame.relations.Texts();
+}
+
+// Reads the drawing's frame: whether it has relations to go by. A frame that is
+// gone has none; one the host cannot read fails the run, since its drawing would
+// be made a second time beside it.
+bool ReadFrame(const API_Guid& guid, CFrameElemRelations& frame) {
+  const bool any = frame.OpenGuid(guid, false);
+  if (frame.error == APIERR_BADID || frame.error == APIERR_DELETED) return false;
+  if (frame.error != NoError) kl::ThrowAcadExceptionGuid(frame.error, guid, "The plank drawing's frame cannot be read");
+  return any;
 }
 
 }  // namespace
@@ -125,7 +134,7 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
 
     const API_Guid keyFrame = DrawingOf(*group.key);
     CFrameElemRelations frame;
-    const bool readable = !IsNullGuid(keyFrame) && frame.OpenGuid(keyFrame, false) && frame.error == NoError;
+    const bool readable = !IsNullGuid(keyFrame) && ReadFrame(keyFrame, frame);
     if (readable && !forced && IsCurrent(ctx, group, frame)) {
       used.insert(keyFrame);
       continue;
@@ -179,31 +188,54 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
 
 Int32 CFrameProjHandler::UpdateAllFloors(CFrameCmdContext& ctx, CFrameDrawingList& list, CFrameProjSettings& settings,
                                          const kl::CElemListHolder& elements) {
+  // A failure on any storey fails the whole run: the storeys done before it would
+  // be kept with a drawing half made, and the command would report success.
+  kl::CAcadStoryInfo stories;
+  stories.Load();
+  if (stories.Count() == 0) kl::ThrowAcadException(APIERR_GENERAL, "CFrameProjHandler::UpdateAllFloors: the storeys cannot be read");
+  std::vector<Int16> indexes;
+  for (int i = 0; i < stories.Count(); ++i) indexes.push_back(stories.at(i).index);
+  std::sort(indexes.begin(), indexes.end());
+  // A drawing is found from every storey one of its planks stands on: each plank
+  // is looked at once.
   Int32 count = 0;
-  try {
-    kl::CAcadStoryInfo stories;
-    stories.Load();
-    std::vector<Int16> indexes;
-    for (int i = 0; i < stories.Count(); ++i) indexes.push_back(stories.at(i).index);
-    std::sort(indexes.begin(), indexes.end());
-    // A drawing is found from every storey one of its planks stands on: each plank
-    // is looked at once.
-    kl::GuidSet done;
-    for (const Int16 story : indexes) {
-      settings.story = story;
-      list.CollectStory(ctx, story, elements, true, true);
-      CFrameDrawingList::ShownMap left;
-      for (auto& [key, planks] : list.shownElements) {
-        std::vector<IFramePlankHandler*> kept;
-        for (IFramePlankHandler* plank : planks)
-          if (done.insert(plank->Guid()).second) kept.push_back(plank);
-        if (!kept.empty()) left[kept.front()] = kept;
-      }
-      list.shownElements = std::move(left);
-      count += UpdateList(ctx, list, settings);
+  kl::GuidSet done;
+  for (const Int16 story : indexes) {
+    settings.story = story;
+    list.CollectStory(ctx, story, elements, true, true);
+    CFrameDrawingList::ShownMap left;
+    for (auto& [key, planks] : list.shownElements) {
+      std::vector<IFramePlankHandler*> kept;
+      for (IFramePlankHandler* plank : planks)
+        if (done.insert(plank->Guid()).second) kept.push_back(plank);
+      if (!kept.empty()) left[kept.front()] = kept;
     }
-  } catch (const std::exception& e) {
-    ctx.Services().AlertException(e, "CFrameProjHandler::UpdateAllFloors");
+    list.shownElements = std::move(left);
+    count += UpdateList(ctx, list, settings);
   }
   return count;
+}
+
+Int32 RunPlankDrawingCommand(CFrameCmdContext& ctx, CFrameProjSettings& settings, bool& updatedAll) {
+  kl::CElemListHolder selection;
+  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+  kl::CElemListHolder all;
+  if (const GSErrCode e = all.Fill(HostElemType::Object, 0, true); e != NoError)
+    kl::ThrowAcadException(e, "the elements cannot be read");
+  CFrameDrawingList list;
+  updatedAll = read == APIERR_NOSEL || selection.Count() == 0;
+  if (updatedAll) return CFrameProjHandler::UpdateAllFloors(ctx, list, settings, all);
+  list.CollectStory(ctx, settings.story, all, false, true);
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    HostElementRecord element{};
+    // A selected element deleted since is left out; one the host refuses to read
+    // fails the command (its plank would go undrawn, reported as drawn).
+    const GSErrCode err = selection.GetElem(i, element);
+    if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+    if (err != NoError) kl::ThrowAcadException(err, "the selection cannot be read");
+    IFramePlankHandler* plank = ctx.GetPlank(element.header.guid, true);
+    if (plank != nullptr && plank->IsProjection(nullptr) == 0) GroupPlank(list, *plank);
+  }
+  return CFrameProjHandler::UpdateList(ctx, list, settings);
 }

@@ -735,9 +735,23 @@ API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, dou
   return frame.Guid();
 }
 
+namespace {
+
+// Reads the frame's record: false when the frame is gone. A read the host refuses
+// throws: the caller would take a frame that is there for one that is not, and
+// build or leave its drawing wrong.
+bool ReadFrameRecord(const API_Guid& frame, HostElementRecord& record) {
+  const GSErrCode err = kl::GetElemByGuid(0, frame, record);
+  if (err == NoError) return true;
+  if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+  kl::ThrowAcadExceptionGuid(err, frame, "The drawing's frame cannot be read");
+}
+
+}  // namespace
+
 bool FrameKeepsSize(const API_Guid& frame) {
   HostElementRecord record{};
-  if (kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  if (!ReadFrameRecord(frame, record)) return false;
   kl::CParamHandler params;
   if (!params.OpenElem(record, false, false)) return false;
   double keep = 0;
@@ -746,7 +760,7 @@ bool FrameKeepsSize(const API_Guid& frame) {
 
 bool SetFrameNameAndLayer(const API_Guid& frame, const char* name, Int32 layer) {
   HostElementRecord record{};
-  if (kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  if (!ReadFrameRecord(frame, record)) return false;
   CFramePrintFrameObject object;
   object.OpenElem(&record);
   if (layer > 0) TakeElemField(object, object.Elem().header.layer, layer);
@@ -757,7 +771,7 @@ bool SetFrameNameAndLayer(const API_Guid& frame, const char* name, Int32 layer) 
 
 bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story) {
   HostElementRecord record{};
-  if (IsNullGuid(frame) || kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  if (IsNullGuid(frame) || !ReadFrameRecord(frame, record)) return false;
   box = FrameBoxOf(record);
   if (story != nullptr) *story = record.header.floorInd;
   return true;
@@ -765,9 +779,9 @@ bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story) {
 
 bool SetFrameId(const API_Guid& frame, const std::string& id) {
   HostElementRecord record{};
-  if (id.empty() || kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  if (id.empty() || !ReadFrameRecord(frame, record)) return false;
   std::string now;
-  kl::GetElemInfoString(record.header, now);
+  kl::GetElemIdTextX(record.header, HostElementMemo{}, now);
   if (now == id) return false;
   CFramePrintFrameObject object;
   object.OpenElem(&record);
@@ -778,7 +792,7 @@ bool SetFrameId(const API_Guid& frame, const std::string& id) {
 
 bool SetFrameBox(const API_Guid& frame, const KlgeoBox& box) {
   HostElementRecord record{};
-  if (kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  if (!ReadFrameRecord(frame, record)) return false;
   const KlgeoBox now = FrameBoxOf(record);
   if (std::fabs(now.xMin - box.xMin) <= kPlaceTolerance && std::fabs(now.yMin - box.yMin) <= kPlaceTolerance &&
       std::fabs(now.xMax - box.xMax) <= kPlaceTolerance && std::fabs(now.yMax - box.yMax) <= kPlaceTolerance)

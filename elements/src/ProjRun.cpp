@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
@@ -270,6 +272,12 @@ API_Guid FrameThrough(const CFrameRelationSet& own) {
 
 void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyIndex,
                                      const kl::CElemListHolder& elements, bool shown, bool logFrames) {
+  // With `shown` the caller updates the drawings it is handed: one left out because
+  // the host refused a read would go without its update, reported as done.
+  const auto check = [shown](GSErrCode err, const API_Guid& guid) {
+    if (shown && err != NoError && err != APIERR_BADID && err != APIERR_DELETED)
+      kl::ThrowAcadExceptionGuid(err, guid, "The story's drawings cannot be collected");
+  };
   container.Clear();
   printOrder.Clear();
   shownElements.clear();
@@ -285,6 +293,7 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
     } else {
       CFrameElemRelations own;
       own.OpenElem(element, false);
+      check(own.error, element.header.guid);
       if (own.error != NoError) continue;
       frame = FrameThrough(own.relations);
     }
@@ -292,19 +301,22 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
     HostElementRecord record{};
     // A frame an element of this story leads to on another story is that story's
     // drawing: boxes of different stories never nest.
-    if (kl::GetElemByGuid(0, frame, record) != NoError || !IsDrawingFrame(record, logFrames) ||
-        record.header.floorInd != storyIndex)
-      continue;
+    const GSErrCode read = kl::GetElemByGuid(0, frame, record);
+    check(read, frame);
+    if (read != NoError || !IsDrawingFrame(record, logFrames) || record.header.floorInd != storyIndex) continue;
     taken.insert(frame);
     const double x = record.object.pos.x, y = record.object.pos.y;
     printOrder.Add(ctx, frame, x, y, x + record.object.xRatio, y + record.object.yRatio, false);
     if (!shown) continue;
     CFrameElemRelations relations;
     relations.OpenGuid(frame, false);
+    check(relations.error, frame);
     for (const auto& [key, relation] : relations.relations.Relations()) {
       if (relation.type != kRelDrawingSource) continue;
       HostElementRecord shownRecord{};
-      if (kl::GetElemByGuid(0, relation.guid, shownRecord) != NoError) continue;
+      const GSErrCode shownRead = kl::GetElemByGuid(0, relation.guid, shownRecord);
+      check(shownRead, relation.guid);
+      if (shownRead != NoError) continue;
       IFramePlankHandler* handler = container.GetPlank(shownRecord, true);
       if (handler == nullptr) continue;
       shownElements[handler].push_back(handler);

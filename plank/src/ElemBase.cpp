@@ -230,6 +230,17 @@ std::string CFrameElemBase::GetId() {
   return text;
 }
 
+std::string CFrameElemBase::GetIdX() {
+  if (obj_.HasPendingId()) return obj_.PendingId();
+  std::string text;
+  if (IsNullGuid(Elem().header.guid)) {
+    kl::GetElemIdText(Elem().header, GetParams().Memo(), text);  // a new element has no ID to read
+    return text;
+  }
+  kl::GetElemIdTextX(Elem().header, GetParams().Memo(), text);
+  return text;
+}
+
 void CFrameElemBase::SetId(const char* text) {
   GetParams().SetIdText(text);
   obj_.SetPendingId(text);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Drawings/PlankDrawing.hpp"
+#include "EnvTestSupport.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/McBase.hpp"
@@ -19,6 +21,7 @@
 #include "SpHost/Model.hpp"
 #include "SpHost/PrintFrames.hpp"
 #include "SpSystem/Folders.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -393,4 +396,49 @@ TEST_F(PlankDrawings, APlankJoiningAnotherGroupLeavesItsOwnDrawing) {
   EXPECT_EQ(Update({a, b}), 2);
   ASSERT_EQ(Frames().size(), 1u);
   EXPECT_EQ(Frames()[0].name, "Plank A, B");
+}
+
+namespace {
+
+// The drawing command as the page runs it, swept: whatever the host refuses, it
+// reports a failure and leaves the model as it was, or reports what the clean run
+// reports and leaves what it leaves.
+SpTest::SweepReport SweepDrawingCommand(SpTest::TestHost& test) {
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  return SpTest::Sweep(
+      test,
+      [&](std::string& result) {
+        CFrameOpEnv env;
+        return RunEnvCommand(env, false, [&] {
+          CFrameProjSettings settings(Blocks().Root());
+          bool all = false;
+          const Int32 count = RunPlankDrawingCommand(env.Context(), settings, all);
+          result = (all ? "all: " : "selected: ") + std::to_string(count);
+        });
+      },
+      options);
+}
+
+}  // namespace
+
+// B joins A's drawing, which is rebuilt with its frame kept and its old items
+// replaced.
+TEST_F(PlankDrawings, DrawingTheSelectedPlanksIsAllOrNothing) {
+  const API_Guid a = Named("A", 0), b = Named("B", 1);
+  Update({a});
+  Test().Host().UserSelect({a, b});
+  AllowUnansweredPrompts();  // each refusal is alerted
+  EXPECT_GT(SweepDrawingCommand(Test()).failures, 0u);
+}
+
+// With nothing selected every storey's drawings are brought up to date: a marked
+// drawing is rebuilt whole, or the command fails and keeps nothing.
+TEST_F(PlankDrawings, UpdatingEveryDrawingIsAllOrNothing) {
+  const API_Guid p = Named("P-1", 0);
+  Update({p});
+  ASSERT_TRUE(Mark(p));
+  Test().Host().UserSelect({});
+  AllowUnansweredPrompts();
+  EXPECT_GT(SweepDrawingCommand(Test()).failures, 0u);
 }

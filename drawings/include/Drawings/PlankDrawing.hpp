@@ -169,8 +169,17 @@ class CFrameProjHandler {
   // Rebuilds the drawings of the list's groups that are out of date (or all with
   // the settings' force flag); the number of planks of the groups looked at.
   static Int32 UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& list, CFrameProjSettings& settings);
-  // The same for every storey from the lowest; a standard exception ends the run
-  // with an alert and the count reached.
+  // The same for every storey from the lowest. A failure on any storey ends the
+  // run and reaches the caller, whose command then keeps nothing of it (the
+  // storeys done before it included).
   static Int32 UpdateAllFloors(CFrameCmdContext& ctx, CFrameDrawingList& list, CFrameProjSettings& settings,
                                const kl::CElemListHolder& elements);
 };
+
+// The plank drawing command's work in its environment (the settings made by the
+// caller): with elements selected, the selected planks filed under their groups and
+// the groups' drawings made or brought up to date on the settings' storey; with
+// nothing selected, every storey's drawings brought up to date. The count of planks
+// looked at; `updatedAll` tells which of the two ran. A selection or element list
+// the host refuses to give throws kl::CAcadException.
+Int32 RunPlankDrawingCommand(CFrameCmdContext& ctx, CFrameProjSettings& settings, bool& updatedAll);

@@ -369,6 +369,9 @@ class CFrameElemDrawing {
 // with string 23 of the main list when the part is not loaded.
 API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height,
                      const std::string& id = std::string());
+// The frame helpers below do nothing to a frame that is gone (a deleted one); a
+// read of the frame the host refuses throws kl::CAcadException.
+//
 // Gives the frame the ID of the element it shows; true when it changed.
 bool SetFrameId(const API_Guid& frame, const std::string& id);
 // Gives the frame the name (its "name") and host layer (when above 0); true when
@@ -379,7 +382,7 @@ bool SetFrameNameAndLayer(const API_Guid& frame, const char* name, Int32 layer);
 bool FrameKeepsSize(const API_Guid& frame);
 // Drawings side by side: two boxes overlap when they share more than this both ways.
 constexpr double kDrawingOverlap = 0.00001;
-// The frame's box on its story; false when it cannot be read.
+// The frame's box on its story; false when it is gone.
 bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story = nullptr);
 // Moves and resizes the frame; true when anything changed.
 bool SetFrameBox(const API_Guid& frame, const KlgeoBox& box);

@@ -208,27 +208,9 @@ void CFrameProjTool::DoCommand(Int32 itemId) {
       settings.ReadMaterials(Blocks().Root());
       settings.forceChanged = force;
       settings.layer = settings.ResolveLayer();
-      kl::CElemListHolder selection;
-      const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-      if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
-      kl::CElemListHolder all;
-      if (const GSErrCode e = all.Fill(HostElemType::Object, 0, true); e != NoError)
-        kl::ThrowAcadException(e, "the elements cannot be read");
-      CFrameDrawingList list;
-      if (read == APIERR_NOSEL || selection.Count() == 0) {
-        const Int32 count = CFrameProjHandler::UpdateAllFloors(ctx, list, settings, all);
-        message = services_.Format(kStrUpdatedAll, count);
-        return;
-      }
-      list.CollectStory(ctx, settings.story, all, false, true);
-      for (std::size_t i = 0; i < selection.Count(); ++i) {
-        HostElementRecord element{};
-        if (selection.GetElem(i, element) != NoError) continue;
-        IFramePlankHandler* plank = ctx.GetPlank(element.header.guid, true);
-        if (plank != nullptr && plank->IsProjection(nullptr) == 0) GroupPlank(list, *plank);
-      }
-      const Int32 count = CFrameProjHandler::UpdateList(ctx, list, settings);
-      message = services_.Format(kStrSelected, count);
+      bool updatedAll = false;
+      const Int32 count = RunPlankDrawingCommand(ctx, settings, updatedAll);
+      message = services_.Format(updatedAll ? kStrUpdatedAll : kStrSelected, count);
     });
     if (err == NoError) status_.SetText(message);
   } catch (const std::exception& e) {

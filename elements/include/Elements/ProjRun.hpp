@@ -12,7 +12,9 @@
 //     through the frame itself or the relation chains 1001, 2001, 4001,
 //     2002 → 4001, 1003 → 4001 and 1003 → 4003 → 4001; an element that cannot be
 //     read, a relation naming a non-frame or a frame of another story is skipped,
-//     never reported;
+//     never reported; but when it collects the shown planks too, a read the host
+//     refuses of an element that is there throws kl::CAcadException (a drawing
+//     left out would go without its update);
 //   - CFramePrintOrder::BuildOrder nests a frame in another when all its sides lie
 //     within the other's box widened by 0.001; members sort by print_order, then
 //     by their top (higher first), then by GUID, a strict weak order; a container

@@ -82,6 +82,17 @@ const char* GetElemIdText(const HostElementHeader& head, const HostElementMemo& 
   return GetElemInfoString(head, text);
 }
 
+void GetElemIdTextX(const HostElementHeader& head, const HostElementMemo& memo, std::string& text) {
+  if (memo.elemInfoString != nullptr) {
+    text = GS::FromUtf16(memo.elemInfoString->ToUtf16(), CC_Default);
+    return;
+  }
+  GS::UniString id;
+  if (const GSErrCode err = HostDatabase_GetElementIdText(&head.guid, &id); err != NoError)
+    ThrowAcadExceptionGuid(err, head.guid, "The element's ID cannot be read");
+  text = GS::FromUtf16(id.ToUtf16(), CC_Default);
+}
+
 char* ElemTypeName(const Int32* type, char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return buffer;
   const Int32 t = type != nullptr ? *type : 0;

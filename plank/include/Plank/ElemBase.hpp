@@ -241,6 +241,9 @@ class CFrameElemBase {
 
   // The ID text, as the parameters' memo holds it or as last set.
   std::string GetId();
+  // GetId for what is written from the ID (names, lists, drawings): a read the host
+  // refuses throws kl::CAcadException instead of answering an empty ID.
+  std::string GetIdX();
   void SetId(const char* text);
   void ClearId() { SetId(""); }
 

@@ -23,6 +23,9 @@ GSErrCode GetElemByGuid(Int32 type, const API_Guid& guid, HostElementRecord& rec
 void GetElemByGuidX(Int32 type, const API_Guid& guid, HostElementRecord& record);
 const char* GetElemInfoString(const HostElementHeader& head, std::string& text);
 const char* GetElemIdText(const HostElementHeader& head, const HostElementMemo& memo, std::string& text);
+// GetElemIdText for what is written from it: a read of the ID the host refuses
+// throws kl::CAcadException instead of answering an empty text.
+void GetElemIdTextX(const HostElementHeader& head, const HostElementMemo& memo, std::string& text);
 // The English name of the type, or its number; cut to size - 1.
 char* ElemTypeName(const Int32* type, char* buffer, std::size_t size);
 GSErrCode NeigToElemHead(const API_Neig& neig, HostElementHeader& head);
