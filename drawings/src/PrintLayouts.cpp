@@ -379,8 +379,16 @@ void CPrintRun::ReadLayoutState() {
 void CPrintRun::UpdateElevations() {
   const std::vector<Int16> stories = StoryIndices(env_);
   const Int16 current = CurrentStory();
+  // The rebuild is a command in the run's own environment, the outermost one: only
+  // its close saves the changed elements and deletes what the drawings no longer
+  // keep (the stamps and texts a changed content made anew replace), inside the step.
+  // A failed rebuild ends the environment unsaved; the step is undone.
   const GSErrCode err = kl::CallUndoableCommand(services_.Texts().UndoName().c_str(), [&]() -> GSErrCode {
-    CFrameOpEnv env(services_);
+    CFrameOpEnv& env = env_;
+    struct SEndUnsaved {
+      CFrameOpEnv& env;
+      ~SEndUnsaved() { env.End(); }
+    } endUnsaved{env};
     env.Begin(true);
     // An element is rebuilt once, however many stories reach its drawing.
     kl::GuidSet opened;
@@ -406,10 +414,14 @@ void CPrintRun::UpdateElevations() {
         GenerationSteps().CheckPlankCollisions(element);
       }
     }
-    env.Close();
-    return NoError;
+    return env.Close() ? NoError : APIERR_CANCEL;
   });
   if (err != NoError) kl::ThrowAcadException(err, "Update processed element elevations");
+  // The layouts and prints read through the environment again, on the floor plan
+  // (the close gave back the database the run started in).
+  env_.Open();
+  if (const GSErrCode plan = SetCurrentDatabase(HostDatabaseType::FloorPlan); plan != NoError)
+    kl::ThrowAcadException(plan, "Update processed element elevations");
 }
 
 void CPrintRun::PrintEntry(const SFramePrintEntry& entry) {

@@ -19,6 +19,8 @@
 #include "ElemFixture.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
 #include "Drawings/ElemElevation.hpp"
+#include "Drawings/PrintDialog.hpp"
+#include "Drawings/PrintLayouts.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -27,6 +29,9 @@
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "Elements/RegenerateElements.hpp"
+#include "Core/FrameSettings.hpp"
+#include "DG/CheckItem.hpp"
+#include "DG/ScriptedUser.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "Plank/ProjectionCopy.hpp"
@@ -342,6 +347,66 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
   EXPECT_EQ(now, "Flat\n2.500\t1\t-001\n");
   EXPECT_EQ(FrameOf(layers[0]), frame);
+}
+
+// The printing run's "update" redraws an element edited since its drawing was made:
+// a stamp or text whose content changed is made anew and the old one goes with it
+// (the run's deletions were once left to an environment that never closed, so the
+// old stamp and count stood beside the new ones).
+TEST_F(ElemDrawChildren, ThePrintingRunsUpdateReplacesAChangedStampAndCountAndLeavesNoOldOnes) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  ASSERT_FALSE(IsNullGuid(frame));
+  ASSERT_EQ(Texts(frame)[0], "n=3");
+  const API_Guid oldStamp = Items(frame, kRelFrameStamp).at(0).guid;
+  const API_Guid oldCount = Items(frame, kRelFrameText).at(0).guid;
+  const API_Guid oldList = Items(frame, kRelFrameCutList).at(0).guid;
+  const std::u16string oldWeight = TextParam(oldStamp, "iLine2");
+  // A heavier insulation and a stud detached, the drawing left as it was.
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0], true));
+              CFrameElem& master = *element.GetMasterElem();
+              CFrameElemWeightSettings w;
+              master.GetWeightSettings(w);
+              w.valid = 1;
+              w.useOverride = 1;
+              w.insulationKg *= 2;
+              w.ToBytes(master.Data().settings.weight);
+              const API_Guid stud = master.OpenPlanks(false, false).Planks().front().handler->Guid();
+              ASSERT_TRUE(element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true)));
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Texts(frame)[0], "n=3") << "not redrawn by the edit";
+
+  DG::ScriptedUser::Reset();
+  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kPrintDlgRes)
+      .Do("print", [](DG::ModalDialog& d) { static_cast<DG::RadioButton*>(d.GetItem(CFramePrintDlg::kPrint))->UserSelect(); })
+      .Do("update", [](DG::ModalDialog& d) {
+        static_cast<DG::CheckBox*>(d.GetItem(CFramePrintDlg::kUpdate))->UserSetState(true);
+      })
+      .Accept();
+  EXPECT_EQ(PrintAndLayouts(Settings().Services(), true), 1) << LogText();
+  DG::ScriptedUser::Reset();
+
+  // One stamp, one count, one cut list, each showing the edit; what they replaced is gone.
+  EXPECT_EQ(FrameOf(layers[0]), frame);
+  const std::vector<CFrameRelation> stamps = Items(frame, kRelFrameStamp);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_NE(TextParam(stamps[0].guid, "iLine2"), oldWeight);
+  EXPECT_EQ(Texts(frame)[0], "n=2");
+  ASSERT_EQ(Items(frame, kRelFrameCutList).size(), 1u);
+  for (const API_Guid& old : {oldStamp, oldCount, oldList}) {
+    const SpHost::Element* e = Test().Host().Db().Find(old);
+    EXPECT_TRUE(e == nullptr || e->deleted) << "an old child left in the drawing";
+  }
+  std::size_t counts = 0;
+  for (const SpHost::Element& e : Test().Host().Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Text && e.memo.textContent.rfind("n=", 0) == 0) ++counts;
+  EXPECT_EQ(counts, 1u) << "one plank count on the host";
 }
 
 // "Update" and a setting applied with no drawing story named (elevations not asked
