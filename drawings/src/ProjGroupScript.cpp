@@ -136,7 +136,7 @@ int CFrameProjGroupScript::DimSection(lua_State* L, int argc) {
     if (!kl::InsertGuid(owners, owner)) continue;
     HostElementRecord layer{};
     if (kl::GetElemByGuid(HostElemType::Object, owner, layer) != NoError) continue;
-    if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->CheckLayer(layer.header.layer, false, false);
+    if (Context() != nullptr) Context()->Scope().CheckLayer(layer.header.layer, false, false);
     cut(layer);
   }
   lua_createtable(L, int(sections.size()), 0);
