@@ -125,6 +125,18 @@ TEST_F(DrawingList, AnItemTakesTheShownElementsIdAndTheFramesPrintOrder) {
   EXPECT_EQ(list.printOrder.Find(byElement)->yMax, 3);
 }
 
+// The shown element's ID is kept whole, however long.
+TEST_F(DrawingList, AnIdLongerThanThirtyOneCharactersIsKeptWhole) {
+  const char* id = "EW-195 ground floor north wall number 0042";
+  const API_Guid frame = Frame(print, 0, 0, 4, 3);
+  Relate(frame, kRelFrameLayer, Thing(id));
+  Name(frame, "frame");
+  CFrameDrawingList list;
+  Collect(false, &list);
+  ASSERT_NE(list.printOrder.Find(frame), nullptr);
+  EXPECT_EQ(list.printOrder.Find(frame)->id, id);
+}
+
 // An element of the story related to a frame of another story with the same box:
 // that frame is the other story's drawing, neither listed nor made a member here.
 TEST_F(DrawingList, AFrameOfAnotherStoryIsNeverListedOrNestedHere) {

@@ -548,6 +548,37 @@ TEST_F(ElemDrawChildren, AnUnknownTypeIsLoggedAndDrawnAsFrontAMissingOneFails) {
   EXPECT_NE(LogText().find("XML-Attribute type missing"), std::string::npos) << LogText();
 }
 
+// A sub frame takes the room its layout gives it as its size and its "A" and "B",
+// placed by hand or not; only its position is kept when the layout honours it.
+TEST_F(ElemDrawChildren, ASubFrameTakesItsRoomAsAAndBEvenWhenPlacedByHand) {
+  ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
+              CFrameSubFrame frame(1);
+              CFrameProjSettings settings;
+              frame.Init(ctx, nullptr, settings, XMLItem::Parse("<frame/>"), kPrintFramePart);
+              const auto size = [&](const char* name) {
+                double value = -1;
+                EXPECT_TRUE(frame.params.GetNum(name, value)) << name;
+                return value;
+              };
+              frame.manual = 1;
+              frame.posX = 2;
+              frame.posY = 3;
+              frame.SetPos(10, 20, 7, 8, true);
+              EXPECT_EQ(size("A"), 7);
+              EXPECT_EQ(size("B"), 8);
+              EXPECT_EQ(frame.record.object.xRatio, 7);
+              EXPECT_EQ(frame.record.object.yRatio, 8);
+              EXPECT_EQ(frame.posX, 2) << "placed by hand: kept";
+              EXPECT_EQ(frame.posY, 3);
+              frame.SetPos(10, 20, 4, 5, false);
+              EXPECT_EQ(size("A"), 4);
+              EXPECT_EQ(size("B"), 5);
+              EXPECT_EQ(frame.posX, 10);
+              EXPECT_EQ(frame.posY, 15) << "its top-left at the place given";
+            }),
+            NoError);
+}
+
 TEST_F(ElemDrawChildren, AnExcludedLayerTypeShowsNoPlanks) {
   const std::vector<API_Guid> layers = MakeElement("EXCLUDED");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();

@@ -434,6 +434,36 @@ TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone
   EXPECT_FALSE(UpdateDirect(layers[0], &env, &none)) << "nothing left to remove";
 }
 
+// A stud the user moves 0.2 along its length (model x, the view's up): the refresh
+// moves its copy up by as much and writes nothing else of the drawing.
+TEST_F(ElemElevation, AMovedStudChangesOnlyItsCopy) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
+  ASSERT_EQ(copies.size(), studsAt.size());
+  // The copy of the stud in the middle, by its master's place along the wall.
+  std::vector<std::pair<double, API_Guid>> byPlace;
+  for (const API_Guid& copy : copies) byPlace.emplace_back(Record(Related(copy, kRelMaster).at(0)).object.pos.x, copy);
+  std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const API_Guid moved = byPlace[1].second, stud = Related(moved, kRelMaster).at(0);
+  std::map<API_Guid, UInt64, kl::GuidLess> stamps;
+  for (const API_Guid& g : copies) stamps[g] = Record(g).header.modiStamp;
+  const UInt64 frameStamp = Record(frame).header.modiStamp;
+  const KlgeoBox was = Extent(moved);
+  ASSERT_EQ(Test().Host().UserMove({stud}, API_Coord3D{0.2, 0, 0}), NoError);
+  const std::set<int> env;
+  UpdateDirect(layers[0], &env);
+  const KlgeoBox now = Extent(moved);
+  EXPECT_NEAR(now.yMin - was.yMin, 0.2, 1e-6) << "its copy follows";
+  EXPECT_NEAR(now.xMin - was.xMin, 0, 1e-6);
+  for (const API_Guid& g : copies) {
+    if (g != moved) EXPECT_EQ(Record(g).header.modiStamp, stamps[g]) << "another stud's copy is left alone";
+  }
+  EXPECT_EQ(Related(frame, kRelFrameProjItem), copies) << "no copy made anew";
+  EXPECT_EQ(Record(frame).header.modiStamp, frameStamp) << "the frame is left alone";
+}
+
 TEST_F(ElemElevation, AFrameOnAnotherStoryIsMadeAgainOnTheDrawingStory) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   Int16 first = 0;
@@ -1459,6 +1489,43 @@ TEST(ProjGroupZoom, AZoomBelowAThousandthOrNotFiniteIsOne) {
   for (const auto& [text, zoom] : cases) EXPECT_EQ(CFrameProjGroup::ZoomOf(XMLItem::Parse(text)), zoom) << text;
 }
 
+// "projid" in any letter case is the group's projection id; a longer name or another
+// one is not the group's.
+TEST(ProjGroupSymbols, ProjidInAnyCaseIsTheGroupsNumberAndNothingElseIs) {
+  CFrameProjGroup group;
+  group.number = 3;
+  const std::pair<const char*, bool> cases[] = {{"projid", true},   {"PROJID", true}, {"ProjId", true},
+                                                {"projidx", false}, {"proj", false},  {"", false}};
+  for (const auto& [name, found] : cases) {
+    double value = -1;
+    EXPECT_EQ(group.LookupSymbol(name, value), found ? kl::kEvalSymFound : kl::kEvalSymUnknown) << name;
+    EXPECT_EQ(value, found ? 3 : -1) << name;
+  }
+  double value = -1;
+  EXPECT_EQ(group.LookupSymbol(nullptr, value), kl::kEvalSymUnknown);
+}
+
+// A group the user placed keeps its place when the layout honours manual children and
+// follows the layout when it does not; its position is its box's top-left either way.
+TEST(ProjGroupPlacement, AManualGroupKeepsItsPlaceOnlyWhenTheLayoutHonoursIt) {
+  CFrameProjGroup group;
+  group.box = KlgeoBox{-1, 0, 2, 2};
+  group.posX = 5;
+  group.posY = 6;
+  group.manual = 1;
+  double x = 0, y = 0;
+  group.SetPos(10, 20, 3, 2, true);
+  group.GetPos(x, y);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 8) << "the box's top";
+  group.SetPos(10, 20, 3, 2, false);
+  EXPECT_EQ(group.posX, 10);
+  EXPECT_EQ(group.posY, 18) << "the box's lower left under the top-left given";
+  group.GetPos(x, y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+}
+
 // The view script's plank numbers: 1 .. the view's plank count, "!" for the plank
 // itself; anything else (0, past the count, an overflowing number, no digits) is
 // left to the element host's own lookup.
@@ -1479,6 +1546,33 @@ TEST_F(ElemElevation, AViewScriptsPlankNumbersStayWithinTheViewsPlanks) {
               }
             }),
             NoError);
+}
+
+// A view script of a type that came with the project ("local" 1) runs restricted;
+// the catalogue's, and one outside any type, run with the trusted libraries.
+TEST(ProjScriptLibraries, AProjectsTypeRunsRestrictedTheCataloguesTrusted) {
+  const std::pair<const char*, ScriptLibraries> cases[] = {
+      {R"(<elemtype id="P" local="1"><projections><group><projection><projplankscript/></projection></group>
+          </projections></elemtype>)",
+       ScriptLibraries::Embedded},
+      {R"(<elemtype id="C"><projections><group><projection><projplankscript/></projection></group>
+          </projections></elemtype>)",
+       ScriptLibraries::Standard},
+      {R"(<elemtype id="Z" local="0"><projection><projplankscript/></projection></elemtype>)",
+       ScriptLibraries::Standard},
+      {R"(<projection><projplankscript/></projection>)", ScriptLibraries::Standard},
+  };
+  for (const auto& [text, libraries] : cases) {
+    const XMLItem root = XMLItem::Parse(text);
+    XMLItem script;
+    for (XMLItem at = root; !at.IsEmpty() && script.IsEmpty();) {
+      script = at.GetChildByName("projplankscript");
+      const XMLItem down = at.GetChildCount() > 0 ? at.GetChild(0) : XMLItem{};
+      at = down;
+    }
+    ASSERT_FALSE(script.IsEmpty()) << text;
+    EXPECT_EQ(ProjScriptLibraries(script), libraries) << text;
+  }
 }
 
 // A drawing child 3 wide and 2 high, as the picks draw it from the cursor.
@@ -1561,4 +1655,112 @@ TEST_F(ElemElevation, PickingADrawingsPositionIsAllOrNothing) {
   }, options);
   EXPECT_GT(r.failures, 0u);
   EXPECT_EQ(PaletteBusyCounter(), 0);
+}
+
+// A view script's camera is the view's plane through the layer's middle, and its
+// sections are cut by that plane: one per stud of the layers the pattern list names
+// (any letter case, "*" and "?") and one of the layer they belong to, none for other
+// types; the pattern list must be given as a text.
+TEST_F(ElemElevation, AViewScriptsSectionsAreCutByTheCamerasPlane) {
+  const std::vector<API_Guid> layers = MakeElement("PLAIN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameCmdContext& ctx = GetOpEnvX().Context();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0], true, nullptr, kElemOpenPlanks));
+              CFrameElemDrawing drawing;
+              drawing.ParseLayout(ctx, element.GetMasterElemX(),
+                                  XMLItem::Parse(R"(<projections><group><projection id="front" type="front"/>
+                                    </group></projections>)"));
+              ASSERT_EQ(drawing.groups.size(), 1u);
+              CFrameProjGroup& group = *drawing.groups[0];
+              ASSERT_EQ(group.planks.size(), studsAt.size());
+              CFrameProjGroupScript host(ctx, group, ScriptLibraries::Standard);
+              const auto run = [&](const std::string& script) {
+                char error[2048] = "";
+                return host.LoadString(true, "test", script.c_str(), error, sizeof error, true) ? std::string()
+                                                                                                 : std::string(error);
+              };
+              const auto number = [&](const char* name) {
+                double value = std::nan("");
+                host.GetGlobalNumber(name, value);
+                return value;
+              };
+              ASSERT_EQ(run(R"(c = sp_request('dim_camera')
+                  onPlane = c.pa * c.begc[1] + c.pb * c.begc[2] + c.pc * c.begc[3] + c.pd
+                  nx, ny, nz = c.vecz[1], c.vecz[2], c.vecz[3])"),
+                        "");
+              EXPECT_NEAR(number("onPlane"), 0, 1e-12);
+              EXPECT_NEAR(number("nx"), group.axisN.x, 1e-12);
+              EXPECT_NEAR(number("ny"), group.axisN.y, 1e-12);
+              EXPECT_NEAR(number("nz"), group.axisN.z, 1e-12);
+              // Per section: its size, the lower end of its left edge and the right end of
+              // its top edge (section x up the studs, y across them).
+              const std::string matched =
+                  "2.5000 0.0450 -0.5225 2.6000|"  // the first stud, then the layer it belongs to
+                  "4.0000 2.7000 -2.7000 4.0000|"
+                  "2.5000 0.0450 -1.5225 2.6000|"
+                  "2.5000 0.0450 -2.5225 2.6000|";
+              const std::pair<const char*, std::string> lists[] = {
+                  {"CO*,gyp", matched}, {"core", matched}, {"c?re", matched}, {"gyp", ""}, {"c?r", ""}};
+              for (const auto& [patterns, sections] : lists) {
+                ASSERT_EQ(run(std::string("s = sp_request('dim_section', '") + patterns + R"(')
+                    out = ''
+                    for i = 1, #s do
+                      local t = s[i]
+                      out = out .. string.format('%.4f %.4f %.4f %.4f|', t.x2 - t.x1, t.y2 - t.y1, t.left_miny, t.top_maxx)
+                    end)"),
+                          "")
+                    << patterns;
+                std::string out;
+                host.GetGlobalString("out", out);
+                EXPECT_EQ(out, sections) << patterns;
+              }
+              EXPECT_NE(run("sp_request('dim_section')").find("dim_section: missing parameters"), std::string::npos);
+              EXPECT_NE(run("sp_request('dim_section', {})").find("dim_section: the pattern list must be a text"),
+                        std::string::npos);
+            }),
+            NoError)
+      << LogText();
+}
+
+// A "projplanksettings" without "objtype" changes every kind, "?" stands for one
+// letter, and a plank the drawing gives flag bit 0 keeps its copy as it is.
+TEST_F(ElemElevation, PlankSettingsWithoutAKindChangeEveryCopyButThoseOfKeptPlanks) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  std::map<API_Guid, API_Guid, kl::GuidLess> copyOf;  // by master
+  for (const API_Guid& copy : Related(Related(layers[0], kRelLayerFrame).at(0), kRelFrameProjItem))
+    copyOf[Related(copy, kRelMaster).at(0)] = copy;
+  ASSERT_EQ(copyOf.size(), studsAt.size());
+  ASSERT_EQ(Command([&] {
+              CFrameCmdContext& ctx = GetOpEnvX().Context();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0], true, nullptr, kElemOpenPlanks));
+              CFrameElemDrawing drawing;
+              drawing.ParseLayout(ctx, element.GetMasterElemX(), XMLItem::Parse(R"(<projections><group>
+                <projection id="front" type="front">
+                  <projplanksettings type="c?re"><objparam name="iPenID">5</objparam></projplanksettings>
+                  <projplanksettings type="c?r"><objparam name="iShowID">6</objparam></projplanksettings>
+                </projection></group></projections>)"));
+              ASSERT_EQ(drawing.groups.size(), 1u);
+              CFrameProjGroup& group = *drawing.groups[0];
+              ASSERT_EQ(group.planks.size(), studsAt.size());
+              for (CFrameProjPlank& plank : group.planks) {
+                const API_Guid master = dynamic_cast<CFrameElemBase&>(*plank.handler).Guid();
+                plank.copy = ctx.GetElem(copyOf.at(master), kElemKindPlank);
+                ASSERT_NE(plank.copy, nullptr);
+              }
+              group.planks[0].flags = kProjPlankKeepSettings;
+              EXPECT_TRUE(group.ApplyProjSettings(ctx));
+              for (std::size_t i = 0; i < group.planks.size(); ++i) {
+                double pen = 0, shown = 0;
+                group.planks[i].copy->GetParams().GetNum("iPenID", pen);
+                group.planks[i].copy->GetParams().GetNum("iShowID", shown);
+                EXPECT_EQ(pen == 5, i != 0) << i;
+                EXPECT_NE(shown, 6) << i << ": \"c?r\" is not \"core\"";
+              }
+            }),
+            NoError)
+      << LogText();
 }

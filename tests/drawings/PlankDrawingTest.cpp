@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -441,4 +443,86 @@ TEST_F(PlankDrawings, UpdatingEveryDrawingIsAllOrNothing) {
   Test().Host().UserSelect({});
   AllowUnansweredPrompts();
   EXPECT_GT(SweepDrawingCommand(Test()).failures, 0u);
+}
+
+// A plank without machinings gets views 0 and 1 stacked above the summary (0 below 1,
+// the gap between), views 4 and 5 beside view 1 with the gap, at view 1's height; the
+// drawing is as wide as its views (at least the summary's minimum) and as high as the
+// stack, with the page margins around.
+TEST_F(PlankDrawings, TheLongViewsStackAboveTheSummaryAndTheEndViewsStandBesideViewOne) {
+  const API_Guid plank = Place(0, {0, 0});
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, true,
+                          [&] {
+                            CFrameProjSettings settings(Blocks().Root());
+                            CFramePlankDrawingRec drawing;
+                            BuildPlankViews(drawing, settings, *GetPlankX(plank, true));
+                            struct Box {
+                              double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                            };
+                            // Each view's box where the layout puts it.
+                            std::array<Box, 6> at;
+                            for (int n = 0; n < 6; ++n) {
+                              const CFramePlankView& v = drawing.views[std::size_t(n)];
+                              Box& b = at[std::size_t(n)];
+                              v.Bounds(b.x0, b.y0, b.x1, b.y1);
+                              b = Box{b.x0 + v.offX, b.y0 + v.offY, b.x1 + v.offX, b.y1 + v.offY};
+                            }
+                            for (const int n : {0, 1, 4, 5}) EXPECT_TRUE(drawing.views[std::size_t(n)].valid) << n;
+                            for (const int n : {2, 3}) EXPECT_FALSE(drawing.views[std::size_t(n)].valid) << n;
+                            const double gap = 0.3, summary = 1 + gap;
+                            EXPECT_NEAR(at[0].y0, summary, 1e-9) << "view 0 above the summary";
+                            const double row1 = std::min({at[1].y0, at[4].y0, at[5].y0});
+                            EXPECT_NEAR(row1, at[0].y1 + gap, 1e-9) << "view 1's row above view 0";
+                            EXPECT_EQ(drawing.views[4].offY, drawing.views[1].offY);
+                            EXPECT_EQ(drawing.views[5].offY, drawing.views[1].offY);
+                            EXPECT_NEAR(at[4].x1, at[1].x0 - gap, 1e-9) << "view 4 left of view 1";
+                            EXPECT_NEAR(at[5].x0, at[1].x1 + gap, 1e-9) << "view 5 right of view 1";
+                            const double left = std::min({at[0].x0, at[1].x0, at[4].x0});
+                            const double right = std::max({at[0].x1, at[1].x1, at[5].x1});
+                            const double top = std::max({at[1].y1, at[4].y1, at[5].y1});
+                            EXPECT_NEAR(left, 0, 1e-9);
+                            EXPECT_NEAR(drawing.width, std::max(3.0, right - left) + 0.5 + 0.5, 1e-9);
+                            EXPECT_NEAR(drawing.height, top + 1 + 0.5, 1e-9);
+                          }),
+            NoError);
+}
+
+// The story's drawings collected with the elements they show: equal planks share one
+// key of the shown map, each listed under it; without asking, the map stays empty.
+TEST_F(PlankDrawings, CollectingTheStoryFilesEqualPlanksUnderOneKey) {
+  const API_Guid a = Named("A-1", 0), b = Named("B-1", 1), c = Named("C-1", 2);
+  CFrameOpEnv longer;
+  ASSERT_EQ(RunEnvCommand(longer, true,
+                          [&] {
+                            CFramePlankHandlerPlank& plank = Timber(GetPlankX(c, true));
+                            plank.GetParams().SetNum("iEndX", 3);
+                            plank.SaveElem(true, false);
+                          }),
+            NoError);
+  Update({a, b, c});
+  ASSERT_EQ(Frames().size(), 2u);
+  for (const bool shown : {true, false}) {
+    CFrameOpEnv env;
+    ASSERT_EQ(RunEnvCommand(env, true,
+                            [&] {
+                              kl::CElemListHolder all;
+                              ASSERT_EQ(all.Fill(HostElemType::Object, 0, true), NoError);
+                              CFrameDrawingList list;
+                              list.CollectStory(env.Context(), 0, all, shown, false);
+                              EXPECT_EQ(list.printOrder.Items().size(), 2u);
+                              if (!shown) {
+                                EXPECT_TRUE(list.shownElements.empty());
+                                return;
+                              }
+                              std::multiset<std::size_t> groups;
+                              for (const auto& [key, planks] : list.shownElements) {
+                                groups.insert(planks.size());
+                                EXPECT_NE(std::find(planks.begin(), planks.end(), key), planks.end())
+                                    << "the key is one of its group";
+                              }
+                              EXPECT_EQ(groups, (std::multiset<std::size_t>{1, 2}));
+                            }),
+              NoError);
+  }
 }

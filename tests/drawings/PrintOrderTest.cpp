@@ -2,12 +2,14 @@
 // ordered by print order, then top, then GUID; the rest are entries of their own.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Drawings/ProjDrawing.hpp"
 #include "Elements/ProjRun.hpp"
 #include "GSRoot/Guid.hpp"
+#include "Plank/Relations.hpp"
 
 namespace {
 
@@ -117,6 +119,42 @@ TEST(ProjSettings, DrillingSetsTreatPositionsWithinHalfAMillimetreAsOne) {
   EXPECT_TRUE(settings.drillsAcross.insert({2, 0.1, 0.2}).second);
   EXPECT_TRUE(settings.drillsAcross.insert({1, 0.102, 0.2}).second);
   EXPECT_EQ(settings.drillsAcross.size(), 3u);
+}
+
+// The copies earlier runs made of an element's planks, by plank and view: a plank
+// with a copy in the view (1), without an entry (0), with copies in other views only
+// (-1); erasing the relations' GUIDs drops their entries and every reference to them.
+TEST(PlankMap, FindKindTellsAMissingPlankFromOneWithoutACopyInTheViewAndEraseGuidsDropsBoth) {
+  CFramePlankMap map;
+  const API_Guid plankA = Guid(1), plankB = Guid(2), copyA1 = Guid(11), copyA2 = Guid(12), copyB2 = Guid(21);
+  map.AddRef(plankA, CFramePlankMap::SRef{copyA1, kRelDrawingCopy, 1});
+  map.AddRef(plankA, CFramePlankMap::SRef{copyA2, kRelDrawingCopy, 2});
+  map.AddRef(plankB, CFramePlankMap::SRef{copyB2, kRelDrawingCopy, 2});
+  EXPECT_EQ(map.ProjIds(), (std::set<UInt32>{1, 2}));
+  const struct {
+    API_Guid plank;
+    int view;
+    int kind;
+    API_Guid copy;
+  } cases[] = {{plankA, 1, 1, copyA1}, {plankA, 2, 1, copyA2}, {plankB, 2, 1, copyB2},
+               {plankB, 1, -1, {}},    {Guid(3), 1, 0, {}},     {plankA, 3, -1, {}}};
+  for (const auto& c : cases) {
+    const CFramePlankMap::SRef* found = nullptr;
+    EXPECT_EQ(map.FindKind(c.plank, c.view, &found), c.kind) << GS::Guid(c.plank).ToString() << " view " << c.view;
+    if (c.kind == 1) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->copy, c.copy);
+    }
+  }
+  CFrameRelationSet gone;
+  gone.Add(kRelDrawingCopy, plankB);
+  gone.Add(kRelDrawingCopy, copyA2);
+  map.EraseGuids(gone);
+  EXPECT_EQ(map.FindKind(plankB, 2), 0) << "the plank's entry is gone";
+  EXPECT_EQ(map.FindKind(plankA, 2), -1) << "the erased copy is gone from the other entry";
+  EXPECT_EQ(map.FindKind(plankA, 1), 1);
+  ASSERT_EQ(map.Entries().count(plankA), 1u);
+  EXPECT_EQ(map.Entries().at(plankA).related, (std::vector<API_Guid>{copyA1}));
 }
 
 // Where a new drawing goes among the drawings on the story.

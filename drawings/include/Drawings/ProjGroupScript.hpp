@@ -9,7 +9,17 @@
 //     lookup. Every plank given out is a handler the command's container holds;
 //   - "#sp_elemdata" of a view's plank or its copy describes the plank in the plane
 //     of the current layer and carries "typetag", the type of the plank's layer;
-//   - "dim_camera" answers the view's origin, axes and plane;
+//   - "dim_camera" answers the view's plane: through the master layer's middle along
+//     the view normal, its axes the view's;
+//   - "dim_section" (a list of layer type patterns, "," between, "*" and "?", any
+//     letter case) answers the sections that plane cuts of the view's planks whose
+//     layer type matches and that have an owning layer (1003), and of each such
+//     layer once: per section its box "x1", "y1", "x2", "y2" in the plane's own
+//     coordinates (x the view's up direction) and, per edge "left", "bottom",
+//     "right", "top", the first and last outline vertex on it within 0.0001
+//     ("<edge>_minx", "_miny", "_maxx", "_maxy"). No pattern
+//     list, or one that is not a text, is a script error; a host error of a cut is
+//     the script error "ArchiCAD API-error <name>";
 //   - a script of an element type that came with the project runs restricted, the
 //     catalogue's trusted; a failure is logged and leaves the Lua stack as it was.
 #pragma once
@@ -35,6 +45,7 @@ class CFrameProjGroupScript : public CFrameElemParentLua {
   const CFrameProjPlank* PlankByNumber(const char* number, bool& master) const;
 
  private:
+  int DimSection(lua_State* L, int argc);
   CFrameProjGroup& group_;
 };
 
