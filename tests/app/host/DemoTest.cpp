@@ -1455,7 +1455,7 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
 
 // The listing page's printing dialog, run twice in layout mode: a layout per print
 // frame of the model on the A1 master with its title block, each holding its one
-// drawing at 1:25; the second run found them all again.
+// drawing at 1:50; the second run found them all again.
 TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
   const SharedDemo& demo = PlayedDemo();
   const spapp::DemoOptions& options = demo.options;
@@ -1477,13 +1477,13 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
     for (const SpHost::Element& e : db.Elements())
       if (!e.deleted && e.database == layout.databaseUnId && e.Type() == HostElemType::Drawing) drawings.push_back(&e);
     ASSERT_EQ(drawings.size(), 1u) << name << ": the first run's drawing replaced, not kept beside the new one";
-    EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 25) << name;
+    EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 50) << name;
     // The sheet: the paper, the title block's texts filled, the drawing.
     const std::string sheet = apptest::ReadFile(options.outDir + "/layout-" + std::to_string(i + 1) + ".svg");
     if (name.rfind("Elem drawing W", 0) == 0) {
       ++walls;
       // The studs' label, 2.5 mm on the plan at 1:50, is 0.125 m in the model, drawn
-      // in hundredths: its letters are 5 mm on the sheet at 1:25.
+      // in hundredths: its letters are 2.5 mm on the sheet at 1:50.
       const size_t label = sheet.find(">Studs c/c</text>");
       ASSERT_NE(label, std::string::npos) << name;
       const size_t size = sheet.rfind("font-size=\"", label);
@@ -1493,7 +1493,7 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
     EXPECT_NE(sheet.find("width=\"841mm\" height=\"594mm\""), std::string::npos) << name;
     EXPECT_NE(sheet.find(">Sample house</text>"), std::string::npos) << name;
     EXPECT_NE(sheet.find(">" + name + "</text>"), std::string::npos) << name;
-    EXPECT_NE(sheet.find(">Scale 1:25</text>"), std::string::npos) << name;
+    EXPECT_NE(sheet.find(">Scale 1:50</text>"), std::string::npos) << name;
     EXPECT_EQ(sheet.find("<LAYOUTNAME>"), std::string::npos) << name;
     EXPECT_NE(sheet.find("class=\"drawing\""), std::string::npos) << name;
   }
