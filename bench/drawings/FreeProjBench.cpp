@@ -27,33 +27,7 @@ namespace {
 
 using elembench::Run;
 
-struct Scene {
-  elembench::SceneHost host{elembench::kThreeLayerCatalogue};
-  std::vector<API_Guid> layers;
-
-  explicit Scene(int planks) {
-    const Int32 timber = host.test.Host().Db().FindLibPartByGuid(GS::Guid(TimberPlankGuid()));
-    layers = elembench::MakeRectElement("W3", 4, 2.7);
-    std::vector<API_Guid> made;
-    // 2.4 m long along x from x 0.1 .. 1.0: the plane x = 1.3 crosses every one.
-    for (int j = 0; j < planks; ++j)
-      made.push_back(host.test.Create(
-          SpHost::MakeObject(timber, API_Coord{0.1 + 0.9 * j / planks, 0.001 * j}, 0, 0.045, 0.145)));
-    Run([&] {
-      CFrameElemParent element;
-      if (!element.Open(layers[0])) throw std::runtime_error("the element does not open");
-      CFrameElem& core = element.GetMasterElemX();
-      for (const API_Guid& plank : made) {
-        core.Relations().Add(kRelLayerPlank, plank);
-        IFramePlankHandler* handler = GetPlankX(plank, true);
-        if (handler == nullptr) throw std::runtime_error("a plank does not open");
-        handler->GetRelations().Add(kRelMemberOf, core.GetGuid());
-        handler->SaveElem(true, false);
-      }
-      element.Save();
-    });
-  }
-};
+using Scene = elembench::PlankRowScene;
 
 std::map<int, double>& Micros() {
   static std::map<int, double> figures;

@@ -227,33 +227,7 @@ void BM_CollectStory(benchmark::State& state) {
   state.counters["ratio_to_1x"] = RatioToFirst(figures, frames, micros);
 }
 
-// An element "W3" whose core holds `planks` planks side by side.
-struct SPlankScene {
-  elembench::SceneHost host{elembench::kThreeLayerCatalogue};
-  std::vector<API_Guid> layers;
-
-  explicit SPlankScene(int planks) {
-    const Int32 timber = host.test.Host().Db().FindLibPartByGuid(GS::Guid(TimberPlankGuid()));
-    layers = elembench::MakeRectElement("W3", 4, 2.7);
-    std::vector<API_Guid> made;
-    for (int j = 0; j < planks; ++j)
-      made.push_back(host.test.Create(
-          SpHost::MakeObject(timber, API_Coord{0.1 + 0.9 * j / planks, 0.001 * j}, 0, 0.045, 0.145)));
-    elembench::Run([&] {
-      CFrameElemParent element;
-      if (!element.Open(layers[0])) throw std::runtime_error("the element does not open");
-      CFrameElem& core = element.GetMasterElemX();
-      for (const API_Guid& plank : made) {
-        core.Relations().Add(kRelLayerPlank, plank);
-        IFramePlankHandler* handler = GetPlankX(plank, true);
-        if (handler == nullptr) throw std::runtime_error("a plank does not open");
-        handler->GetRelations().Add(kRelMemberOf, core.GetGuid());
-        handler->SaveElem(true, false);
-      }
-      element.Save();
-    });
-  }
-};
+using SPlankScene = elembench::PlankRowScene;
 
 void BM_ViewSetUp(benchmark::State& state) {
   const int planks = int(state.range(0));

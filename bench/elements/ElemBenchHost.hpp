@@ -21,11 +21,14 @@
 #include "Core/FrameSettings.hpp"
 #include "DG/DialogResource.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
 #include "SpHost/Model.hpp"
 #include "SpSystem/Resources.hpp"
 
@@ -249,5 +252,35 @@ inline std::size_t FrameElement(const API_Guid& layer) {
   });
   return planks;
 }
+
+// An element "W3" of three layers whose core holds `planks` planks laid side by side
+// between x 0.1 and 1.0, each 2.4 m long along x, listed as the core's own: a plane
+// x = 1.3 crosses every one.
+struct PlankRowScene {
+  SceneHost host{kThreeLayerCatalogue};
+  std::vector<API_Guid> layers;
+
+  explicit PlankRowScene(int planks) {
+    const Int32 timber = host.test.Host().Db().FindLibPartByGuid(GS::Guid(TimberPlankGuid()));
+    layers = MakeRectElement("W3", 4, 2.7);
+    std::vector<API_Guid> made;
+    for (int j = 0; j < planks; ++j)
+      made.push_back(host.test.Create(
+          SpHost::MakeObject(timber, API_Coord{0.1 + 0.9 * j / planks, 0.001 * j}, 0, 0.045, 0.145)));
+    Run([&] {
+      CFrameElemParent element;
+      if (!element.Open(layers[0])) throw std::runtime_error("the element does not open");
+      CFrameElem& core = element.GetMasterElemX();
+      for (const API_Guid& plank : made) {
+        core.Relations().Add(kRelLayerPlank, plank);
+        IFramePlankHandler* handler = GetPlankX(plank, true);
+        if (handler == nullptr) throw std::runtime_error("a plank does not open");
+        handler->GetRelations().Add(kRelMemberOf, core.GetGuid());
+        handler->SaveElem(true, false);
+      }
+      element.Save();
+    });
+  }
+};
 
 }  // namespace elembench
