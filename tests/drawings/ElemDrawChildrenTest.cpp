@@ -86,6 +86,17 @@ constexpr const char* kTypes = R"(<sparvik><elem>
 
 constexpr double kDrawingLevel = 20;
 
+// The element's insulation made twice as heavy through the layer's own weight values
+// (not saved: the caller saves the element).
+void DoubleTheInsulation(CFrameElem& master) {
+  CFrameElemWeightSettings w;
+  master.GetWeightSettings(w);
+  w.valid = 1;
+  w.useOverride = 1;  // the layer's own values
+  w.insulationKg *= 2;
+  w.ToBytes(master.Data().settings.weight);
+}
+
 struct ElemDrawChildren : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
@@ -314,13 +325,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   const std::u16string before = TextParam(stamp, "iLine2");
   const std::string list = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
   refresh([](CFrameElemParent& element) {
-    CFrameElem& master = *element.GetMasterElem();
-    CFrameElemWeightSettings w;
-    master.GetWeightSettings(w);
-    w.valid = 1;
-    w.useOverride = 1;  // the layer's own values
-    w.insulationKg *= 2;
-    w.ToBytes(master.Data().settings.weight);
+    DoubleTheInsulation(*element.GetMasterElem());
     element.Save();
   });
   const API_Guid stampNow = Items(frame, kRelFrameStamp).at(0).guid;
@@ -368,12 +373,7 @@ TEST_F(ElemDrawChildren, ThePrintingRunsUpdateReplacesAChangedStampAndCountAndLe
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0], true));
               CFrameElem& master = *element.GetMasterElem();
-              CFrameElemWeightSettings w;
-              master.GetWeightSettings(w);
-              w.valid = 1;
-              w.useOverride = 1;
-              w.insulationKg *= 2;
-              w.ToBytes(master.Data().settings.weight);
+              DoubleTheInsulation(master);
               const API_Guid stud = master.OpenPlanks(false, false).Planks().front().handler->Guid();
               ASSERT_TRUE(element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true)));
               element.Save();
@@ -422,13 +422,7 @@ TEST_F(ElemDrawChildren, AnUpdateWithoutADrawingStoryRedrawsTheElementsOwnDrawin
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0], true));
-              CFrameElem& master = *element.GetMasterElem();
-              CFrameElemWeightSettings w;
-              master.GetWeightSettings(w);
-              w.valid = 1;
-              w.useOverride = 1;
-              w.insulationKg *= 2;
-              w.ToBytes(master.Data().settings.weight);
+              DoubleTheInsulation(*element.GetMasterElem());
               element.Save();
             }),
             NoError);
