@@ -17,6 +17,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
+#include "DrawingObjects.hpp"
 
 namespace {
 
@@ -232,7 +233,7 @@ Int32 RunPlankDrawingCommand(CFrameCmdContext& ctx, CFrameProjSettings& settings
     // A selected element deleted since is left out; one the host refuses to read
     // fails the command (its plank would go undrawn, reported as drawn).
     const GSErrCode err = selection.GetElem(i, element);
-    if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+    if (drawobj::Gone(err)) continue;
     if (err != NoError) kl::ThrowAcadException(err, "the selection cannot be read");
     IFramePlankHandler* plank = ctx.GetPlank(element.header.guid, true);
     if (plank != nullptr && plank->IsProjection(nullptr) == 0) GroupPlank(list, *plank);

@@ -35,6 +35,7 @@
 #include "Plank/ProjectionCopy.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
+#include "DrawingObjects.hpp"
 
 namespace {
 
@@ -43,7 +44,6 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
-
 
 // A box lies in another when it is inside it with this tolerance on every side.
 constexpr double kNestTolerance = 0.001;
@@ -743,7 +743,7 @@ namespace {
 bool ReadFrameRecord(const API_Guid& frame, HostElementRecord& record) {
   const GSErrCode err = kl::GetElemByGuid(0, frame, record);
   if (err == NoError) return true;
-  if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+  if (drawobj::Gone(err)) return false;
   kl::ThrowAcadExceptionGuid(err, frame, "The drawing's frame cannot be read");
 }
 
