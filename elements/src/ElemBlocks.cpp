@@ -224,7 +224,7 @@ void CFrameFreeProjHandlerSettings::Write(std::vector<unsigned char>& out) const
   const UInt32 size = kRecordSize;
   Append(out, &size, sizeof size);
   Append(out, values.data(), values.size());
-  const UInt32 textLength = UInt32(Utf8CutLength(id, kMaxIdLength));
+  const UInt32 textLength = UInt32(id.size() <= kMaxIdLength ? id.size() : Utf8CutLength(id, kMaxIdLength));
   Append(out, &textLength, sizeof textLength);
   Append(out, id.data(), textLength);
 }

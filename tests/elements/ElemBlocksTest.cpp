@@ -394,6 +394,17 @@ TEST(FreeProjSettings, IdIsWrittenInUtf8AndCutOnACharacter) {
   EXPECT_EQ(std::string(out.begin() + 164, out.end()), "V\xC3\xA4gg");
 }
 
+TEST(FreeProjSettings, AnIdWithStrayEightBitBytesIsSavedAsItWasRead) {
+  // The text holds a well-formed sequence, so it reads as UTF-8 with stray bytes after
+  // it; trimming them as a cut-short character lost one byte of the id at every save.
+  const Bytes block = SourcesBlock(0, 1).Item(160, Values('\0'), "[q\xDB\x8E\xFF\xFF").b;
+  const ReadResult r = ReadSources(block);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0]->id, "[q\xDB\x8E\xFF\xFF");
+  EXPECT_EQ(WriteElemSources(r.sources, r.items), block);
+}
+
 TEST(FreeProjSettings, RecordWithANumberThatIsNotFiniteIsLeftOutAndLogged) {
   CFrameFreeProjHandlerSettings bad;
   bad.SetProjectionId(201);

@@ -194,8 +194,10 @@ class CFrameFreeProjHandlerSettings {
   // inside it, "projection item of size below 4" for a block size below 4 and
   // "CFrameFreeProjHandlerSettings, bad settings" for an id longer than 1023 bytes.
   void Read(CMemReader& reader);
-  // Appends the record: the size 160, the values, the id cut to 1023 bytes on a
-  // character boundary.
+  // Appends the record: the size 160, the values and the id; an id longer than 1023
+  // bytes is cut on a character boundary, a shorter one is written as it is (an id
+  // read from an older block may hold stray 8-bit bytes, and trimming those would
+  // change the id at every save).
   void Write(std::vector<unsigned char>& out) const;
   // Whether every position, direction and offset is a finite number.
   bool IsFinite() const;
