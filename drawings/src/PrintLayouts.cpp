@@ -63,6 +63,9 @@ const char* const kErrCreateDrawing = "CreateDrawing";
 const char* const kErrCreateLayout = "Creating layout failed";
 const char* const kErrCreateMaster = "Creating master layout failed.";
 const char* const kErrAddDrawing = "AddNewDrawing, try saving the file before creating layouts.";
+const char* const kErrReadElements = "Reading the drawings to print failed";
+const char* const kErrWriteViews = "Writing the layouts' views into the project failed";
+const char* const kErrCurrentWindow = "Reading the current window failed";
 
 std::string Utf8Of(const char16_t* text, std::size_t max) {
   std::size_t n = 0;
@@ -403,9 +406,13 @@ void CPrintRun::UpdateElevations() {
         items.insert(items.end(), e.members.begin(), e.members.end());
       }
       for (const SFrameDrawingItem& item : items) {
+        // A frame whose blocks were refused as damaged shows nothing to rebuild; a
+        // frame the host does not read ends the step.
         CFrameElemRelations relations;
         relations.OpenGuid(item.guid, false);
-        if (relations.error != NoError) continue;
+        if (relations.error == APIERR_BADDATABASE) continue;
+        if (relations.error != NoError)
+          kl::ThrowAcadExceptionGuid(relations.error, item.guid, "Update processed element elevations");
         const CFrameRelation* shown = relations.relations.FirstOfType(kRelShownElement);
         if (shown == nullptr || opened.count(shown->guid) != 0 || !IsElementLayer(services_, shown->guid)) continue;
         CFrameElemParent element;
@@ -651,7 +658,10 @@ Int32 CPrintRun::Run() {
   std::vector<Int16> frameStories;
   for (std::size_t i = 0; i < elements_.Count(); ++i) {
     HostElementRecord rec{};
-    if (elements_.GetElem(i, rec) == NoError && IsDrawingFrame(rec, false) &&
+    const GSErrCode err = elements_.GetElem(i, rec);
+    if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+    if (err != NoError) kl::ThrowAcadException(err, "%s", kErrReadElements);
+    if (IsDrawingFrame(rec, false) &&
         std::find(frameStories.begin(), frameStories.end(), rec.header.floorInd) == frameStories.end())
       frameStories.push_back(rec.header.floorInd);
   }
@@ -671,8 +681,9 @@ Int32 CPrintRun::Run() {
   if (!Dialog()) return 0;
   const std::vector<unsigned char> bytes = views_.Serialize();
   store.SetChunk(SFramePrintViews::kTag, Int32(bytes.size()), 0, bytes.data());
+  // Nothing is printed or laid out when the choices cannot be kept with the project.
   if (const GSErrCode err = store.WriteToProject(); err != NoError)
-    ctx_.LogF(nullptr, "Writing the layouts' views into the project failed (%s)", kl::AcadErrName(err));
+    kl::ThrowAcadException(err, "%s", kErrWriteViews);
   if (land_.empty()) land_ = settings_.masterLand;
   if (port_.empty()) port_ = settings_.masterPort;
 
@@ -680,7 +691,8 @@ Int32 CPrintRun::Run() {
   if (!print_) ReadLayoutState();
   // 6. The floor plan's view and selection come back at the end.
   HostDatabaseInfo start{};
-  HostDatabase_GetCurrent(&start);
+  if (const GSErrCode err = HostDatabase_GetCurrent(&start); err != NoError)
+    kl::ThrowAcadException(err, "%s", kErrCurrentWindow);
   const bool onFloorPlan = start.typeID == HostDatabaseType::FloorPlan;
   kl::CAcadViewSaver saver;
   kl::CAcadWaitCursor wait;

@@ -130,6 +130,36 @@ struct ElemDrawChildren : elemtest::ElemFixture {
     return out;
   }
   static API_Guid FrameOf(const API_Guid& layer) { return drawtest::FrameOfLayer(layer); }
+  // A heavier insulation and a stud detached, the drawing left as it was.
+  void EditWithoutRedraw(const API_Guid& layer) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer, true));
+                CFrameElem& master = *element.GetMasterElem();
+                DoubleTheInsulation(master);
+                const API_Guid stud = master.OpenPlanks(false, false).Planks().front().handler->Guid();
+                ASSERT_TRUE(element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true)));
+                element.Save();
+              }),
+              NoError)
+        << LogText();
+  }
+  // "Printing and layouts..." answered with "Print" and "Update processed element
+  // elevations" on, for the whole model: the frames worked on.
+  Int32 PrintWithUpdate() {
+    DG::ScriptedUser::Reset();
+    DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kPrintDlgRes)
+        .Do("print",
+            [](DG::ModalDialog& d) { static_cast<DG::RadioButton*>(d.GetItem(CFramePrintDlg::kPrint))->UserSelect(); })
+        .Do("update", [](DG::ModalDialog& d) {
+          static_cast<DG::CheckBox*>(d.GetItem(CFramePrintDlg::kUpdate))->UserSetState(true);
+        })
+        .Accept();
+    struct SReset {
+      ~SReset() { DG::ScriptedUser::Reset(); }
+    } reset;
+    return PrintAndLayouts(Settings().Services(), true);
+  }
   const SpHost::Element& Elem(const API_Guid& guid) { return *Test().Host().Db().Find(guid); }
   std::u16string TextParam(const API_Guid& guid, const char* name) {
     return drawtest::TextParamOf(Test(), guid, name);
@@ -368,29 +398,10 @@ TEST_F(ElemDrawChildren, ThePrintingRunsUpdateReplacesAChangedStampAndCountAndLe
   const API_Guid oldCount = Items(frame, kRelFrameText).at(0).guid;
   const API_Guid oldList = Items(frame, kRelFrameCutList).at(0).guid;
   const std::u16string oldWeight = TextParam(oldStamp, "iLine2");
-  // A heavier insulation and a stud detached, the drawing left as it was.
-  ASSERT_EQ(Command([&] {
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0], true));
-              CFrameElem& master = *element.GetMasterElem();
-              DoubleTheInsulation(master);
-              const API_Guid stud = master.OpenPlanks(false, false).Planks().front().handler->Guid();
-              ASSERT_TRUE(element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true)));
-              element.Save();
-            }),
-            NoError)
-      << LogText();
+  EditWithoutRedraw(layers[0]);
   ASSERT_EQ(Texts(frame)[0], "n=3") << "not redrawn by the edit";
 
-  DG::ScriptedUser::Reset();
-  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kPrintDlgRes)
-      .Do("print", [](DG::ModalDialog& d) { static_cast<DG::RadioButton*>(d.GetItem(CFramePrintDlg::kPrint))->UserSelect(); })
-      .Do("update", [](DG::ModalDialog& d) {
-        static_cast<DG::CheckBox*>(d.GetItem(CFramePrintDlg::kUpdate))->UserSetState(true);
-      })
-      .Accept();
-  EXPECT_EQ(PrintAndLayouts(Settings().Services(), true), 1) << LogText();
-  DG::ScriptedUser::Reset();
+  EXPECT_EQ(PrintWithUpdate(), 1) << LogText();
 
   // One stamp, one count, one cut list, each showing the edit; what they replaced is gone.
   EXPECT_EQ(FrameOf(layers[0]), frame);
@@ -407,6 +418,38 @@ TEST_F(ElemDrawChildren, ThePrintingRunsUpdateReplacesAChangedStampAndCountAndLe
   for (const SpHost::Element& e : Test().Host().Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Text && e.memo.textContent.rfind("n=", 0) == 0) ++counts;
   EXPECT_EQ(counts, 1u) << "one plank count on the host";
+}
+
+// The printing run with its update, every host call failed in turn: the run fails
+// and the model is as it was (the update's step goes with the run), or the run
+// succeeds with the clean run's drawing. (A frame the host did not read, a failed
+// read of the selection's elements or of the current window, and the layouts' views
+// not written into the project passed as success.) The run's last calls put the
+// user's story and view back: no undo step holds those, so a failure there is
+// neither undone nor the clean result, and it is left best-effort.
+TEST_F(ElemDrawChildren, ThePrintingRunsUpdateIsAllOrNothing) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EditWithoutRedraw(layers[0]);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::RunSweep(
+      Test(),
+      [&] {
+        SpTest::SweepOutcome outcome;
+        outcome.success = PrintWithUpdate() == 1;
+        return outcome;
+      },
+      options);
+  constexpr unsigned kViewBackCalls = 8;  // the story, the zoom and the selection put back
+  for (const std::string& fault : r.faults) {
+    unsigned call = 0, calls = 0;
+    ASSERT_EQ(std::sscanf(fault.c_str(), "call %u/%u", &call, &calls), 2) << fault;
+    EXPECT_GT(call + kViewBackCalls, calls) << fault;
+  }
+  EXPECT_GT(r.failures, 0u);
+  ASSERT_EQ(PrintWithUpdate(), 1) << LogText();
+  EXPECT_EQ(Texts(FrameOf(layers[0]))[0], "n=2");
 }
 
 // "Update" and a setting applied with no drawing story named (elevations not asked
