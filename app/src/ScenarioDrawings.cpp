@@ -44,7 +44,8 @@ std::string Lower(std::string text) {
 }
 
 // "drawings <story> [prefix=drawing-] [name=<frame name>] [kind=element|plank]":
-// with a name, only the frames whose "name" is that; with a kind, only the element
+// with a name, only the frames whose "name" is that (a name ending in "*": whose
+// "name" begins with what comes before it); with a kind, only the element
 // drawings (print order 1000) or the plank drawings (print order 3000).
 void Drawings(ScenarioContext& ctx, const ScenarioLine& line) {
   KnownOptions(line, {"prefix", "name", "kind"});
@@ -54,9 +55,13 @@ void Drawings(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::string prefix = Option(line, "prefix", "drawing-");
   std::vector<SpHost::PrintFrame> frames = SpHost::TopLevelFrames(SpHost::PrintFramesOf(ctx.host.Db(), story));
   if (line.options.count("name") != 0) {
-    const std::string name = line.options.at("name");
+    std::string name = line.options.at("name");
+    const bool begins = !name.empty() && name.back() == '*';
+    if (begins) name.pop_back();
     frames.erase(std::remove_if(frames.begin(), frames.end(),
-                                [&](const SpHost::PrintFrame& f) { return f.name != name; }),
+                                [&](const SpHost::PrintFrame& f) {
+                                  return begins ? f.name.compare(0, name.size(), name) != 0 : f.name != name;
+                                }),
                  frames.end());
   }
   if (line.options.count("kind") != 0) {

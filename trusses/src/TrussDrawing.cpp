@@ -278,8 +278,9 @@ void CFrameTrussDrawing::CreateGroup(const CFrameCmdContext& ctx, SGroup& group,
     if (!params.OpenLibPart(framePart)) kl::ThrowAcadException(params.GetErrCode(), "Libpart not found");
     params.SetNum("A", frame.object.xRatio);
     params.SetNum("B", frame.object.yRatio);
+    const std::string frameName = group.id.empty() ? kTrussFrameName : std::string(kTrussFrameName) + " " + group.id;
     for (const char* name : {"name", "iFrameName"})
-      if (HasParam(params, name)) params.SetStr(name, kTrussFrameName);
+      if (HasParam(params, name)) params.SetStr(name, frameName.c_str());
     params.SetIdText(group.id.c_str());
     MemoScope memo;
     err = params.GetMemoCopy(&memo.memo, nullptr, nullptr);

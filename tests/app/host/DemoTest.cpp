@@ -1466,6 +1466,7 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
     if (d.typeID == HostDatabaseType::Layout) layouts.push_back(&d);
   ASSERT_EQ(layouts.size(), 9u) << "seven wall drawings and two truss drawings, none added by the second run";
   int walls = 0;
+  std::vector<std::string> trusses;
   for (size_t i = 0; i < layouts.size(); ++i) {
     const HostDatabaseInfo& layout = *layouts[i];
     std::string name;  // the demo's names are ASCII
@@ -1478,8 +1479,20 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
       if (!e.deleted && e.database == layout.databaseUnId && e.Type() == HostElemType::Drawing) drawings.push_back(&e);
     ASSERT_EQ(drawings.size(), 1u) << name << ": the first run's drawing replaced, not kept beside the new one";
     EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 50) << name;
+    // Wall and truss drawings alike stand centred across the printable width (within
+    // 10 mm on paper: the placement measures the content by its own box, the capture
+    // by the texts' estimated extents).
+    SpHost::DrawingData content;
+    std::string error;
+    ASSERT_TRUE(SpHost::DecodeDrawingData(drawings[0]->memo.drawingData, content, &error)) << name << ": " << error;
+    const HostLayoutInfo* page = db.FindLayoutInfo(layout.databaseUnId);
+    ASSERT_NE(page, nullptr) << name;
+    const HostDrawingPart& placed = drawings[0]->rec.drawing;
+    const double middle = placed.origin.x + (content.box.xMin + content.box.xMax) / 2 * placed.magnification;
+    EXPECT_NEAR(middle * 1000, (page->leftMargin + page->sizeX - page->rightMargin) / 2, 10.0) << name;
     // The sheet: the paper, the title block's texts filled, the drawing.
     const std::string sheet = apptest::ReadFile(options.outDir + "/layout-" + std::to_string(i + 1) + ".svg");
+    if (name.rfind("Truss", 0) == 0) trusses.push_back(name);
     if (name.rfind("Elem drawing W", 0) == 0) {
       ++walls;
       // The studs' label, 2.5 mm on the plan at 1:50, is 0.125 m in the model, drawn
@@ -1498,6 +1511,7 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
     EXPECT_NE(sheet.find("class=\"drawing\""), std::string::npos) << name;
   }
   EXPECT_EQ(walls, 7);
+  EXPECT_EQ(trusses, (std::vector<std::string>{"Truss T1", "Truss T2"}));
   EXPECT_FALSE(std::filesystem::exists(options.outDir + "/layout-10.svg"));
 }
 

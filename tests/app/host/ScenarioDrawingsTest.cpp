@@ -132,6 +132,18 @@ TEST_F(ScenarioDrawings, PagesAreNamedByTheFramesIdSafeAndNeverTwice) {
   for (std::size_t i = 0; i < r.log.size(); ++i) EXPECT_NE(r.log[i].find(frames[i].file), std::string::npos) << r.log[i];
   ASSERT_TRUE(Run("drawings 0 prefix=sheet_").status.ok);
   EXPECT_NE(Page("sheet_W1.svg").find(">W1</text>"), std::string::npos);
+  // A name picks the frames of that name; one ending in "*" those it begins.
+  for (const char* name : {"Element", "Roof plan"}) {
+    std::filesystem::remove_all(options_.outputDir);
+    std::filesystem::create_directories(options_.outputDir);
+    ASSERT_TRUE(Run(std::string("drawings 0 name=\"") + name + "\"").status.ok) << name;
+    EXPECT_EQ(Files().size(), 1u) << name;
+  }
+  std::filesystem::remove_all(options_.outputDir);
+  std::filesystem::create_directories(options_.outputDir);
+  ASSERT_TRUE(Run("drawings 0 name=Ro*").status.ok);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"drawing-Roof_plan.svg"}));
+  EXPECT_EQ(Error("drawings 0 name=Roof"), "s.scn:1: drawings: story 0 has no print frames");
 }
 
 // A page is its frame's box in paper millimetres at the host's scale, the scale the

@@ -29,7 +29,8 @@ class CFrameTrussesXml;
 
 // The print frame library part of every drawing.
 constexpr const char* kTrussPrintFramePart = "{7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90}";
-// The frame's "name" parameter: what print lists show for a truss drawing.
+// The frame's "name" parameter, what print lists and layouts show for a truss drawing,
+// is this word and the truss ID ("Truss T1").
 constexpr const char* kTrussFrameName = "Truss";
 // Drawings of a row stand this far apart.
 constexpr double kTrussDrawingGap = 0.5;
