@@ -23,9 +23,22 @@ DGUnitData& Current() {
   return units;
 }
 
+// Half a unit of the last decimal rounds away from zero, also when arithmetic left
+// the value a hair under the half (a 487.5 mm piece as 0.48749999999999999 m): one
+// length is printed alike wherever it was computed.
 std::string Fixed(double value, int decimals) {
   decimals = std::clamp(decimals, 0, MaxDecimals);
   char buffer[64];
+  const double scaled = std::fabs(value) * std::pow(10.0, decimals);
+  if (scaled < 1e15) {
+    const long long units = std::llround(scaled * (1.0 + 1e-12));
+    std::string digits = std::to_string(units);
+    if (decimals > 0) {
+      if (digits.size() <= std::size_t(decimals)) digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
+      digits.insert(digits.size() - std::size_t(decimals), ".");
+    }
+    return units != 0 && value < 0 ? "-" + digits : digits;
+  }
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   std::string text = buffer;
   if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);  // no "-0.00"

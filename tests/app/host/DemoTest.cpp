@@ -368,7 +368,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
                          "Framing center (4.992, 0.110, 1.397), 362.756 kg, 863.706 liters\n"
-                         "Boarding center (5.002, 0.109, 1.407), 117.741 kg, 3924.689 liters\n"),
+                         "Boarding center (5.002, 0.110, 1.407), 117.741 kg, 3924.689 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
