@@ -53,6 +53,35 @@ void CFrameDimElem::PlaceLineAt(const API_Coord& point) {
   origin_ = API_Coord{point.x - direction_.x * along, point.y - direction_.y * along};
 }
 
+void CFrameDimElem::SetPos(double x, double y, double, double, bool) { origin_ = API_Coord{x, y}; }
+
+void CFrameDimElem::GetPos(double& x, double& y) const {
+  x = origin_.x;
+  y = origin_.y;
+}
+
+void CFrameDimElem::GetSize(double& width, double& height) const {
+  width = height = 0;
+  if (positions_.empty()) return;
+  double scale = 1;
+  if (HostDatabase_GetDrawingScale(&scale) != NoError) scale = 1;
+  const double textHeight = scale > 1.1 ? scale * record_.dimension.textSize * 0.001 : 0.1;
+  const double offset = textOffsetFactor * textHeight;
+  double xMin = origin_.x, xMax = origin_.x, yMin = origin_.y, yMax = origin_.y;
+  const auto take = [&](double px, double py) {
+    for (const API_Coord p : {API_Coord{px, py}, API_Coord{px - offset * direction_.y, py + offset * direction_.x}}) {
+      xMin = std::min(xMin, p.x);
+      xMax = std::max(xMax, p.x);
+      yMin = std::min(yMin, p.y);
+      yMax = std::max(yMax, p.y);
+    }
+  };
+  take(origin_.x, origin_.y);
+  for (const double p : positions_) take(origin_.x + direction_.x * p, origin_.y + direction_.y * p);
+  width = xMax - xMin;
+  height = yMax - yMin;
+}
+
 API_Guid CFrameDimElem::CreateElem() {
   if (positions_.size() < 2) return API_Guid{};
   std::vector<double> sorted = positions_;

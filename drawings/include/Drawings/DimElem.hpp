@@ -6,13 +6,21 @@
 // Guarantees: the record starts from the dimension tool's defaults (a refused read
 // throws kl::CAcadException with the host error), then the "dimlinesettings" node is
 // applied; CreateElem makes nothing for fewer than two distinct points.
+//
+// As a drawing child a line is placed by its origin: SetPos lays the line through the
+// given point, and its points, being positions along it, move with it. Its size is the
+// box of the origin and the points, each also moved across the line by the text's
+// offset (the text offset factor times the text height: the drawing scale times the
+// record's text size in millimetres above a scale of 1.1, else 0.1); a line without
+// points is 0 by 0.
 #pragma once
 #include <vector>
 
+#include "Drawings/Layout.hpp"
 #include "HostAPI/Records.hpp"
 #include "SpXml/XMLItem.hpp"
 
-class CFrameDimElem {
+class CFrameDimElem : public IFrameProjChild {
  public:
   // The line through `point` along `direction` (made unit; a zero direction runs
   // along x) on the story, with the settings node applied to the defaults.
@@ -32,6 +40,13 @@ class CFrameDimElem {
   // GUID (nothing made) for fewer than two points. Throws kl::CAcadException when
   // the host refuses it.
   API_Guid CreateElem();
+
+  void SetPos(double x, double y, double width, double height, bool honourManual) override;
+  void GetPos(double& x, double& y) const override;
+  // Reads the drawing scale from the host (a refused read counts as scale 1).
+  void GetSize(double& width, double& height) const override;
+  // Which side of the line the values stand on, and how far, in text heights.
+  double textOffsetFactor = 1.0;
 
  private:
   HostElementRecord record_{};
