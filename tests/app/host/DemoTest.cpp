@@ -1237,8 +1237,11 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
-  for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
+  for (const char* id : {">R-001<", ">R-002<", ">R-004<", ">R-005<"})
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
+  // The middle rafter's middle lies under the joists' labels (x 5, every 0.6 m): the
+  // longer joists keep theirs, and no label covers another.
+  EXPECT_EQ(Count(plan, ">R-003<"), 0u);
 }
 
 // On the ground floor a post is tenoned into a header on the machining palette's
