@@ -53,29 +53,30 @@ void AddRun(LookPoints& out, const std::vector<API_Coord>& coords, std::size_t f
   }
 }
 
-LookPoints PointsOf(const std::vector<SpHost::Primitive>& prims) {
-  LookPoints out;
-  for (const SpHost::Primitive& p : prims) {
-    switch (p.rec.header.typeID) {
-      case HostPrimKind::Line:
-        AddRun(out, {p.rec.line.c1, p.rec.line.c2}, 0, 1, false);
-        break;
-      case HostPrimKind::PolyLine:
-        if (!p.coords.empty()) AddRun(out, p.coords, 0, p.coords.size() - 1, false);
-        break;
-      case HostPrimKind::Polygon:
-        // Contours count their points from 1, each closed by a repeat of its first.
-        for (std::size_t c = 1; c < p.pends.size(); ++c) {
-          const Int32 first = p.pends[c - 1] + 1, last = p.pends[c];
-          if (first < 1 || last <= first || std::size_t(last) >= p.coords.size()) break;
-          AddRun(out, p.coords, std::size_t(first), std::size_t(last), true);
-        }
-        break;
-      default:
-        break;
-    }
+void AddPolygon(LookPoints& out, const SpHost::Primitive& p) {
+  // Contours count their points from 1, each closed by a repeat of its first.
+  for (std::size_t c = 1; c < p.pends.size(); ++c) {
+    const Int32 first = p.pends[c - 1] + 1, last = p.pends[c];
+    if (first < 1 || last <= first || std::size_t(last) >= p.coords.size()) break;
+    AddRun(out, p.coords, std::size_t(first), std::size_t(last), true);
   }
-  return out;
+}
+
+// The pieces of the look a label may stand on: each outline (a part drawn in
+// pieces, a sill broken by a doorway, has one per piece; the lines drawn on a
+// part lie inside its outline), or the lines and polylines of a look without one.
+std::vector<LookPoints> PiecesOf(const std::vector<SpHost::Primitive>& prims) {
+  std::vector<LookPoints> pieces;
+  for (const SpHost::Primitive& p : prims)
+    if (p.rec.header.typeID == HostPrimKind::Polygon) AddPolygon(pieces.emplace_back(), p);
+  if (!pieces.empty()) return pieces;
+  LookPoints lines;
+  for (const SpHost::Primitive& p : prims) {
+    if (p.rec.header.typeID == HostPrimKind::Line) AddRun(lines, {p.rec.line.c1, p.rec.line.c2}, 0, 1, false);
+    if (p.rec.header.typeID == HostPrimKind::PolyLine && !p.coords.empty())
+      AddRun(lines, p.coords, 0, p.coords.size() - 1, false);
+  }
+  return {lines};
 }
 
 // The part's axis: its direction, the middle of its extent, its length.
@@ -85,8 +86,8 @@ struct Axis {
   double length = 0;
 };
 
-bool AxisOf(const std::vector<SpHost::Primitive>& prims, Axis& axis) {
-  const LookPoints look = PointsOf(prims);
+// The axis of a piece: the direction of its edges across which it is narrowest.
+bool AxisOfPiece(const LookPoints& look, Axis& axis) {
   double narrowest = 0;
   bool any = false;
   for (const Vec& d : look.edges) {
@@ -104,6 +105,18 @@ bool AxisOf(const std::vector<SpHost::Primitive>& prims, Axis& axis) {
     axis.length = a1 - a0;
     const double a = (a0 + a1) / 2, c = (n0 + n1) / 2;
     axis.middle = {d.x * a + n.x * c, d.y * a + n.y * c};
+  }
+  return any;
+}
+
+// The part's axis: that of its longest piece, so that its label stands on the part.
+bool AxisOf(const std::vector<SpHost::Primitive>& prims, Axis& axis) {
+  bool any = false;
+  for (const LookPoints& piece : PiecesOf(prims)) {
+    Axis candidate;
+    if (!AxisOfPiece(piece, candidate) || (any && candidate.length <= axis.length)) continue;
+    axis = candidate;
+    any = true;
   }
   return any;
 }

@@ -437,6 +437,31 @@ TEST(ModelPlan, ALabelThatWouldCoverAnotherIsLeftOutTheLongerPartKeepingItsOwn) 
   EXPECT_EQ(doc.find("J-001"), std::string::npos) << "nor written anywhere else";
 }
 
+// A sill broken by a doorway is drawn in two pieces: its label stands on the longer
+// piece, not in the doorway between them.
+TEST(ModelPlan, APartDrawnInPiecesIsLabelledOnItsLongestPiece) {
+  const auto outline = [](double x0, double x1) {
+    SpHost::Primitive p;
+    p.rec.header.typeID = HostPrimKind::Polygon;
+    p.coords = {{0, 0}, {x0, 0}, {x1, 0}, {x1, 0.2}, {x0, 0.2}, {x0, 0}};
+    p.pends = {0, 5};
+    p.rec.poly.nCoords = 5;
+    p.rec.poly.nSubPolys = 1;
+    return p;
+  };
+  svg::PlanStory story;
+  svg::PlanItem sill;
+  sill.cls = "object";
+  sill.id = "sill";
+  sill.label = "P-005";
+  sill.prims = {outline(0, 3.5), outline(4.5, 10)};
+  story.items.push_back(sill);
+  WrittenLabel label;
+  ASSERT_TRUE(LabelIn(svg::PlanToSvg(story), "P-005", label));
+  EXPECT_NEAR(label.x, 7.25, 1e-3);
+  EXPECT_NEAR(label.y, 0.1, 1e-3);
+}
+
 // A weight marker and a text say what the plan is about: drawn after
 // every shape and label, so a plank drawn after the marker (in front of it in the
 // host's order) no longer buries its weight.
