@@ -1,9 +1,9 @@
 // Where a plan writes its parts' ID labels (internal to sp_svg). A label is written
 // along its part, in the middle of the part's length and width (of its longest
-// piece, for a part drawn in pieces), turned with the part but never upside down; it is written only on a part long enough at the
-// plan's scale to carry it, and never over a label already placed. Labels are
-// placed longest part first, so where two would cover each other the longer part
-// keeps its label.
+// piece, for a part drawn in pieces), turned with the part but never upside down.
+// It is written only on a part long enough at the plan's scale to carry it, and
+// never over a label already placed. Labels are placed longest part first, so
+// where two would cover each other the longer part keeps its label.
 #pragma once
 #include <string>
 #include <vector>

@@ -9,8 +9,8 @@
 
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/RealMath.hpp"
-#include "SpHost/ArcChords.hpp"
 #include "PlanLabels.hpp"
+#include "SpHost/ArcChords.hpp"
 #include "SpSvg/NumberFormat.hpp"
 #include "SpSvg/Plan.hpp"
 

@@ -1821,7 +1821,8 @@ std::vector<PictureLabel> IdLabelsOf(const std::string& svg) {
     const size_t close = svg.find("</text>", at);
     const std::string tag = svg.substr(at, close - at);
     double size = 0, x = 0, y = 0, rotate = 0, scale = 0;
-    const size_t f = tag.find("font-size=\""), t = tag.find("translate("), r = tag.find("rotate("), sc = tag.find("scale(");
+    const size_t f = tag.find("font-size=\""), t = tag.find("translate(");
+    const size_t r = tag.find("rotate("), sc = tag.find("scale(");
     EXPECT_TRUE(f != std::string::npos && t != std::string::npos && sc != std::string::npos) << tag;
     if (f == std::string::npos || t == std::string::npos || sc == std::string::npos) continue;
     std::sscanf(tag.c_str() + f, "font-size=\"%lf\"", &size);
@@ -1848,8 +1849,14 @@ bool Overlapping(const PictureLabel& a, const PictureLabel& b) {
       const auto& v = p->corners[(k + 1) % 4];
       const double nx = u[1] - v[1], ny = v[0] - u[0];
       double a0 = 1e300, a1 = -1e300, b0 = 1e300, b1 = -1e300;
-      for (const auto& q : a.corners) a0 = std::min(a0, nx * q[0] + ny * q[1]), a1 = std::max(a1, nx * q[0] + ny * q[1]);
-      for (const auto& q : b.corners) b0 = std::min(b0, nx * q[0] + ny * q[1]), b1 = std::max(b1, nx * q[0] + ny * q[1]);
+      for (const auto& q : a.corners) {
+        const double along = nx * q[0] + ny * q[1];
+        a0 = std::min(a0, along), a1 = std::max(a1, along);
+      }
+      for (const auto& q : b.corners) {
+        const double along = nx * q[0] + ny * q[1];
+        b0 = std::min(b0, along), b1 = std::max(b1, along);
+      }
       if (a1 <= b0 + 1e-9 || b1 <= a0 + 1e-9) return false;
     }
   return true;
@@ -1877,6 +1884,7 @@ TEST(Demo, NoTwoIdLabelsOfThePlansCoverEachOther) {
       for (size_t j = i + 1; j < written.size(); ++j)
         EXPECT_FALSE(Overlapping(written[i], written[j])) << written[i].text << " and " << written[j].text;
   }
-  EXPECT_GT(IdLabelsOf(apptest::ReadFile(PlanOf(result.planFiles, 0))).size(), 20u) << "the ground floor's planks named";
+  EXPECT_GT(IdLabelsOf(apptest::ReadFile(PlanOf(result.planFiles, 0))).size(), 20u)
+      << "the ground floor's planks named";
   EXPECT_GT(labels, 0u);
 }
