@@ -70,6 +70,19 @@ std::string Utf8(const char16_t* text, size_t max) {
   return GS::FromUtf16(std::u16string_view(text, n), CC_UTF8);
 }
 
+// Whether the plan draws the item as a note, over everything: texts, labels and
+// dimensions, and an object other than timber that writes a text of its own besides
+// its ID (a weight marker's weight).
+bool IsNote(const PlanItem& item) {
+  if (item.cls == "text" || item.cls == "label" || item.cls == "dimension") return true;
+  if (item.cls != "object" || item.timber) return false;
+  for (std::size_t i = 0; i < item.prims.size(); ++i)
+    if (item.prims[i].rec.header.typeID == HostPrimKind::Text &&
+        std::find(item.idTexts.begin(), item.idTexts.end(), i) == item.idTexts.end())
+      return true;
+  return false;
+}
+
 // Adds the element to `into` when its kind has a plan look and the look draws something.
 void AddElement(const SpHost::Model& model, const SpHost::Element& e, double scale, PlanStory& into) {
   const SpHost::PlanKind kind = SpHost::PlanKindOf(e.Type());
@@ -140,6 +153,7 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
       }
     }
   }
+  item.note = IsNote(item);
   into.items.push_back(std::move(item));
 }
 

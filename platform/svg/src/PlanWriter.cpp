@@ -9,6 +9,7 @@
 
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "PlanLabels.hpp"
 #include "SpHost/ArcChords.hpp"
 #include "SpSvg/NumberFormat.hpp"
 #include "SpSvg/Plan.hpp"
@@ -234,104 +235,6 @@ void DrawPrimitive(Canvas& c, const Sheet& sheet, const SpHost::Primitive& p, co
   }
 }
 
-// The extent of the primitives' points; false when they have none.
-bool Extent(const std::vector<SpHost::Primitive>& prims, double& x0, double& y0, double& x1, double& y1) {
-  bool any = false;
-  auto add = [&](const API_Coord& q) {
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
-    if (!any) {
-      x0 = x1 = q.x;
-      y0 = y1 = q.y;
-      any = true;
-    }
-    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-  };
-  for (const SpHost::Primitive& p : prims) {
-    switch (p.rec.header.typeID) {
-      case HostPrimKind::Line:
-        add(p.rec.line.c1), add(p.rec.line.c2);
-        break;
-      case HostPrimKind::Polygon:
-      case HostPrimKind::PolyLine:
-        for (size_t i = p.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < p.coords.size(); ++i)
-          add(p.coords[i]);
-        break;
-      default:
-        break;
-    }
-  }
-  return any;
-}
-
-// Where the ID labels of a plan go. A label sits in the middle of its part's extent
-// and, as a draughtsman writes one along a long narrow part, turned a quarter when
-// the extent is more than twice as tall as wide. Where it would cover a label
-// already placed (parts crossing at their middles), it slides along the part, to
-// the nearest free place within the part's length, else beside the part; with
-// none free it stays.
-class LabelPlacer {
- public:
-  explicit LabelPlacer(double height) : height_(height), gap_(0.25 * height) {}
-
-  bool Place(const std::vector<SpHost::Primitive>& prims, const std::string& label, Point& at, double& angle) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!Extent(prims, x0, y0, x1, y1)) return false;
-    const bool upright = y1 - y0 > 2.0 * (x1 - x0);
-    angle = upright ? kPi / 2.0 : 0.0;
-    // The label's box, roughly: a character about 0.6 of the text height wide; the
-    // text stands on its base line through the point (left of it when turned).
-    const double length = kCharWidth * height_ * static_cast<double>(label.size());
-    const Point middle{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
-    const double room = ((upright ? y1 - y0 : x1 - x0) - length) / 2;
-    const double step = length + gap_;
-    // Candidates: the middle, then along the part both ways as far as it reaches,
-    // then beside it on either side.
-    std::vector<Point> candidates{middle};
-    for (int k = 1; k * step <= room; ++k)
-      for (const int sign : {1, -1})
-        candidates.push_back(upright ? Point{middle.x, middle.y + sign * k * step}
-                                     : Point{middle.x + sign * k * step, middle.y});
-    const double aside = height_ + gap_;
-    for (int k = 1; k <= kAsideSteps; ++k)
-      for (const int sign : {1, -1})
-        candidates.push_back(upright ? Point{middle.x + sign * k * aside, middle.y}
-                                     : Point{middle.x, middle.y + sign * k * aside});
-    const auto free = std::find_if(candidates.begin(), candidates.end(),
-                                   [&](const Point& p) { return !Covers(BoxAt(p, upright, length)); });
-    at = free != candidates.end() ? *free : middle;
-    boxes_.push_back(BoxAt(at, upright, length));
-    return true;
-  }
-
-  // A placed label, written when the whole plan is drawn.
-  struct Label {
-    std::string text;
-    Point at;
-    double angle;
-  };
-  void Keep(const std::string& text, const Point& at, double angle) { kept_.push_back({text, at, angle}); }
-  const std::vector<Label>& Kept() const { return kept_; }
-
- private:
-  static constexpr double kCharWidth = 0.6;
-  static constexpr int kAsideSteps = 3;
-  struct Box {
-    double x0, y0, x1, y1;
-  };
-  Box BoxAt(const Point& at, bool upright, double length) const {
-    if (upright) return {at.x - height_, at.y - length / 2, at.x, at.y + length / 2};
-    return {at.x - length / 2, at.y, at.x + length / 2, at.y + height_};
-  }
-  bool Covers(const Box& box) const {
-    return std::any_of(boxes_.begin(), boxes_.end(),
-                       [&](const Box& b) { return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1; });
-  }
-  double height_;  // the labels' height
-  double gap_;     // room kept between two labels
-  std::vector<Box> boxes_;
-  std::vector<Label> kept_;
-};
-
 // Whether the primitive is one with which the item's look writes its own ID.
 bool IsIdText(const PlanItem& item, const SpHost::Primitive& p) {
   const std::size_t at = std::size_t(&p - item.prims.data());
@@ -371,24 +274,15 @@ void DrawIdTexts(Canvas& c, const Sheet& sheet, std::vector<IdText>& texts) {
   texts.clear();
 }
 
-void DrawItem(Canvas& c, const Sheet& sheet, const PlanItem& item, LabelPlacer& labels) {
+void DrawItem(Canvas& c, const Sheet& sheet, const PlanItem& item) {
   const auto drawn = [&](const SpHost::Primitive& p) { return Drawn(p) && !IsIdText(item, p); };
   const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), drawn));
   if (shapes == 0) return;
   // Timber is drawn as wood, other objects (furniture) in their own look; both keep
-  // the object class.
+  // the object class. A labelled part is a group of its shapes, whether or not its
+  // label finds room.
   const std::string look = item.timber ? "timber" : item.cls;
-  Point labelAt{};
-  double labelAngle = 0.0;
-  if (!item.label.empty() && labels.Place(item.prims, item.label, labelAt, labelAngle)) {
-    c.BeginGroup({item.cls, item.id});
-    for (const SpHost::Primitive& p : item.prims)
-      if (drawn(p)) DrawPrimitive(c, sheet, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
-    c.EndGroup();
-    labels.Keep(item.label, labelAt, labelAngle);
-    return;
-  }
-  if (shapes == 1 && item.cls != "drawing") {
+  if (shapes == 1 && item.cls != "drawing" && item.label.empty()) {
     for (const SpHost::Primitive& p : item.prims)
       if (drawn(p)) DrawPrimitive(c, sheet, p, look, {item.cls, item.id}, item.colour);
     return;
@@ -399,25 +293,45 @@ void DrawItem(Canvas& c, const Sheet& sheet, const PlanItem& item, LabelPlacer& 
   c.EndGroup();
 }
 
-void DrawContent(Canvas& c, const Sheet& sheet, const PlanStory& story, LabelPlacer& labels) {
+// The story's items in drawing order: by layer, inside a layer by the host's order,
+// then as given.
+std::vector<const PlanItem*> InDrawingOrder(const PlanStory& story) {
   std::vector<const PlanItem*> order;
   for (const PlanItem& item : story.items) order.push_back(&item);
   std::stable_sort(order.begin(), order.end(), [](const PlanItem* a, const PlanItem* b) {
     return a->layer != b->layer ? a->layer < b->layer : a->order < b->order;
   });
+  return order;
+}
+
+// Draws the story's items but its notes, which are gathered into `notes` to be
+// drawn on top.
+void DrawContent(Canvas& c, const Sheet& sheet, const PlanStory& story, std::vector<const PlanItem*>& notes) {
+  const std::vector<const PlanItem*> order = InDrawingOrder(story);
   // The objects' own IDs after the last shape of their kinds' layer: over the
   // framing drawn in front of a sheet, under the notes and texts of later layers.
   std::vector<IdText> ids;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    DrawItem(c, sheet, *order[i], labels);
-    CollectIdTexts(sheet, *order[i], ids);
+    if (order[i]->note) {
+      notes.push_back(order[i]);
+    } else {
+      DrawItem(c, sheet, *order[i]);
+      CollectIdTexts(sheet, *order[i], ids);
+    }
     if (i + 1 == order.size() || order[i + 1]->layer != order[i]->layer) DrawIdTexts(c, sheet, ids);
   }
   for (const PlanGroup& g : story.groups) {
     c.BeginGroup({"group", g.id});
-    DrawContent(c, sheet, g.members, labels);
+    DrawContent(c, sheet, g.members, notes);
     c.EndGroup();
   }
+}
+
+// The parts that ask for an ID label, in drawing order (the story's, then its groups').
+void CollectLabels(const PlanStory& story, std::vector<LabelRequest>& out) {
+  for (const PlanItem* item : InDrawingOrder(story))
+    if (!item->label.empty()) out.push_back({&item->prims, item->label});
+  for (const PlanGroup& g : story.groups) CollectLabels(g.members, out);
 }
 
 }  // namespace
@@ -434,13 +348,27 @@ std::vector<const PlanItem*> PlanStory::Of(const std::string& cls) const {
 void DrawPlan(Canvas& c, const PlanStory& story) {
   c.BeginGroup({"story", ""});
   const Sheet sheet(UsableScale(story.scale));
-  LabelPlacer labels(sheet.labelHeight);
-  DrawContent(c, sheet, story, labels);
-  // The labels last, over every fill: each stands on its own part.
-  if (!labels.Kept().empty()) {
+  std::vector<const PlanItem*> notes;
+  DrawContent(c, sheet, story, notes);
+  // The labels over every shape: each on its own part.
+  std::vector<LabelRequest> requests;
+  CollectLabels(story, requests);
+  const std::vector<PlacedLabel> labels = PlaceLabels(requests, sheet.labelHeight);
+  if (!labels.empty()) {
     c.BeginGroup({"labels", ""});
-    for (const LabelPlacer::Label& l : labels.Kept())
+    for (const PlacedLabel& l : labels)
       c.Text(l.at, l.text, sheet.labelHeight, l.angle, TextAnchor::Middle, sheet.Label(), {"id", ""});
+    c.EndGroup();
+  }
+  // The notes last, over the labels: what the plan says must not be hidden.
+  if (!notes.empty()) {
+    c.BeginGroup({"notes", ""});
+    std::vector<IdText> ids;
+    for (const PlanItem* note : notes) {
+      DrawItem(c, sheet, *note);
+      CollectIdTexts(sheet, *note, ids);
+    }
+    DrawIdTexts(c, sheet, ids);
     c.EndGroup();
   }
   c.EndGroup();

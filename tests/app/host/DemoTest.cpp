@@ -413,12 +413,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
   EXPECT_NE(groundPlan.find("x1=\"4.8473\" y1=\"0.0468\" x2=\"5.1473\" y2=\"-0.2532\"/>\n"
-                            "      <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8473\" "
+                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8473\" "
                             "y1=\"-0.2532\" x2=\"5.1473\" y2=\"0.0468\"/>\n"
-                            "      <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1473 -0.2532) "
+                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1473 -0.2532) "
                             "scale(0.01)\">1014 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
+  EXPECT_GT(groundPlan.find(">1014 kg</text>"), groundPlan.find("<g class=\"notes\">"))
+      << "the marker among the notes, over the framing and its labels";
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
   // gypsum boards nailed,
@@ -1235,8 +1237,11 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
-  for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
+  for (const char* id : {">R-001<", ">R-002<", ">R-004<", ">R-005<"})
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
+  // The middle rafter's middle lies under the joists' labels (x 5, every 0.6 m): the
+  // longer joists keep theirs, and no label covers another.
+  EXPECT_EQ(Count(plan, ">R-003<"), 0u);
 }
 
 // On the ground floor a post is tenoned into a header on the machining palette's
@@ -1810,4 +1815,90 @@ TEST(Demo, TheFasciaBoardsFollowTheRoofsOverhang) {
     EXPECT_NE(line.find(board ? "level 2.742" : "level 2.396"), std::string::npos) << line;
     EXPECT_NE(line.find(board ? "-0.711" : "-0.627"), std::string::npos) << line;
   }
+}
+
+namespace {
+
+// An ID label written on the plan, as the picture holds it: its corners (the
+// picture's y down), its text's rough extent a character 0.6 of its height wide.
+struct PictureLabel {
+  std::string text;
+  std::array<std::array<double, 2>, 4> corners;
+};
+
+std::vector<PictureLabel> IdLabelsOf(const std::string& svg) {
+  std::vector<PictureLabel> out;
+  const size_t group = svg.find("<g class=\"labels\">");
+  if (group == std::string::npos) return out;
+  const size_t end = svg.find("</g>", group);
+  for (size_t at = svg.find("<text class=\"id\"", group); at < end; at = svg.find("<text class=\"id\"", at + 1)) {
+    const size_t close = svg.find("</text>", at);
+    const std::string tag = svg.substr(at, close - at);
+    double size = 0, x = 0, y = 0, rotate = 0, scale = 0;
+    const size_t f = tag.find("font-size=\""), t = tag.find("translate(");
+    const size_t r = tag.find("rotate("), sc = tag.find("scale(");
+    EXPECT_TRUE(f != std::string::npos && t != std::string::npos && sc != std::string::npos) << tag;
+    if (f == std::string::npos || t == std::string::npos || sc == std::string::npos) continue;
+    std::sscanf(tag.c_str() + f, "font-size=\"%lf\"", &size);
+    std::sscanf(tag.c_str() + t, "translate(%lf %lf)", &x, &y);
+    if (r != std::string::npos) std::sscanf(tag.c_str() + r, "rotate(%lf)", &rotate);
+    std::sscanf(tag.c_str() + sc, "scale(%lf)", &scale);
+    PictureLabel label;
+    label.text = tag.substr(tag.rfind('>') + 1);
+    const double h = size * scale, w = 0.6 * h * double(label.text.size());
+    const double a = rotate * kPi / 180, c = std::cos(a), s = std::sin(a);
+    const double box[4][2] = {{-w / 2, 0}, {w / 2, 0}, {w / 2, -h}, {-w / 2, -h}};
+    for (int k = 0; k < 4; ++k)
+      label.corners[size_t(k)] = {x + box[k][0] * c - box[k][1] * s, y + box[k][0] * s + box[k][1] * c};
+    out.push_back(label);
+  }
+  return out;
+}
+
+// Whether two labels' boxes overlap: no side of either separates them.
+bool Overlapping(const PictureLabel& a, const PictureLabel& b) {
+  for (const PictureLabel* p : {&a, &b})
+    for (size_t k = 0; k < 4; ++k) {
+      const auto& u = p->corners[k];
+      const auto& v = p->corners[(k + 1) % 4];
+      const double nx = u[1] - v[1], ny = v[0] - u[0];
+      double a0 = 1e300, a1 = -1e300, b0 = 1e300, b1 = -1e300;
+      for (const auto& q : a.corners) {
+        const double along = nx * q[0] + ny * q[1];
+        a0 = std::min(a0, along), a1 = std::max(a1, along);
+      }
+      for (const auto& q : b.corners) {
+        const double along = nx * q[0] + ny * q[1];
+        b0 = std::min(b0, along), b1 = std::max(b1, along);
+      }
+      if (a1 <= b0 + 1e-9 || b1 <= a0 + 1e-9) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+// The plan was unreadable: hundreds of plank IDs, every short stud's among them,
+// written over each other. Its labels now lie apart on every plan and drawing of
+// the demo, and the ground floor still names its planks.
+TEST(Demo, NoTwoIdLabelsOfThePlansCoverEachOther) {
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoResult& result = demo.result;
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  std::vector<std::string> pictures = result.planFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(demo.options.outDir))
+    if (entry.path().filename().string().rfind("drawing-", 0) == 0 && entry.path().extension() == ".svg")
+      pictures.push_back(entry.path().string());
+  size_t labels = 0;
+  for (const std::string& picture : pictures) {
+    SCOPED_TRACE(picture);
+    const std::vector<PictureLabel> written = IdLabelsOf(apptest::ReadFile(picture));
+    labels += written.size();
+    for (size_t i = 0; i < written.size(); ++i)
+      for (size_t j = i + 1; j < written.size(); ++j)
+        EXPECT_FALSE(Overlapping(written[i], written[j])) << written[i].text << " and " << written[j].text;
+  }
+  EXPECT_GT(IdLabelsOf(apptest::ReadFile(PlanOf(result.planFiles, 0))).size(), 20u)
+      << "the ground floor's planks named";
+  EXPECT_GT(labels, 0u);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr double kEps = 1e-9;
+constexpr double kPi = 3.14159265358979323846;
 
 TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   SpHost::Model m = SpHost::Model::Fresh();
@@ -147,7 +149,9 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   const size_t start = doc.rfind("<text", label);
   const std::string tag = doc.substr(start, label - start);
   EXPECT_NE(tag.find("class=\"id\""), std::string::npos) << tag;
-  EXPECT_NE(tag.find("translate(3 -1.1) scale"), std::string::npos) << "the middle of 4 x 0.2 at (1, 1)\n" << tag;
+  EXPECT_NE(tag.find("translate(3 -0.975) scale"), std::string::npos)
+      << "centred on the middle of 4 x 0.2 at (1, 1): its base line half its height below\n"
+      << tag;
   EXPECT_EQ(tag.find("rotate"), std::string::npos) << tag;
   const size_t along = doc.find(">R-002</text>");
   ASSERT_NE(along, std::string::npos) << doc;
@@ -334,32 +338,170 @@ TEST(ModelPlan, TheRingsOfACopysLinesAreFilledOnceWithItsHoles) {
   EXPECT_TRUE(svg::RingsOfLines({}).empty());
 }
 
-TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {
+// Where the plan wrote a part's ID label: the middle of its text (its base line's
+// middle raised by half the height) and its angle, read back from the picture.
+// False when the label is not there.
+struct WrittenLabel {
+  double x = 0, y = 0, degrees = 0;
+};
+bool LabelIn(const std::string& doc, const std::string& id, WrittenLabel& out) {
+  const size_t at = doc.find(">" + id + "</text>");
+  if (at == std::string::npos) return false;
+  const std::string tag = doc.substr(doc.rfind("<text", at), at - doc.rfind("<text", at));
+  double x = 0, y = 0, rotate = 0, size = 0;
+  const size_t t = tag.find("translate(");
+  if (t == std::string::npos || std::sscanf(tag.c_str() + t, "translate(%lf %lf)", &x, &y) != 2) return false;
+  const size_t r = tag.find("rotate(");
+  if (r != std::string::npos) std::sscanf(tag.c_str() + r, "rotate(%lf)", &rotate);
+  const size_t f = tag.find("font-size=\"");
+  if (f == std::string::npos || std::sscanf(tag.c_str() + f, "font-size=\"%lf\"", &size) != 1) return false;
+  const double height = size / 100, angle = -rotate * kPi / 180;  // written at 100 times its size, y down
+  out = {x - std::sin(angle) * height / 2, -y + std::cos(angle) * height / 2, -rotate};
+  return true;
+}
+
+// A part's ID is written along it, centred on it, turned with it but read from
+// the left or from below whichever end the part was drawn from, and only where the
+// part is long enough at the plan's scale to carry it: "R-..." is 0.75 long at
+// 1:100 and wants a sixteenth of a metre clear at each end.
+TEST(ModelPlan, ALabelIsWrittenAlongItsPartNeverUpsideDownWhereThePartCarriesIt) {
   SpHost::Model m = SpHost::Model::Fresh();
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
       HostLibType::Object, u"Rafter", GS::Guid::Parse("11111111-2222-4333-8444-555555555557"), 1.0, 1.0));
-  const auto add = [&](API_Coord at, double angle, const char16_t* id) {
-    SpHost::Element e = SpHost::MakeObject(part, at, angle, 4.0, 0.2, 0);
+  const struct Case {
+    const char16_t* id;
+    double degrees, length;
+    bool labelled;
+    double readAt;  // the label's angle
+  } cases[] = {
+      {u"R-001", 0, 4.0, true, 0},       // along x
+      {u"R-002", 30, 4.0, true, 30},     // turned with its part
+      {u"R-003", 180, 4.0, true, 0},     // drawn from its east end: not upside down
+      {u"R-004", 200, 4.0, true, 20},    // pointing down to the left
+      {u"R-005", -90, 4.0, true, 90},    // drawn southwards: read from below
+      {u"R-006", 90, 4.0, true, 90},     // drawn northwards
+      {u"R-007", 120, 4.0, true, -60},   // leaning back: turned round
+      {u"R-008", 0, 0.9, true, 0},       // just carries it
+      {u"R-009", 0, 0.85, false, 0},     // its text fits, its ends' room not
+      {u"R-010", 90, 0.145, false, 0},   // a stud's section
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SpHost::Element e = SpHost::MakeObject(part, {10.0 * double(i), 10.0}, c.degrees * kPi / 180, c.length, 0.2, 0);
+    e.memo.hasIdText = true;
+    e.memo.idText = c.id;
+    m.Add(e);
+  }
+  const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string id(c.id, c.id + 5);
+    SCOPED_TRACE(id);
+    WrittenLabel label;
+    ASSERT_EQ(LabelIn(doc, id, label), c.labelled) << doc;
+    if (!c.labelled) continue;
+    const double a = c.degrees * kPi / 180;
+    const double midX = 10.0 * double(i) + std::cos(a) * c.length / 2 - std::sin(a) * 0.1;
+    const double midY = 10.0 + std::sin(a) * c.length / 2 + std::cos(a) * 0.1;
+    EXPECT_NEAR(label.x, midX, 1e-3) << "on the part's middle";
+    EXPECT_NEAR(label.y, midY, 1e-3) << "on the part's middle";
+    EXPECT_NEAR(label.degrees, c.readAt, 1e-3);
+  }
+}
+
+// Labels that would cover each other: the longer part keeps its label, whichever
+// was drawn first; a part lying apart keeps its own. Parts crossing at their
+// middles and parts side by side, nearer than a label's height.
+TEST(ModelPlan, ALabelThatWouldCoverAnotherIsLeftOutTheLongerPartKeepingItsOwn) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Joist", GS::Guid::Parse("11111111-2222-4333-8444-55555555555a"), 1.0, 1.0));
+  const auto add = [&](API_Coord at, double angle, double length, const char16_t* id) {
+    SpHost::Element e = SpHost::MakeObject(part, at, angle, length, 0.045, 0);
     e.memo.hasIdText = true;
     e.memo.idText = id;
     m.Add(e);
   };
-  add({1, 1}, 0.0, u"R-001");                    // along x, its middle at (3, 1.1)
-  add({3.1, -1}, 1.5707963267948966, u"R-002");  // along y through that middle
-  add({1, 6}, 0.0, u"R-003");                    // apart: stays in its middle
+  add({3, -1}, kPi / 2, 3.0, u"J-001");  // across the next one's middle, shorter
+  add({1, 0.5}, 0.0, 4.0, u"J-002");
+  add({1, 5.0}, 0.0, 2.0, u"J-003");     // side by side with the next, 0.1 apart
+  add({1, 5.1}, 0.0, 2.5, u"J-004");
+  add({1, 9.0}, 0.0, 1.5, u"J-005");     // apart
   const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
-  const auto tag = [&](const char* id) {
-    const size_t at = doc.find(std::string(">") + id + "</text>");
-    EXPECT_NE(at, std::string::npos) << doc;
-    const size_t start = doc.rfind("<text", at);
-    return doc.substr(start, at - start);
+  WrittenLabel label;
+  EXPECT_FALSE(LabelIn(doc, "J-001", label)) << doc;
+  EXPECT_TRUE(LabelIn(doc, "J-002", label)) << doc;
+  EXPECT_FALSE(LabelIn(doc, "J-003", label)) << doc;
+  EXPECT_TRUE(LabelIn(doc, "J-004", label)) << doc;
+  EXPECT_TRUE(LabelIn(doc, "J-005", label)) << doc;
+  EXPECT_EQ(doc.find("J-001"), std::string::npos) << "nor written anywhere else";
+}
+
+// A sill broken by a doorway is drawn in two pieces: its label stands on the longer
+// piece, not in the doorway between them.
+TEST(ModelPlan, APartDrawnInPiecesIsLabelledOnItsLongestPiece) {
+  const auto outline = [](double x0, double x1) {
+    SpHost::Primitive p;
+    p.rec.header.typeID = HostPrimKind::Polygon;
+    p.coords = {{0, 0}, {x0, 0}, {x1, 0}, {x1, 0.2}, {x0, 0.2}, {x0, 0}};
+    p.pends = {0, 5};
+    p.rec.poly.nCoords = 5;
+    p.rec.poly.nSubPolys = 1;
+    return p;
   };
-  EXPECT_NE(tag("R-001").find("translate(3 -1.1) "), std::string::npos) << tag("R-001");
-  const std::string crossing = tag("R-002");
-  EXPECT_NE(crossing.find("rotate(-90)"), std::string::npos) << crossing;
-  EXPECT_EQ(crossing.find(" -1) "), std::string::npos) << "slid off the other label\n" << crossing;
-  EXPECT_NE(crossing.find(" -1.8125) "), std::string::npos) << "one label length and a gap along\n" << crossing;
-  EXPECT_NE(tag("R-003").find("translate(3 -6.1) "), std::string::npos) << tag("R-003");
+  svg::PlanStory story;
+  svg::PlanItem sill;
+  sill.cls = "object";
+  sill.id = "sill";
+  sill.label = "P-005";
+  sill.prims = {outline(0, 3.5), outline(4.5, 10)};
+  story.items.push_back(sill);
+  WrittenLabel label;
+  ASSERT_TRUE(LabelIn(svg::PlanToSvg(story), "P-005", label));
+  EXPECT_NEAR(label.x, 7.25, 1e-3);
+  EXPECT_NEAR(label.y, 0.1, 1e-3);
+}
+
+// A weight marker and a text say what the plan is about: drawn after
+// every shape and label, so a plank drawn after the marker (in front of it in the
+// host's order) no longer buries its weight.
+TEST(ModelPlan, MarkersAndTextsAreDrawnLastOverThePlanksAndTheirLabels) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const SpHost::LibraryLoad load = SpHost::LoadLibraryFile(m, SpSystem::DataFilePath("library/WeightMarker.xml"));
+  ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+  const Int32 markerPart = m.FindLibPartByGuid(GS::Guid::Parse("CD53DF34-5007-420D-81E3-C29FF87BA22E"));
+  ASSERT_NE(markerPart, 0);
+  SpHost::Element marker = SpHost::MakeObject(markerPart, {3, 1}, 0.0, 0.3, 0.3);
+  marker.memo.params = m.FindLibPart(markerPart)->params;
+  for (SpHost::Param& p : marker.memo.params.Edit())
+    if (p.Name() == "iText") p = SpHost::TextParam("iText", u"1016 kg");
+  m.Add(marker);
+  SpHost::Element text = SpHost::MakeText({2, 0.9}, "Hall", 2.5, 0.0, 0);
+  m.Add(text);
+  const Int32 timber = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Plank", GS::Guid::Parse("11111111-2222-4333-8444-55555555555b"), 1.0, 1.0));
+  SpHost::Element plank = SpHost::MakeObject(timber, {1, 0.9}, 0.0, 4.0, 0.2, 0);
+  plank.memo.hasIdText = true;
+  plank.memo.idText = u"P-001";
+  plank.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x195"));
+  m.Add(plank);
+
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.Of("object").size(), 2u);
+  EXPECT_TRUE(plan.Of("object")[0]->note) << "the marker writes its weight";
+  EXPECT_FALSE(plan.Of("object")[1]->note) << "the plank only its ID";
+  const std::string doc = svg::PlanToSvg(plan);
+  const size_t plankAt = doc.find("id=\"" + plank.Guid().ToString() + "\"");
+  const size_t labelAt = doc.find(">P-001</text>");
+  const size_t notes = doc.find("<g class=\"notes\">");
+  ASSERT_NE(plankAt, std::string::npos) << doc;
+  ASSERT_NE(labelAt, std::string::npos) << doc;
+  ASSERT_NE(notes, std::string::npos) << doc;
+  EXPECT_LT(plankAt, labelAt) << doc;
+  EXPECT_LT(labelAt, notes) << doc;
+  EXPECT_GT(doc.find("id=\"" + marker.Guid().ToString() + "\""), notes) << doc;
+  EXPECT_GT(doc.find(">1016 kg</text>"), notes) << doc;
+  EXPECT_GT(doc.find(">Hall</text>"), notes) << doc;
 }
 
 // A label was drawn with its part, so a part drawn later (a plank lying over the

@@ -10,14 +10,22 @@
 // that shape, one drawn with several is a group of them. Inside the group a wall's
 // pieces are class="wall-part" with their cut fills class="cut", a
 // door's swing is class="swing", and the shapes of a "drawing" carry the class of
-// their primitive ("line", "arc", "text", "polygon", "polyline", "point", "picture"). class="group" is one group per
-// element group: its members (and groups) inside, drawn after the elements of no group. Elements are An object with an
-// ID text is labelled with it: its group ends with a text class="id" at the middle of its look's extent. Elements are
-// drawn in their kinds' layers (fills, areas, roofs, walls and columns, openings,
-// objects, drafting, texts, drawings), inside a layer by the host's drawing order
-// (a drawing's copy of what lies behind the framing before the framing) and then in
-// the order given. An ID an object's look writes itself is drawn on a halo after
-// the layer's last shape (over the framing, under the texts), at the look's size.
+// their primitive ("line", "arc", "text", "polygon", "polyline", "point", "picture").
+// class="group" is one group per element group: its members (and groups) inside,
+// drawn after the elements of no group. Elements are drawn in their kinds' layers
+// (fills, areas, roofs, walls and columns, openings, objects, drafting, texts,
+// drawings), inside a layer by the host's drawing order (a drawing's copy of what
+// lies behind the framing before the framing) and then in the order given. An ID an
+// object's look writes itself is drawn on a halo after the layer's last shape (over
+// the framing, under the texts), at the look's size.
+//
+// An object with an ID text (a labelled part, always a group of its shapes) is
+// labelled with it in class="labels", after every shape: a text class="id" on a
+// halo, along the part in the middle of its length and width, turned with it but
+// never upside down, only where the part is long enough at the plan's scale to
+// carry it and never over another label (the longest parts are labelled first).
+// The notes come last, in class="notes", over the labels: texts, labels, dimensions
+// and markers, each with its own class and id (taken out of its group).
 #pragma once
 #include <string>
 #include <vector>
@@ -46,6 +54,9 @@ struct PlanItem {
   // The primitives (by index) with which the look writes the element's own ID: drawn
   // haloed after the last shape of the item's layer, at the size the look gives them.
   std::vector<std::size_t> idTexts;
+  // A note: drawn last, over every shape and label (a text, a label, a dimension,
+  // a marker object writing a text of its own, such as a weight).
+  bool note = false;
   std::vector<SpHost::Primitive> prims;
 };
 
