@@ -50,6 +50,8 @@ constexpr double kNestTolerance = 0.001;
 // A maximum row width at or below this means one row.
 constexpr double kNoRowWidth = 1e-5;
 
+constexpr const char* kErrDrawingStory = "The drawing story's objects cannot be listed";
+
 // The materials file's settings of new print frames.
 constexpr const char* kPrintFrameSettings = "settings/misc/printframe";
 
@@ -140,11 +142,17 @@ void CFrameDrawingRow::CollectStory(Int16 story) {
   haveOthers_ = false;
   othersLowest_ = 0;
   const Int32 part = PrintFramePart();
+  // A story the host does not list fails the run: drawings placed as if it were
+  // empty would land on the frames already there.
   kl::CElemListHolder objects;
-  if (objects.Fill(HostElemType::Object, 0, true) != NoError) return;
+  if (const GSErrCode err = objects.Fill(HostElemType::Object, 0, true); err != NoError)
+    kl::ThrowAcadException(err, "%s", kErrDrawingStory);
   for (std::size_t i = 0; i < objects.Count(); ++i) {
     HostElementRecord record{};
-    if (objects.GetElem(i, record) != NoError || record.header.floorInd != story) continue;
+    const GSErrCode err = objects.GetElem(i, record);
+    if (drawobj::Gone(err)) continue;
+    if (err != NoError) kl::ThrowAcadException(err, "%s", kErrDrawingStory);
+    if (record.header.floorInd != story) continue;
     if (IsPrintFrame(record, part)) {
       occupied_.push_back(FrameBoxOf(record));
       occupiedFrames_.push_back(record.header.guid);

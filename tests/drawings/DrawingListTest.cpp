@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "CoreFixture.hpp"
+#include "Drawings/ProjDrawing.hpp"
 #include "Elements/ProjRun.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/CmdContext.hpp"
@@ -156,3 +158,18 @@ TEST_F(DrawingList, AFrameOfAnotherStoryIsNeverListedOrNestedHere) {
   ASSERT_EQ(list.printOrder.entries.size(), 1u);
   EXPECT_TRUE(list.printOrder.entries[0].members.empty());
 }
+
+namespace {
+
+// The room the frames on a drawing story take: a story the host does not list fails
+// the run instead of passing for an empty one (the drawings would land on the frames).
+TEST_F(DrawingList, ARowOnAStoryTheHostDoesNotListFails) {
+  CFrameDrawingRow row;
+  for (const GSErrCode code : {APIERR_GENERAL, APIERR_MEMFULL}) {
+    Host().FailNthCall(1, code);
+    EXPECT_THROW(row.CollectStory(0), kl::CAcadException) << code;
+  }
+  EXPECT_NO_THROW(row.CollectStory(0));
+}
+
+}  // namespace

@@ -67,7 +67,8 @@ KlgeoBox FindFreePlaceAmong(const std::vector<KlgeoBox>& boxes, double maxWidth,
 // The drawings on the drawing story, each by its layer, in rows.
 class CFrameDrawingRow {
  public:
-  // Collects the room the print frames already on the story take.
+  // Collects the room the print frames already on the story take. Throws
+  // kl::CAcadException when the host does not list the story's objects.
   void CollectStory(Int16 story);
   // The box recorded for the layer's drawing in this run; false when none.
   bool PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const;
