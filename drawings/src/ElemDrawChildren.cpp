@@ -296,18 +296,31 @@ CFrameProjGroup& CreateElemProjection(CFrameElemDrawing& run, const XMLItem& nod
   std::size_t items = run.parent != nullptr ? run.parent->CountItems() : run.drawingPlanks.size();
   made.Init(master, view.kind, node, view.r, view.u, view.n, rotation, projectionId, items);
 
+  // What the view's attributes say of a layer is worked out once per layer, when
+  // its first plank needs it: the planks come layer by layer, and a layer's type
+  // and patterns are the same for each of them. Without a plank map nothing of a
+  // plank but its record is read, so a view of thousands of planks stays cheap.
+  const CFrameElem* known = nullptr;
+  bool excluded = false, boardLayerHidden = false;
   for (const CFrameProjPlank& plank : run.drawingPlanks) {
     if (plank.handler == nullptr || plank.layer == nullptr) continue;
     const bool always = (plank.flags & kProjPlankAlways) != 0;
     API_Guid copy{};
-    const CFrameElemBase* base = dynamic_cast<const CFrameElemBase*>(plank.handler);
-    const int found = base != nullptr ? FindKind(run, base->Guid(), projectionId, copy) : 0;
+    int found = 0;
+    if (run.map != nullptr)
+      if (const CFrameElemBase* base = dynamic_cast<const CFrameElemBase*>(plank.handler))
+        found = FindKind(run, base->Guid(), projectionId, copy);
     const bool marked = found == 1 && IsMarkedCopy(copy);
     if (!(made.settings.RestrictsPlanks() && !always && !marked) && found == -1) continue;
-    const std::string layerType = LayerTypeOf(*plank.layer);
-    if (!marked && exclude != nullptr && !always && MatchesAny(exclude, layerType.c_str())) continue;
-    if (plank.layer->GetLayerKind() > 0 && (boardPanels == nullptr || !MatchesAny(boardPanels, layerType.c_str())))
-      continue;
+    if (plank.layer != known) {
+      const std::string layerType = LayerTypeOf(*plank.layer);
+      excluded = exclude != nullptr && MatchesAny(exclude, layerType.c_str());
+      boardLayerHidden = plank.layer->GetLayerKind() > 0 &&
+                         (boardPanels == nullptr || !MatchesAny(boardPanels, layerType.c_str()));
+      known = plank.layer;
+    }
+    if (!marked && !always && excluded) continue;
+    if (boardLayerHidden) continue;
     made.AddPlank(*plank.handler, plank.layer, plank.flags);
   }
   if (boardPanels != nullptr && run.parent != nullptr) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -382,8 +383,11 @@ void BuildPlankViews(CFramePlankDrawingRec& drawing, CFrameProjSettings& setting
 std::string PlankDrawingName(const std::string& title, const std::vector<std::string>& ids,
                              std::vector<std::string>& sorted) {
   sorted.clear();
+  // Each ID once, in the order first met: a group of hundreds of equal planks
+  // shares a few IDs, and a search of the list per ID would grow with its square.
+  std::unordered_set<std::string> seen;
   for (const std::string& id : ids)
-    if (std::find(sorted.begin(), sorted.end(), id) == sorted.end()) sorted.push_back(id);
+    if (seen.insert(id).second) sorted.push_back(id);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
   std::string name = title;

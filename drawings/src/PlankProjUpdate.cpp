@@ -111,9 +111,11 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
     }
   }
 
+  // The room the story's frames take is read when the first drawing is built: a run
+  // whose drawings are all current reads none of the story. Until then the run has
+  // written nothing that would change what it reads.
   CFrameDrawingRow row;
-  row.CollectStory(settings.story);
-  row.SetMaxRowWidth(settings.MaxRowWidth());
+  bool rowCollected = false;
   std::set<API_Guid, kl::GuidLess> used;
   Int32 count = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -139,6 +141,11 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
     if (readable && !forced && IsCurrent(ctx, group, frame)) {
       used.insert(keyFrame);
       continue;
+    }
+    if (!rowCollected) {
+      row.CollectStory(settings.story);
+      row.SetMaxRowWidth(settings.MaxRowWidth());
+      rowCollected = true;
     }
 
     API_Guid previousFrame{};

@@ -400,6 +400,37 @@ TEST_F(PlankDrawings, APlankJoiningAnotherGroupLeavesItsOwnDrawing) {
   EXPECT_EQ(Frames()[0].name, "Plank A, B");
 }
 
+// A new drawing made after groups found current still finds its place among the
+// story's frames: the current drawing is neither moved nor overlapped.
+TEST_F(PlankDrawings, ANewDrawingAfterCurrentOnesIsPlacedClearOfThem) {
+  const API_Guid a = Named("A", 0);
+  Update({a});
+  ASSERT_EQ(Frames().size(), 1u);
+  const SpHost::PrintFrame old = Frames()[0];
+  // Longer than A: a drawing of its own.
+  const API_Guid b = Named("B", 1);
+  CFrameOpEnv longer;
+  ASSERT_EQ(RunEnvCommand(longer, true,
+                          [&] {
+                            CFramePlankHandlerPlank& plank = Timber(GetPlankX(b, true));
+                            plank.GetParams().SetNum("iEndX", 3);
+                            plank.SaveElem(true, false);
+                          }),
+            NoError);
+  EXPECT_EQ(Update({a, b}), 2);
+  const std::vector<SpHost::PrintFrame> frames = Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  const SpHost::PrintFrame& kept = frames[0].guid == old.guid ? frames[0] : frames[1];
+  const SpHost::PrintFrame& made = frames[0].guid == old.guid ? frames[1] : frames[0];
+  ASSERT_TRUE(kept.guid == old.guid);
+  EXPECT_EQ(made.name, "Plank B");
+  EXPECT_DOUBLE_EQ(kept.box.xMin, old.box.xMin);
+  EXPECT_DOUBLE_EQ(kept.box.yMin, old.box.yMin);
+  const bool apart = made.box.xMin >= kept.box.xMax || made.box.xMax <= kept.box.xMin ||
+                     made.box.yMin >= kept.box.yMax || made.box.yMax <= kept.box.yMin;
+  EXPECT_TRUE(apart) << "B's drawing at " << made.box.xMin << ", " << made.box.yMin;
+}
+
 namespace {
 
 // The drawing command as the page runs it, swept: whatever the host refuses, it
