@@ -127,7 +127,7 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   if (planksBefore >= 0)
     log.push_back(
         "demo steps: " + std::to_string(placed) + " timber planks placed, " +
-        std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these) and " +
+        std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these and the weatherboards) and " +
         std::to_string(projectionCopies) + (projectionCopies == 1 ? " projection copy" : " projection copies") +
         " on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
         "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
@@ -142,8 +142,8 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
   if (std::ifstream(csv).good())
     log.push_back("wrote " + csv +
-                  ": \"List planks (CSV)\" of the selection page, a row per plank and per groove or "
-                  "tenon");
+                  ": \"List planks (CSV)\" of the selection page, the planks, grooves, tenons and other "
+                  "machinings each in a section of its own");
   const std::string dae = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoDaeFile;
   if (std::ifstream(dae).good()) {
     const SpDae::ExportStats& exported = SpDae::LastExport();

@@ -148,8 +148,8 @@ constexpr const char* kDemoProjectionFile = "projection.txt";
 // The porch converted into planks (posts, beam, joists, each with material, sizes
 // and ends) with the beam's grooves, and the stud at the inner wall with its copies.
 constexpr const char* kDemoPorchFile = "porch.txt";
-// "List planks (CSV)" run from the main palette's selection page: a row per plank
-// and per groove or tenon.
+// "List planks (CSV)" run from the main palette's selection page once the house is
+// framed: a section each for the planks, grooves, tenons and other machinings.
 constexpr const char* kDemoPlanksCsvFile = "planks.csv";
 // The whole model in 3D with its planks, saved as COLLADA from the main palette's
 // rendering button (Shift held: only saved), named after the project.

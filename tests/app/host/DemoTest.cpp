@@ -290,7 +290,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 557 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+  EXPECT_NE(log.find("demo steps: 557 timber planks placed, 299 of them in the house (planks.csv lists these and the weatherboards) and "
                      "258 projection copies"),
             std::string::npos)
       << log;
@@ -1391,40 +1391,68 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
     }
   EXPECT_EQ(grooves, 3) << "one per joist\n" << text;
 
-  // planks.csv: the heading, a row per plank of the project, a row per groove.
+  // planks.csv, written once the house is framed: a section per row layout (title,
+  // header, rows of the header's fields), a plank row for every timber plank of the
+  // house, the walls' and floors' framing and the window trims with them, sizes in
+  // millimetres and the material by its id; a row per groove.
   const std::string csv = apptest::ReadFile(options.outDir + "/" + spapp::kDemoPlanksCsvFile);
-  std::istringstream rows(csv);
-  std::string heading;
-  ASSERT_TRUE(std::getline(rows, heading)) << "the automation wrote the file";
-  EXPECT_EQ(heading, "ID;GUID;material;length;width;height;kg/m");
-  const Int32 part = reread.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
-  std::set<std::string> guids;
-  // The house's two floors; the drawing floor's projection copy is a drawing, no plank
-  // to list; the walls' elements' planks are made after the list.
-  for (const SpHost::Element& e : reread.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1 &&
-        !IsElementPlank(e))
-      guids.insert(GS::Guid(e.rec.header.guid).ToString());
-  std::size_t plankRows = 0, grooveRows = 0;
-  std::set<std::string> ids;
-  for (std::string row; std::getline(rows, row);) {
-    const std::size_t first = row.find(';');
-    const std::size_t second = row.find(';', first + 1);
-    ASSERT_NE(second, std::string::npos) << row;
-    const std::string field = row.substr(first + 1, second - first - 1);
-    if (guids.count(field) != 0) {
-      ++plankRows;
-      ids.insert(row.substr(0, first));
-      // Sections from 45 x 95 to 140 x 140 of timber about 0.4 to 0.5 kg/l.
-      const double kgPerMetre = std::atof(row.substr(row.rfind(';') + 1).c_str());
-      EXPECT_TRUE(kgPerMetre > 1.5 && kgPerMetre < 12) << row;
-    } else if (field == "groove") {
-      ++grooveRows;
+  std::map<std::string, std::vector<std::vector<std::string>>> sections;
+  std::map<std::string, std::size_t> headerFields;
+  std::vector<std::string> titles;
+  {
+    std::istringstream rows(csv);
+    const auto split = [](const std::string& row) {
+      std::vector<std::string> fields;
+      for (std::size_t from = 0;;) {
+        const std::size_t semi = row.find(';', from);
+        fields.push_back(row.substr(from, semi - from));
+        if (semi == std::string::npos) return fields;
+        from = semi + 1;
+      }
+    };
+    std::string title;
+    for (std::string row; std::getline(rows, row);) {
+      if (row.empty()) {
+        title.clear();
+      } else if (title.empty()) {
+        title = row;
+        titles.push_back(title);
+        std::string header;
+        ASSERT_TRUE(std::getline(rows, header)) << title;
+        headerFields[title] = split(header).size();
+      } else {
+        sections[title].push_back(split(row));
+        EXPECT_EQ(sections[title].back().size(), headerFields[title]) << title << ": " << row;
+      }
     }
   }
-  EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
+  EXPECT_EQ(titles, (std::vector<std::string>{"planks", "grooves", "tenons", "other machinings"})) << csv;
+  const Int32 part = reread.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  std::set<std::string> guids;
+  // The house's two floors; the drawing floor's projection copies are drawings, no
+  // planks to list.
+  for (const SpHost::Element& e : reread.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
+      guids.insert(GS::Guid(e.rec.header.guid).ToString());
+  std::set<std::string> listedGuids, ids;
+  int framing = 0;
+  for (const std::vector<std::string>& row : sections["planks"]) {
+    ASSERT_EQ(row.size(), 7u);
+    listedGuids.insert(row[1]);
+    ids.insert(row[0]);
+    framing += row[0].rfind("W", 0) == 0;
+    EXPECT_EQ(row[2].find(' '), std::string::npos) << "the material by its id: " << row[2];
+    // Sections from 22 x 45 trims to 90 x 270 beams in millimetres, of timber about
+    // 0.4 to 0.5 kg/l (a trim's bevelled section lighter than its box).
+    EXPECT_TRUE(std::atof(row[4].c_str()) >= 22 && std::atof(row[5].c_str()) <= 270) << row[4] << " x " << row[5];
+    const double kgPerMetre = std::atof(row[6].c_str());
+    EXPECT_TRUE(kgPerMetre > 0.1 && kgPerMetre < 12) << row[0] << ": " << row[6];
+  }
+  EXPECT_EQ(listedGuids, guids) << "a row per timber plank of the saved project";
+  EXPECT_EQ(sections["planks"].size(), guids.size()) << "each plank once";
+  EXPECT_GT(framing, 100) << "the walls' framing is listed";
   for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
-  EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
+  EXPECT_GE(sections["grooves"].size(), 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
 
   // The listing page over the whole model: "Material list" with a row per plank ID,
   // which its status line counts; "CNC..." with nothing selected: every plank of the
