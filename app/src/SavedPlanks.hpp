@@ -41,10 +41,11 @@ Status PlankOps(const SpHost::Element& e, std::vector<DemoPieceOp>& ops);
 // for a kind the host program does not know.
 const char* OpKindName(Int32 type);
 
-// The machinings of the plank in the add-on's copy text, the text its "Copy"
-// puts on the clipboard and its "Paste" reads: "<sp_opmcclip>", then per machining
-// row "<mc par0=... par15=...>options</mc>" (seventeen significant digits, the
-// options text escaped), then "</sp_opmcclip>", each on a line of its own.
+// The machinings of the plank in the form of the add-on's copy text (the text its
+// "Copy" puts on the clipboard and its "Paste" reads), for reading: "<sp_opmcclip>",
+// then per machining row "<mc par0=... par15=...>options</mc>" (values rounded to
+// 0.0001, a tenth of a millimetre, without trailing zeros; the options text
+// escaped), then "</sp_opmcclip>", each on a line of its own.
 std::string MachiningsCopyText(const SpHost::Element& e);
 
 // What heads each plank of a planks text besides its own line.

@@ -334,7 +334,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
   // first joist's drilling mark selects its row alone.
   const std::string tree = apptest::ReadFile(options.outDir + "/mc-palette.txt");
-  EXPECT_EQ(tree.find("an earlier run's tree"), std::string::npos) << "the run's first dump replaces the file";
+  EXPECT_EQ(tree.rfind("depth\ttext\tfont style\tselected\n0\tGroove top ", 0), 0u)
+      << "the run's first dump replaces the file, under the columns' header\n"
+      << tree;
+  EXPECT_EQ(apptest::Count(tree, "depth\t"), 1u) << "one header, however many dumps follow\n" << tree;
   const std::string drills = "0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n";
   const std::string pasted = "0\tDrilling front 0.300\t0\t-\n" + drills + "\n";
   const std::string clicked = "0\tDrilling front 0.300\t0\tselected\n" + drills + "\n";
@@ -344,7 +347,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The ridge board's list after the saw page's hip cut: the side-cut operation
   // with the sawing of the board's top under it.
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/ridge-board.txt"),
-            "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
+            "depth\ttext\tfont style\tselected\n0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
   // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
