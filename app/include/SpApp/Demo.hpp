@@ -113,10 +113,17 @@ std::string DemoFasciasText(const SpHost::Model& db, int* beams = nullptr);
 // line, its machining rows and its operations. `planks` receives their number.
 std::string DemoRoofText(const SpHost::Model& db, int* planks = nullptr);
 
+// The add-on's notices as notices.txt shows them: an object named "GUID=<GUID>" in a
+// notice is named by its ID in the model, "ID=<ID>" (where the notice already gives
+// "ID=" after it, the GUID is left out); an object without an ID, or gone from the
+// model, keeps its GUID.
+std::string NoticesWithIds(const std::string& notices, const SpHost::Model& db);
+
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
-// The add-on's notices ("Sparvik notices" palette) as they stood before its release.
+// The add-on's notices ("Sparvik notices" palette) as they stood before its release,
+// the objects they name by their IDs (NoticesWithIds).
 constexpr const char* kDemoNoticesFile = "notices.txt";
 // The ground floor's walls as elements, read back from the saved project, then
 // their layers' edges and openings as the add-on found them ("List element edges").

@@ -1181,7 +1181,11 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
   EXPECT_EQ(hips, 1) << text;
   EXPECT_EQ(ridges, 1) << text;
   const std::string notices = apptest::ReadFile(options.outDir + "/" + spapp::kDemoNoticesFile);
-  EXPECT_EQ(apptest::Count(notices, "Plank height different than used to set values - skipped"), 1u) << notices;
+  EXPECT_EQ(apptest::Count(notices, "Plank height different than used to set values - skipped (OBJ TYPE=Sparvik "
+                                    "timber plank FLOOR=1 ID=R-003 "),
+            1u)
+      << "the rafter named by its ID\n"
+      << notices;
 }
 
 // On the upper floor the user adds rafters through the plank palette: a drawing
@@ -1827,4 +1831,40 @@ TEST(Demo, TheFasciaBoardsFollowTheRoofsOverhang) {
     EXPECT_NE(line.find(board ? "level 2.742" : "level 2.396"), std::string::npos) << line;
     EXPECT_NE(line.find(board ? "-0.711" : "-0.627"), std::string::npos) << line;
   }
+}
+
+// notices.txt names the objects of the add-on's notices by their IDs: the GUID of an
+// object text gives way to the object's ID, or goes where the notice already names
+// the ID; an object without an ID, one not in the model and a GUID that is no field
+// of an object text keep their GUIDs.
+TEST(Demo, NoticesNameObjectsByTheirIds) {
+  SpHost::Host host;
+  const Int32 part = host.MutableDb().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Object, u"Timber plank", GS::Guid::Generate(), 0.045, 0.095));
+  const auto place = [&](const char16_t* id) {
+    SpHost::Element e = SpHost::MakeObject(part, {0, 0}, 0, 0.045, 0.095);
+    e.memo.hasIdText = id != nullptr;
+    if (id != nullptr) e.memo.idText = id;
+    EXPECT_EQ(host.Create(e), NoError);
+    return GS::Guid(e.rec.header.guid).ToString();
+  };
+  const std::string plank = place(u"P-1"), unnamed = place(nullptr), gone = GS::Guid::Generate().ToString();
+  const struct {
+    const char* name;
+    std::string notice, shown;
+  } cases[] = {
+      {"a plank's object text", "skipped (OBJ TYPE=Timber plank FLOOR=1 GUID=" + plank + " X1=5.000)",
+       "skipped (OBJ TYPE=Timber plank FLOOR=1 ID=P-1 X1=5.000)"},
+      {"the notice gives the ID", "(OBJ TYPE=Frame FLOOR=0 GUID=" + plank + " ID=P-1 POSX=0.000)",
+       "(OBJ TYPE=Frame FLOOR=0 ID=P-1 POSX=0.000)"},
+      {"no ID", "(OBJ TYPE=Frame FLOOR=0 GUID=" + unnamed + " X1=0.000)",
+       "(OBJ TYPE=Frame FLOOR=0 GUID=" + unnamed + " X1=0.000)"},
+      {"not in the model", "(OBJ FLOOR=0 GUID=" + gone + " X1=0.000)", "(OBJ FLOOR=0 GUID=" + gone + " X1=0.000)"},
+      {"no object text", "its link to the layer " + plank + " names no layer",
+       "its link to the layer " + plank + " names no layer"},
+      {"a longer field's name", "XGUID=" + plank, "XGUID=" + plank},
+      {"two notices", "a (OBJ GUID=" + plank + ")\nb (OBJ GUID=" + plank + " X1=1)\n", "a (OBJ ID=P-1)\nb (OBJ ID=P-1 X1=1)\n"},
+      {"a cut GUID at the end", "c GUID=" + plank.substr(0, 20), "c GUID=" + plank.substr(0, 20)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spapp::NoticesWithIds(c.notice, host.Db()), c.shown) << c.name;
 }
