@@ -122,7 +122,7 @@ void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
     }
   });
   if (own + notCounting + other + none == 0) return;
-  out << "    owners (1003): " << own << " this layer";
+  out << "    owners of its planks: " << own << " this layer";
   if (notCounting != 0) out << ", " << notCounting << " this layer not counting";
   if (other != 0) out << ", " << other << " another layer";
   if (none != 0) out << ", " << none << " none";
@@ -396,12 +396,21 @@ void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l
   const UInt32 n = At<UInt32>(fret, 0);
   for (UInt64 i = 0; i < n && 16 + (i + 1) * 16 <= fret.size(); ++i)
     out << " " << Guid(At<API_Guid>(fret, 16 + i * 16));
-  out << "\n    4003:";
+  // The element's other layers (4003) by their type id and layer type; one that is
+  // not in the model by its GUID.
+  out << "\n    other layers:";
   const Bytes frre = Chunk(e, "FRRE");
   const UInt32 count = At<UInt32>(frre, 0);
-  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+  for (UInt64 i = 0, named = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
     const std::size_t at = kFrreHeader + i * kFrreRecord;
-    if (At<Int32>(frre, at) == kRelLayerLayer) out << " " << Guid(At<API_Guid>(frre, at + 8));
+    if (At<Int32>(frre, at) != kRelLayerLayer) continue;
+    const API_Guid partner = At<API_Guid>(frre, at + 8);
+    const SpHost::Element* other = db.Find(partner);
+    out << (named++ == 0 ? " " : ", ");
+    if (other == nullptr || other->deleted)
+      out << Guid(partner) << " (not in the model)";
+    else
+      out << TextParam(*other, "iElemTypeId") << " (" << Text(Chunk(*other, "FRES"), 472, 32) << ")";
   }
   out << "\n";
   WritePlanks(out, db, frre);

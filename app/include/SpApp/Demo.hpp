@@ -81,7 +81,8 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 // The text of the file "elements.txt": each element of the model's element layers
 // (grouped by their ID) with its type and host group, then each layer in order
 // along the master's normal: GUID, "iElemTypeId", layer type, master, plane, box,
-// thickness, outline, its settings record's fields, sources and 4003 partners.
+// thickness, outline, its settings record's fields, sources, the element's other
+// layers (4003) by type id and layer type, its planks and their owners.
 // `elements` receives the number of elements.
 std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 

@@ -425,12 +425,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
   // gypsum boards nailed,
-  // each board's nail lines on its outside face (side 2), the totals per nail value
-  // (1 the sheathing preset's, 2 the gypsum's); nailing again lists the same.
+  // each board's nail lines on its outside face (side 2), the totals per nail gun
+  // with the presets that force it (1 the sheathing preset's, which other presets of
+  // the user's file share; 2 the gypsum screws'); nailing again lists the same.
   const std::string nails = apptest::ReadFile(options.outDir + "/nails.txt");
   EXPECT_EQ(nails.rfind("Nail lines of the selected boards\nBoard W1#01\n  side 2 ", 0), 0u) << nails;
-  EXPECT_NE(nails.find("\n  value 1: "), std::string::npos) << nails;
-  EXPECT_NE(nails.find("\n  value 2: "), std::string::npos) << nails;
+  EXPECT_NE(nails.find("\n  gun 1 (presets Battens to studs, Shear wall 75/150, Sheathing to studs 100/300, "),
+            std::string::npos)
+      << nails;
+  EXPECT_NE(nails.find("\n  gun 2 (presets Gypsum screws 200/300): "), std::string::npos) << nails;
+  EXPECT_EQ(nails.find(" value "), std::string::npos) << "a line's number is its gun\n" << nails;
   EXPECT_EQ(nails.find("Board W5"), std::string::npos) << "W5 is not nailed";
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/nails-again.txt"), nails) << "nailing again makes the same nails";
 
@@ -823,23 +827,25 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(edges, std::string::npos) << elements;
   const std::string front = elements.substr(edges, elements.find("element W2", edges) - edges);
   EXPECT_EQ(apptest::Count(front, "  layer "), 3u) << front;
-  EXPECT_EQ(apptest::Count(front, "kind 21, overlap 1.0000"), 3u) << front;
-  EXPECT_EQ(apptest::Count(front, "kind 24, overlap 2.1000"), 3u) << front;
-  EXPECT_EQ(apptest::Count(front, "kind 22, overlap 2.1000"), 3u) << front;
-  for (const char* side : {"kind 11, ", "kind 12, ", "kind 13, ", "kind 14, "})
+  EXPECT_EQ(apptest::Count(front, ", door top, overlap 1.0000"), 3u) << front;
+  EXPECT_EQ(apptest::Count(front, ", door left side, overlap 2.1000"), 3u) << front;
+  EXPECT_EQ(apptest::Count(front, ", door right side, overlap 2.1000"), 3u) << front;
+  for (const char* side : {", window top, ", ", window right side, ", ", window bottom, ", ", window left side, "})
     EXPECT_EQ(apptest::Count(front, side), 6u) << side << "\n" << front;
+  EXPECT_EQ(apptest::Count(front, ", kind "), 0u) << "every edge's kind by its name\n" << front;
   EXPECT_EQ(apptest::Count(front, ": door, box (4.5000, 0.0000)-(5.5000, 2.1000)"), 3u) << front;
   EXPECT_EQ(apptest::Count(front, ": window, box "), 6u) << front;
   // Each element's relations: every outer corner's two walls relate (one at its
   // start, the other at its end), the inner wall's ends meet the front and back
   // walls between their ends (T junctions).
   const std::string dump = elements.substr(edges);
-  EXPECT_EQ(apptest::Count(dump, "reltype 1 over 0.0000 to 0.2195, other's reltype 2, angle 90.0000"), 4u) << dump;
-  EXPECT_EQ(apptest::Count(dump, "reltype 2 over "), 4u + 3u) << dump;
+  EXPECT_EQ(apptest::Count(dump, ": its start meets "), 4u + 3u) << dump;
+  EXPECT_EQ(apptest::Count(dump, "'s end over 0.0000 to 0.2195, angle 90.0000"), 4u) << dump;
+  EXPECT_EQ(apptest::Count(dump, ": its end meets "), 4u + 3u) << dump;
   const std::string innerRelations = dump.substr(dump.find("element W5"));
-  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W1\": reltype 1 over -0.3000 to -0.0805, other's reltype 3"), 3u)
+  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W1\": its start meets W1's side over -0.3000 to -0.0805"), 3u)
       << innerRelations;
-  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W3\": reltype 2 over 7.4805 to 7.7000, other's reltype 3"), 3u)
+  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W3\": its end meets W3's side over 7.4805 to 7.7000"), 3u)
       << innerRelations;
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 2u)
       << "the posts and the stud were converted; the columns are the two the foundation's pads stand under";
