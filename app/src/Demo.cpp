@@ -591,6 +591,7 @@ Status BuildSampleProject(SpHost::Host& host) {
     for (const ObjectSpec& o : s.objects)
       if (objectParts.count(o.part) == 0) objectParts[o.part] = addPart(HostLibType::Object, o.part, o.a, o.b, {});
 
+  int windows = 0, doors = 0;
   for (size_t i = 0; i < stories.size(); ++i) {
     const StorySpec& s = stories[i];
     const Int16 story = Int16(i);
@@ -607,6 +608,13 @@ Status BuildSampleProject(SpHost::Host& host) {
                    : SpHost::MakeOpening(HostElemType::Window, wall.rec.header.guid, windowPart, o.at, o.width, 1.2,
                                          0.9);
         opening.rec.header.floorInd = story;
+        // Numbered through the house as a window and door schedule numbers them:
+        // "WIN-01" ..., "DOOR-01" ..., story by story, each wall's from its start.
+        int& number = o.door ? doors : windows;
+        char id[16];
+        std::snprintf(id, sizeof id, "%s-%02d", o.door ? "DOOR" : "WIN", ++number);
+        opening.memo.hasIdText = true;
+        opening.memo.idText = std::u16string(id, id + std::strlen(id));
         if (Status st = Created(host.Create(opening), o.door ? "door" : "window"); !st.ok) return st;
       }
     }

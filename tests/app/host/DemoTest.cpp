@@ -374,7 +374,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                          "Boarding center (5.002, 0.109, 1.407), 117.741 kg, 3924.689 liters\n"),
             std::string::npos)
       << weights;
-  EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("Opening id=DOOR-01, name=Door\n\tUsing object parameter FM_ObjectWeight: 40.0000 kg"),
+            std::string::npos)
+      << "the door named by its ID\n"
+      << weights;
+  EXPECT_EQ(weights.find("Opening id=,"), std::string::npos) << "every opening has its ID\n" << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
@@ -586,15 +590,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.497, 2.097) -> (4.503, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.403, 0.903) -> (8.597, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
-  // ... and the texts of its markings: a size in each of the two windows and the door
-  // (their ID lines are empty: the demo's windows have no IDs, and an empty line draws
-  // nothing), the two weights, the element marker's two distances; the values of the
+  // ... and the texts of its markings: a size and an ID in each of the two windows and
+  // the door, the two weights, the element marker's two distances; the values of the
   // framing's dimension lines (55) with their two titles. The cut list's 75: the
   // heading, four descriptions, three columns for each of the planks' 12 lengths,
   // two (size and count) for each of the 17 sheet sizes.
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
-  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
+  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
+                           ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
