@@ -126,6 +126,26 @@ std::string Rounded(double value) {
 
 }  // namespace
 
+namespace {
+
+constexpr McKindText kMcKinds[] = {
+    {100, "angled end (old)", 0}, {101, "angled end", 0},  {110, "end joint (old)", 0}, {111, "hidden balk joint", 0},
+    {112, "tenon or mortise", 0}, {113, "end joint", 0},   {114, "V-cut end", 0},       {300, "opening", -1},
+    {301, "groove", 8},           {302, "drilling", 5},    {303, "marking", 8},         {304, "reinforcement", 6},
+    {305, "sawing", 1},           {306, "nail group", -1}, {307, "nail line", -1},      {400, "joint to side", 9},
+    {401, "balk narrowing", -1},  {900, "beam tenon", -1}, {901, "beam mortise", 3},    {902, "edge rounding", 1},
+    {903, "cut shape", 1},        {1000, "balk shoe", -1},
+};
+
+}  // namespace
+
+const McKindText* FindMcKind(int code) {
+  const int base = code >= 200 && code < 300 ? code - 100 : code;
+  for (const McKindText& k : kMcKinds)
+    if (k.code == base) return &k;
+  return nullptr;
+}
+
 Int32 TimberPlankPart(const SpHost::Model& db) { return db.FindLibPartByGuid(GS::Guid::Parse(kTimberPlankPart)); }
 
 PlankLine BottomLine(const SpHost::Model& db, const SpHost::Element& e) {

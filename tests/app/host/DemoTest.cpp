@@ -772,9 +772,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       {"vertical_y, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 8},
       {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
       {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
-      {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings 112 212\n", 8},
-      {"vertical_spacing, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings 212\n", 5},
-      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
+      {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings: 1 tenon or mortise at begin (112), 1 tenon or mortise at end (212)\n", 8},
+      {"vertical_spacing, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings: 1 tenon or mortise at end (212)\n", 5},
+      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings: 1 tenon or mortise at begin (112)\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
   // at the outer walls' source walls, end at the outer walls' elements' inner faces
@@ -788,15 +788,20 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-010\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
   // The plates' machinings: their mortises among their markings (303).
-  const auto machinings = [&](const std::string& plate, const char* code) {
+  // How many machinings of a kind the plank's line counts (" 13 joint to side (400)").
+  const auto machinings = [&](const std::string& plate, const char* kind) {
     const std::size_t at = frontFrame.find(plate);
     if (at == std::string::npos) return std::size_t(0);
-    return apptest::Count(frontFrame.substr(at, frontFrame.find('\n', at) - at), code);
+    const std::string line = frontFrame.substr(at, frontFrame.find('\n', at) - at);
+    const std::size_t named = line.find(kind);
+    if (named == std::string::npos) return std::size_t(0);
+    const std::size_t number = line.rfind(' ', named - 2);
+    return std::size_t(std::atoi(line.c_str() + number + 1));
   };
   // The two full studs the lintels' extra studs took the place of left no mortise.
-  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " 400"), 13u) << "the top plate: 8 full, 5 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " joint to side (400)"), 13u) << "the top plate: 8 full, 5 short studs";
   for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
-    EXPECT_EQ(machinings(plate, " 400"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
+    EXPECT_EQ(machinings(plate, " joint to side (400)"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
   // stud's two side lines with the part of its ID after the "-" beside it, the
   // windows above or below ("W 1.200x1.200"), the door under the top plate
@@ -816,7 +821,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_GE(apptest::Count(*plate, "text \"001\""), 4u) << "the full studs (W1-001)";
     EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-013\", C24", " 303"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-013\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
   EXPECT_EQ(apptest::Count(frontFrame, "    planks: 54\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
