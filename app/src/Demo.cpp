@@ -18,6 +18,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
+#include "SavedPlanks.hpp"
 #include "SpApp/DataLibrary.hpp"
 #include "SpApp/Settings.hpp"
 #include "SpDae/DaeExport.hpp"
@@ -292,36 +293,16 @@ struct OpKindText {
 constexpr OpKindText kOpKinds[] = {{1, "cut", 112}, {4, "tenon", 288}, {5, "lap", 72}, {6, "side cut", 160},
                                    {7, "groove", 152}};
 
-// The machining kinds a dump names in words beside their codes, with the parameter
-// that holds a side machining's side (0: an end machining, whose side is its code's:
-// 100..199 the begin, 200..299 the end; -1: none).
-struct McKindText {
-  int code;
-  const char* name;
-  int sidePar;
-};
-constexpr McKindText kMcKinds[] = {
-    {100, "angled end (old)", 0}, {101, "angled end", 0},  {110, "end joint (old)", 0}, {111, "hidden balk joint", 0},
-    {112, "tenon or mortise", 0}, {113, "end joint", 0},   {114, "V-cut end", 0},       {300, "opening", -1},
-    {301, "groove", 8},           {302, "drilling", 5},    {303, "marking", 8},         {304, "reinforcement", 6},
-    {305, "sawing", 1},           {306, "nail group", -1}, {307, "nail line", -1},      {400, "joint to side", 9},
-    {401, "balk narrowing", -1},  {900, "beam tenon", -1}, {901, "beam mortise", 3},    {902, "edge rounding", 1},
-    {903, "cut shape", 1},        {1000, "balk shoe", -1},
-};
-constexpr const char* kSideWords[] = {"top", "front", "bottom", "back", "begin", "end"};
-
 // "302 drilling, top": the code, the kind's name and its side in words.
 std::string McWords(const double* values) {
   const int code = std::isfinite(values[0]) && std::fabs(values[0]) < 1e6 ? int(values[0]) : 0;
-  const int base = code >= 200 && code < 300 ? code - 100 : code;
   std::string words = std::to_string(code);
-  for (const McKindText& k : kMcKinds) {
-    if (k.code != base) continue;
-    words += std::string(" ") + k.name;
+  if (const saved::McKindText* k = saved::FindMcKind(code)) {
+    words += std::string(" ") + k->name;
     int side = 0;
-    if (k.sidePar == 0) side = code < 200 ? 5 : 6;
-    if (k.sidePar > 0 && std::isfinite(values[k.sidePar])) side = int(values[k.sidePar]);
-    if (side >= 1 && side <= 6) words += std::string(", ") + kSideWords[side - 1];
+    if (k->sidePar == 0) side = code < 200 ? 5 : 6;
+    if (k->sidePar > 0 && std::isfinite(values[k->sidePar])) side = int(values[k->sidePar]);
+    if (side >= 1 && side <= 6) words += std::string(", ") + saved::kSideWords[side - 1];
   }
   return words;
 }
@@ -591,6 +572,7 @@ Status BuildSampleProject(SpHost::Host& host) {
     for (const ObjectSpec& o : s.objects)
       if (objectParts.count(o.part) == 0) objectParts[o.part] = addPart(HostLibType::Object, o.part, o.a, o.b, {});
 
+  int windows = 0, doors = 0;
   for (size_t i = 0; i < stories.size(); ++i) {
     const StorySpec& s = stories[i];
     const Int16 story = Int16(i);
@@ -607,6 +589,13 @@ Status BuildSampleProject(SpHost::Host& host) {
                    : SpHost::MakeOpening(HostElemType::Window, wall.rec.header.guid, windowPart, o.at, o.width, 1.2,
                                          0.9);
         opening.rec.header.floorInd = story;
+        // Numbered through the house as a window and door schedule numbers them:
+        // "WIN-01" ..., "DOOR-01" ..., story by story, each wall's from its start.
+        int& number = o.door ? doors : windows;
+        char id[16];
+        std::snprintf(id, sizeof id, "%s-%02d", o.door ? "DOOR" : "WIN", ++number);
+        opening.memo.hasIdText = true;
+        opening.memo.idText = std::u16string(id, id + std::strlen(id));
         if (Status st = Created(host.Create(opening), o.door ? "door" : "window"); !st.ok) return st;
       }
     }

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
+#include "GSRoot/Guid.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpApp/ScenarioScript.hpp"
@@ -97,6 +99,37 @@ std::string ReadRecord(const std::string& path) {
 
 }  // namespace
 
+std::string NoticesWithIds(const std::string& notices, const SpHost::Model& db) {
+  // "GUID=" and the 36 characters of the 8-4-4-4-12 text.
+  constexpr std::string_view kField = "GUID=";
+  constexpr std::size_t kGuidText = 36;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = notices.find(kField); at != std::string::npos; at = notices.find(kField, at + 1)) {
+    if (at > 0 && notices[at - 1] != ' ' && notices[at - 1] != '(') continue;
+    const std::size_t value = at + kField.size();
+    GS::Guid guid;
+    if (notices.size() - value < kGuidText || !guid.FromString(std::string_view(notices).substr(value, kGuidText)))
+      continue;
+    const SpHost::Element* e = db.Find(guid);
+    if (e == nullptr || e->deleted || !e->memo.hasIdText || e->memo.idText.empty()) continue;
+    // The notice's own "ID=" follows the GUID in the same object text when the add-on
+    // found no plank there: then the GUID alone goes.
+    const std::size_t end = notices.find_first_of(")\n", value);
+    const std::size_t own = notices.find(" ID=", value);
+    std::size_t next = value + kGuidText;
+    out.append(notices, from, at - from);
+    if (own != std::string::npos && own < end) {
+      if (next < notices.size() && notices[next] == ' ') ++next;
+    } else {
+      out += "ID=" + saved::Ascii(e->memo.idText);
+    }
+    from = next;
+    at = next - 1;
+  }
+  return out + notices.substr(from);
+}
+
 Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std::string& outDir,
                      std::vector<std::string>& log, std::string* elementEdges) {
   const ParseResult parsed = LoadScenario(kDemoScenario);
@@ -113,10 +146,11 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   // means a step went otherwise than its comment says.
   if (!played.notices.empty()) return Status::Fail(played.notices.front());
   const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-  // The add-on's notices, as its notices palette showed them.
+  // The add-on's notices, as its notices palette showed them, the objects they name
+  // by their IDs.
   {
     const std::string path = dir + kDemoNoticesFile;
-    const svg::WriteResult written = svg::WriteTextFile(path, played.addOnNotices);
+    const svg::WriteResult written = svg::WriteTextFile(path, NoticesWithIds(played.addOnNotices, host.Db()));
     if (!written.ok) return Status::Fail(written.error);
     const std::size_t lines = std::size_t(std::count(played.addOnNotices.begin(), played.addOnNotices.end(), '\n'));
     log.push_back("wrote " + path + ": the add-on's notices (\"Sparvik notices\"), " + std::to_string(lines) +
@@ -127,7 +161,7 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   if (planksBefore >= 0)
     log.push_back(
         "demo steps: " + std::to_string(placed) + " timber planks placed, " +
-        std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these) and " +
+        std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these and the weatherboards) and " +
         std::to_string(projectionCopies) + (projectionCopies == 1 ? " projection copy" : " projection copies") +
         " on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
         "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
@@ -142,8 +176,8 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
   if (std::ifstream(csv).good())
     log.push_back("wrote " + csv +
-                  ": \"List planks (CSV)\" of the selection page, a row per plank and per groove or "
-                  "tenon");
+                  ": \"List planks (CSV)\" of the selection page, the planks, grooves, tenons and other "
+                  "machinings each in a section of its own");
   const std::string dae = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoDaeFile;
   if (std::ifstream(dae).good()) {
     const SpDae::ExportStats& exported = SpDae::LastExport();

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "SpApp/Demo.hpp"
 #include "SavedBlocks.hpp"
+#include "SavedPlanks.hpp"
 #include "SpHost/Model.hpp"
 
 namespace spapp {
@@ -38,19 +41,30 @@ struct Layer {
 
 std::string Point(const double* p) { return "(" + Fixed(p[0]) + ", " + Fixed(p[1]) + ", " + Fixed(p[2]) + ")"; }
 
-// The type codes of the plank's machinings in row order ("iMc", code 0 an empty
-// row), as ", machinings 112 212"; empty without any.
+// The plank's machinings ("iMc", code 0 an empty row) by kind, each with its count
+// and code in the order of its first row: ", machinings: 1 tenon or mortise at begin
+// (112), 1 tenon or mortise at end (212)"; empty without any.
 std::string MachiningCodes(const SpHost::Element& e) {
   const SpHost::Param* mc = Param(e, "iMc");
   if (mc == nullptr || !mc->IsArray()) return std::string();
   const std::size_t columns = std::size_t(std::max<Int32>(mc->rec.dim2, 1));
-  std::string codes;
+  // Each code with its count, in the order of its first row.
+  std::vector<std::pair<int, int>> counts;
   for (std::size_t row = 0; (row + 1) * columns <= mc->numbers.size(); ++row) {
     const double code = mc->numbers[row * columns];
     if (code == 0 || !std::isfinite(code) || std::fabs(code) >= 1e6) continue;
-    codes += " " + std::to_string(int(code));
+    auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == int(code); });
+    if (at == counts.end()) counts.emplace_back(int(code), 1);
+    else ++at->second;
   }
-  return codes.empty() ? codes : ", machinings" + codes;
+  std::string text;
+  for (const auto& [code, n] : counts) {
+    const saved::McKindText* k = saved::FindMcKind(code);
+    std::string name = k != nullptr ? k->name : "machining";
+    if (k != nullptr && k->sidePar == 0) name += code < 200 ? " at begin" : " at end";
+    text += (text.empty() ? ", machinings: " : ", ") + std::to_string(n) + " " + name + " (" + std::to_string(code) + ")";
+  }
+  return text;
 }
 
 // Calls visit(plank, flags) for each live plank the layer's "FRRE" lists (its 4000
@@ -122,7 +136,7 @@ void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
     }
   });
   if (own + notCounting + other + none == 0) return;
-  out << "    owners (1003): " << own << " this layer";
+  out << "    owners of its planks: " << own << " this layer";
   if (notCounting != 0) out << ", " << notCounting << " this layer not counting";
   if (other != 0) out << ", " << other << " another layer";
   if (none != 0) out << ", " << none << " none";
@@ -396,12 +410,21 @@ void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l
   const UInt32 n = At<UInt32>(fret, 0);
   for (UInt64 i = 0; i < n && 16 + (i + 1) * 16 <= fret.size(); ++i)
     out << " " << Guid(At<API_Guid>(fret, 16 + i * 16));
-  out << "\n    4003:";
+  // The element's other layers (4003) by their type id and layer type; one that is
+  // not in the model by its GUID.
+  out << "\n    other layers:";
   const Bytes frre = Chunk(e, "FRRE");
   const UInt32 count = At<UInt32>(frre, 0);
-  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+  for (UInt64 i = 0, named = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
     const std::size_t at = kFrreHeader + i * kFrreRecord;
-    if (At<Int32>(frre, at) == kRelLayerLayer) out << " " << Guid(At<API_Guid>(frre, at + 8));
+    if (At<Int32>(frre, at) != kRelLayerLayer) continue;
+    const API_Guid partner = At<API_Guid>(frre, at + 8);
+    const SpHost::Element* other = db.Find(partner);
+    out << (named++ == 0 ? " " : ", ");
+    if (other == nullptr || other->deleted)
+      out << Guid(partner) << " (not in the model)";
+    else
+      out << TextParam(*other, "iElemTypeId") << " (" << Text(Chunk(*other, "FRES"), 472, 32) << ")";
   }
   out << "\n";
   WritePlanks(out, db, frre);

@@ -2,7 +2,6 @@
 #include "SavedPlanks.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -35,9 +34,9 @@ struct OpKindText {
 constexpr OpKindText kOpKinds[] = {{1, "cut", 112}, {4, "tenon", 288}, {5, "lap", 72}, {6, "side cut", 160},
                                    {7, "groove", 152}};
 
-// The copy text: every double read back exactly, the options text of a row at most
-// this many bytes of UTF-8.
-constexpr int kCopyDigits = 17;
+// The copy text as the demo's dumps show it: values to 0.0001 (0.1 mm), the options
+// text of a row at most this many bytes of UTF-8.
+constexpr int kValueDecimals = 4;
 constexpr std::size_t kOptionsMax = 1023;
 
 struct Vec {
@@ -110,14 +109,42 @@ std::string EscapedOptions(const std::u16string& text) {
   return references(utf8.substr(0, begin)) + middle + references(utf8.substr(end));
 }
 
-std::string General(double value) {
+// A machining value rounded to 0.0001 (a tenth of a millimetre for a length) without
+// trailing zeros: float noise such as 0.089999999999999858 reads 0.09, and a value
+// that rounds to zero reads 0 whatever its sign.
+std::string Rounded(double value) {
   char buffer[400];
-  const std::to_chars_result r =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kCopyDigits);
-  return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
+  const int n = std::snprintf(buffer, sizeof buffer, "%.*f", kValueDecimals, value);
+  if (n <= 0 || std::size_t(n) >= sizeof buffer) return std::string();
+  std::string text(buffer, std::size_t(n));
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
 }
 
 }  // namespace
+
+namespace {
+
+constexpr McKindText kMcKinds[] = {
+    {100, "angled end (old)", 0}, {101, "angled end", 0},  {110, "end joint (old)", 0}, {111, "hidden balk joint", 0},
+    {112, "tenon or mortise", 0}, {113, "end joint", 0},   {114, "V-cut end", 0},       {300, "opening", -1},
+    {301, "groove", 8},           {302, "drilling", 5},    {303, "marking", 8},         {304, "reinforcement", 6},
+    {305, "sawing", 1},           {306, "nail group", -1}, {307, "nail line", -1},      {400, "joint to side", 9},
+    {401, "balk narrowing", -1},  {900, "beam tenon", -1}, {901, "beam mortise", 3},    {902, "edge rounding", 1},
+    {903, "cut shape", 1},        {1000, "balk shoe", -1},
+};
+
+}  // namespace
+
+const McKindText* FindMcKind(int code) {
+  const int base = code >= 200 && code < 300 ? code - 100 : code;
+  for (const McKindText& k : kMcKinds)
+    if (k.code == base) return &k;
+  return nullptr;
+}
 
 Int32 TimberPlankPart(const SpHost::Model& db) { return db.FindLibPartByGuid(GS::Guid::Parse(kTimberPlankPart)); }
 
@@ -220,7 +247,7 @@ std::string MachiningsCopyText(const SpHost::Element& e) {
       text += "<mc ";
       for (std::size_t k = 0; k < columns; ++k) {
         if (k > 0) text += ' ';
-        text += "par" + std::to_string(k) + "=\"" + General(values[k]) + '"';
+        text += "par" + std::to_string(k) + "=\"" + Rounded(values[k]) + '"';
       }
       text += '>';
       if (texts != nullptr && texts->IsText() && row < texts->texts.size()) text += EscapedOptions(texts->texts[row]);

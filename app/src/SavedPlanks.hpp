@@ -41,10 +41,25 @@ Status PlankOps(const SpHost::Element& e, std::vector<DemoPieceOp>& ops);
 // for a kind the host program does not know.
 const char* OpKindName(Int32 type);
 
-// The machinings of the plank in the add-on's copy text, the text its "Copy"
-// puts on the clipboard and its "Paste" reads: "<sp_opmcclip>", then per machining
-// row "<mc par0=... par15=...>options</mc>" (seventeen significant digits, the
-// options text escaped), then "</sp_opmcclip>", each on a line of its own.
+// The machining kinds the dumps name in words, with the parameter that holds a side
+// machining's side (0: an end machining, whose side is its code's: 100..199 the
+// begin, 200..299 the end; -1: none).
+struct McKindText {
+  int code;
+  const char* name;
+  int sidePar;
+};
+// The kind of a machining code (an end kind by its begin code, 2xx read as 1xx);
+// null for a code the dumps do not know.
+const McKindText* FindMcKind(int code);
+// Sides 1..6 in words.
+constexpr const char* kSideWords[] = {"top", "front", "bottom", "back", "begin", "end"};
+
+// The machinings of the plank in the form of the add-on's copy text (the text its
+// "Copy" puts on the clipboard and its "Paste" reads), for reading: "<sp_opmcclip>",
+// then per machining row "<mc par0=... par15=...>options</mc>" (values rounded to
+// 0.0001, a tenth of a millimetre, without trailing zeros; the options text
+// escaped), then "</sp_opmcclip>", each on a line of its own.
 std::string MachiningsCopyText(const SpHost::Element& e);
 
 // What heads each plank of a planks text besides its own line.

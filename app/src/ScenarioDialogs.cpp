@@ -15,7 +15,8 @@
 // On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
 // lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
 // tree's rows appended to the file in the output folder, one line each: the depth,
-// the text, the font style and whether the row is selected. Both take
+// the text, the font style and whether the row is selected (the file's first dump
+// heads it with a line naming these columns), a blank line after each dump. Both take
 // `rows <item> <row>,<row>...` (exactly those rows of a multi-selection list
 // selected, as the user's Ctrl-clicks leave them) and `save <item> <file>` (the
 // item's text, as it shows then, written into a file of the output folder: beside
@@ -301,8 +302,11 @@ DG::Palette& FindPalette(const std::string& who) {
   throw ScenarioFault("no open palette \"" + who + "\"");
 }
 
-// Answers the palette's title, read before the steps (a "close" step ends it).
-// The tree's rows appended to the file (which the run's first dump into it replaces).
+// The columns of a tree dump, the file's first line.
+constexpr const char* kTreeDumpHeader = "depth\ttext\tfont style\tselected\n";
+
+// The tree's rows appended to the file (which the run's first dump into it replaces,
+// starting it with the columns' header).
 void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& path, std::set<std::string>& dumped) {
   const DG::TreeView* tree = nullptr;
   if (ref.tabControl == 0) {
@@ -311,7 +315,9 @@ void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& p
     if (DG::TabPage* page = tab->GetTabPage(ref.tabIndex)) tree = dynamic_cast<const DG::TreeView*>(page->GetItem(ref.item));
   }
   if (tree == nullptr) throw ScenarioFault("dump needs a tree view");
-  std::ofstream out(path, dumped.insert(path).second ? std::ios::trunc : std::ios::app);
+  const bool first = dumped.insert(path).second;
+  std::ofstream out(path, first ? std::ios::trunc : std::ios::app);
+  if (first) out << kTreeDumpHeader;
   for (const DG::TreeView::Row& row : tree->GetRows())
     out << row.depth << '\t' << tree->GetItemText(row.node) << '\t' << tree->GetItemFontStyle(row.node) << '\t'
         << (tree->IsItemSelected(row.node) ? "selected" : "-") << '\n';
@@ -319,6 +325,7 @@ void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& p
   if (!out) throw ScenarioFault("cannot write \"" + path + "\"");
 }
 
+// Answers the palette's title, read before the steps (a "close" step ends it).
 std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir, std::set<std::string>& dumped) {
   NeedArgs(line, 2, true);
   DG::Palette& palette = FindPalette(line.args[0]);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Boards/SawCut.hpp"
 #include "Boards/NailingPresets.hpp"
@@ -79,9 +80,10 @@ TEST_F(Script, ReinforcementSupportAtEitherEnd) {
 }
 
 // The "List planks (CSV)" selection automation on two planks, one with a groove and one with a
-// tenon at its begin: a row per plank and per groove or tenon, in the file the save
-// dialog answered.
-TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
+// tenon at its begin, in the file the save dialog answered: four sections, each a title, a
+// header and rows of the header's layout; a row per plank and per groove or tenon, lengths
+// in millimetres.
+TEST_F(Script, ListPlanksCsvWritesASectionPerRowLayout) {
   const API_Guid a = Place();
   const API_Guid b = Place(0, {0, 1});
   {
@@ -113,22 +115,58 @@ TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
   }
   std::ifstream csv(path);
   ASSERT_TRUE(csv.good());
-  std::string line;
-  int planks = 0, grooves = 0, tenons = 0, lines = 0;
-  while (std::getline(csv, line)) {
-    ++lines;
-    if (line.find(Text(a)) != std::string::npos || line.find(Text(b)) != std::string::npos) {
-      ++planks;
-      EXPECT_NE(line.back(), ';') << "kg/m given: " << line;
+  struct Section {
+    std::string title, header;
+    std::vector<std::string> rows;
+  };
+  std::vector<Section> sections;
+  bool open = false;
+  for (std::string line; std::getline(csv, line);) {
+    if (line.empty()) {
+      open = false;
+    } else if (!open) {
+      sections.push_back({line, "", {}});
+      open = std::getline(csv, sections.back().header).good();
+    } else {
+      sections.back().rows.push_back(line);
     }
-    if (line.find(";groove;1;") != std::string::npos) ++grooves;
-    if (line.find(";tenon begin;3;") != std::string::npos) ++tenons;
   }
-  EXPECT_EQ(planks, 2);
-  EXPECT_EQ(grooves, 1);
-  EXPECT_EQ(tenons, 1);
-  EXPECT_EQ(lines, 5) << "a heading and nothing else";
   std::remove(path.c_str());
+  const struct {
+    const char* title;
+    const char* header;
+    std::size_t rows;
+  } expected[] = {
+      {"planks", "ID;GUID;material;length mm;width mm;height mm;kg/m", 2},
+      {"grooves",
+       "ID;side;length mm;depth mm;width mm;dovetail;begin inside;end inside;reference inside;left inside;V begin;"
+       "V end;at mm",
+       1},
+      {"tenons", "ID;end;side;base x mm;base y mm;back cut mm;rotation deg;bevel deg;angle deg;at mm", 1},
+      {"other machinings", "ID;kind;side;at mm;code;p1;p2;p3;p4;p5;p6;p7;p8;p9;p10;p11;p12;p13;p14;p15", 0},
+  };
+  ASSERT_EQ(sections.size(), std::size(expected));
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    SCOPED_TRACE(expected[i].title);
+    EXPECT_EQ(sections[i].title, expected[i].title);
+    EXPECT_EQ(sections[i].header, expected[i].header);
+    EXPECT_EQ(sections[i].rows.size(), expected[i].rows);
+    const auto fields = [](const std::string& row) { return std::count(row.begin(), row.end(), ';'); };
+    for (const std::string& row : sections[i].rows) EXPECT_EQ(fields(row), fields(sections[i].header)) << row;
+  }
+  // A plank row: its GUID, its sizes in millimetres, its weight per metre.
+  for (const std::string& row : sections[0].rows) {
+    EXPECT_TRUE(row.find(Text(a)) != std::string::npos || row.find(Text(b)) != std::string::npos) << row;
+    EXPECT_NE(row.find(";45;95;"), std::string::npos) << "width and height in mm: " << row;
+    EXPECT_NE(row.back(), ';') << "kg/m given: " << row;
+  }
+  // The groove on the top face, 20 deep and wide, from 300 along the plank.
+  ASSERT_EQ(sections[1].rows.size(), 1u);
+  EXPECT_EQ(sections[1].rows[0].find(";top;"), sections[1].rows[0].find(';')) << sections[1].rows[0];
+  EXPECT_NE(sections[1].rows[0].find(";20;20;"), std::string::npos) << sections[1].rows[0];
+  EXPECT_EQ(sections[1].rows[0].substr(sections[1].rows[0].rfind(';')), ";300") << sections[1].rows[0];
+  ASSERT_EQ(sections[2].rows.size(), 1u);
+  EXPECT_NE(sections[2].rows[0].find(";begin;bottom;"), std::string::npos) << sections[2].rows[0];
 }
 
 // What boards, nailing, saw cuts, accessories and listings check before saying they

@@ -81,7 +81,8 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 // The text of the file "elements.txt": each element of the model's element layers
 // (grouped by their ID) with its type and host group, then each layer in order
 // along the master's normal: GUID, "iElemTypeId", layer type, master, plane, box,
-// thickness, outline, its settings record's fields, sources and 4003 partners.
+// thickness, outline, its settings record's fields, sources, the element's other
+// layers (4003) by type id and layer type, its planks and their owners.
 // `elements` receives the number of elements.
 std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 
@@ -113,10 +114,17 @@ std::string DemoFasciasText(const SpHost::Model& db, int* beams = nullptr);
 // line, its machining rows and its operations. `planks` receives their number.
 std::string DemoRoofText(const SpHost::Model& db, int* planks = nullptr);
 
+// The add-on's notices as notices.txt shows them: an object named "GUID=<GUID>" in a
+// notice is named by its ID in the model, "ID=<ID>" (where the notice already gives
+// "ID=" after it, the GUID is left out); an object without an ID, or gone from the
+// model, keeps its GUID.
+std::string NoticesWithIds(const std::string& notices, const SpHost::Model& db);
+
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
-// The add-on's notices ("Sparvik notices" palette) as they stood before its release.
+// The add-on's notices ("Sparvik notices" palette) as they stood before its release,
+// the objects they name by their IDs (NoticesWithIds).
 constexpr const char* kDemoNoticesFile = "notices.txt";
 // The ground floor's walls as elements, read back from the saved project, then
 // their layers' edges and openings as the add-on found them ("List element edges").
@@ -148,8 +156,8 @@ constexpr const char* kDemoProjectionFile = "projection.txt";
 // The porch converted into planks (posts, beam, joists, each with material, sizes
 // and ends) with the beam's grooves, and the stud at the inner wall with its copies.
 constexpr const char* kDemoPorchFile = "porch.txt";
-// "List planks (CSV)" run from the main palette's selection page: a row per plank
-// and per groove or tenon.
+// "List planks (CSV)" run from the main palette's selection page once the house is
+// framed: a section each for the planks, grooves, tenons and other machinings.
 constexpr const char* kDemoPlanksCsvFile = "planks.csv";
 // The whole model in 3D with its planks, saved as COLLADA from the main palette's
 // rendering button (Shift held: only saved), named after the project.

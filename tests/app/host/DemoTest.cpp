@@ -290,7 +290,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 557 timber planks placed, 299 of them in the house (planks.csv lists these) and "
+  EXPECT_NE(log.find("demo steps: 557 timber planks placed, 299 of them in the house (planks.csv lists these and the weatherboards) and "
                      "258 projection copies"),
             std::string::npos)
       << log;
@@ -334,7 +334,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
   // first joist's drilling mark selects its row alone.
   const std::string tree = apptest::ReadFile(options.outDir + "/mc-palette.txt");
-  EXPECT_EQ(tree.find("an earlier run's tree"), std::string::npos) << "the run's first dump replaces the file";
+  EXPECT_EQ(tree.rfind("depth\ttext\tfont style\tselected\n0\tGroove top ", 0), 0u)
+      << "the run's first dump replaces the file, under the columns' header\n"
+      << tree;
+  EXPECT_EQ(apptest::Count(tree, "depth\t"), 1u) << "one header, however many dumps follow\n" << tree;
   const std::string drills = "0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n";
   const std::string pasted = "0\tDrilling front 0.300\t0\t-\n" + drills + "\n";
   const std::string clicked = "0\tDrilling front 0.300\t0\tselected\n" + drills + "\n";
@@ -344,7 +347,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The ridge board's list after the saw page's hip cut: the side-cut operation
   // with the sawing of the board's top under it.
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/ridge-board.txt"),
-            "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
+            "depth\ttext\tfont style\tselected\n0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
   // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
@@ -371,7 +374,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                          "Boarding center (5.002, 0.110, 1.407), 117.741 kg, 3924.689 liters\n"),
             std::string::npos)
       << weights;
-  EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("Opening id=DOOR-01, name=Door\n\tUsing object parameter FM_ObjectWeight: 40.0000 kg"),
+            std::string::npos)
+      << "the door named by its ID\n"
+      << weights;
+  EXPECT_EQ(weights.find("Opening id=,"), std::string::npos) << "every opening has its ID\n" << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
@@ -424,12 +431,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
   // gypsum boards nailed,
-  // each board's nail lines on its outside face (side 2), the totals per nail value
-  // (1 the sheathing preset's, 2 the gypsum's); nailing again lists the same.
+  // each board's nail lines on its outside face (side 2), the totals per nail gun
+  // with the presets that force it (1 the sheathing preset's, which other presets of
+  // the user's file share; 2 the gypsum screws'); nailing again lists the same.
   const std::string nails = apptest::ReadFile(options.outDir + "/nails.txt");
   EXPECT_EQ(nails.rfind("Nail lines of the selected boards\nBoard W1#01\n  side 2 ", 0), 0u) << nails;
-  EXPECT_NE(nails.find("\n  value 1: "), std::string::npos) << nails;
-  EXPECT_NE(nails.find("\n  value 2: "), std::string::npos) << nails;
+  EXPECT_NE(nails.find("\n  gun 1 (presets Battens to studs, Shear wall 75/150, Sheathing to studs 100/300, "),
+            std::string::npos)
+      << nails;
+  EXPECT_NE(nails.find("\n  gun 2 (presets Gypsum screws 200/300): "), std::string::npos) << nails;
+  EXPECT_EQ(nails.find(" value "), std::string::npos) << "a line's number is its gun\n" << nails;
   EXPECT_EQ(nails.find("Board W5"), std::string::npos) << "W5 is not nailed";
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/nails-again.txt"), nails) << "nailing again makes the same nails";
 
@@ -581,15 +592,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.497, 2.097) -> (4.503, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.403, 0.903) -> (8.597, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
-  // ... and the texts of its markings: a size in each of the two windows and the door
-  // (their ID lines are empty: the demo's windows have no IDs, and an empty line draws
-  // nothing), the two weights, the element marker's two distances; the values of the
+  // ... and the texts of its markings: a size and an ID in each of the two windows and
+  // the door, the two weights, the element marker's two distances; the values of the
   // framing's dimension lines (55) with their two titles. The cut list's 75: the
   // heading, four descriptions, three columns for each of the planks' 12 lengths,
   // two (size and count) for each of the 17 sheet sizes.
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
-  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
+  for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
+                           ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
@@ -763,9 +774,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       {"vertical_y, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 8},
       {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
       {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
-      {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings 112 212\n", 8},
-      {"vertical_spacing, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings 212\n", 5},
-      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
+      {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings: 1 tenon or mortise at begin (112), 1 tenon or mortise at end (212)\n", 8},
+      {"vertical_spacing, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings: 1 tenon or mortise at end (212)\n", 5},
+      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings: 1 tenon or mortise at begin (112)\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
   // at the outer walls' source walls, end at the outer walls' elements' inner faces
@@ -779,15 +790,20 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-010\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
   // The plates' machinings: their mortises among their markings (303).
-  const auto machinings = [&](const std::string& plate, const char* code) {
+  // How many machinings of a kind the plank's line counts (" 13 joint to side (400)").
+  const auto machinings = [&](const std::string& plate, const char* kind) {
     const std::size_t at = frontFrame.find(plate);
     if (at == std::string::npos) return std::size_t(0);
-    return apptest::Count(frontFrame.substr(at, frontFrame.find('\n', at) - at), code);
+    const std::string line = frontFrame.substr(at, frontFrame.find('\n', at) - at);
+    const std::size_t named = line.find(kind);
+    if (named == std::string::npos) return std::size_t(0);
+    const std::size_t number = line.rfind(' ', named - 2);
+    return std::size_t(std::atoi(line.c_str() + number + 1));
   };
   // The two full studs the lintels' extra studs took the place of left no mortise.
-  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " 400"), 13u) << "the top plate: 8 full, 5 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " joint to side (400)"), 13u) << "the top plate: 8 full, 5 short studs";
   for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
-    EXPECT_EQ(machinings(plate, " 400"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
+    EXPECT_EQ(machinings(plate, " joint to side (400)"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
   // stud's two side lines with the part of its ID after the "-" beside it, the
   // windows above or below ("W 1.200x1.200"), the door under the top plate
@@ -807,7 +823,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_GE(apptest::Count(*plate, "text \"001\""), 4u) << "the full studs (W1-001)";
     EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-013\", C24", " 303"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-013\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
   EXPECT_EQ(apptest::Count(frontFrame, "    planks: 54\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
@@ -822,23 +838,25 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(edges, std::string::npos) << elements;
   const std::string front = elements.substr(edges, elements.find("element W2", edges) - edges);
   EXPECT_EQ(apptest::Count(front, "  layer "), 3u) << front;
-  EXPECT_EQ(apptest::Count(front, "kind 21, overlap 1.0000"), 3u) << front;
-  EXPECT_EQ(apptest::Count(front, "kind 24, overlap 2.1000"), 3u) << front;
-  EXPECT_EQ(apptest::Count(front, "kind 22, overlap 2.1000"), 3u) << front;
-  for (const char* side : {"kind 11, ", "kind 12, ", "kind 13, ", "kind 14, "})
+  EXPECT_EQ(apptest::Count(front, ", door top, overlap 1.0000"), 3u) << front;
+  EXPECT_EQ(apptest::Count(front, ", door left side, overlap 2.1000"), 3u) << front;
+  EXPECT_EQ(apptest::Count(front, ", door right side, overlap 2.1000"), 3u) << front;
+  for (const char* side : {", window top, ", ", window right side, ", ", window bottom, ", ", window left side, "})
     EXPECT_EQ(apptest::Count(front, side), 6u) << side << "\n" << front;
+  EXPECT_EQ(apptest::Count(front, ", kind "), 0u) << "every edge's kind by its name\n" << front;
   EXPECT_EQ(apptest::Count(front, ": door, box (4.5000, 0.0000)-(5.5000, 2.1000)"), 3u) << front;
   EXPECT_EQ(apptest::Count(front, ": window, box "), 6u) << front;
   // Each element's relations: every outer corner's two walls relate (one at its
   // start, the other at its end), the inner wall's ends meet the front and back
   // walls between their ends (T junctions).
   const std::string dump = elements.substr(edges);
-  EXPECT_EQ(apptest::Count(dump, "reltype 1 over 0.0000 to 0.2195, other's reltype 2, angle 90.0000"), 4u) << dump;
-  EXPECT_EQ(apptest::Count(dump, "reltype 2 over "), 4u + 3u) << dump;
+  EXPECT_EQ(apptest::Count(dump, ": its start meets "), 4u + 3u) << dump;
+  EXPECT_EQ(apptest::Count(dump, "'s end over 0.0000 to 0.2195, angle 90.0000"), 4u) << dump;
+  EXPECT_EQ(apptest::Count(dump, ": its end meets "), 4u + 3u) << dump;
   const std::string innerRelations = dump.substr(dump.find("element W5"));
-  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W1\": reltype 1 over -0.3000 to -0.0805, other's reltype 3"), 3u)
+  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W1\": its start meets W1's side over -0.3000 to -0.0805"), 3u)
       << innerRelations;
-  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W3\": reltype 2 over 7.4805 to 7.7000, other's reltype 3"), 3u)
+  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W3\": its end meets W3's side over 7.4805 to 7.7000"), 3u)
       << innerRelations;
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 2u)
       << "the posts and the stud were converted; the columns are the two the foundation's pads stand under";
@@ -1180,7 +1198,11 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
   EXPECT_EQ(hips, 1) << text;
   EXPECT_EQ(ridges, 1) << text;
   const std::string notices = apptest::ReadFile(options.outDir + "/" + spapp::kDemoNoticesFile);
-  EXPECT_EQ(apptest::Count(notices, "Plank height different than used to set values - skipped"), 1u) << notices;
+  EXPECT_EQ(apptest::Count(notices, "Plank height different than used to set values - skipped (OBJ TYPE=Sparvik "
+                                    "timber plank FLOOR=1 ID=R-003 "),
+            1u)
+      << "the rafter named by its ID\n"
+      << notices;
 }
 
 // On the upper floor the user adds rafters through the plank palette: a drawing
@@ -1396,40 +1418,68 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
     }
   EXPECT_EQ(grooves, 3) << "one per joist\n" << text;
 
-  // planks.csv: the heading, a row per plank of the project, a row per groove.
+  // planks.csv, written once the house is framed: a section per row layout (title,
+  // header, rows of the header's fields), a plank row for every timber plank of the
+  // house, the walls' and floors' framing and the window trims with them, sizes in
+  // millimetres and the material by its id; a row per groove.
   const std::string csv = apptest::ReadFile(options.outDir + "/" + spapp::kDemoPlanksCsvFile);
-  std::istringstream rows(csv);
-  std::string heading;
-  ASSERT_TRUE(std::getline(rows, heading)) << "the automation wrote the file";
-  EXPECT_EQ(heading, "ID;GUID;material;length;width;height;kg/m");
-  const Int32 part = reread.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
-  std::set<std::string> guids;
-  // The house's two floors; the drawing floor's projection copy is a drawing, no plank
-  // to list; the walls' elements' planks are made after the list.
-  for (const SpHost::Element& e : reread.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1 &&
-        !IsElementPlank(e))
-      guids.insert(GS::Guid(e.rec.header.guid).ToString());
-  std::size_t plankRows = 0, grooveRows = 0;
-  std::set<std::string> ids;
-  for (std::string row; std::getline(rows, row);) {
-    const std::size_t first = row.find(';');
-    const std::size_t second = row.find(';', first + 1);
-    ASSERT_NE(second, std::string::npos) << row;
-    const std::string field = row.substr(first + 1, second - first - 1);
-    if (guids.count(field) != 0) {
-      ++plankRows;
-      ids.insert(row.substr(0, first));
-      // Sections from 45 x 95 to 140 x 140 of timber about 0.4 to 0.5 kg/l.
-      const double kgPerMetre = std::atof(row.substr(row.rfind(';') + 1).c_str());
-      EXPECT_TRUE(kgPerMetre > 1.5 && kgPerMetre < 12) << row;
-    } else if (field == "groove") {
-      ++grooveRows;
+  std::map<std::string, std::vector<std::vector<std::string>>> sections;
+  std::map<std::string, std::size_t> headerFields;
+  std::vector<std::string> titles;
+  {
+    std::istringstream rows(csv);
+    const auto split = [](const std::string& row) {
+      std::vector<std::string> fields;
+      for (std::size_t from = 0;;) {
+        const std::size_t semi = row.find(';', from);
+        fields.push_back(row.substr(from, semi - from));
+        if (semi == std::string::npos) return fields;
+        from = semi + 1;
+      }
+    };
+    std::string title;
+    for (std::string row; std::getline(rows, row);) {
+      if (row.empty()) {
+        title.clear();
+      } else if (title.empty()) {
+        title = row;
+        titles.push_back(title);
+        std::string header;
+        ASSERT_TRUE(std::getline(rows, header)) << title;
+        headerFields[title] = split(header).size();
+      } else {
+        sections[title].push_back(split(row));
+        EXPECT_EQ(sections[title].back().size(), headerFields[title]) << title << ": " << row;
+      }
     }
   }
-  EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
+  EXPECT_EQ(titles, (std::vector<std::string>{"planks", "grooves", "tenons", "other machinings"})) << csv;
+  const Int32 part = reread.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  std::set<std::string> guids;
+  // The house's two floors; the drawing floor's projection copies are drawings, no
+  // planks to list.
+  for (const SpHost::Element& e : reread.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
+      guids.insert(GS::Guid(e.rec.header.guid).ToString());
+  std::set<std::string> listedGuids, ids;
+  int framing = 0;
+  for (const std::vector<std::string>& row : sections["planks"]) {
+    ASSERT_EQ(row.size(), 7u);
+    listedGuids.insert(row[1]);
+    ids.insert(row[0]);
+    framing += row[0].rfind("W", 0) == 0;
+    EXPECT_EQ(row[2].find(' '), std::string::npos) << "the material by its id: " << row[2];
+    // Sections from 22 x 45 trims to 90 x 270 beams in millimetres, of timber about
+    // 0.4 to 0.5 kg/l (a trim's bevelled section lighter than its box).
+    EXPECT_TRUE(std::atof(row[4].c_str()) >= 22 && std::atof(row[5].c_str()) <= 270) << row[4] << " x " << row[5];
+    const double kgPerMetre = std::atof(row[6].c_str());
+    EXPECT_TRUE(kgPerMetre > 0.1 && kgPerMetre < 12) << row[0] << ": " << row[6];
+  }
+  EXPECT_EQ(listedGuids, guids) << "a row per timber plank of the saved project";
+  EXPECT_EQ(sections["planks"].size(), guids.size()) << "each plank once";
+  EXPECT_GT(framing, 100) << "the walls' framing is listed";
   for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
-  EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
+  EXPECT_GE(sections["grooves"].size(), 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
 
   // The listing page over the whole model: "Material list" with a row per plank ID,
   // which its status line counts; "CNC..." with nothing selected: every plank of the
@@ -1901,4 +1951,40 @@ TEST(Demo, NoTwoIdLabelsOfThePlansCoverEachOther) {
   EXPECT_GT(IdLabelsOf(apptest::ReadFile(PlanOf(result.planFiles, 0))).size(), 20u)
       << "the ground floor's planks named";
   EXPECT_GT(labels, 0u);
+}
+
+// notices.txt names the objects of the add-on's notices by their IDs: the GUID of an
+// object text gives way to the object's ID, or goes where the notice already names
+// the ID; an object without an ID, one not in the model and a GUID that is no field
+// of an object text keep their GUIDs.
+TEST(Demo, NoticesNameObjectsByTheirIds) {
+  SpHost::Host host;
+  const Int32 part = host.MutableDb().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Object, u"Timber plank", GS::Guid::Generate(), 0.045, 0.095));
+  const auto place = [&](const char16_t* id) {
+    SpHost::Element e = SpHost::MakeObject(part, {0, 0}, 0, 0.045, 0.095);
+    e.memo.hasIdText = id != nullptr;
+    if (id != nullptr) e.memo.idText = id;
+    EXPECT_EQ(host.Create(e), NoError);
+    return GS::Guid(e.rec.header.guid).ToString();
+  };
+  const std::string plank = place(u"P-1"), unnamed = place(nullptr), gone = GS::Guid::Generate().ToString();
+  const struct {
+    const char* name;
+    std::string notice, shown;
+  } cases[] = {
+      {"a plank's object text", "skipped (OBJ TYPE=Timber plank FLOOR=1 GUID=" + plank + " X1=5.000)",
+       "skipped (OBJ TYPE=Timber plank FLOOR=1 ID=P-1 X1=5.000)"},
+      {"the notice gives the ID", "(OBJ TYPE=Frame FLOOR=0 GUID=" + plank + " ID=P-1 POSX=0.000)",
+       "(OBJ TYPE=Frame FLOOR=0 ID=P-1 POSX=0.000)"},
+      {"no ID", "(OBJ TYPE=Frame FLOOR=0 GUID=" + unnamed + " X1=0.000)",
+       "(OBJ TYPE=Frame FLOOR=0 GUID=" + unnamed + " X1=0.000)"},
+      {"not in the model", "(OBJ FLOOR=0 GUID=" + gone + " X1=0.000)", "(OBJ FLOOR=0 GUID=" + gone + " X1=0.000)"},
+      {"no object text", "its link to the layer " + plank + " names no layer",
+       "its link to the layer " + plank + " names no layer"},
+      {"a longer field's name", "XGUID=" + plank, "XGUID=" + plank},
+      {"two notices", "a (OBJ GUID=" + plank + ")\nb (OBJ GUID=" + plank + " X1=1)\n", "a (OBJ ID=P-1)\nb (OBJ ID=P-1 X1=1)\n"},
+      {"a cut GUID at the end", "c GUID=" + plank.substr(0, 20), "c GUID=" + plank.substr(0, 20)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spapp::NoticesWithIds(c.notice, host.Db()), c.shown) << c.name;
 }

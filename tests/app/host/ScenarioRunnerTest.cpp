@@ -159,7 +159,9 @@ TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
                      SpHost::TextParam("iMatId", u"C24-45x95")};
     std::vector<double> rows(32, 0.0);
     if (machined) {
-      rows[0] = 302, rows[1] = 0.1, rows[5] = 1;  // a drilling on the top
+      // A drilling on the top, its values as arithmetic leaves them: float noise, a
+      // negative zero, a length finer than 0.1 mm.
+      rows[0] = 302, rows[1] = 0.089999999999999858, rows[2] = -0.00004, rows[3] = 0.01600001, rows[5] = 1;
       e.memo.params.push_back(SpHost::TextArrayParam("iMcStr", 2, 0, {u" a<b ", u""}));
     }
     e.memo.params.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, rows));
@@ -196,15 +198,16 @@ TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
   };
   const std::string g1 = GS::Guid(first).ToString(), g2 = GS::Guid(second).ToString();
   const std::string firstText =
-      "plank \"P-1\" " + g1 + "\n<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.10000000000000001\" par2=\"0\" par3=\"0\" "
+      "plank \"P-1\" " + g1 + "\n<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.09\" par2=\"0\" par3=\"0.016\" "
       "par4=\"0\" par5=\"1\" par6=\"0\" par7=\"0\" par8=\"0\" par9=\"0\" par10=\"0\" par11=\"0\" par12=\"0\" par13=\"0\" "
       "par14=\"0\" par15=\"0\">&#32;a&lt;b&#32;</mc>\n</sp_opmcclip>\noperation cut id 7 master, partner " +
       GS::Guid(partner).ToString() + " id 3\n\n";
   const std::string secondText = "plank \"\" " + g2 + "\n<sp_opmcclip>\n</sp_opmcclip>\n\n";
 
-  ASSERT_TRUE(Run("planks all.txt\nplanks named.txt @4.5,0 @1,3 head=length\n"
-                  "planks sizes.txt head=sizes label=stud @1,3\nplanks sizes.txt add head=extent label=\"a piece\" @4.5,0")
-                  .status.ok);
+  const spapp::ScenarioResult run =
+      Run("planks all.txt\nplanks named.txt @4.5,0 @1,3 head=length\n"
+          "planks sizes.txt head=sizes label=stud @1,3\nplanks sizes.txt add head=extent label=\"a piece\" @4.5,0");
+  ASSERT_TRUE(run.status.ok) << run.status.error << (run.log.empty() ? "" : run.log.back());
   EXPECT_EQ(read("all.txt"), firstText + secondText) << "story 0's planks in the model's order";
   EXPECT_EQ(read("named.txt"),
             "plank \"\" " + g2 + "\nlength 2.000 m, from (4.000, 0.000, 0.000) to (6.000, 0.000, 0.000)\n" +
