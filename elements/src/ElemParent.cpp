@@ -57,16 +57,17 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
   auto first = std::make_unique<CFrameElem>(this);
   first->Open(guid);
   std::unique_ptr<CFrameElem> aside;
+  // The layers the first one links to belong to its element, followed or not.
   std::vector<API_Guid> others;
-  if (related)
-    for (const auto& [key, relation] : first->Relations().Relations())
-      if (relation.type == kRelLayerLayer) others.push_back(relation.guid);
+  for (const auto& [key, relation] : first->Relations().Relations())
+    if (relation.type == kRelLayerLayer) others.push_back(relation.guid);
   if (KeepNew(filter, guid))
     layers.push_back(std::move(first));
   else
     aside = std::move(first);
   CFrameElem& opened = layers.empty() ? *aside : *layers.front();
-  for (const API_Guid& other : others) {
+  const std::vector<API_Guid> followed = related ? others : std::vector<API_Guid>{};
+  for (const API_Guid& other : followed) {
     if (other == guid) continue;  // a link to itself: refused with the others' links below
     if (filter != nullptr && filter->count(other) != 0) continue;
     auto layer = std::make_unique<CFrameElem>(this);

@@ -53,6 +53,25 @@ TEST_F(ElemSave, ANewTwoLayerElementIsCreatedLinkedBothWaysAndGrouped) {
   EXPECT_EQ(Record(layers[1]).header.groupGuid, group) << "one group";
 }
 
+// A layer opened alone keeps its links to its element's other layers: they name
+// layers of its element, so its relations are not refused (they were, as naming no
+// layer of the element, and were then kept as stored at every save of the command).
+TEST_F(ElemSave, ALayerOpenedWithoutItsSiblingsKeepsItsLinksToThem) {
+  const std::vector<API_Guid> layers = MakeElement("W2");
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0], false));
+              ASSERT_EQ(element.layers.size(), 1u);
+              EXPECT_FALSE(element.layers[0]->Damaged());
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
+  EXPECT_EQ(Related(layers[0], kRelLayerLayer), std::vector<API_Guid>{layers[1]});
+}
+
 TEST_F(ElemSave, LayersInAGroupAreNotRegrouped) {
   const std::vector<API_Guid> layers = MakeElement("W3");
   const API_Guid group = Record(layers[0]).header.groupGuid;
