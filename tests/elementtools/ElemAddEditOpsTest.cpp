@@ -671,6 +671,15 @@ struct AddEditOpsDamaged : AddEditOpsSweep {
         },
         Options());
     EXPECT_GT(r.calls, 0u);
+    // A clean run leaves W1's damaged block as it was stored; then the model as the
+    // sweep left it, for the next command.
+    const std::string before = Test().Root() + "before-clean-run.spproj";
+    ASSERT_EQ(Host().SaveProject(before), NoError);
+    Select(selected);
+    Alerts();
+    command();
+    EXPECT_TRUE(OpensDamaged(w1[1])) << page->Result() << LogText();
+    ASSERT_EQ(Host().LoadProject(before), NoError);
   }
   std::vector<API_Guid> w1, w2, both;
 };

@@ -263,6 +263,8 @@ TEST_F(CornerPage, ApplyBesideADamagedNeighbourIsAllOrNothing) {
     const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { Page().ApplyCorners(); }, options);
     EXPECT_GT(r.failures, 0u);
   }
+  Page().ApplyCorners();
+  EXPECT_TRUE(OpensDamaged(other[1])) << "the damaged block as stored";
 }
 
 // Both ends in one Apply: the catalogue's "T junction" on the left and the right side

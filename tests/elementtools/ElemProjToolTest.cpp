@@ -639,6 +639,8 @@ TEST_F(ProjPage, AttachAndDetachOnADamagedElementAreAllOrNothing) {
   SpTest::Sweep(Test(), [&] { return !AttachDetach(true, 0, {user}).nothingDone; }, options);
   Select({s.front});
   SpTest::Sweep(Test(), [&] { return !AttachDetach(false, 0, {}).nothingDone; }, options);
+  AttachDetach(false, 0, {});
+  EXPECT_TRUE(OpensDamaged(s.layers[1])) << "the damaged block as stored";
 }
 
 }  // namespace

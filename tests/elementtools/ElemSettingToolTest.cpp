@@ -283,7 +283,8 @@ TEST_F(OptionsPage, ApplyIsAllOrNothing) {
 }
 
 // Applying an option to a sound wall and a damaged one (its core's tilt no number):
-// all or nothing under every single host failure, whatever becomes of the damaged one.
+// all or nothing under every single host failure; a clean run saves the option on
+// both and leaves the damaged block as stored.
 TEST_F(OptionsPage, ApplyBesideADamagedElementIsAllOrNothing) {
   const std::vector<API_Guid> damaged = MakeElement("W3"), sound = MakeElement("W3", {0, 5, 0});
   DamageLayerTilt(damaged[1]);
@@ -307,6 +308,11 @@ TEST_F(OptionsPage, ApplyBesideADamagedElementIsAllOrNothing) {
       },
       options);
   EXPECT_GT(r.failures, 0u);
+  for (T::COptionGroup& g : Page().Groups())
+    for (auto& row : g.rows) row->changed = 0;
+  Row("a").changed = T::kStateChanged;
+  EXPECT_EQ(Page().Apply(), 2) << "the option is no part of the damaged block";
+  EXPECT_TRUE(OpensDamaged(damaged[1])) << "the damaged block as stored";
 }
 
 }  // namespace

@@ -644,6 +644,10 @@ TEST_F(WeightPage, WeightAndMarkCenterBesideADamagedElementAreAllOrNothing) {
         },
         options);
   }
+  std::string result;
+  AnswerWeight().Check(W::kOverride, true).SetValue(W::kFraming, 480).Accept();
+  EXPECT_TRUE(EditLayerWeights(result));
+  EXPECT_TRUE(OpensDamaged(damaged[1])) << "the damaged block as stored";
   SpSystem::ClearMessageBoxes();
 }
 

@@ -563,6 +563,9 @@ TEST_F(NailingDialog, NailingADamagedElementsSheetIsAllOrNothing) {
         return RunBoardNailingCommand(false);
       },
       options);
+  DG::ScriptedUser::Answer(DlgId()).Accept();
+  RunBoardNailingCommand(false);
+  EXPECT_TRUE(OpensDamaged(layer)) << "the damaged block as stored";
 }
 
 }  // namespace

@@ -183,14 +183,17 @@ struct ElemFixture : coretest::TimberFixture {
     std::memcpy(&settings->data[kTiltAt], &nan, sizeof nan);
     e.userData.begin()->second.bytes = image.Build();
     Test().Host().MutableDb().Replace(e);
+    ASSERT_TRUE(OpensDamaged(layer)) << "the element opens with its settings block refused";
+  }
+  // True when the layer's element opens with a block refused as damaged.
+  static bool OpensDamaged(const API_Guid& layer) {
     bool refused = false;
-    ASSERT_EQ(Command([&] {
-                CFrameElemParent element;
-                element.Open(layer);
-                refused = element.DamagedLayer() != nullptr;
-              }),
-              NoError);
-    ASSERT_TRUE(refused) << "the element opens with its settings block refused";
+    const GSErrCode err = Command([&] {
+      CFrameElemParent element;
+      element.Open(layer);
+      refused = element.DamagedLayer() != nullptr;
+    });
+    return err == NoError && refused;
   }
 
   Int32 layerPart = 0;
