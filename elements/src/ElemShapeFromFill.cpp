@@ -270,31 +270,34 @@ GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t
     Answer(buffer, size, "Target not known - please create fill first");
     return NoError;
   }
-  std::vector<API_Guid> elements;
-  kl::CElemListHolder selection;
-  const GSErrCode selected = selection.FillFromSelection(0, false, false, false, true);
-  if (selected != NoError && selected != APIERR_NOSEL) return selected;
-  for (std::size_t i = 0; i < selection.Count(); ++i) {
-    const API_Guid guid = selection.GetItem(i)->guid;
-    bool seen = false;
-    for (const API_Guid& g : elements) seen = seen || g == guid;
-    if (!seen) elements.push_back(guid);
-  }
-  if (elements.empty())
-    for (const CFrameFillTarget& record : targets.records) {
-      HostElementRecord fill{};
-      const GSErrCode read = kl::GetElemByGuid(0, record.fill, fill);
-      if (read == NoError)
-        elements.push_back(record.fill);
-      else if (read != APIERR_BADID && read != APIERR_DELETED)
-        return read;  // gone fills are passed over
-    }
-
   int count = 0;
   CFrameOpEnv env;
+  // The selection and the fills are read inside the command: a read that fails fails
+  // the command, said as every other failure of it is.
   const GSErrCode err = RunEnvCommand(
       env, false,
       [&] {
+        count = 0;
+        std::vector<API_Guid> elements;
+        kl::CElemListHolder selection;
+        const GSErrCode selected = selection.FillFromSelection(0, false, false, false, true);
+        if (selected != NoError && selected != APIERR_NOSEL)
+          kl::ThrowAcadException(selected, "the selection cannot be read");
+        for (std::size_t i = 0; i < selection.Count(); ++i) {
+          const API_Guid guid = selection.GetItem(i)->guid;
+          bool seen = false;
+          for (const API_Guid& g : elements) seen = seen || g == guid;
+          if (!seen) elements.push_back(guid);
+        }
+        if (elements.empty())
+          for (const CFrameFillTarget& record : targets.records) {
+            HostElementRecord fill{};
+            const GSErrCode read = kl::GetElemByGuid(0, record.fill, fill);
+            if (read == NoError)
+              elements.push_back(record.fill);
+            else if (read != APIERR_BADID && read != APIERR_DELETED)  // gone fills are passed over
+              kl::ThrowAcadExceptionGuid(read, record.fill, "the fill cannot be read");
+          }
         for (const CFrameFillTarget& record : targets.records) {
           for (const API_Guid& guid : elements) {
             const bool belongs = guid == record.fill || (targets.records.size() == 1 && elements.size() == 1);

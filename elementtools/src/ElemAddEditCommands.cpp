@@ -534,7 +534,8 @@ void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
 
 void elemcmd::SetFromFill(CFrameElemCommandSite& site) {
   char text[256] = "";
-  SetShapeFromFill(FillTargets(), text, sizeof text);
+  // A failed command was said by its alert (or refused by the host): no count of it.
+  if (SetShapeFromFill(FillTargets(), text, sizeof text) != NoError) return;
   site.ShowResult(text);
 }
 

@@ -4,6 +4,7 @@
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Plank/Relations.hpp"
@@ -31,15 +32,26 @@ int SourceKindOf(Int32 hostType) {
   return 0;
 }
 
-bool CFrameElemSources::Classify(const HostElementRecord& element, API_Guid& target) {
+bool CFrameElemSources::Classify(const HostElementRecord& element, API_Guid& target, GSErrCode* error) {
+  if (error != nullptr) *error = NoError;
   CFrameElemRelations relations;
-  if (!relations.OpenElem(element, false)) return false;
+  if (!relations.OpenElem(element, false)) {
+    // No relations, or relations whose image was refused (an orphan, left where it
+    // is): the object stands for no element. A read the host failed says nothing of
+    // the object and is the caller's failure.
+    if (error != nullptr && relations.error != kl::kErrChunkImageRefused) *error = relations.error;
+    return false;
+  }
   for (const auto& [key, r] : relations.relations.Relations()) {
     const bool decides = r.type == kRelInDrawing || r.type == kRelFramesLayer ||
                          (r.type == kRelMemberOf && (r.flag2 & kOwnerNotCounting) == 0);
     if (!decides) continue;
     HostElementRecord read{};
-    if (kl::GetElemByGuid(0, r.guid, read) != NoError) return false;
+    const GSErrCode err = kl::GetElemByGuid(0, r.guid, read);
+    if (err != NoError) {
+      if (error != nullptr && err != APIERR_BADID && err != APIERR_DELETED) *error = err;
+      return false;
+    }
     target = r.guid;
     return true;
   }
@@ -53,20 +65,21 @@ bool CFrameElemSources::Filter(const HostElementRecord& element, GSErrCode& erro
   CFrameSettings& settings = Settings();
   if (mode_ == 2 && settings.IsLibPartOf(element.object.libInd, FramePart::Board)) return false;
   if (settings.IsLibPartOf(element.object.libInd, FramePart::Element)) return true;
-  if (following_) return false;
+  // Only the following modes list the element an object stands for.
+  if (following_ || (mode_ != 1 && mode_ != 2)) return false;
   API_Guid target{};
-  if (!Classify(element, target)) return false;
-  if (mode_ == 1 || mode_ == 2) {
-    following_ = true;
-    try {
-      error = AddElemByGuid(0, target);
-    } catch (...) {
-      following_ = false;
-      throw;
-    }
+  // An object whose relations or element cannot be read fails the list: left out, its
+  // element would be missing from a command that then reports success.
+  if (!Classify(element, target, &error)) return false;
+  following_ = true;
+  try {
+    error = AddElemByGuid(0, target);
+  } catch (...) {
     following_ = false;
-    if (error == APIERR_BADID || error == APIERR_DELETED) error = NoError;
+    throw;
   }
+  following_ = false;
+  if (error == APIERR_BADID || error == APIERR_DELETED) error = NoError;
   return false;
 }
 

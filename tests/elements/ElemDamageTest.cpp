@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "Elements/RegenerateElements.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
@@ -565,6 +567,73 @@ TEST_F(ElemDamageFollowUp, AMoveOfBothWallsIsAllOrNothing) {
   drag.typeID = HostEditCode::Drag;
   drag.offset = {0.5, 0, 0};
   EXPECT_EQ(SweepFollowUp(layers, before, HostEvent::Edited, kChangeCodeChanged, drag), "3 3 3 3 3 3 ");
+}
+
+TEST_F(ElemDamageFollowUp, AMirrorCopyOfBothWallsIsAllOrNothing) {
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserMirrorCopy(layers, {0, 20}, {1, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), layers.size());
+  HostEditTransformation mirror{};
+  mirror.typeID = HostEditCode::Mirror;
+  mirror.withCopy = 1;
+  mirror.origin = {0, 20, 0};
+  mirror.direction = {1, 0};
+  EXPECT_EQ(SweepFollowUp(made, Records(layers), HostEvent::Copied, kChangeCodeNew, mirror), "0 0 0 3 3 3 ")
+      << "W1's mirror copy stays as the host made it, W2's takes its planks";
+}
+
+// The user shortens both cores' outlines in one edit: the follow-up, worked out from
+// the state before the edit as the change handler keeps it, reshapes both cores (the
+// outline is no part of W1's damaged block, which stays as stored, and nothing that
+// is no number is written), or leaves the model as the user's edit left it.
+TEST_F(ElemDamageFollowUp, AnOutlineEditOfBothCoresIsAllOrNothing) {
+  const std::vector<API_Guid> cores = {w1[1], w2[1]};
+  const std::vector<HostElementRecord> before = Records(cores);
+  std::vector<std::unique_ptr<kl::CParamHandler>> params;
+  for (const HostElementRecord& r : before) {
+    params.push_back(std::make_unique<kl::CParamHandler>(true));
+    ASSERT_TRUE(params.back()->OpenElem(r, false, false));
+  }
+  SpHost::EditStep edit;
+  edit.kind = SpHost::EditStep::Edit;
+  edit.guids = cores;
+  edit.params = {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)};
+  ASSERT_EQ(Host().UserEdit("Stretch", {edit}), NoError);
+  // The follow-up of both records in one command; which cores it saved.
+  auto followUp = [&](std::string& result) {
+    result.clear();
+    return Command([&] {
+      for (std::size_t i = 0; i < cores.size(); ++i) {
+        CFrameChangeRecord change;
+        change.flags = kChangeChanged | kChangeFromHost;
+        change.elemType = HostElemType::Object;
+        change.libIndex = before[i].object.libInd;
+        change.previous = before[i];
+        if (params[i]->GetMemoCopy(&change.memo, nullptr, nullptr) != NoError)
+          kl::ThrowAcadExceptionGuid(APIERR_GENERAL, cores[i], "The memo cannot be copied");
+        result += ApplyObjectEdit(change, cores[i]) ? "saved " : "kept ";
+      }
+    });
+  };
+  AllowFaults();
+  SpTest::SweepOptions options;
+  options.allocations = false;  // host calls only, as the driver's own sweep
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&](std::string& result) { return followUp(result); }, options);
+  EXPECT_GT(r.failures, 0u);
+  Image stored = ImageOf(w1[1]);
+  ASSERT_NE(stored.Find("FRES"), nullptr);
+  const Chunk damaged = *stored.Find("FRES");
+  std::string clean;
+  ASSERT_EQ(followUp(clean), NoError) << LogText();
+  EXPECT_EQ(clean, "saved saved ") << "the outline is the user's, sound in both";
+  Image after = ImageOf(w1[1]);
+  ASSERT_NE(after.Find("FRES"), nullptr);
+  EXPECT_EQ(after.Find("FRES")->data, damaged.data) << "the damaged block as stored";
+  for (const SpHost::Param& p : Host().Db().Find(w1[1])->memo.params) {
+    EXPECT_TRUE(std::isfinite(p.rec.value.real)) << p.Name();
+    for (const double v : p.numbers) EXPECT_TRUE(std::isfinite(v)) << p.Name();
+  }
 }
 
 // A type the catalogue does not hold says nothing of a layer's thickness: the

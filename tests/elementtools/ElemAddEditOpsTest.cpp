@@ -23,6 +23,7 @@
 #include "ElementTools/ElemAddEditTool.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/Install.hpp"
+#include "ElementTools/LayerOffsetsDlg.hpp"
 #include "Elements/ElemRenum.hpp"
 #include "Elements/ElemScriptRun.hpp"
 #include "Elements/LayerDriver.hpp"
@@ -592,6 +593,37 @@ TEST_F(AddEditOpsSweep, GiveIdsOnElementLayersIsAllOrNothing) {
   EXPECT_GT(r.failures, 0u);
 }
 
+// A selected stud stands for its element: when its relations or its layer cannot be
+// read, the setting fails whole rather than reach the other selected element alone
+// and report success.
+TEST_F(AddEditOpsSweep, ASelectedStudStandsForItsElementUnderEveryFault) {
+  const std::vector<API_Guid> first = Wall("W", 0), second = Wall("W", 6);
+  Select({first[1]});
+  elemcmd::RegenerateSelection(page->CommandSite(), 2, 0);
+  ASSERT_EQ(page->Result(), "Worked on 2 element(s).") << LogText();
+  CFrameElemRelations relations;
+  ASSERT_TRUE(relations.OpenGuid(first[1], false));
+  API_Guid stud{};
+  for (const auto& [key, r] : relations.relations.Relations())
+    if (r.type == kRelLayerPlank && IsNullGuid(stud)) stud = r.guid;
+  ASSERT_FALSE(IsNullGuid(stud));
+  const std::vector<API_Guid> selected = {stud, second[1]};
+  Select(selected);
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        return Run(selected, [&] {
+          page->SetResult("-");
+          CFrameElemSettings record;
+          page->GetSettings(record);
+          record.manualPlankId = 1;
+          elemcmd::ApplyToSelection(page->CommandSite(), record, 6);
+          return page->Result().empty();
+        });
+      },
+      Options());
+  EXPECT_GT(r.failures, 0u);
+}
+
 // The page's commands on two boarded walls, W1's core damaged (its tilt no number):
 // each is all or nothing under every single host failure, and opening W1 in the
 // page (selecting it) changes nothing whatever fails. ("Update" runs the regeneration
@@ -620,6 +652,7 @@ struct AddEditOpsDamaged : AddEditOpsSweep {
   // Sweeps the command run by the user on the selection: a run that alerts failed.
   void SweepCommand(const std::vector<API_Guid>& selected, const std::function<void()>& command) {
     Select(selected);
+    const API_Box zoom = Host().Db().zoom;
     const SpTest::SweepReport r = Sweep(
         [&](std::string& result) {
           Alerts();
@@ -628,11 +661,25 @@ struct AddEditOpsDamaged : AddEditOpsSweep {
           result = page->Result();
           // A command the host did not let run shows nothing and changes nothing.
           const bool ok = SpSystem::MessageBoxLog().empty() && result != "-";
-          if (!ok) Host().UserSelect(selected);
+          // A failure's alert shows the element it names (selected, zoomed to): the
+          // view's, not the command's doing, given back before the model is compared.
+          if (!ok) {
+            Host().UserSelect(selected);
+            Host().MutableDb().zoom = zoom;
+          }
           return ok;
         },
         Options());
     EXPECT_GT(r.calls, 0u);
+    // A clean run leaves W1's damaged block as it was stored; then the model as the
+    // sweep left it, for the next command.
+    const std::string before = Test().Root() + "before-clean-run.spproj";
+    ASSERT_EQ(Host().SaveProject(before), NoError);
+    Select(selected);
+    Alerts();
+    command();
+    EXPECT_TRUE(OpensDamaged(w1[1])) << page->Result() << LogText();
+    ASSERT_EQ(Host().LoadProject(before), NoError);
   }
   std::vector<API_Guid> w1, w2, both;
 };
@@ -668,6 +715,93 @@ TEST_F(AddEditOpsDamaged, EachCommandBesideADamagedElementIsAllOrNothing) {
     SCOPED_TRACE(c.name);
     SweepCommand(both, c.run);
   }
+}
+
+// The layer offsets (codes 9 to 12; 10 and 12 through the offsets dialog's OK), the
+// cut planes of "More settings", a retype to another type and "To fill" on both
+// walls (with a board), W1 damaged; then "Set from fill" of the fills laid.
+TEST_F(AddEditOpsDamaged, OffsetsCutPlaneRetypeAndFillsBesideADamagedElementAreAllOrNothing) {
+  using Offsets = CFrameCustomLayerOffsets;
+  // The sheathing 5 cm short of the core's ends and of its openings' sides.
+  auto group = [](const char* id) {
+    auto g = std::make_shared<Offsets::COffsetGroup>();
+    g->id = id;
+    Offsets::SOffsetItem out, core;
+    out.layerType = "out";
+    out.layerIndex = -1;
+    out.left = out.right = {true, -0.05};
+    core.layerType = "core";
+    g->items = {out, core};
+    return g;
+  };
+  for (Offsets* list : {&page->EdgeOffsets(), &page->OpeningOffsets()}) {
+    list->groups.push_back(group(list->opening ? "Reveal" : "Short"));
+    list->selected = list->groups.back();
+  }
+  auto apply = [&](int code, const std::function<void(CFrameElemSettings&)>& set) {
+    return [this, code, set] {
+      CFrameElemSettings record;
+      page->GetSettings(record);
+      set(record);
+      DG::ScriptedUser::Reset();
+      DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kLayerOffsetsDlgRes).Accept();
+      elemcmd::ApplyToSelection(page->CommandSite(), record, code);
+    };
+  };
+  CFrameElemCutPlane cut;
+  cut.use = 1;
+  cut.forceHeight = 1;
+  cut.height = 1.2;
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"edge offsets", apply(9, [](CFrameElemSettings&) {})},
+      {"edge offsets after the dialog", apply(10, [](CFrameElemSettings&) {})},
+      {"opening offsets", apply(11, [](CFrameElemSettings&) {})},
+      {"opening offsets after the dialog", apply(12, [](CFrameElemSettings&) {})},
+      {"cut planes", apply(8, [&](CFrameElemSettings& r) { r.cutPlane2D = r.cutPlaneTop = cut; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepCommand(both, c.run);
+  }
+
+  // Retype to "WI": the chosen type, taken with nothing selected.
+  Select({});
+  DG::User::SelectText(*palette, Ref(P::kType), "WI");
+  ASSERT_EQ(page->ChosenTypeId(), "WI");
+  {
+    SCOPED_TRACE("retype");
+    SweepCommand(both, apply(0, [](CFrameElemSettings&) {}));
+  }
+
+  // "To fill" of both walls and a board of W2's sheathing selected with them; then
+  // "Set from fill" of the fills it laid, each as it was laid.
+  CFrameElemRelations sheathing;
+  ASSERT_TRUE(sheathing.OpenGuid(w2[0], false));
+  API_Guid board{};
+  for (const auto& [key, r] : sheathing.relations.Relations())
+    if (r.type == kRelLayerBoard && IsNullGuid(board)) board = r.guid;
+  ASSERT_FALSE(IsNullGuid(board));
+  std::vector<API_Guid> withBoard = both;
+  withBoard.push_back(board);
+  {
+    SCOPED_TRACE("To fill");
+    SweepCommand(withBoard, [&] {
+      if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(20, 20);
+      elemcmd::ElemToFill(page->CommandSite());
+    });
+  }
+  Select(withBoard);
+  SpSystem::QueueClick(20, 20);
+  elemcmd::ElemToFill(page->CommandSite());
+  ASSERT_EQ(page->Result(), "Moving fill moves the element also") << LogText();
+  const std::vector<API_Guid> fills = Selected();
+  ASSERT_FALSE(fills.empty());
+  SCOPED_TRACE("Set from fill");
+  SweepCommand(fills, [&] { elemcmd::SetFromFill(page->CommandSite()); });
 }
 
 TEST_F(AddEditOpsDamaged, OpeningTheDamagedElementInThePageChangesNothing) {

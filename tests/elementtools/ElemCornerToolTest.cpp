@@ -244,6 +244,29 @@ TEST_F(CornerPage, ApplyWithAdjustedNeighboursIsAllOrNothing) {
   EXPECT_GT(r.failures, 0u);
 }
 
+// The corner applied to a sound wall whose neighbour is damaged (its core's tilt no
+// number), then to both selected: all or nothing under every single host failure.
+TEST_F(CornerPage, ApplyBesideADamagedNeighbourIsAllOrNothing) {
+  const std::vector<API_Guid> wall = MakeElement("W3");
+  const std::vector<API_Guid> other = MakeElement("W3", {4.2, 0, 0});
+  WriteCatalogue(Catalogue(GS::Guid(other[1]).ToString()));
+  DamageLayerTilt(other[1]);
+  Page();
+  Choose(T::kLeftPopup, "adjusting");
+  DG::User::Check(Page(), T::kRight, false);
+  for (const std::vector<API_Guid>& selected : {std::vector<API_Guid>{wall[1]}, std::vector<API_Guid>{wall[1], other[1]}}) {
+    SCOPED_TRACE(selected.size());
+    Select(selected);
+    SpTest::SweepOptions options;
+    options.undoable = false;     // Apply makes its own undo step
+    options.allocations = false;  // host calls only: a whole corner run's allocations are too many for the suite
+    const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { Page().ApplyCorners(); }, options);
+    EXPECT_GT(r.failures, 0u);
+  }
+  Page().ApplyCorners();
+  EXPECT_TRUE(OpensDamaged(other[1])) << "the damaged block as stored";
+}
+
 // Both ends in one Apply: the catalogue's "T junction" on the left and the right side
 // of an inner wall that stops 0.08 short of a through wall at each end. Each side's
 // script reads the element as saved (its relations, its parent's size), so the

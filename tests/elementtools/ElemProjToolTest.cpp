@@ -627,4 +627,20 @@ TEST_F(ProjPage, AttachAndDetachAreAllOrNothing) {
   EXPECT_GT(SpTest::Sweep(Test(), [&] { return !AttachDetach(false, 0, {}).nothingDone; }, options).failures, 0u);
 }
 
+// Attaching a user's plank to a damaged element (its core's tilt no number) and
+// detaching a drawn copy of its stud: each all or nothing under every single host failure.
+TEST_F(ProjPage, AttachAndDetachOnADamagedElementAreAllOrNothing) {
+  const Scene s = MakeScene();
+  const API_Guid user = UserCopy(s.stud, 0.3);
+  DamageLayerTilt(s.layers[1]);
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  Select({s.layers[1]});
+  SpTest::Sweep(Test(), [&] { return !AttachDetach(true, 0, {user}).nothingDone; }, options);
+  Select({s.front});
+  SpTest::Sweep(Test(), [&] { return !AttachDetach(false, 0, {}).nothingDone; }, options);
+  AttachDetach(false, 0, {});
+  EXPECT_TRUE(OpensDamaged(s.layers[1])) << "the damaged block as stored";
+}
+
 }  // namespace

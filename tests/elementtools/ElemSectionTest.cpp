@@ -545,27 +545,33 @@ TEST_F(FreeSection, PlacementIsAllOrNothing) {
   while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
 }
 
+// A section through the drawing of a sound element and of the same element with its
+// layer damaged (its tilt no number).
 TEST_F(AddSection, IsAllOrNothing) {
-  Test().Host().UserSelect({anchor});
-  AllowFaults();
-  SpTest::SweepOptions options;
-  options.allocations = false;
-  const SpTest::SweepReport report = Sweep(
-      [&] {
-        SpSystem::ClearMessageBoxes();
-        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
-        while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
-        QueueSection();
-        CFrameSectionRequest request;
-        request.marker = true;
-        request.markerText = "A";
-        std::string error;
-        const bool placed = AddElemSection(request, &error);
-        return placed && Live(HostElemType::CutPlane) == 0;
-      },
-      options);
-  EXPECT_GT(report.failures, 0u);
-  while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    if (damaged) DamageLayerTilt(layers[0]);
+    Test().Host().UserSelect({anchor});
+    AllowFaults();
+    SpTest::SweepOptions options;
+    options.allocations = false;
+    const SpTest::SweepReport report = Sweep(
+        [&] {
+          SpSystem::ClearMessageBoxes();
+          for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+          while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+          QueueSection();
+          CFrameSectionRequest request;
+          request.marker = true;
+          request.markerText = "A";
+          std::string error;
+          const bool placed = AddElemSection(request, &error);
+          return placed && Live(HostElemType::CutPlane) == 0;
+        },
+        options);
+    EXPECT_GT(report.failures, 0u);
+    while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+  }
 }
 
 }  // namespace

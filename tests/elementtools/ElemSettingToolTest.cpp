@@ -282,4 +282,37 @@ TEST_F(OptionsPage, ApplyIsAllOrNothing) {
   EXPECT_GT(r.failures, 0u);
 }
 
+// Applying an option to a sound wall and a damaged one (its core's tilt no number):
+// all or nothing under every single host failure; a clean run saves the option on
+// both and leaves the damaged block as stored.
+TEST_F(OptionsPage, ApplyBesideADamagedElementIsAllOrNothing) {
+  const std::vector<API_Guid> damaged = MakeElement("W3"), sound = MakeElement("W3", {0, 5, 0});
+  DamageLayerTilt(damaged[1]);
+  Page();
+  SetAuto(false);
+  CheckRow("a", false);
+  CheckRow("a", true);
+  Select({damaged[1], sound[1]});
+  SpTest::SweepOptions options;
+  options.undoable = false;     // Apply makes its own undo step
+  options.allocations = false;  // host calls only
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [&](std::string& result) {
+        for (T::COptionGroup& g : Page().Groups())
+          for (auto& row : g.rows) row->changed = 0;
+        Row("a").changed = T::kStateChanged;
+        const int saved = Page().Apply();
+        result = std::to_string(saved) + " saved";
+        return saved > 0;
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+  for (T::COptionGroup& g : Page().Groups())
+    for (auto& row : g.rows) row->changed = 0;
+  Row("a").changed = T::kStateChanged;
+  EXPECT_EQ(Page().Apply(), 2) << "the option is no part of the damaged block";
+  EXPECT_TRUE(OpensDamaged(damaged[1])) << "the damaged block as stored";
+}
+
 }  // namespace

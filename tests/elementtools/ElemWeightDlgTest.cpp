@@ -598,4 +598,57 @@ TEST_F(WeightPage, MarkCenterIsAllOrNothing) {
   SpSystem::ClearMessageBoxes();
 }
 
+// The layer weights and the centre of gravity of a sound wall and a damaged one (its
+// core's tilt no number), both selected: all or nothing under every single host failure.
+TEST_F(WeightPage, WeightAndMarkCenterBesideADamagedElementAreAllOrNothing) {
+  const std::vector<API_Guid> damaged = MakeElement("W3"), sound = MakeElement("W3", {0, 5, 0});
+  DamageLayerTilt(damaged[1]);
+  AllowFaults();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the commands make their own undo step
+  options.allocations = false;
+  options.codes = {APIERR_MEMFULL};  // GENERAL from the 3D box is the host's "no 3D body"
+  struct Case {
+    const char* name;
+    std::function<bool(std::string&)> run;
+  };
+  const Case cases[] = {
+      {"weight", [&](std::string& result) {
+         AnswerWeight().Check(W::kOverride, true).SetValue(W::kFraming, 480).Accept();
+         return EditLayerWeights(result);
+       }},
+      {"centre of gravity", [&](std::string& result) {
+         AnswerWeight().Accept();
+         return MarkCenterOfGravity(result);
+       }},
+  };
+  const std::vector<API_Guid> selected = {damaged[1], sound[1]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host().UserSelect(selected);
+    Sweep(
+        [&](std::string& result) {
+          DG::ScriptedUser::Reset();
+          SpSystem::ClearMessageBoxes();
+          for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+          bool ok = false;
+          try {
+            ok = c.run(result);
+          } catch (const std::exception&) {
+            ok = false;
+          }
+          DG::ScriptedUser::Reset();
+          // A failed command's alert selects what its error names; the selection is the view's.
+          if (!ok) Host().UserSelect(selected);
+          return ok;
+        },
+        options);
+  }
+  std::string result;
+  AnswerWeight().Check(W::kOverride, true).SetValue(W::kFraming, 480).Accept();
+  EXPECT_TRUE(EditLayerWeights(result));
+  EXPECT_TRUE(OpensDamaged(damaged[1])) << "the damaged block as stored";
+  SpSystem::ClearMessageBoxes();
+}
+
 }  // namespace

@@ -541,4 +541,31 @@ TEST_F(NailingDialog, NailingThroughThePageIsAllOrNothing) {
   EXPECT_EQ(NailLines(sheet), 0u);
 }
 
+// Nailing the sheet of an element whose layer is damaged (its tilt no number): all
+// or nothing under every single host failure.
+TEST_F(NailingDialog, NailingADamagedElementsSheetIsAllOrNothing) {
+  AllowUnansweredPrompts();  // the faulted runs' alerts
+  const API_Guid layer = MakeElement("wall-a")[0];
+  std::vector<API_Guid> selection = {Stud(layer, 0.0225), Stud(layer, 0.6), Stud(layer, 1.1775), Sheet(layer, 0, 1.2)};
+  DamageLayerTilt(layer);
+  Select(selection);
+  DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kDoBoards, true).Accept();  // stored for the runs after
+  RunBoardNailingCommand(false);
+  Select(selection);
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  SpTest::Sweep(
+      Test(),
+      [&] {
+        DG::ScriptedUser::Reset();
+        DG::ScriptedUser::Answer(DlgId()).Accept();
+        SpSystem::ClearMessageBoxes();
+        return RunBoardNailingCommand(false);
+      },
+      options);
+  DG::ScriptedUser::Answer(DlgId()).Accept();
+  RunBoardNailingCommand(false);
+  EXPECT_TRUE(OpensDamaged(layer)) << "the damaged block as stored";
+}
+
 }  // namespace

@@ -20,8 +20,11 @@ class CFrameElemSources : public kl::CElemListHolderNoDup {
  public:
   explicit CFrameElemSources(int mode) : mode_(mode) { sectionToParent = true; }
   bool Filter(const HostElementRecord& element, GSErrCode& error) override;
-  // The element the record stands for by its relations; false when none decides.
-  static bool Classify(const HostElementRecord& element, API_Guid& target);
+  // The element the record stands for by its relations; false when none decides,
+  // and then with *error the host's error when the relations or the element they
+  // name could not be read (an element not there, or relations refused as damaged,
+  // are no error).
+  static bool Classify(const HostElementRecord& element, API_Guid& target, GSErrCode* error = nullptr);
 
  private:
   int mode_;

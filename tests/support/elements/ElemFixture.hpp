@@ -2,6 +2,10 @@
 // element type catalogue in the user's folder, and elements made and saved as the
 // add-on's commands make them: layers of a type stacked along a normal.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,7 +19,9 @@
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
+#include "PlankImage.hpp"
 #include "RecordingGenerationSteps.hpp"
+#include "SpHost/Host.hpp"
 #include "TimberFixture.hpp"
 
 namespace elemtest {
@@ -157,6 +163,37 @@ struct ElemFixture : coretest::TimberFixture {
       board = sheet.Guid();
     });
     return board;
+  }
+
+  // The layer's tilt made no number in its stored settings block ("FRES"), as a
+  // damaged disk or another writer may leave it: the element then opens with that
+  // block refused, read-only for what depends on it.
+  void DamageLayerTilt(const API_Guid& layer) {
+    constexpr std::size_t kTiltAt = 120;  // the tilt's offset in the settings block
+    const SpHost::Element* stored = Test().Host().Db().Find(layer);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_FALSE(stored->userData.empty());
+    SpHost::Element e = *stored;
+    damagetest::Image image;
+    ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+    damagetest::Chunk* settings = image.Find("FRES");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_GE(settings->data.size(), kTiltAt + sizeof(double));
+    const double nan = std::nan("");
+    std::memcpy(&settings->data[kTiltAt], &nan, sizeof nan);
+    e.userData.begin()->second.bytes = image.Build();
+    Test().Host().MutableDb().Replace(e);
+    ASSERT_TRUE(OpensDamaged(layer)) << "the element opens with its settings block refused";
+  }
+  // True when the layer's element opens with a block refused as damaged.
+  static bool OpensDamaged(const API_Guid& layer) {
+    bool refused = false;
+    const GSErrCode err = Command([&] {
+      CFrameElemParent element;
+      element.Open(layer);
+      refused = element.DamagedLayer() != nullptr;
+    });
+    return err == NoError && refused;
   }
 
   Int32 layerPart = 0;
