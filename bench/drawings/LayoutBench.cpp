@@ -273,5 +273,13 @@ void BM_ViewSetUp(benchmark::State& state) {
 BENCHMARK(BM_LayoutPlace)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOrder)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectStory)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ViewSetUp)->Arg(500)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// The set-up takes a tenth of a millisecond, the element's opening around it (not
+// timed) tens: a short minimum of timed time keeps a run to seconds, not minutes.
+BENCHMARK(BM_ViewSetUp)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->MinTime(0.02)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -458,7 +458,9 @@ TEST_F(ElemElevation, AMovedStudChangesOnlyItsCopy) {
   EXPECT_NEAR(now.yMin - was.yMin, 0.2, 1e-6) << "its copy follows";
   EXPECT_NEAR(now.xMin - was.xMin, 0, 1e-6);
   for (const API_Guid& g : copies) {
-    if (g != moved) EXPECT_EQ(Record(g).header.modiStamp, stamps[g]) << "another stud's copy is left alone";
+    if (g != moved) {
+      EXPECT_EQ(Record(g).header.modiStamp, stamps[g]) << "another stud's copy is left alone";
+    }
   }
   EXPECT_EQ(Related(frame, kRelFrameProjItem), copies) << "no copy made anew";
   EXPECT_EQ(Record(frame).header.modiStamp, frameStamp) << "the frame is left alone";
