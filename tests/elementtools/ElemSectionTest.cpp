@@ -113,6 +113,13 @@ constexpr const char* kTypes = R"(<sparvik><elem>
 </elemtypes></elem></sparvik>)";
 
 struct AddSection : elemtest::ElemFixture {
+  // A run under the sweep starts with the user's answers afresh: the message boxes
+  // answered OK, no click left from a run that failed before taking its own.
+  static void FreshAnswers() {
+    SpSystem::ClearMessageBoxes();
+    for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+    while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+  }
   void SetUp() override {
     ElemFixture::SetUp();
     InstallDrawings();
@@ -535,9 +542,7 @@ TEST_F(FreeSection, PlacementIsAllOrNothing) {
   options.allocations = false;
   const SpTest::SweepReport report = Sweep(
       [&] {
-        SpSystem::ClearMessageBoxes();
-        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
-        while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+        FreshAnswers();
         return AddFree("Framing section") && FreeItems(kFreeProjIdFirst).size() == 3u;
       },
       options);
@@ -557,9 +562,7 @@ TEST_F(AddSection, IsAllOrNothing) {
     options.allocations = false;
     const SpTest::SweepReport report = Sweep(
         [&] {
-          SpSystem::ClearMessageBoxes();
-          for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
-          while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+          FreshAnswers();
           QueueSection();
           CFrameSectionRequest request;
           request.marker = true;

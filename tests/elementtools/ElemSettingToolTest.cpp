@@ -88,6 +88,13 @@ struct OptionsPage : ElemPageFixture {
   }
   void ClickItem(DG::Item& item) { DG::User::Click(*item.GetPanel(), item.GetId()); }
   void SetAuto(bool on) { DG::User::Check(Page().Strip(), T::kApplyAuto, on); }
+  // Apply with the one row "a" changed: the elements saved.
+  int ApplyRowA() {
+    for (T::COptionGroup& g : Page().Groups())
+      for (auto& row : g.rows) row->changed = 0;
+    Row("a").changed = T::kStateChanged;
+    return Page().Apply();
+  }
   static std::vector<std::string> Notes() {
     std::ifstream in(NotePath());
     std::vector<std::string> lines;
@@ -272,12 +279,7 @@ TEST_F(OptionsPage, ApplyIsAllOrNothing) {
   options.allocations = false;  // host calls only
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(),
-      [&] {
-        for (T::COptionGroup& g : Page().Groups())
-          for (auto& row : g.rows) row->changed = 0;
-        Row("a").changed = T::kStateChanged;
-        return Page().Apply() == 2;
-      },
+      [&] { return ApplyRowA() == 2; },
       options);
   EXPECT_GT(r.failures, 0u);
 }
@@ -299,19 +301,13 @@ TEST_F(OptionsPage, ApplyBesideADamagedElementIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(),
       [&](std::string& result) {
-        for (T::COptionGroup& g : Page().Groups())
-          for (auto& row : g.rows) row->changed = 0;
-        Row("a").changed = T::kStateChanged;
-        const int saved = Page().Apply();
+        const int saved = ApplyRowA();
         result = std::to_string(saved) + " saved";
         return saved > 0;
       },
       options);
   EXPECT_GT(r.failures, 0u);
-  for (T::COptionGroup& g : Page().Groups())
-    for (auto& row : g.rows) row->changed = 0;
-  Row("a").changed = T::kStateChanged;
-  EXPECT_EQ(Page().Apply(), 2) << "the option is no part of the damaged block";
+  EXPECT_EQ(ApplyRowA(), 2) << "the option is no part of the damaged block";
   EXPECT_TRUE(OpensDamaged(damaged[1])) << "the damaged block as stored";
 }
 
