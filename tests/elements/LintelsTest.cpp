@@ -714,13 +714,15 @@ TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUndersid
   EXPECT_EQ(beside, 2);
 }
 
-// A 1.5 window's beam is raised to the top plate, well above the window's head
-// (2.1; this catalogue knows no glulam, so the beam takes the header's 0.145): the
-// header stays on the head, so the window has a member to be fixed to, the cripples
-// standing on it end under the beam, and the beam bears on the studs beside the
-// window, the extra studs running up to the plate.
+// A 1.5 window's glulam beam (0.27) is raised to the top plate, 0.285 above the
+// window's head (2.1): the header stays on the head, so the window has a member to
+// be fixed to, the cripples standing on it end under the beam, and the beam bears on
+// the studs beside the window, the extra studs running up to the plate.
 TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
   API_Guid made{};
+  std::string blocks = coretest::kTimberBlocks;
+  blocks.insert(blocks.find("</materials>"), "<material id=\"GL30c-90x270\" shape=\"rect\" thickness=\"0.09\" height=\"0.27\"/>\n");
+  LoadBlocks(blocks);
   MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5);
   LintelOps() = saved;
   struct Installed {
@@ -735,7 +737,7 @@ TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
   constexpr double kHead = 2.1, kPlateUnder = 2.655, kLeft = 1.25, kRight = 2.75;
   std::vector<KlgeoBox> beams, headers, cripples, studs;
   for (const KlgeoBox& b : boxes) {
-    if (wide(b) > 1.5 && wide(b) < 2.0 && high(b) > 0.1) beams.push_back(b);
+    if (std::fabs(high(b) - 0.27) < 1e-6) beams.push_back(b);
     if (std::fabs(high(b) - 0.045) < 1e-6 && std::fabs(b.yMin - kHead) < 1e-6) headers.push_back(b);
     if (std::fabs(wide(b) - 0.045) < 1e-6 && b.xMin > kLeft - 1e-6 && b.xMax < kRight + 1e-6 && b.yMin > kHead)
       cripples.push_back(b);
