@@ -447,9 +447,11 @@ TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
       assert(gTable[1].minwidth == 0 and gTable[1].mat == "C24-45x145" and gTable[1].front == 1 and gTable[1].back == 1)
       assert(gTable[2].minwidth == 0.95 and gTable[2].mat == "C24-45x195" and gTable[2].studs == 1)
       assert(gTable[3].minwidth == 1.4 and gTable[3].mat == "GL30c-90x270" and gTable[3].totop == 1)
-      for _, e in ipairs(gTable) do assert(e.delorg == 1) end
+      -- the timber pairs take the header's place on the head; the raised glulam keeps it there
+      assert(gTable[1].studs == 1 and gTable[1].delorg == 1 and gTable[2].delorg == 1)
+      assert(gTable[3].delorg == 0 and gTable[3].studs == 1)
       Set("")
-      assert(gTable[2].studs == 0)
+      assert(gTable[1].studs == 0 and gTable[2].studs == 0)
       real("elem_lintels", gTable)
     )";
     EXPECT_TRUE(host.LoadString(false, "check", check, error, sizeof error, true)) << error;
@@ -542,12 +544,18 @@ TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
       << LogText();
 }
 
+// The studs tenoned into the plates, as the catalogue's wall frames do.
+constexpr const char* kTenonedStuds = R"(<operations><jointo target="vertical_spacing" operator="bottom_force|top_force">
+<preset type="mortise" len="0.03" bordertop="0.02" borderbot="0.02" borderside="0.02" roundingr="0.0225"
+ tenonusewidth="1" bottomwidth="0.045" conntype="hasx"/></jointo></operations>)";
+
 struct LintelsOption : Lintels {
   // A framed wall layer over a 4 m source wall with a 1.2 window at 2.0, its option
   // "lintels" (the catalogue's script) given `state` with one extra stud; `more`
-  // goes into the layer type after its studs, the window's middle may be moved.
+  // goes into the layer type after its studs, the window's middle and width may be
+  // changed.
   void MakeFramedWall(const char* state, API_Guid& made, const std::string& more = "", double windowAt = 2.0,
-                      double secondWindowAt = 0) {
+                      double secondWindowAt = 0, double windowWidth = 1.2) {
     std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -579,7 +587,7 @@ struct LintelsOption : Lintels {
     const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
                                                              1.2, SpHost::OpeningOversizeParams()));
     const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
-    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, windowAt, 1.2, 1.2, 0.9));
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, windowAt, windowWidth, 1.2, 0.9));
     if (secondWindowAt > 0)
       Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, secondWindowAt, 1.2, 1.2, 0.9));
     ASSERT_EQ(Command([&] {
@@ -706,6 +714,63 @@ TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUndersid
   EXPECT_EQ(beside, 2);
 }
 
+// A 1.5 window's glulam beam (0.27) is raised to the top plate, 0.285 above the
+// window's head (2.1): the header stays on the head, so the window has a member to
+// be fixed to, the cripples standing on it end under the beam, and the beam bears on
+// the studs beside the window, the extra studs running up to the plate.
+TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
+  API_Guid made{};
+  std::string blocks = coretest::kTimberBlocks;
+  blocks.insert(blocks.find("</materials>"), "<material id=\"GL30c-90x270\" shape=\"rect\" thickness=\"0.09\" height=\"0.27\"/>\n");
+  LoadBlocks(blocks);
+  MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5);
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallOperations(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::vector<KlgeoBox> boxes = Boxes(made);
+  const auto wide = [](const KlgeoBox& b) { return b.xMax - b.xMin; };
+  const auto high = [](const KlgeoBox& b) { return b.yMax - b.yMin; };
+  constexpr double kHead = 2.1, kPlateUnder = 2.655, kLeft = 1.25, kRight = 2.75;
+  std::vector<KlgeoBox> beams, headers, cripples, studs;
+  for (const KlgeoBox& b : boxes) {
+    if (std::fabs(high(b) - 0.27) < 1e-6) beams.push_back(b);
+    if (std::fabs(high(b) - 0.045) < 1e-6 && std::fabs(b.yMin - kHead) < 1e-6) headers.push_back(b);
+    if (std::fabs(wide(b) - 0.045) < 1e-6 && b.xMin > kLeft - 1e-6 && b.xMax < kRight + 1e-6 && b.yMin > kHead)
+      cripples.push_back(b);
+    if (std::fabs(wide(b) - 0.045) < 1e-6 && b.yMin < 0.1 && b.yMax > kHead) studs.push_back(b);
+  }
+  ASSERT_EQ(beams.size(), 1u);
+  const KlgeoBox& beam = beams[0];
+  EXPECT_NEAR(beam.yMax, kPlateUnder, 1e-6) << "under the top plate";
+  EXPECT_NEAR(beam.xMin, kLeft - 0.045, 1e-6) << "over the stud beside the window";
+  EXPECT_NEAR(beam.xMax, kRight + 0.045, 1e-6);
+  ASSERT_EQ(headers.size(), 1u) << "the header kept on the window's head";
+  EXPECT_NEAR(headers[0].xMin, kLeft, 1e-6);
+  EXPECT_NEAR(headers[0].xMax, kRight, 1e-6);
+  ASSERT_FALSE(cripples.empty());
+  for (const KlgeoBox& c : cripples) {
+    EXPECT_NEAR(c.yMin, headers[0].yMax, 1e-6) << "a cripple at " << c.xMin << " stands on the header";
+    EXPECT_NEAR(c.yMax, beam.yMin, 1e-6) << "a cripple at " << c.xMin << " ends under the beam";
+  }
+  int bearing = 0, toPlate = 0;
+  for (const KlgeoBox& s : studs) {
+    if (std::fabs(s.xMin - beam.xMin) < 1e-6 || std::fabs(s.xMax - beam.xMax) < 1e-6) {
+      ++bearing;
+      EXPECT_NEAR(s.yMax, beam.yMin, 1e-6) << "a stud bearing the beam stops under it";
+    }
+    if (std::fabs(s.xMax - beam.xMin) < 1e-6 || std::fabs(s.xMin - beam.xMax) < 1e-6) {
+      ++toPlate;
+      EXPECT_NEAR(s.yMax, kPlateUnder, 1e-6) << "an extra stud runs up to the plate";
+    }
+  }
+  EXPECT_EQ(bearing, 2);
+  EXPECT_EQ(toPlate, 2);
+}
+
 }  // namespace
 
 namespace {
@@ -784,11 +849,6 @@ TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
 }  // namespace
 
 namespace {
-
-// The studs tenoned into the plates, as the catalogue's wall frames do.
-constexpr const char* kTenonedStuds = R"(<operations><jointo target="vertical_spacing" operator="bottom_force|top_force">
-<preset type="mortise" len="0.03" bordertop="0.02" borderbot="0.02" borderside="0.02" roundingr="0.0225"
- tenonusewidth="1" bottomwidth="0.045" conntype="hasx"/></jointo></operations>)";
 
 // A lintel's extra stud that lands on a common stud of the row takes its place: the
 // common stud goes, and with it the mortises its tenons made in the plates. Two

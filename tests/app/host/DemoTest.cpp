@@ -290,8 +290,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 557 timber planks placed, 299 of them in the house (planks.csv lists these and the weatherboards) and "
-                     "258 projection copies"),
+  EXPECT_NE(log.find("demo steps: 565 timber planks placed, 303 of them in the house (planks.csv lists these and the weatherboards) and "
+                     "262 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -359,7 +359,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the same
   // layer type both sides) takes the 900 too.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4833.714 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4851.801 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
@@ -532,9 +532,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
-  EXPECT_EQ(framed, 54 + 31 + 50 + 35 + 19 + 25)
+  EXPECT_EQ(framed, 54 + 32 + 50 + 35 + 22 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
-         "user's copy of a nogging of W2, W4's copy framed anew as IW-95";
+         "user's copy of a nogging of W2, W4's copy framed anew as IW-95, lintels over the openings of W1 to W5";
   // The framing step boards W1 to W5 on both faces (22, 16, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets) and
   // fills the cores of W1 to W4 with an insulation panel each.
@@ -786,9 +786,21 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(innerWall, ", 0.2195, 0.0450), normal (-1.0000"), 3u) << innerWall;
   EXPECT_EQ(apptest::Count(innerWall, "box: x 0.0000 .. 7.5610, y 0.0000 .. 2.6720"), 3u) << innerWall;
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
-  // over the studs beside the window.
+  // over the studs beside the window, which stop under it; the window's header stays
+  // on its head (with the sill, two planks of 1.5).
   EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-010\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
+  EXPECT_EQ(apptest::Count(elements, "vertical_x, ID \"W2-006\", C24-45x195, 0.0450 x 0.1950, length 1.5000\n"), 2u)
+      << elements;
+  EXPECT_EQ(apptest::Count(elements, "vertical_y, ID \"W2-005\", C24-45x195, 0.0450 x 0.1950, length 2.3120\n"), 2u)
+      << elements;
+  // The inner wall's own type switches the lintels on: its door (0.9, load-bearing
+  // under the joists) gets a C24-45x145 pair on the studs beside it, which stop under
+  // it (2.055), an extra stud running up beside each end.
+  for (const auto& [line, count] :
+       {std::pair<const char*, std::size_t>{"lintel, ID \"W5-005\", C24-45x145, 0.0450 x 0.1450, length 0.9900\n", 2},
+        {"vertical_y, ID \"W5-004\", C24-45x145, 0.0450 x 0.1450, length 2.0550\n", 2}})
+    EXPECT_EQ(apptest::Count(innerWall, line), count) << line << "\n" << innerWall;
   // The plates' machinings: their mortises among their markings (303).
   // How many machinings of a kind the plank's line counts (" 13 joint to side (400)").
   const auto machinings = [&](const std::string& plate, const char* kind) {
@@ -870,14 +882,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
     EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
   EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
-  EXPECT_NE(inner.find("    planks: 20\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
+  EXPECT_NE(inner.find("    planks: 23\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
             std::string::npos)
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
   // ... and W5's drawing follows: the stud in its cut list (its own section, one
-  // piece of 2.800), its plank count 20.
+  // piece of 2.800), its plank count 23.
   const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
-  for (const char* text : {">C24-45x95<", ">2.800<", ">P-009<", ">Planks: 20<"})
+  for (const char* text : {">C24-45x95<", ">2.800<", ">P-009<", ">Planks: 23<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;

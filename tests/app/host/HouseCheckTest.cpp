@@ -198,9 +198,10 @@ TEST(HouseCheck, StockLengthsComeFromTheMaterialsFile) {
 
 // The demo's house as it is saved: the findings it is known to have today, every one
 // of them listed, so that a new finding or one mended shows here. (They are the
-// framing and sample-house faults still open: a head left unframed, deck joints
-// off the joists, strips beside openings, plates and joists longer than stock, a
-// deck laid without stagger.)
+// framing and sample-house faults still open: deck joints off the joists, wall
+// joints above openings with nothing behind them (over W2's window, between the
+// header on its head and the beam under the plate), strips beside openings, plates
+// and joists longer than stock, a deck laid without stagger.)
 const char* const kDemoFindings =
     "joint F1: F1#01 F1#02: boarding_ext unbacked from (2400, 45) to (2400, 600)\n"
     "joint F1: F1#02 F1#03: boarding_ext unbacked from (4800, 45) to (4800, 600)\n"
@@ -263,6 +264,8 @@ const char* const kDemoFindings =
     "joint W1: W1#15 W1#16: boarding_int unbacked from (2403, 2295) to (2403, 2627)\n"
     "joint W1: W1#18 W1#19: boarding_int unbacked from (5303, 2295) to (5303, 2627)\n"
     "joint W1: W1#22 W1#23: boarding_int unbacked from (8403, 2295) to (8403, 2627)\n"
+    "joint W2: W2#08 W2#10: boarding_int unbacked from (3353, 2145) to (3353, 2357)\n"
+    "joint W2: W2#09 W2#11: boarding_ext unbacked from (3561, 2145) to (3561, 2357)\n"
     "joint W3: W3#02 W3#03: boarding_int unbacked from (7403, 2295) to (7403, 2627)\n"
     "joint W3: W3#06 W3#07: boarding_int unbacked from (3403, 2295) to (3403, 2627)\n"
     "joint W3: W3#13 W3#14: boarding_ext unbacked from (7623, 2295) to (7623, 2627)\n"
@@ -287,7 +290,6 @@ const char* const kDemoFindings =
     "narrow W4: W4#08: boarding_int 67.5 mm across x at (4414, 1500)\n"
     "narrow W4: W4#09: boarding_ext 22.5 mm across x at (4599, 1500)\n"
     "narrow W4: W4#10: boarding_int 67.5 mm across x at (3147, 1500)\n"
-    "opening W2: window 1500 x 1200: head at (10000, 4000, 2145) unframed over 1500 mm, nearest member 257 mm above\n"
     "stagger F1: F1#01 F1#02 F1#06 F1#07: boarding_ext end joints 0 mm apart at (2400, 623)\n"
     "stagger F1: F1#02 F1#03 F1#07 F1#08: boarding_ext end joints 0 mm apart at (4800, 623)\n"
     "stagger F1: F1#03 F1#04 F1#08 F1#09: boarding_ext end joints 0 mm apart at (7200, 623)\n"
@@ -332,7 +334,7 @@ const char* const kDemoFindings =
     "stock W4 - Copy: W4 - Copy-009: C24-45x95 7586 mm, stock 5400 mm\n"
     "stock W4: W4-003: C24-45x195 7586 mm, stock 6000 mm\n"
     "stock W4: W4-011: C24-45x195 7586 mm, stock 6000 mm\n"
-    "stock W5: W5-006: C24-45x145 7561 mm, stock 6000 mm\n"
+    "stock W5: W5-007: C24-45x145 7561 mm, stock 6000 mm\n"
     "stock W6: W6-011: C24-45x95 7400 mm, stock 5400 mm\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
