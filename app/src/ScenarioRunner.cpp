@@ -20,6 +20,7 @@
 #include "DG/Item.hpp"
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
+#include "GSRoot/UniString.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "SavedPlanks.hpp"
 #include "ScenarioContext.hpp"
@@ -397,6 +398,20 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
       for (const SpHost::Element* e : SpHost::ElementsInBox(ctx.host.Db(), ctx.story, box))
         if (seen.insert(e).second) guids.push_back(e->rec.header.guid);
     }
+  } else if (line.args[0] == "part") {
+    // "select part <name>": every object of the library part of that name on the
+    // story, as the host's Find & Select finds them by their part.
+    NeedArgs(line, 2);
+    const SpHost::Model& db = ctx.host.Db();
+    bool known = false;
+    for (const API_Guid& g : db.ElementGuids(HostElemType::Object)) {
+      const SpHost::Element* e = db.Find(g);
+      const SpHost::LibPart* part = db.FindLibPart(e->rec.object.libInd);
+      if (part == nullptr || GS::UniString(std::u16string(part->rec.docu_UName)).ToUtf8() != line.args[1]) continue;
+      known = true;
+      if (e->database == db.CurrentElementDatabase() && e->rec.header.floorInd == ctx.story) guids.push_back(g);
+    }
+    if (!known) throw ScenarioFault("no object of the library part \"" + line.args[1] + "\"");
   } else if (line.args[0] == "type") {
     // "select type <kind> [<kind> ...]": every element of the kinds on the story.
     NeedArgs(line, 2, true);
@@ -497,6 +512,34 @@ void Expect(ScenarioContext& ctx, const ScenarioLine& line) {
   if (Int64(found) != expected)
     throw ScenarioFault("expected " + std::to_string(expected) + " " + line.args[0] + ", found " +
                         std::to_string(found));
+}
+
+// "layer new <name>", "layer hide <name> [<name> ...]", "layer show <name> ...":
+// the host's layer settings dialog, one command each; "layer put <name>": the
+// selected elements onto that layer, as their settings dialogs' layer popup puts them.
+void LayerStep(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {});
+  NeedArgs(line, 2, true);
+  const std::string& what = line.args[0];
+  const auto check = [&](GSErrCode err, const std::string& name) {
+    if (err != NoError) throw ScenarioFault("layer " + what + " \"" + name + "\": " + HexCode(err));
+  };
+  if (what == "new") {
+    NeedArgs(line, 2);
+    check(ctx.host.UserNewLayer(line.args[1]), line.args[1]);
+  } else if (what == "hide" || what == "show") {
+    const std::vector<std::string> names(line.args.begin() + 1, line.args.end());
+    check(ctx.host.UserShowLayers(names, what == "show"), names.front());
+  } else if (what == "put") {
+    NeedArgs(line, 2);
+    const Int32 layer = ctx.host.Db().SearchAttribute(HostAttrType::Layer, line.args[1]);
+    if (layer <= 0) throw ScenarioFault("no layer named \"" + line.args[1] + "\"");
+    if (ctx.host.Db().selection.empty()) throw ScenarioFault("layer put needs a selection");
+    check(ctx.host.UserSetLayer(ctx.host.Db().selection, layer), line.args[1]);
+  } else {
+    throw ScenarioFault("layer takes new, hide, show or put, not \"" + what + "\"");
+  }
+  ctx.log->push_back("layer " + what + " " + line.args[1]);
 }
 
 void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
@@ -689,6 +732,8 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     if (!clip) throw ScenarioFault("the clipboard holds no text");
     WriteBesideAndRename(path, clip->text, add);
     ctx.log->push_back("wrote the clipboard to " + path);
+  } else if (v == "layer") {
+    LayerStep(ctx, line);
   } else if (v == "planks") {
     Planks(ctx, line);
   } else if (v == "expect") {

@@ -4,7 +4,10 @@
 // with one normal per face and one <triangles> list bound to the material of its
 // element's kind (a timber's by its name, a body that shows its own colour by that
 // colour); the scene holds one node per body. Faces marked invisible close
-// a body without being drawn and are left out, as the host's 3D window does.
+// a body without being drawn and are left out, as the host's 3D window does, and
+// so are the bodies of elements on a hidden layer: the file holds what the user
+// sees. A material is named by what it is (timber name or kind); its colour is
+// in its effect, never in its name.
 #include "SpDae/DaeExport.hpp"
 
 #include <algorithm>
@@ -86,6 +89,7 @@ std::string N(double v) { return svg::FormatNumber(v); }
 // One body as read from the host, in model coordinates.
 struct BodyMesh {
   Int32 kind = 0;
+  Int32 layer = 0;     // the element's layer attribute, 0 when unknown
   std::string id;      // the element's ID text, or empty
   std::string timber;  // the timber material's name, or empty
   std::string colour;  // its own colour ("r g b 1", iUseRgb3D set), or empty
@@ -182,6 +186,21 @@ std::string NodeName(const BodyMesh& b) {
   return b.id.empty() ? what : b.id + " " + what;
 }
 
+// Whether the layer is hidden, asked once per layer; a layer that cannot be read
+// counts as shown, so that nothing the user sees goes missing.
+bool LayerHidden(Int32 layer, std::map<Int32, bool>& known) {
+  if (layer <= 0) return false;
+  const auto found = known.find(layer);
+  if (found != known.end()) return found->second;
+  HostAttributeRecord attr{};
+  attr.header.typeID = HostAttrType::Layer;
+  attr.header.index = layer;
+  const bool hidden = Call<HostAPI::Slot::HostAttributeGet>(&attr) == NoError &&
+                      (attr.header.flags & HostLayerFlag::Hidden) != 0;
+  known[layer] = hidden;
+  return hidden;
+}
+
 GSErrCode ReadComponent(Int32 type, Int32 body, Int32 index, Host3DComponent& c) {
   std::memset(&c, 0, sizeof c);
   c.header.typeID = type;
@@ -190,10 +209,16 @@ GSErrCode ReadComponent(Int32 type, Int32 body, Int32 index, Host3DComponent& c)
   return Call<HostAPI::Slot::Host3DGetComponent>(&c);
 }
 
-GSErrCode ReadBody(Int32 index, const Host3DBody& head, BodyMesh& mesh) {
+// The element of a body: its kind and layer (0, 0 when it cannot be read).
+void ReadElement(const Host3DBody& head, BodyMesh& mesh) {
   HostElementRecord element{};
   element.header.guid = head.elemGuid;
-  mesh.kind = Call<HostAPI::Slot::ACAPI_Element_Get>(&element, UInt32(0)) == NoError ? element.header.typeID : 0;
+  if (Call<HostAPI::Slot::ACAPI_Element_Get>(&element, UInt32(0)) != NoError) return;
+  mesh.kind = element.header.typeID;
+  mesh.layer = element.header.layer;
+}
+
+GSErrCode ReadBody(Int32 index, const Host3DBody& head, BodyMesh& mesh) {
   if (mesh.kind != 0) ReadNames(head.elemGuid, mesh);
   Host3DComponent c;
   for (Int32 v = 1; v <= head.nVert; ++v) {
@@ -285,9 +310,14 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
     materials.push_back({std::string("kind-") + KindName(kind), KindName(kind), KindColour(kind)});
   }
   for (const auto& [name, n] : timbers) materials.push_back({"timber-" + std::to_string(n), name, kTimberColour});
-  for (const auto& [key, n] : colours)
-    materials.push_back({"colour-" + std::to_string(n), key.first + " " + key.second.substr(0, key.second.size() - 2),
-                         key.second});
+  // A material shown in several colours (boards shaded apart from their neighbours)
+  // is named once per colour: "OSB3-12", "OSB3-12 shade 2", ...
+  std::map<std::string, int> shades;
+  for (const auto& [key, n] : colours) {
+    const int shade = ++shades[key.first];
+    materials.push_back({"colour-" + std::to_string(n),
+                         shade == 1 ? key.first : key.first + " shade " + std::to_string(shade), key.second});
+  }
   x += "  <library_effects>\n";
   for (const auto& [id, name, colour] : materials)
     x += "    <effect id=\"" + id + "-effect\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse><color>" +
@@ -372,12 +402,15 @@ GSErrCode SaveHandler(GSHandle params, GSPtr, bool) {
     if (ec) return APIERR_GENERAL;
   }
   std::vector<BodyMesh> bodies;
+  std::map<Int32, bool> hiddenLayers;
   for (Int32 index = 1;; ++index) {
     Host3DComponent c;
     const GSErrCode err = ReadComponent(Host3DKind::Body, index, index, c);
     if (err == APIERR_BADINDEX) break;
     if (err != NoError) return err;
     BodyMesh mesh;
+    ReadElement(c.body, mesh);
+    if (LayerHidden(mesh.layer, hiddenLayers)) continue;
     if (GSErrCode bodyErr = ReadBody(index, c.body, mesh); bodyErr != NoError) return bodyErr;
     bodies.push_back(std::move(mesh));
   }

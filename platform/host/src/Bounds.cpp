@@ -1,5 +1,6 @@
 // Bounding boxes of elements. Elements with bodies in the 3D model are bounded by
-// them, so the box and the 3D model always agree; the others by what their kind
+// them, so the box and the 3D model always agree (windows excepted, bounded by their
+// gap through the wall); the others by what their kind
 // reads from their records (ElementKind::box), else by their outlines. Heights count
 // from the element's story level.
 #include "Bounds.hpp"
@@ -27,8 +28,10 @@ bool BodiesBounds(const Model& m, const Element& e, BoxAccumulator& acc) {
 }  // namespace
 
 bool ElementBounds(const Model& m, const Element& e, API_Box3D& box) {
+  // A window is bounded by its gap through the wall, not by its frame and glass:
+  // a click anywhere in its reveal or a box around its wall still finds it.
   BoxAccumulator bodies;
-  if (BodiesBounds(m, e, bodies)) {
+  if (e.Type() != HostElemType::Window && BodiesBounds(m, e, bodies)) {
     box = bodies.b;
     return true;
   }

@@ -380,6 +380,51 @@ void DoorBodies(const Model& m, const Element& e, const std::vector<const Elemen
   out.push_back(std::move(b));
 }
 
+// A window's body: a frame around its gap, kWindowFrame wide and its part's
+// "gs_frame_thk" deep (kWindowFrameDepth when the part has none), across the middle
+// of the wall, and a pane of glass set kWindowRebate into the frame; x along the wall
+// from the gap's start, y to the wall's left, z up. Windows in curved or slanted
+// walls, windows of drawing-only parts and gaps too small for a frame have none.
+constexpr double kWindowFrame = 0.05, kWindowFrameDepth = 0.07, kWindowGlass = 0.024, kWindowRebate = 0.01;
+
+void WindowBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                  std::vector<API_Guid>&) {
+  const HostOpeningPart& o = e.rec.opening;
+  const Element* wall = m.Find(o.owner);
+  if (wall == nullptr || wall->Type() != HostElemType::Wall) return;
+  const LibPart* part = m.FindLibPart(o.libInd);
+  if (part != nullptr && !part->model3D) return;
+  const HostWallPart& w = wall->rec.wall;
+  const WallFootprint f = FootprintOf(w);
+  if (f.length < kTiny3D || w.angle != 0.0 || std::fabs(HostWallSlant(w) - GS::Pi / 2) > kTiny3D) return;
+  const auto [s0, s1] = GapOf(o, f.length);
+  const double lower = std::max(0.0, o.lower), upper = std::min(w.height, o.lower + o.height);
+  const double width = s1 - s0, height = upper - lower;
+  if (width <= 2 * kWindowFrame + kTiny3D || height <= 2 * kWindowFrame + kTiny3D) return;
+  double depth = kWindowFrameDepth;
+  if (part != nullptr) {
+    const Param* p = FindPartParam(e, *part, "gs_frame_thk");
+    const double v = p != nullptr && !p->IsArray() && !p->IsText() ? PartParamValue(e, *part, "gs_frame_thk") : 0.0;
+    if (std::isfinite(v) && v > kWindowGlass) depth = v;
+  }
+  const double middle = f.Across((s0 + s1) / 2, 0.5);
+  MeshBuilder mesh;
+  // The frame: a ring of cells around the empty middle.
+  const std::vector<double> xs{0, kWindowFrame, width - kWindowFrame, width};
+  const std::vector<double> zs{lower, lower + kWindowFrame, upper - kWindowFrame, upper};
+  std::vector<std::vector<bool>> filled(3, std::vector<bool>(3, true));
+  filled[1][1] = false;
+  if (!AddCellSolid(mesh, xs, zs, filled, middle - depth / 2, middle + depth / 2)) return;
+  // The glass reaches into the frame's rebate, so that none of its faces lies on one of the frame's.
+  if (!AddBox(mesh, kWindowFrame - kWindowRebate, width - kWindowFrame + kWindowRebate, middle - kWindowGlass / 2,
+              middle + kWindowGlass / 2, lower + kWindowFrame - kWindowRebate, upper - kWindowFrame + kWindowRebate))
+    return;
+  Body3D b = Finish(mesh, e);
+  const API_Coord at = f.At(s0, 0.0);
+  SetFrame(b.tranmat, std::atan2(f.u.y, f.u.x), {at.x, at.y, StoryLevel(m, *wall) + w.bottomOffset});
+  out.push_back(std::move(b));
+}
+
 // The opening's gap through its wall's footprint, from its sill up its height.
 bool OpeningBox(const Model& m, const Element& e, double z, BoxAccumulator& acc) {
   const HostOpeningPart& o = e.rec.opening;
@@ -447,6 +492,7 @@ void AddWallKinds(KindTable& t) {
     k.model.rgba[2] = type == HostElemType::Door ? 0.3 : 0.9;
   }
   t.Add(HostElemType::Door).bodies = DoorBodies;
+  t.Add(HostElemType::Window).bodies = WindowBodies;
 }
 
 }  // namespace SpHost

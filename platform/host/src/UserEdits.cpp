@@ -9,6 +9,7 @@
 // transformation of the edit's first step that has one (HostNotifyGetBatchRecord).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
@@ -235,6 +236,15 @@ class EditRun {
       const Element& before = *was;
       Element after = before;
       const Int32 type = before.Type();
+      if (s.layer) {
+        if (err = LayerAllowsEdit(m_, *s.layer); err != NoError) return err;
+        after.rec.header.layer = *s.layer;
+        // The layer alone: every kind has one.
+        if (s.params.empty() && s.a < 0.0 && s.b < 0.0 && !s.idText && !s.roof.Any()) {
+          if (err = Store(was, after); err != NoError) return err;
+          continue;
+        }
+      }
       if (type == HostElemType::Roof) {
         // The roof's settings dialog: only what it names changes.
         if (!s.params.empty() || s.a >= 0.0 || s.b >= 0.0) return APIERR_BADPARS;
@@ -427,6 +437,40 @@ GSErrCode Host::UserSetParams(const API_Guid& guid, const std::vector<Param>& pa
   s.a = a;
   s.b = b;
   return UserEdit("Modify Parameters", {s});
+}
+
+GSErrCode Host::UserSetLayer(const std::vector<API_Guid>& guids, Int32 layer) {
+  EditStep s = StepOf(EditStep::Edit, guids);
+  s.layer = layer;
+  return UserEdit("Layer", {s});
+}
+
+GSErrCode Host::UserNewLayer(const std::string& name, Int32* index) {
+  if (name.empty() || name.size() >= sizeof(HostAttrHead::name)) return APIERR_BADNAME;
+  Int32 made = 0;
+  const GSErrCode err = Run("Layer Settings", [&](Model& m) {
+    if (m.SearchAttribute(HostAttrType::Layer, name) != 0) return APIERR_ATTREXIST;
+    Attribute a;
+    a.rec.header.typeID = HostAttrType::Layer;
+    std::memcpy(a.rec.header.name, name.c_str(), name.size() + 1);
+    a.rec.layer.conClassId = 1;
+    made = m.AddAttribute(HostAttrType::Layer, a);
+    return NoError;
+  });
+  if (err == NoError && index != nullptr) *index = made;
+  return err;
+}
+
+GSErrCode Host::UserShowLayers(const std::vector<std::string>& names, bool shown) {
+  return Run("Layer Settings", [&](Model& m) {
+    for (const std::string& name : names) {
+      Attribute* a = m.FindAttribute(HostAttrType::Layer, m.SearchAttribute(HostAttrType::Layer, name));
+      if (a == nullptr) return APIERR_BADNAME;
+      a->rec.header.flags = Int16(shown ? a->rec.header.flags & ~HostLayerFlag::Hidden
+                                        : a->rec.header.flags | HostLayerFlag::Hidden);
+    }
+    return NoError;
+  });
 }
 
 GSErrCode Host::UserDelete(const std::vector<API_Guid>& guids) { return UserEdit("Delete", {StepOf(EditStep::Delete, guids)}); }

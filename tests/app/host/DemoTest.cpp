@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -322,13 +323,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // update of every drawing, and the dimensioning tool's line through the rafters'
   // centres.
   printing.insert(printing.end(), {"Sparvik", "Sparvik", "Sparvik", "Stretch", "Sparvik", "Sparvik", "Sparvik"});
+  // Then the layers before the export: two made, the sources (the add-on follows
+  // the walls' change up) and the layer objects of both floors put on them, both
+  // hidden and, after the export, shown again.
+  printing.insert(printing.end(), {"Layer Settings", "Layer Settings", "Layer", "Sparvik", "Layer", "Layer", "Layer",
+                                   "Layer Settings", "Layer Settings"});
   ASSERT_GE(steps.size(), printing.size()) << names;
   EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 35)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 36)
       << names << "\n"
       << "one undo step named after the add-on for each of the kept steps: the garage's and its trusses' steps, the "
          "fascia steps, the drag on the drawing floor, the printing runs' rebuild and placements, and the plank "
-         "drawings' and the dimensioning tool's steps";
+         "drawings' and the dimensioning tool's steps, and the follow-up of the walls put on their layer";
 
   // The machining palette's tree after each step: the last two list the three
   // joists' drillings, the first one and the two pasted; then "Click from AC" on the
@@ -1170,7 +1176,9 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
 // south slope's easternmost rafter selected, "Roof valley/hip beam" lays a
 // C24-45x195 hip rafter (second top shape) along the south-east hip, and "Rafter
 // endings" (shape 2, drip groove at the eave) cuts the south rafters, skipping the
-// 45 x 220 one until it is done alone. roof.txt reads them back from the project.
+// 45 x 220 one until it is done alone. Once the roof's planks are laid, the ridge
+// board and the east and hip rafters get their IDs after the south rafters' (from
+// R-009). roof.txt reads them back from the project.
 TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
   const SharedDemo& demo = PlayedDemo();
   const spapp::DemoOptions& options = demo.options;
@@ -1191,7 +1199,8 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
     const auto count = [&](const char* prefix) {
       return std::count_if(mcs.begin(), mcs.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
     };
-    if (p.rfind("plank \"R-", 0) == 0) {
+    EXPECT_EQ(p.rfind("plank \"-\"", 0), std::string::npos) << p << ": every roof plank has its ID";
+    if (std::regex_search(p, std::regex("^plank \"R-00[1-5]\""))) {
       ++ended;
       EXPECT_EQ(count("101 angled end, begin"), 2) << p << ": the cut of angle C and the plumb cut at the eave";
       EXPECT_EQ(count("301 groove, bottom"), 1) << p << ": the drip groove";
@@ -1650,6 +1659,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   const apptest::XmlNode scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
   ASSERT_EQ(scene.GetChildCount(), geometries.GetChildCount());
   bool namedPlank = false;
+  std::set<std::string> nodeNames;
   for (int i = 0; i < scene.GetChildCount(); ++i) {
     const apptest::XmlNode node = scene.GetChild(i);
     const std::string name = node.GetAttr("name") != nullptr ? node.GetAttr("name") : "";
@@ -1663,11 +1673,44 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     EXPECT_FALSE(materials[material].empty());
     namedPlank = namedPlank || name == "P-006 C24-45x145";
     --planks[name];
+    nodeNames.insert(name);
+    // A timber's node says which plank it is: its ID before its material.
+    if (material.rfind("timber-", 0) == 0) EXPECT_NE(name, materials[material]) << "a plank without an ID, node " << i;
   }
+  // The user hid the framed elements' host walls and slab and the elements' layer
+  // objects before the export (and showed them again after it): the file holds the
+  // framing, not the solids it stands in for. The windows are bodies of their own.
+  const SpHost::Model& db = host.Db();
+  const Int32 sources = db.SearchAttribute(HostAttrType::Layer, "Framed sources");
+  const Int32 layerObjects = db.SearchAttribute(HostAttrType::Layer, "Element layers");
+  ASSERT_GT(sources, 0);
+  ASSERT_GT(layerObjects, 0);
+  const Int32 layerPart = db.FindLibPartByGuid(GS::Guid::Parse("62E4BE5A-8A8D-4332-BCEF-576D35CFDF77"));
+  int walls = 0, hiddenWalls = 0, windows = 0, hiddenLayerObjects = 0;
+  for (const SpHost::Element& e : db.Elements()) {
+    if (e.deleted || !IsNullGuid(e.database)) continue;
+    walls += e.Type() == HostElemType::Wall;
+    hiddenWalls += e.Type() == HostElemType::Wall && e.rec.header.layer == sources;
+    windows += e.Type() == HostElemType::Window;
+    if (e.Type() == HostElemType::Object && e.rec.object.libInd == layerPart) {
+      EXPECT_EQ(e.rec.header.layer, layerObjects) << Utf8(e.memo.idText);
+      ++hiddenLayerObjects;
+      EXPECT_EQ(nodeNames.count(Utf8(e.memo.idText) + " Object"), 0u) << "a layer object in the file";
+    }
+  }
+  EXPECT_EQ(hiddenWalls, 5) << "W1 to W5's host walls";
+  EXPECT_GT(hiddenLayerObjects, 20);
+  EXPECT_EQ(bodies["kind-Wall"], walls - hiddenWalls);
+  EXPECT_EQ(bodies["kind-Slab"], 1) << "the ground floor's slab; the upper floor's is F1's source";
+  EXPECT_EQ(bodies["kind-Window"], windows);
   EXPECT_TRUE(namedPlank) << "a sill plate: its ID and its timber";
-  // The sheets show their own colours in 3D too: OSB in at least two shades.
+  // The sheets show their own colours in 3D too: OSB in at least two shades, each a
+  // material of its own named by what it is, never by its colour's figures.
   int osbShades = 0;
-  for (const auto& [id, name] : materials) osbShades += id.rfind("colour-", 0) == 0 && name.rfind("OSB3-12 ", 0) == 0;
+  for (const auto& [id, name] : materials) {
+    osbShades += id.rfind("colour-", 0) == 0 && name.rfind("OSB3-12", 0) == 0;
+    EXPECT_FALSE(std::regex_search(name, std::regex("[0-9.]+ [0-9.]+ [0-9.]+"))) << "a colour in the name: " << name;
+  }
   EXPECT_GE(osbShades, 2);
   for (const auto& [name, missing] : planks) {
     if (plankNames.count(name) == 0) continue;

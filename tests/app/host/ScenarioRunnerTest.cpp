@@ -570,6 +570,44 @@ TEST_F(ScenarioRunner, ColumnsAndBeamsAreKindsToSelectAndCount) {
   EXPECT_TRUE(r.status.ok) << r.status.error;
 }
 
+// The layer settings dialog's steps: a new layer, the selection put on it, hidden
+// and shown; a hidden layer takes nothing, an unknown one is named. "select part"
+// finds the objects of one library part.
+TEST_F(ScenarioRunner, LayersAreMadeFilledHiddenAndShown) {
+  const Int32 chair = host_.MutableDb().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 0.5, 0.5));
+  const Int32 table = host_.MutableDb().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Object, u"Table", GS::Guid::Generate(), 1, 1));
+  for (SpHost::Element e : {SpHost::MakeObject(chair, {0, 0}, 0, 0.5, 0.5), SpHost::MakeObject(chair, {1, 0}, 0, 0.5, 0.5),
+                            SpHost::MakeObject(table, {2, 0}, 0, 1, 1), SpHost::MakeWall({0, 2}, {4, 2}, 0.2, 2.5)})
+    ASSERT_EQ(host_.Create(e), NoError);
+  const spapp::ScenarioResult r =
+      Run("layer new \"Hidden things\"\n"
+          "select part Chair\n"
+          "expect selected 2\n"
+          "layer put \"Hidden things\"\n"
+          "select type walls\n"
+          "layer put \"Hidden things\"\n"
+          "layer hide \"Hidden things\"\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  const SpHost::Model& db = host_.Db();
+  const Int32 layer = db.SearchAttribute(HostAttrType::Layer, "Hidden things");
+  ASSERT_GT(layer, 0);
+  EXPECT_NE(db.FindAttribute(HostAttrType::Layer, layer)->rec.header.flags & HostLayerFlag::Hidden, 0);
+  int on = 0;
+  for (const SpHost::Element& e : db.Elements()) on += !e.deleted && e.rec.header.layer == layer;
+  EXPECT_EQ(on, 3) << "the two chairs and the wall, not the table";
+  EXPECT_EQ(host_.UndoNames().back(), "Layer Settings");
+
+  EXPECT_NE(Run("select part Table\nlayer put \"Hidden things\"\n").status.error.find("0x81060130"), std::string::npos)
+      << "a hidden layer takes nothing";
+  ASSERT_TRUE(Run("layer show \"Hidden things\"\nlayer put \"Hidden things\"\n").status.ok);
+  EXPECT_EQ(db.FindAttribute(HostAttrType::Layer, layer)->rec.header.flags & HostLayerFlag::Hidden, 0);
+  EXPECT_EQ(ErrorOnFreshHost("layer hide Nowhere"), "s.scn:1: layer: layer hide \"Nowhere\": 0x81060067");
+  EXPECT_EQ(ErrorOnFreshHost("layer new Structure"), "s.scn:1: layer: layer new \"Structure\": 0x8106012D");
+  EXPECT_EQ(ErrorOnFreshHost("select part Sofa"), "s.scn:1: select: no object of the library part \"Sofa\"");
+}
+
 // "column" draws a column of one segment with its veneer, as high as the story
 // unless told; sizes that make no column are refused with their line.
 TEST_F(ScenarioRunner, AColumnWithItsVeneer) {

@@ -264,9 +264,10 @@ TEST_F(Model3DTest, OpeningsAreHolesWithRevealsThroughTheWall) {
   }
 }
 
-// A door shows its leaf shut in the gap, across the wall's middle; it follows its
-// wall when the wall moves. A window has no body of its own.
-TEST_F(Model3DTest, ADoorsLeafStandsShutInItsGapAndFollowsItsWall) {
+// A door shows its leaf shut in the gap, across the wall's middle; a window its
+// frame and glass there. Both follow their wall when it moves; the window's box
+// stays its gap through the wall.
+TEST_F(Model3DTest, ADoorsLeafAndAWindowsFrameStandInTheirGapsAndFollowTheirWall) {
   const Int32 door = Part(HostLibType::Door), window = Part(HostLibType::Window);
   const API_Guid wall = Test().Create(SpHost::MakeWall({1, 0}, {1, 5}, 0.3, 2.7));
   const API_Guid d = Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, door, 2, 0.9, 2.1, 0));
@@ -275,7 +276,15 @@ TEST_F(Model3DTest, ADoorsLeafStandsShutInItsGapAndFollowsItsWall) {
   const ReadBody leaf = Solid(d, "door");
   EXPECT_NEAR(Volume(leaf), 0.9 * 2.1 * 0.04, 1e-9);
   ExpectBox(Bounds(leaf), {0.83, 1.55, 0, 0.87, 2.45, 2.1}, "door");
-  EXPECT_TRUE(Bodies(w).empty()) << "a window has no body";
+  // The window's frame, 50 mm wide and 70 mm deep, around a pane 24 mm thick that
+  // reaches 10 mm into it.
+  const ReadBody glazed = Solid(w, "window");
+  const double frame = (1 * 1.2 - 0.9 * 1.1) * 0.07, glass = 0.92 * 1.12 * 0.024;
+  EXPECT_NEAR(Volume(glazed), frame + glass, 1e-9);
+  ExpectBox(Bounds(glazed), {0.815, 3.5, 0.9, 0.885, 4.5, 2.1}, "window");
+  HostElem3DInfo info{};
+  ASSERT_EQ(HostElementGet3DInfo(&w, &info), NoError);
+  ExpectBox(info.bounds, {0.7, 3.5, 0.9, 1, 4.5, 2.1}, "the window's box");
 
   HostElementRecord rec = Host().Db().Find(wall)->rec;
   rec.wall.begC.x = rec.wall.endC.x = 3;

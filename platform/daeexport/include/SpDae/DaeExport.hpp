@@ -3,9 +3,10 @@
 // 0x47732F64, local id 0x6678960C, version 1). The command takes two text
 // parameters, "path" (the DAE file) and "textureDir" (the texture folder, made when
 // missing), and writes the host's 3D model as read through Host3DGetComponent: one
-// geometry per body in model coordinates, every drawn face triangulated (a face of
-// n corners in all its contours and h holes gives n + 2h - 2 triangles), one
-// material per element kind. The file is written beside the target and renamed
+// geometry per body in model coordinates (the bodies of elements on hidden layers
+// left out), every drawn face triangulated (a face of n corners in all its contours
+// and h holes gives n + 2h - 2 triangles), one material per element kind, timber
+// name and own colour, named by what it is. The file is written beside the target and renamed
 // over it: a failed export leaves an earlier file as it was.
 #pragma once
 #include <string>

@@ -119,6 +119,9 @@ struct EditStep {
   double a = -1.0, b = -1.0;
   // Edit: the element's ID as the settings dialog's ID field sets it; none: kept.
   std::optional<std::u16string> idText;
+  // Edit: the layer the settings dialog's layer popup puts the element on (any kind;
+  // a hidden, locked or another member's layer refuses it); none: kept.
+  std::optional<Int32> layer;
   // Edit of a roof: its settings dialog's eaves overhang, slope (radians; a
   // multi-plane roof's every sloped edge), level and thickness; none: kept.
   struct RoofSettings {
@@ -177,6 +180,18 @@ class Host {
                       std::vector<API_Guid>* created = nullptr);
   GSErrCode UserSetParams(const API_Guid& guid, const std::vector<Param>& params, double a = -1.0, double b = -1.0);
   GSErrCode UserDelete(const std::vector<API_Guid>& guids);
+  // The elements onto the layer, as their settings dialogs' layer popup puts them:
+  // one edit "Layer" (EditStep::layer).
+  GSErrCode UserSetLayer(const std::vector<API_Guid>& guids, Int32 layer);
+
+  // --- the layer settings dialog -------------------------------------------------------
+  // A new layer of that name, shown ("New..."); APIERR_ATTREXIST when one has the
+  // name, APIERR_BADNAME for an empty name or one of 256 bytes or more.
+  GSErrCode UserNewLayer(const std::string& name, Int32* index = nullptr);
+  // The named layers hidden (or shown again), as the dialog's eye switches set them
+  // and its OK applies them: one command "Layer Settings". APIERR_BADNAME, nothing
+  // changed, when one of the names is no layer.
+  GSErrCode UserShowLayers(const std::vector<std::string>& names, bool shown);
 
   GSErrCode Undo();  // APIERR_UNDOEMPTY when there is nothing to undo
   GSErrCode Redo();
