@@ -66,8 +66,9 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
   else
     aside = std::move(first);
   CFrameElem& opened = layers.empty() ? *aside : *layers.front();
-  const std::vector<API_Guid> followed = related ? others : std::vector<API_Guid>{};
-  for (const API_Guid& other : followed) {
+  // Followed only when asked: the other layers are opened beside the first.
+  for (const API_Guid& other : others) {
+    if (!related) break;
     if (other == guid) continue;  // a link to itself: refused with the others' links below
     if (filter != nullptr && filter->count(other) != 0) continue;
     auto layer = std::make_unique<CFrameElem>(this);

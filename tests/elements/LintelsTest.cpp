@@ -671,6 +671,10 @@ TEST_F(LintelsOption, RegeneratingWithTheLintelsOptionMakesTheLintels) {
 
 namespace {
 
+// A plank's box across and up the wall.
+double wide(const KlgeoBox& b) { return b.xMax - b.xMin; }
+double high(const KlgeoBox& b) { return b.yMax - b.yMin; }
+
 // Regenerated with lintels, the wall's 1.2 window gets a pair of lintels that bear on
 // the studs beside it: they run over those studs (1.2 + 2 x 0.045), the studs stop
 // under them, the extra studs run up beside their ends, and no stud runs through them.
@@ -686,8 +690,6 @@ TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUndersid
   } installed;
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
-  const auto wide = [](const KlgeoBox& b) { return b.xMax - b.xMin; };
-  const auto high = [](const KlgeoBox& b) { return b.yMax - b.yMin; };
   std::vector<KlgeoBox> lintels, studs;
   for (const KlgeoBox& b : boxes) {
     if (std::fabs(high(b) - 0.145) < 1e-6 && wide(b) > 1.0 && wide(b) < 2.0) lintels.push_back(b);
@@ -732,8 +734,6 @@ TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
   } installed;
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
-  const auto wide = [](const KlgeoBox& b) { return b.xMax - b.xMin; };
-  const auto high = [](const KlgeoBox& b) { return b.yMax - b.yMin; };
   constexpr double kHead = 2.1, kPlateUnder = 2.655, kLeft = 1.25, kRight = 2.75;
   std::vector<KlgeoBox> beams, headers, cripples, studs;
   for (const KlgeoBox& b : boxes) {
