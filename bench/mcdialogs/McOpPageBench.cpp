@@ -94,7 +94,7 @@ struct LapYard {
     kl::GuidSet guids;
     guids.insert(made.begin(), made.end());
     CFrameOpEnv read;
-    rows = BuildRows(guids, nullptr, true);
+    rows = BuildRows(read.Context(), guids, nullptr, true);
     for (SMcRow& row : rows.rows) row.selected = row.kind == EMcRowKind::Operation;
     selected = SelectedMcRows(rows, EMcRowOrder::Plank);
     if (selected.size() != std::size_t(operations)) throw std::runtime_error("not every lap listed");
@@ -140,7 +140,8 @@ void Edit(LapYard& yard) {
   MarkMaskDouble(edit.mask, offsetof(CFrameLapSettings, offset));
   const double a = kEditedA;
   std::memcpy(edit.values + offsetof(CFrameLapSettings, offset), &a, sizeof a);
-  if (ApplyEditDataToOpRows(yard.selected, edit) != NoError) throw std::runtime_error("edit failed");
+  if (ApplyEditDataToOpRows(Settings().Services(), yard.selected, edit) != NoError)
+    throw std::runtime_error("edit failed");
 }
 
 // Throws unless every lap has A `a`: a lap whose partner cannot be read is kept as

@@ -107,7 +107,7 @@ void BM_RowsAll(benchmark::State& state) {
       state, yard,
       [&] {
         CFrameOpEnv env;
-        rows = BuildRows(guids, nullptr, true).rows.size();
+        rows = BuildRows(env.Context(), guids, nullptr, true).rows.size();
       },
       double(yard.planks.size() * kMachiningsPerPlank));
   state.counters["rows"] = double(rows);
@@ -123,7 +123,7 @@ void BM_RowsLimited(benchmark::State& state) {
   std::size_t rows = 0;
   Time(state, yard, [&] {
     CFrameOpEnv env;
-    rows = BuildRows(guids, nullptr, false).rows.size();
+    rows = BuildRows(env.Context(), guids, nullptr, false).rows.size();
   });
   state.counters["rows"] = double(rows);
 }
@@ -147,7 +147,7 @@ void BM_Paste(benchmark::State& state) {
   Time(
       state, yard,
       [&] {
-        if (PasteClipText(text, changed) != NoError || changed != int(yard.planks.size()))
+        if (PasteClipText(Settings().Services(), text, changed) != NoError || changed != int(yard.planks.size()))
           throw std::runtime_error("the paste changed not every plank");
       },
       machinings,
@@ -166,7 +166,7 @@ void BM_Edit(benchmark::State& state) {
   SMcRows rows;
   {
     CFrameOpEnv env;
-    rows = BuildRows(kl::GuidSet(yard.planks.begin(), yard.planks.end()), nullptr, true);
+    rows = BuildRows(env.Context(), kl::GuidSet(yard.planks.begin(), yard.planks.end()), nullptr, true);
   }
   for (SMcRow& row : rows.rows) row.selected = true;
   const std::vector<const SMcRow*> selected = SelectedMcRows(rows, EMcRowOrder::Plank);
@@ -174,7 +174,7 @@ void BM_Edit(benchmark::State& state) {
   CFrameMcMask mask;
   mask.entry[2] = 1;  // Y of every machining
   mc->par[2] = 0.03;  // the yard's are 0.02
-  const auto edit = [&] { EditMcRows(selected, *mc, mask, nullptr); };
+  const auto edit = [&] { EditMcRows(Settings().Services(), selected, *mc, mask, nullptr); };
   const auto undo = [&] {
     if (yard.test.Host().Undo() != NoError) throw std::runtime_error("the edit was not taken back");
   };

@@ -1,7 +1,6 @@
 // The machining palette's page base and the placeholder operation page.
 #include "McDialogs/McChildDlg.hpp"
 
-#include "Core/FrameSettings.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
 
@@ -13,15 +12,17 @@ constexpr short kPlaceholderHeight = 60;
 
 CFrameMcChildDlg::CFrameMcChildDlg(CFrameMcToolPalette& palette, DG::TabControl& tab, Int32 resourceOffset,
                                    const SHotKey* keys)
-    : CFrameToolChild(palette, tab, LangResourceId(resourceOffset), keys), palette_(&palette) {}
+    : CFrameToolChild(palette, tab, LangResourceId(resourceOffset), keys),
+      palette_(&palette),
+      services_(palette.Services()) {}
 
 CFrameMcChildDlg::CFrameMcChildDlg(CFrameMcToolPalette& palette, DG::TabControl& tab, const std::string& title,
                                    short width, short height)
-    : CFrameToolChild(palette, tab, title, width, height), palette_(&palette) {}
+    : CFrameToolChild(palette, tab, title, width, height), palette_(&palette), services_(palette.Services()) {}
 
 CFrameMcChildDlg::~CFrameMcChildDlg() = default;
 
-void CFrameMcChildDlg::ShowPageHelp() { Settings().ShowHelp(kHelpAnchor); }
+void CFrameMcChildDlg::ShowPageHelp() { ShowToolHelp(kHelpAnchor); }
 
 void CFrameMcChildDlg::EnableItems(bool enabled) {
   for (DG::Item* item : GetItems()) item->SetStatus(enabled);

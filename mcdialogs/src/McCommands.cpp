@@ -3,7 +3,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "McDialogs/CheckedFormat.hpp"
@@ -28,8 +29,7 @@ constexpr UInt32 kSelectionFlags = kListOwnKindsOnly | kListResolveCopies;
 // thrown again afterwards as it was (its own kind and text); a Close that could not
 // save everything fails the step too.
 GSErrCode RunMcCommand(CFrameOpEnv& env, const std::function<void()>& work) {
-  std::string undoName;
-  Settings().GetUndoName(undoName);
+  const std::string undoName = env.Context().Texts().UndoName();
   std::exception_ptr failure;
   try {
     return kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
@@ -59,12 +59,13 @@ void CollectSelectedMcPlanks(CFramePlankList& planks) {
   planks.AddSelection(HostElemType::Object, kSelectionFlags);
 }
 
-GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rows) {
+GSErrCode RemoveMcRows(const CFrameServices& services, const std::vector<const SMcRow*>& rows) {
   if (rows.empty()) return NoError;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
+  const CFrameCmdContext& ctx = env.Context();
   return RunMcCommand(env, [&] {
     for (const SMcRow* row : rows) {
-      IFramePlankHandler* plank = GetPlankX(row->plank, true);
+      IFramePlankHandler* plank = ctx.GetPlank(row->plank, true);
       if (plank == nullptr) continue;
       if (row->kind == EMcRowKind::Operation) {
         CFrameOpContainer& ops = plank->GetOps();
@@ -78,18 +79,17 @@ GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rows) {
   });
 }
 
-GSErrCode PasteClipText(const std::string& text, int& changed) {
+GSErrCode PasteClipText(const CFrameServices& services, const std::string& text, int& changed) {
   changed = 0;
   XMLParseStatus status;
   const XMLItem root = XMLItem::Parse(text.c_str(), kClipRoot, &status);
   if (status.error != kXmlOk || root.IsEmpty()) {
-    Settings().Log(nullptr, mcdlg::FormatChecked(Settings().GetStr(kStrXmlFailed), kXmlFailedEnglish, "sdd",
-                                                 "clipboard", int(status.line), int(status.column))
-                                .c_str());
+    services.Log(nullptr, mcdlg::FormatChecked(services.Str(kStrXmlFailed), kXmlFailedEnglish, "sdd", "clipboard",
+                                               int(status.line), int(status.column)));
     return APIERR_BADPARS;
   }
-  CFrameOpEnv env;
-  CFramePlankList planks;
+  CFrameOpEnv env(services);
+  CFramePlankList planks(env.GetContainer());
   CollectSelectedMcPlanks(planks);
   return RunMcCommand(env, [&] {
     // Every element is read before the first plank changes: a broken one pastes nothing.
@@ -103,13 +103,13 @@ GSErrCode PasteClipText(const std::string& text, int& changed) {
       }
     }
     changed = planks.CountSaves(0);
-    if (changed == 0) Settings().Log(nullptr, Settings().GetStr(kStrNothingDone).c_str());
+    if (changed == 0) services.Log(nullptr, services.Str(kStrNothingDone));
   });
 }
 
-GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc) {
-  CFrameOpEnv env;
-  CFramePlankList planks;
+GSErrCode AddMcToSelectedPlanks(const CFrameServices& services, const CFrameMcBase& mc) {
+  CFrameOpEnv env(services);
+  CFramePlankList planks(env.GetContainer());
   CollectSelectedMcPlanks(planks);
   return RunMcCommand(env, [&] {
     for (const CFramePlankList::Entry& entry : planks.Entries())
@@ -117,14 +117,15 @@ GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc) {
   });
 }
 
-GSErrCode EditMcRows(const std::vector<const SMcRow*>& rows, const CFrameMcBase& mc, const CFrameMcMask& mask,
-                     const CFrameMcKeySet* keys) {
+GSErrCode EditMcRows(const CFrameServices& services, const std::vector<const SMcRow*>& rows, const CFrameMcBase& mc,
+                     const CFrameMcMask& mask, const CFrameMcKeySet* keys) {
   if (rows.empty()) return NoError;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
+  const CFrameCmdContext& ctx = env.Context();
   return RunMcCommand(env, [&] {
     for (const SMcRow* row : rows) {
       if (!row->IsMachining()) continue;
-      IFramePlankHandler* plank = GetPlankX(row->plank, false);
+      IFramePlankHandler* plank = ctx.GetPlank(row->plank, false);
       if (plank == nullptr) continue;
       CFrameMcList& list = plank->GetMcList();
       if (row->index >= list.Count()) ThrowRowBeyond(env, row->plank, row->index, list.Count());

@@ -5,7 +5,8 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -45,6 +46,7 @@ struct SDrillContext {
   CFramePlankList* planks;
   const CFrameDrillSettings* settings;
   const CFrameDrillView* view;
+  const CFrameServices* services;
 };
 const SDrillContext* gDrillContext = nullptr;
 
@@ -70,7 +72,7 @@ void DrillFeedbackCallback(const API_Coord3D* cursor, void*) {
       return;
     ShowDrillFeedback(*context, Vec3D{cursor->x, cursor->y, cursor->z});
   } catch (const std::exception& e) {
-    Settings().LogException(e, "DrillFeedbackCallback");
+    if (gDrillContext != nullptr) gDrillContext->services->LogException(e, "DrillFeedbackCallback");
   } catch (...) {
     LogCaughtException("DrillFeedbackCallback");
   }
@@ -112,16 +114,17 @@ CFrameDrillView CurrentDrillView() {
 
 // Mode 0: the click asked for in the window the command started in; the drillings
 // at it. 0 when the input was cancelled.
-int DrillAtClick(CFramePlankList& planks, const CFrameDrillSettings& settings, kl::CAcadDatabaseKeeper& startWindow) {
+int DrillAtClick(const CFrameCmdContext& ctx, CFramePlankList& planks, const CFrameDrillSettings& settings,
+                 kl::CAcadDatabaseKeeper& startWindow) {
   HostGetPointRecord record{};
   CFrameDrillView view;
   {
     kl::CAcadDatabaseKeeper floorPlan;
     startWindow.Restore();
     view = CurrentDrillView();
-    const SDrillContext context{&planks, &settings, &view};
+    const SDrillContext context{&planks, &settings, &view, &ctx.Services()};
     CDrillInputScope scope(context);
-    const std::string prompt = Settings().GetStr(kStrClickPosition);
+    const std::string prompt = ctx.Str(kStrClickPosition);
     std::snprintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
     if (HostInteraction_GetPoint(&record) != NoError) return 0;
   }
@@ -130,12 +133,12 @@ int DrillAtClick(CFramePlankList& planks, const CFrameDrillSettings& settings, k
 
 // The picked parts as the elements that stand for them: a plank with a related
 // element of relation 2000 stands for that element.
-std::vector<HostElementRecord> PickedPartElements(const kl::CElemListHolder& picked) {
+std::vector<HostElementRecord> PickedPartElements(const CFrameCmdContext& ctx, const kl::CElemListHolder& picked) {
   std::vector<HostElementRecord> parts;
   for (std::size_t i = 0; i < picked.Count(); ++i) {
     HostElementRecord record{};
     if (picked.GetElem(i, record) != NoError) continue;
-    CFrameElemBase* own = GetElemX(record.header.guid, kElemKindPlank | kElemKindLog | kElemKindBoard);
+    CFrameElemBase* own = ctx.GetElem(record.header.guid, kElemKindPlank | kElemKindLog | kElemKindBoard);
     if (own != nullptr) {
       for (const auto& entry : own->GetRelations().Relations()) {
         if (entry.second.type != kRelatedPartRelation) continue;
@@ -176,7 +179,7 @@ CFrameOpDrillDlg::CFrameOpDrillDlg(CFrameMcToolPalette& palette, DG::TabControl&
   y_.SetRange(0.0, kPositionLimit);
   depth_.SetRange(-kPositionLimit, kPositionLimit);
   diameter_.SetRange(-kPositionLimit, kPositionLimit);
-  const std::vector<std::string> sides = mcdlg::CommaTokens(Settings().GetStr(kStrSides));
+  const std::vector<std::string> sides = mcdlg::CommaTokens(Services().Str(kStrSides));
   for (int i = 0; i < kSideCount; ++i) side_.AppendItem(i < int(sides.size()) ? sides[std::size_t(i)] : "");
   side_.SelectItem(1);
   pickCaption_ = pick_.GetText();
@@ -186,12 +189,12 @@ CFrameOpDrillDlg::CFrameOpDrillDlg(CFrameMcToolPalette& palette, DG::TabControl&
 
 CFrameOpDrillDlg::~CFrameOpDrillDlg() = default;
 
-CFrameDrillSettings CFrameOpDrillDlg::ReadStored() {
+CFrameDrillSettings CFrameOpDrillDlg::ReadStored(const CFrameServices& services) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv::CreateIfNone(owned, services, true);
   CFrameDrillSettings s;
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kTag, &header, 1);
+  const void* data = services.Config().GetBlock(kTag, &header, 1);
   s.FromBytes(header != nullptr ? data : nullptr, header != nullptr ? std::size_t(header->length) : 0);
   return s;
 }
@@ -211,7 +214,7 @@ void CFrameOpDrillDlg::ShowSettings(const CFrameDrillSettings& s) {
 }
 
 void CFrameOpDrillDlg::RefreshPage() {
-  ShowSettings(ReadStored());
+  ShowSettings(ReadStored(Services()));
   UpdateEnabling();
 }
 
@@ -226,7 +229,7 @@ CFrameDrillSettings CFrameOpDrillDlg::StoreSettings() {
   s.diameter = diameter_.GetValue();
   s.side = side_.GetSelectedItem() - 1;
   const auto bytes = s.ToBytes();
-  Settings().SetCfgBlock(kTag, Int32(bytes.size()), 0, bytes.data(), 1);
+  Services().Config().SetBlock(kTag, Int32(bytes.size()), 0, bytes.data(), 1);
   return s;
 }
 
@@ -250,8 +253,9 @@ void CFrameOpDrillDlg::EnableItems(bool enabled) {
 
 void CFrameOpDrillDlg::DoDrill() {
   kl::CAcadDatabaseKeeper startWindow;
-  CFrameOpEnv env;
-  CFramePlankList planks;
+  CFrameOpEnv env(Services());
+  const CFrameCmdContext& ctx = env.Context();
+  CFramePlankList planks(ctx.Container());
   const CFrameDrillSettings settings = StoreSettings();
   status_.SetText("");
   if (!CollectToolTargets(planks, kDrillTargets, false, nullptr, nullptr, 0, nullptr)) return;
@@ -259,7 +263,7 @@ void CFrameOpDrillDlg::DoDrill() {
   const int status = RunOpPageCommand(env, [&] {
     switch (settings.mode) {
       case CFrameDrillSettings::kPickedParts:
-        n = DrillWithPickedParts(planks, PickedPartElements(picked_), settings);
+        n = DrillWithPickedParts(planks, PickedPartElements(ctx, picked_), settings);
         break;
       case CFrameDrillSettings::kMiddleLines:
         if (planks.Count() != 2 || planks[0].plank == nullptr || planks[1].plank == nullptr)
@@ -268,7 +272,7 @@ void CFrameOpDrillDlg::DoDrill() {
           n = DrillIntersectionOfMiddleLines(*planks[0].plank, *planks[1].plank, settings);
         break;
       default:
-        n = DrillAtClick(planks, settings, startWindow);
+        n = DrillAtClick(ctx, planks, settings, startWindow);
         break;
     }
     return int(n > 0 ? kOpPageDone : kOpPageNothing);
@@ -277,7 +281,7 @@ void CFrameOpDrillDlg::DoDrill() {
   if (n < 0)
     status_.SetText(kSelectTwo);
   else
-    status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kEnglishWorkedOn, "d", n));
+    status_.SetText(mcdlg::FormatChecked(Services().Str(kStrWorkedOn), kEnglishWorkedOn, "d", n));
 }
 
 void CFrameOpDrillDlg::RunCommand(Int32 itemId) {
@@ -296,7 +300,7 @@ void CFrameOpDrillDlg::ItemEdited(short id) {
     else
       StoreSettings();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpDrillDlg");
+    Services().LogException(e, "CFrameOpDrillDlg");
   }
 }
 
@@ -304,6 +308,6 @@ void CFrameOpDrillDlg::OnSelectionChanged(const HostElementRecord*, const HostSe
   try {
     UpdateEnabling();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpDrillDlg::OnSelectionChanged");
+    Services().LogException(e, "CFrameOpDrillDlg::OnSelectionChanged");
   }
 }

@@ -7,8 +7,9 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/DialogHelpers.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/UiServices.hpp"
@@ -82,6 +83,7 @@ struct SGrooveLineInput {
   int targetSurface = 0;
   kl::CAcadViewPlane view;
   bool viewIsPlane = false;  // the input runs in a section: points in the view's coordinates
+  const CFrameServices* services = nullptr;  // what a failure is logged through
 };
 const SGrooveLineInput* gLineInput = nullptr;
 
@@ -116,7 +118,8 @@ void GrooveLineFeedback(const API_Coord3D* cursor, void*) {
     const std::array<double, 4> line = GrooveLineOnFace(in->body, face, in->start, end);
     for (const Sector3D& s : GrooveLineOutline(in->body, face, line, in->width, in->depth)) DrawLine(*in, s.c1, s.c2);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "GrooveLineFeedback");
+    if (gLineInput != nullptr && gLineInput->services != nullptr)
+      gLineInput->services->LogException(e, "GrooveLineFeedback");
   } catch (...) {
     LogCaughtException("GrooveLineFeedback");
   }
@@ -194,12 +197,12 @@ CFrameOpGroDlg::CFrameOpGroDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
 
 CFrameOpGroDlg::~CFrameOpGroDlg() = default;
 
-CFrameOpGroDlg::Record CFrameOpGroDlg::ReadStored() {
+CFrameOpGroDlg::Record CFrameOpGroDlg::ReadStored(const CFrameServices& services) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv::CreateIfNone(owned, services, true);
   Record r{};
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kTag, &header, 1);
+  const void* data = services.Config().GetBlock(kTag, &header, 1);
   if (header != nullptr && data != nullptr && header->length > 0)
     std::memcpy(r.data(), data, std::min(std::size_t(header->length), kSize));
   r[grorec::kTargetSide] = 0;
@@ -215,7 +218,7 @@ CFrameOpGroDlg::Record CFrameOpGroDlg::ReadStored() {
 void CFrameOpGroDlg::RefreshPage() {
   FillPlankSidePopup(surface_, true, true);
   FillUcPopupRes(kStrGrooveTypes, grooveType_, 0);
-  ShowRecord(ReadStored());
+  ShowRecord(ReadStored(Services()));
 }
 
 CFrameOpGroDlg::Record CFrameOpGroDlg::StoreSettings() {
@@ -237,7 +240,7 @@ CFrameOpGroDlg::Record CFrameOpGroDlg::StoreSettings() {
   PutDouble(&r[grorec::kForcedDepth], depth_.GetValue());
   PutDouble(&r[grorec::kEndOversize], ends_.GetValue());
   PutDouble(&r[grorec::kRight], ownRight_.IsChecked() ? right_.GetValue() : left_.GetValue());
-  Settings().SetCfgBlock(kTag, Int32(kSize), 0, r.data(), 1);
+  Services().Config().SetBlock(kTag, Int32(kSize), 0, r.data(), 1);
   return r;
 }
 
@@ -325,7 +328,7 @@ void CFrameOpGroDlg::ItemEdited(short id) {
       return;
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpGroDlg");
+    Services().LogException(e, "CFrameOpGroDlg");
   }
 }
 
@@ -344,8 +347,8 @@ void CFrameOpGroDlg::ShowOperation(CFrameOpBase& op) {
 }
 
 void CFrameOpGroDlg::DoGrooves() {
-  CFrameOpEnv env;
-  CFramePlankList planks;
+  CFrameOpEnv env(Services());
+  CFramePlankList planks(env.GetContainer());
   const Record record = StoreSettings();
   if (IsEditMode()) {
     ApplyEdit(record.data(), record.size());
@@ -367,15 +370,16 @@ void CFrameOpGroDlg::DoGrooves() {
     return int(kOpPageDone);
   });
   if (status != kOpPageDone) return;
-  status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrJoints), kEnglishJoints, "dd", int(params.balkJoints),
+  status_.SetText(mcdlg::FormatChecked(Services().Str(kStrJoints), kEnglishJoints, "dd", int(params.balkJoints),
                                        int(params.pieces)));
 }
 
 void CFrameOpGroDlg::AddByLine() {
   if (InteractiveInputFlag() != 0) return;
   const Record record = StoreSettings();
-  CFrameOpEnv env;
-  CFramePlankList planks;
+  CFrameOpEnv env(Services());
+  const CFrameCmdContext& ctx = env.Context();
+  CFramePlankList planks(ctx.Container());
   planks.AddSelection(HostElemType::Object, kLinePlankFlags);
   CBusyScope busy;
 
@@ -383,12 +387,13 @@ void CFrameOpGroDlg::AddByLine() {
   in.width = GetDouble(&record[grorec::kWidth]);
   in.depth = GetDouble(&record[grorec::kHeight]);
   in.targetSurface = std::max<Int32>(surface_.GetValue() - 1, 0);
+  in.services = &Services();
   const Int32 window = GetCurrWindowType();
   in.viewIsPlane = window == HostDatabaseType::Section || window == HostDatabaseType::Elevation ||
                    window == HostDatabaseType::InteriorElevation;
   if (in.viewIsPlane) in.view = kl::CAcadViewPlane();
 
-  const std::string prompt = Settings().GetStr(kStrClickPosition);
+  const std::string prompt = ctx.Str(kStrClickPosition);
   HostGetPointRecord point{};
   std::snprintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
   status_.SetText(prompt);
@@ -401,16 +406,16 @@ void CFrameOpGroDlg::AddByLine() {
 
   IFramePlankHandler* plank = nullptr;
   if (!IsNullGuid(point.neig.guid)) {
-    plank = GetPlankX(point.neig.guid, false);
+    plank = ctx.GetPlank(point.neig.guid, false);
     if (plank == nullptr) {
-      status_.SetText(Settings().GetStr(kStrUnsupported));
+      status_.SetText(ctx.Str(kStrUnsupported));
       return;
     }
   } else if (planks.Count() > 0) {
     plank = planks[planks.Count() - 1].plank;
   }
   if (plank == nullptr) {
-    status_.SetText(Settings().GetStr(kStrNoTargets));
+    status_.SetText(ctx.Str(kStrNoTargets));
     return;
   }
   in.body = CFramePlankBody(plank);
@@ -436,18 +441,18 @@ void CFrameOpGroDlg::AddByLine() {
     return int(kOpPageDone);
   });
   if (status != kOpPageDone) return;
-  status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kEnglishWorkedOn, "d", count));
+  status_.SetText(mcdlg::FormatChecked(ctx.Str(kStrWorkedOn), kEnglishWorkedOn, "d", count));
 }
 
 void CFrameOpGroDlg::PickFrom3D() {
   if (InteractiveInputFlag() != 0) return;
   CBusyScope busy;
   if (GetCurrWindowType() != kThreeDWindow) {
-    status_.SetText(Settings().GetStr(kStrOnly3D));
+    status_.SetText(Services().Str(kStrOnly3D));
     return;
   }
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
   CFrameInputPlane plane;
   HostGetPointRecord picked{};
   bool pickedPlane = false;
@@ -457,9 +462,9 @@ void CFrameOpGroDlg::PickFrom3D() {
   }
   if (!pickedPlane) return;
   if (IsNullGuid(picked.neig.guid)) return;
-  IFramePlankHandler* plank = GetPlankX(picked.neig.guid, false);
+  IFramePlankHandler* plank = ctx.GetPlank(picked.neig.guid, false);
   if (plank == nullptr) {
-    status_.SetText(Settings().GetStr(kStrUnsupported));
+    status_.SetText(ctx.Str(kStrUnsupported));
     return;
   }
   const CFramePlankBody body(plank);
@@ -488,6 +493,6 @@ void CFrameOpGroDlg::OnSelectionChanged(const HostElementRecord*, const HostSele
   try {
     UpdateEnabling();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpGroDlg::OnSelectionChanged");
+    Services().LogException(e, "CFrameOpGroDlg::OnSelectionChanged");
   }
 }

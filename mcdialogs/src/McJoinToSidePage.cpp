@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/DialogHelpers.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/DialogHelpers.hpp"
+#include "Core/Services.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -202,7 +203,7 @@ CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::T
   BuildShoePopup();
   {
     kl::CAcadIconListData sides(kl::CAcadIconListData::kIconSlot1, Int32(std::size(kAnchorSides)));
-    const std::vector<std::string> names = mcdlg::CommaTokens(Settings().GetStr(kStrPlankSides));
+    const std::vector<std::string> names = mcdlg::CommaTokens(Services().Str(kStrPlankSides));
     for (std::size_t i = 0; i < std::size(kAnchorSides); ++i)
       sides.SetItem(Int32(i), i < names.size() ? names[i].c_str() : kAnchorSides[i], 0, 0);
     sides.SetToControl(anchorSide_);
@@ -217,7 +218,7 @@ CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::T
 CFrameOpJoinToSideDlg::~CFrameOpJoinToSideDlg() = default;
 
 void CFrameOpJoinToSideDlg::BuildShoePopup() {
-  const JP stored = ReadStored();
+  const JP stored = ReadStored(Services());
   shoeIds_.clear();
   std::vector<std::string> names;
   Int32 selected = 1;
@@ -235,19 +236,19 @@ void CFrameOpJoinToSideDlg::BuildShoePopup() {
   } catch (const std::exception&) {
     // A missing node leaves what was built: the popup says the file is missing.
   }
-  if (names.empty()) names.push_back(Settings().GetStr(kStrNoBlocks));
+  if (names.empty()) names.push_back(Services().Str(kStrNoBlocks));
   kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, Int32(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) list.SetItem(Int32(i), names[i].c_str(), 0, 0);
   list.SetToControl(shoe_);
   shoe_.SetValue(selected);
 }
 
-CFrameJointParams CFrameOpJoinToSideDlg::ReadStored() {
+CFrameJointParams CFrameOpJoinToSideDlg::ReadStored(const CFrameServices& services) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv::CreateIfNone(owned, services, true);
   JP r = FreshRecord();
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kTag, &header, 1);
+  const void* data = services.Config().GetBlock(kTag, &header, 1);
   if (header != nullptr && data != nullptr && header->length > 0)
     std::memcpy(&r, data, std::min(std::size_t(header->length), sizeof r));
   r.autoupdate = 1;
@@ -257,7 +258,7 @@ CFrameJointParams CFrameOpJoinToSideDlg::ReadStored() {
 
 void CFrameOpJoinToSideDlg::RefreshPage() {
   useDefaults_.Hide();
-  ShowRecord(ReadStored());
+  ShowRecord(ReadStored(Services()));
 }
 
 void CFrameOpJoinToSideDlg::ShowRecord(const CFrameJointParams& r) {
@@ -318,7 +319,7 @@ CFrameJointParams CFrameOpJoinToSideDlg::StoreSettings() {
   }
   r.shoeside = anchorSide_.GetValue();
   r.extendmaxlen = kDefaultExtension;
-  Settings().SetCfgBlock(kTag, Int32(sizeof r), 0, &r, 1);
+  Services().Config().SetBlock(kTag, Int32(sizeof r), 0, &r, 1);
   return r;
 }
 
@@ -355,8 +356,8 @@ void CFrameOpJoinToSideDlg::UpdateVisibility(bool materialDefaults) {
       std::string material;
       {
         std::unique_ptr<CFrameOpEnv> owned;
-        CFrameOpEnv::CreateIfNone(owned, true);
-        if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(element.header.guid, true)))
+        const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
+        if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(ctx.GetPlank(element.header.guid, true)))
           material = timber->GetMatId();
       }
       const char* path = type == kJointDovetail ? "dovetail" : type == kJointBalkWedge ? "balkwedge" : "mortisetenon";
@@ -402,8 +403,8 @@ void CFrameOpJoinToSideDlg::ShowOperation(CFrameOpBase& op) {
 }
 
 void CFrameOpJoinToSideDlg::DoJoints() {
-  CFrameOpEnv env;
-  CFramePlankList planks;
+  CFrameOpEnv env(Services());
+  CFramePlankList planks(env.GetContainer());
   CFrameAdjustSettings adjust(!SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift));
   adjust.joint = StoreSettings();
   if (IsEditMode()) {
@@ -421,7 +422,7 @@ void CFrameOpJoinToSideDlg::DoJoints() {
     return int(kOpPageDone);
   });
   if (status != kOpPageDone) return;
-  status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrJoints), kEnglishJoints, "dd", int(adjust.adjustments),
+  status_.SetText(mcdlg::FormatChecked(Services().Str(kStrJoints), kEnglishJoints, "dd", int(adjust.adjustments),
                                        int(adjust.mortises)));
 }
 
@@ -504,7 +505,7 @@ void CFrameOpJoinToSideDlg::ItemEdited(short id) {
       return;
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpJoinToSideDlg");
+    Services().LogException(e, "CFrameOpJoinToSideDlg");
   }
 }
 
@@ -512,6 +513,6 @@ void CFrameOpJoinToSideDlg::OnSelectionChanged(const HostElementRecord*, const H
   try {
     UpdateVisibility(false);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpJoinToSideDlg::OnSelectionChanged");
+    Services().LogException(e, "CFrameOpJoinToSideDlg::OnSelectionChanged");
   }
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/ChangeHandler.hpp"
+#include "Core/Services.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Plank/McList.hpp"
@@ -38,8 +38,10 @@ constexpr Int32 kHotspotCodeStep = 100;
 constexpr Int32 kStrShowing = 331;
 constexpr const char* kShowingEnglish = "*** Press Esc to stop showing the machining(s) ***";
 
-// The lines "Show in AC" publishes for the host's feedback while it waits.
+// The lines "Show in AC" publishes for the host's feedback while it waits, and the
+// services its failures are logged through.
 const std::vector<Sector3D>* gShownLines = nullptr;
+const CFrameServices* gShownServices = nullptr;
 
 // Draws every published line as a rubber line; nothing it meets leaves the host's call.
 void ShowLinesFeedback(const API_Coord3D*, void*) {
@@ -52,7 +54,7 @@ void ShowLinesFeedback(const API_Coord3D*, void*) {
       HostInteraction_DrawRubberLine(&line);
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "ShowLinesFeedback");
+    if (gShownServices != nullptr) gShownServices->LogException(e, "ShowLinesFeedback");
   } catch (...) {
     LogCaughtException("ShowLinesFeedback");
   }
@@ -62,9 +64,10 @@ void ShowLinesFeedback(const API_Coord3D*, void*) {
 // all put back however it ends.
 class CShowScope {
  public:
-  explicit CShowScope(const std::vector<Sector3D>& lines) : busy_(InteractiveInputFlag()) {
+  CShowScope(const CFrameServices& services, const std::vector<Sector3D>& lines) : busy_(InteractiveInputFlag()) {
     InteractiveInputFlag() = 1;
     gShownLines = &lines;
+    gShownServices = &services;
     const HostInputFeedback feedback{&ShowLinesFeedback, nullptr, nullptr};
     HostInteraction_SetInputFeedback(&feedback);
   }
@@ -72,6 +75,7 @@ class CShowScope {
     const HostInputFeedback none{};
     HostInteraction_SetInputFeedback(&none);
     gShownLines = nullptr;
+    gShownServices = nullptr;
     InteractiveInputFlag() = busy_;
   }
   CShowScope(const CShowScope&) = delete;
@@ -109,13 +113,13 @@ void CFrameMcListDlg::FillTree() {
   tree_->DeleteAllItems();
   for (SMcRow& row : rows.rows) {
     if (row.parent >= 0) continue;
-    row.treeItem = tree_->AppendItem(DG::TreeView::RootItem, McRowText(row));
+    row.treeItem = tree_->AppendItem(DG::TreeView::RootItem, McRowText(Services(), row));
     if (row.kind == EMcRowKind::Operation) tree_->SetItemFontStyle(row.treeItem, kOperationStyle);
   }
   for (SMcRow& row : rows.rows) {
     if (row.parent < 0) continue;
     const Int32 parent = rows.rows[std::size_t(row.parent)].treeItem;
-    row.treeItem = tree_->AppendItem(parent, McRowText(row));
+    row.treeItem = tree_->AppendItem(parent, McRowText(Services(), row));
     tree_->SetItemFontStyle(row.treeItem, kGeneratedStyle);
     tree_->ExpandItem(parent);
   }
@@ -138,16 +142,16 @@ void CFrameMcListDlg::TreeViewSelectionChanged(const DG::TreeViewSelectionEvent&
     Palette().OnMcTreeSelChanged();
     UpdateButtons();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcListDlg");
+    Services().LogException(e, "CFrameMcListDlg");
   }
 }
 
 bool CFrameMcListDlg::Duplicate(bool run) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
   const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
   int count = 0;
-  BuildClipText(rows, count);
+  BuildClipText(ctx, rows, count);
   if (count != 1) return false;
   if (!run) return true;
   for (const SMcRow* row : rows) {
@@ -163,18 +167,18 @@ bool CFrameMcListDlg::Duplicate(bool run) {
 void CFrameMcListDlg::Remove() {
   const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::PlankDescending);
   if (rows.empty()) return;
-  RemoveMcRows(rows);
+  RemoveMcRows(Services(), rows);
   // The rows' indexes are stale now: a second Remove must not reach other machinings.
   Palette().RefreshFromSelection(nullptr);
 }
 
 void CFrameMcListDlg::SelectSimilar() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
   const std::vector<const SMcRow*> selected = Palette().GetSelectedRows(EMcRowOrder::List);
   CFrameOpBase* reference = nullptr;
-  const auto opOf = [](const SMcRow& row) -> CFrameOpBase* {
-    IFramePlankHandler* plank = GetPlankX(row.plank, true);
+  const auto opOf = [&ctx](const SMcRow& row) -> CFrameOpBase* {
+    IFramePlankHandler* plank = ctx.GetPlank(row.plank, true);
     if (plank == nullptr || row.index >= plank->GetOps().Count()) return nullptr;
     return &plank->GetOps().At(row.index);
   };
@@ -195,9 +199,9 @@ void CFrameMcListDlg::SelectSimilar() {
 
 void CFrameMcListDlg::Paste() {
   int changed = 0;
-  if (PasteClipText(CopyBuffer(), changed) == APIERR_BADPARS) return;
+  if (PasteClipText(Services(), CopyBuffer(), changed) == APIERR_BADPARS) return;
   Palette().RefreshFromSelection(nullptr);
-  statusLine_ = mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
+  statusLine_ = mcdlg::FormatChecked(Services().Str(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
   status_->SetText(statusLine_);
 }
 
@@ -207,12 +211,12 @@ void CFrameMcListDlg::ShowInHost() {
   int found = 0;
   {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
-    lines = CollectMcShowLines(Palette().Rows(), found);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
+    lines = CollectMcShowLines(ctx, Palette().Rows(), found);
   }
   if (found == 0) return;
-  CShowScope scope(lines);
-  const std::string text = Settings().GetStr(kStrShowing);
+  CShowScope scope(Services(), lines);
+  const std::string text = Services().Str(kStrShowing);
   const std::string prompt = text.empty() ? kShowingEnglish : text;
   status_->SetText(prompt);
   struct ClearStatus {
@@ -233,12 +237,12 @@ void CFrameMcListDlg::ClickFromHost() {
     ~BusyScope() { InteractiveInputFlag() = old; }
   } busy;
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
   if (GetCurrWindowType() == kThreeDWindow) {
     status_->SetText(kNo3D);
     return;
   }
-  const std::string text = Settings().GetStr(kStrClickPosition);
+  const std::string text = Services().Str(kStrClickPosition);
   const std::string prompt = text.empty() ? kClickPositionEnglish : text;
   HostGetPointRecord point{};
   std::snprintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
@@ -253,18 +257,18 @@ void CFrameMcListDlg::ClickFromHost() {
     asked = HostInteraction_GetPoint(&point);
   }
   if (asked != NoError) return;
-  if (SelectRowOfHotspot(point.neig)) {
+  if (SelectRowOfHotspot(ctx, point.neig)) {
     Palette().OnMcTreeSelChanged();
     UpdateButtons();
     return;
   }
-  const std::string nothing = Settings().GetStr(kStrNothingDone);
+  const std::string nothing = Services().Str(kStrNothingDone);
   status_->SetText(nothing.empty() ? kNothingDoneEnglish : nothing);
 }
 
-bool CFrameMcListDlg::SelectRowOfHotspot(const API_Neig& clicked) {
+bool CFrameMcListDlg::SelectRowOfHotspot(const CFrameCmdContext& ctx, const API_Neig& clicked) {
   if (IsNullGuid(clicked.guid)) return false;
-  IFramePlankHandler* plank = GetPlankX(clicked.guid, false);
+  IFramePlankHandler* plank = ctx.GetPlank(clicked.guid, false);
   if (plank == nullptr) return false;
   std::vector<kl::ElemHotspot> spots;
   kl::GetElemHotspots(plank->GetElemRecord(), spots);
@@ -302,9 +306,9 @@ void CFrameMcListDlg::DoCommand(Int32 item) {
         break;
       case kCopy: {
         std::unique_ptr<CFrameOpEnv> owned;
-        CFrameOpEnv::CreateIfNone(owned, true);
+        const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
         int count = 0;
-        CopyBuffer() = BuildClipText(Palette().GetSelectedRows(EMcRowOrder::Plank), count);
+        CopyBuffer() = BuildClipText(ctx, Palette().GetSelectedRows(EMcRowOrder::Plank), count);
         break;
       }
       case kPaste:
@@ -320,24 +324,24 @@ void CFrameMcListDlg::DoCommand(Int32 item) {
         break;
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcListDlg::DoCommand");
+    Services().LogException(e, "CFrameMcListDlg::DoCommand");
   }
   // The status line shows the paste's or the click's result; a found click updated the buttons.
   if (item == kPaste || item == kClickFromAc) return;
   try {
     UpdateButtons();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcListDlg::UpdateButtons");
+    Services().LogException(e, "CFrameMcListDlg::UpdateButtons");
   }
 }
 
 void CFrameMcListDlg::UpdateButtons() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), true).Context();
   const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
   const bool any = !rows.empty();
   int count = 0;
-  BuildClipText(rows, count);
+  BuildClipText(ctx, rows, count);
   buttons_[kDuplicate]->SetStatus(count == 1);
   buttons_[kRemove]->SetStatus(any);
   buttons_[kSelectSimilar]->SetStatus(any);
@@ -345,7 +349,7 @@ void CFrameMcListDlg::UpdateButtons() {
   buttons_[kPaste]->SetStatus(!CopyBuffer().empty());
   buttons_[kShowInAc]->SetStatus(any);
   buttons_[kClickFromAc]->SetStatus(true);
-  const std::string suffix = Palette().Rows().truncated ? mcdlg::FormatChecked(Settings().GetStr(kStrTruncated),
+  const std::string suffix = Palette().Rows().truncated ? mcdlg::FormatChecked(Services().Str(kStrTruncated),
                                                                                kTruncatedEnglish, "d", int(kMcRowLimit))
                                                         : std::string();
   statusLine_ =

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
+#include "KlUi/Messages.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
@@ -35,8 +36,8 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameMcOpCutDlg::kCut, '3',
                                                    {CFrameMcOpCutDlg::kJoin, '4', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
-std::vector<std::string> Entries(Int32 str, const char* english, std::size_t count) {
-  return mcdlg::ResourceEntries(Settings().GetStr(str), english, count);
+std::vector<std::string> Entries(const CFrameServices& services, Int32 str, const char* english, std::size_t count) {
+  return mcdlg::ResourceEntries(services.Str(str), english, count);
 }
 }  // namespace
 
@@ -47,17 +48,18 @@ CFrameCutSettings McOpCutDefaults() {
   return s;
 }
 
-CFrameCutSettings McOpCutRead() {
+CFrameCutSettings McOpCutRead(const CFrameServices& services) {
   CFrameCutSettings s = McOpCutDefaults();
-  ReadOpPageBlock(kTag, &s, sizeof s);
+  ReadOpPageBlock(services, kTag, &s, sizeof s);
   if (s.mode < 1 || s.mode > 3) s.mode = kCutModePerpendicular;
   if (s.side < 1 || s.side > 4) s.side = 1;
   if (s.drillCount < 0 || s.drillCount > Int32(kMaxDrills)) s.drillCount = 0;
-  RefuseNonFiniteNumbers(kTag, {{"gap", &s.gap},
-                                {"joint length", &s.jointLength},
-                                {"joint second size", &s.jointDim2},
-                                {"drill diameter", &s.drillDiameter},
-                                {"middle drill distance", &s.middleDrillDist}});
+  RefuseNonFiniteNumbers(services, kTag,
+                         {{"gap", &s.gap},
+                          {"joint length", &s.jointLength},
+                          {"joint second size", &s.jointDim2},
+                          {"drill diameter", &s.drillDiameter},
+                          {"middle drill distance", &s.middleDrillDist}});
   s.autoUpdate = 1;
   return s;
 }
@@ -90,7 +92,7 @@ CFrameMcOpCutDlg::CFrameMcOpCutDlg(CFrameMcToolPalette& palette, DG::TabControl&
       midDist_(*this, kMidDist) {
   for (DG::LengthEdit* e : {&gap_, &a_, &b_, &drillDia_, &midDist_}) e->SetRange(-kEditRange, kEditRange);
   drillCount_.SetRange(0, kMaxDrills);
-  FillPopup(joint_, Entries(kStrJointTypes, kJointTypesEnglish, 3));
+  FillPopup(joint_, Entries(Services(), kStrJointTypes, kJointTypesEnglish, 3));
   FillSidePopup(side_);
   Observe({&cut_, &join_, &joint_, &click_, &drawLine_, &gap_, &autoUpdate_, &side_, &a_, &b_, &drillCount_,
            &drillDia_, &midDist_});
@@ -102,8 +104,8 @@ CFrameMcOpCutDlg::~CFrameMcOpCutDlg() = default;
 
 void CFrameMcOpCutDlg::RefreshPage() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  SetFields(McOpCutRead());
+  CFrameOpEnv::CreateIfNone(owned, Services(), true);
+  SetFields(McOpCutRead(Services()));
 }
 
 CFrameCutSettings CFrameMcOpCutDlg::ReadFields() const {
@@ -211,42 +213,40 @@ void CFrameMcOpCutDlg::RunCommand(Int32 item) {
 
 void CFrameMcOpCutDlg::DoCut() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
   CFrameCutJoinData data;
   data.settings = ReadFields();
-  WriteOpPageBlock(kTag, &data.settings, sizeof data.settings);
+  WriteOpPageBlock(Services(), kTag, &data.settings, sizeof data.settings);
   if (IsEditMode()) {
     ApplyEdit(&data.settings, sizeof data.settings);
     return;
   }
   kl::CAcadWaitCursor wait;
-  CFramePlankList planks;
+  CFramePlankList planks(env.GetContainer());
   if (!PickCuttingPlace(planks, data, kCutToolPlankFlags, nullptr)) return;
   // Shift held keeps the pieces a cut leaves too short.
   const bool dropRemnants = !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
   int n = 0;
   const int status = RunOpPageCommand(env, [&] {
     n = CutAndJoinPlanks(planks, data, dropRemnants);
     return n > 0 ? int(kOpPageDone) : int(kOpPageNothing);
   });
   if (status == kOpPageNothing) {
-    Settings().AlertResF(kStrNothingToCut);
+    kl::MsgBox(0, Services().Format(kStrNothingToCut).c_str(), nullptr);
     return;
   }
   if (status == kOpPageDone)
-    status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrCutCount), kCutCountEnglish, "d", n));
+    status_.SetText(mcdlg::FormatChecked(Services().Str(kStrCutCount), kCutCountEnglish, "d", n));
 }
 
 void CFrameMcOpCutDlg::DoJoin() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFramePlankList planks;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
+  CFramePlankList planks(env.GetContainer());
   if (!CollectToolTargets(planks, kJoinToolTargetFlags, false, nullptr, nullptr, 0, nullptr)) return;
   const CFrameCutSettings s = ReadFields();
-  WriteOpPageBlock(kTag, &s, sizeof s);
+  WriteOpPageBlock(Services(), kTag, &s, sizeof s);
   kl::CAcadWaitCursor wait;
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
   int n = 0;
   const int status = RunOpPageCommand(env, [&] {
     n = JoinCollinearPlanks(planks);
@@ -255,9 +255,9 @@ void CFrameMcOpCutDlg::DoJoin() {
     return int(kOpPageDone);
   });
   if (status == kOpPageNothing) {
-    Settings().AlertResF(kStrNothingToJoin);
+    kl::MsgBox(0, Services().Format(kStrNothingToJoin).c_str(), nullptr);
     return;
   }
   if (status == kOpPageDone)
-    status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrJoinCount), kJoinCountEnglish, "d", n));
+    status_.SetText(mcdlg::FormatChecked(Services().Str(kStrJoinCount), kJoinCountEnglish, "d", n));
 }

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
@@ -31,16 +31,17 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameMcOpLapDlg::kGetOperat
 
 }  // namespace
 
-CFrameLapSettings McOpLapRead() {
+CFrameLapSettings McOpLapRead(const CFrameServices& services) {
   CFrameLapSettings s = ZeroedRecord<CFrameLapSettings>();
-  ReadOpPageBlock(kTag, &s, sizeof s);
+  ReadOpPageBlock(services, kTag, &s, sizeof s);
   if (s.cutSide < 1 || s.cutSide > 4) s.cutSide = 1;
   if (s.adjusting > 2) s.adjusting = 0;
-  RefuseNonFiniteNumbers(kTag, {{"offset", &s.offset},
-                                {"clearance", &s.clearance},
-                                {"thickness", &s.thickness},
-                                {"first width", &s.width1},
-                                {"second width", &s.width2}});
+  RefuseNonFiniteNumbers(services, kTag,
+                         {{"offset", &s.offset},
+                          {"clearance", &s.clearance},
+                          {"thickness", &s.thickness},
+                          {"first width", &s.width1},
+                          {"second width", &s.width2}});
   s.autoUpdate = 1;
   return s;
 }
@@ -85,8 +86,8 @@ CFrameMcOpLapDlg::~CFrameMcOpLapDlg() = default;
 
 void CFrameMcOpLapDlg::RefreshPage() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  SetFields(McOpLapRead());
+  CFrameOpEnv::CreateIfNone(owned, Services(), true);
+  SetFields(McOpLapRead(Services()));
 }
 
 CFrameLapSettings CFrameMcOpLapDlg::StoreSettings() {
@@ -99,7 +100,7 @@ CFrameLapSettings CFrameMcOpLapDlg::StoreSettings() {
   s.width1 = d_.GetValue();
   s.width2 = e_.GetValue();
   s.adjusting = adjustEnds_.IsSelected() ? 1 : adjustSide_.IsSelected() ? 2 : 0;
-  WriteOpPageBlock(kTag, &s, sizeof s);
+  WriteOpPageBlock(Services(), kTag, &s, sizeof s);
   return s;
 }
 
@@ -175,7 +176,7 @@ void CFrameMcOpLapDlg::ItemEdited(short id) {
       return;
   }
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv::CreateIfNone(owned, Services(), true);
   StoreSettings();
   if (id == kAutoUpdate) UpdateTexts();
 }
@@ -198,7 +199,7 @@ void CFrameMcOpLapDlg::RunCommand(Int32 item) {
 
 void CFrameMcOpLapDlg::DoLap() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
   kl::CAcadWaitCursor wait;
   const CFrameLapSettings record = StoreSettings();
   status_.SetText("");
@@ -206,7 +207,7 @@ void CFrameMcOpLapDlg::DoLap() {
     ApplyEdit(&record, sizeof record);
     return;
   }
-  CFramePlankList planks;
+  CFramePlankList planks(env.GetContainer());
   kl::CElemListHolderNoDup operators;
   std::vector<API_Guid> guids;
   for (std::size_t i = 0; i < operators_.Count(); ++i) guids.push_back(operators_.GetItem(i)->guid);
@@ -214,12 +215,10 @@ void CFrameMcOpLapDlg::DoLap() {
   if (!CollectToolTargets(planks, kTargetFlags, false, &targetsText_, guids.empty() ? nullptr : &operators,
                           kOperatorFlags, &operatorsText_))
     return;
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
   int n = 0;
   const int status = RunOpPageCommand(env, [&] {
     n = LapSelectedPlanks(env.Context(), planks, record);
     return int(kOpPageDone);
   });
-  if (status == kOpPageDone)
-    status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrWorked), kWorkedEnglish, "d", n));
+  if (status == kOpPageDone) status_.SetText(mcdlg::FormatChecked(Services().Str(kStrWorked), kWorkedEnglish, "d", n));
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <exception>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "DG/PopUp.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/AcadException.hpp"
@@ -28,27 +30,28 @@ constexpr const char* kSidesEnglish = "Top,Front,Bottom,Back,Begin,End";
 
 // --- settings blocks -------------------------------------------------------------------
 
-bool ReadOpPageBlock(const char* tag, void* record, std::size_t size) {
+bool ReadOpPageBlock(const CFrameServices& services, const char* tag, void* record, std::size_t size) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv::CreateIfNone(owned, services, true);
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(tag, &header, 1);
+  const void* data = services.Config().GetBlock(tag, &header, 1);
   if (data == nullptr || header == nullptr) return false;
   const std::size_t stored = header->length;
   std::memcpy(record, data, stored < size ? stored : size);
   return true;
 }
 
-void RefuseNonFiniteNumbers(const char* tag, std::initializer_list<StoredNumber> fields) {
+void RefuseNonFiniteNumbers(const CFrameServices& services, const char* tag,
+                            std::initializer_list<StoredNumber> fields) {
   for (const StoredNumber& f : fields) {
     if (std::isfinite(*f.value)) continue;
-    Settings().LogF(nullptr, "Settings block \"%s\": %s is not a finite number; 0 used", tag, f.name);
+    services.LogF(nullptr, "Settings block \"%s\": %s is not a finite number; 0 used", tag, f.name);
     *f.value = 0;
   }
 }
 
-void WriteOpPageBlock(const char* tag, const void* record, std::size_t size) {
-  Settings().SetCfgBlock(tag, static_cast<Int32>(size), 0, record, 1);
+void WriteOpPageBlock(const CFrameServices& services, const char* tag, const void* record, std::size_t size) {
+  services.Config().SetBlock(tag, static_cast<Int32>(size), 0, record, 1);
 }
 
 // --- change masks ----------------------------------------------------------------------
@@ -68,8 +71,7 @@ void MarkMaskByte(unsigned char* mask, std::size_t offset) { mask[offset] = 1; }
 // --- commands --------------------------------------------------------------------------
 
 int RunOpPageCommand(CFrameOpEnv& env, const std::function<int()>& work) {
-  std::string undoName;
-  Settings().GetUndoName(undoName);
+  const std::string undoName = env.Context().Texts().UndoName();
   std::exception_ptr failure;
   int status = kOpPageDone;
   GSErrCode err = NoError;
@@ -95,12 +97,13 @@ int RunOpPageCommand(CFrameOpEnv& env, const std::function<int()>& work) {
   return err == NoError ? kOpPageDone : kOpPageFailed;
 }
 
-GSErrCode ApplyEditDataToOpRows(const std::vector<const SMcRow*>& rows, const CFrameOpEditBase& edit) {
+GSErrCode ApplyEditDataToOpRows(const CFrameServices& services, const std::vector<const SMcRow*>& rows,
+                                const CFrameOpEditBase& edit) {
   if (rows.empty()) return NoError;
   kl::CAcadWaitCursor wait;
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& scope = env.Context();
   CFrameOpApplyCtx ctx;
   ctx.edit = &edit;
   const int status = RunOpPageCommand(env, [&] {
@@ -110,7 +113,7 @@ GSErrCode ApplyEditDataToOpRows(const std::vector<const SMcRow*>& rows, const CF
       const API_Guid plankGuid = rows[i]->plank;
       std::size_t end = i;
       while (end < rows.size() && rows[end]->plank == plankGuid) ++end;
-      IFramePlankHandler* plank = GetPlankX(plankGuid, true);
+      IFramePlankHandler* plank = scope.GetPlank(plankGuid, true);
       if (plank != nullptr) {
         ctx.plank = plank;
         for (std::size_t k = i; k < end; ++k) {
@@ -131,7 +134,7 @@ GSErrCode ApplyEditDataToOpRows(const std::vector<const SMcRow*>& rows, const CF
 GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit) {
   const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
   if (rows.empty()) return NoError;
-  const GSErrCode err = ApplyEditDataToOpRows(rows, edit);
+  const GSErrCode err = ApplyEditDataToOpRows(palette.Services(), rows, edit);
   palette.RefreshFromSelection(nullptr);
   return err;
 }
@@ -144,7 +147,7 @@ CFrameMcOpPage::CFrameMcOpPage(CFrameMcToolPalette& palette, DG::TabControl& tab
 
 CFrameMcOpPage::~CFrameMcOpPage() = default;
 
-void CFrameMcOpPage::ShowPageHelp() { Settings().ShowHelp(helpAnchor_); }
+void CFrameMcOpPage::ShowPageHelp() { ShowToolHelp(helpAnchor_); }
 
 void CFrameMcOpPage::SetMainButton(DG::Button& button) {
   mainButton_ = &button;
@@ -156,16 +159,16 @@ void CFrameMcOpPage::DoCommand(Int32 item) {
     RunCommand(item);
   } catch (const std::exception& e) {
     if (LogsCommandExceptions())
-      Settings().LogException(e);
+      Services().LogException(e);
     else
-      Settings().AlertException(e);
+      Services().AlertException(e);
   } catch (...) {
     LogPanelFailure(nullptr, "operation page command");
   }
   try {
     AfterCommand();
   } catch (const std::exception& e) {
-    Settings().LogException(e);
+    Services().LogException(e);
   }
 }
 
@@ -194,7 +197,7 @@ void CFrameMcOpPage::ShowSelection(const SMcSelection& selection) {
     EnableItems(true);
     ShowOperation(*selection.operation);
     if (mainButton_ != nullptr) {
-      const std::string caption = Settings().GetStr(kStrEdit);
+      const std::string caption = Services().Str(kStrEdit);
       mainButton_->SetText(caption.empty() ? std::string(kEditEnglish) : caption);
     }
     DisableForEdit();
@@ -213,8 +216,8 @@ void CFrameMcOpPage::ApplyEdit(const void* values, std::size_t size) {
 
 void CFrameMcOpPage::TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 flags) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFramePlankList picked;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
+  CFramePlankList picked(env.GetContainer());
   CollectSelectedPlanks(picked, flags);
   std::vector<API_Guid> guids;
   for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
@@ -228,5 +231,5 @@ void CFrameMcOpPage::FillPopup(DG::PopUp& popup, const std::vector<std::string>&
 }
 
 void CFrameMcOpPage::FillSidePopup(DG::PopUp& popup) {
-  FillPopup(popup, mcdlg::ResourceEntries(Settings().GetStr(kStrSides), kSidesEnglish, 4));
+  FillPopup(popup, mcdlg::ResourceEntries(Services().Str(kStrSides), kSidesEnglish, 4));
 }

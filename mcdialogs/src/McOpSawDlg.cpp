@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Core/DialogHelpers.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
@@ -34,8 +34,8 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameMcOpSawDlg::kGetPlanks
                                                    {CFrameMcOpSawDlg::kMain, '3', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
-std::vector<std::string> Entries(Int32 str, const char* english, std::size_t count) {
-  return mcdlg::ResourceEntries(Settings().GetStr(str), english, count);
+std::vector<std::string> Entries(const CFrameServices& services, Int32 str, const char* english, std::size_t count) {
+  return mcdlg::ResourceEntries(services.Str(str), english, count);
 }
 
 // A plane the user can reset: picked, and not the all-zero "none".
@@ -47,17 +47,18 @@ PlaneEq McOpUnpickedPlane() {
   return PlaneEq{nan, nan, nan, nan};
 }
 
-CFrameSideCutSettings McOpSawRead() {
+CFrameSideCutSettings McOpSawRead(const CFrameServices& services) {
   CFrameSideCutSettings s = ZeroedRecord<CFrameSideCutSettings>();
-  ReadOpPageBlock(kTag, &s, sizeof s);
+  ReadOpPageBlock(services, kTag, &s, sizeof s);
   if (s.targetSurface < 1 || s.targetSurface > 4) s.targetSurface = 1;
   if (s.sawMode < 0 || s.sawMode > 1) s.sawMode = 0;
-  RefuseNonFiniteNumbers(kTag, {{"gap", &s.gap},
-                                {"top oversize", &s.overTop},
-                                {"bottom oversize", &s.overBottom},
-                                {"left oversize", &s.overLeft},
-                                {"right oversize", &s.overRight},
-                                {"end oversize", &s.overEnds}});
+  RefuseNonFiniteNumbers(services, kTag,
+                         {{"gap", &s.gap},
+                          {"top oversize", &s.overTop},
+                          {"bottom oversize", &s.overBottom},
+                          {"left oversize", &s.overLeft},
+                          {"right oversize", &s.overRight},
+                          {"end oversize", &s.overEnds}});
   s.autoUpdate = 1;
   s.plane1 = McOpUnpickedPlane();
   s.plane2 = McOpUnpickedPlane();
@@ -99,7 +100,7 @@ CFrameMcOpSawDlg::CFrameMcOpSawDlg(CFrameMcToolPalette& palette, DG::TabControl&
       sides_(*this, kSides) {
   for (DG::LengthEdit* e : {&gap_, &ends_, &top_, &bottom_, &left_, &right_}) e->SetRange(-kEditRange, kEditRange);
   FillSidePopup(surface_);
-  FillPopup(sides_, Entries(kStrSawModes, kSawModesEnglish, 2));
+  FillPopup(sides_, Entries(Services(), kStrSawModes, kSawModesEnglish, 2));
   planes_[0] = planes_[1] = McOpUnpickedPlane();
   Observe({&hip_, &valley_, &byElements_, &double_, &gap_, &ends_, &top_, &bottom_, &left_, &right_, &pick1_,
            &reset1_, &pick2_, &reset2_, &main_, &getPlanks_, &selectPlanks_, &rightOn_, &searchExpanded_,
@@ -112,12 +113,9 @@ CFrameMcOpSawDlg::~CFrameMcOpSawDlg() = default;
 
 void CFrameMcOpSawDlg::RefreshPage() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  const CFrameSideCutSettings s = McOpSawRead();
-  if (Settings().IsDrawingPlaneSet()) {
-    const double* p = Settings().DrawingPlane();
-    planes_[0] = PlaneEq{p[0], p[1], p[2], p[3]};
-  }
+  CFrameOpEnv::CreateIfNone(owned, Services(), true);
+  const CFrameSideCutSettings s = McOpSawRead(Services());
+  if (const double* p = Services().DrawingPlane()) planes_[0] = PlaneEq{p[0], p[1], p[2], p[3]};
   SetFields(s);
 }
 
@@ -143,7 +141,7 @@ CFrameSideCutSettings CFrameMcOpSawDlg::StoreSettings() {
   s.searchExpanded = searchExpanded_.IsChecked() ? 1 : 0;
   s.targetSurface = static_cast<unsigned char>(surface_.GetSelectedItem() >= 1 ? surface_.GetSelectedItem() : 1);
   s.sawMode = static_cast<signed char>(sides_.GetSelectedItem() == 2 ? 1 : 0);
-  WriteOpPageBlock(kTag, &s, sizeof s);
+  WriteOpPageBlock(Services(), kTag, &s, sizeof s);
   return s;
 }
 
@@ -324,14 +322,14 @@ void CFrameMcOpSawDlg::RunCommand(Int32 item) {
 
 void CFrameMcOpSawDlg::DoSaw() {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
   kl::CAcadWaitCursor wait;
   const CFrameSideCutSettings record = StoreSettings();
   if (IsEditMode()) {
     ApplyEdit(&record, sizeof record);
     return;
   }
-  CFramePlankList planks;
+  CFramePlankList planks(env.GetContainer());
   if (record.kind == kSideCutByPlanks) {
     // A copy: an empty list is filled with every structural element for this run only.
     kl::CElemListHolderNoDup toCut;
@@ -342,13 +340,11 @@ void CFrameMcOpSawDlg::DoSaw() {
   } else if (!CollectToolTargets(planks, kTargetFlags, false, nullptr, nullptr, 0, nullptr)) {
     return;
   }
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
   int n = 0;
   const int status = RunOpPageCommand(env, [&] {
     n = SideCutPlanks(planks, record);
     planks.CountSaves(kCountSavesMessage);
     return int(kOpPageDone);
   });
-  if (status == kOpPageDone)
-    status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrWorked), kWorkedEnglish, "d", n));
+  if (status == kOpPageDone) status_.SetText(mcdlg::FormatChecked(Services().Str(kStrWorked), kWorkedEnglish, "d", n));
 }

@@ -7,7 +7,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/Attributes.hpp"
@@ -37,16 +37,16 @@ std::string Join(const std::vector<std::string>& parts, std::size_t first, std::
 }
 
 // The popup's entries as one comma-separated text.
-std::string PopupEntries(const SMcRawField& f) {
+std::string PopupEntries(const CFrameServices& services, const SMcRawField& f) {
   switch (f.list) {
     case EMcList::FourSides:
-      return Join(mcdlg::CommaTokens(Settings().GetStr(kStrSides)), 0, 4);
+      return Join(mcdlg::CommaTokens(services.Str(kStrSides)), 0, 4);
     case EMcList::SixSides:
-      return Join(mcdlg::CommaTokens(Settings().GetStr(kStrSides)), 0, 6);
+      return Join(mcdlg::CommaTokens(services.Str(kStrSides)), 0, 6);
     case EMcList::Entries:
       return f.entries != nullptr ? f.entries : "";
     case EMcList::MainStr:
-      return Join(mcdlg::CommaTokens(Settings().GetStr(f.str)), std::size_t(f.first), std::size_t(f.count));
+      return Join(mcdlg::CommaTokens(services.Str(f.str)), std::size_t(f.first), std::size_t(f.count));
     case EMcList::None:
       break;
   }
@@ -99,7 +99,7 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
       }
       case EMcField::Popup: {
         auto popup = std::make_unique<UC::UC257>(*this, f.item);
-        FillIconListFromText(PopupEntries(f).c_str(), *popup, 0);
+        FillIconListFromText(PopupEntries(Services(), f).c_str(), *popup, 0);
         item = std::move(popup);
         break;
       }
@@ -139,7 +139,7 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         break;
       case EMcField::TypeList: {
         auto popup = std::make_unique<UC::UC257>(*this, f.item);
-        std::string entries = Settings().GetStr(f.str);
+        std::string entries = Services().Str(f.str);
         const XMLItem node = CFrameXmlBase::GetTagSafe(Blocks().Root(), f.entries);
         for (Int32 i = 0; i < node.GetChildCount(); ++i) {
           const XMLItem type = node.GetChild(i);
@@ -157,7 +157,7 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         auto popup = std::make_unique<UC::UC257>(*this, f.item);
         kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, Int32(shapes_.size() + 1));
         for (std::size_t k = 0; k < shapes_.size(); ++k) list.SetItem(Int32(k), shapes_[k].c_str(), 0, 0);
-        const std::string unknown = Settings().GetStr(f.str);
+        const std::string unknown = Services().Str(f.str);
         list.SetItem(Int32(shapes_.size()), unknown.empty() ? "Unknown" : unknown.c_str(), 0, 0);
         list.SetToControl(*popup);
         item = std::move(popup);
@@ -188,7 +188,7 @@ void CFrameMcRawDlg::UpdateLabels() {
   for (const SMcRawField& f : kind_->fields) {
     if (f.kind != EMcField::Label) continue;
     const auto* guard = dynamic_cast<const DG::UserControl*>(GetField(f.guard));
-    const std::vector<std::string> texts = mcdlg::CommaTokens(Settings().GetStr(f.str));
+    const std::vector<std::string> texts = mcdlg::CommaTokens(Services().Str(f.str));
     const std::size_t entry = guard != nullptr && guard->GetValue() == 1 ? 0 : 1;
     GetField(f.item)->SetText(entry < texts.size() ? texts[entry] : std::string());
   }
@@ -432,8 +432,8 @@ bool CFrameMcRawDlg::SetDefaultMc(int code) {
     if (f.adjust != EMcAdjust::None) plank = true;
   if (plank) {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
-    CFramePlankList planks;
+    CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
+    CFramePlankList planks(env.GetContainer());
     CollectSelectedMcPlanks(planks);
     if (planks.Count() > 0) {
       CFramePlankBody body(planks[0].plank);
@@ -498,11 +498,11 @@ std::unique_ptr<CFrameMcBase> CFrameMcRawDlg::BuildFromFields() const {
 void CFrameMcRawDlg::ApplyRawMachining(CFrameMcToolPalette& palette, const CFrameMcBase& mc, const CFrameMcMask& mask,
                                        const CFrameMcKeySet* keys, bool addMode) {
   if (addMode) {
-    AddMcToSelectedPlanks(mc);
+    AddMcToSelectedPlanks(palette.Services(), mc);
   } else {
     const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
     if (rows.empty()) return;
-    EditMcRows(rows, mc, mask, keys);
+    EditMcRows(palette.Services(), rows, mc, mask, keys);
   }
   palette.RefreshFromSelection(nullptr);
 }
@@ -522,7 +522,7 @@ void CFrameMcRawDlg::DoCommand(Int32 item) {
       addMode_ = false;
     }
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    Services().AlertException(e);
   }
   UpdateRawButtons();
   ApplyEnableRules();
@@ -559,7 +559,7 @@ void CFrameMcRawDlg::FieldChanged(DG::Item* source) {
 }
 
 void CFrameMcRawDlg::UpdateRawButtons() {
-  const std::vector<std::string> texts = mcdlg::CommaTokens(Settings().GetStr(kStrAddEdit));
+  const std::vector<std::string> texts = mcdlg::CommaTokens(Services().Str(kStrAddEdit));
   const std::vector<std::string> english = mcdlg::CommaTokens(kAddEditEnglish);
   const std::vector<std::string>& use = texts.size() >= 2 ? texts : english;
   apply_->SetText(use[addMode_ ? 0 : 1]);

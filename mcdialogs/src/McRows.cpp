@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "Core/FrameSettings.hpp"
 #include "Core/PlankFace.hpp"
+#include "Core/Services.hpp"
 #include "KlHost/UiServices.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McTypeNames.hpp"
@@ -39,8 +39,8 @@ bool NameLess(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-std::vector<std::string> McSideNames() {
-  std::vector<std::string> sides = mcdlg::CommaTokens(Settings().GetStr(kStrSides));
+std::vector<std::string> McSideNames(const CFrameServices& services) {
+  std::vector<std::string> sides = mcdlg::CommaTokens(services.Str(kStrSides));
   for (std::string& s : sides)
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return sides;
@@ -122,12 +122,12 @@ void SortMcRows(std::vector<SMcRow>& rows) {
   rows = std::move(sorted);
 }
 
-SMcRows BuildRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
+SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
   SMcRows out;
   const CFrameMcTypeNames names;
-  const std::vector<std::string> sides = McSideNames();
+  const std::vector<std::string> sides = McSideNames(ctx.Services());
   for (const API_Guid& guid : guids) {
-    IFramePlankHandler* plank = GetPlankX(guid, true);
+    IFramePlankHandler* plank = ctx.GetPlank(guid, true);
     if (plank == nullptr) continue;
     const CFrameMcList& list = plank->ReadMcList();
     CFrameOpContainer& ops = plank->GetOps();
@@ -180,12 +180,12 @@ SMcRows BuildRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool 
   return out;
 }
 
-std::string McRowText(const SMcRow& row) {
+std::string McRowText(const CFrameServices& services, const SMcRow& row) {
   std::string position;
   const PlankFace face = FaceOfSide(row.side);
   if (row.position == kMcRowNoPosition || face == PlankFace::Begin || face == PlankFace::End) {
   } else if (row.position == kMcSortBegin || row.position == kMcSortEnd) {
-    const std::vector<std::string> ends = mcdlg::CommaTokens(Settings().GetStr(kStrBeginEnd));
+    const std::vector<std::string> ends = mcdlg::CommaTokens(services.Str(kStrBeginEnd));
     const std::size_t which = row.position == kMcSortBegin ? 0 : 1;
     position = which < ends.size() ? ends[which] : std::string();
   } else {
@@ -210,12 +210,12 @@ std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order
   return out;
 }
 
-std::string BuildClipText(const std::vector<const SMcRow*>& rows, int& count) {
+std::string BuildClipText(const CFrameCmdContext& ctx, const std::vector<const SMcRow*>& rows, int& count) {
   count = 0;
   std::vector<const CFrameMcBase*> machinings;
   for (const SMcRow* row : rows) {
     if (!row->IsMachining()) continue;
-    IFramePlankHandler* plank = GetPlankX(row->plank, true);
+    IFramePlankHandler* plank = ctx.GetPlank(row->plank, true);
     if (plank == nullptr) continue;
     const CFrameMcList& list = plank->ReadMcList();
     if (row->index >= list.Count()) continue;
@@ -226,10 +226,10 @@ std::string BuildClipText(const std::vector<const SMcRow*>& rows, int& count) {
   return McWriteClipText(machinings);
 }
 
-SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows) {
+SMcSelection SummarizeMcSelection(const CFrameCmdContext& ctx, const std::vector<const SMcRow*>& rows) {
   SMcSelection s;
   for (const SMcRow* row : rows) {
-    IFramePlankHandler* plank = GetPlankX(row->plank, true);
+    IFramePlankHandler* plank = ctx.GetPlank(row->plank, true);
     if (plank == nullptr) continue;
     if (row->kind == EMcRowKind::Operation) {
       ++s.count;
@@ -302,7 +302,7 @@ bool CopyView(IFramePlankHandler& copy, const CFramePlankBody& masterBody, ViewO
 
 }  // namespace
 
-std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found) {
+std::vector<Sector3D> CollectMcShowLines(const CFrameCmdContext& ctx, const SMcRows& rows, int& found) {
   std::vector<Sector3D> lines;
   found = 0;
   std::vector<bool> visited(rows.rows.size(), false);
@@ -310,7 +310,7 @@ std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found) {
     if (visited[r]) return;
     visited[r] = true;
     const SMcRow& row = rows.rows[r];
-    IFramePlankHandler* plank = GetPlankX(row.plank, true);
+    IFramePlankHandler* plank = ctx.GetPlank(row.plank, true);
     if (plank == nullptr) return;
     const CFrameMcList& list = plank->ReadMcList();
     if (row.index >= list.Count()) return;
@@ -319,7 +319,7 @@ std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found) {
     list.At(row.index).Clone()->DrawOnSides(body, lines);
     const std::size_t drawn = lines.size();
     for (const API_Guid& guid : row.projections) {
-      IFramePlankHandler* copy = GetPlankX(guid, true);
+      IFramePlankHandler* copy = ctx.GetPlank(guid, true);
       ViewOfCopy view;
       if (copy == nullptr || !CopyView(*copy, body, view)) continue;
       // Into the copy's drawing: along its axes from the master's begin point, at the copy's position.

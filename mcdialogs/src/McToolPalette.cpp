@@ -2,8 +2,9 @@
 #include "McDialogs/McToolPalette.hpp"
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/Services.hpp"
 #include "KlHost/UiServices.hpp"
 #include "McDialogs/McDrillPage.hpp"
 #include "McDialogs/McGroovePage.hpp"
@@ -31,8 +32,8 @@ const DG::Rect kTabRect(0, 0, 100, 100);
 
 CFrameMcToolPalette* gPalette = nullptr;
 
-std::vector<std::string> SectionTitles() {
-  std::string text = Settings().GetStr(kStrSections);
+std::vector<std::string> SectionTitles(const CFrameServices& services) {
+  std::string text = services.Str(kStrSections);
   std::vector<std::string> parts;
   for (int pass = 0; pass < 2 && parts.size() < 3; ++pass) {
     parts.clear();
@@ -83,9 +84,11 @@ std::unique_ptr<CFrameMcChildDlg> MakeOpPage(CFrameMcToolPalette& palette, DG::T
 }
 }  // namespace
 
-CFrameMcToolPalette::CFrameMcToolPalette()
-    : CFrameToolPaletteBase(LangResourceId(kPaletteOffset), kGuid), kl::CAcadRollDownHandler(false) {
-  const std::vector<std::string> titles = SectionTitles();
+CFrameMcToolPalette::CFrameMcToolPalette(const CFrameServices& services)
+    : CFrameToolPaletteBase(LangResourceId(kPaletteOffset), kGuid),
+      kl::CAcadRollDownHandler(false),
+      services_(services) {
+  const std::vector<std::string> titles = SectionTitles(services_);
   for (auto& s : sections_) s = std::make_unique<kl::CAcadRollDownChild>(this);
   // The tab controls take their ids before the section headers take theirs.
   listTab_ = std::make_unique<DG::TabControl>(*this, kListTab);
@@ -121,7 +124,7 @@ CFrameMcToolPalette::CFrameMcToolPalette()
   for (auto& s : sections_) AddChild(s.get());
   FitPanelHeight();
   for (int i = 0; i < 3; ++i) {
-    if (Settings().Block().Byte(kCollapsedOffset[i]) != 0)
+    if (services_.Config().Record().Byte(kCollapsedOffset[i]) != 0)
       sections_[i]->Collapse();
     else
       sections_[i]->Expand();
@@ -144,7 +147,7 @@ void CFrameMcToolPalette::FitTab(DG::TabControl& tab, CFrameMcChildDlg& page) {
 // --- the framework ---------------------------------------------------------------------
 
 void CFrameMcToolPalette::ReselectPage(const CFrameSettingsBlock*) {
-  SelectOpPage(Settings().Block().GetInt(Frs1::kMachiningPage));
+  SelectOpPage(services_.Config().Record().GetInt(Frs1::kMachiningPage));
 }
 
 void CFrameMcToolPalette::DetachObservers() {
@@ -157,7 +160,7 @@ void CFrameMcToolPalette::PanelOpened(const DG::PanelOpenEvent& ev) {
   CFrameToolPaletteBase::PanelOpened(ev);
   GuardPanelCall("machining palette opened", [&] {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
+    CFrameOpEnv::CreateIfNone(owned, services_, true);
     Layout(nullptr, false);
     RefreshFromSelection(nullptr);
   });
@@ -176,7 +179,8 @@ DG::Panel* CFrameMcToolPalette::GetPanel() const { return const_cast<CFrameMcToo
 
 void CFrameMcToolPalette::OnChildToggle(kl::CAcadRollDownChild*) {
   if (!constructed_) return;
-  for (int i = 0; i < 3; ++i) Settings().Block().Byte(kCollapsedOffset[i]) = sections_[i]->IsExpanded() ? 0 : 1;
+  for (int i = 0; i < 3; ++i)
+    services_.Config().Record().Byte(kCollapsedOffset[i]) = sections_[i]->IsExpanded() ? 0 : 1;
 }
 
 template <class F>
@@ -224,13 +228,13 @@ int CFrameMcToolPalette::SelectOpPage(int n) {
   try {
     opPage_->RefreshPage();
   } catch (const std::exception& e) {
-    Settings().LogException(e);
+    services_.LogException(e);
   }
   opTab_->SelectItem(1);
   FitTab(*opTab_, *opPage_);
   Layout(nullptr, false);
   UpdatePageHotKeys();
-  Settings().Block().SetInt(Frs1::kMachiningPage, n);
+  services_.Config().Record().SetInt(Frs1::kMachiningPage, n);
   return n;
 }
 
@@ -245,7 +249,7 @@ void CFrameMcToolPalette::ShowRawPage(int code) {
   try {
     rawPage_->RefreshPage();
   } catch (const std::exception& e) {
-    Settings().LogException(e);
+    services_.LogException(e);
   }
   rawTab_->SelectItem(1);
   FitTab(*rawTab_, *rawPage_);
@@ -255,7 +259,7 @@ void CFrameMcToolPalette::ShowRawPage(int code) {
 
 void CFrameMcToolPalette::StartNewMachining(int code) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv::CreateIfNone(owned, services_, true);
   ShowRawPage(code);
   if (!rawPage_) return;
   rawPage_->EnableItems(true);
@@ -267,32 +271,32 @@ void CFrameMcToolPalette::StartNewMachining(int code) {
 void CFrameMcToolPalette::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord* clicked) {
   try {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
+    CFrameOpEnv::CreateIfNone(owned, services_, true);
     // A click in the 3D window names no mark of the plan.
     RefreshFromSelection(GetCurrWindowType() == HostDatabaseType::ThreeD ? nullptr : clicked);
     if (opPage_) opPage_->OnSelectionChanged(nullptr, clicked);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcToolPalette::OnSelectionChanged");
+    services_.LogException(e, "CFrameMcToolPalette::OnSelectionChanged");
   }
 }
 
 void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord* clicked) {
   try {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
-    CFramePlankList planks;
+    CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
+    CFramePlankList planks(env.GetContainer());
     CollectSelectedMcPlanks(planks);
     kl::GuidSet guids;
     planks.CollectGuids(guids);
-    CFrameOpEnv::Newest()->SwitchToFloorPlan();
-    rows_ = BuildRows(guids, &planks, SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt));
+    env.SwitchToFloorPlan();
+    rows_ = BuildRows(env.Context(), guids, &planks, SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt));
     listPage_->FillTree();
     if (clicked != nullptr && !IsNullGuid(clicked->guid)) {
       // A click on a machining's mark chooses its row.
       API_Neig neig{};
       neig.guid = clicked->guid;
       neig.inIndex = clicked->hotspotIndex;
-      listPage_->SelectRowOfHotspot(neig);
+      listPage_->SelectRowOfHotspot(env.Context(), neig);
     }
     listPage_->UpdateButtons();
     OnMcTreeSelChanged();
@@ -300,7 +304,7 @@ void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord* 
       if (page != nullptr) page->OnSelectionUpdated(planks, guids);
     });
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcToolPalette::RefreshFromSelection");
+    services_.LogException(e, "CFrameMcToolPalette::RefreshFromSelection");
   }
 }
 
@@ -311,9 +315,9 @@ std::vector<const SMcRow*> CFrameMcToolPalette::GetSelectedRows(EMcRowOrder orde
 void CFrameMcToolPalette::OnMcTreeSelChanged() {
   try {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
+    CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
     if (owned) owned->SwitchToFloorPlan();
-    const SMcSelection selection = SummarizeMcSelection(GetSelectedRows(EMcRowOrder::List));
+    const SMcSelection selection = SummarizeMcSelection(env.Context(), GetSelectedRows(EMcRowOrder::List));
     if (selection.state == 1) {
       ShowRawPage(selection.machining->TypeCode());
       if (rawPage_) rawPage_->EnableItems(true);
@@ -324,14 +328,14 @@ void CFrameMcToolPalette::OnMcTreeSelChanged() {
       const int page = OpPageOfOperation(selection.operationType);
       if (page == 0)
         SelectOpPage(1);
-      else if (page != Settings().Block().GetInt(Frs1::kMachiningPage))
+      else if (page != services_.Config().Record().GetInt(Frs1::kMachiningPage))
         SelectOpPage(page);
       if (opPage_) opPage_->EnableItems(true);
     }
     if (opPage_) opPage_->ShowSelection(selection);
     if (rawPage_) rawPage_->ShowSelection(selection);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "OnMcTreeSelChanged");
+    services_.LogException(e, "OnMcTreeSelChanged");
   }
 }
 
@@ -339,17 +343,17 @@ void CFrameMcToolPalette::OnMcTreeSelChanged() {
 
 CFrameMcToolPalette* McPalette() { return gPalette; }
 
-bool ToggleMcPalette(int action) {
+bool ToggleMcPalette(const CFrameServices& services, int action) {
   if (action == 0) return gPalette == nullptr;
   if (gPalette != nullptr) {
     gPalette->SendCloseRequest();
     return false;
   }
-  auto* palette = new CFrameMcToolPalette();
+  auto* palette = new CFrameMcToolPalette(services);
   gPalette = palette;
   palette->StartEvents();
   palette->Show();
-  palette->SelectOpPage(Settings().Block().GetInt(Frs1::kMachiningPage));
+  palette->SelectOpPage(services.Config().Record().GetInt(Frs1::kMachiningPage));
   return true;
 }
 
@@ -365,12 +369,14 @@ void RetitleMcPalette() {
   if (gPalette != nullptr) gPalette->UpdateTitle();
 }
 
-void InstallMcPalette() {
-  RafterTools().endings = RunRafterEndDlg;
-  RafterTools().hipValley = RunMitreDlg;
+void InstallMcPalette(const CFrameServices& services) {
+  const CFrameServices* held = &services;
+  RafterTools().endings = [held] { RunRafterEndDlg(*held); };
+  RafterTools().hipValley = [held] { RunMitreDlg(*held); };
   AddToPaletteSet({[](int type) {
                      return type == kPalMachining ||
                             (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl));
                    },
-                   &ToggleMcPalette, &CloseMcPalette, &RefreshMcPalette, &RetitleMcPalette});
+                   [held](int action) { return ToggleMcPalette(*held, action); }, &CloseMcPalette, &RefreshMcPalette,
+                   &RetitleMcPalette});
 }

@@ -1,7 +1,7 @@
 // The operation top page and the raw top page.
 #include "McDialogs/McTopPages.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "DG/Panel.hpp"
 #include "KlUi/IconList.hpp"
 #include "McDialogs/McRawKinds.hpp"
@@ -42,7 +42,7 @@ void CFrameMcOpTopDlg::ItemEdited(short item) {
     try {
       Palette().SelectOpPage(i + 1);
     } catch (const std::exception& e) {
-      Settings().LogException(e, "CFrameMcOpTopDlg");
+      Services().LogException(e, "CFrameMcOpTopDlg");
     }
     return;
   }
@@ -55,7 +55,7 @@ CFrameMcRawTopDlg::CFrameMcRawTopDlg(CFrameMcToolPalette& palette, DG::TabContro
   const CFrameMcTypeNames names;
   const std::vector<int> codes = GetAddableMcTypes();
   kl::CAcadIconListData data(kl::CAcadIconListData::kIconSlot1, Int32(codes.size() + 1));
-  data.SetItem(0, Settings().GetStr(kStrSelect).c_str(), 0, 0);
+  data.SetItem(0, Services().Str(kStrSelect).c_str(), 0, 0);
   for (std::size_t i = 0; i < codes.size(); ++i)
     data.SetItem(Int32(i + 1), names.GetName(codes[i], true).c_str(), 0, 0);
   data.SetToControl(*popup_);
@@ -74,6 +74,6 @@ void CFrameMcRawTopDlg::ItemEdited(short item) {
   try {
     Palette().StartNewMachining(codes[std::size_t(chosen - 2)]);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcRawTopDlg");
+    Services().LogException(e, "CFrameMcRawTopDlg");
   }
 }

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Services.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlUi/Messages.hpp"
 #include "McDialogs/CheckedFormat.hpp"
@@ -79,22 +80,23 @@ CFrameMitreSettings MitreSettingsFromBytes(const unsigned char* bytes, std::size
   return s;
 }
 
-CFrameMitreSettings ReadMitreSettings() {
+CFrameMitreSettings ReadMitreSettings(const CFrameConfigStore& config) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kMitreSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kMitreSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr || header->version != kMitreSettingsVersion) return CFrameMitreSettings();
   return MitreSettingsFromBytes(static_cast<const unsigned char*>(data), header->length);
 }
 
-void WriteMitreSettings(const CFrameMitreSettings& s) {
+void WriteMitreSettings(CFrameConfigStore& config, const CFrameMitreSettings& s) {
   const auto bytes = MitreSettingsBytes(s);
-  Settings().SetCfgBlock(kMitreSettingsTag, Int32(bytes.size()), kMitreSettingsVersion, bytes.data(), 1);
+  config.SetBlock(kMitreSettingsTag, Int32(bytes.size()), kMitreSettingsVersion, bytes.data(), 1);
 }
 
 // --- the dialog ------------------------------------------------------------------------
 
-CFrameOpMitreDlg::CFrameOpMitreDlg()
+CFrameOpMitreDlg::CFrameOpMitreDlg(const CFrameServices& services)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kMitreDlgRes),
+      services_(services),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
@@ -142,7 +144,7 @@ void CFrameOpMitreDlg::PanelOpened(const DG::PanelOpenEvent&) {
     jointTwoBeams_.Disable();
     gapTop_.Disable();
     gapBottom_.Disable();
-    record_ = ReadMitreSettings();
+    record_ = ReadMitreSettings(services_.Config());
     firstShape_.SetState(record_.shape == CFrameMitreSettings::kFirstShape);
     secondShape_.SetState(record_.shape != CFrameMitreSettings::kFirstShape);
     Blocks().FillMaterialPopup(material_, record_.matId.c_str());
@@ -193,7 +195,7 @@ void CFrameOpMitreDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev,
     record_.jointTwoBeams = jointTwoBeams_.IsChecked();
     record_.gapTop = gapTop_.GetValue();
     record_.gapBottom = gapBottom_.GetValue();
-    WriteMitreSettings(record_);
+    WriteMitreSettings(services_.Config(), record_);
   });
 }
 
@@ -227,16 +229,16 @@ void CFrameOpMitreDlg::PopUpChanged(const DG::PopUpChangeEvent&) {
 
 // --- the command -----------------------------------------------------------------------
 
-bool RunMitreDlg() {
-  CFrameOpEnv env;
+bool RunMitreDlg(const CFrameServices& services) {
+  CFrameOpEnv env(services);
   CFramePlankList planks(env.GetContainer());
   AddSelectedPlanks(planks, kMitreListFlags);
   env.SwitchToFloorPlan();
   if (!CreateRafter(planks, true, nullptr, 0)) {
-    kl::ErrorBox("%s", Settings().GetStr(kStrSelectTwoSlopes).c_str());
+    kl::ErrorBox("%s", services.Str(kStrSelectTwoSlopes).c_str());
     return false;
   }
-  CFrameOpMitreDlg dialog;
+  CFrameOpMitreDlg dialog(services);
   if (!dialog.Invoke()) return false;
   const CFrameMitreSettings record = dialog.Record();
   CFrameMitreResult result;
@@ -248,8 +250,8 @@ bool RunMitreDlg() {
   if (err != NoError) return false;
   if (!made) {
     if (result.status == CFrameMitreResult::kDeleted)
-      Settings().LogF(nullptr, "The hip or valley rafter was not made: its save deleted it");
-    kl::ErrorBox("%s", Settings().GetStr(kStrSelectTwoSlopes).c_str());
+      services.LogF(nullptr, "The hip or valley rafter was not made: its save deleted it");
+    kl::ErrorBox("%s", services.Str(kStrSelectTwoSlopes).c_str());
   }
   return made;
 }

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Services.hpp"
 #include "KlHost/ChunkStore.hpp"
+#include "KlUi/Messages.hpp"
 #include "Plank/OpEnv.hpp"
 #include "McDialogs/SelectedPlanks.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -89,23 +91,24 @@ CFrameRafterEndSettings RafterEndSettingsFromBytes(const unsigned char* bytes, s
   return s;
 }
 
-CFrameRafterEndSettings ReadRafterEndSettings() {
+CFrameRafterEndSettings ReadRafterEndSettings(const CFrameConfigStore& config) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kRafterEndSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kRafterEndSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr || header->version != kRafterEndSettingsVersion)
     return CFrameRafterEndSettings();
   return RafterEndSettingsFromBytes(static_cast<const unsigned char*>(data), header->length);
 }
 
-void WriteRafterEndSettings(const CFrameRafterEndSettings& s) {
+void WriteRafterEndSettings(CFrameConfigStore& config, const CFrameRafterEndSettings& s) {
   const auto bytes = RafterEndSettingsBytes(s);
-  Settings().SetCfgBlock(kRafterEndSettingsTag, Int32(bytes.size()), kRafterEndSettingsVersion, bytes.data(), 1);
+  config.SetBlock(kRafterEndSettingsTag, Int32(bytes.size()), kRafterEndSettingsVersion, bytes.data(), 1);
 }
 
 // --- the dialog ------------------------------------------------------------------------
 
-CFrameOpRafterDlg::CFrameOpRafterDlg(IFramePlankHandler& plank)
+CFrameOpRafterDlg::CFrameOpRafterDlg(const CFrameServices& services, IFramePlankHandler& plank)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kRafterEndDlgRes),
+      services_(services),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
@@ -127,7 +130,7 @@ CFrameOpRafterDlg::CFrameOpRafterDlg(IFramePlankHandler& plank)
   CFramePlankFrame frame;
   plank.GetBottomLine3D(frame);
   measure_ = RafterMeasureOf(frame);
-  record_ = ReadRafterEndSettings();
+  record_ = ReadRafterEndSettings(services_.Config());
   Attach(static_cast<DG::PanelObserver&>(*this));
   ok_.Attach(*this);
   cancel_.Attach(*this);
@@ -193,7 +196,7 @@ void CFrameOpRafterDlg::ReadDialog() {
   record_.f = f_.GetValue();
   record_.dripBegin = dripBegin_.IsChecked();
   record_.dripEnd = dripEnd_.IsChecked();
-  WriteRafterEndSettings(record_);
+  WriteRafterEndSettings(services_.Config(), record_);
 }
 
 void CFrameOpRafterDlg::UpdateValues(int changed) {
@@ -258,15 +261,15 @@ void CFrameOpRafterDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 
 // --- the command -----------------------------------------------------------------------
 
-bool RunRafterEndDlg() {
-  CFrameOpEnv env;
+bool RunRafterEndDlg(const CFrameServices& services) {
+  CFrameOpEnv env(services);
   CFramePlankList planks(env.GetContainer());
   AddSelectedPlanks(planks, kRafterEndListFlags);
   if (planks.Count() == 0) {
-    Settings().AlertResF(kStrSelectTargets);
+    kl::MsgBox(0, services.Format(kStrSelectTargets).c_str(), nullptr);
     return false;
   }
-  CFrameOpRafterDlg dialog(*planks[0].plank);
+  CFrameOpRafterDlg dialog(services, *planks[0].plank);
   if (!dialog.Invoke()) return false;
   const CFrameRafterEndSettings record = dialog.Record();
   return RunEnvCommand(env, true, [&] {

@@ -40,7 +40,7 @@ void InstallParts() {
   InstallDrawings();
   InstallPaletteSet();
   InstallElementTools();
-  InstallMcPalette();
+  InstallMcPalette(Settings().Services());
   InstallFoundationPalette();
   InstallCladding(Settings().Services());
   InstallPlankRenumbering();

@@ -109,6 +109,13 @@ void CFrameOpEnv::CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspend
   if (g_newest == nullptr) owner = std::make_unique<CFrameOpEnv>(suspendNotifications);
 }
 
+CFrameOpEnv& CFrameOpEnv::CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, const CFrameServices& services,
+                                       bool suspendNotifications) {
+  owner.reset();
+  if (g_newest == nullptr) owner = std::make_unique<CFrameOpEnv>(services, suspendNotifications);
+  return owner ? *owner : *g_newest;
+}
+
 void CFrameOpEnv::Open() {
   if (open_) Close();
   container_.Clear();

@@ -72,7 +72,7 @@ struct McFixture : coretest::TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
     InstallPaletteSet();
-    InstallMcPalette();
+    InstallMcPalette(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     CFrameMcListDlg::CopyBuffer().clear();
   }

@@ -275,7 +275,7 @@ TEST_F(McPalettePages, ShowInAcDrawsTheSelectedMachiningsUntilAClickOrEsc) {
   {
     CFrameOpEnv env;
     int found = 0;
-    expected = CollectMcShowLines(p.Rows(), found).size();
+    expected = CollectMcShowLines(env.Context(), p.Rows(), found).size();
     EXPECT_EQ(found, 1);
   }
   ASSERT_GT(expected, 0u);

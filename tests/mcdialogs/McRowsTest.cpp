@@ -21,7 +21,7 @@ struct McRows : mctest::McFixture {
   static SMcRows Build(const std::vector<API_Guid>& guids, bool all = false) {
     CFrameOpEnv env;
     kl::GuidSet set(guids.begin(), guids.end());
-    return BuildRows(set, nullptr, all);
+    return BuildRows(env.Context(), set, nullptr, all);
   }
   // Show in AC's lines of a drilling, with the selected copy of this kind standing for its master.
   void ShowLinesOntoACopy(int kind);
@@ -142,7 +142,7 @@ TEST_F(McRows, RowTextsNameEndsLongSidesAndPositionsWithoutPlace) {
   }());
   SMcRows rows = Build({plank});
   std::vector<std::string> texts;
-  for (const SMcRow& r : rows.rows) texts.push_back(McRowText(r));
+  for (const SMcRow& r : rows.rows) texts.push_back(McRowText(Settings().Services(), r));
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0], "Angled begin ");
   EXPECT_EQ(texts[1].rfind("Drilling top ", 0), 0u) << texts[1];
@@ -163,7 +163,7 @@ TEST_F(McRows, CopyWritesTheSelectedMachiningsAndPasteMergesWithoutOperation) {
   int count = 0;
   {
     CFrameOpEnv env;
-    text = BuildClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
+    text = BuildClipText(env.Context(), SelectedMcRows(rows, EMcRowOrder::Plank), count);
   }
   EXPECT_EQ(count, 1);
   EXPECT_EQ(text.rfind("<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.29999999999999999\" par2=\"0.050000000000000003\" "
@@ -174,10 +174,10 @@ TEST_F(McRows, CopyWritesTheSelectedMachiningsAndPasteMergesWithoutOperation) {
 
   Select({target});
   int changed = 0;
-  EXPECT_EQ(PasteClipText(text, changed), NoError);
+  EXPECT_EQ(PasteClipText(Settings().Services(), text, changed), NoError);
   EXPECT_EQ(changed, 1);
   Select({source, target});
-  EXPECT_EQ(PasteClipText(text, changed), NoError);
+  EXPECT_EQ(PasteClipText(Settings().Services(), text, changed), NoError);
   EXPECT_EQ(changed, 0) << "equal machinings merge";
   EXPECT_NE(LogText().find("Operation did not affect any element."), std::string::npos);
   const auto pasted = Stored(target);
@@ -189,13 +189,13 @@ TEST_F(McRows, APasteTextThatDoesNotParseOrLacksAnAttributeChangesNoPlank) {
   const API_Guid plank = PlankWith({});
   Select({plank});
   int changed = 0;
-  EXPECT_EQ(PasteClipText("<sp_opmcclip>\n<mc par0=\"302\"", changed), APIERR_BADPARS);
+  EXPECT_EQ(PasteClipText(Settings().Services(), "<sp_opmcclip>\n<mc par0=\"302\"", changed), APIERR_BADPARS);
   EXPECT_NE(LogText().find("Reading xml-file clipboard failed: Line 2"), std::string::npos) << LogText();
   const std::string broken =
       "<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.1\" par2=\"0\" par3=\"0.01\" par4=\"0\" par5=\"2\" par6=\"0\" "
       "par7=\"0\" par8=\"0\" par9=\"0\" par10=\"0\" par11=\"0\" par12=\"0\" par13=\"0\" par14=\"0\" par15=\"0\"></mc>\n"
       "<mc par0=\"302\" par1=\"0.2\"></mc>\n</sp_opmcclip>\n";
-  EXPECT_THROW(PasteClipText(broken, changed), std::exception);
+  EXPECT_THROW(PasteClipText(Settings().Services(), broken, changed), std::exception);
   EXPECT_TRUE(Stored(plank).empty()) << "the first, good element is not added either";
 }
 
@@ -205,7 +205,7 @@ TEST_F(McRows, RemoveOfTwoMachiningsOfOnePlankRemovesExactlyThose) {
   const API_Guid plank = PlankWith(std::move(mcs));
   SMcRows rows = Build({plank});
   for (SMcRow& r : rows.rows) r.selected = r.position == 0.4 || r.position == 0.8;
-  RemoveMcRows(SelectedMcRows(rows, EMcRowOrder::PlankDescending));
+  RemoveMcRows(Settings().Services(), SelectedMcRows(rows, EMcRowOrder::PlankDescending));
   std::vector<double> left;
   for (const auto& mc : Stored(plank)) left.push_back(mc->par[1]);
   EXPECT_EQ(left, (std::vector<double>{0.2, 0.6}));
@@ -222,13 +222,13 @@ TEST_F(McRows, ARowIndexBeyondItsPlanksListFailsTheEditBeforeAnySave) {
   CFrameMcMask mask;
   mask.entry[1] = 1;
   try {
-    EditMcRows({&rows.rows[0], &beyond}, *edit, mask, nullptr);
+    EditMcRows(Settings().Services(), {&rows.rows[0], &beyond}, *edit, mask, nullptr);
     FAIL() << "no exception";
   } catch (const std::out_of_range& e) {
     EXPECT_NE(std::string(e.what()).find("row 5"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Stored(a)[0]->par[1], 0.2) << "the first row's change is not saved";
-  EditMcRows({&rows.rows[0]}, *edit, mask, nullptr);
+  EditMcRows(Settings().Services(), {&rows.rows[0]}, *edit, mask, nullptr);
   EXPECT_EQ(Stored(a)[0]->par[1], 0.5);
 }
 
@@ -244,7 +244,7 @@ TEST_F(McRows, PasteRemoveAndEditAreEachAllOrNothingUnderEveryFault) {
   int count = 0;
   {
     CFrameOpEnv env;
-    text = BuildClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
+    text = BuildClipText(env.Context(), SelectedMcRows(rows, EMcRowOrder::Plank), count);
   }
   Select({a, b});
   SpTest::SweepOptions options;
@@ -252,15 +252,16 @@ TEST_F(McRows, PasteRemoveAndEditAreEachAllOrNothingUnderEveryFault) {
   const SpTest::SweepReport paste = Sweep(
       [&] {
         int changed = 0;
-        return PasteClipText(text, changed);
+        return PasteClipText(Settings().Services(), text, changed);
       },
       options);
   EXPECT_GT(paste.runs, 0u);
   std::unique_ptr<CFrameMcBase> edit = Drill(0.5);
   CFrameMcMask mask;
   mask.entry[2] = 1;
-  Sweep([&] { return EditMcRows(SelectedMcRows(rows, EMcRowOrder::Plank), *edit, mask, nullptr); }, options);
-  Sweep([&] { return RemoveMcRows(SelectedMcRows(rows, EMcRowOrder::PlankDescending)); }, options);
+  const CFrameServices& services = Settings().Services();
+  Sweep([&] { return EditMcRows(services, SelectedMcRows(rows, EMcRowOrder::Plank), *edit, mask, nullptr); }, options);
+  Sweep([&] { return RemoveMcRows(services, SelectedMcRows(rows, EMcRowOrder::PlankDescending)); }, options);
 }
 
 // "Add" of a raw page puts the machining on every selected plank in one step, or on none.
@@ -273,7 +274,7 @@ TEST_F(McRows, AddIsAllOrNothingUnderEveryFault) {
   SpTest::SweepOptions options;
   options.allocations = false;
   const std::unique_ptr<CFrameMcBase> drill = Drill(0.7);
-  const SpTest::SweepReport add = Sweep([&] { return AddMcToSelectedPlanks(*drill); }, options);
+  const SpTest::SweepReport add = Sweep([&] { return AddMcToSelectedPlanks(Settings().Services(), *drill); }, options);
   EXPECT_GT(add.runs, 0u);
   EXPECT_LT(add.failures, add.runs) << "the command works without faults";
 }
@@ -308,7 +309,7 @@ void McRows::ShowLinesOntoACopy(int kind) {
   }
   Select({copy});
   CFrameOpEnv env;
-  SMcRows rows = BuildRows(kl::GuidSet{master}, nullptr, true);
+  SMcRows rows = BuildRows(env.Context(), kl::GuidSet{master}, nullptr, true);
   {
     CFramePlankList planks;
     CollectSelectedMcPlanks(planks);
@@ -316,13 +317,13 @@ void McRows::ShowLinesOntoACopy(int kind) {
     planks.CollectGuids(guids);
     ASSERT_EQ(guids.size(), 1u);
     EXPECT_TRUE(*guids.begin() == master) << "the copy stands for its master";
-    rows = BuildRows(guids, &planks, true);
+    rows = BuildRows(env.Context(), guids, &planks, true);
   }
   ASSERT_EQ(rows.rows.size(), 1u);
   ASSERT_EQ(rows.rows[0].projections.size(), 1u);
   int found = 0;
   rows.rows[0].selected = true;
-  const std::vector<Sector3D> lines = CollectMcShowLines(rows, found);
+  const std::vector<Sector3D> lines = CollectMcShowLines(env.Context(), rows, found);
   EXPECT_EQ(found, 1);
   ASSERT_FALSE(lines.empty());
   ASSERT_EQ(lines.size() % 2, 0u);

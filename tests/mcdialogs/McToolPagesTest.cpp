@@ -91,7 +91,7 @@ TEST_F(McToolPages, TheDrillPageDrillsAtTheClickWithItsPreviewAndCountsIt) {
   ASSERT_EQ(drills.size(), 1u);
   EXPECT_NEAR(drills[0]->par[1], 0.5, 1e-9);
   EXPECT_NEAR(drills[0]->par[3], 0.016, 1e-9);
-  EXPECT_EQ(CFrameOpDrillDlg::ReadStored().diameter, 0.016) << "every change writes FODR";
+  EXPECT_EQ(CFrameOpDrillDlg::ReadStored(Settings().Services()).diameter, 0.016) << "every change writes FODR";
 
   // A cancelled click drills nothing and says so.
   SpSystem::QueueInputCancel();
@@ -169,7 +169,7 @@ TEST_F(McToolPages, AStoredGrooveBlockShowsItsOwnBytesWithSurfaceTypeAndUpdateFo
   DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kLeft), 0.003);
   EXPECT_EQ(dynamic_cast<DG::RealEdit*>(page.GetItem(CFrameOpGroDlg::kRight))->GetValue(), 0.003);
   double right = 0;
-  const CFrameOpGroDlg::Record after = CFrameOpGroDlg::ReadStored();
+  const CFrameOpGroDlg::Record after = CFrameOpGroDlg::ReadStored(Settings().Services());
   std::memcpy(&right, &after[grorec::kRight], sizeof right);
   EXPECT_EQ(right, 0.003);
 }
@@ -401,7 +401,7 @@ TEST_F(McToolPages, TheJointTypeChoosesWhatThePageShows) {
     DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), c.type);
     for (short id : c.shown) EXPECT_TRUE(page.GetItem(id)->IsVisible()) << c.type << " item " << id;
     for (short id : c.hidden) EXPECT_FALSE(page.GetItem(id)->IsVisible()) << c.type << " item " << id;
-    EXPECT_EQ(CFrameOpJoinToSideDlg::ReadStored().type, c.type);
+    EXPECT_EQ(CFrameOpJoinToSideDlg::ReadStored(Settings().Services()).type, c.type);
   }
   EXPECT_FALSE(page.GetItem(CFrameOpJoinToSideDlg::kUseDefaults)->IsVisible());
 }
@@ -414,7 +414,7 @@ TEST_F(McToolPages, AStoredJointBlockIsReadAsFarAsItGoesAndChecked) {
   const double nan = std::nan("");
   std::memcpy(&block[48], &nan, sizeof nan);  // the tenon length
   Settings().SetCfgBlock(CFrameOpJoinToSideDlg::kTag, Int32(block.size()), 0, block.data(), 1);
-  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored();
+  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored(Settings().Services());
   EXPECT_EQ(r.type, kJointDovetail);
   EXPECT_EQ(r.flags120[0], 1);
   EXPECT_EQ(r.autoupdate, 1);
@@ -447,7 +447,7 @@ TEST_F(McToolPages, PresetsAreSavedAndRemovedWithTheirConfirmations) {
   // rotation is kept, and every field is marked for an edit.
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kRotation), 0.0);
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kPresets), 2);
-  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored();
+  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored(Settings().Services());
   EXPECT_EQ(r.angle, 0.0);
   EXPECT_NEAR(r.tenonrot, M_PI / 2, 1e-6) << "written as %0.6f";
   EXPECT_EQ(page.Data().mask[0], 1);
@@ -515,7 +515,7 @@ TEST_F(McToolPages, TheShoeIdIsCutOnACharacterBoundaryAndTheMaterialGivesTheJoin
   ASSERT_EQ(page.ShoeIds().size(), 2u);
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointHiddenShoe);
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kShoe), 2);
-  const CFrameJointParams stored = CFrameOpJoinToSideDlg::ReadStored();
+  const CFrameJointParams stored = CFrameOpJoinToSideDlg::ReadStored(Settings().Services());
   EXPECT_EQ(std::string(stored.shoeid), "ÄÄÄÄÄÄÄÄÄÄÄ") << "22 bytes: the twelfth Ä would end past 23";
   EXPECT_EQ(page.Data().mask[offsetof(CFrameJointParams, shoeid)], 1);
 
@@ -531,7 +531,7 @@ TEST_F(McToolPages, TheShoeIdIsCutOnACharacterBoundaryAndTheMaterialGivesTheJoin
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kTenonWidth), 0.03);
   Select({plank});
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointMortise);
-  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored();
+  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored(Settings().Services());
   EXPECT_NEAR(r.len, 0.07, 1e-9) << "the material's tenon length";
   EXPECT_NEAR(r.borderbot, 0.02, 1e-9);
   EXPECT_NEAR(r.bottomwidth, 0.03, 1e-9) << "the page's tenon width stays";

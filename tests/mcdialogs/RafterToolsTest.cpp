@@ -135,11 +135,11 @@ TEST_F(RafterTools, AHipRafterIsOneUndoStep) {
       .Check(CFrameOpMitreDlg::kSecondShape, true)
       .SelectItem(CFrameOpMitreDlg::kMaterial, 1)
       .Accept();
-  RunMitreDlg();
+  RunMitreDlg(Settings().Services());
   EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
   EXPECT_EQ(Objects(), objects + 1);
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
-  const CFrameMitreSettings stored = ReadMitreSettings();
+  const CFrameMitreSettings stored = ReadMitreSettings(Settings().Config());
   EXPECT_EQ(stored.shape, CFrameMitreSettings::kSecondShape);
   EXPECT_EQ(stored.matId, "C24-45x195");
   EXPECT_NEAR(stored.height, 0.195, 1e-9);  // shown from the material
@@ -161,7 +161,7 @@ TEST_F(RafterTools, AHipRafterThatCannotBeMadeIsNeverASilentSuccess) {
     Host().UserSelect(k.selection);
     const std::size_t objects = Objects(), undo = Host().UndoDepth();
     SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-    RunMitreDlg();  // no dialog: none is answered
+    RunMitreDlg(Settings().Services());  // no dialog: none is answered
     EXPECT_EQ(LastBox(), message);
     EXPECT_EQ(Objects(), objects);
     EXPECT_EQ(Host().UndoDepth(), undo);
@@ -173,14 +173,14 @@ TEST_F(RafterTools, AnUnknownMaterialIsReportedAfterTheCommandAndChangesNothing)
   const API_Guid east = Rafter({-1, 0, 0}, {0, 1, 0}, 3);
   CFrameMitreSettings s;
   s.matId = "Oak-1x1";
-  WriteMitreSettings(s);
+  WriteMitreSettings(Settings().Config(), s);
   LoadBlocks("<sparvik><materials/></sparvik>");  // the popup offers no material
   Host().UserSelect({south, east});
   const std::size_t objects = Objects(), undo = Host().UndoDepth();
   SpSystem::ClearMessageBoxes();
   DG::ScriptedUser::Answer(kMitreDlgRes + EnvOwn().LangRecord().strBase).Accept();
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  RunMitreDlg();
+  RunMitreDlg(Settings().Services());
   EXPECT_NE(LastBox().find("Bad matid"), std::string::npos) << LastBox();
   EXPECT_EQ(Objects(), objects);
   EXPECT_EQ(Host().UndoDepth(), undo);
@@ -200,7 +200,7 @@ TEST_F(RafterTools, EndingsSkipAnotherHeightAndCutTheRestInOneStep) {
       .Check(CFrameOpRafterDlg::kDrip, true)
       .Check(CFrameOpRafterDlg::kDripBegin, true)
       .Accept();
-  RunRafterEndDlg();
+  RunRafterEndDlg(Settings().Services());
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
   EXPECT_EQ(Settings().LogLineCount(), lines + 1);
   const auto count = [](const API_Guid& g, int from, int to) {
@@ -213,7 +213,7 @@ TEST_F(RafterTools, EndingsSkipAnotherHeightAndCutTheRestInOneStep) {
     EXPECT_EQ(count(g, 301, 301), 1);  // the drip groove
   }
   EXPECT_EQ(Stored(tall).size(), 0u);
-  const CFrameRafterEndSettings stored = ReadRafterEndSettings();
+  const CFrameRafterEndSettings stored = ReadRafterEndSettings(Settings().Config());
   EXPECT_EQ(stored.shape, 2);
   EXPECT_NEAR(stored.h, 0.195, 1e-9);
   EXPECT_NEAR(stored.e, 45 * kPi / 180, 1e-9);  // the shown default of a stored zero
@@ -236,14 +236,14 @@ TEST_F(RafterTools, BothCommandsAreAllOrNothing) {
     Sweep([&] {
     Host().UserSelect({east, south});
     answer(base + kMitreDlgRes);
-    return RunMitreDlg();
+    return RunMitreDlg(Settings().Services());
   });
   }
   SCOPED_TRACE("rafter endings");
   Sweep([&] {
     Host().UserSelect({east, south});
     answer(base + kRafterEndDlgRes);
-    return RunRafterEndDlg();
+    return RunRafterEndDlg(Settings().Services());
   });
   SpSystem::ClearMessageBoxes();
 }
@@ -252,7 +252,7 @@ TEST_F(RafterTools, EndingsWithoutASelectionAskForOne) {
   Host().UserSelect({});
   SpSystem::ClearMessageBoxes();
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  RunRafterEndDlg();
+  RunRafterEndDlg(Settings().Services());
   EXPECT_EQ(LastBox(), Settings().GetStr(3));
 }
 

@@ -175,7 +175,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   CFrameLogSink log_{texts_};
   CFrameKindRegistry kinds_;
   CFrameNotificationRouter notifications_{config_, kinds_, log_};
-  CFrameServices services_{config_, texts_, log_, notifications_, kinds_};
+  CFrameServices services_{config_, texts_, log_, notifications_, kinds_, plane_, &planeSet_};
   double plane_[4] = {0, 0, 1, 0};
   bool planeSet_ = false;
   bool rebuildRequested_ = false;

@@ -31,6 +31,15 @@ class CFrameServices {
   CFrameServices(CFrameConfigStore& config, const CFrameTextCatalogue& texts, CFrameLogSink& log,
                  CFrameNotificationRouter& notifications, CFrameKindRegistry& kinds)
       : config_(config), texts_(texts), log_(log), notifications_(notifications), kinds_(kinds) {}
+  // The same with the drawing plane the user sets (normal x, y, z and constant, and
+  // whether it is set): the settings object's, read through DrawingPlane().
+  CFrameServices(CFrameConfigStore& config, const CFrameTextCatalogue& texts, CFrameLogSink& log,
+                 CFrameNotificationRouter& notifications, CFrameKindRegistry& kinds, const double* drawingPlane,
+                 const bool* drawingPlaneSet)
+      : CFrameServices(config, texts, log, notifications, kinds) {
+    drawingPlane_ = drawingPlane;
+    drawingPlaneSet_ = drawingPlaneSet;
+  }
   CFrameServices(const CFrameServices&) = delete;
   CFrameServices& operator=(const CFrameServices&) = delete;
 
@@ -58,6 +67,10 @@ class CFrameServices {
   // The same shown to the user in an alert. Never throws.
   void AlertException(const std::exception& e, const char* context = nullptr, ...) const noexcept
       __attribute__((format(printf, 3, 4)));
+  // The drawing plane the user set (normal x, y, z and constant); null while none is.
+  const double* DrawingPlane() const {
+    return drawingPlaneSet_ != nullptr && *drawingPlaneSet_ ? drawingPlane_ : nullptr;
+  }
 
  private:
   CFrameConfigStore& config_;
@@ -65,4 +78,6 @@ class CFrameServices {
   CFrameLogSink& log_;
   CFrameNotificationRouter& notifications_;
   CFrameKindRegistry& kinds_;
+  const double* drawingPlane_ = nullptr;
+  const bool* drawingPlaneSet_ = nullptr;
 };

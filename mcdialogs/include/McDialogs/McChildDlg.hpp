@@ -14,6 +14,7 @@
 
 class CFrameMcToolPalette;
 class CFramePlankList;
+class CFrameServices;
 
 class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvents {
  public:
@@ -24,6 +25,8 @@ class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvent
   ~CFrameMcChildDlg() override;
 
   CFrameMcToolPalette& Palette() const { return *palette_; }
+  // The palette's services: the texts, the log and the settings the page uses.
+  const CFrameServices& Services() const { return services_; }
 
   void DoCommand(Int32) override {}
   void ShowPageHelp() override;
@@ -46,6 +49,7 @@ class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvent
 
  private:
   CFrameMcToolPalette* palette_;
+  const CFrameServices& services_;
 };
 
 // The operation page of a number the palette offers no page for yet: it shows the

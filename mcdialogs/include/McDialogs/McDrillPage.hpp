@@ -64,7 +64,7 @@ class CFrameOpDrillDlg : public CFrameMcOpPage {
   void DoDrill();
 
   // The stored "FODR" as the page reads it.
-  static CFrameDrillSettings ReadStored();
+  static CFrameDrillSettings ReadStored(const CFrameServices& services);
 
  protected:
   void ItemEdited(short id) override;

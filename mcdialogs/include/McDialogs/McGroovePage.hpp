@@ -87,7 +87,7 @@ class CFrameOpGroDlg : public CFrameMcOpEditPage<CFrameOpGro::CEditData> {
 
   // The stored "FOGR" as a refresh shows it: at most 152 bytes over zeros, then
   // "Automatic", "Normal" and "Automatic update" whatever was stored.
-  static Record ReadStored();
+  static Record ReadStored(const CFrameServices& services);
 
  protected:
   void ItemEdited(short id) override;

@@ -94,7 +94,7 @@ class CFrameOpJoinToSideDlg : public CFrameMcOpEditPage<CFrameOpTenon::CEditData
 
   // The stored "FOJS" as a refresh shows it: at most 280 bytes over zeros with the
   // flag at 120 set, automatic update set, char fields terminated, numbers finite.
-  static CFrameJointParams ReadStored();
+  static CFrameJointParams ReadStored(const CFrameServices& services);
   // Tenon anchor popup value (1..6) to code and back.
   static Int32 AnchorCode(Int32 popupValue);
   static Int32 AnchorPopupValue(Int32 code);

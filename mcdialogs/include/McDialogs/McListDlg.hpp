@@ -18,6 +18,8 @@
 #include "DG/TreeView.hpp"
 #include "McDialogs/McChildDlg.hpp"
 
+class CFrameCmdContext;
+
 class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
  public:
   enum Item : short {
@@ -56,8 +58,8 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
   void ClickFromHost();
   // Selects the row of the clicked plank's machining whose hotspot the neighbour
   // names (its index among the element's hotspots) as the tree's only selected
-  // item; true when one was found. Needs an open environment.
-  bool SelectRowOfHotspot(const API_Neig& clicked);
+  // item; true when one was found. The plank is looked up in the command's scope.
+  bool SelectRowOfHotspot(const CFrameCmdContext& ctx, const API_Neig& clicked);
   void Remove();
   void SelectSimilar();
   void Paste();

@@ -23,7 +23,7 @@ CFrameCutSettings McOpCutDefaults();
 // a joint type outside 1..3 and a side outside 1..4 become 1, a drill count
 // outside 0..99 and a length that is not finite take the default, "Automatic
 // update" is set.
-CFrameCutSettings McOpCutRead();
+CFrameCutSettings McOpCutRead(const CFrameServices& services);
 
 class CFrameMcOpCutDlg : public CFrameMcOpEditPage<CFrameOpCut::CEditData> {
  public:

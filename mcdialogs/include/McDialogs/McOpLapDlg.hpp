@@ -19,7 +19,7 @@ constexpr Int32 kMcOpLapRes = 45;
 // The stored "FOLJ" overlaid on zero, made showable: a cut side outside 1..4
 // becomes 1, an adjusting mode outside 0..2 becomes 0, a length that is not finite
 // 0, "Automatic update" is set.
-CFrameLapSettings McOpLapRead();
+CFrameLapSettings McOpLapRead(const CFrameServices& services);
 
 class CFrameMcOpLapDlg : public CFrameMcOpEditPage<CFrameOpLap::CEditData> {
  public:

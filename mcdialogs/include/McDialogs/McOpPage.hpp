@@ -36,6 +36,7 @@
 #include "Plank/OpBase.hpp"
 
 class CFrameOpEnv;
+class CFrameServices;
 namespace DG {
 class PopUp;
 }
@@ -47,7 +48,7 @@ class CElemListHolderNoDup;
 // Overlays the stored block `tag` on the record's first min(stored, size) bytes;
 // false (record untouched) when there is no block. Opens an operation environment
 // for the read when none is open.
-bool ReadOpPageBlock(const char* tag, void* record, std::size_t size);
+bool ReadOpPageBlock(const CFrameServices& services, const char* tag, void* record, std::size_t size);
 // A page record with every byte zero (the built records carry other defaults).
 template <class Record>
 Record ZeroedRecord() {
@@ -62,9 +63,10 @@ struct StoredNumber {
   const char* name;
   double* value;
 };
-void RefuseNonFiniteNumbers(const char* tag, std::initializer_list<StoredNumber> fields);
+void RefuseNonFiniteNumbers(const CFrameServices& services, const char* tag,
+                            std::initializer_list<StoredNumber> fields);
 // Writes the record as the block `tag` (its size as length, version 0).
-void WriteOpPageBlock(const char* tag, const void* record, std::size_t size);
+void WriteOpPageBlock(const CFrameServices& services, const char* tag, const void* record, std::size_t size);
 
 // --- change masks ----------------------------------------------------------------------
 // Marks the field at `offset` of a mask with the record's layout.
@@ -94,8 +96,10 @@ class CFrameMcToolPalette;
 GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit);
 // The same on rows in the list's order by plank (EMcRowOrder::Plank): each run of
 // rows of one plank opens the plank once; machining rows, rows of a plank that is
-// not one of ours and rows beyond the plank's operations are passed over.
-GSErrCode ApplyEditDataToOpRows(const std::vector<const SMcRow*>& rows, const CFrameOpEditBase& edit);
+// not one of ours and rows beyond the plank's operations are passed over. The step
+// runs in the open environment, else in one of its own over the services.
+GSErrCode ApplyEditDataToOpRows(const CFrameServices& services, const std::vector<const SMcRow*>& rows,
+                                const CFrameOpEditBase& edit);
 
 // --- the page base ---------------------------------------------------------------------
 class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, public DG::IntEditObserver {
@@ -142,12 +146,12 @@ class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   void ApplyEdit(const void* values, std::size_t size);
   // The selected planks that pass `flags` become the list (a page's operators or
   // planks to cut), replacing what it held.
-  static void TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 flags);
+  void TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 flags);
   // The popup holds exactly the names.
   static void FillPopup(DG::PopUp& popup, const std::vector<std::string>& names);
   // The four long sides (the first four names of main string 93, the English ones
   // when the language has fewer): "Top", "Front", "Bottom", "Back", values 1 to 4.
-  static void FillSidePopup(DG::PopUp& popup);
+  void FillSidePopup(DG::PopUp& popup);
 
  private:
   const char* helpAnchor_;

@@ -26,7 +26,7 @@ constexpr Int32 kMcOpSawRes = 48;
 // The stored "FOCS" overlaid on zero, made showable: a target surface outside 1..4
 // becomes 1, a saw mode outside 0..1 and a length that is not finite become 0,
 // "Automatic update" is set. The stored planes are not taken.
-CFrameSideCutSettings McOpSawRead();
+CFrameSideCutSettings McOpSawRead(const CFrameServices& services);
 // The plane that stands for "not picked".
 PlaneEq McOpUnpickedPlane();
 

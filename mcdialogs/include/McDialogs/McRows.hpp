@@ -23,7 +23,9 @@
 #include "KlHost/GuidSet.hpp"
 #include "Plank/McBase.hpp"
 
+class CFrameCmdContext;
 class CFramePlankList;
+class CFrameServices;
 
 // Planks listed before the list stops (unless all are asked for).
 constexpr std::size_t kMcRowLimit = 100;
@@ -56,15 +58,15 @@ struct SMcRows {
 
 // Rebuilds the rows of the planks (GUID order); a GUID without plank is passed
 // over. Unless `all`, the list stops after the plank that takes it past
-// kMcRowLimit rows (that plank listed whole) and `truncated` is set. Needs an
-// open operation environment.
-SMcRows BuildRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
+// kMcRowLimit rows (that plank listed whole) and `truncated` is set. The planks
+// are looked up in the command's scope.
+SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
 // Orders rows as the list shows them (see the guarantee above); parents follow.
 void SortMcRows(std::vector<SMcRow>& rows);
 // The tree text of a row: its name and its position text.
-std::string McRowText(const SMcRow& row);
+std::string McRowText(const CFrameServices& services, const SMcRow& row);
 // The lower-case side names ("top" .. "end") of the current language.
-std::vector<std::string> McSideNames();
+std::vector<std::string> McSideNames(const CFrameServices& services);
 
 // Orders of selected rows.
 enum class EMcRowOrder {
@@ -75,16 +77,16 @@ enum class EMcRowOrder {
 std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order);
 
 // The copy text of the selected rows' machinings (operation rows write nothing);
-// `count` machinings were written. Needs an open environment.
-std::string BuildClipText(const std::vector<const SMcRow*>& rows, int& count);
+// `count` machinings were written. The planks are looked up in the command's scope.
+std::string BuildClipText(const CFrameCmdContext& ctx, const std::vector<const SMcRow*>& rows, int& count);
 
 // The 3D lines that show the selected rows' machinings ("Show in AC"): each selected
 // row once, an operation row through the rows it generated; each machining drawn on
 // its plank's sides, and those lines mapped onto every projection copy selected in
 // the plank's place (into the copy's drawing plane, at the copy's position). A row
 // whose plank is gone or whose index is beyond its list is passed over. `found` is
-// the number of selected rows. Needs an open environment.
-std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found);
+// the number of selected rows. The planks are looked up in the command's scope.
+std::vector<Sector3D> CollectMcShowLines(const CFrameCmdContext& ctx, const SMcRows& rows, int& found);
 
 // The summary of the selected rows that chooses the lower pages.
 struct SMcSelection {
@@ -94,26 +96,28 @@ struct SMcSelection {
   class CFrameOpBase* operation = nullptr;  // state 2: the first operation (its plank's)
   int operationType = 0;
 };
-SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows);
+SMcSelection SummarizeMcSelection(const CFrameCmdContext& ctx, const std::vector<const SMcRow*>& rows);
 
 // --- commands: each one undo step named after the add-on ---------------------------
 // Each answers the host's answer to the undoable command (NoError when it was
 // saved whole; an error, logged, when the host refused a part and dropped the
-// step); what the work threw is thrown again after the step.
+// step); what the work threw is thrown again after the step. Each opens its
+// command's environment over the services.
 // Removes the rows' operations (with their counterparts and effects) and machinings.
-GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rowsByPlankDescending);
+GSErrCode RemoveMcRows(const CFrameServices& services, const std::vector<const SMcRow*>& rowsByPlankDescending);
 // Adds the copy text's machinings to every selected plank (merged into equal ones,
 // no generating operation); `changed` is the number of planks a save changes. A
 // text that is not a copy text logs "Reading xml-file clipboard failed..." and
 // answers APIERR_BADPARS without a command; a broken element fails the command,
 // every plank unchanged.
-GSErrCode PasteClipText(const std::string& text, int& changed);
+GSErrCode PasteClipText(const CFrameServices& services, const std::string& text, int& changed);
 // Adds a copy of the machining to every selected plank.
-GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc);
+GSErrCode AddMcToSelectedPlanks(const CFrameServices& services, const CFrameMcBase& mc);
 // Writes the mask's fields of the machining into every selected machining row
 // (operation rows passed over), telling the generating operations.
-GSErrCode EditMcRows(const std::vector<const SMcRow*>& rowsByPlank, const CFrameMcBase& mc, const CFrameMcMask& mask,
-                     const CFrameMcKeySet* keys);
+GSErrCode EditMcRows(const CFrameServices& services, const std::vector<const SMcRow*>& rowsByPlank,
+                     const CFrameMcBase& mc, const CFrameMcMask& mask, const CFrameMcKeySet* keys);
 
-// The selected objects as planks (own kinds, a projection copy as its master).
+// The selected objects as planks (own kinds, a projection copy as its master), in
+// the list's container.
 void CollectSelectedMcPlanks(CFramePlankList& planks);

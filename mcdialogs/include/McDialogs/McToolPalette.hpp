@@ -22,6 +22,7 @@
 
 class CFrameMcListDlg;
 class CFrameMcOpTopDlg;
+class CFrameServices;
 class CFrameMcRawTopDlg;
 class CFrameMcRawDlg;
 
@@ -35,8 +36,11 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   // The sections.
   enum Section { kListSection = 0, kToolsSection = 1, kEditSection = 2 };
 
-  CFrameMcToolPalette();
+  explicit CFrameMcToolPalette(const CFrameServices& services);
   ~CFrameMcToolPalette() override;
+
+  // What the palette and its pages reach the texts, the log and the settings through.
+  const CFrameServices& Services() const { return services_; }
 
   // --- the palette framework ---------------------------------------------------------
   void ReselectPage(const CFrameSettingsBlock* previous) override;
@@ -87,6 +91,7 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   template <class F>
   void ForEachPage(F&& f);
 
+  const CFrameServices& services_;
   std::unique_ptr<DG::TabControl> listTab_, opTopTab_, opTab_, rawTopTab_, rawTab_;
   std::unique_ptr<kl::CAcadRollDownChild> sections_[3];
   std::unique_ptr<CFrameMcListDlg> listPage_;
@@ -104,11 +109,12 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
 CFrameMcToolPalette* McPalette();
 // The palette set's entries for the machining palette (type 6, and the plank
 // palette's toggle with Ctrl held).
-bool ToggleMcPalette(int action);
+bool ToggleMcPalette(const CFrameServices& services, int action);
 void CloseMcPalette();
 void RefreshMcPalette(const CFrameSettingsBlock* previous);
 void RetitleMcPalette();
 // Puts the machining palette into the palette set the palette library installed:
 // its toggle, close, refresh and re-title reach this palette for type 6 and pass
-// every other palette on.
-void InstallMcPalette();
+// every other palette on. The palette and the rafter tools' dialogs are handed the
+// services.
+void InstallMcPalette(const CFrameServices& services);

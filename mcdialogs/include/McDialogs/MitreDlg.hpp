@@ -28,6 +28,9 @@
 #include "DG/StaticText.hpp"
 #include "Operations/HipRafter.hpp"
 
+class CFrameConfigStore;
+class CFrameServices;
+
 constexpr const char* kMitreSettingsTag = "FOMT";
 constexpr std::size_t kMitreSettingsSize = 80;
 // The material id's field: 32 bytes, so at most 31 bytes of text and the NUL.
@@ -40,8 +43,8 @@ constexpr Int32 kStrSelectTwoSlopes = 132;
 std::array<unsigned char, kMitreSettingsSize> MitreSettingsBytes(const CFrameMitreSettings& s);
 CFrameMitreSettings MitreSettingsFromBytes(const unsigned char* bytes, std::size_t length);
 // The stored block (version 0), else all zero.
-CFrameMitreSettings ReadMitreSettings();
-void WriteMitreSettings(const CFrameMitreSettings& s);
+CFrameMitreSettings ReadMitreSettings(const CFrameConfigStore& config);
+void WriteMitreSettings(CFrameConfigStore& config, const CFrameMitreSettings& s);
 
 class CFrameOpMitreDlg : public DG::ModalDialog,
                          public DG::PanelObserver,
@@ -68,7 +71,7 @@ class CFrameOpMitreDlg : public DG::ModalDialog,
   static constexpr Int32 kFirstShapeIcon = 32663;
   static constexpr Int32 kSecondShapeIcon = 32664;
 
-  CFrameOpMitreDlg();
+  explicit CFrameOpMitreDlg(const CFrameServices& services);
   ~CFrameOpMitreDlg() override;
 
   const CFrameMitreSettings& Record() const { return record_; }
@@ -85,6 +88,7 @@ class CFrameOpMitreDlg : public DG::ModalDialog,
   // The material edits follow the chosen material's sizes; the gaps follow item 13.
   void UpdateItems();
 
+  const CFrameServices& services_;
   CFrameMitreSettings record_;
   CFrameModalDlgHelp help_;
   DG::Button ok_, cancel_;
@@ -99,4 +103,4 @@ class CFrameOpMitreDlg : public DG::ModalDialog,
 // The plank palette's "Roof valley/hip beam": the two selected slopes, the dialog,
 // and the rafter in one undo step; true when the rafter was made. Failures are
 // shown to the user.
-bool RunMitreDlg();
+bool RunMitreDlg(const CFrameServices& services);

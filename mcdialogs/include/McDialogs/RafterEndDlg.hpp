@@ -29,6 +29,8 @@
 #include "DG/StaticText.hpp"
 #include "Operations/RafterEnds.hpp"
 
+class CFrameConfigStore;
+class CFrameServices;
 class IFramePlankHandler;
 
 constexpr const char* kRafterEndSettingsTag = "FORF";
@@ -39,8 +41,8 @@ constexpr Int32 kRafterEndDlgRes = 80;
 std::array<unsigned char, kRafterEndSettingsSize> RafterEndSettingsBytes(const CFrameRafterEndSettings& s);
 CFrameRafterEndSettings RafterEndSettingsFromBytes(const unsigned char* bytes, std::size_t length);
 // The stored block (version 0) over the defaults.
-CFrameRafterEndSettings ReadRafterEndSettings();
-void WriteRafterEndSettings(const CFrameRafterEndSettings& s);
+CFrameRafterEndSettings ReadRafterEndSettings(const CFrameConfigStore& config);
+void WriteRafterEndSettings(CFrameConfigStore& config, const CFrameRafterEndSettings& s);
 
 class CFrameOpRafterDlg : public DG::ModalDialog,
                           public DG::PanelObserver,
@@ -71,7 +73,7 @@ class CFrameOpRafterDlg : public DG::ModalDialog,
   static constexpr Int32 kDripSketchIcon = 32668;
 
   // The dialog for the plank: its vertical measure and pitch couple A, B and C.
-  explicit CFrameOpRafterDlg(IFramePlankHandler& plank);
+  CFrameOpRafterDlg(const CFrameServices& services, IFramePlankHandler& plank);
   ~CFrameOpRafterDlg() override;
 
   const CFrameRafterEndSettings& Record() const { return record_; }
@@ -91,6 +93,7 @@ class CFrameOpRafterDlg : public DG::ModalDialog,
   // Items 18 to 23, 25 and 26 enabled exactly with "Drip groove".
   void UpdateDripItems();
 
+  const CFrameServices& services_;
   CFrameRafterEndSettings record_;
   CFrameRafterMeasure measure_;
   CFrameModalDlgHelp help_;
@@ -109,4 +112,4 @@ class CFrameOpRafterDlg : public DG::ModalDialog,
 // The plank palette's "Rafter endings": the selected planks, the dialog for the
 // first, and the ends cut in one undo step; true when the step was made. Failures
 // are shown to the user.
-bool RunRafterEndDlg();
+bool RunRafterEndDlg(const CFrameServices& services);

@@ -77,6 +77,10 @@ class CFrameOpEnv {
   static CFrameOpEnv* Newest();
   // When none is open, a new one into owner; else owner stays null.
   static void CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspendNotifications);
+  // The same over the given services; answers the environment the caller's work
+  // runs in: the new one, else the newest open one (its Context() is the command's).
+  static CFrameOpEnv& CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, const CFrameServices& services,
+                                   bool suspendNotifications);
   static void DeleteOwned(std::unique_ptr<CFrameOpEnv>& owner) { owner.reset(); }
 
   void Open();
