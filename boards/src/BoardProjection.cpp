@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Core/FrameSettings.hpp"
 #include "Core/Tolerances.hpp"
@@ -46,6 +47,68 @@ double StoryLevelOf(const CFrameBoardPanel& board) {
 template <class T>
 void TakeIfDiffers(CFrameBoardPanel& board, T& field, const T& value) {
   if (std::memcmp(&field, &value, sizeof(T)) != 0) TakeElemField(board, field, value);
+}
+
+// The largest axis-parallel rectangle inside the outline, searched on the grid of
+// its vertices' x and y refined to a sixteenth of its box: a cell counts when its
+// middle and its corners (a hair inside) lie in the outline. False for an outline
+// without area.
+bool LargestInnerRect(const CklgeoPoly& outline, KlgeoBox& found) {
+  if (!outline.IsFinished()) return false;
+  const PGPOLYEXT& d = outline.desc;
+  constexpr int kSteps = 16;
+  constexpr double kSame = 1e-7, kHair = 1e-6;
+  std::vector<double> xs, ys;
+  for (int i = 0; i <= kSteps; ++i) {
+    xs.push_back(d.xMin + (d.xMax - d.xMin) * i / kSteps);
+    ys.push_back(d.yMin + (d.yMax - d.yMin) * i / kSteps);
+  }
+  for (const CklgeoVertex& v : outline.vertices) {
+    if (v.x > d.xMin && v.x < d.xMax) xs.push_back(v.x);
+    if (v.y > d.yMin && v.y < d.yMax) ys.push_back(v.y);
+  }
+  const auto tidy = [](std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end(), [](double a, double b) { return b - a < kSame; }),
+                 values.end());
+  };
+  tidy(xs);
+  tidy(ys);
+  const std::size_t nx = xs.size() - 1, ny = ys.size() - 1;
+  if (xs.size() < 2 || ys.size() < 2) return false;
+  std::vector<char> in(nx * ny, 0);
+  for (std::size_t i = 0; i < nx; ++i)
+    for (std::size_t j = 0; j < ny; ++j) {
+      const double x1 = xs[i] + kHair, x2 = xs[i + 1] - kHair, y1 = ys[j] + kHair, y2 = ys[j + 1] - kHair;
+      in[i * ny + j] = outline.IsPointInside((x1 + x2) / 2, (y1 + y2) / 2, false) &&
+                       outline.IsPointInside(x1, y1, true) && outline.IsPointInside(x2, y1, true) &&
+                       outline.IsPointInside(x1, y2, true) && outline.IsPointInside(x2, y2, true);
+    }
+  // For each run of columns the rows inside all of them, then the tallest run of rows.
+  double best = 0;
+  std::vector<char> rows(ny);
+  for (std::size_t i1 = 0; i1 < nx; ++i1) {
+    std::fill(rows.begin(), rows.end(), 1);
+    for (std::size_t i2 = i1; i2 < nx; ++i2) {
+      for (std::size_t j = 0; j < ny; ++j) rows[j] = rows[j] && in[i2 * ny + j];
+      const double width = xs[i2 + 1] - xs[i1];
+      for (std::size_t j1 = 0; j1 < ny;) {
+        if (!rows[j1]) {
+          ++j1;
+          continue;
+        }
+        std::size_t j2 = j1;
+        while (j2 + 1 < ny && rows[j2 + 1]) ++j2;
+        const double area = width * (ys[j2 + 1] - ys[j1]);
+        if (area > best + kSame) {
+          best = area;
+          found = KlgeoBox{xs[i1], ys[j1], xs[i2 + 1], ys[j2 + 1]};
+        }
+        j1 = j2 + 1;
+      }
+    }
+  }
+  return best > 0;
 }
 
 }  // namespace
@@ -177,17 +240,27 @@ bool CFrameBoardPanel::ProjInit(const ProjViewRecord& view, IFramePlankHandler& 
   SyncLevelWith(*this, *master);
   TakeIfDiffers(*this, Elem().header.groupGuid, API_Guid{});
 
-  // The ID sits 0.2 above the board's lower edge along the master's height axis,
-  // or at its middle for a board lower than 0.4.
+  // The ID sits on the board's largest inner rectangle: across it in its middle,
+  // 0.2 above its lower edge along the master's height axis, or at its middle when
+  // it is lower than 0.4. For a plain sheet that rectangle is the sheet; a sheet
+  // round a door gets its number on the sheet, not in the doorway.
   const CklgeoPoly& outline = Outline();
-  const double h = outline.IsFinished() ? outline.desc.yMax - outline.desc.yMin : 0;
-  const double f = std::min(0.0, 0.2 - h / 2);
+  double along = 0, up = 0;
+  KlgeoBox inner;
+  if (LargestInnerRect(outline, inner)) {
+    const PGPOLYEXT& d = outline.desc;
+    const double h = inner.yMax - inner.yMin;
+    along = (inner.xMin + inner.xMax - d.xMin - d.xMax) / 2;
+    up = inner.yMin + (h < 0.4 ? h / 2 : 0.2) - (d.yMin + d.yMax) / 2;
+  }
   CFramePlankFrame frame;
   master->GetBottomLine3D(frame);
+  // A mirrored master shows its outline's x the other way.
+  const FrameVec across = master->Elem().object.reflected != 0 ? frame.X * -1.0 : frame.X;
   FrameVec x, y, v;
   GetBoardProjCamAxes(*this, x, y, v);
-  p.SetNumIfChanged("iID2Xoff", frame.Z.Dot(x) * f);
-  p.SetNumIfChanged("iID2Yoff", frame.Z.Dot(y) * f);
+  p.SetNumIfChanged("iID2Xoff", across.Dot(x) * along + frame.Z.Dot(x) * up);
+  p.SetNumIfChanged("iID2Yoff", across.Dot(y) * along + frame.Z.Dot(y) * up);
   return true;
 }
 

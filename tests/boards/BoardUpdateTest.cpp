@@ -120,15 +120,28 @@ TEST_F(BoardUpdate, AMovedMasterMovesItsCopyByTheZoomAndAMovedCopyItsMasterBack)
   EXPECT_NEAR(Pos(copy).x - copyAt.x, 1.0 * zoom + 0.5, 1e-9);
 }
 
-TEST_F(BoardUpdate, TheIdOfACopySitsAboveTheLowerEdgeOrInTheMiddleOfALowBoard) {
+TEST_F(BoardUpdate, TheIdOfACopySitsOnTheLargestRectangleOfTheBoardAboveItsLowerEdge) {
+  // Offsets from the middle of the board's box, across and up. The rectangle is
+  // the sheet itself for a plain sheet (0.2 above its lower edge, or its middle
+  // when lower than 0.4); the sheet over a door 0.1 in from both edges has its
+  // number on the head above the doorway, not in it; a sheet with its lower left
+  // quarter cut out has it on its full-height right half.
   struct Case {
-    double height, yOffset;
+    const char* name;
+    std::vector<boardtest::Pt> outline;
+    double xOffset, yOffset;
   };
-  for (const Case c : {Case{0.3, 0}, Case{1.2, -0.4}}) {
-    const API_Guid master = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, c.height}, {0, c.height}}));
+  const Case cases[] = {
+      {"low", {{0, 0}, {1.2, 0}, {1.2, 0.3}, {0, 0.3}}, 0, 0},
+      {"plain", {{0, 0}, {1.2, 0}, {1.2, 1.2}, {0, 1.2}}, 0, -0.4},
+      {"over a door", {{0, 0}, {0.1, 0}, {0.1, 2.1}, {1.1, 2.1}, {1.1, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}, 0,
+       2.1 + 0.2 - 1.35},
+      {"cut corner", {{0.6, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}, {0, 2.1}, {0.6, 2.1}}, 0.3, 0.2 - 1.35}};
+  for (const Case& c : cases) {
+    const API_Guid master = MakeBoard(Poly(c.outline));
     const API_Guid copy = MakeCopy(master, 1);
-    EXPECT_NEAR(Num(copy, "iID2Xoff"), 0, 1e-9) << c.height;
-    EXPECT_NEAR(Num(copy, "iID2Yoff"), c.yOffset, 1e-9) << c.height;
+    EXPECT_NEAR(Num(copy, "iID2Xoff"), c.xOffset, 1e-6) << c.name;
+    EXPECT_NEAR(Num(copy, "iID2Yoff"), c.yOffset, 1e-6) << c.name;
     EXPECT_EQ(Num(copy, "iProjCode"), kBoardProjCode);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -364,3 +365,36 @@ TEST_F(CutList, APlacedTableKeepsWhatItsManualFlagKeeps) {
 }
 
 }  // namespace
+
+// The wall drawings' own list, the data file's cutrows script: a header, then a row
+// per piece kind with its IDs, material without its size, section and length in mm
+// and count, planks before boards, all in one letter size. Lengths a hair either
+// side of half a millimetre round alike, once.
+TEST_F(CutList, TheWallsListHasAHeaderMillimetresAndOneLetterSize) {
+  std::ifstream in(SpSystem::DataFilePath("SparvikElements.xml"));
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t from = data.find("<cutrows><![CDATA[");
+  const std::size_t to = data.find("]]></cutrows>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string types = kTypes;
+  const std::string script = data.substr(from, to + std::strlen("]]></cutrows>") - from);
+  types.insert(types.find("</cutscripts>"), script);
+  WriteCatalogue(types);
+  LoadBoards(SpSystem::DataFilePath("library/BoardPanel.xml").c_str());
+  planks = {{0.5, 0.48749999}, {1.5, 0.48750001}, {2.5, 2.4}};
+  const std::vector<API_Guid> layers = MakeElement("LISTED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_FALSE(IsNullGuid(MakeLayerSheet(layers[0])));
+  BuildLists(layers[0], {R"(<cutlist script="/elem/settings/cutscripts/cutrows"/>)"},
+             [&](CFrameCutList& cut, std::size_t) {
+               const std::vector<std::string> lines = Lines(cut.content);
+               ASSERT_EQ(lines.size(), 4u) << cut.content;
+               EXPECT_EQ(lines[0], "ID\tmaterial\tsection\tlength mm\tpcs");
+               EXPECT_EQ(lines[1].substr(lines[1].find('\t')), "\tFlat\t45x195\t488\t2") << cut.content;
+               EXPECT_EQ(lines[2].substr(lines[2].find('\t')), "\tFlat\t45x195\t2400\t1") << cut.content;
+               EXPECT_EQ(lines[3].substr(lines[3].find('\t')), "\t\t12x1200\t2700\t1") << cut.content;
+               for (const auto& style : cut.styles) EXPECT_EQ(style.size, 1.0) << cut.content;
+             });
+  EXPECT_EQ(LogText().find("creating default cutlist"), std::string::npos) << LogText();
+}

@@ -572,9 +572,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // frame: the front wall's page holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing,
   // and the section line of the section made on it, which reaches into the page;
-  // its cut list (the planks by section, a line per length with the count and the
-  // plank numbers, then the sheets by material and size), the stamp's text and the
-  // plank count of the catalogue's script.
+  // its cut list (a header, then a row per kind of piece: its IDs, material,
+  // section, length in mm and count, the planks before the sheets), the stamp's
+  // text and the plank count of the catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/drawing-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
   // window's hole; the outside sheathing as the front view shows it, its 11 sheets
@@ -587,7 +587,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // (">10<" is also a count of the cut list.)
   for (const char* number : {">01<", ">02<", ">11<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
-  EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
+  EXPECT_EQ(apptest::Count(elevation, ">W1#"), 17u) << "sheet numbers after the ID's \"#\", whole IDs only in "
+                                                       "the cut list's 17 rows of sheets and insulation";
+  // The sheet round the door has its number on the sheet, over the doorway (whose
+  // head is 2.1 above the foot, the numbers of the others 0.2 above it).
+  EXPECT_NE(elevation.find("transform=\"translate(5.5105 -9.8375) scale(0.01)\">06<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(4.6267 -7.7375) scale(0.01)\">07<"), std::string::npos);
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -600,10 +605,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (55) with their two titles. The cut list's 75: the
-  // heading, four descriptions, three columns for each of the planks' 12 lengths,
-  // two (size and count) for each of the 17 sheet sizes.
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 75u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
+  // framing's dimension lines (55) with their two titles. The cut list's 150: five
+  // columns of the header and of each of its 29 rows (12 of planks, 8 of gypsum,
+  // 8 of OSB and the insulation).
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 150u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
                            ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
@@ -612,9 +617,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1014.004 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">C24 45x195<", ">2.582<", ">003 004<",
-                           ">OSB/3 12 mm<", ">1.178x2.672<", ">Gypsum board 12.5 mm<", ">Planks: 54<"})
+  for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
+                           ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#07<", ">OSB3<",
+                           ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">insulation<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
+  // The cut list in the letters of the dimensions and sheet numbers, header and rows
+  // alike (their first column: 1 + 29).
+  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 30u) << elevation;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
@@ -690,9 +699,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // the cut bottom plate, nogging and top plate of its core, 0.195 x 0.045 each, where
   // the user placed it above W2's drawing.
   const std::string drawingFloor = apptest::ReadFile(options.outDir + "/plan-story-2.svg");
-  for (const char* cut : {"d=\"M 14.5 -17.9875 L 14.695 -17.9875 L 14.695 -18.0325 L 14.5 -18.0325 Z\"",
-                          "d=\"M 14.5 -19.165 L 14.695 -19.165 L 14.695 -19.21 L 14.5 -19.21 Z\"",
-                          "d=\"M 14.5 -20.6145 L 14.695 -20.6145 L 14.695 -20.6595 L 14.5 -20.6595 Z\""})
+  for (const char* cut : {"d=\"M 14.5 -18.175 L 14.695 -18.175 L 14.695 -18.22 L 14.5 -18.22 Z\"",
+                          "d=\"M 14.5 -19.3525 L 14.695 -19.3525 L 14.695 -19.3975 L 14.5 -19.3975 Z\"",
+                          "d=\"M 14.5 -20.802 L 14.695 -20.802 L 14.695 -20.847 L 14.5 -20.847 Z\""})
     EXPECT_EQ(apptest::Count(drawingFloor, cut), 1u) << cut;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -748,11 +757,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
-  // W6's drawing: its stamp and its cut-list table (the interior walls' library
-  // part, filled by the data folder's script): a row per plank ID with its
+  // W6's drawing: its stamp and the walls' cut list: a row per plank ID with its
   // section, length in mm and count, nine studs of 2770.
   const std::string innerUpDrawing = apptest::ReadFile(options.outDir + "/drawing-W6.svg");
-  for (const char* text : {">W6 IW-95 Upper floor ", ">Cut list<", ">W6-001<", ">45x95<", ">2770<", ">9<", ">W6-007<"})
+  for (const char* text : {">W6 IW-95 Upper floor ", ">length mm<", ">W6-001<", ">45x95<", ">2770<", ">9<", ">W6-007<"})
     EXPECT_NE(innerUpDrawing.find(text), std::string::npos) << text;
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows, sills
@@ -893,9 +901,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
   // ... and W5's drawing follows: the stud in its cut list (its own section, one
-  // piece of 2.800), its plank count 23.
+  // piece of 2800), its plank count 23.
   const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
-  for (const char* text : {">C24-45x95<", ">2.800<", ">P-009<", ">Planks: 23<"})
+  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 23<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
