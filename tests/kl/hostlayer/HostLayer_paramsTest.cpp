@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -480,5 +481,38 @@ TEST(ParamIndex, DuplicateFoldedNamesFindTheFirstRecordAsFindAddParDoes) {
     ++checked;
   }
   EXPECT_EQ(checked, kNames);
+}
+// Lookups by names of every length the name field allows, against names that are
+// prefixes of one another: only a whole name matches, letters A-Z in either case.
+TEST(ParamIndex, OnlyWholeNamesMatchAtEveryLength) {
+  const std::string full(sizeof(HostAddParType::name), 'q');  // fills the field, no end byte
+  const std::string names[] = {"a", "ab", "abc", std::string(31, 'z'), "iWidth"};
+  GSHandle list = BMAllocateHandle(GSSize((std::size(names) + 1) * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  ASSERT_NE(list, nullptr);
+  auto* recs = reinterpret_cast<HostAddParType*>(*list);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    std::memcpy(recs[i].name, names[i].data(), names[i].size());
+    recs[i].typeID = HostParType::RealNum;
+    recs[i].value.real = double(i);
+  }
+  std::memcpy(recs[std::size(names)].name, full.data(), full.size());
+  HostElementMemo memo{};
+  memo.params = list;
+  kl::CParamHandler h(true);
+  ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+  const struct {
+    std::string name;
+    int record;  // -1: none
+  } cases[] = {{"a", 0},      {"A", 0},     {"ab", 1},       {"aB", 1},         {"abc", 2},
+               {"abcd", -1},  {"", -1},     {"b", -1},       {std::string(31, 'Z'), 3},
+               {std::string(30, 'z'), -1},  {"IWIDTH", 4},   {"iWidt", -1},     {"iWidth_", -1},
+               {full, -1},    {full.substr(0, 31), -1}};
+  for (const auto& c : cases) {
+    HostAddParType* found = h.FindParam(c.name.c_str());
+    if (c.record < 0)
+      EXPECT_EQ(found, nullptr) << c.name;
+    else
+      EXPECT_EQ(found, &recs[c.record]) << c.name;
+  }
 }
 }  // namespace
