@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -514,5 +516,59 @@ TEST(ParamIndex, OnlyWholeNamesMatchAtEveryLength) {
     else
       EXPECT_EQ(found, &recs[c.record]) << c.name;
   }
+}
+// Names of random bytes (letters of both cases, the bytes around 'A'-'Z' and
+// 'a'-'z', high bytes, bytes left after the end, fields without an end) are found
+// exactly as a byte-wise reading of the field finds them: the first record whose
+// name folds ('A'-'Z' only) to the wanted one up to its end.
+TEST(ParamIndex, LookupsAgreeWithAByteWiseReadingOfTheNames) {
+  constexpr std::size_t kField = sizeof(HostAddParType::name);
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  const auto same = [&](const char* field, const std::string& wanted) {
+    for (std::size_t i = 0; i < kField; ++i) {
+      const unsigned char x = fold(static_cast<unsigned char>(field[i]));
+      const unsigned char y = i < wanted.size() ? fold(static_cast<unsigned char>(wanted[i])) : 0;
+      if (x != y) return false;
+      if (x == 0) return true;
+    }
+    return false;  // a wanted name always ends within the field
+  };
+  const char alphabet[] = {'a', 'A', 'z', 'Z', '@', '[', '`', '{', 'q', 'Q', '_', '1', '\x80', '\xC1', '\xDA', '\xFF'};
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+  constexpr int kRecords = 300;
+  GSHandle list = BMAllocateHandle(GSSize(kRecords * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  ASSERT_NE(list, nullptr);
+  auto* recs = reinterpret_cast<HostAddParType*>(*list);
+  std::vector<std::string> wanted;
+  for (int i = 0; i < kRecords; ++i) {
+    const std::size_t length = i % 37 == 0 ? kField : 1 + pick(kField - 1);  // some fill the field
+    std::string name;
+    for (std::size_t k = 0; k < length; ++k) name += alphabet[pick(i % 3 == 0 ? 4 : sizeof alphabet)];
+    std::memcpy(recs[i].name, name.data(), name.size());
+    for (std::size_t k = length + 1; k < kField; ++k) recs[i].name[k] = alphabet[pick(sizeof alphabet)];  // after the end
+    recs[i].typeID = HostParType::RealNum;
+    if (length < kField) {
+      wanted.push_back(name);
+      std::string other = name;  // the same name in other cases, and one byte longer or shorter
+      for (char& c : other) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
+      wanted.push_back(other);
+      wanted.push_back(name.substr(0, name.size() - 1));
+      wanted.push_back(name + alphabet[pick(sizeof alphabet)]);
+    }
+  }
+  HostElementMemo memo{};
+  memo.params = list;
+  kl::CParamHandler h(true);
+  ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+  int found = 0;
+  for (const std::string& name : wanted) {
+    HostAddParType* expected = nullptr;
+    for (int i = 0; i < kRecords && expected == nullptr && name.size() < kField; ++i)
+      if (same(recs[i].name, name)) expected = &recs[i];
+    EXPECT_EQ(h.FindParam(name.c_str()), expected) << name;
+    found += expected != nullptr;
+  }
+  EXPECT_GT(found, kRecords / 2);
 }
 }  // namespace
