@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
@@ -112,6 +113,19 @@ void CParamHandler::SetError(GSErrCode code, const char* context) {
   }
 }
 
+namespace {
+
+// The last index built on this thread and the name fields it was built from: the
+// lists of one library part hold the same names in the same order, and the index
+// depends on nothing else, so the next such list takes the slots as they are.
+struct CIndexMemo {
+  std::vector<char> names;      // the name fields, kNameSize bytes each
+  std::vector<Int32> records;   // per slot the record's number, -1 where empty
+};
+thread_local CIndexMemo t_lastIndex;
+
+}  // namespace
+
 void CParamHandler::BuildIndex() {
   index_.clear();
   if (count_ <= 0) return;
@@ -123,6 +137,21 @@ void CParamHandler::BuildIndex() {
   } catch (const std::bad_alloc&) {
     return;  // lookups fall back to a linear scan
   }
+  CIndexMemo& memo = t_lastIndex;
+  bool same = memo.records.size() == slots && memo.names.size() == std::size_t(count_) * kNameSize;
+  for (Int32 i = 0; i < count_ && same; ++i)
+    same = std::memcmp(Record(i)->name, memo.names.data() + std::size_t(i) * kNameSize, kNameSize) == 0;
+  if (same) {
+    for (std::size_t s = 0; s < slots; ++s)
+      if (memo.records[s] >= 0) index_[s] = Record(memo.records[s]);
+    return;
+  }
+  std::vector<Int32> records;
+  try {
+    records.assign(slots, -1);
+  } catch (const std::bad_alloc&) {
+    records.clear();  // built, but not remembered
+  }
   const std::size_t mask = slots - 1;
   for (Int32 i = 0; i < count_; ++i) {
     HostAddParType* rec = Record(i);
@@ -131,10 +160,20 @@ void CParamHandler::BuildIndex() {
     for (std::size_t s = NameHash(rec->name) & mask;; s = (s + 1) & mask) {
       if (index_[s] == nullptr) {
         index_[s] = rec;
+        if (!records.empty()) records[s] = i;
         break;
       }
       if (CompareNames(index_[s]->name, rec->name) == 0) break;
     }
+  }
+  if (records.empty()) return;
+  try {
+    memo.names.resize(std::size_t(count_) * kNameSize);
+    for (Int32 i = 0; i < count_; ++i)
+      std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, Record(i)->name, kNameSize);
+    memo.records = std::move(records);
+  } catch (const std::bad_alloc&) {
+    memo = CIndexMemo{};  // nothing remembered: the next list builds its own
   }
 }
 

@@ -1,6 +1,7 @@
 // kl::CParamHandler: opening, reading, writing, change detection and Close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -570,5 +571,39 @@ TEST(ParamIndex, LookupsAgreeWithAByteWiseReadingOfTheNames) {
     found += expected != nullptr;
   }
   EXPECT_GT(found, kRecords / 2);
+}
+// Lists opened one after another, of the same size: equal names in equal order, a
+// name renamed, two names swapped, a name differing only after its end. Each list
+// finds its own records by its own names.
+TEST(ParamIndex, EachListFindsItsOwnNamesWhateverWasOpenedBefore) {
+  constexpr std::size_t kField = sizeof(HostAddParType::name);
+  const auto open = [&](const std::vector<std::string>& names, std::vector<GSHandle>& handles) {
+    GSHandle list = BMAllocateHandle(GSSize(names.size() * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+    auto* recs = reinterpret_cast<HostAddParType*>(*list);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::memcpy(recs[i].name, names[i].data(), std::min(names[i].size(), kField));
+      recs[i].typeID = HostParType::RealNum;
+    }
+    handles.push_back(list);
+    return recs;
+  };
+  std::vector<std::string> base;
+  for (int i = 0; i < 20; ++i) base.push_back("n" + std::to_string(i));
+  std::vector<std::string> renamed = base, swapped = base, tail = base;
+  renamed[7] = "other";
+  std::swap(swapped[3], swapped[12]);
+  tail[5] = std::string("n5\0x", 4);  // the same name, other bytes after its end
+  const std::vector<std::string>* lists[] = {&base, &base, &renamed, &base, &swapped, &tail, &base};
+  for (const std::vector<std::string>* names : lists) {
+    std::vector<GSHandle> handles;
+    HostAddParType* recs = open(*names, handles);
+    HostElementMemo memo{};
+    memo.params = handles.front();
+    kl::CParamHandler h(true);
+    ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+    for (std::size_t i = 0; i < names->size(); ++i)
+      EXPECT_EQ(h.FindParam((*names)[i].c_str()), &recs[i]) << (*names)[i];
+    if (names == &renamed) EXPECT_EQ(h.FindParam("n7"), nullptr);
+  }
 }
 }  // namespace
