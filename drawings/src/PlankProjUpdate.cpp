@@ -17,6 +17,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
+#include "ACAPI/HostCalls.hpp"
 #include "DrawingObjects.hpp"
 
 namespace {
@@ -41,15 +42,21 @@ void DeleteCollected(CFrameCmdContext& ctx, const kl::GuidSet& guids) {
   for (const API_Guid& guid : guids) ctx.Scope().DeleteElem(guid);
 }
 
-// Whether the frame shows exactly the group's planks under the same IDs, with its
-// copy still the key plank's equal.
+// Whether the host still has the element: the test the relation sets prune by.
+bool StillThere(const API_Guid& guid) { return HostElementFilter(&guid, 0, 0, nullptr) != 0; }
+
+// Whether the frame shows exactly the group's planks under the same IDs, with a
+// copy of its still the key plank's equal. The frame's set is read as stored,
+// without dropping the relations to elements that are gone: the relations this
+// asks about are looked up in the host one by one (as reading the set whole would
+// look up all of them), and a gone one counts for nothing, as in the set pruned.
 bool IsCurrent(CFrameCmdContext& ctx, const SGroup& group, const CFrameElemRelations& frame) {
   bool copyEqual = false;
   std::set<API_Guid, kl::GuidLess> shown;
   for (const auto& entry : frame.relations.Relations()) {
     const CFrameRelation& r = entry.second;
-    if (r.type == kRelDrawingSource) shown.insert(r.guid);
-    if (r.type == kRelFrameProjItem && !copyEqual) {
+    if (r.type == kRelDrawingSource && StillThere(r.guid)) shown.insert(r.guid);
+    if (r.type == kRelFrameProjItem && !copyEqual && StillThere(r.guid)) {
       IFramePlankHandler* copy = ctx.GetPlank(r.guid, true);
       copyEqual = copy != nullptr && copy->CompareTyped(*group.key, 0) == 0;
     }
@@ -68,12 +75,23 @@ bool IsCurrent(CFrameCmdContext& ctx, const SGroup& group, const CFrameElemRelat
 
 // Reads the drawing's frame: whether it has relations to go by. A frame that is
 // gone has none; one the host cannot read fails the run, since its drawing would
-// be made a second time beside it.
-bool ReadFrame(const API_Guid& guid, CFrameElemRelations& frame) {
+// be made a second time beside it. `asStored` keeps the relations to elements that
+// are gone (and answers whether any are stored).
+bool ReadFrame(const API_Guid& guid, CFrameElemRelations& frame, bool asStored = false) {
+  frame.relations.keep = asStored;
   const bool any = frame.OpenGuid(guid, false);
   if (frame.error == APIERR_BADID || frame.error == APIERR_DELETED) return false;
   if (frame.error != NoError) kl::ThrowAcadExceptionGuid(frame.error, guid, "The plank drawing's frame cannot be read");
   return any;
+}
+
+// Whether a set read as stored reads the same pruned as the whole read would:
+// false where the whole read would look further (an owner relation it checks for
+// damage), so the frame is read whole again.
+bool StoredReadSuffices(const CFrameElemRelations& frame) {
+  for (const auto& entry : frame.relations.Relations())
+    if (entry.second.type == kRelMemberOf) return false;
+  return true;
 }
 
 }  // namespace
@@ -137,10 +155,21 @@ Int32 CFrameProjHandler::UpdateList(CFrameCmdContext& ctx, CFrameDrawingList& li
 
     const API_Guid keyFrame = DrawingOf(*group.key);
     CFrameElemRelations frame;
-    const bool readable = !IsNullGuid(keyFrame) && ReadFrame(keyFrame, frame);
-    if (readable && !forced && IsCurrent(ctx, group, frame)) {
-      used.insert(keyFrame);
-      continue;
+    bool readable = false;
+    if (!IsNullGuid(keyFrame)) {
+      if (forced) {
+        readable = ReadFrame(keyFrame, frame);
+      } else {
+        // Read as stored: a current drawing is told without pruning the frame's set.
+        // A block refused or a frame gone reads the same either way.
+        const bool stored = ReadFrame(keyFrame, frame, true);
+        if (stored && StoredReadSuffices(frame) && IsCurrent(ctx, group, frame)) {
+          used.insert(keyFrame);
+          continue;
+        }
+        // Read again whole (an open starts from an empty set and store).
+        if (stored) readable = ReadFrame(keyFrame, frame);
+      }
     }
     if (!rowCollected) {
       row.CollectStory(settings.story);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 #include "Drawings/PlankDrawing.hpp"
 #include "EnvTestSupport.hpp"
+#include "GSRoot/Guid.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/McBase.hpp"
@@ -371,6 +373,81 @@ TEST_F(PlankDrawings, EqualPlanksShareOneDrawingThatStaysWhileCurrent) {
   EXPECT_EQ(ElementCount(), elements);
   ASSERT_EQ(Frames().size(), 1u);
   EXPECT_TRUE(Frames()[0].guid == frames[0].guid);
+}
+
+// What the frame relates to decides whether the drawing is current as the frame's
+// relations read whole (relations to elements that are gone dropped) decide it: a
+// copy gone beside one still equal, or a plank shown beside the group's that is
+// gone, leave the drawing current; every copy gone, or another plank still shown,
+// make it stale. An owner relation naming no element changes nothing.
+TEST_F(PlankDrawings, ElementsTheFrameRelatesToThatAreGoneCountForNothing) {
+  enum Change { kNothing, kOneCopyGone, kEveryCopyGone, kGoneBesideShown, kOtherShown, kOwnerOfNoElement };
+  const struct {
+    Change change;
+    bool rebuilt;
+  } cases[] = {{kNothing, false},       {kOneCopyGone, false}, {kEveryCopyGone, true},
+               {kGoneBesideShown, false}, {kOtherShown, true},  {kOwnerOfNoElement, false}};
+  double y = 0;
+  for (const auto& c : cases) {
+    // Each case its own plank and drawing.
+    const API_Guid p = Named(("P" + std::to_string(int(c.change))).c_str(), y);
+    const API_Guid other = Place(0, {3, y});
+    y += 2;
+    ASSERT_EQ(Update({p}), 1);
+    const CFrameRelation* link = Relations(p).FirstOfType(kRelProjLink);
+    ASSERT_NE(link, nullptr);
+    const API_Guid frame = link->guid;
+    std::vector<API_Guid> copies;
+    for (const auto& [key, r] : Relations(frame).Relations())
+      if (r.type == kRelFrameProjItem) copies.push_back(r.guid);
+    ASSERT_GE(copies.size(), 2u);
+    // Gone as by an edit the add-on is not told of: nothing marks the drawing.
+    const auto gone = [&](const std::vector<API_Guid>& guids) {
+      for (const API_Guid& g : guids) Test().Host().MutableDb().MarkDeleted(g);
+    };
+    const auto relate = [&](Int32 type, const API_Guid& to) {
+      CFrameOpEnv env;
+      ASSERT_EQ(RunEnvCommand(env, true,
+                              [&] {
+                                CFrameElemRelations r;
+                                r.OpenGuid(frame, false);
+                                r.relations.Add(type, to);
+                                ASSERT_EQ(r.Save(false), NoError);
+                              }),
+                NoError);
+    };
+    switch (c.change) {
+      case kNothing:
+        break;
+      case kOneCopyGone:
+        gone({copies.front()});
+        break;
+      case kEveryCopyGone:
+        gone(copies);
+        break;
+      case kGoneBesideShown:
+        relate(kRelDrawingSource, other);
+        gone({other});
+        break;
+      case kOtherShown:
+        relate(kRelDrawingSource, other);
+        break;
+      case kOwnerOfNoElement:
+        relate(kRelMemberOf, GS::Guid::Parse("0000AAAA-0000-4000-8000-00000000BBBB"));
+        break;
+    }
+    // The drawing's elements as they stand (the plank itself may drop its own
+    // relations to the copies gone).
+    const auto drawing = [&] {
+      std::map<std::string, UInt64> stamps;
+      for (const SpHost::Element& e : Test().Host().Db().Elements())
+        if (!(e.rec.header.guid == p)) stamps[GS::Guid(e.rec.header.guid).ToString()] = e.rec.header.modiStamp;
+      return stamps;
+    };
+    const std::map<std::string, UInt64> before = drawing();
+    EXPECT_EQ(Update({p}), 1);
+    EXPECT_EQ(drawing() != before, c.rebuilt) << "case " << int(c.change);
+  }
 }
 
 TEST_F(PlankDrawings, AMarkedDrawingIsPrefixedOnceAndRebuiltByTheNextUpdate) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
@@ -22,12 +23,21 @@ namespace {
 
 constexpr std::size_t kNameSize = sizeof(HostAddParType::name);
 
+// Bytes as names compare them: 'A'-'Z' folded to lower case, every other byte as it is.
+struct FoldTable {
+  unsigned char to[256];
+  constexpr FoldTable() : to() {
+    for (int c = 0; c < 256; ++c) to[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+};
+constexpr FoldTable kFold;
+
+inline unsigned char Fold(char c) { return kFold.to[static_cast<unsigned char>(c)]; }
+
 // Unsigned bytes after folding 'A'-'Z' only, within the name field.
 int CompareNames(const char* a, const char* b) {
   for (std::size_t i = 0; i < kNameSize; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    const unsigned char x = Fold(a[i]), y = Fold(b[i]);
     if (x != y) return x < y ? -1 : 1;
     if (x == 0) return 0;
   }
@@ -38,13 +48,33 @@ int CompareNames(const char* a, const char* b) {
 // within the name field): names it finds equal hash alike.
 std::size_t NameHash(const char* name) {
   std::uint32_t h = 2166136261u;
-  for (std::size_t i = 0; i < kNameSize && name[i] != 0; ++i) {
-    unsigned char x = static_cast<unsigned char>(name[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    h = (h ^ x) * 16777619u;
-  }
+  for (std::size_t i = 0; i < kNameSize && name[i] != 0; ++i) h = (h ^ Fold(name[i])) * 16777619u;
   return h;
 }
+
+// A wanted name folded once for the lookups of FindParam: its folded bytes, their
+// count (under the name field's size) and their hash, as NameHash gives it.
+struct FoldedName {
+  unsigned char bytes[kNameSize];
+  std::size_t length = 0;
+  std::uint32_t hash = 2166136261u;
+  // False for a name that does not end within the name field (no record has it).
+  bool Take(const char* name) {
+    for (length = 0; length < kNameSize; ++length) {
+      if (name[length] == 0) return true;
+      bytes[length] = Fold(name[length]);
+      hash = (hash ^ bytes[length]) * 16777619u;
+    }
+    return false;
+  }
+  // CompareNames(record, name) == 0: the record's name folds to the same bytes and
+  // ends where this one does.
+  bool Matches(const char* record) const {
+    for (std::size_t i = 0; i < length; ++i)
+      if (Fold(record[i]) != bytes[i]) return false;
+    return record[length] == 0;
+  }
+};
 
 // Gives a lease back. The host cannot fail this (it frees what only it holds); an
 // answer other than NoError would be a lease it never gave, with nothing to undo.
@@ -83,6 +113,19 @@ void CParamHandler::SetError(GSErrCode code, const char* context) {
   }
 }
 
+namespace {
+
+// The last index built on this thread and the name fields it was built from: the
+// lists of one library part hold the same names in the same order, and the index
+// depends on nothing else, so the next such list takes the slots as they are.
+struct CIndexMemo {
+  std::vector<char> names;      // the name fields, kNameSize bytes each
+  std::vector<Int32> records;   // per slot the record's number, -1 where empty
+};
+thread_local CIndexMemo t_lastIndex;
+
+}  // namespace
+
 void CParamHandler::BuildIndex() {
   index_.clear();
   if (count_ <= 0) return;
@@ -94,6 +137,21 @@ void CParamHandler::BuildIndex() {
   } catch (const std::bad_alloc&) {
     return;  // lookups fall back to a linear scan
   }
+  CIndexMemo& memo = t_lastIndex;
+  bool same = memo.records.size() == slots && memo.names.size() == std::size_t(count_) * kNameSize;
+  for (Int32 i = 0; i < count_ && same; ++i)
+    same = std::memcmp(Record(i)->name, memo.names.data() + std::size_t(i) * kNameSize, kNameSize) == 0;
+  if (same) {
+    for (std::size_t s = 0; s < slots; ++s)
+      if (memo.records[s] >= 0) index_[s] = Record(memo.records[s]);
+    return;
+  }
+  std::vector<Int32> records;
+  try {
+    records.assign(slots, -1);
+  } catch (const std::bad_alloc&) {
+    records.clear();  // built, but not remembered
+  }
   const std::size_t mask = slots - 1;
   for (Int32 i = 0; i < count_; ++i) {
     HostAddParType* rec = Record(i);
@@ -102,22 +160,33 @@ void CParamHandler::BuildIndex() {
     for (std::size_t s = NameHash(rec->name) & mask;; s = (s + 1) & mask) {
       if (index_[s] == nullptr) {
         index_[s] = rec;
+        if (!records.empty()) records[s] = i;
         break;
       }
       if (CompareNames(index_[s]->name, rec->name) == 0) break;
     }
+  }
+  if (records.empty()) return;
+  try {
+    memo.names.resize(std::size_t(count_) * kNameSize);
+    for (Int32 i = 0; i < count_; ++i)
+      std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, Record(i)->name, kNameSize);
+    memo.records = std::move(records);
+  } catch (const std::bad_alloc&) {
+    memo = CIndexMemo{};  // nothing remembered: the next list builds its own
   }
 }
 
 HostAddParType* CParamHandler::FindParam(const char* name) {
   const char* wanted = name != nullptr ? name : "";
   HostAddParType* found = nullptr;
-  if (strnlen(wanted, kNameSize) < kNameSize) {
-    // `wanted` ends within the name field: CompareNames reads no further than its end.
+  FoldedName folded;
+  // Only a name that ends within the name field can be a record's.
+  if (folded.Take(wanted)) {
     if (!index_.empty()) {
       const std::size_t mask = index_.size() - 1;
-      for (std::size_t s = NameHash(wanted) & mask; index_[s] != nullptr; s = (s + 1) & mask)
-        if (CompareNames(index_[s]->name, wanted) == 0) {
+      for (std::size_t s = folded.hash & mask; index_[s] != nullptr; s = (s + 1) & mask)
+        if (folded.Matches(index_[s]->name)) {
           found = index_[s];
           break;
         }

@@ -1,9 +1,13 @@
 // kl::CParamHandler: opening, reading, writing, change detection and Close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -480,5 +484,126 @@ TEST(ParamIndex, DuplicateFoldedNamesFindTheFirstRecordAsFindAddParDoes) {
     ++checked;
   }
   EXPECT_EQ(checked, kNames);
+}
+// Lookups by names of every length the name field allows, against names that are
+// prefixes of one another: only a whole name matches, letters A-Z in either case.
+TEST(ParamIndex, OnlyWholeNamesMatchAtEveryLength) {
+  const std::string full(sizeof(HostAddParType::name), 'q');  // fills the field, no end byte
+  const std::string names[] = {"a", "ab", "abc", std::string(31, 'z'), "iWidth"};
+  GSHandle list = BMAllocateHandle(GSSize((std::size(names) + 1) * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  ASSERT_NE(list, nullptr);
+  auto* recs = reinterpret_cast<HostAddParType*>(*list);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    std::memcpy(recs[i].name, names[i].data(), names[i].size());
+    recs[i].typeID = HostParType::RealNum;
+    recs[i].value.real = double(i);
+  }
+  std::memcpy(recs[std::size(names)].name, full.data(), full.size());
+  HostElementMemo memo{};
+  memo.params = list;
+  kl::CParamHandler h(true);
+  ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+  const struct {
+    std::string name;
+    int record;  // -1: none
+  } cases[] = {{"a", 0},      {"A", 0},     {"ab", 1},       {"aB", 1},         {"abc", 2},
+               {"abcd", -1},  {"", -1},     {"b", -1},       {std::string(31, 'Z'), 3},
+               {std::string(30, 'z'), -1},  {"IWIDTH", 4},   {"iWidt", -1},     {"iWidth_", -1},
+               {full, -1},    {full.substr(0, 31), -1}};
+  for (const auto& c : cases) {
+    HostAddParType* found = h.FindParam(c.name.c_str());
+    if (c.record < 0)
+      EXPECT_EQ(found, nullptr) << c.name;
+    else
+      EXPECT_EQ(found, &recs[c.record]) << c.name;
+  }
+}
+// Names of random bytes (letters of both cases, the bytes around 'A'-'Z' and
+// 'a'-'z', high bytes, bytes left after the end, fields without an end) are found
+// exactly as a byte-wise reading of the field finds them: the first record whose
+// name folds ('A'-'Z' only) to the wanted one up to its end.
+TEST(ParamIndex, LookupsAgreeWithAByteWiseReadingOfTheNames) {
+  constexpr std::size_t kField = sizeof(HostAddParType::name);
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  const auto same = [&](const char* field, const std::string& wanted) {
+    for (std::size_t i = 0; i < kField; ++i) {
+      const unsigned char x = fold(static_cast<unsigned char>(field[i]));
+      const unsigned char y = i < wanted.size() ? fold(static_cast<unsigned char>(wanted[i])) : 0;
+      if (x != y) return false;
+      if (x == 0) return true;
+    }
+    return false;  // a wanted name always ends within the field
+  };
+  const char alphabet[] = {'a', 'A', 'z', 'Z', '@', '[', '`', '{', 'q', 'Q', '_', '1', '\x80', '\xC1', '\xDA', '\xFF'};
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+  constexpr int kRecords = 300;
+  GSHandle list = BMAllocateHandle(GSSize(kRecords * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  ASSERT_NE(list, nullptr);
+  auto* recs = reinterpret_cast<HostAddParType*>(*list);
+  std::vector<std::string> wanted;
+  for (int i = 0; i < kRecords; ++i) {
+    const std::size_t length = i % 37 == 0 ? kField : 1 + pick(kField - 1);  // some fill the field
+    std::string name;
+    for (std::size_t k = 0; k < length; ++k) name += alphabet[pick(i % 3 == 0 ? 4 : sizeof alphabet)];
+    std::memcpy(recs[i].name, name.data(), name.size());
+    for (std::size_t k = length + 1; k < kField; ++k) recs[i].name[k] = alphabet[pick(sizeof alphabet)];  // after the end
+    recs[i].typeID = HostParType::RealNum;
+    if (length < kField) {
+      wanted.push_back(name);
+      std::string other = name;  // the same name in other cases, and one byte longer or shorter
+      for (char& c : other) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
+      wanted.push_back(other);
+      wanted.push_back(name.substr(0, name.size() - 1));
+      wanted.push_back(name + alphabet[pick(sizeof alphabet)]);
+    }
+  }
+  HostElementMemo memo{};
+  memo.params = list;
+  kl::CParamHandler h(true);
+  ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+  int found = 0;
+  for (const std::string& name : wanted) {
+    HostAddParType* expected = nullptr;
+    for (int i = 0; i < kRecords && expected == nullptr && name.size() < kField; ++i)
+      if (same(recs[i].name, name)) expected = &recs[i];
+    EXPECT_EQ(h.FindParam(name.c_str()), expected) << name;
+    found += expected != nullptr;
+  }
+  EXPECT_GT(found, kRecords / 2);
+}
+// Lists opened one after another, of the same size: equal names in equal order, a
+// name renamed, two names swapped, a name differing only after its end. Each list
+// finds its own records by its own names.
+TEST(ParamIndex, EachListFindsItsOwnNamesWhateverWasOpenedBefore) {
+  constexpr std::size_t kField = sizeof(HostAddParType::name);
+  const auto open = [&](const std::vector<std::string>& names, std::vector<GSHandle>& handles) {
+    GSHandle list = BMAllocateHandle(GSSize(names.size() * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+    auto* recs = reinterpret_cast<HostAddParType*>(*list);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::memcpy(recs[i].name, names[i].data(), std::min(names[i].size(), kField));
+      recs[i].typeID = HostParType::RealNum;
+    }
+    handles.push_back(list);
+    return recs;
+  };
+  std::vector<std::string> base;
+  for (int i = 0; i < 20; ++i) base.push_back("n" + std::to_string(i));
+  std::vector<std::string> renamed = base, swapped = base, tail = base;
+  renamed[7] = "other";
+  std::swap(swapped[3], swapped[12]);
+  tail[5] = std::string("n5\0x", 4);  // the same name, other bytes after its end
+  const std::vector<std::string>* lists[] = {&base, &base, &renamed, &base, &swapped, &tail, &base};
+  for (const std::vector<std::string>* names : lists) {
+    std::vector<GSHandle> handles;
+    HostAddParType* recs = open(*names, handles);
+    HostElementMemo memo{};
+    memo.params = handles.front();
+    kl::CParamHandler h(true);
+    ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+    for (std::size_t i = 0; i < names->size(); ++i)
+      EXPECT_EQ(h.FindParam((*names)[i].c_str()), &recs[i]) << (*names)[i];
+    if (names == &renamed) EXPECT_EQ(h.FindParam("n7"), nullptr);
+  }
 }
 }  // namespace

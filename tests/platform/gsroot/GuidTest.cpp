@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -56,7 +57,10 @@ TEST(Guid, MalformedTextIsRefusedAndLeavesTheValue) {
 TEST(Guid, OrderIsTotalAndFollowsTheTextForm) {
   // Sorted by text; the numeric fields must compare by value, not by memory bytes.
   const char* sorted[] = {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000001",
-                          "00000000-0000-0001-0000-000000000000", "00000000-0100-0000-0000-000000000000",
+                          "00000000-0000-0000-0000-010000000000", "00000000-0000-0000-0001-000000000000",
+                          "00000000-0000-0000-0100-000000000000", "00000000-0000-0001-0000-000000000000",
+                          "00000000-0000-0100-0000-000000000000", "00000000-0001-0000-0000-000000000000",
+                          "00000000-0100-0000-0000-000000000000",
                           "000000FF-0000-0000-0000-000000000000", "00000100-0000-0000-0000-000000000000",
                           "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"};
   constexpr int n = sizeof(sorted) / sizeof(sorted[0]);
@@ -67,6 +71,20 @@ TEST(Guid, OrderIsTotalAndFollowsTheTextForm) {
     }
   EXPECT_TRUE(GS::Guid::Parse(sorted[0]).IsNull());
   EXPECT_FALSE(GS::Guid::Parse(sorted[1]).IsNull());
+  // Random GUIDs, and pairs sharing a leading part, order as their texts do.
+  std::vector<GS::Guid> guids;
+  for (int i = 0; i < 64; ++i) guids.push_back(GS::Guid::Generate());
+  for (int i = 0; i < 64; ++i) {
+    GS::Guid near = guids[std::size_t(i)];
+    near.node[i % 6] ^= static_cast<UInt8>(1 + i);
+    if (i % 3 == 0) near.clock_seq_low ^= 0x80;
+    guids.push_back(near);
+  }
+  for (const GS::Guid& a : guids)
+    for (const GS::Guid& b : guids) {
+      const int text = a.ToString().compare(b.ToString());
+      EXPECT_EQ(a.Compare(b), text < 0 ? -1 : (text > 0 ? 1 : 0)) << a.ToString() << " vs " << b.ToString();
+    }
 }
 
 TEST(Guid, GenerateGivesDistinctVersion4Guids) {
