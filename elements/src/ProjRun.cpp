@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -163,58 +165,42 @@ void CFramePrintOrder::Add(const CFrameCmdContext&, const API_Guid& frame, doubl
   AddItem(item, append);
 }
 
-namespace {
-
-struct SPairs {
-  std::vector<const SFrameDrawingItem*> items;
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (container, contained)
-};
-
-int CollectPair(void* a, void* b, void* data) {
-  auto& run = *static_cast<SPairs*>(data);
-  const std::size_t i = reinterpret_cast<std::size_t>(a) - 1, j = reinterpret_cast<std::size_t>(b) - 1;
-  const SFrameDrawingItem& A = *run.items[i];
-  const SFrameDrawingItem& B = *run.items[j];
-  if (Inside(B, A)) run.pairs.emplace_back(i, j);
-  if (Inside(A, B)) run.pairs.emplace_back(j, i);
-  return 0;
-}
-
-}  // namespace
-
 void CFramePrintOrder::BuildOrder() {
   entries.clear();
   entries.reserve(items_.size());
-  SPairs run;
-  run.items.reserve(items_.size());
-  for (const auto& [guid, item] : items_) run.items.push_back(&item);
+  std::vector<const SFrameDrawingItem*> items;
+  items.reserve(items_.size());
+  for (const auto& [guid, item] : items_) items.push_back(&item);
+  // The boxes are asked about once: the index's batch query builds no world.
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (container, contained)
   {
-    CklgeoAcad3DCollision index(kTopTolerance);
-    for (std::size_t i = 0; i < run.items.size(); ++i) {
-      const SFrameDrawingItem& item = *run.items[i];
-      index.AddBox(CklgeoBox3D{item.xMin, item.yMin, 0, item.xMax, item.yMax, 1}, reinterpret_cast<void*>(i + 1));
+    std::vector<CklgeoBox3D> boxes;
+    boxes.reserve(items.size());
+    for (const SFrameDrawingItem* item : items) boxes.push_back({item->xMin, item->yMin, 0, item->xMax, item->yMax, 1});
+    for (const auto& [i, j] : CklgeoAcad3DCollision::OverlappingPairs(boxes, kTopTolerance)) {
+      if (Inside(*items[j], *items[i])) pairs.emplace_back(i, j);
+      if (Inside(*items[i], *items[j])) pairs.emplace_back(j, i);
     }
-    index.TestAllPairs(&CollectPair, &run);
   }
   // The pairs in the items' order, so the entries do not depend on the index.
-  std::sort(run.pairs.begin(), run.pairs.end());
-  run.pairs.erase(std::unique(run.pairs.begin(), run.pairs.end()), run.pairs.end());
-  std::vector<bool> seen(run.items.size(), false);
-  std::vector<std::ptrdiff_t> entryOf(run.items.size(), -1);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<bool> seen(items.size(), false);
+  std::vector<std::ptrdiff_t> entryOf(items.size(), -1);
   // A container that is itself a member gets no entry: it is known as a member
   // first when its own container comes earlier, so members are marked beforehand.
-  std::vector<bool> member(run.items.size(), false);
-  for (const auto& [c, d] : run.pairs) member[d] = true;
-  for (const auto& [c, d] : run.pairs) {
+  std::vector<bool> member(items.size(), false);
+  for (const auto& [c, d] : pairs) member[d] = true;
+  for (const auto& [c, d] : pairs) {
     if (member[c]) {
       seen[c] = seen[d] = true;
       continue;
     }
     if (entryOf[c] < 0) {
       entryOf[c] = std::ptrdiff_t(entries.size());
-      entries.push_back(SEntry{*run.items[c], {}});
+      entries.push_back(SEntry{*items[c], {}});
     }
-    entries[std::size_t(entryOf[c])].members.push_back(*run.items[d]);
+    entries[std::size_t(entryOf[c])].members.push_back(*items[d]);
     seen[c] = seen[d] = true;
   }
   for (SEntry& entry : entries)
@@ -224,8 +210,8 @@ void CFramePrintOrder::BuildOrder() {
       if (ta != tb) return ta > tb;
       return kl::GuidLess()(a.guid, b.guid);
     });
-  for (std::size_t i = 0; i < run.items.size(); ++i)
-    if (!seen[i]) entries.push_back(SEntry{*run.items[i], {}});
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!seen[i]) entries.push_back(SEntry{*items[i], {}});
 }
 
 // --- drawing list --------------------------------------------------------------------

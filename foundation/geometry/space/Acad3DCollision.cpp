@@ -6,6 +6,8 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -250,6 +252,175 @@ void CklgeoAcad3DCollision::TestAllPairs(CklgeoCollisionCallback callback, void*
     if (BoxesOverlap(a, a->getCollisionShape(), b, b->getCollisionShape(), margin))
       callback(a->getCollisionShape()->getUserPointer(), b->getCollisionShape()->getUserPointer(), data);
   }
+}
+
+namespace {
+
+// A box's bounds in world units, as a box shape placed at its centre gives them to
+// a world (the same figures, so that a batch decides every pair as a world does).
+struct SBounds {
+  btVector3 min, max;
+};
+
+SBounds ShapeBounds(const CklgeoBox3D& box) {
+  btVector3 half, centre;
+  WorldPlace(box, half, centre);
+  const btBoxShape shape(half);
+  btTransform place;
+  place.setIdentity();
+  place.setOrigin(centre);
+  SBounds bounds;
+  shape.getAabb(place, bounds.min, bounds.max);
+  return bounds;
+}
+
+// The all-pairs query of a batch: a search tree over the boxes built top down in
+// one array (median splits on the widest axis of the boxes' centres), walked
+// against itself. A tree node holds a run of the order array: a leaf's boxes, or
+// the boxes under its two children.
+class CBatchPairs {
+public:
+  CBatchPairs(const std::vector<CklgeoBox3D>& boxes, double margin) : margin_(margin) {
+    bounds_.reserve(boxes.size());
+    keys_.reserve(boxes.size());
+    order_.reserve(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      bounds_.push_back(ShapeBounds(boxes[i]));
+      // A box narrower than the margin on an axis (or with bounds that are not
+      // numbers) meets no box by the margin: the common stretch is never wider
+      // than the box itself.
+      const SBounds& b = bounds_.back();
+      bool wide = true;
+      for (int axis = 0; axis < 3; ++axis) wide = wide && b.max[axis] - b.min[axis] >= margin;
+      if (wide) order_.push_back(static_cast<std::uint32_t>(i));
+      // The sort keys: twice the centre on each axis (a box reaching to both
+      // infinities sorts as 0).
+      std::array<double, 3> key{};
+      for (int axis = 0; axis < 3; ++axis) {
+        const double twice = b.min[axis] + b.max[axis];
+        key[axis] = twice == twice ? twice : 0.0;
+      }
+      keys_.push_back(key);
+    }
+  }
+
+  std::vector<std::pair<std::size_t, std::size_t>> Pairs() {
+    if (order_.size() < 2) return std::move(pairs_);
+    nodes_.reserve(order_.size() / 2 + 1);  // leaves hold more than half of kLeafBoxes
+    Build(0, static_cast<std::uint32_t>(order_.size()));
+    Self(0);
+    std::sort(pairs_.begin(), pairs_.end());
+    return std::move(pairs_);
+  }
+
+private:
+  static constexpr std::uint32_t kLeafBoxes = 8;
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+
+  struct SNode {
+    btVector3 min, max;
+    std::uint32_t first = 0, count = 0;
+    std::uint32_t left = kNone, right = kNone;  // none on a leaf
+  };
+
+  // Builds the node over a run of the order array and returns its index.
+  std::uint32_t Build(std::uint32_t first, std::uint32_t count) {
+    const std::uint32_t index = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    nodes_[index].first = first;
+    nodes_[index].count = count;
+    if (count <= kLeafBoxes) {
+      btVector3 min = bounds_[order_[first]].min, max = bounds_[order_[first]].max;
+      for (std::uint32_t k = first + 1; k < first + count; ++k) {
+        min.setMin(bounds_[order_[k]].min);
+        max.setMax(bounds_[order_[k]].max);
+      }
+      nodes_[index].min = min;
+      nodes_[index].max = max;
+      return index;
+    }
+    std::array<double, 3> low = keys_[order_[first]], high = low;
+    for (std::uint32_t k = first + 1; k < first + count; ++k)
+      for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], keys_[order_[k]][axis]);
+        high[axis] = std::max(high[axis], keys_[order_[k]][axis]);
+      }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+      if (high[a] - low[a] > high[axis] - low[axis]) axis = a;
+    const std::uint32_t half = count / 2;
+    const auto begin = order_.begin() + first;
+    std::nth_element(begin, begin + half, begin + count, [this, axis](std::uint32_t a, std::uint32_t b) {
+      const double ka = keys_[a][axis], kb = keys_[b][axis];
+      return ka != kb ? ka < kb : a < b;
+    });
+    const std::uint32_t left = Build(first, half);
+    const std::uint32_t right = Build(first + half, count - half);
+    SNode& node = nodes_[index];
+    node.left = left;
+    node.right = right;
+    node.min = nodes_[left].min;
+    node.min.setMin(nodes_[right].min);
+    node.max = nodes_[left].max;
+    node.max.setMax(nodes_[right].max);
+    return index;
+  }
+
+  static bool Meet(const SNode& a, const SNode& b) {
+    for (int axis = 0; axis < 3; ++axis)
+      if (!(a.min[axis] <= b.max[axis] && b.min[axis] <= a.max[axis])) return false;
+    return true;
+  }
+
+  void Test(std::uint32_t a, std::uint32_t b) {
+    if (BoundsOverlap(bounds_[a].min, bounds_[a].max, bounds_[b].min, bounds_[b].max, margin_))
+      pairs_.emplace_back(std::min(a, b), std::max(a, b));
+  }
+
+  // Every pair of boxes under one node.
+  void Self(std::uint32_t index) {
+    const SNode& node = nodes_[index];
+    if (node.left == kNone) {
+      for (std::uint32_t i = node.first; i < node.first + node.count; ++i)
+        for (std::uint32_t j = i + 1; j < node.first + node.count; ++j) Test(order_[i], order_[j]);
+      return;
+    }
+    Self(node.left);
+    Self(node.right);
+    Cross(node.left, node.right);
+  }
+
+  // Every pair of a box under one node with a box under the other.
+  void Cross(std::uint32_t a, std::uint32_t b) {
+    const SNode& na = nodes_[a];
+    const SNode& nb = nodes_[b];
+    if (!Meet(na, nb)) return;
+    const bool leafA = na.left == kNone, leafB = nb.left == kNone;
+    if (leafA && leafB) {
+      for (std::uint32_t i = na.first; i < na.first + na.count; ++i)
+        for (std::uint32_t j = nb.first; j < nb.first + nb.count; ++j) Test(order_[i], order_[j]);
+    } else if (leafB || (!leafA && na.count >= nb.count)) {
+      Cross(na.left, b);
+      Cross(na.right, b);
+    } else {
+      Cross(a, nb.left);
+      Cross(a, nb.right);
+    }
+  }
+
+  double margin_;
+  std::vector<SBounds> bounds_;
+  std::vector<std::array<double, 3>> keys_;
+  std::vector<std::uint32_t> order_;
+  std::vector<SNode> nodes_;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> CklgeoAcad3DCollision::OverlappingPairs(
+    const std::vector<CklgeoBox3D>& boxes, double gap) {
+  return CBatchPairs(boxes, gap * kCollisionScale).Pairs();
 }
 
 void CklgeoAcad3DCollision::ContactTest(const CklgeoBox3D& box, CklgeoCollisionCallback callback, void* data) {

@@ -252,3 +252,74 @@ TEST(Acad3DCollision, QueriesMatchEveryPairWhileBoxesComeAndGo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<std::size_t, std::size_t>> WorldPairs(const std::vector<CklgeoBox3D>& boxes) {
+  CklgeoAcad3DCollision world(kGap);
+  std::vector<std::size_t> users(boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    users[i] = i;
+    world.AddBox(boxes[i], &users[i]);
+  }
+  Pairs pairs;
+  world.TestAllPairs(RecordPair, &pairs);
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  for (auto [a, b] : pairs.seen) found.push_back(std::minmax(*static_cast<std::size_t*>(a), *static_cast<std::size_t*>(b)));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The batch query decides every pair as a world does: the table's pairs, and a
+// scatter of boxes in clusters (many overlapping, some touching face to face, some
+// thinner than the gap or inside out) in sizes from a handful up to some thousands.
+TEST(Acad3DCollision, BatchPairsAreTheWorldsPairs) {
+  for (const OverlapCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<CklgeoBox3D> boxes{kUnit, c.other};
+    const auto pairs = CklgeoAcad3DCollision::OverlappingPairs(boxes, kGap);
+    EXPECT_EQ(pairs, WorldPairs(boxes));
+    EXPECT_EQ(pairs.size(), c.reported ? 1u : 0u);
+  }
+  std::srand(11);
+  auto coord = [](int range) { return (std::rand() % (100 * range)) / 100.0; };
+  for (int count : {0, 1, 9, 17, 300, 3000}) {
+    SCOPED_TRACE(count);
+    std::vector<CklgeoBox3D> boxes;
+    for (int i = 0; i < count; ++i) {
+      const double x = coord(count / 20 + 2), y = coord(10), z = coord(2), w = 0.05 + coord(3), d = 0.05 + coord(3);
+      switch (i % 7) {
+        case 0:  // face to face with the one before
+          if (!boxes.empty()) {
+            const CklgeoBox3D& last = boxes.back();
+            boxes.push_back(Box(last.maxX, last.minY, last.minZ, last.maxX + w, last.maxY, last.maxZ));
+            continue;
+          }
+          break;
+        case 1:  // inside the one before
+          if (!boxes.empty()) {
+            CklgeoBox3D inner = boxes.back();
+            inner.minX += 2 * kGap;
+            inner.maxX -= 2 * kGap;
+            boxes.push_back(inner);
+            continue;
+          }
+          break;
+        case 2:
+          boxes.push_back(Box(x, y, z, x + 0.5 * kGap, y + d, z + 1));  // thinner than the gap
+          continue;
+        case 3:
+          boxes.push_back(Box(x + w, y, z, x, y + d, z + 1));  // inside out
+          continue;
+      }
+      boxes.push_back(Box(x, y, z, x + w, y + d, z + 1));
+    }
+    const auto pairs = CklgeoAcad3DCollision::OverlappingPairs(boxes, kGap);
+    EXPECT_EQ(pairs, WorldPairs(boxes));
+    if (count >= 300) {
+      EXPECT_GT(pairs.size(), std::size_t(count));
+    }
+  }
+}
+
+}  // namespace

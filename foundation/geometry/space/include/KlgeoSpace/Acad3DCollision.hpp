@@ -53,6 +53,12 @@ public:
   // Calls back once for every pair of boxes in the world that overlap, the box
   // added first as A.
   void TestAllPairs(CklgeoCollisionCallback callback, void* data);
+  // The pairs (i, j), i < j, of the given boxes that overlap by at least the gap as
+  // a world's all-pairs query decides it, in ascending order. For boxes asked about
+  // once: no world, objects or tree are made, the boxes' bounds and a search tree
+  // live in a few arrays for the call.
+  static std::vector<std::pair<std::size_t, std::size_t>> OverlappingPairs(const std::vector<CklgeoBox3D>& boxes,
+                                                                           double gap);
   // Calls back for every box of the world that the given box overlaps. Each box
   // is reported once; callers still accept repeats.
   void ContactTest(const CklgeoBox3D& box, CklgeoCollisionCallback callback, void* data);
