@@ -124,6 +124,11 @@ class CFrameElemParent : public IFrameRenumElem {
   void Save();
   // Writes the ID text into every layer's memo without saving; the number of layers.
   int SetLayerIds(const char* id);
+  // Selects the host objects of every layer (kl::CAcadElemSelect with the option
+  // flags). A layer the host cannot read or a selection it refuses throws
+  // kl::CAcadException APIERR_GENERAL: a command that ends by selecting the element
+  // it made fails whole rather than leaving it made but not selected.
+  void SelectInHost(Int32 flags);
 
   // --- geometry from the source elements (ElemModelGeo.cpp) ---
   // Every layer's SetContinuous; true when any changed.
