@@ -70,6 +70,13 @@ class CFrameElemParent : public IFrameRenumElem {
   // the master layer's planks) as the drawings find them again, into the map: reused
   // where they still show a plank, the rest deleted after (LayerDriver.cpp).
   void CollectReusablePlanks(CFrameElem& master, CFramePlankMap& map);
+  // The drawings' extent of the element's planks and boards: the projection objects
+  // that show them (by relations 1002 whose object's 2002, or failing that 1003,
+  // points to the layer), their GUIDs in layer order, then relation order, into
+  // `found` (emptied first); with `story` the first one's floor. True when any was
+  // found. The drawing that regenerates takes its story from them, and makes its
+  // items anew when there are none (LayerDriver.cpp).
+  bool CollectPlankExtents(std::vector<API_Guid>& found, Int16* story = nullptr);
 
   // The master's flags (false without layers): continuous top and bottom, boards
   // left out of board renumbering, IDs only for pieces with an empty ID, and a
