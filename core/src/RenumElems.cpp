@@ -48,12 +48,26 @@ const std::string& Effective(const std::string& text) {
 // with a tolerance is not (a ~ b and b ~ c do not give a ~ c).
 Int64 OnGrid(double value, double tolerance) { return std::llround(value / tolerance); }
 
+}  // namespace
+
+int ComparePointsYXZ(const API_Coord3D& first, const API_Coord3D& second) {
+  for (double API_Coord3D::*c : {&API_Coord3D::y, &API_Coord3D::x, &API_Coord3D::z}) {
+    const Int64 a = OnGrid(first.*c, kRenumPosTolerance), b = OnGrid(second.*c, kRenumPosTolerance);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+namespace {
+
 // The sorting keys of one item, in the order they are compared.
 struct SortKey {
   bool start = false;                  // clockwise orders: the start object, always first
   const std::string* owner = nullptr;  // the item's owner ID, read in place
-  std::array<Int64, 5> keys{};         // the story where the order has it, then the order's keys
+  std::array<Int64, 4> keys{};         // the story where the order has it, then the order's keys
   std::size_t count = 0;               // keys used: the same for every item of a run
+  bool byCorner = false;               // the positional orders: the box's lowest corner last
+  API_Coord3D corner{};
   API_Guid guid{};
   std::size_t index = 0;  // the last tie: two items of one element (extra objects)
 
@@ -241,15 +255,16 @@ void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
     k.index = i;
     k.guid = d.header.guid;
     k.owner = &d.ownerId;
-    const Int64 x = OnGrid(d.box.xMin, kRenumPosTolerance), y = OnGrid(d.box.yMin, kRenumPosTolerance),
-                z = OnGrid(d.box.zMin, kRenumPosTolerance);
     const Int64 story = d.header.floorInd;
+    k.corner = API_Coord3D{d.box.xMin, d.box.yMin, d.box.zMin};
     switch (order) {
       case kRenumOrderXY:
-        k.SetKeys({story, x, y, z});
+        k.SetKeys({story, OnGrid(d.box.xMin, kRenumPosTolerance), OnGrid(d.box.yMin, kRenumPosTolerance),
+                   OnGrid(d.box.zMin, kRenumPosTolerance)});
         break;
       case kRenumOrderLength:  // longest first; the story after the length
-        k.SetKeys({-OnGrid(d.length, kRenumPosTolerance), story, y, x, z});
+        k.SetKeys({-OnGrid(d.length, kRenumPosTolerance), story});
+        k.byCorner = true;
         break;
       case kRenumOrderClockwiseCenter:
       case kRenumOrderClockwiseOrigin:  // larger angles first walk clockwise
@@ -257,7 +272,8 @@ void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
         k.SetKeys({story, -OnGrid(d.angle, kRenumAngleTolerance), -OnGrid(d.dist2, kRenumDist2Tolerance)});
         break;
       default:
-        k.SetKeys({story, y, x, z});
+        k.SetKeys({story});
+        k.byCorner = true;
         break;
     }
   }
@@ -267,6 +283,8 @@ void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
     const SortKey& second = reverse ? a : b;
     if (int c = first.owner->compare(*second.owner)) return c < 0;
     if (!first.KeysEqual(second)) return first.KeysLess(second);
+    if (first.byCorner)
+      if (int c = ComparePointsYXZ(first.corner, second.corner)) return c < 0;
     const int g = CompareGuids(a.guid, b.guid);
     if (g != 0) return g < 0;
     return a.index < b.index;

@@ -25,6 +25,8 @@
 #include "KlLua/LuaHandler.hpp"
 #include "KlLua/XmlToElem.hpp"
 #include "Plank/CmdContext.hpp"
+#include "Plank/LibObjIndex.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
@@ -534,20 +536,12 @@ bool CFrameViewMarkings::ContourLines(const CFrameProjSettings& settings) {
 }
 
 bool CFrameViewMarkings::ElementMarkers() {
-  CFrameProjEnv& env = *run_.env;
-  if (!env.elementMarkersRead) {
-    env.elementMarkersRead = true;
-    const Int32 part = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementMarkerPart));
-    kl::CElemListHolder objects;
-    if (part > 0 && objects.Fill(HostElemType::Object, 0, true) == NoError)
-      for (std::size_t i = 0; i < objects.Count(); ++i) {
-        HostElementRecord record{};
-        if (objects.GetElem(i, record) == NoError && record.header.typeID == HostElemType::Object &&
-            record.object.libInd == part)
-          env.elementMarkers.push_back(record.header.guid);
-      }
-  }
-  if (env.elementMarkers.empty()) return false;
+  const Int32 part = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementMarkerPart));
+  if (part <= 0) return false;
+  // The placed markers, indexed once for the whole command (every view of every
+  // element asks); a listing the host refuses fails the drawing.
+  const CFrameLibObjIndex& markers = run_.ctx->Scope().GetLibObjIndex(part);
+  if (markers.Items().empty()) return false;
   // The box of the view's planks on the plan (their frames' corners seen in the
   // view), planks flagged 2 in "iFlags" left out; the view's box without planks.
   const double ox = view_.posX - view_.box.xMin, oy = view_.posY - view_.box.yMin;
@@ -571,8 +565,13 @@ bool CFrameViewMarkings::ElementMarkers() {
         box = KlgeoBox{std::min(box.xMin, x), std::min(box.yMin, y), std::max(box.xMax, x), std::max(box.yMax, y)};
       }
   }
+  // The markers whose footprints meet the box, in the host's order: each one whose
+  // position lies in the box is among them.
+  std::vector<const CFrameLibObjIndex::SItem*> candidates;
+  markers.Find(API_Box{box.xMin, box.yMin, box.xMax, box.yMax}, run_.settings->story, candidates);
   bool changed = false;
-  for (const API_Guid& guid : env.elementMarkers) {
+  for (const CFrameLibObjIndex::SItem* marker : candidates) {
+    const API_Guid& guid = marker->guid;
     HostElementRecord record{};
     if (kl::GetElemByGuid(0, guid, record) != NoError || record.header.floorInd != run_.settings->story) continue;
     const API_Coord at = record.object.pos;

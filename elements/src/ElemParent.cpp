@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpText/CharCodes.hpp"
 
@@ -348,6 +350,14 @@ void CFrameElemParent::Save() {
 int CFrameElemParent::SetLayerIds(const char* id) {
   for (auto& layer : layers) layer->Object().SetId(id);
   return int(layers.size());
+}
+
+void CFrameElemParent::SelectInHost(Int32 flags) {
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, flags);
+  for (auto& layer : layers)
+    if (!select.AddElemByGuid(layer->GetGuid()))
+      kl::ThrowAcadExceptionGuid(APIERR_GENERAL, layer->GetGuid(), "a new element cannot be selected");
+  if (!select.Select()) kl::ThrowAcadException(APIERR_GENERAL, "the new elements cannot be selected");
 }
 
 int CFrameElemParent::Compare(IFrameRenumElem& other) {

@@ -459,10 +459,10 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
   return true;
 }
 
-std::vector<API_Guid> CollectProjectionObjects(CFrameElemParent& element, Int16* story) {
-  std::vector<API_Guid> found;
+bool CFrameElemParent::CollectPlankExtents(std::vector<API_Guid>& found, Int16* story) {
+  found.clear();
   kl::GuidSet seen;
-  for (auto& layer : element.layers) {
+  for (auto& layer : layers) {
     for (const auto& [key, relation] : layer->Relations().Relations()) {
       if (relation.type != kRelLayerPlank && relation.type != kRelLayerBoard) continue;
       CFrameElemBase* item = GetElemX(relation.guid, kElemKindPlank | kElemKindBoard | kElemKindLog);
@@ -486,7 +486,7 @@ std::vector<API_Guid> CollectProjectionObjects(CFrameElemParent& element, Int16*
       }
     }
   }
-  return found;
+  return !found.empty();
 }
 
 bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet* filter,
@@ -503,7 +503,8 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
   settings.layerName = master->Data().settings.hostLayerName;
 
   Int16 story = 0;
-  if (CollectProjectionObjects(element, &story).empty()) return false;
+  std::vector<API_Guid> projections;
+  if (!element.CollectPlankExtents(projections, &story)) return false;
   settings.story = story;
   settings.layer = settings.ResolveLayer();
   if (!regenerate)

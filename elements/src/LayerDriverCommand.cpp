@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerDriver.hpp"
@@ -60,7 +61,8 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
     Int16 story = master->Elem().header.floorInd;
     settings.layerName = master->Data().settings.hostLayerName;
     settings.layer = settings.ResolveLayer();
-    if (CollectProjectionObjects(*element, &story).empty()) {
+    std::vector<API_Guid> projections;
+    if (!element->CollectPlankExtents(projections, &story)) {
       // Without drawings yet: they are made anew from here on.
       settings.notRegenerating = false;
       settings.makeAnew = true;

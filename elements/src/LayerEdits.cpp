@@ -118,14 +118,16 @@ std::vector<std::pair<double, double>> VisibleSpans(const FacingEdge& e, const s
   return visible;
 }
 
-// Straight outer-contour edges whose outward normal lies within the tolerance (a
-// sine) of (dx, dy) and that the contour does not hide wholly (an edge of a notch
-// behind another part of the outline is no edge of that side). The outer contour
-// runs counter-clockwise: outward is right. With `visiblePartsOnly` each edge
-// comes as its visible parts.
-std::vector<FacingEdge> FacingEdges(const CklgeoPoly& poly, double dx, double dy, double tolerance,
-                                    bool visiblePartsOnly = false) {
-  std::vector<FacingEdge> edges;
+// The outer edges of one side: the straight outer-contour edges whose outward normal
+// has at least the cosine minCos with (dx, dy) and that the contour does not hide
+// wholly (an edge of a notch behind another part of the outline is no edge of that
+// side), in contour order. The outer contour runs counter-clockwise: outward is
+// right. With `visiblePartsOnly` each edge comes as its visible parts. Every edge of
+// the side is given, not only the first and the last: following an outline moves
+// each of them. True when there is any.
+bool FindOuterEdgeRange(const CklgeoPoly& poly, std::vector<FacingEdge>& edges, double dx, double dy, double minCos,
+                        bool visiblePartsOnly = false) {
+  edges.clear();
   const std::vector<FacingEdge> contour = OuterEdges(poly);
   for (const FacingEdge& e : contour) {
     if ((poly.vertices[e.vertex].status & PGEdgeArc) != 0) continue;
@@ -133,7 +135,7 @@ std::vector<FacingEdge> FacingEdges(const CklgeoPoly& poly, double dx, double dy
     const double len = std::hypot(ex, ey);
     if (len <= 1e-9) continue;
     const double nx = ey / len, ny = -ex / len;  // right-hand normal
-    if (nx * dx + ny * dy < std::sqrt(1 - tolerance * tolerance)) continue;
+    if (nx * dx + ny * dy < minCos) continue;
     const std::vector<std::pair<double, double>> spans = VisibleSpans(e, contour);
     if (spans.empty()) continue;
     if (!visiblePartsOnly) {
@@ -144,7 +146,7 @@ std::vector<FacingEdge> FacingEdges(const CklgeoPoly& poly, double dx, double dy
       edges.push_back({e.vertex, e.ax + ex / len * from, e.ay + ey / len * from, e.ax + ex / len * to,
                        e.ay + ey / len * to});
   }
-  return edges;
+  return !edges.empty();
 }
 
 bool FitToLevel(CFrameElem& layer, double level, bool top) {
@@ -171,10 +173,10 @@ bool FitToLevel(CFrameElem& layer, double level, bool top) {
 
 bool FollowOutline(const CklgeoPoly& reference, CklgeoPoly& outline, double distance, double dx, double dy,
                    double tolerance) {
-  const std::vector<FacingEdge> targets = FacingEdges(reference, dx, dy, tolerance, true);
-  if (targets.empty()) return false;
-  const std::vector<FacingEdge> own = FacingEdges(outline, dx, dy, tolerance);
-  if (own.empty()) return false;
+  const double minCos = std::sqrt(1 - tolerance * tolerance);
+  std::vector<FacingEdge> targets, own;
+  if (!FindOuterEdgeRange(reference, targets, dx, dy, minCos, true)) return false;
+  if (!FindOuterEdgeRange(outline, own, dx, dy, minCos)) return false;
   const double savedTolerance = gKlgeoTolerance;
   gKlgeoTolerance = 0.001;
   CklgeoPoly copy = outline;
@@ -215,7 +217,8 @@ bool FollowOutline(const CklgeoPoly& reference, CklgeoPoly& outline, double dist
       // The edge numbering changed: the remaining edges are found again.
       gKlgeoTolerance = savedTolerance;
       const bool rest = FollowOutline(reference, copy, distance, dx, dy, tolerance);
-      if (rest || FacingEdges(copy, dx, dy, tolerance).size() == 0) {
+      std::vector<FacingEdge> left;
+      if (rest || !FindOuterEdgeRange(copy, left, dx, dy, minCos)) {
         outline = copy;
         return true;
       }

@@ -238,7 +238,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
     const bool reaches = DistToBoundary(plank.x1, plank.y1, boundary) <= kReachesBoundary &&
                          DistToBoundary(plank.x2, plank.y2, boundary) <= kReachesBoundary;
     if (!reaches && plank.lockMask == 0) continue;
-    const Seg2D line{plank.x1, plank.y1, plank.x2, plank.y2};
+    const Seg2D line = plank.GetCentreLine();
     if (RunInside(area, line) < kFixedMinRun) continue;
     SFixedStud stud;
     stud.line = line;
@@ -359,9 +359,10 @@ void CFrameLayerPlanks::CopyReferencedStuds(CFrameElem& referenced, const Cklgeo
     const double cosine = frame.Z.x * from.normal.x + frame.Z.y * from.normal.y + frame.Z.z * from.normal.z;
     if (std::fabs(cosine) < kCosOneDegree) continue;
     if (!plank.hasOutline && !plank.UpdateFromBody(from)) continue;
+    const Seg2D centre = plank.GetCentreLine();
     Seg2D s{};
-    to.frame.WorldToPlane(from.ToModel(plank.x1, plank.y1), &s.x1, &s.y1);
-    to.frame.WorldToPlane(from.ToModel(plank.x2, plank.y2), &s.x2, &s.y2);
+    to.frame.WorldToPlane(from.ToModel(centre.x1, centre.y1), &s.x1, &s.y1);
+    to.frame.WorldToPlane(from.ToModel(centre.x2, centre.y2), &s.x2, &s.y2);
     studs.push_back(s);
   }
   CFrameStudSpacing context(SpacingSetup(area, axis, rule, material, forced));

@@ -89,13 +89,15 @@ void LiftRoofsX(double h, const std::vector<API_Guid>& sources) {
   if (err != NoError) kl::ThrowAcadExceptionGuid(err, failed, "Lifting roofs failed");
 }
 
-// Selects the elements in the host in place of the selection, inside the command
+// What a command made is selected in place of the selection, without questions.
+constexpr Int32 kSelectMade = kl::CAcadElemSelect::kClearSelection | kl::CAcadElemSelect::kSilent;
+
+// Selects the fills in the host in place of the selection, inside the command
 // that made them: a selection the host refuses fails the command, so the step never
-// ends with its elements made but not selected.
-void SelectLayers(const std::vector<API_Guid>& layers) {
-  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase,
-                             kl::CAcadElemSelect::kClearSelection | kl::CAcadElemSelect::kSilent);
-  for (const API_Guid& g : layers)
+// ends with its fills made but not selected.
+void SelectFills(const std::vector<API_Guid>& fills) {
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kSelectMade);
+  for (const API_Guid& g : fills)
     if (!select.AddElemByGuid(g)) kl::ThrowAcadExceptionGuid(APIERR_GENERAL, g, "a new element cannot be selected");
   if (!select.Select()) kl::ThrowAcadException(APIERR_GENERAL, "the new elements cannot be selected");
 }
@@ -237,10 +239,8 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
     site.ShowResult("");
   }
   const std::string idText = IdTextOf(first);
-  std::vector<API_Guid> made;
   CFrameOpEnv env;
   const GSErrCode err = RunEnvCommand(env, true, [&] {
-    made.clear();
     CFrameElemSettings r = record;
     if (firstKind != 0) r.sourceAnchorWall = r.sourceAnchorRoof;
     if (!allRoofs && std::fabs(r.roofRaise) > kLiftTolerance) LiftRoofsX(r.roofRaise, sources);
@@ -258,8 +258,7 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
     ApplyChosenOffsets(site, element);
     element.SetLayerIds(idText.c_str());
     element.Save();
-    for (auto& layer : element.layers) made.push_back(layer->GetGuid());
-    SelectLayers(made);
+    element.SelectInHost(kSelectMade);
   });
   if (err != NoError) return;
   site.ShowResult(WorkedOn(1));
@@ -452,9 +451,7 @@ void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
     ApplyChosenOffsets(site, element);
     element.SetLayerIds(idText.c_str());
     element.Save();
-    std::vector<API_Guid> made;
-    for (auto& layer : element.layers) made.push_back(layer->GetGuid());
-    SelectLayers(made);
+    element.SelectInHost(kSelectMade);
   });
   if (err == NoError) site.ShowResult(WorkedOn(1));
 }
@@ -525,7 +522,7 @@ void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
     CFrameElemParentList list;
     for (const API_Guid& g : layers) list.AddElem(g, false);
     if (ElemOutlinesToFills(FillTargets(), list, boards, made)) site.ShowResult("Moving fill moves the element also");
-    if (!made.empty()) SelectLayers(made);
+    if (!made.empty()) SelectFills(made);
   });
   if (err != NoError || made.empty()) return;
   const Int32 fillTool = HostElemType::Hatch;

@@ -386,6 +386,40 @@ TEST_F(RenumberRun, ContinuingKeepsGivenIdsAndGoesOnAboveTheHighest) {
   EXPECT_EQ(r.idCount, 2);
 }
 
+// The positional orders' last key: y before x before z, each compared by its cell on
+// the grid of the position tolerance; over a run of values closer together than the
+// tolerance the order still chains (a strict weak order).
+TEST(ComparePointsYXZ, OrdersByYThenXThenZOnTheToleranceGrid) {
+  const struct {
+    const char* name;
+    API_Coord3D a, b;
+    int expected;
+  } cases[] = {
+      {"y decides first", {5, 1, 9}, {0, 2, 0}, -1},
+      {"x when y is level", {2, 1, 0}, {1, 1, 9}, 1},
+      {"z when y and x are level", {1, 1, 0}, {1, 1, 1}, -1},
+      {"one cell is one place", {1, 1, 1}, {1.0001, 1.0001, 1.0001}, 0},
+      {"a tolerance apart are two places", {0, 1, 0}, {0, 1 + kRenumPosTolerance, 0}, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComparePointsYXZ(c.a, c.b), c.expected) << c.name;
+    EXPECT_EQ(ComparePointsYXZ(c.b, c.a), -c.expected) << c.name;
+  }
+  std::vector<API_Coord3D> run;
+  for (int i = 0; i < 24; ++i) run.push_back(API_Coord3D{0, 0.00013 * i, 0});
+  for (const API_Coord3D& a : run)
+    for (const API_Coord3D& b : run)
+      for (const API_Coord3D& c : run) {
+        const int ab = ComparePointsYXZ(a, b), bc = ComparePointsYXZ(b, c), ac = ComparePointsYXZ(a, c);
+        if (ab == 0 && bc == 0) {
+          EXPECT_EQ(ac, 0) << a.y << " " << b.y << " " << c.y;
+        }
+        if (ab < 0 && bc <= 0) {
+          EXPECT_LT(ac, 0) << a.y << " " << b.y << " " << c.y;
+        }
+      }
+}
+
 // Positions within the tolerance of each other in a chain (a ~ b, b ~ c, a !~ c),
 // alike planks and exact ties: every input order gives the same IDs.
 TEST_F(RenumberRun, ShufflingTheInputGivesTheSameIds) {

@@ -54,6 +54,15 @@ constexpr double kRenumPosTolerance = 0.0005;
 constexpr double kRenumAngleTolerance = GS::Pi / 1800;
 constexpr double kRenumDist2Tolerance = 0.01;
 
+// Orders 3D points by y, then x, then z: -1, 0 or 1, the sign of first minus second
+// in the first coordinate that differs. A coordinate is compared by its cell on the
+// grid of kRenumPosTolerance, so points in the same cell in all three coordinates
+// are equal. Comparing cells, unlike comparing values within the tolerance, is a
+// strict weak order (a ~ b and b ~ c give a ~ c), and a sort by it comes out the
+// same whatever order its input had; two values closer than the tolerance may still
+// lie in neighbouring cells. The renumbering's positional orders end with it.
+int ComparePointsYXZ(const API_Coord3D& first, const API_Coord3D& second);
+
 // The longest starting ID (and composed ID) in characters.
 constexpr std::size_t kRenumIdMax = 255;
 

@@ -106,9 +106,6 @@ struct CFrameProjEnv {
   // The story's drawings as the run collected them (each frame with the element it
   // shows), or null.
   const CFrameDrawingList* drawings = nullptr;
-  // The element markers on the floor plan, read on first use.
-  std::vector<API_Guid> elementMarkers;
-  bool elementMarkersRead = false;
 };
 
 // Child kinds (IFrameProjChild::kind): texts 1, sub frames 3, every other child 0.

@@ -28,6 +28,7 @@
 #include "Elements/ElemBlocks.hpp"
 #include "Elements/ElemGeo.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/Relations.hpp"
@@ -84,6 +85,9 @@ class CFrameElemPlanks {
     // plank or when the body gives no single outline on the plane.
     bool UpdateFromBody(const CFrameElemGeo& geo);
     bool UpdateOutlineFromBody(const CFrameElemGeo& geo) { return UpdateFromBody(geo); }
+    // The plank's centre line on the layer plane: the stored line, which
+    // UpdateFromBody lays along the middle of the plank's section.
+    Seg2D GetCentreLine() const { return Seg2D{x1, y1, x2, y2}; }
   };
 
   // Something that holds CPlank pointers of a list (edge lists, a rule's planks):

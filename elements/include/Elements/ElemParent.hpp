@@ -70,6 +70,13 @@ class CFrameElemParent : public IFrameRenumElem {
   // the master layer's planks) as the drawings find them again, into the map: reused
   // where they still show a plank, the rest deleted after (LayerDriver.cpp).
   void CollectReusablePlanks(CFrameElem& master, CFramePlankMap& map);
+  // The drawings' extent of the element's planks and boards: the projection objects
+  // that show them (by relations 1002 whose object's 2002, or failing that 1003,
+  // points to the layer), their GUIDs in layer order, then relation order, into
+  // `found` (emptied first); with `story` the first one's floor. True when any was
+  // found. The drawing that regenerates takes its story from them, and makes its
+  // items anew when there are none (LayerDriver.cpp).
+  bool CollectPlankExtents(std::vector<API_Guid>& found, Int16* story = nullptr);
 
   // The master's flags (false without layers): continuous top and bottom, boards
   // left out of board renumbering, IDs only for pieces with an empty ID, and a
@@ -124,6 +131,11 @@ class CFrameElemParent : public IFrameRenumElem {
   void Save();
   // Writes the ID text into every layer's memo without saving; the number of layers.
   int SetLayerIds(const char* id);
+  // Selects the host objects of every layer (kl::CAcadElemSelect with the option
+  // flags). A layer the host cannot read or a selection it refuses throws
+  // kl::CAcadException APIERR_GENERAL: a command that ends by selecting the element
+  // it made fails whole rather than leaving it made but not selected.
+  void SelectInHost(Int32 flags);
 
   // --- geometry from the source elements (ElemModelGeo.cpp) ---
   // Every layer's SetContinuous; true when any changed.

@@ -100,7 +100,3 @@ bool SaveAllPlanks(CFrameElem& layer);
 // Whether the segment runs more than 0.001 inside one polygon of the area; every
 // segment is when there is no area, none when the area is an empty list.
 bool IsInUpdateArea(const std::vector<CklgeoPoly>* area, double x1, double y1, double x2, double y2);
-// The projection objects of the element's planks and boards (by relations 1002
-// whose object's 2002, or failing that 1003, points to the layer): their GUIDs in
-// layer order, then relation order; with `story` the first one's floor.
-std::vector<API_Guid> CollectProjectionObjects(CFrameElemParent& element, Int16* story = nullptr);

@@ -37,7 +37,7 @@ const char* BlockTag(ETypeFileList list) {
 
 std::size_t BlockSize(ETypeFileList list) { return list == ETypeFileList::Corners ? kCornerSize : kFlaggedSize; }
 
-std::string ReadPath(ETypeFileList list) {
+std::string ReadPathBlock(ETypeFileList list) {
   std::array<char, kFlaggedSize> record{};
   const std::size_t size = BlockSize(list);
   const kl::CAcadChunk* header = nullptr;
@@ -76,7 +76,7 @@ std::string HostText(const std::string& utf8) {
 // The file dialog of a command; false when cancelled. The chosen path is stored in
 // the block when it fits.
 bool ChooseFile(ETypeFileList list, bool save, std::string& chosen) {
-  std::string start = ReadPath(list);
+  std::string start = ReadPathBlock(list);
   std::vector<char> path(kChosenMax, '\0');
   std::memcpy(path.data(), start.data(), std::min(start.size(), kChosenMax - 1));
   const std::string title = Settings().GetStr(save ? kStrSaveAs : kStrOpenFile);

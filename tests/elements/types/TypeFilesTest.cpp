@@ -261,21 +261,21 @@ TEST_F(TypeFiles, PathBlocksAreReadByteExactAndWrittenBackFlaggedAsUtf8) {
                                    ETypeFileList::OpeningOffsets}) {
     SCOPED_TRACE(::TypeFiles::BlockTag(list));
     SetBlock(list, PathBlock("/tmp/h\xE4user.xml", 268, 0));
-    EXPECT_EQ(::TypeFiles::ReadPath(list), "/tmp/h\xC3\xA4user.xml");
-    ASSERT_TRUE(::TypeFiles::StorePath(list, ::TypeFiles::ReadPath(list)));
+    EXPECT_EQ(::TypeFiles::ReadPathBlock(list), "/tmp/h\xC3\xA4user.xml");
+    ASSERT_TRUE(::TypeFiles::StorePath(list, ::TypeFiles::ReadPathBlock(list)));
     EXPECT_EQ(Block(list), PathBlock("/tmp/h\xC3\xA4user.xml", 268, 1));
     // A 259-byte multibyte path grows past the block when converted: dropped, not cut.
     SetBlock(list, PathBlock(std::string(250, 'a') + std::string(9, '\xE4'), 268, 0));
-    EXPECT_EQ(::TypeFiles::ReadPath(list), "");
+    EXPECT_EQ(::TypeFiles::ReadPathBlock(list), "");
     // A path of 260 bytes without its zero ends at byte 259.
     SetBlock(list, std::vector<unsigned char>(268, 'b'));
-    EXPECT_EQ(::TypeFiles::ReadPath(list), std::string(259, 'b'));
+    EXPECT_EQ(::TypeFiles::ReadPathBlock(list), std::string(259, 'b'));
   }
   // "FECO" has no flag: a 300-byte block reads as its first 260 bytes.
   std::vector<unsigned char> long_block = PathBlock("/tmp/corners.xml", 300, -1);
   std::fill(long_block.begin() + 260, long_block.end(), 'x');
   SetBlock(ETypeFileList::Corners, long_block);
-  EXPECT_EQ(::TypeFiles::ReadPath(ETypeFileList::Corners), "/tmp/corners.xml");
+  EXPECT_EQ(::TypeFiles::ReadPathBlock(ETypeFileList::Corners), "/tmp/corners.xml");
   ASSERT_TRUE(::TypeFiles::StorePath(ETypeFileList::Corners, "/tmp/c\xC3\xA4.xml"));
   EXPECT_EQ(Block(ETypeFileList::Corners), PathBlock("/tmp/c\xC3\xA4.xml", 260, -1));
 }
@@ -300,7 +300,7 @@ TEST_F(TypeFiles, AChosenPathTooLongForItsBlockIsUsedButNeverStoredCut) {
   std::string status;
   ASSERT_EQ(c.exportList(status), ETypeFileResult::Done) << status;
   EXPECT_EQ(ReadAll(target), c.file({"A"}));
-  EXPECT_EQ(::TypeFiles::ReadPath(c.list), "/tmp/old.xml") << "the block keeps the old path";
+  EXPECT_EQ(::TypeFiles::ReadPathBlock(c.list), "/tmp/old.xml") << "the block keeps the old path";
 }
 
 TEST_F(TypeFiles, AFailedWriteLeavesTheOldFileWholeAndANotLoadedOwnFileIsNeverWrittenOver) {

@@ -62,10 +62,12 @@ inline ETypeFileList OffsetsList(const CFrameCustomLayerOffsets& list) {
   return list.opening ? ETypeFileList::OpeningOffsets : ETypeFileList::EdgeOffsets;
 }
 
-// The path of the block as UTF-8; "" when there is none. A 268-byte block whose flag
+// The path of the block as UTF-8; "" when there is none. One reading serves every
+// dialog with a file command: the composite dialog's "FECC", the offsets dialog's
+// "FEOE" or "FEOO" (by its list) and the corner dialog's "FECO". A 268-byte block whose flag
 // is 0 is converted from the multibyte code (dropped when it does not fit); the next
 // StorePath writes the flag 1.
-std::string ReadPath(ETypeFileList list);
+std::string ReadPathBlock(ETypeFileList list);
 // Stores the path (UTF-8). False, the block unchanged, when it has more than 259 bytes.
 bool StorePath(ETypeFileList list, const std::string& utf8Path);
 
