@@ -53,7 +53,8 @@ set(SPARVIK_CONTEXT_ONLY
   trusses
   foundationdrawings
   boards
-  script)
+  script
+  elementtools)
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names
