@@ -93,7 +93,7 @@ CFrameElemAddEditTool* FramedElementsOnPage1(SpTest::TestHost& test, int n, std:
   if (RegenerateElements(cores, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the elements were not framed");
   InstallPaletteSet();
-  InstallElementTools();
+  InstallElementTools(Settings().Services());
   ToggleToolPalette(kPalElement, 1);
   if (ElemPalette() == nullptr) throw std::runtime_error("the element palette did not open");
   auto* page = dynamic_cast<CFrameElemAddEditTool*>(ElemPalette()->CurrentPage());
@@ -120,7 +120,8 @@ void BM_SourcesOfPlanks(benchmark::State& state) {
   Time(state, test, [&] {
     std::vector<API_Guid> out;
     CFrameOpEnv env;
-    if (!CollectElemSources(out, 6, 0, false, 1) || out.size() != 1) throw std::runtime_error("not one layer");
+    if (!CollectElemSources(Settings().Services(), out, 6, 0, false, 1) || out.size() != 1)
+      throw std::runtime_error("not one layer");
   });
   state.counters["planks"] = double(state.range(0));
 }
@@ -146,7 +147,7 @@ void BM_SelectionChange(benchmark::State& state) {
   if (RegenerateElements({layers[1]}, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the element was not framed");
   InstallPaletteSet();
-  InstallElementTools();
+  InstallElementTools(Settings().Services());
   const bool opened = ToggleToolPalette(kPalElement, 1);
   if (ElemPalette() == nullptr) {
     state.SkipWithError(opened ? "no element palette" : "the element palette did not open");

@@ -56,7 +56,7 @@ CFrameToolChild& OpenPage(int n) {
     throw std::runtime_error(error);
   Settings().Block().SetInt(Frs1::kElementPage, n);
   InstallPaletteSet();
-  InstallElementTools();
+  InstallElementTools(Settings().Services());
   ToggleToolPalette(kPalElement, 1);
   if (ElemPalette() == nullptr || ElemPalette()->CurrentPage() == nullptr)
     throw std::runtime_error("the element palette did not open");

@@ -58,7 +58,7 @@ void BM_CreateProjection(benchmark::State& state) {
   for (auto _ : state) {
     test.Host().ResetHostTime();
     const auto start = std::chrono::steady_clock::now();
-    const CFrameProjRunResult run = CreateElemProjection(items, settings, false, nullptr);
+    const CFrameProjRunResult run = CreateElemProjection(Settings().Services(), items, settings, false, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds - 1e-9 * double(test.Host().HostTimeNs()));
     if (run.status != EProjRun::kDone || run.count != 2 * state.range(0) || run.groups != 2)

@@ -65,7 +65,7 @@ void BM_NailingDialogOpens(benchmark::State& state) {
       if (!job.CollectFromSelection()) throw std::runtime_error("nothing collected");
       CFrameNailingPresets::SSettings settings;
       CFrameNailingPresets::SSettings::SetDefaults(settings);
-      RunNailingPrefsDlg(job, settings, nullptr);
+      RunNailingPrefsDlg(Settings().Services(), job, settings, nullptr);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds - 1e-9 * double(test.Host().HostTimeNs()));

@@ -77,7 +77,7 @@ void BM_CornerDialogKeystroke(benchmark::State& state) {
   }
   const std::string text = CornerText("corner 0", static_cast<int>(40 * state.range(0)));
   {
-    CFrameElemCornerDlg dialog(list, SFrameCornerPick());
+    CFrameElemCornerDlg dialog(Settings().Services(), list, SFrameCornerPick());
     dialog.PanelOpened(DG::PanelOpenEvent(dialog));
     DG::TextEdit& xml = dynamic_cast<DG::TextEdit&>(*dialog.GetItem(CFrameElemCornerDlg::kXml));
     xml.SetText(text);
@@ -122,7 +122,7 @@ void BM_LayerDialogOptionsList(benchmark::State& state) {
   StartDialogs();
   LoadTypeStore([&] { WriteLayerFiles(static_cast<int>(state.range(0))); });
   {
-    CFrameElemLayerDlg dialog(ElemTemplates());
+    CFrameElemLayerDlg dialog(Settings().Services(), ElemTemplates());
     dialog.currentId = "Own";
     dialog.PanelOpened(DG::PanelOpenEvent(dialog));
     DG::CheckBox& check = dynamic_cast<DG::CheckBox&>(*dialog.GetItem(CFrameElemLayerDlg::kOptionCheck));
@@ -183,7 +183,7 @@ void BM_CompositeDialogIdKeystroke(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   LoadTypeStore([&] { WriteCompositeFiles(n); });
   {
-    CFrameElemCompositeDlg dialog(ElemTemplates());
+    CFrameElemCompositeDlg dialog(Settings().Services(), ElemTemplates());
     dialog.currentId = "Wall 0";
     dialog.PanelOpened(DG::PanelOpenEvent(dialog));
     DG::CheckBox& enable = dynamic_cast<DG::CheckBox&>(*dialog.GetItem(CFrameElemCompositeDlg::kEnable));

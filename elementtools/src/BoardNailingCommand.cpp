@@ -11,6 +11,7 @@
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/NailingPrefsDlg.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlUi/Messages.hpp"
 #include "Plank/OpEnv.hpp"
 
 namespace {
@@ -19,36 +20,35 @@ constexpr Int32 kStrSelectTargets = 52;  // "Please select target elements"
 
 }  // namespace
 
-GSErrCode RunBoardNailingCommand(bool remove) {
+GSErrCode RunBoardNailingCommand(const CFrameServices& services, bool remove) {
   CFrameNailingPresets::SSettings settings;
-  ReadNailingSettingsBlock(Settings().Config(), settings);
+  ReadNailingSettingsBlock(services.Config(), settings);
   kl::GuidSet targetPlanks;
   try {
     // The selection is read, and the dialog runs, before the command: an environment
     // of its own, closed before the command opens one.
-    std::unique_ptr<CFrameOpEnv> reading;
-    CFrameOpEnv::CreateIfNone(reading, true);
+    CFrameOpEnv reading(services, true);
     // The dialog shows what is selected: the targets' bodies are the command's.
-    CFrameNailing job(CFrameOpEnv::Newest()->Context());
+    CFrameNailing job(reading.Context());
     job.withBodies = false;
     std::memcpy(&job.settings, &settings, sizeof settings);
     if (!job.CollectFromSelection()) {
-      if (!ShowBoardPageResult(Settings().GetStr(kStrSelectTargets))) Settings().AlertResF(kStrSelectTargets);
+      if (!ShowBoardPageResult(services.Str(kStrSelectTargets)))
+        kl::MsgBox(0, services.Format(kStrSelectTargets).c_str(), nullptr);
       return NoError;
     }
     if (!remove) {
-      if (!RunNailingPrefsDlg(job, settings, &targetPlanks)) return NoError;
+      if (!RunNailingPrefsDlg(services, job, settings, &targetPlanks)) return NoError;
       settings.reserved0 = 0;
-      WriteNailingSettingsBlock(Settings().Config(), settings);
+      WriteNailingSettingsBlock(services.Config(), settings);
     }
   } catch (const kl::CAcadException& e) {
-    Settings().AlertException(e, "Nailings");
+    services.AlertException(e, "Nailings");
     return kl::ErrorCodeOr(e, kFrameError);
   } catch (const std::exception& e) {
-    Settings().AlertException(e, "Nailings");
+    services.AlertException(e, "Nailings");
     return kFrameError;
   }
-  return RunNailingCommand(Settings().Services(), settings,
-                           remove ? EFrameNailingMode::RemoveOnly : EFrameNailingMode::Nail, false, nullptr,
-                           targetPlanks.empty() ? nullptr : &targetPlanks);
+  return RunNailingCommand(services, settings, remove ? EFrameNailingMode::RemoveOnly : EFrameNailingMode::Nail, false,
+                           nullptr, targetPlanks.empty() ? nullptr : &targetPlanks);
 }

@@ -25,6 +25,7 @@
 #include "KlHost/Guards.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "KlUi/Messages.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
@@ -61,7 +62,9 @@ bool HasRelation(IFramePlankHandler& plank, Int32 type) {
   return false;
 }
 
-CFrameBoardPanel* OpenBoard(const API_Guid& guid) { return dynamic_cast<CFrameBoardPanel*>(GetElemX(guid, kBoardKind)); }
+CFrameBoardPanel* OpenBoard(const CFrameCmdContext& ctx, const API_Guid& guid) {
+  return dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(guid, kBoardKind));
+}
 
 // The selected objects' GUIDs (any type), in selection order.
 std::vector<API_Guid> SelectedGuids(Int32 type = 0) {
@@ -75,18 +78,18 @@ std::vector<API_Guid> SelectedGuids(Int32 type = 0) {
 
 }  // namespace
 
-void boardcmd::CutBoards(const CPlanePoly* shape, std::string& result) {
+void boardcmd::CutBoards(const CFrameServices& services, const CPlanePoly* shape, std::string& result) {
   CFrameBoardToolSettings settings;
-  settings.Read();
+  settings.Read(services.Config());
   CFrameCutJoinData data;
   data.settings.pickMode = 2;
   data.keepSide = settings.remove == 1 ? -1 : settings.remove == 2 ? 1 : 0;
   const bool polygon = settings.polygonMode != 0;
   if (polygon && shape == nullptr) {
-    result = Settings().GetStr(kStrPickPolygon);
+    result = services.Str(kStrPickPolygon);
     return;
   }
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   CFramePlankList list;
   {
     CFrameToolBusyScope busy;
@@ -99,13 +102,13 @@ void boardcmd::CutBoards(const CPlanePoly* shape, std::string& result) {
     return count > 0;
   });
   if (count > 0)
-    result = Settings().FormatStr(kStrCutCount, count);
+    result = services.Format(kStrCutCount, count);
   else
-    Settings().AlertResF(kStrNothingToCut);
+    kl::MsgBox(0, services.Format(kStrNothingToCut).c_str(), nullptr);
 }
 
-int boardcmd::JoinBoards(std::string& result) {
-  CFrameOpEnv env;
+int boardcmd::JoinBoards(const CFrameServices& services, std::string& result) {
+  CFrameOpEnv env(services);
   CFramePlankList list;
   {
     // A selection the host cannot read whole fails the command: joining a part of
@@ -115,7 +118,7 @@ int boardcmd::JoinBoards(std::string& result) {
     list.AddFromList(selection, true, nullptr, nullptr, kJoinBoardFlags);
   }
   if (list.Count() == 0) {
-    result = Settings().GetStr(kStrSelectTargets);
+    result = services.Str(kStrSelectTargets);
     return 0;
   }
   int count = 0;
@@ -134,7 +137,7 @@ int boardcmd::JoinBoards(std::string& result) {
         if (deleted[a]) continue;
         for (const std::size_t b : phase.Near(a)) {
           if (b <= a || deleted[b]) continue;
-          if (!JoinBoardMachinings(GetOpEnvX().Context(), *boards[a], *boards[b])) continue;
+          if (!JoinBoardMachinings(env.Context(), *boards[a], *boards[b])) continue;
           boards[b]->MarkDeleted(false);
           deleted[b] = true;
           phase.Remove(b);
@@ -146,15 +149,15 @@ int boardcmd::JoinBoards(std::string& result) {
     }
     return true;
   });
-  result = Settings().FormatStr(kStrWorkedOn, count);
+  result = services.Format(kStrWorkedOn, count);
   return count;
 }
 
-int boardcmd::ExplodeBoards(std::string& result) {
-  CFrameOpEnv env;
+int boardcmd::ExplodeBoards(const CFrameServices& services, std::string& result) {
+  CFrameOpEnv env(services);
   const std::vector<API_Guid> selected = SelectedGuids();
   if (selected.empty()) {
-    result = Settings().GetStr(kStrSelectTargets);
+    result = services.Str(kStrSelectTargets);
     return 0;
   }
   kl::CAcadSuspendGroups suspend;
@@ -164,20 +167,19 @@ int boardcmd::ExplodeBoards(std::string& result) {
     kl::GuidSet done;
     const XMLItem exploded = ElemTypes().Root().GetChildByPath("elem/settings/boardexploded");
     for (const API_Guid& guid : selected) {
-      CFrameBoardPanel* board = OpenBoard(guid);
+      CFrameBoardPanel* board = OpenBoard(env.Context(), guid);
       if (board == nullptr) continue;
       CFrameBoardPanel* master = ResolveProjMaster(*board);
       if (master == nullptr || !done.insert(master->Guid()).second) continue;
       std::vector<CFramePlankHandlerPlank*> planks;
-      if (PanelToPlanks(GetOpEnvX().Context(), *master, false, planks,
-                        ElemTypes().Root().GetChildByPath("elem/panelings")))
+      if (PanelToPlanks(env.Context(), *master, false, planks, ElemTypes().Root().GetChildByPath("elem/panelings")))
         ++count;
       if (exploded.IsEmpty()) continue;
       kl::GuidSet related;
       CollectRelatedOfGuid(master->Guid(), related);
       related.insert(master->Guid());
       for (const API_Guid& other : related) {
-        CFrameBoardPanel* target = OpenBoard(other);
+        CFrameBoardPanel* target = OpenBoard(env.Context(), other);
         if (target == nullptr) continue;
         kl::CAcadXmlToElem converter;
         converter.Init(&target->Elem(), &target->GetParams());
@@ -187,16 +189,17 @@ int boardcmd::ExplodeBoards(std::string& result) {
     }
     return true;
   });
-  result = Settings().FormatStr(kStrWorkedOn, count < 0 ? 0 : count);
+  result = services.Format(kStrWorkedOn, count < 0 ? 0 : count);
   return count;
 }
 
-int boardcmd::ApplyBoardSetting(int mode, bool locked, double stacking, std::string& result) {
+int boardcmd::ApplyBoardSetting(const CFrameServices& services, int mode, bool locked, double stacking,
+                                std::string& result) {
   result.clear();
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   const std::vector<API_Guid> selected = SelectedGuids();
   if (selected.empty()) {
-    result = Settings().GetStr(kStrSelectTargets);
+    result = services.Str(kStrSelectTargets);
     return 0;
   }
   const XMLItem panelings = ElemTypes().Root().GetChildByPath("elem/panelings");
@@ -204,7 +207,7 @@ int boardcmd::ApplyBoardSetting(int mode, bool locked, double stacking, std::str
   RunElemToolCommand(env, [&] {
     kl::GuidSet done;
     for (const API_Guid& guid : selected) {
-      CFrameBoardPanel* board = OpenBoard(guid);
+      CFrameBoardPanel* board = OpenBoard(env.Context(), guid);
       if (board == nullptr) continue;
       if (HasRelation(*board, kRelProjMaster))
         if (CFrameBoardPanel* master = ResolveProjMaster(*board)) board = master;
@@ -212,18 +215,18 @@ int boardcmd::ApplyBoardSetting(int mode, bool locked, double stacking, std::str
       if (mode == 0) {
         board->GetParams().SetNumIfChanged("iElemLocked", locked ? 1 : 0);
         ++count;
-      } else if (SetPanelStackingHeight(GetOpEnvX().Context(), *board, stacking, panelings)) {
+      } else if (SetPanelStackingHeight(env.Context(), *board, stacking, panelings)) {
         ++count;
       }
     }
     return true;
   });
-  result = Settings().FormatStr(kStrWorkedOn, count);
+  result = services.Format(kStrWorkedOn, count);
   return count;
 }
 
-int boardcmd::CreateSawCuts(std::string& result) {
-  CFrameOpEnv env;
+int boardcmd::CreateSawCuts(const CFrameServices& services, std::string& result) {
+  CFrameOpEnv env(services);
   kl::CElemListHolder oldCuts;
   kl::GuidSet layers;
   std::vector<IFramePlankHandler*> projections;
@@ -233,15 +236,15 @@ int boardcmd::CreateSawCuts(std::string& result) {
     for (std::size_t i = 0; i < selection.Count(); ++i) {
       HostElementRecord record{};
       if (selection.GetElem(i, record) != NoError) continue;
-      if (IsSawCutObject(Settings().Kinds(), record)) {
+      if (IsSawCutObject(services.Kinds(), record)) {
         oldCuts.AddElem(record);
         continue;
       }
-      if (Settings().IsLibPartOf(record.object.libInd, FramePart::Element)) {
+      if (services.Kinds().IsLibPartOf(record.object.libInd, FramePart::Element)) {
         layers.insert(record.header.guid);
         continue;
       }
-      auto* plank = dynamic_cast<IFramePlankHandler*>(GetElemX(record.header.guid, kOwnPlankKinds));
+      auto* plank = dynamic_cast<IFramePlankHandler*>(env.Context().GetElem(record.header.guid, kOwnPlankKinds));
       if (plank == nullptr) continue;
       if (HasRelation(*plank, kRelProjMaster)) {
         projections.push_back(plank);
@@ -251,7 +254,7 @@ int boardcmd::CreateSawCuts(std::string& result) {
             masterGuid = entry.second.guid;
             break;
           }
-        plank = GetPlankX(masterGuid, true);
+        plank = env.Context().GetPlank(masterGuid, true);
         if (plank == nullptr) continue;
       }
       API_Guid layer{};
@@ -259,11 +262,11 @@ int boardcmd::CreateSawCuts(std::string& result) {
     }
   }
   if (layers.empty()) {
-    result = Settings().GetStr(kStrSelectTargets);
+    result = services.Str(kStrSelectTargets);
     return 0;
   }
   kl::CAcadElemSelect collected(EnvOwn().LangRecord().msgBase, kSawSelectOptions);
-  const double sawMove = GetElemSawMove();
+  const double sawMove = GetElemSawMove(services.Config().Record());
   int count = 0;
   RunElemToolCommand(env, [&] {
     for (const API_Guid& guid : layers) {
@@ -279,7 +282,7 @@ int boardcmd::CreateSawCuts(std::string& result) {
         kl::ThrowAcadException(err, "Failed to remove old saw cuts, err code=%s", kl::AcadErrName(err));
     return true;
   });
-  result = Settings().FormatStr(kStrWorkedOn, count < 0 ? 0 : count);
+  result = services.Format(kStrWorkedOn, count < 0 ? 0 : count);
   if (!collected.Elements().empty()) collected.Select();
   return count;
 }

@@ -30,8 +30,8 @@ void Result(CFrameElemBoardTool* page, const std::string& text) {
   if (page != nullptr) page->ShowResult(text);
 }
 
-void WorkedOn(CFrameElemBoardTool* page, int count) {
-  Result(page, Settings().FormatStr(kStrWorkedOn, count < 0 ? 0 : count));
+void WorkedOn(const CFrameServices& services, CFrameElemBoardTool* page, int count) {
+  Result(page, services.Format(kStrWorkedOn, count < 0 ? 0 : count));
 }
 
 std::vector<API_Guid> SelectedGuids() {
@@ -45,47 +45,47 @@ std::vector<API_Guid> SelectedGuids() {
 
 XMLItem Panelings() { return ElemTypes().Root().GetChildByPath(kPanelingsPath); }
 
-void PickProfile(CFrameElemBoardTool* page) {
+void PickProfile(const CFrameServices& services, CFrameElemBoardTool* page) {
   const bool shift = SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift);
   const std::vector<API_Guid> selected = SelectedGuids();
   if (selected.empty()) {
-    Result(page, Settings().GetStr(kStrSelectTargets));
+    Result(page, services.Str(kStrSelectTargets));
     return;
   }
   int count = 0;
   XMLItem picked;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   RunElemToolCommand(env, [&] {
-    count = PickPanelingFromSelection(GetOpEnvX().Context(), selected, Panelings(), picked);
+    count = PickPanelingFromSelection(env.Context(), selected, Panelings(), picked);
     return true;
   });
   if (count > 0) {
     BoardProfile().current = picked;
-    if (shift) Settings().Log(nullptr, FormatPanelingText(picked).c_str());
+    if (shift) services.Log(nullptr, FormatPanelingText(picked).c_str());
   }
-  WorkedOn(page, count);
+  WorkedOn(services, page, count);
 }
 
-void SetShape(CFrameElemBoardTool* page) {
+void SetShape(const CFrameServices& services, CFrameElemBoardTool* page) {
   Result(page, "");
   const std::vector<API_Guid> selected = SelectedGuids();
   if (selected.empty()) {
-    Result(page, Settings().GetStr(kStrSelectTargets));
+    Result(page, services.Str(kStrSelectTargets));
     return;
   }
   // The item is disabled without a paneling; its hot key still reaches here.
   const XMLItem paneling = BoardProfile().current;
   if (paneling.IsEmpty()) {
-    WorkedOn(page, 0);
+    WorkedOn(services, page, 0);
     return;
   }
   int count = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   RunElemToolCommand(env, [&] {
-    count = ApplyPanelingToBoards(GetOpEnvX().Context(), selected, paneling);
+    count = ApplyPanelingToBoards(env.Context(), selected, paneling);
     return true;
   });
-  WorkedOn(page, count);
+  WorkedOn(services, page, count);
 }
 
 // The paneling the preview draws: set only while the point input runs.
@@ -116,32 +116,32 @@ struct PlacingScope {
   PlacingScope& operator=(const PlacingScope&) = delete;
 };
 
-void ProfileToFloorPlan(CFrameElemBoardTool* page) {
+void ProfileToFloorPlan(const CFrameServices& services, CFrameElemBoardTool* page) {
   const XMLItem paneling = BoardProfile().current;
   if (paneling.IsEmpty() || gPlacing != nullptr) return;
   HostGetPointRecord point{};
   {
     CFrameToolBusyScope busy;
     PlacingScope placing(paneling);
-    std::snprintf(point.prompt, sizeof point.prompt, "%s", Settings().GetStr(kStrEnterPoint).c_str());
+    std::snprintf(point.prompt, sizeof point.prompt, "%s", services.Str(kStrEnterPoint).c_str());
     if (HostInteraction_GetPoint(&point) != NoError) return;
   }
   int count = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   RunElemToolCommand(env, [&] {
-    count = DrawPanelingToFloorPlan(GetOpEnvX().Context(), paneling, point.pos.x, point.pos.y);
+    count = DrawPanelingToFloorPlan(env.Context(), paneling, point.pos.x, point.pos.y);
     return true;
   });
-  WorkedOn(page, count);
+  WorkedOn(services, page, count);
 }
 
-void ChoosePaneling(CFrameElemBoardTool* page) {
+void ChoosePaneling(const CFrameServices& services, CFrameElemBoardTool* page) {
   if (page == nullptr) return;
   const Int32 value = page->PanelingChoice();
   const std::vector<XMLItem>& list = BoardProfile().panelings;
   if (value < 2 || std::size_t(value - 2) >= list.size()) return;
   BoardProfile().current = list[std::size_t(value - 2)];
-  SetShape(page);
+  SetShape(services, page);
 }
 
 }  // namespace
@@ -153,12 +153,12 @@ CFrameBoardProfile& BoardProfile() {
 
 void ForgetBoardProfile() { BoardProfile() = CFrameBoardProfile(); }
 
-std::vector<std::string> ListPanelings(const std::string& chosenId, Int32& marked) {
+std::vector<std::string> ListPanelings(const CFrameServices& services, const std::string& chosenId, Int32& marked) {
   marked = 0;
   ElemTypes().Load(true);
   std::vector<XMLItem>& list = BoardProfile().panelings;
   list.clear();
-  std::vector<std::string> entries{Settings().GetStr(kStrSelect)};
+  std::vector<std::string> entries{services.Str(kStrSelect)};
   const XMLItem panelings = Panelings();
   const std::string local = std::string("name_") + EnvOwn().LangRecord().code;
   for (Int32 i = 0; i < panelings.GetChildCount(); ++i) {
@@ -174,18 +174,26 @@ std::vector<std::string> ListPanelings(const std::string& chosenId, Int32& marke
   return entries;
 }
 
-void RunBoardProfileCommandX(Int32 item) {
+void RunBoardProfileCommandX(const CFrameServices& services, Int32 item) {
   CFrameElemBoardTool* page = CFrameElemBoardTool::Shown();
   switch (item) {
-    case CFrameElemBoardTool::kToFill: ProfileToFloorPlan(page); break;
-    case CFrameElemBoardTool::kPickProfile: PickProfile(page); break;
-    case CFrameElemBoardTool::kSetShape: SetShape(page); break;
-    case CFrameElemBoardTool::kPaneling: ChoosePaneling(page); break;
+    case CFrameElemBoardTool::kToFill:
+      ProfileToFloorPlan(services, page);
+      break;
+    case CFrameElemBoardTool::kPickProfile:
+      PickProfile(services, page);
+      break;
+    case CFrameElemBoardTool::kSetShape:
+      SetShape(services, page);
+      break;
+    case CFrameElemBoardTool::kPaneling:
+      ChoosePaneling(services, page);
+      break;
     default: break;
   }
 }
 
-void RunBoardProfileCommand(Int32 item) {
-  GuardPaletteCommand("boards page: panel profile", [&] { RunBoardProfileCommandX(item); });
+void RunBoardProfileCommand(const CFrameServices& services, Int32 item) {
+  GuardPaletteCommand("boards page: panel profile", [&] { RunBoardProfileCommandX(services, item); });
   if (CFrameElemBoardTool* shown = CFrameElemBoardTool::Shown()) shown->UpdateStatus();
 }

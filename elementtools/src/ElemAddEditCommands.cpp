@@ -60,7 +60,7 @@ bool IsTilted(const CFrameElemGeo& geo) {
 // The element layer part, for renumbering.
 constexpr const char* kElementLayerPart = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77}";
 
-std::string WorkedOn(int n) { return Settings().FormatStr(kStrWorkedOn, n); }
+std::string WorkedOn(const CFrameServices& services, int n) { return services.Format(kStrWorkedOn, n); }
 
 // The page's fill targets: "To fill" makes them, "Set from fill" uses them; they
 // outlive a page switch.
@@ -79,13 +79,11 @@ std::string IdTextOf(const HostElementRecord& element) {
   return text;
 }
 
-// Lifts the roofs linked to or cutting the sources by h through the command's
-// roof-lift handler (put back when the environment ends).
-void LiftRoofsX(double h, const std::vector<API_Guid>& sources) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr) return;
+// Lifts the roofs linked to or cutting the sources by h through the roof-lift
+// handler of the command's environment (put back when the environment ends).
+void LiftRoofsX(CFrameOpEnv& env, double h, const std::vector<API_Guid>& sources) {
   API_Guid failed{};
-  const GSErrCode err = env->GetElemOpEnvData().roofs.LiftRoofs(h, failed, &sources);
+  const GSErrCode err = env.GetElemOpEnvData().roofs.LiftRoofs(h, failed, &sources);
   if (err != NoError) kl::ThrowAcadExceptionGuid(err, failed, "Lifting roofs failed");
 }
 
@@ -129,28 +127,30 @@ void ApplyChosenOffsets(CFrameElemCommandSite& site, CFrameElemParent& element) 
 
 // --- the stored settings and the site ------------------------------------------------------------
 
-void LoadStoredElemSettings(CFrameElemSettings& record) {
+void LoadStoredElemSettings(const CFrameServices& services, CFrameElemSettings& record) {
   record.Clear();
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kNewElemSettingsTag, &header, 1);
+  const void* data = services.Config().GetBlock(kNewElemSettingsTag, &header, 1);
   // The stored block is outside input: the converter copies at most the record and
   // terminates every text within its field.
   if (data != nullptr && header != nullptr)
-    LoadElemSettings(record, data, header->length, [](const std::string& line) { Settings().Log(nullptr, line.c_str()); });
+    LoadElemSettings(record, data, header->length,
+                     [&services](const std::string& line) { services.Log(nullptr, line); });
   kl::CAcadStoryInfo stories;
   stories.Load();
   if (record.elevationStoryIndex < stories.info.firstStory || record.elevationStoryIndex > stories.info.lastStory)
     record.elevationStoryIndex = stories.info.actStory;
 }
 
-void StoreElemSettings(const CFrameElemSettings& record) {
-  Settings().SetCfgBlock(kNewElemSettingsTag, static_cast<Int32>(sizeof record), kNewElemSettingsVersion, record.Bytes(), 1);
+void StoreElemSettings(const CFrameServices& services, const CFrameElemSettings& record) {
+  services.Config().SetBlock(kNewElemSettingsTag, static_cast<Int32>(sizeof record), kNewElemSettingsVersion,
+                             record.Bytes(), 1);
 }
 
 CFrameElemSettings CFrameElemCommandSite::CurrentSettings() {
   CFrameElemSettings record;
-  LoadStoredElemSettings(record);
-  StoreElemSettings(record);
+  LoadStoredElemSettings(services_, record);
+  StoreElemSettings(services_, record);
   return record;
 }
 
@@ -163,9 +163,9 @@ CFrameCustomLayerOffsets* CFrameElemCommandSite::Offsets(bool, int& entry) {
 
 bool elemcmd::ApplyOversizesToSelected(CFrameElemCommandSite& site, const CFrameElemSettings& record) {
   std::vector<API_Guid> layers;
-  if (!CollectElemSources(layers, 6, 0, false, 1)) return false;
+  if (!CollectElemSources(site.Services(), layers, 6, 0, false, 1)) return false;
   int updated = 0, unchanged = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(site.Services());
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     updated = unchanged = 0;
     CFrameElemParentList list;
@@ -194,7 +194,7 @@ bool elemcmd::ApplyOversizesToSelected(CFrameElemCommandSite& site, const CFrame
     updated = r.elements;
     unchanged = static_cast<int>(list.elems.size()) - r.elements;
   });
-  if (err == NoError) site.ShowResult(Settings().FormatStr(kStrUpdated, updated, unchanged));
+  if (err == NoError) site.ShowResult(site.Services().Format(kStrUpdated, updated, unchanged));
   return true;
 }
 
@@ -209,7 +209,7 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
 
   if (ApplyOversizesToSelected(site, site.CurrentSettings())) return;
   std::vector<API_Guid> sources;
-  if (!CollectElemSources(sources, 0, kStrSelectSources, false, 0)) return;
+  if (!CollectElemSources(site.Services(), sources, 0, kStrSelectSources, false, 0)) return;
   const CFrameElemSettings record = site.CurrentSettings();
   HostElementRecord first{};
   kl::GetElemByGuidX(0, sources.front(), first);
@@ -224,11 +224,11 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
   Vec3D direction{0, 0, 0};
   bool hasDirection = false;
   if (anySlabOrRoof) {
-    site.ShowResult(Settings().GetStr(kStrShowDirection));
+    site.ShowResult(site.Services().Str(kStrShowDirection));
     CFrameToolBusyScope busy;
     API_Coord3D a{}, b{};
-    if (InputPoint(Settings().GetStr(kStrShowDirection), a) != NoError ||
-        InputPoint(Settings().GetStr(kStrShowDirection), b) != NoError) {
+    if (InputPoint(site.Services().Str(kStrShowDirection), a) != NoError ||
+        InputPoint(site.Services().Str(kStrShowDirection), b) != NoError) {
       site.ShowResult("");
       return;
     }
@@ -239,21 +239,22 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
     site.ShowResult("");
   }
   const std::string idText = IdTextOf(first);
-  CFrameOpEnv env;
+  CFrameOpEnv env(site.Services());
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     CFrameElemSettings r = record;
     if (firstKind != 0) r.sourceAnchorWall = r.sourceAnchorRoof;
-    if (!allRoofs && std::fabs(r.roofRaise) > kLiftTolerance) LiftRoofsX(r.roofRaise, sources);
+    if (!allRoofs && std::fabs(r.roofRaise) > kLiftTolerance) LiftRoofsX(env, r.roofRaise, sources);
     CFrameElemParent element;
     element.CreateLayers(r.typeId, r);
     element.SetManualPlankId(r.manualPlankId != 0);
     element.SetContinuous(r.continuous != 0, false);
     element.RebuildFromSources(sources, hasDirection ? &direction : nullptr);
     if (CFrameElem* master = element.GetMasterElem(); master != nullptr && IsTilted(master->ModelGeo())) {
-      Settings().Log(nullptr,
-                     "WARNING: UNSUPPORTED DIRECTION - CURRENTLY ELEMENT CAN BE TILTED ONLY IN PLANKS' DIRECTION.\n"
-                     "PLEASE CHANGE PLANK DIRECTION AND CONSIDER USING HORIZONTAL FRAMING IN THE ELEMENT.");
-      Settings().LogF(nullptr, "(element %s)", idText.empty() ? "without an ID" : idText.c_str());
+      site.Services().Log(
+          nullptr,
+          "WARNING: UNSUPPORTED DIRECTION - CURRENTLY ELEMENT CAN BE TILTED ONLY IN PLANKS' DIRECTION.\n"
+          "PLEASE CHANGE PLANK DIRECTION AND CONSIDER USING HORIZONTAL FRAMING IN THE ELEMENT.");
+      site.Services().LogF(nullptr, "(element %s)", idText.empty() ? "without an ID" : idText.c_str());
     }
     ApplyChosenOffsets(site, element);
     element.SetLayerIds(idText.c_str());
@@ -261,7 +262,7 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
     element.SelectInHost(kSelectMade);
   });
   if (err != NoError) return;
-  site.ShowResult(WorkedOn(1));
+  site.ShowResult(WorkedOn(site.Services(), 1));
 }
 
 // --- regenerate -------------------------------------------------------------------------------------
@@ -269,11 +270,11 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
 void elemcmd::RegenerateSelection(CFrameElemCommandSite& site, int kind, int flags) {
   std::vector<API_Guid> layers;
   if (kind == 0) {
-    if (!CollectElemSources(layers, 6, 0, false, 1)) {
+    if (!CollectElemSources(site.Services(), layers, 6, 0, false, 1)) {
       // Nothing selected: every element of the current floor.
-      if (!CollectElemSources(layers, 6, kStrSelectElement, true, 1)) return;
+      if (!CollectElemSources(site.Services(), layers, 6, kStrSelectElement, true, 1)) return;
     }
-  } else if (!CollectElemSources(layers, 6, kStrSelectElement, false, 1)) {
+  } else if (!CollectElemSources(site.Services(), layers, 6, kStrSelectElement, false, 1)) {
     return;
   }
   if (kind == 2) {
@@ -293,7 +294,7 @@ void elemcmd::RegenerateSelection(CFrameElemCommandSite& site, int kind, int fla
   Int16 story = 0;
   SFrameRegenerateResult result;
   const GSErrCode err = RegenerateElements(layers, kind, flags, false, &result, DrawingStory(record, story));
-  if (err == NoError) site.ShowResult(WorkedOn(result.layers));
+  if (err == NoError) site.ShowResult(WorkedOn(site.Services(), result.layers));
 }
 
 // --- one setting to the selection -----------------------------------------------------------------
@@ -305,7 +306,7 @@ void elemcmd::ApplyToSelection(CFrameElemCommandSite& site, CFrameElemSettings& 
                                           kLayerMayShow | kLayerMayUnlock))
     return;
   std::vector<API_Guid> layers;
-  CollectElemSources(layers, 6, 0, false, 1);
+  CollectElemSources(site.Services(), layers, 6, 0, false, 1);
   if (layers.empty() && code != 10 && code != 12) return;
   int entry = 0;
   CFrameCustomLayerOffsets* const edges = site.Offsets(false, entry);
@@ -332,7 +333,7 @@ void elemcmd::ApplyToSelection(CFrameElemCommandSite& site, CFrameElemSettings& 
     }
   }
   int failures = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(site.Services());
   const std::string chosenType = site.ChosenTypeId();
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     failures = 0;
@@ -417,7 +418,7 @@ void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
   CFrameElemFromLinesCollect collect;
   collect.Collect();
   CFrameToolBusyScope busy;
-  const std::string prompt = Settings().GetStr(kStrLinePrompt);
+  const std::string prompt = site.Services().Str(kStrLinePrompt);
   API_Coord3D a{}, b{};
   if (InputPoint(prompt, a) != NoError) return;
   record = site.CurrentSettings();
@@ -427,12 +428,12 @@ void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
     return;
   }
   record = site.CurrentSettings();
-  CFrameOpEnv env;
+  CFrameOpEnv env(site.Services());
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     CFrameElemSettings r = record;
     std::vector<API_Guid> along;
     collect.CollectAlong({a.x, a.y}, {b.x, b.y}, nullptr, &along);
-    if (std::fabs(r.roofRaise) > kLiftTolerance && !along.empty()) LiftRoofsX(r.roofRaise, along);
+    if (std::fabs(r.roofRaise) > kLiftTolerance && !along.empty()) LiftRoofsX(env, r.roofRaise, along);
     std::string idText;
     if (!along.empty()) {
       HostElementRecord wall{};
@@ -453,7 +454,7 @@ void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
     element.Save();
     element.SelectInHost(kSelectMade);
   });
-  if (err == NoError) site.ShowResult(WorkedOn(1));
+  if (err == NoError) site.ShowResult(WorkedOn(site.Services(), 1));
 }
 
 // --- the other buttons -----------------------------------------------------------------------------
@@ -461,7 +462,7 @@ void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
 void elemcmd::EditMoreSettings(CFrameElemCommandSite& site) {
   site.ShowResult("");
   std::vector<API_Guid> layers;
-  CollectElemSources(layers, 6, 0, false, 1);
+  CollectElemSources(site.Services(), layers, 6, 0, false, 1);
   CFrameElemSettings record = site.CurrentSettings();
   if (!layers.empty()) {
     std::unique_ptr<CFrameOpEnv> read;
@@ -478,15 +479,15 @@ void elemcmd::EditMoreSettings(CFrameElemCommandSite& site) {
     }
   }
   if (!RunElemPrefsDlg(record)) return;
-  StoreElemSettings(record);
+  StoreElemSettings(site.Services(), record);
   ApplyToSelection(site, record, 8);
 }
 
 void elemcmd::SwapViewingDirection(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
-  if (!CollectElemSources(layers, 6, kStrSelectElement, false, 1)) return;
+  if (!CollectElemSources(site.Services(), layers, 6, kStrSelectElement, false, 1)) return;
   int count = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(site.Services());
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     CFrameElemParentList list;
     for (const API_Guid& g : layers) list.AddElem(g, true);
@@ -496,27 +497,27 @@ void elemcmd::SwapViewingDirection(CFrameElemCommandSite& site) {
     }
     count = static_cast<int>(list.elems.size());
   });
-  if (err == NoError) site.ShowResult(WorkedOn(count));
+  if (err == NoError) site.ShowResult(WorkedOn(site.Services(), count));
 }
 
 void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
-  CollectElemSources(layers, 6, 0, false, 2);
+  CollectElemSources(site.Services(), layers, 6, 0, false, 2);
   // The selected boards are laid as they are (the sources refuse them).
   std::vector<API_Guid> boards;
   {
     kl::CElemListHolder selection;
     selection.FillFromSelection(HostElemType::Object, false, false, false, true);
     for (std::size_t i = 0; i < selection.Count(); ++i)
-      if (Settings().IsLibPartOf(selection.GetItem(i)->libInd, FramePart::Board))
+      if (site.Services().Kinds().IsLibPartOf(selection.GetItem(i)->libInd, FramePart::Board))
         boards.push_back(selection.GetItem(i)->guid);
   }
   if (layers.empty() && boards.empty()) {
-    site.ShowResult(Settings().GetStr(kStrSelectElement));
+    site.ShowResult(site.Services().Str(kStrSelectElement));
     return;
   }
   std::vector<API_Guid> made;
-  CFrameOpEnv env;
+  CFrameOpEnv env(site.Services());
   const GSErrCode err = RunEnvCommand(env, false, [&] {
     made.clear();
     CFrameElemParentList list;
@@ -538,7 +539,7 @@ void elemcmd::SetFromFill(CFrameElemCommandSite& site) {
 
 void elemcmd::GiveIds(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
-  CollectElemSources(layers, 6, 0, false, 1);
+  CollectElemSources(site.Services(), layers, 6, 0, false, 1);
   CFrameRenumElems::RenumberSelection(GS::Guid::Parse(kElementLayerPart), site.IdsStatus(), "TBRE", kStrRenumTargets, 0,
                                       layers.empty() ? nullptr : &layers);
 }

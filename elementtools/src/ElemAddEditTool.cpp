@@ -4,12 +4,15 @@
 // as their site.
 #include "ElementTools/ElemAddEditTool.hpp"
 
-#include <cmath>
-#include <cstring>
 #include <strings.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PaletteSet.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -92,8 +95,10 @@ void CFrameElemAddEditTool::SplitEvents::SplitButtonPopupChanged(const DG::Split
   GuardPaletteCommand("add and edit elements: menu", [&] { page->SplitEntryChosen(id, entry); });
 }
 
-CFrameElemAddEditTool::CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameElemAddEditTool::CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                             const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kElemAddEditRes), kKeys),
+      services_(services),
       result_(*this, kResult),
       sourceLabel_(*this, kSourceLabel),
       moveLabel_(*this, kMoveLabel),
@@ -148,17 +153,19 @@ CFrameElemAddEditTool::CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG:
 
 CFrameElemAddEditTool::~CFrameElemAddEditTool() = default;
 
-void CFrameElemAddEditTool::ShowPageHelp() { Settings().ShowHelp(kElemAddEditAnchor); }
+void CFrameElemAddEditTool::ShowPageHelp() { ShowToolHelp(kElemAddEditAnchor); }
 
 void CFrameElemAddEditTool::SetResult(const std::string& text) { result_.SetText(text); }
 std::string CFrameElemAddEditTool::Result() const { return result_.GetText(); }
 
 // --- settings ------------------------------------------------------------------------------
 
-void CFrameElemAddEditTool::LoadSettings(CFrameElemSettings& record) { LoadStoredElemSettings(record); }
+void CFrameElemAddEditTool::LoadSettings(const CFrameServices& services, CFrameElemSettings& record) {
+  LoadStoredElemSettings(services, record);
+}
 
 void CFrameElemAddEditTool::GetSettings(CFrameElemSettings& record) {
-  LoadSettings(record);
+  LoadSettings(services_, record);
   std::memset(record.typeId, 0, sizeof record.typeId);
   const std::string id = ChosenTypeId();
   std::strncpy(record.typeId, id.c_str(), sizeof record.typeId - 1);
@@ -199,7 +206,7 @@ void CFrameElemAddEditTool::SaveSettings(CFrameElemSettings* record) {
   CFrameElemSettings local;
   CFrameElemSettings& r = record != nullptr ? *record : local;
   GetSettings(r);
-  StoreElemSettings(r);
+  StoreElemSettings(services_, r);
 }
 
 void CFrameElemAddEditTool::ApplySetting(int code) {
@@ -208,7 +215,7 @@ void CFrameElemAddEditTool::ApplySetting(int code) {
     SaveSettings(&record);
     elemcmd::ApplyToSelection(site_, record, code);
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   }
 }
 
@@ -220,8 +227,9 @@ bool CFrameElemAddEditTool::BeginCommand() {
   SaveSettings();
   // A materials file changed on disk is taken in now; the command then stops, so it
   // never runs half on the old materials and half on the new.
-  if (Settings().ReloadBlocksIfChanged()) {
-    Settings().Log(nullptr, "Settings changed - operation canceled\n");
+  if (Blocks().ReloadIfChanged(true)) {
+    RefreshAllToolPalettes(nullptr);
+    services_.Log(nullptr, "Settings changed - operation canceled\n");
     SetResult("Settings changed - operation canceled");
     return false;
   }
@@ -237,7 +245,7 @@ void CFrameElemAddEditTool::RunCommand(Int32 itemId, int data) {
     switch (itemId) {
       case kGetMarquee:
         hasMarquee_ = marquee_.Read(false);
-        SetResult(Settings().FormatStr(kStrWorkedOn, hasMarquee_ ? 1 : 0));
+        SetResult(services_.Format(kStrWorkedOn, hasMarquee_ ? 1 : 0));
         break;
       case kEmptyMarquee:
         if (hasMarquee_) marquee_.Restore();
@@ -279,11 +287,11 @@ void CFrameElemAddEditTool::RunCommand(Int32 itemId, int data) {
         break;
     }
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   } catch (...) {
-    Settings().AlertException(std::runtime_error("Unknown exception"));
+    services_.AlertException(std::runtime_error("Unknown exception"));
   }
-  emptyMarquee_.SetText(Settings().GetStr(hasMarquee_ ? 37 : 16));
+  emptyMarquee_.SetText(services_.Str(hasMarquee_ ? 37 : 16));
 }
 
 // --- the page as the commands' site -----------------------------------------------------------
@@ -308,7 +316,7 @@ const CklgeoPoly* CFrameElemAddEditTool::Site::Marquee() const {
 void CFrameElemAddEditTool::RefreshPage() {
   ElemTypes().Load(true);
   CFrameElemSettings record;
-  LoadSettings(record);
+  LoadSettings(services_, record);
   FillSplitButton(weight_, weightText_);
   FillSplitButton(createPlanks_, createPlanksText_);
   FillSplitButton(update_, updateText_);
@@ -344,7 +352,7 @@ void CFrameElemAddEditTool::RefreshPage() {
   FillAnchorList(record.sourceOffset);
   cachedKind_ = 0;
   UpdateSourceKind(&record);
-  emptyMarquee_.SetText(Settings().GetStr(hasMarquee_ ? 37 : 16));
+  emptyMarquee_.SetText(services_.Str(hasMarquee_ ? 37 : 16));
   // The selection as if it had just changed.
   kl::CElemListHolder selection;
   if (selection.FillFromSelection(0, false, false, false, true) == NoError && selection.Count() > 0) MirrorSelection();
@@ -355,23 +363,22 @@ void CFrameElemAddEditTool::ShowUpdateOptions() {
   if (count < 4) return;
   for (short k = 0; k < 4; ++k) {
     const short entry = static_cast<short>(count - 3 + k);
-    const bool on = Settings().Block().Byte(kUpdateOptions[k]) != 0;
+    const bool on = services_.Config().Record().Byte(kUpdateOptions[k]) != 0;
     update_.SetItemIcon(entry, on ? kIconOptionOn : kIconOptionOff);
     update_.SetItemFontStyle(entry, on ? 0 : kStyleBold);
   }
 }
 
 void CFrameElemAddEditTool::FillTypePopup(const char* typeId, bool reapplyEnabled) {
-  CFrameSettings& settings = Settings();
   std::vector<std::string> texts;
   typeIds_.clear();
   auto add = [&](const std::string& text, Int32 id) {
     texts.push_back(text);
     typeIds_.push_back(id);
   };
-  add(settings.GetStr(kStrOwnTypes), kOwnTypes);
+  add(services_.Str(kStrOwnTypes), kOwnTypes);
   // Reapplying the element's own type is offered only where the retype test allows it.
-  if (reapplyEnabled) add(settings.GetStr(kStrReapplyType), kReapplyType);
+  if (reapplyEnabled) add(services_.Str(kStrReapplyType), kReapplyType);
   CFrameElemTemplates& store = ElemTemplates();
   store.ValidateRecent();
   const std::string current = typeId != nullptr ? typeId : "";
@@ -392,7 +399,7 @@ void CFrameElemAddEditTool::FillTypePopup(const char* typeId, bool reapplyEnable
     add(name, static_cast<Int32>(i));
     if (selected == 0 && !current.empty() && EqualNoCase(id, current)) selected = Int32(texts.size());
   }
-  add(settings.GetStr(kStrUnknown), kUnknownType);
+  add(services_.Str(kStrUnknown), kUnknownType);
   if (selected == 0) selected = Int32(texts.size());
   FillIconList(type_, texts, selected);
   lastTypeValue_ = typeIds_[std::size_t(selected - 1)];
@@ -463,7 +470,7 @@ void CFrameElemAddEditTool::FillAnchorList(double x) {
 int CFrameElemAddEditTool::UpdateSourceKind(const CFrameElemSettings* record) {
   int kind = 0;
   {
-    CFrameElemSources sources(0);
+    CFrameElemSources sources(services_, 0);
     if (sources.FillFromSelection(0, false, true, false, true) == NoError && sources.Count() > 0)
       kind = SourceKindOf(sources.GetItem(0)->type);
   }
@@ -471,7 +478,7 @@ int CFrameElemAddEditTool::UpdateSourceKind(const CFrameElemSettings* record) {
   cachedKind_ = kind + 1;
   sourceLabel_.SetText(Variant(sourceLabelText_, kind));
   moveLabel_.SetText(Variant(moveLabelText_, kind));
-  std::string lines = Settings().GetStr(kStrSourceAnchors);
+  std::string lines = services_.Str(kStrSourceAnchors);
   const char sep = lines.find('\n') != std::string::npos ? '\n' : '\r';
   const std::vector<std::string> kinds = SplitText(lines, sep);
   const std::vector<std::string> entries = SplitText(kinds[std::size_t(kind) < kinds.size() ? std::size_t(kind) : 0], '\t');
@@ -496,8 +503,8 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     GetSettings(record);
     UpdateSourceKind(nullptr);
     std::vector<API_Guid> elements;
-    const bool any = CollectElemSources(elements, 6, 0, false, 1);
-    create_.SetText(any ? Settings().GetStr(kStrUpdateOpenings) : createText_);
+    const bool any = CollectElemSources(services_, elements, 6, 0, false, 1);
+    create_.SetText(any ? services_.Str(kStrUpdateOpenings) : createText_);
     kl::CElemListHolder selection;
     if (selection.FillFromSelection(0, false, true, false, true) != NoError || selection.Count() == 0) return false;
     std::unique_ptr<CFrameOpEnv> env;
@@ -505,7 +512,8 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     API_Guid last = selection.GetItem(selection.Count() - 1)->guid;
     HostElementRecord rec{};
     if (selection.GetElem(selection.Count() - 1, rec) != NoError) return false;
-    if (!Settings().IsLibPartOf(rec.object.libInd, FramePart::Element) || rec.header.typeID != HostElemType::Object) {
+    if (!services_.Kinds().IsLibPartOf(rec.object.libInd, FramePart::Element) ||
+        rec.header.typeID != HostElemType::Object) {
       API_Guid target{};
       if (!CFrameElemSources::Classify(rec, target)) return false;
       last = target;
@@ -518,7 +526,7 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     CFrameElem* first = element.FindLayerByGuid(last);
     const bool boarding = first != nullptr && first->GetLayerKind() != 0 &&
                           std::strcmp(first->Data().settings.layerType, "core") != 0;
-    createPlanks_.SetText(boarding ? Settings().GetStr(kStrRecreateBoarding) : SplitText(createPlanksText_, '|').front());
+    createPlanks_.SetText(boarding ? services_.Str(kStrRecreateBoarding) : SplitText(createPlanksText_, '|').front());
     std::string typeId = master->Data().settings.compositeId[0] != '\0' ? master->Data().settings.compositeId
                                                                        : master->GetElemTypeId();
     typeId = typeId.substr(0, 63);
@@ -564,7 +572,7 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     if (master->Elem().header.layer > 0) layer_.SetValue(master->Elem().header.layer);
     return true;
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameElemAddEditTool::MirrorSelection");
+    services_.LogException(e, "CFrameElemAddEditTool::MirrorSelection");
     return false;
   }
 }
@@ -691,7 +699,7 @@ void CFrameElemAddEditTool::SplitEntryChosen(short id, short entry) {
     } else if (entry == 2) {
       RunCommand(kUpdate, kRegenerate | kAllowReposition);
     } else if (entry >= count - 3 && entry <= count) {
-      unsigned char& flag = Settings().Block().Byte(kUpdateOptions[entry - (count - 3)]);
+      unsigned char& flag = services_.Config().Record().Byte(kUpdateOptions[entry - (count - 3)]);
       flag = flag != 0 ? 0 : 1;
       ShowUpdateOptions();
     }

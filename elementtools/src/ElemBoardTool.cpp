@@ -86,11 +86,11 @@ void CFrameElemBoardTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitBu
   });
 }
 
-void CFrameBoardToolSettings::Read() {
+void CFrameBoardToolSettings::Read(const CFrameConfigStore& config) {
   polygonMode = 0;
   remove = 0;
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kBoardSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kBoardSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr) return;
   unsigned char bytes[kBoardSettingsSize] = {};
   std::memcpy(bytes, data, std::min<std::size_t>(header->length, kBoardSettingsSize));
@@ -98,16 +98,16 @@ void CFrameBoardToolSettings::Read() {
   remove = bytes[1];
 }
 
-void CFrameBoardToolSettings::Write() const {
+void CFrameBoardToolSettings::Write(CFrameConfigStore& config) const {
   unsigned char bytes[kBoardSettingsSize] = {};
   bytes[0] = polygonMode;
   bytes[1] = remove;
-  Settings().SetCfgBlock(kBoardSettingsTag, Int32(kBoardSettingsSize), 0, bytes, 1);
+  config.SetBlock(kBoardSettingsTag, Int32(kBoardSettingsSize), 0, bytes, 1);
 }
 
-double GetElemSawMove() {
+double GetElemSawMove(const CFrameSettingsBlock& record) {
   double move = 0;
-  std::memcpy(&move, &Settings().Block().bytes[kElemSawMove], sizeof move);
+  std::memcpy(&move, &record.bytes[kElemSawMove], sizeof move);
   return std::isfinite(move) ? move : 0;
 }
 
@@ -115,15 +115,17 @@ namespace {
 double gPageSawMove = 0;
 }  // namespace
 
-void SetElemSawMove(double move) {
-  std::memcpy(&Settings().Block().bytes[kElemSawMove], &move, sizeof move);
+void SetElemSawMove(CFrameSettingsBlock& record, double move) {
+  std::memcpy(&record.bytes[kElemSawMove], &move, sizeof move);
   gPageSawMove = std::isfinite(move) ? move : 0;
 }
 
 double PageSawMove() { return gPageSawMove; }
 
-CFrameElemBoardTool::CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameElemBoardTool::CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                         const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kBoardPageRes), kKeys),
+      services_(services),
       locked_(*this, kLocked),
       shapeHeading_(*this, kShapeHeading),
       removeLabel_(*this, kRemoveLabel),
@@ -167,7 +169,7 @@ Int32 CFrameElemBoardTool::PanelingChoice() const { return paneling_.GetValue();
 
 void CFrameElemBoardTool::FillPanelingList(const std::string& chosenId) {
   Int32 marked = 0;
-  const std::vector<std::string> entries = ListPanelings(chosenId, marked);
+  const std::vector<std::string> entries = ListPanelings(services_, chosenId, marked);
   kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, Int32(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i)
     list.SetItem(Int32(i), entries[i].c_str(), 0, Int32(i + 1) == marked ? kMarkedEntry : 0);
@@ -175,7 +177,7 @@ void CFrameElemBoardTool::FillPanelingList(const std::string& chosenId) {
   paneling_.SetValue(1);
 }
 
-void CFrameElemBoardTool::ShowPageHelp() { Settings().ShowHelp("sppalelemboard"); }
+void CFrameElemBoardTool::ShowPageHelp() { ShowToolHelp("sppalelemboard"); }
 
 bool CFrameElemBoardTool::HasCutPolygon() const {
   const Vec3D n = cutShape_.Normal();
@@ -186,9 +188,9 @@ void CFrameElemBoardTool::RefreshPage() {
   try {
     nailings_.DeleteAllItems();
     nailings_.AppendItem("Remove nailings");
-    sawMove_.SetValue(GetElemSawMove());
+    sawMove_.SetValue(GetElemSawMove(services_.Config().Record()));
     CFrameBoardToolSettings settings;
-    settings.Read();
+    settings.Read(services_.Config());
     if (settings.polygonMode != 0)
       cutPolygon_.Select();
     else
@@ -201,7 +203,7 @@ void CFrameElemBoardTool::RefreshPage() {
       keepBoth_.Select();
     MirrorSelectedPanel();
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   }
   UpdateStatus();
 }
@@ -235,7 +237,7 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     }
     locked_.SetState(lockedValue != 0);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameElemBoardTool::MirrorSelectedPanel");
+    services_.LogException(e, "CFrameElemBoardTool::MirrorSelectedPanel");
   }
 }
 
@@ -261,8 +263,8 @@ void CFrameElemBoardTool::SaveSettings() {
   CFrameBoardToolSettings settings;
   settings.polygonMode = cutPolygon_.IsSelected() ? 1 : 0;
   settings.remove = keepLeft_.IsSelected() ? 1 : keepRight_.IsSelected() ? 2 : 0;
-  settings.Write();
-  SetElemSawMove(sawMove_.GetValue());
+  settings.Write(services_.Config());
+  SetElemSawMove(services_.Config().Record(), sawMove_.GetValue());
 }
 
 void CFrameElemBoardTool::ItemEdited(short id) {
@@ -273,7 +275,7 @@ void CFrameElemBoardTool::ItemEdited(short id) {
       UpdateStatus();
       break;
     case kSawMove:
-      SetElemSawMove(sawMove_.GetValue());
+      SetElemSawMove(services_.Config().Record(), sawMove_.GetValue());
       break;
     case kLocked:
       SaveSettings();
@@ -325,7 +327,7 @@ void CFrameElemBoardTool::DoCommand(Int32 itemId) {
 void CFrameElemBoardTool::PickCutPolygon() {
   kl::CAcadMarquee marquee;
   if (!marquee.Read(true)) {
-    Result(Settings().FormatStr(kStrWorkedOn, 0));
+    Result(services_.Format(kStrWorkedOn, 0));
     return;
   }
   const kl::CAcadViewPlane view;
@@ -337,32 +339,32 @@ void CFrameElemBoardTool::PickCutPolygon() {
   } else {
     cutShape_.Set(PlaneEq{0, 0, 1, 0}, Vec3D{1, 0, 0}, Vec3D{0, 1, 0}, Vec3D{0, 0, 0}, marquee.polygon);
   }
-  Result(Settings().FormatStr(kStrWorkedOn, 1));
+  Result(services_.Format(kStrWorkedOn, 1));
 }
 
 void CFrameElemBoardTool::CutBoards() {
   std::string text;
-  boardcmd::CutBoards(HasCutPolygon() ? &cutShape_ : nullptr, text);
+  boardcmd::CutBoards(services_, HasCutPolygon() ? &cutShape_ : nullptr, text);
   Result(text);
 }
 
 int CFrameElemBoardTool::JoinBoards() {
   std::string text;
-  const int count = boardcmd::JoinBoards(text);
+  const int count = boardcmd::JoinBoards(services_, text);
   Result(text);
   return count;
 }
 
 int CFrameElemBoardTool::ExplodeBoards() {
   std::string text;
-  const int count = boardcmd::ExplodeBoards(text);
+  const int count = boardcmd::ExplodeBoards(services_, text);
   Result(text);
   return count;
 }
 
 int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
   std::string text;
-  const int count = boardcmd::ApplyBoardSetting(mode, locked_.IsChecked(), stacking_.GetValue(), text);
+  const int count = boardcmd::ApplyBoardSetting(services_, mode, locked_.IsChecked(), stacking_.GetValue(), text);
   Result(text);
   UpdateStatus();
   return count;
@@ -370,7 +372,7 @@ int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
 
 int CFrameElemBoardTool::CreateSawCuts() {
   std::string text;
-  const int count = boardcmd::CreateSawCuts(text);
+  const int count = boardcmd::CreateSawCuts(services_, text);
   Result(text);
   return count;
 }

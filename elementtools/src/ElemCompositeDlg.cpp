@@ -87,24 +87,57 @@ CFrameElemCompositeDlg::LayerDialog& CFrameElemCompositeDlg::LayerDialogEntry() 
   return entry;
 }
 
-CFrameElemCompositeDlg::CFrameElemCompositeDlg(CFrameElemTemplates& templates)
+CFrameElemCompositeDlg::CFrameElemCompositeDlg(const CFrameServices& services, CFrameElemTemplates& templates)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemCompositeDlgRes),
+      services_(services),
       templates_(templates),
       help_(*this, kHelpAnchor),
-      ok_(*this, kOk), cancel_(*this, kCancel), composites_(*this, kComposites), new_(*this, kNew),
-      duplicate_(*this, kDuplicate), delete_(*this, kDelete), load_(*this, kLoad), add_(*this, kAdd),
-      saveAs_(*this, kSaveAs), separator_(*this, kSeparator), settingsText_(*this, kSettingsText),
-      basedText_(*this, kBasedText), templatePopup_(*this, kTemplates), idText_(*this, kIdText),
-      id_(*this, kId, static_cast<Int32>(kElemTypeIdMax)), stampText_(*this, kStampText), stamp_(*this, kStamp, 255),
-      tagText_(*this, kTagText, 255), tagLength_(*this, kTagLength), tagReal_(*this, kTagReal),
-      tagPopup_(*this, kTagPopup), tagsText_(*this, kTagsText), tags_(*this, kTags), rowPopup_(*this, kRowPopup),
-      layersText_(*this, kLayersText), layers_(*this, kLayers), addBefore_(*this, kAddBefore),
-      addAfter_(*this, kAddAfter), editType_(*this, kEditType), deleteLayer_(*this, kDeleteLayer),
-      emptyText_(*this, kEmptyText), group_(*this, kGroup), anchor1Text_(*this, kAnchor1Text),
-      anchor1_(*this, kAnchor1, 255), anchor2Text_(*this, kAnchor2Text), anchor2_(*this, kAnchor2, 255),
-      typeText_(*this, kTypeText), layerType_(*this, kLayerType), followText_(*this, kFollowText),
-      follow_(*this, kFollow), spaceText_(*this, kSpaceText), space_(*this, kSpace), status_(*this, kStatus),
-      local_(*this, kLocal), enable_(*this, kEnable), tagEditor_(this) {
+      ok_(*this, kOk),
+      cancel_(*this, kCancel),
+      composites_(*this, kComposites),
+      new_(*this, kNew),
+      duplicate_(*this, kDuplicate),
+      delete_(*this, kDelete),
+      load_(*this, kLoad),
+      add_(*this, kAdd),
+      saveAs_(*this, kSaveAs),
+      separator_(*this, kSeparator),
+      settingsText_(*this, kSettingsText),
+      basedText_(*this, kBasedText),
+      templatePopup_(*this, kTemplates),
+      idText_(*this, kIdText),
+      id_(*this, kId, static_cast<Int32>(kElemTypeIdMax)),
+      stampText_(*this, kStampText),
+      stamp_(*this, kStamp, 255),
+      tagText_(*this, kTagText, 255),
+      tagLength_(*this, kTagLength),
+      tagReal_(*this, kTagReal),
+      tagPopup_(*this, kTagPopup),
+      tagsText_(*this, kTagsText),
+      tags_(*this, kTags),
+      rowPopup_(*this, kRowPopup),
+      layersText_(*this, kLayersText),
+      layers_(*this, kLayers),
+      addBefore_(*this, kAddBefore),
+      addAfter_(*this, kAddAfter),
+      editType_(*this, kEditType),
+      deleteLayer_(*this, kDeleteLayer),
+      emptyText_(*this, kEmptyText),
+      group_(*this, kGroup),
+      anchor1Text_(*this, kAnchor1Text),
+      anchor1_(*this, kAnchor1, 255),
+      anchor2Text_(*this, kAnchor2Text),
+      anchor2_(*this, kAnchor2, 255),
+      typeText_(*this, kTypeText),
+      layerType_(*this, kLayerType),
+      followText_(*this, kFollowText),
+      follow_(*this, kFollow),
+      spaceText_(*this, kSpaceText),
+      space_(*this, kSpace),
+      status_(*this, kStatus),
+      local_(*this, kLocal),
+      enable_(*this, kEnable),
+      tagEditor_(this) {
   SetGrowType(DG::GrowType::HVGrow);
   settingsText_.SetFontStyle(kBoldStyle);
   layersText_.SetFontStyle(kBoldStyle);
@@ -154,7 +187,7 @@ void CFrameElemCompositeDlg::PanelCloseRequested(const DG::PanelCloseRequestEven
   if (!ev.IsAccepted()) return;
   bool close = true;
   GuardPanelCall("CFrameElemCompositeDlg close", [&] {
-    if (deleted && kl::MsgBox(kMsgOkCancel, Settings().GetStr(kStrDeletedAsk).c_str(), nullptr) != kAnswerOk) {
+    if (deleted && kl::MsgBox(kMsgOkCancel, services_.Str(kStrDeletedAsk).c_str(), nullptr) != kAnswerOk) {
       close = false;
       return;
     }
@@ -276,7 +309,7 @@ void CFrameElemCompositeDlg::FillLayerList(int row) {
     }
     follow = CompositeLayers::FollowEntries(*composite);
   } else {
-    follow = {Settings().GetStr(76)};
+    follow = {services_.Str(76)};
   }
   FillPopup(follow, 1, follow_);
   const int target = row == 0 ? before : std::min<int>(row, layers_.GetItemCount());
@@ -602,12 +635,15 @@ void CFrameElemCompositeDlg::OnSettingsChanged() {
   GuardPanelCall("CFrameElemCompositeDlg settings", [&] { UpdateStates(); });
 }
 
-bool ShowElemCompositeDlg(CFrameElemTemplates& store, std::string& selected) {
-  return RunElemCompositeDlg(store, selected, [](CFrameElemTemplates& s, std::string& id) {
-    CFrameElemCompositeDlg dialog(s);
-    dialog.currentId = id;
-    const bool ok = dialog.Invoke();
-    id = dialog.currentId;
-    return ok;
-  }, /*dialogSaves=*/true);
+bool ShowElemCompositeDlg(const CFrameServices& services, CFrameElemTemplates& store, std::string& selected) {
+  return RunElemCompositeDlg(
+      store, selected,
+      [&services](CFrameElemTemplates& s, std::string& id) {
+        CFrameElemCompositeDlg dialog(services, s);
+        dialog.currentId = id;
+        const bool ok = dialog.Invoke();
+        id = dialog.currentId;
+        return ok;
+      },
+      /*dialogSaves=*/true);
 }

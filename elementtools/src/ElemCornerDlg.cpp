@@ -67,9 +67,10 @@ std::string& CFrameElemCornerDlg::LastCornerId() {
   return id;
 }
 
-CFrameElemCornerDlg::CFrameElemCornerDlg(CFrameElemCorners& corners, const SFrameCornerPick& pick,
-                                         const ElemCornersSave* save)
+CFrameElemCornerDlg::CFrameElemCornerDlg(const CFrameServices& services, CFrameElemCorners& corners,
+                                         const SFrameCornerPick& pick, const ElemCornersSave* save)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemCornerDlgRes),
+      services_(services),
       corners_(corners),
       pick_(pick),
       save_(save),
@@ -131,8 +132,8 @@ void CFrameElemCornerDlg::FillPopups(const std::string& id, bool show) {
     others.SetItem(i, cornerId.c_str(), 0, 0);
     if (cornerId == id) entry = i + 1;
   }
-  if (count == 0) ids.SetItem(0, Settings().GetStr(kStrEmptyList).c_str(), 0, 0);
-  others.SetItem(count, Settings().GetStr(kStrNone).c_str(), 0, 0);
+  if (count == 0) ids.SetItem(0, services_.Str(kStrEmptyList).c_str(), 0, 0);
+  others.SetItem(count, services_.Str(kStrNone).c_str(), 0, 0);
   ids.SetToControl(cornerPopup_);
   others.SetToControl(otherPopup_);
   if (entry == 0) entry = 1;
@@ -186,7 +187,7 @@ bool CFrameElemCornerDlg::ApplyXmlText(std::string& error) {
   XMLParseStatus status;
   XMLItem parsed = XMLItem::Parse(text.c_str(), nullptr, &status);
   if (parsed.IsEmpty() || status.error != kXmlOk) {
-    error = Settings().FormatStr(kStrReadFailed, "", static_cast<int>(status.line), static_cast<int>(status.column));
+    error = services_.Format(kStrReadFailed, "", static_cast<int>(status.line), static_cast<int>(status.column));
     return false;
   }
   if (shown_ == nullptr) {
@@ -326,8 +327,7 @@ void CFrameElemCornerDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
 }
 
 bool CFrameElemCornerDlg::AllowClose() {
-  if (deleted_ && kl::MsgBox(kMsgOkCancel, Settings().GetStr(kStrAskDeleted).c_str(), nullptr) != kAnswerOk)
-    return false;
+  if (deleted_ && kl::MsgBox(kMsgOkCancel, services_.Str(kStrAskDeleted).c_str(), nullptr) != kAnswerOk) return false;
   // Every corner's ID once more: one left bad by a typed ID would be lost at the next load.
   for (const auto& corner : corners_.corners) {
     std::string error;
@@ -357,9 +357,9 @@ void CFrameElemCornerDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& 
   *accepted = allow;
 }
 
-bool RunElemCornerDialog(CFrameElemCorners& list, const SFrameCornerPick& pick) {
-  return RunElemCornerDlg(list, [&pick](CFrameElemCorners& edited, const ElemCornersSave& save) {
-    CFrameElemCornerDlg dlg(edited, pick, &save);
+bool RunElemCornerDialog(const CFrameServices& services, CFrameElemCorners& list, const SFrameCornerPick& pick) {
+  return RunElemCornerDlg(list, [&services, &pick](CFrameElemCorners& edited, const ElemCornersSave& save) {
+    CFrameElemCornerDlg dlg(services, edited, pick, &save);
     return dlg.Invoke();
   });
 }

@@ -65,9 +65,9 @@ void SetAdjustElems(COptionBase& option) {
 }
 
 // The list's popup: entry 1 "no corner", then the list (separators as empty flagged entries).
-void FillPopup(UC::UC257& popup, const std::vector<COptionBase*>& list) {
+void FillPopup(const CFrameServices& services, UC::UC257& popup, const std::vector<COptionBase*>& list) {
   kl::CAcadIconListData data(kl::CAcadIconListData::kIconSlot1, Int32(list.size() + 1));
-  data.SetItem(0, Settings().GetStr(kStrNoCorner).c_str(), 0, 0);
+  data.SetItem(0, services.Str(kStrNoCorner).c_str(), 0, 0);
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i] == nullptr) {
       data.SetItem(Int32(i + 1), "", 0, kSeparatorFlag);
@@ -81,9 +81,9 @@ void FillPopup(UC::UC257& popup, const std::vector<COptionBase*>& list) {
   popup.SetValue(kNoCornerEntry);
 }
 
-// The first selected element opens as an own plank kind: its handler, else null.
-IFramePlankHandler* OwnPlank(const API_Guid& guid) {
-  return dynamic_cast<IFramePlankHandler*>(GetElemX(guid, kOwnPlankKinds));
+// The element opened as an own plank kind in the command's scope: its handler, else null.
+IFramePlankHandler* OwnPlank(const CFrameCmdContext& ctx, const API_Guid& guid) {
+  return dynamic_cast<IFramePlankHandler*>(ctx.GetElem(guid, kOwnPlankKinds));
 }
 
 API_Guid MasterLayerOf(const API_Guid& layer) {
@@ -121,8 +121,10 @@ Int32 ReadCornerRow(const XMLItem& corners, int corner, const std::vector<COptio
   return kNoCornerEntry;
 }
 
-CFrameElemCornerTool::CFrameElemCornerTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameElemCornerTool::CFrameElemCornerTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                           const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kCornerPageRes), kKeys),
+      services_(services),
       heading_(*this, kHeading),
       learnHeading_(*this, kLearnHeading),
       plankCount_(*this, kPlankCount),
@@ -165,7 +167,7 @@ std::vector<CFrameElemCornerTool::Row> CFrameElemCornerTool::Rows() {
           {&top_, &topPopup_, &topList_, kSideTop}};
 }
 
-void CFrameElemCornerTool::ShowPageHelp() { Settings().ShowHelp("sppalelemcorner"); }
+void CFrameElemCornerTool::ShowPageHelp() { ShowToolHelp("sppalelemcorner"); }
 
 void CFrameElemCornerTool::BuildLists() {
   sideList_.clear();
@@ -220,11 +222,11 @@ void CFrameElemCornerTool::RefreshPage() {
   try {
     ElemTypes().Load(true);
     BuildLists();
-    FillPopup(leftPopup_, sideList_);
-    FillPopup(rightPopup_, sideList_);
-    FillPopup(bottomPopup_, bottomList_);
-    FillPopup(topPopup_, topList_);
-    const CFrameElemOptionXml xml = LoadGlobalOptionXml();
+    FillPopup(services_, leftPopup_, sideList_);
+    FillPopup(services_, rightPopup_, sideList_);
+    FillPopup(services_, bottomPopup_, bottomList_);
+    FillPopup(services_, topPopup_, topList_);
+    const CFrameElemOptionXml xml = LoadGlobalOptionXml(services_.Config());
     for (const Row& row : Rows()) {
       bool state = row.check->IsChecked();  // a side never stored keeps its built state
       const Int32 value = ReadCornerRow(xml.Corners(), row.corner, *row.list, &state);
@@ -233,17 +235,17 @@ void CFrameElemCornerTool::RefreshPage() {
     }
     ShowSelectedElement();
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   }
   UpdateStatus();
 }
 
 void CFrameElemCornerTool::SaveCorners() {
-  CFrameElemOptionXml xml = LoadGlobalOptionXml();
+  CFrameElemOptionXml xml = LoadGlobalOptionXml(services_.Config());
   XMLItem corners;
   for (const Row& row : Rows()) WriteCornerRow(corners, row.corner, *row.list, row.check->IsChecked(), row.popup->GetValue());
   xml.SetCorners(corners);
-  StoreGlobalOptionXml(xml);
+  StoreGlobalOptionXml(services_.Config(), xml);
 }
 
 bool CFrameElemCornerTool::ShowSelectedElement() {
@@ -257,7 +259,7 @@ bool CFrameElemCornerTool::ShowSelectedElement() {
     if (selection.Count() == 0) return false;
     const kl::CElemListHolder::CElem* last = selection.GetItem(selection.Count() - 1);
     if (last == nullptr || last->type != HostElemType::Object ||
-        !Settings().IsLibPartOf(last->libInd, FramePart::Element))
+        !services_.Kinds().IsLibPartOf(last->libInd, FramePart::Element))
       return false;
     CFrameElemParent element;
     element.Open(last->guid, true);
@@ -270,7 +272,7 @@ bool CFrameElemCornerTool::ShowSelectedElement() {
     }
     return true;
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameElemCornerTool::ShowSelectedElement");
+    services_.LogException(e, "CFrameElemCornerTool::ShowSelectedElement");
     return false;
   }
 }
@@ -286,7 +288,7 @@ void CFrameElemCornerTool::UpdateStatus() {
   if (IsNullGuid(picks_.edgePlank)) selectEdge_.Disable(); else selectEdge_.Enable();
   if (picks_.planks.empty()) selectPlanks_.Disable(); else selectPlanks_.Enable();
   if (IsNullGuid(picks_.connecting)) selectConnecting_.Disable(); else selectConnecting_.Enable();
-  plankCount_.SetText(Settings().FormatStr(kStrPieces, int(picks_.planks.size())));
+  plankCount_.SetText(services_.Format(kStrPieces, int(picks_.planks.size())));
 }
 
 void CFrameElemCornerTool::ItemEdited(short id) {
@@ -338,7 +340,7 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
         case kCustomCorners: {
           bool changed = false;
           {
-            CFrameOpEnv env;
+            CFrameOpEnv env(services_);
             const CornerDialogRun& run = CornerDialog();
             SFrameCornerPick pick;
             pick.pieces.assign(picks_.planks.begin(), picks_.planks.end());
@@ -367,12 +369,12 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
 
 void CFrameElemCornerTool::ApplyCorners() {
   SaveCorners();
-  CFrameOpEnv env;
+  CFrameOpEnv env(services_);
   std::vector<API_Guid> masters;
   {
-    const std::vector<API_Guid> layers = CollectSelectedLayers();
+    const std::vector<API_Guid> layers = CollectSelectedLayers(env.Context());
     if (layers.empty()) {
-      Result(Settings().GetStr(kStrSelectTargets));
+      Result(services_.Str(kStrSelectTargets));
       return;
     }
     kl::GuidSet seen;
@@ -441,32 +443,32 @@ void CFrameElemCornerTool::ApplyCorners() {
 
 void CFrameElemCornerTool::PickElem(API_Guid& target, bool connecting) {
   target = API_Guid{};
-  CFrameOpEnv env;
+  CFrameOpEnv env(services_);
   kl::CElemListHolder selection;
   ReadSelection(selection, 0);
   if (selection.Count() == 0) return;
   const kl::CElemListHolder::CElem* first = selection.GetItem(0);
   API_Guid taken{};
   if (first != nullptr) {
-    if (IFramePlankHandler* plank = OwnPlank(first->guid)) {
+    if (IFramePlankHandler* plank = OwnPlank(env.Context(), first->guid)) {
       if (!connecting)
         taken = plank->Guid();
       else
         FindOwnerRelation(plank->GetRelations(), taken);
     } else if (connecting && first->type == HostElemType::Object &&
-               Settings().IsLibPartOf(first->libInd, FramePart::Element)) {
+               services_.Kinds().IsLibPartOf(first->libInd, FramePart::Element)) {
       taken = first->guid;
     }
   }
   if (IsNullGuid(taken)) {
-    Result(Settings().GetStr(kStrUnsupported));
+    Result(services_.Str(kStrUnsupported));
     return;
   }
   target = connecting ? MasterLayerOf(taken) : taken;
 }
 
 void CFrameElemCornerTool::PickPlanks() {
-  CFrameOpEnv env;
+  CFrameOpEnv env(services_);
   kl::CElemListHolder selection;
   ReadSelection(selection, 0);
   if (selection.Count() == 0) {
@@ -476,9 +478,9 @@ void CFrameElemCornerTool::PickPlanks() {
   bool any = false;
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     const kl::CElemListHolder::CElem* item = selection.GetItem(i);
-    if (item == nullptr || OwnPlank(item->guid) == nullptr) continue;
+    if (item == nullptr || OwnPlank(env.Context(), item->guid) == nullptr) continue;
     picks_.planks.insert(item->guid);
     any = true;
   }
-  if (!any) Result(Settings().GetStr(kStrUnsupported));
+  if (!any) Result(services_.Str(kStrUnsupported));
 }

@@ -47,15 +47,14 @@ void BuildSection(CFrameCmdContext& ctx, CFrameFreeProjHandler& handler, CFrameE
 
 }  // namespace
 
-bool AddFreeSection(const CFrameSectionPlane& plane, const XMLItem& preset, bool marker,
+bool AddFreeSection(const CFrameServices& services, const CFrameSectionPlane& plane, const XMLItem& preset, bool marker,
                     const std::string& markerText) {
   // Its size for the pick, read in an environment of its own.
   CFrameFreeProjHandler preview;
   {
-    std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    CFrameOpEnv read(services, true);
     CFrameElemParent element;
-    BuildSection(GetOpEnvX().Context(), preview, element, plane, preset);
+    BuildSection(read.Context(), preview, element, plane, preset);
   }
   SFreeProjSource source;
   source.viewNumber = plane.viewNumber;
@@ -66,8 +65,8 @@ bool AddFreeSection(const CFrameSectionPlane& plane, const XMLItem& preset, bool
   source.side = plane.drawnSide;
   source.anchor = plane.anchorRecord;
   source.markerText = markerText;
-  return PickProjPosition(Settings().Services(), preview, [&](double x, double y) {
-    CFrameOpEnv env;
+  return PickProjPosition(services, preview, [&](double x, double y) {
+    CFrameOpEnv env(services);
     env.Begin(true);
     CFrameElemParent element;
     CFrameFreeProjHandler handler;

@@ -57,8 +57,9 @@ std::string FirstText(const XMLItem& node) {
 
 }  // namespace
 
-CFrameElemLayerDlg::CFrameElemLayerDlg(CFrameElemTemplates& templates)
+CFrameElemLayerDlg::CFrameElemLayerDlg(const CFrameServices& services, CFrameElemTemplates& templates)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemLayerDlgRes),
+      services_(services),
       templates_(templates),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
@@ -268,7 +269,7 @@ void CFrameElemLayerDlg::FillOptions() {
       optionList_.SetTabItemText(row, 1, text);
     }
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   }
   const short count = optionList_.GetItemCount();
   if (count > 0) optionList_.SelectItem(selected >= 1 && selected <= count ? selected : 1);
@@ -468,8 +469,9 @@ void CFrameElemLayerDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& e
   GuardPanelCall("CFrameElemLayerDlg closed", [&] { ClearFocus(); });
 }
 
-bool RunElemLayerDlg(CFrameElemTemplates& templates, std::string& currentId, bool* deleted) {
-  CFrameElemLayerDlg dialog(templates);
+bool RunElemLayerDlg(const CFrameServices& services, CFrameElemTemplates& templates, std::string& currentId,
+                     bool* deleted) {
+  CFrameElemLayerDlg dialog(services, templates);
   dialog.currentId = currentId;
   const bool ok = dialog.Invoke();
   currentId = dialog.currentId;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/PaletteSet.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/BoardProfileCommand.hpp"
@@ -23,27 +23,27 @@ namespace {
 
 CFrameToolPaletteElem* gElem = nullptr;
 
-CFrameToolChild* BuildAddEdit(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
-  return new CFrameElemAddEditTool(palette, tab);
+CFrameToolChild* BuildAddEdit(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services) {
+  return new CFrameElemAddEditTool(palette, tab, services);
 }
-CFrameToolChild* BuildCorners(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
-  return new CFrameElemCornerTool(palette, tab);
+CFrameToolChild* BuildCorners(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services) {
+  return new CFrameElemCornerTool(palette, tab, services);
 }
-CFrameToolChild* BuildOptions(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
-  return new CFrameElemSettingTool(palette, tab);
+CFrameToolChild* BuildOptions(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services) {
+  return new CFrameElemSettingTool(palette, tab, services);
 }
-CFrameToolChild* BuildProjections(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
-  return new CFrameElemProjTool(palette, tab);
+CFrameToolChild* BuildProjections(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services) {
+  return new CFrameElemProjTool(palette, tab, services);
 }
-CFrameToolChild* BuildBoards(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
-  return new CFrameElemBoardTool(palette, tab);
+CFrameToolChild* BuildBoards(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services) {
+  return new CFrameElemBoardTool(palette, tab, services);
 }
 
 // Builds page n from the table; n becomes the number built.
 CFrameToolChild* BuildElemPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
   if (n < 1 || n > kElemPageCount) n = 1;
   const SElemPageEntry& entry = kElemPages[n - 1];
-  if (entry.build != nullptr) return entry.build(palette, tab);
+  if (entry.build != nullptr) return entry.build(palette, tab, static_cast<CFrameToolPaletteElem&>(palette).Services());
   return new CFramePlaceholderPage(palette, tab, entry.title, entry.anchor);
 }
 
@@ -60,9 +60,10 @@ const SElemPageEntry kElemPages[kElemPageCount] = {
 
 CFrameToolPaletteElem* ElemPalette() { return gElem; }
 
-CFrameToolPaletteElem::CFrameToolPaletteElem()
+CFrameToolPaletteElem::CFrameToolPaletteElem(const CFrameServices& services)
     : CFrameToolPaletteBase(LangResourceId(kElemPaletteRes), kGuid),
       kl::CAcadRollDownHandler(true),
+      services_(services),
       separator_(*this, kSeparator),
       tab_(*this, DG::Rect(0, 0, 100, 100)) {
   for (int i = 0; i < kElemPageCount; ++i) {
@@ -94,7 +95,7 @@ void CFrameToolPaletteElem::SelectPage(int n) {
   // The base builds the page, refreshes it (a failure is logged, the page shown) and
   // stores the number; the palette sizes itself to the page afterwards.
   if (!SelectPageCommon(n, tab_, kElemPaletteTop, Frs1::kElementPage, &BuildElemPage)) return;
-  pageNumber_ = Settings().Block().GetInt(Frs1::kElementPage);
+  pageNumber_ = services_.Config().Record().GetInt(Frs1::kElementPage);
   FitToPage();
 }
 
@@ -113,7 +114,7 @@ void CFrameToolPaletteElem::FitToPage() {
 void CFrameToolPaletteElem::ReselectPage(const CFrameSettingsBlock* previous) {
   if (page_) page_->BeforeRebuild();
   (void)previous;
-  SelectPage(Settings().Block().GetInt(Frs1::kElementPage));
+  SelectPage(services_.Config().Record().GetInt(Frs1::kElementPage));
 }
 
 void CFrameToolPaletteElem::SetPageButtons(int n) {
@@ -175,17 +176,17 @@ void CFrameToolPaletteElem::OnChildToggled(kl::CAcadRollDownChild*) {
 
 // --- the palette set ----------------------------------------------------------------------
 
-bool ToggleElemPalette(int action) {
+bool ToggleElemPalette(const CFrameServices& services, int action) {
   if (action == 0) return gElem == nullptr;
   if (gElem != nullptr) {
     gElem->SendCloseRequest();
     return false;
   }
-  auto* palette = new (std::nothrow) CFrameToolPaletteElem();
+  auto* palette = new (std::nothrow) CFrameToolPaletteElem(services);
   if (palette == nullptr) return true;
   gElem = palette;
   palette->StartEvents();
-  palette->SelectPage(Settings().Block().GetInt(Frs1::kElementPage));
+  palette->SelectPage(services.Config().Record().GetInt(Frs1::kElementPage));
   palette->Show();
   return true;
 }
@@ -202,7 +203,9 @@ void RetitleElemPalette() {
   if (gElem != nullptr) gElem->UpdateTitle();
 }
 
-void InstallElemPalette() {
-  AddToPaletteSet({[](int type) { return type == kPalElement; }, &ToggleElemPalette, &CloseElemPalette,
+void InstallElemPalette(const CFrameServices& services) {
+  const CFrameServices* held = &services;
+  AddToPaletteSet({[](int type) { return type == kPalElement; },
+                   [held](int action) { return ToggleElemPalette(*held, action); }, &CloseElemPalette,
                    &RefreshElemPalette, &RetitleElemPalette});
 }

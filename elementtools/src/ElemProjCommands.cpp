@@ -58,14 +58,14 @@ const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
   return nullptr;
 }
 
-IFramePlankHandler* OpenPlank(const API_Guid& guid) {
-  CFrameElemBase* handler = GetElemX(guid, kPlankAndBoard);
+IFramePlankHandler* OpenPlank(const CFrameCmdContext& ctx, const API_Guid& guid) {
+  CFrameElemBase* handler = ctx.GetElem(guid, kPlankAndBoard);
   return handler != nullptr ? handler->ToPlank() : nullptr;
 }
 
 // The owner layer (1003 that counts) of a plank; false when none.
-bool OwnerOf(const API_Guid& guid, API_Guid& layer) {
-  IFramePlankHandler* plank = OpenPlank(guid);
+bool OwnerOf(const CFrameCmdContext& ctx, const API_Guid& guid, API_Guid& layer) {
+  IFramePlankHandler* plank = OpenPlank(ctx, guid);
   return plank != nullptr && FindOwnerRelation(plank->GetRelations(), layer);
 }
 
@@ -83,10 +83,10 @@ struct ProjGroup {
   API_Guid element{};
 };
 
-std::vector<ProjGroup> GroupByDrawing(const kl::GuidSet& projections) {
+std::vector<ProjGroup> GroupByDrawing(const CFrameCmdContext& ctx, const kl::GuidSet& projections) {
   std::vector<ProjGroup> groups;
   for (const API_Guid& guid : projections) {
-    IFramePlankHandler* copy = OpenPlank(guid);
+    IFramePlankHandler* copy = OpenPlank(ctx, guid);
     CFrameProjTarget target;
     if (copy == nullptr || !GetProjTarget(*copy, target)) continue;
     const CPlanePoly plane = target.Plane();
@@ -109,7 +109,7 @@ std::vector<ProjGroup> GroupByDrawing(const kl::GuidSet& projections) {
 
 // With "extend to the whole element layer": the drawing's other projections of the
 // planks and boards of its element layers join the group.
-void ExtendToWholeLayers(ProjGroup& group) {
+void ExtendToWholeLayers(const CFrameCmdContext& ctx, ProjGroup& group) {
   kl::GuidSet visited;
   std::vector<API_Guid> layers;
   for (IFramePlankHandler* copy : group.projections)
@@ -120,11 +120,11 @@ void ExtendToWholeLayers(ProjGroup& group) {
     if (!holder.OpenGuid(layer, false)) continue;
     for (const auto& [key, relation] : holder.relations.Relations()) {
       if ((relation.type != kRelLayerPlank && relation.type != kRelLayerBoard) || (relation.flag2 & 0x3) != 0) continue;
-      IFramePlankHandler* plank = OpenPlank(relation.guid);
+      IFramePlankHandler* plank = OpenPlank(ctx, relation.guid);
       if (plank == nullptr) continue;
       for (const auto& [k, toCopy] : plank->GetRelations().Relations()) {
         if (toCopy.type != kRelDrawingCopy || (toCopy.flag2 & 0x3) != 0) continue;
-        IFramePlankHandler* copy = OpenPlank(toCopy.guid);
+        IFramePlankHandler* copy = OpenPlank(ctx, toCopy.guid);
         CFrameProjTarget target;
         if (copy == nullptr || !GetProjTarget(*copy, target) || !IsSameDrawingPlane(group.plane, target.Plane()))
           continue;
@@ -138,7 +138,7 @@ void ExtendToWholeLayers(ProjGroup& group) {
 // A truss item shows its members as solids without its 3D ID before it is projected.
 // A changed truss is the environment's like any element it saved: its bodies are read
 // again for the cut, and a section of the starting view that shows it is refreshed.
-void PrepareTruss(const HostElementRecord& record) {
+void PrepareTruss(const CFrameCmdContext& ctx, const HostElementRecord& record) {
   CFrameTruss truss;
   truss.Open(record.header.guid);
   kl::CParamHandler& params = truss.Params();
@@ -168,16 +168,16 @@ void PrepareTruss(const HostElementRecord& record) {
   if (!changed) return;
   truss.Save();
   kl::ForgetElemBodies(truss.Elem().header.guid);
-  GetOpEnvX().NoteSavedInSection(false, truss.Elem().header.guid);
+  ctx.Scope().NoteSavedInSection(false, truss.Elem().header.guid);
 }
 
 // The two clicks of the dimension line; false when cancelled.
-bool PickDimLine(API_Coord& begin, API_Coord& end) {
+bool PickDimLine(const CFrameServices& services, API_Coord& begin, API_Coord& end) {
   HostGetPointRecord first{};
-  std::snprintf(first.prompt, sizeof first.prompt, "%s", Settings().GetStr(kStrClickBegin).c_str());
+  std::snprintf(first.prompt, sizeof first.prompt, "%s", services.Str(kStrClickBegin).c_str());
   if (HostInteraction_GetPoint(&first) != NoError) return false;
   HostGetPointRecord second{};
-  std::snprintf(second.prompt, sizeof second.prompt, "%s", Settings().GetStr(kStrClickEnd).c_str());
+  std::snprintf(second.prompt, sizeof second.prompt, "%s", services.Str(kStrClickEnd).c_str());
   if (HostInteraction_GetPoint(&second) != NoError) return false;
   begin = API_Coord{first.pos.x, first.pos.y};
   end = API_Coord{second.pos.x, second.pos.y};
@@ -191,12 +191,12 @@ bool PickDimLine(API_Coord& begin, API_Coord& end) {
 bool CFrameAttachElemSources::Filter(const HostElementRecord& element, GSErrCode& /*error*/) {
   if (element.header.typeID != HostElemType::Object) return acceptOthers;
   const API_Guid& guid = element.header.guid;
-  if (Settings().IsLibPartOf(element.object.libInd, FramePart::Element)) {
+  if (ctx_.Services().Kinds().IsLibPartOf(element.object.libInd, FramePart::Element)) {
     layers.insert(guid);
     hasLayer = true;
     return true;
   }
-  IFramePlankHandler* plank = OpenPlank(guid);
+  IFramePlankHandler* plank = OpenPlank(ctx_, guid);
   if (plank == nullptr) return acceptOthers;
   const CFrameRelation* master = FirstOfType(plank->GetRelations(), kRelMaster);
   if (master != nullptr && !ownerMode) {
@@ -211,16 +211,15 @@ bool CFrameAttachElemSources::Filter(const HostElementRecord& element, GSErrCode
     return true;
   }
   API_Guid owner{};
-  if (OwnerOf(master != nullptr ? master->guid : guid, owner)) {
+  if (OwnerOf(ctx_, master != nullptr ? master->guid : guid, owner)) {
     layers.insert(owner);
     hasLayer = true;
   }
   return true;
 }
 
-std::vector<API_Guid> CollectProjItems() {
-  std::unique_ptr<CFrameOpEnv> own;
-  CFrameOpEnv::CreateIfNone(own, true);
+std::vector<API_Guid> CollectProjItems(const CFrameServices& services) {
+  CFrameOpEnv own(services, true);
   kl::CElemListHolder selection;
   ReadSelection(selection, 0);
   std::vector<API_Guid> items;
@@ -229,8 +228,8 @@ std::vector<API_Guid> CollectProjItems() {
     const kl::CElemListHolder::CElem* item = selection.GetItem(i);
     if (item == nullptr) continue;
     API_Guid guid = item->guid;
-    if (item->type == HostElemType::Object && !Settings().IsLibPartOf(item->libInd, FramePart::Element))
-      if (IFramePlankHandler* plank = OpenPlank(guid)) {
+    if (item->type == HostElemType::Object && !services.Kinds().IsLibPartOf(item->libInd, FramePart::Element))
+      if (IFramePlankHandler* plank = OpenPlank(own.Context(), guid)) {
         double projOnly = 0;
         plank->GetParams().GetNum("iIsProjOnly", projOnly);
         const CFrameRelation* master = FirstOfType(plank->GetRelations(), kRelMaster);
@@ -256,18 +255,19 @@ ProjDimDialog& ProjDimDialogEntry() {
 
 // --- "Create projection" ----------------------------------------------------------------------
 
-CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, const CFrameProjToolSettings& settings,
-                                         bool withDimLine, const CklgeoPoly* marquee) {
+CFrameProjRunResult CreateElemProjection(const CFrameServices& services, const std::vector<API_Guid>& items,
+                                         const CFrameProjToolSettings& settings, bool withDimLine,
+                                         const CklgeoPoly* marquee) {
   CFrameProjRunResult result;
-  CFrameOpEnv env(true);
-  CFrameAttachElemSources sources;
+  CFrameOpEnv env(services, true);
+  CFrameAttachElemSources sources(env.Context());
   sources.acceptOthers = true;
   FillFromSelection(sources, 0);
   if (items.empty()) {
     result.status = EProjRun::kNoItems;
     return result;
   }
-  std::vector<ProjGroup> groups = GroupByDrawing(sources.projections);
+  std::vector<ProjGroup> groups = GroupByDrawing(env.Context(), sources.projections);
   if (groups.empty()) {
     result.status = EProjRun::kNoProjection;
     return result;
@@ -283,13 +283,13 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
       result.status = EProjRun::kNoDialog;
       return result;
     }
-    dimSettings.Read();
+    dimSettings.Read(services.Config());
     XMLItem preset;
     if (!dialog(dimSettings, preset)) {
       result.status = EProjRun::kCancelled;
       return result;
     }
-    dimSettings.Write();
+    dimSettings.Write(services.Config());
     withDimLine = dimSettings.WantsDimensionLine();
     if (withDimLine) {
       if (gToolBusy) {
@@ -299,7 +299,7 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
       API_Coord begin{}, end{};
       {
         CFrameToolBusyScope busy;
-        if (!PickDimLine(begin, end)) {
+        if (!PickDimLine(services, begin, end)) {
           result.status = EProjRun::kCancelled;
           return result;
         }
@@ -327,12 +327,12 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
   dimOptions.createFills = dimSettings.createProjections != 0;
 
   RunElemToolCommand(env, [&] {
-    settings.Store();
+    settings.Store(services.Config());
     for (const API_Guid& guid : items) {
       HostElementRecord record{};
       if (const GSErrCode err = kl::GetElemByGuid(0, guid, record); err != NoError)
         kl::ThrowAcadExceptionGuid(err, guid, "CFrameElemProjTool - an item to project cannot be read");
-      if (CFrameTruss::IsTruss(record)) PrepareTruss(record);
+      if (CFrameTruss::IsTruss(record)) PrepareTruss(env.Context(), record);
     }
     for (std::size_t i = 0; i < groups.size(); ++i) {
       ProjGroup& group = groups[i];
@@ -341,7 +341,7 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
       const CklgeoPoly* clip = nullptr;
       if (first && (dimSettings.selectionLimits != 0 || dimSettings.addSelectionMin != 0 ||
                     dimSettings.addSelectionMax != 0)) {
-        if (dimSettings.extendToLayer != 0) ExtendToWholeLayers(group);
+        if (dimSettings.extendToLayer != 0) ExtendToWholeLayers(env.Context(), group);
         KlgeoBox extent{};
         bool measured = false;
         const double x1 = collector.origin.x, y1 = collector.origin.y;
@@ -400,10 +400,11 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
 
 // --- attach and detach ----------------------------------------------------------------------
 
-CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Guid>& items) {
+CFrameAttachResult AttachDetach(const CFrameServices& services, bool attach, int mode,
+                                const std::vector<API_Guid>& items) {
   CFrameAttachResult result;
-  CFrameOpEnv env;
-  CFrameAttachElemSources sources;
+  CFrameOpEnv env(services);
+  CFrameAttachElemSources sources(env.Context());
   sources.ownerMode = !attach && !items.empty();
   FillFromSelection(sources, HostElemType::Object);
   std::vector<IFramePlankHandler*> projHandlers;
@@ -413,16 +414,16 @@ CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Gui
   if (!attach) {
     const bool hadLayers = !sources.layers.empty();
     for (const API_Guid& guid : sources.projections)
-      if (IFramePlankHandler* copy = OpenPlank(guid))
+      if (IFramePlankHandler* copy = OpenPlank(env.Context(), guid))
         if (const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing))
           sources.layers.insert(drawn->guid);
     if (!hadLayers)
       for (const API_Guid& guid : sources.plain) {
         API_Guid owner{};
-        if (OwnerOf(guid, owner)) sources.layers.insert(owner);
+        if (OwnerOf(env.Context(), guid, owner)) sources.layers.insert(owner);
       }
     if (sources.ownerMode) {
-      CFrameAttachElemSources listed;
+      CFrameAttachElemSources listed(env.Context());
       listed.AddGuidVector(items);
       sources.plain.insert(listed.plain.begin(), listed.plain.end());
       sources.projections.insert(listed.projections.begin(), listed.projections.end());
@@ -438,17 +439,17 @@ CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Gui
     }
     for (const API_Guid& guid : sources.plain) {
       API_Guid owner{};
-      if (OwnerOf(guid, owner)) sources.layers.insert(owner);
+      if (OwnerOf(env.Context(), guid, owner)) sources.layers.insert(owner);
     }
     for (const API_Guid& guid : sources.projections) {
-      IFramePlankHandler* copy = OpenPlank(guid);
+      IFramePlankHandler* copy = OpenPlank(env.Context(), guid);
       if (copy == nullptr) continue;
       projHandlers.push_back(copy);
       if (const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing))
         sources.layers.insert(drawn->guid);
       if (const CFrameRelation* master = FirstOfType(copy->GetRelations(), kRelMaster)) {
         API_Guid owner{};
-        if (OwnerOf(master->guid, owner)) sources.layers.insert(owner);
+        if (OwnerOf(env.Context(), master->guid, owner)) sources.layers.insert(owner);
       }
     }
     sources.plain.clear();
@@ -504,15 +505,15 @@ CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Gui
       if (!element.Open(remaining.front().guid, true)) break;
       for (std::size_t i = 0; i < plain.size(); ++i) {
         const bool wasOpen = env.GetContainer().Find(plain[i]) != nullptr;
-        IFramePlankHandler* plank = OpenPlank(plain[i]);
+        IFramePlankHandler* plank = OpenPlank(env.Context(), plain[i]);
         if (plank == nullptr) continue;
         if (!wasOpen) plank->flags |= kElemFlagsPerCommand;
         if (attach)
-          element.AttachToLayers(GetOpEnvX().Context(), *plank, remaining, nullptr,
+          element.AttachToLayers(env.Context(), *plank, remaining, nullptr,
                                  projHandlers.empty() ? nullptr : &projHandlers,
                                  mode == 2 ? kAttachKindSourceSettings : kAttachKind, nullptr, i + 1 == plain.size());
         else
-          element.DetachPlank(GetOpEnvX().Context(), *plank);
+          element.DetachPlank(env.Context(), *plank);
       }
       if (!attach)
         for (auto& layer : element.layers) {

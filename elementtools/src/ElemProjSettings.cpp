@@ -47,9 +47,9 @@ std::string Fit(const std::string& text, std::size_t size) {
   return field;
 }
 
-const void* StoredBlock(const char* tag, std::size_t& length) {
+const void* StoredBlock(const CFrameConfigStore& config, const char* tag, std::size_t& length) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(tag, &header, kToolBlocks);
+  const void* data = config.GetBlock(tag, &header, kToolBlocks);
   length = data != nullptr && header != nullptr ? std::size_t(header->length) : 0;
   return length > 0 ? data : nullptr;
 }
@@ -106,15 +106,15 @@ CFrameProjToolSettings::Bytes CFrameProjToolSettings::ToBytes() const {
   return b;
 }
 
-CFrameProjToolSettings CFrameProjToolSettings::Load() {
+CFrameProjToolSettings CFrameProjToolSettings::Load(const CFrameConfigStore& config) {
   std::size_t length = 0;
-  const void* data = StoredBlock(kProjSettingsTag, length);
+  const void* data = StoredBlock(config, kProjSettingsTag, length);
   // The stored bytes over the defaults: a short block keeps the fill tool's values
   // past its end.
   return FromBytes(data, length, Defaults());
 }
 
-void CFrameProjToolSettings::Store() const {
+void CFrameProjToolSettings::Store(CFrameConfigStore& config) const {
   const Bytes b = ToBytes();
-  Settings().SetCfgBlock(kProjSettingsTag, Int32(b.size()), 0, b.data(), kToolBlocks);
+  config.SetBlock(kProjSettingsTag, Int32(b.size()), 0, b.data(), kToolBlocks);
 }

@@ -9,16 +9,17 @@
 #include "Core/LangRecord.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/ElemFreeSection.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemProjCommands.hpp"
 #include "ElementTools/ElemProjSettings.hpp"
-#include "ElementTools/ElemFreeSection.hpp"
 #include "ElementTools/ElemSectionCommand.hpp"
 #include "ElementTools/PageControls.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/IconList.hpp"
+#include "KlUi/Messages.hpp"
 
 namespace {
 
@@ -93,8 +94,10 @@ void CFrameElemProjTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitBut
   GuardPaletteCommand("projections page: menu", [&] { page->SplitEntryChosen(id, entry); });
 }
 
-CFrameElemProjTool::CFrameElemProjTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameElemProjTool::CFrameElemProjTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                       const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kProjPageRes), kKeys),
+      services_(services),
       itemsHeading_(*this, kItemsHeading),
       itemsNote_(*this, kItemsNote),
       marqueeHeading_(*this, kMarqueeHeading),
@@ -142,16 +145,16 @@ CFrameElemProjTool::CFrameElemProjTool(CFrameToolPaletteBase& palette, DG::TabCo
 
 CFrameElemProjTool::~CFrameElemProjTool() = default;
 
-void CFrameElemProjTool::ShowPageHelp() { Settings().ShowHelp("sppalelemproj"); }
+void CFrameElemProjTool::ShowPageHelp() { ShowToolHelp("sppalelemproj"); }
 
 // --- what the page shows ----------------------------------------------------------------------
 
 void CFrameElemProjTool::RefreshPage() {
   try {
     ElemTypes().Load(true);
-    const CFrameProjToolSettings s = CFrameProjToolSettings::Load();
-    FillIconList(type_, SplitText(Settings().GetStr(kStrTypes), ','), s.type + 1);
-    FillIconList(place_, SplitText(Settings().GetStr(kStrPlaces), ','), s.place + 1);
+    const CFrameProjToolSettings s = CFrameProjToolSettings::Load(services_.Config());
+    FillIconList(type_, SplitText(services_.Str(kStrTypes), ','), s.type + 1);
+    FillIconList(place_, SplitText(services_.Str(kStrPlaces), ','), s.place + 1);
     // The host popups set up afresh; a stored 0 leaves the control's own value.
     const std::pair<DG::UserControl*, Int32> controls[] = {
         {&fill1_, s.fill1}, {&fill2_, s.fill2}, {&fillPen_, s.fillPen}, {&bkgPen_, s.bkgPen}};
@@ -174,14 +177,14 @@ void CFrameElemProjTool::RefreshPage() {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   }
   UpdateStatus();
 }
 
 void CFrameElemProjTool::FillFreeProjections(const std::string& storedId) {
   freeProjections_ = Children("elem/settings/presettings/freeprojections", "projection");
-  std::vector<std::string> entries{Settings().GetStr(kStrLineDrawing)};
+  std::vector<std::string> entries{services_.Str(kStrLineDrawing)};
   Int32 selected = 1;
   for (std::size_t i = 0; i < freeProjections_.size(); ++i) {
     entries.push_back(NodeName(freeProjections_[i]));
@@ -192,7 +195,7 @@ void CFrameElemProjTool::FillFreeProjections(const std::string& storedId) {
 }
 
 void CFrameElemProjTool::UpdateStatus() {
-  showMarquee_.SetText(Settings().GetStr(hasMarquee_ ? kStrMarqueeShow : kStrMarqueeEmpty));
+  showMarquee_.SetText(services_.Str(hasMarquee_ ? kStrMarqueeShow : kStrMarqueeEmpty));
   if (items_.empty())
     selectItems_.Disable();
   else
@@ -205,9 +208,9 @@ void CFrameElemProjTool::UpdateStatus() {
   try {
     hostSources = HasHostSourceItems(items_);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameElemProjTool::UpdateStatus");
+    services_.LogException(e, "CFrameElemProjTool::UpdateStatus");
   }
-  attach_.SetText(hostSources ? Settings().GetStr(kStrSetOwner) : attachText_);
+  attach_.SetText(hostSources ? services_.Str(kStrSetOwner) : attachText_);
 }
 
 void CFrameElemProjTool::SaveSettings() {
@@ -227,7 +230,7 @@ void CFrameElemProjTool::SaveSettings() {
   const Int32 section = sectionType_.GetValue();
   if (section >= 2 && std::size_t(section - 2) < freeProjections_.size())
     if (const char* id = freeProjections_[std::size_t(section - 2)].GetAttr("id")) s.freeProjId = id;
-  s.Store();
+  s.Store(services_.Config());
 }
 
 void CFrameElemProjTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
@@ -305,7 +308,7 @@ void CFrameElemProjTool::DoCommand(Int32 itemId) {
       switch (itemId) {
         case kGetMarquee:
           hasMarquee_ = marquee_.Read(true);
-          Result(Settings().FormatStr(kStrWorkedOn, hasMarquee_ ? 1 : 0));
+          Result(services_.Format(kStrWorkedOn, hasMarquee_ ? 1 : 0));
           break;
         case kShowMarquee:
           if (hasMarquee_) marquee_.Restore();
@@ -333,8 +336,8 @@ void CFrameElemProjTool::DoCommand(Int32 itemId) {
 
 void CFrameElemProjTool::GetItems() {
   items_.clear();
-  items_ = CollectProjItems();
-  Result(Settings().FormatStr(kStrWorkedOn, int(items_.size())));
+  items_ = CollectProjItems(services_);
+  Result(services_.Format(kStrWorkedOn, int(items_.size())));
 }
 
 void CFrameElemProjTool::SelectItems() {
@@ -345,24 +348,28 @@ void CFrameElemProjTool::SelectItems() {
 }
 
 void CFrameElemProjTool::CreateProjection(bool withDimLine) {
-  const CFrameProjToolSettings settings = CFrameProjToolSettings::Load();
+  const CFrameProjToolSettings settings = CFrameProjToolSettings::Load(services_.Config());
   const CFrameProjRunResult run =
-      CreateElemProjection(items_, settings, withDimLine, hasMarquee_ ? &marquee_.polygon : nullptr);
+      CreateElemProjection(services_, items_, settings, withDimLine, hasMarquee_ ? &marquee_.polygon : nullptr);
   switch (run.status) {
-    case EProjRun::kNoItems: Result(Settings().GetStr(kStrNothingDone)); return;
-    case EProjRun::kNoProjection: Settings().AlertResF(kStrSelectTargets); return;
+    case EProjRun::kNoItems:
+      Result(services_.Str(kStrNothingDone));
+      return;
+    case EProjRun::kNoProjection:
+      kl::MsgBox(0, services_.Format(kStrSelectTargets).c_str(), nullptr);
+      return;
     case EProjRun::kNoDialog: Result("The projection dimension settings are not available"); return;
     case EProjRun::kCancelled: return;
     case EProjRun::kDone: break;
   }
-  Result(Settings().FormatStr(kStrWorkedOn, run.count));
+  Result(services_.Format(kStrWorkedOn, run.count));
   HostInteraction_SetUpUserControl(&layer_);  // the layers as they are now
-  if (run.missed > 0) Settings().Log(nullptr, Settings().FormatStr(kStrMissed, run.missed).c_str());
+  if (run.missed > 0) services_.Log(nullptr, services_.Format(kStrMissed, run.missed).c_str());
 }
 
 void CFrameElemProjTool::AttachDetach(bool attach, int mode) {
-  const CFrameAttachResult run = ::AttachDetach(attach, mode, items_);
-  Result(run.nothingDone ? Settings().GetStr(kStrNothingDone) : Settings().FormatStr(kStrWorkedOn, run.count));
+  const CFrameAttachResult run = ::AttachDetach(services_, attach, mode, items_);
+  Result(run.nothingDone ? services_.Str(kStrNothingDone) : services_.Format(kStrWorkedOn, run.count));
 }
 
 void CFrameElemProjTool::AttachProjOnly(const XMLItem* attachType) {
@@ -379,10 +386,11 @@ void CFrameElemProjTool::AddSection() {
   const Int32 chosen = sectionType_.GetValue();
   if (chosen >= 2 && std::size_t(chosen - 2) < freeProjections_.size()) {
     const XMLItem node = freeProjections_[std::size_t(chosen - 2)];
-    request.freeProjection = [node, marker = request.marker, text = request.markerText](const CFrameSectionPlane& plane) {
-      return AddFreeSection(plane, node, marker, text);
+    request.freeProjection = [&services = services_, node, marker = request.marker,
+                              text = request.markerText](const CFrameSectionPlane& plane) {
+      return AddFreeSection(services, plane, node, marker, text);
     };
   }
   std::string error;
-  if (!AddElemSection(request, &error) && !error.empty()) Result(error);
+  if (!AddElemSection(services_, request, &error) && !error.empty()) Result(error);
 }

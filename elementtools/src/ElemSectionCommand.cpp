@@ -46,7 +46,7 @@ API_Guid RelatedOf(IFramePlankHandler& plank, Int32 type) {
 
 // The first selected projection plank as the anchor; false when there is none that
 // leads to an element and a plank or board of it.
-bool FindAnchor(Anchor& out, CFrameElemParent& element) {
+bool FindAnchor(const CFrameCmdContext& ctx, Anchor& out, CFrameElemParent& element) {
   CFramePlankList list;
   list.AddSelection(HostElemType::Object, kListAcceptCopies);
   if (list.Count() == 0) return false;
@@ -56,7 +56,7 @@ bool FindAnchor(Anchor& out, CFrameElemParent& element) {
   if (const CFrameRelation* view = anchor.GetRelations().FirstOfType(kRelInDrawing)) out.viewNumber = view->flag1;
   if (IsNullGuid(out.elemLayer) || !element.Open(out.elemLayer, true) || element.layers.empty()) return false;
   const API_Guid master = RelatedOf(anchor, kRelMaster);
-  if (IsNullGuid(master) || GetPlankX(master, false) == nullptr) return false;
+  if (IsNullGuid(master) || ctx.GetPlank(master, false) == nullptr) return false;
   CFrameProjGeom geom;
   ResetPolyResult(geom);
   if (anchor.IsProjection(&geom) != kProjFree || !geom.valid) return false;
@@ -215,7 +215,7 @@ void DeleteSection(const API_Guid& section) {
 
 }  // namespace
 
-bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
+bool AddElemSection(const CFrameServices& services, const CFrameSectionRequest& request, std::string* error) {
   if (error != nullptr) error->clear();
   auto refuse = [&] {
     if (error != nullptr) *error = kNoAnchor;
@@ -231,10 +231,9 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
   double zMin = 0, zMax = 0;
   Int16 floor = 0;
   {
-    std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    CFrameOpEnv read(services, true);
     CFrameElemParent element;
-    if (!FindAnchor(anchor, element)) return refuse();
+    if (!FindAnchor(read.Context(), anchor, element)) return refuse();
 
     if (AskPoint("Click section line start", lines[0]) != NoError) return false;
     if (AskLine("Click section line end", lines[0], lines[1]) != NoError) return false;
@@ -261,7 +260,7 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
     } else {
       std::string vertical;
       if (!IsVerticalSection(line, vertical)) {
-        Settings().Log(nullptr, vertical.c_str());
+        services.Log(nullptr, vertical);
         return false;
       }
       SectionDepthRange(element, line, zMin, zMax);
@@ -278,7 +277,7 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
   // The temporary section: its own undo step; a failure comes out of here.
   API_Guid section{};
   {
-    CFrameOpEnv env;
+    CFrameOpEnv env(services);
     RunElemToolCommand(env, [&] {
       section = CreateHostSection(line, anchor.frame.viewDir, floor, zMin, zMax);
       return true;
@@ -289,7 +288,7 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
   // section is deleted on its own.
   bool placed = false;
   try {
-    CFrameOpEnv env;
+    CFrameOpEnv env(services);
     RunElemToolCommand(env, [&] {
       placed = false;
       CAcadElemDrawer drawer;
@@ -303,8 +302,8 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
     });
   } catch (const std::exception& e) {
     placed = false;
-    Settings().AlertException(e);
-    CFrameOpEnv env;
+    services.AlertException(e);
+    CFrameOpEnv env(services);
     RunElemToolCommand(env, [&] {
       HostElementRecord rec{};
       rec.header.guid = section;

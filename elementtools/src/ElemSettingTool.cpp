@@ -91,17 +91,16 @@ XMLItem FindOrAddOption(CFrameElemOptionXml& xml, const char* id) {
 
 // The last of the selected elements as Apply collects them (a selected plank or
 // board stands for its layer), or none.
-bool LastSelectedLayer(API_Guid& layer) {
-  const std::vector<API_Guid> layers = CollectSelectedLayers();
+bool LastSelectedLayer(const CFrameCmdContext& ctx, API_Guid& layer) {
+  const std::vector<API_Guid> layers = CollectSelectedLayers(ctx);
   if (layers.empty()) return false;
   layer = layers.back();
   return true;
 }
 
-// Drops what the environment's container holds from index `from` on: the handlers an
+// Drops what the command's container holds from index `from` on: the handlers an
 // element opened or made; none of them is written at the close.
-void DropHandlersFrom(std::size_t from) {
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+void DropHandlersFrom(CFrameContainerBase& container, std::size_t from) {
   while (container.Count() > from) container.Delete(container.At(container.Count() - 1));
 }
 
@@ -131,8 +130,9 @@ CFrameElemSettingTool::CElemSettingToolBottomTab::CElemSettingToolBottomTab(DG::
       result(*this, kResult),
       separator(*this, kSeparator) {}
 
-CFrameElemSettingTool::CFrameElemSettingTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameListeningPage(palette, tab, "", 250, 53), palette_(palette), paletteTab_(tab) {
+CFrameElemSettingTool::CFrameElemSettingTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                             const CFrameServices& services)
+    : CFrameListeningPage(palette, tab, "", 250, 53), services_(services), palette_(palette), paletteTab_(tab) {
   rollDowns_ = dynamic_cast<kl::CAcadRollDownHandler*>(&palette);
   if (rollDowns_ == nullptr) {
     ownRollDowns_ = std::make_unique<CRollDowns>(*this);
@@ -173,7 +173,7 @@ void CFrameElemSettingTool::ClearGroups() {
   groups_.clear();
 }
 
-void CFrameElemSettingTool::ShowPageHelp() { Settings().ShowHelp("sppalelemoptions"); }
+void CFrameElemSettingTool::ShowPageHelp() { ShowToolHelp("sppalelemoptions"); }
 
 bool CFrameElemSettingTool::ResizePalette() {
   palette_.SetClientHeight(height_);
@@ -199,7 +199,7 @@ void CFrameElemSettingTool::SaveRollDownState() {
   UInt32 mask = 0;
   for (std::size_t i = 0; i < groups_.size(); ++i)
     if (groups_[i].section != nullptr && !groups_[i].section->IsExpanded()) mask |= 1u << (i % 32);
-  Settings().Block().SetInt(kElemOptionGroupsCollapsed, Int32(mask));
+  services_.Config().Record().SetInt(kElemOptionGroupsCollapsed, Int32(mask));
 }
 
 // --- building ----------------------------------------------------------------------------
@@ -207,7 +207,7 @@ void CFrameElemSettingTool::SaveRollDownState() {
 void CFrameElemSettingTool::BuildGroups() {
   ClearGroups();
   ElemTypes().Load(true);
-  const std::string defaultName = Settings().GetStr(kStrDefault);
+  const std::string defaultName = services_.Str(kStrDefault);
   const XMLItem root = ElemTypes().Root();
   const XMLItem groupNodes = root.GetChildByPath("elem/options/optiongroups");
   for (Int32 i = 0; i < groupNodes.GetChildCount(); ++i) {
@@ -220,7 +220,7 @@ void CFrameElemSettingTool::BuildGroups() {
     group.name = *name != '\0' ? name : id;
     groups_.push_back(std::move(group));
   }
-  const std::string settingsReset = Settings().GetStr(kStrSettingsReset);
+  const std::string settingsReset = services_.Str(kStrSettingsReset);
   const std::size_t comma = settingsReset.find(',');
   const std::string settingsText = settingsReset.substr(0, comma);
   const std::string resetText = comma == std::string::npos ? std::string() : settingsReset.substr(comma + 1);
@@ -295,7 +295,7 @@ void CFrameElemSettingTool::BuildGroups() {
     group->page->SetClientHeight(y);
     group->rows.push_back(std::move(row));
   }
-  const UInt32 mask = UInt32(Settings().Block().GetInt(kElemOptionGroupsCollapsed));
+  const UInt32 mask = UInt32(services_.Config().Record().GetInt(kElemOptionGroupsCollapsed));
   for (std::size_t i = 0; i < groups_.size(); ++i) {
     COptionGroup& group = groups_[i];
     if (group.tab == nullptr) continue;
@@ -312,10 +312,10 @@ void CFrameElemSettingTool::RefreshPage() {
   try {
     BuildGroups();
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services_.AlertException(e);
   }
   strip_->applyAuto.Check();
-  ShowOptionStates(LoadGlobalOptionXml());
+  ShowOptionStates(LoadGlobalOptionXml(services_.Config()));
   ShowSelectedElement();
   UpdateMarks();
   rollDowns_->FitPanelHeight();
@@ -360,10 +360,9 @@ void CFrameElemSettingTool::ShowOptionStates(const CFrameElemOptionXml& xml) {
 bool CFrameElemSettingTool::ShowSelectedElement() {
   bool shown = false;
   try {
-    std::unique_ptr<CFrameOpEnv> own;
-    CFrameOpEnv::CreateIfNone(own, true);
+    CFrameOpEnv own(services_, true);
     API_Guid guid{};
-    if (LastSelectedLayer(guid)) {
+    if (LastSelectedLayer(own.Context(), guid)) {
       CFrameElemParent element;
       element.Open(guid, false);
       CFrameElem& master = element.GetMasterElemX();
@@ -380,7 +379,7 @@ bool CFrameElemSettingTool::ShowSelectedElement() {
       shown = true;
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameElemSettingTool::ShowSelectedElement");
+    services_.LogException(e, "CFrameElemSettingTool::ShowSelectedElement");
   }
   UpdateMarks();
   return shown;
@@ -404,7 +403,7 @@ void CFrameElemSettingTool::UpdateMarks() {
 }
 
 CFrameElemOptionXml CFrameElemSettingTool::SaveOptionStates() {
-  CFrameElemOptionXml xml = LoadGlobalOptionXml();
+  CFrameElemOptionXml xml = LoadGlobalOptionXml(services_.Config());
   for (COptionGroup& group : groups_)
     for (auto& row : group.rows) {
       if (row->id.empty()) continue;
@@ -412,7 +411,7 @@ CFrameElemOptionXml CFrameElemSettingTool::SaveOptionStates() {
       const bool on = row->check != nullptr && row->check->IsChecked();
       node.SetAttr(on ? "1" : "0", nullptr, "state");
     }
-  StoreGlobalOptionXml(xml);
+  StoreGlobalOptionXml(services_.Config(), xml);
   return xml;
 }
 
@@ -490,9 +489,8 @@ void CFrameElemSettingTool::OptionButtonClicked(const DG::ButtonClickEvent& ev) 
           SetNodeText(start, NodeText(node));
           bool ran = false;
           {
-            std::unique_ptr<CFrameOpEnv> own;
-            CFrameOpEnv::CreateIfNone(own, true);
-            const std::vector<API_Guid> layers = CollectSelectedLayers();
+            CFrameOpEnv own(services_, true);
+            const std::vector<API_Guid> layers = CollectSelectedLayers(own.Context());
             if (!layers.empty()) {
               CFrameElemParent element;
               element.Open(layers.back(), true);
@@ -513,7 +511,7 @@ void CFrameElemSettingTool::OptionButtonClicked(const DG::ButtonClickEvent& ev) 
           }
           if (!ran) return;  // cancelled: the option and its marks as they were
           SetNodeText(node, NodeText(start));
-          StoreGlobalOptionXml(xml);
+          StoreGlobalOptionXml(services_.Config(), xml);
           ShowOptionStates(xml);
           row->changed |= kSettingsChanged;
           for (COptionGroup& g : groups_)
@@ -525,10 +523,10 @@ void CFrameElemSettingTool::OptionButtonClicked(const DG::ButtonClickEvent& ev) 
           return;
         }
         if (source == row->reset.get()) {
-          CFrameElemOptionXml xml = LoadGlobalOptionXml();
+          CFrameElemOptionXml xml = LoadGlobalOptionXml(services_.Config());
           XMLItem node = FindOrAddOption(xml, row->id.c_str());
           SetNodeText(node, "");
-          StoreGlobalOptionXml(xml);
+          StoreGlobalOptionXml(services_.Config(), xml);
           ShowOptionStates(xml);
           row->changed |= kSettingsChanged;
           if (strip_->applyAuto.IsChecked()) Apply();
@@ -543,7 +541,7 @@ void CFrameElemSettingTool::OptionButtonClicked(const DG::ButtonClickEvent& ev) 
       }
     DoCommand(source->GetId());
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameElemSettingTool");
+    services_.LogException(e, "CFrameElemSettingTool");
     UpdateMarks();
     throw;
   }
@@ -570,9 +568,9 @@ void CFrameElemSettingTool::DoCommand(Int32 itemId) {
 
 int CFrameElemSettingTool::Apply() {
   strip_->result.SetText("");
-  CFrameOpEnv env;
+  CFrameOpEnv env(services_);
   CFrameElemOptionXml pageXml = SaveOptionStates();
-  const std::vector<API_Guid> layers = CollectSelectedLayers();
+  const std::vector<API_Guid> layers = CollectSelectedLayers(env.Context());
   std::vector<COptionRow*> order;
   for (int pass = 0; pass < 2; ++pass)
     for (COptionGroup& group : groups_)
@@ -583,7 +581,7 @@ int CFrameElemSettingTool::Apply() {
   RunElemToolCommand(env, [&] {
     kl::GuidSet done;
     for (const API_Guid& guid : layers) {
-      const std::size_t mark = GetOpEnvX().GetContainer().Count();
+      const std::size_t mark = env.Context().Container().Count();
       CFrameElemParent element;
       if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
       CFrameElem& master = element.GetMasterElemX();
@@ -628,7 +626,7 @@ int CFrameElemSettingTool::Apply() {
         // Nothing of this element stays; the elements before it are saved. The
         // element lets go of its planks before their handlers go.
         element.Close();
-        DropHandlersFrom(mark);
+        DropHandlersFrom(env.Context().Container(), mark);
         break;
       }
       if (applied) SaveChangedPlanks(master);
@@ -639,14 +637,14 @@ int CFrameElemSettingTool::Apply() {
       for (auto& row : group.rows) row->changed = 0;
     return true;
   });
-  if (count > 0) strip_->result.SetText(Settings().FormatStr(kStrWorkedOn, count));
+  if (count > 0) strip_->result.SetText(services_.Format(kStrWorkedOn, count));
   if (failure) std::rethrow_exception(failure);
   return count;
 }
 
 int CFrameElemSettingTool::RunButtonOption(COptionRow& row) {
-  CFrameOpEnv env;
-  const std::vector<API_Guid> layers = CollectSelectedLayers();
+  CFrameOpEnv env(services_);
+  const std::vector<API_Guid> layers = CollectSelectedLayers(env.Context());
   int count = 0;
   std::exception_ptr failure;
   RunElemToolCommand(env, [&] {
@@ -661,7 +659,7 @@ int CFrameElemSettingTool::RunButtonOption(COptionRow& row) {
     }
     kl::GuidSet done;
     for (const API_Guid& guid : layers) {
-      const std::size_t mark = GetOpEnvX().GetContainer().Count();
+      const std::size_t mark = env.Context().Container().Count();
       CFrameElemParent element;
       if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
       CFrameElem& master = element.GetMasterElemX();
@@ -674,14 +672,14 @@ int CFrameElemSettingTool::RunButtonOption(COptionRow& row) {
       }
       if (stop) {
         element.Close();
-        DropHandlersFrom(mark);
+        DropHandlersFrom(env.Context().Container(), mark);
         break;
       }
       SaveChangedPlanks(master);
       element.Save();
       ++count;
     }
-    strip_->result.SetText(Settings().FormatStr(kStrWorkedOn, count));
+    strip_->result.SetText(services_.Format(kStrWorkedOn, count));
     return true;
   });
   if (failure) std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlUi/Messages.hpp"
 #include "Plank/Relations.hpp"
 
 namespace {
@@ -62,9 +63,8 @@ bool CFrameElemSources::Filter(const HostElementRecord& element, GSErrCode& erro
   const Int32 type = element.header.typeID;
   if (IsSourceType(type)) return true;
   if (type != HostElemType::Object) return false;
-  CFrameSettings& settings = Settings();
-  if (mode_ == 2 && settings.IsLibPartOf(element.object.libInd, FramePart::Board)) return false;
-  if (settings.IsLibPartOf(element.object.libInd, FramePart::Element)) return true;
+  if (mode_ == 2 && services_.Kinds().IsLibPartOf(element.object.libInd, FramePart::Board)) return false;
+  if (services_.Kinds().IsLibPartOf(element.object.libInd, FramePart::Element)) return true;
   // Only the following modes list the element an object stands for.
   if (following_ || (mode_ != 1 && mode_ != 2)) return false;
   API_Guid target{};
@@ -83,9 +83,10 @@ bool CFrameElemSources::Filter(const HostElementRecord& element, GSErrCode& erro
   return false;
 }
 
-bool CollectElemSources(std::vector<API_Guid>& out, Int32 type, Int32 alertText, bool fallback, int mode) {
+bool CollectElemSources(const CFrameServices& services, std::vector<API_Guid>& out, Int32 type, Int32 alertText,
+                        bool fallback, int mode) {
   out.clear();
-  CFrameElemSources list(mode);
+  CFrameElemSources list(services, mode);
   const GSErrCode err = list.FillFromSelection(type == 6 ? 0 : type, false, true, false, true);
   if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
   if (list.Count() == 0 && fallback) {
@@ -111,12 +112,12 @@ bool CollectElemSources(std::vector<API_Guid>& out, Int32 type, Int32 alertText,
       const GSErrCode read = list.GetElem(i, e);
       if (read == APIERR_BADID || read == APIERR_DELETED) continue;
       if (read != NoError) kl::ThrowAcadExceptionGuid(read, item->guid, "the selection cannot be read");
-      if (e.header.typeID != HostElemType::Object || !Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
+      if (e.header.typeID != HostElemType::Object || !services.Kinds().IsLibPartOf(e.object.libInd, FramePart::Element))
         continue;
     }
     out.push_back(item->guid);
   }
   if (!out.empty()) return true;
-  if (alertText != 0) Settings().AlertResF(alertText);
+  if (alertText != 0) kl::MsgBox(0, services.Format(alertText).c_str(), nullptr);
   return false;
 }

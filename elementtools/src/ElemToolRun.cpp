@@ -4,7 +4,10 @@
 #include <string>
 
 #include "Boards/BoardOwner.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
@@ -17,21 +20,19 @@ namespace {
 // The own plank kinds: timber planks, logs and boards.
 constexpr UInt32 kOwnPlankKinds = 7;
 
-bool IsLayerPart(Int32 libInd) { return Settings().IsLibPartOf(libInd, FramePart::Element); }
-
 }  // namespace
 
-CFrameElemOptionXml LoadGlobalOptionXml() {
+CFrameElemOptionXml LoadGlobalOptionXml(const CFrameConfigStore& config) {
   CFrameElemOptionXml xml;
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kElemXmlPrefsTag, &header, 1);
+  const void* data = config.GetBlock(kElemXmlPrefsTag, &header, 1);
   xml.Read(data, data != nullptr && header != nullptr ? header->length : 0);
   return xml;
 }
 
-void StoreGlobalOptionXml(const CFrameElemOptionXml& xml) {
+void StoreGlobalOptionXml(CFrameConfigStore& config, const CFrameElemOptionXml& xml) {
   const std::vector<unsigned char> bytes = xml.Write();
-  Settings().SetCfgBlock(kElemXmlPrefsTag, Int32(bytes.size()), 0, bytes.data(), 1);
+  config.SetBlock(kElemXmlPrefsTag, Int32(bytes.size()), 0, bytes.data(), 1);
 }
 
 void ReadSelection(kl::CElemListHolder& selection, Int32 type) {
@@ -41,7 +42,7 @@ void ReadSelection(kl::CElemListHolder& selection, Int32 type) {
     kl::ThrowAcadException(err, "The selection cannot be read");
 }
 
-std::vector<API_Guid> CollectSelectedLayers(std::size_t* selected) {
+std::vector<API_Guid> CollectSelectedLayers(const CFrameCmdContext& ctx, std::size_t* selected) {
   kl::CElemListHolder selection;
   ReadSelection(selection, 0);
   if (selected != nullptr) *selected = selection.Count();
@@ -51,9 +52,9 @@ std::vector<API_Guid> CollectSelectedLayers(std::size_t* selected) {
     const kl::CElemListHolder::CElem* item = selection.GetItem(i);
     if (item == nullptr) continue;
     API_Guid layer{};
-    if (item->type == HostElemType::Object && IsLayerPart(item->libInd)) {
+    if (item->type == HostElemType::Object && ctx.Services().Kinds().IsLibPartOf(item->libInd, FramePart::Element)) {
       layer = item->guid;
-    } else if (IFramePlankHandler* plank = dynamic_cast<IFramePlankHandler*>(GetElemX(item->guid, kOwnPlankKinds))) {
+    } else if (IFramePlankHandler* plank = dynamic_cast<IFramePlankHandler*>(ctx.GetElem(item->guid, kOwnPlankKinds))) {
       if (!FindOwnerRelation(plank->GetRelations(), layer)) continue;
     } else {
       continue;
@@ -64,8 +65,7 @@ std::vector<API_Guid> CollectSelectedLayers(std::size_t* selected) {
 }
 
 void RunElemToolCommand(CFrameOpEnv& env, const std::function<bool()>& work) {
-  std::string undoName;
-  Settings().GetUndoName(undoName);
+  const std::string undoName = env.Context().Texts().UndoName();
   const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
     env.Begin(true);
     if (!work()) {

@@ -48,10 +48,10 @@ void OpenElements(CFrameElemParentList& list, const std::vector<API_Guid>& layer
 
 }  // namespace
 
-CFrameElemWeightSettings LoadSelectionWeightSettings() {
+CFrameElemWeightSettings LoadSelectionWeightSettings(const CFrameServices& services) {
   CFrameElemWeightSettings settings;
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kSelectionWeightTag, &header, 1);
+  const void* data = services.Config().GetBlock(kSelectionWeightTag, &header, 1);
   if (data == nullptr || header == nullptr) {
     // The first run proposes doors and windows weighed.
     settings.door = settings.window = 1;
@@ -63,15 +63,15 @@ CFrameElemWeightSettings LoadSelectionWeightSettings() {
   return CFrameElemWeightSettings::FromBytes(bytes);
 }
 
-void StoreSelectionWeightSettings(const CFrameElemWeightSettings& settings) {
+void StoreSelectionWeightSettings(const CFrameServices& services, const CFrameElemWeightSettings& settings) {
   unsigned char bytes[sizeof(CFrameElemWeightSettings)];
   settings.ToBytes(bytes);
-  Settings().SetCfgBlock(kSelectionWeightTag, static_cast<Int32>(sizeof bytes), kSettingsVersion, bytes, 1);
+  services.Config().SetBlock(kSelectionWeightTag, static_cast<Int32>(sizeof bytes), kSettingsVersion, bytes, 1);
 }
 
-bool EditLayerWeights(std::string& result) {
+bool EditLayerWeights(const CFrameServices& services, std::string& result) {
   std::vector<API_Guid> layers;
-  if (!CollectElemSources(layers, 6, kStrSelectElement, false, 1)) return false;
+  if (!CollectElemSources(services, layers, 6, kStrSelectElement, false, 1)) return false;
   std::vector<CFrameLayerWeightItem> rows;
   {
     std::unique_ptr<CFrameOpEnv> read;
@@ -88,10 +88,10 @@ bool EditLayerWeights(std::string& result) {
   }
   int changed = 0;
   if (std::none_of(rows.begin(), rows.end(), [](const CFrameLayerWeightItem& r) { return r.Changed(); })) {
-    result = Settings().FormatStr(kStrWorkedOn, 0);
+    result = services.Format(kStrWorkedOn, 0);
     return true;
   }
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     changed = 0;
     CFrameElemParentList list;
@@ -104,14 +104,14 @@ bool EditLayerWeights(std::string& result) {
       }
   });
   if (err != NoError) return false;
-  result = Settings().FormatStr(kStrWorkedOn, changed);
+  result = services.Format(kStrWorkedOn, changed);
   return true;
 }
 
-bool MarkCenterOfGravity(std::string& result) {
+bool MarkCenterOfGravity(const CFrameServices& services, std::string& result) {
   std::vector<CFrameLayerWeightItem> rows(1);
-  rows[0].title = Settings().GetStr(kStrSelectionRow);
-  rows[0].settings = LoadSelectionWeightSettings();
+  rows[0].title = services.Str(kStrSelectionRow);
+  rows[0].settings = LoadSelectionWeightSettings(services);
   CFrameElemWeight weight;
   {
     std::unique_ptr<CFrameOpEnv> read;
@@ -127,19 +127,19 @@ bool MarkCenterOfGravity(std::string& result) {
       return text;
     };
     if (!RunElemWeightDlg(rows, kWeightModeSelection, nullptr, report)) return false;
-    StoreSelectionWeightSettings(rows[0].settings);
+    StoreSelectionWeightSettings(services, rows[0].settings);
     context.settings = rows[0].settings;
     CalcSelectionWeight(context, weight);
   }
   const int counted = static_cast<int>(weight.counted.size());
   // Nothing that weighs has no centre: no marker of nothing.
   if (!(weight.total >= kNoWeight)) {
-    result = Settings().FormatStr(kStrWorkedOn, counted);
+    result = services.Format(kStrWorkedOn, counted);
     return true;
   }
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   const GSErrCode err = RunEnvCommand(env, true, [&] { CreateWeightMarker(weight.centre, weight.total); });
   if (err != NoError) return false;
-  result = Settings().FormatStr(kStrWorkedOn, counted);
+  result = services.Format(kStrWorkedOn, counted);
   return true;
 }

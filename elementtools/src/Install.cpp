@@ -25,20 +25,24 @@
 #include "Plank/OpEnv.hpp"
 #include "Script/LuaHandler.hpp"
 
-void InstallElementTools() {
-  InstallElemPalette();
+void InstallElementTools(const CFrameServices& services) {
+  // The services outlive the palette and every dialog the seams below open.
+  const CFrameServices* held = &services;
+  InstallElemPalette(services);
   // Page 1's "Own element types...": the composite dialog "Custom Elements".
-  ElemDialogs().composite = &ShowElemCompositeDlg;
+  ElemDialogs().composite = [held](CFrameElemTemplates& store, std::string& selected) {
+    return ShowElemCompositeDlg(*held, store, selected);
+  };
   // "Edit/New type..." of the composite dialog's layer list: the layer dialog.
-  CFrameElemCompositeDlg::LayerDialogEntry() = [](CFrameElemTemplates& store, std::string& id, bool* deleted) {
-    return RunElemLayerDlg(store, id, deleted);
+  CFrameElemCompositeDlg::LayerDialogEntry() = [held](CFrameElemTemplates& store, std::string& id, bool* deleted) {
+    return RunElemLayerDlg(*held, store, id, deleted);
   };
   // Page 1's "Own layer offsets...": the offsets dialog over the list, saving on OK so a
   // write that fails keeps it open (the run around it then keeps or restores the list).
-  ElemDialogs().layerOffsets = [](CFrameCustomLayerOffsets& list,
-                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen,
-                                  const LayerOffsetsSave& save) {
-    CFrameCustomLayerOffsetsDlg dialog(list, &save);
+  ElemDialogs().layerOffsets = [held](CFrameCustomLayerOffsets& list,
+                                      std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen,
+                                      const LayerOffsetsSave& save) {
+    CFrameCustomLayerOffsetsDlg dialog(*held, list, &save);
     dialog.currentId = chosen != nullptr ? chosen->id : std::string();
     const bool ok = dialog.Invoke();
     chosen = dialog.GroupShown();
@@ -47,25 +51,25 @@ void InstallElementTools() {
   // The corner page's "Custom corners...": the corner dialog over the page's picks. The
   // page's run reloads, snapshots and saves the list; the dialog saves on OK as well, so
   // a write that fails keeps it open with the message.
-  SetCornerDialogRun([](CFrameElemCorners& list, const SFrameCornerPick& pick) {
+  SetCornerDialogRun([held](CFrameElemCorners& list, const SFrameCornerPick& pick) {
     const ElemCornersSave save = [&list](std::string& error) { return list.Save(&error, false); };
-    CFrameElemCornerDlg dialog(list, pick, &save);
+    CFrameElemCornerDlg dialog(*held, list, pick, &save);
     return dialog.Invoke();
   });
   // The boards page's commands of other libraries: the panel profile items ("To fill
   // etc.", "Pick profile", "Set shape", the paneling popup), and "Nailings for
   // selection..." and "Remove nailings" (item 18): the nailing dialog, then the nailing
   // command.
-  SetBoardPageCommand([](Int32 item, bool remove) {
+  SetBoardPageCommand([held](Int32 item, bool remove) {
     switch (item) {
       case CFrameElemBoardTool::kToFill:
       case CFrameElemBoardTool::kPickProfile:
       case CFrameElemBoardTool::kSetShape:
       case CFrameElemBoardTool::kPaneling:
-        RunBoardProfileCommand(item);
+        RunBoardProfileCommand(*held, item);
         break;
       case CFrameElemBoardTool::kNailings:
-        RunBoardNailingCommand(remove);
+        RunBoardNailingCommand(*held, remove);
         break;
       default:
         break;
@@ -74,11 +78,11 @@ void InstallElementTools() {
   // Page 1's "More settings...": the element settings dialog "Element's settings".
   ElemDialogs().prefs = &ShowElemPrefsDlg;
   // Page 1's "Weight..." and "Mark center of gravity for selection": the weight dialog.
-  ElemDialogs().weight = &EditLayerWeights;
-  ElemDialogs().markCenter = &MarkCenterOfGravity;
+  ElemDialogs().weight = [held](std::string& result) { return EditLayerWeights(*held, result); };
+  ElemDialogs().markCenter = [held](std::string& result) { return MarkCenterOfGravity(*held, result); };
   // Page 4's "with dimension line": the projection dimension dialog on "FEPD".
-  ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem& preset) {
-    return RunProjDimPrefsDlg(record, &preset);
+  ProjDimDialogEntry() = [held](SFrameProjDimPrefs& record, XMLItem& preset) {
+    return RunProjDimPrefsDlg(*held, record, &preset);
   };
   // The boards page's saw move, as set on the page, for the saw lines a machine script
   // lists: the outlines lie where "Create saw cuts" put the cuts.

@@ -111,8 +111,10 @@ CFrameCustomLayerOffsets::SSide& CFrameCustomLayerOffsetsDlg::CSingleLayerUI::It
 
 // --- the dialog ----------------------------------------------------------------------
 
-CFrameCustomLayerOffsetsDlg::CFrameCustomLayerOffsetsDlg(CFrameCustomLayerOffsets& list, const LayerOffsetsSave* save)
+CFrameCustomLayerOffsetsDlg::CFrameCustomLayerOffsetsDlg(const CFrameServices& services, CFrameCustomLayerOffsets& list,
+                                                         const LayerOffsetsSave* save)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kLayerOffsetsDlgRes),
+      services_(services),
       list_(list),
       save_(save),
       help_(*this, kHelpAnchor),
@@ -133,7 +135,7 @@ CFrameCustomLayerOffsetsDlg::CFrameCustomLayerOffsetsDlg(CFrameCustomLayerOffset
   anchors_.Init(kAnchors, *this, 0, 0);
   local_.Disable();
   new_.Disable();
-  status_.SetText(Settings().GetStr(kStrHint));
+  status_.SetText(services_.Str(kStrHint));
   observed_.Add(static_cast<DG::PanelObserver&>(*this), static_cast<DG::Panel&>(*this));
   observed_.Add(*this, ok_, cancel_, duplicate_, delete_, load_, add_, saveAs_, groups_, id_);
 }
@@ -157,7 +159,7 @@ void CFrameCustomLayerOffsetsDlg::FillPopup(const std::string& id, bool show) {
                             std::max<Int32>(1, static_cast<Int32>(popupGroups_.size())));
   Int32 entry = 0;
   if (popupGroups_.empty()) {
-    data.SetItem(0, Settings().GetStr(kStrEmpty).c_str(), 0, 0);
+    data.SetItem(0, services_.Str(kStrEmpty).c_str(), 0, 0);
   } else {
     for (std::size_t i = 0; i < popupGroups_.size(); ++i) {
       data.SetItem(static_cast<Int32>(i), popupGroups_[i]->id.c_str(), 0, 0);
@@ -188,7 +190,7 @@ void CFrameCustomLayerOffsetsDlg::Validate() {
     const bool used = std::any_of(list_.groups.begin(), list_.groups.end(),
                                   [&](const auto& group) { return group != shown_ && group->id == typed; });
     if (used) {
-      message = Settings().FormatStr(kStrIdUsed, typed.c_str());
+      message = services_.Format(kStrIdUsed, typed.c_str());
       okEnabled = false;
     }
   }
@@ -197,7 +199,7 @@ void CFrameCustomLayerOffsetsDlg::Validate() {
                                    [](const CFrameCustomLayerOffsets::SOffsetItem& item) { return item.layerIndex == 0; });
     if (core != shown_->items.end()) {
       for (const CFrameCustomLayerOffsets::SSide* side : {&core->left, &core->right, &core->bottom, &core->top}) {
-        if (side->is && std::fabs(side->off) > kCoreOffsetMin) message = Settings().GetStr(kStrCoreOffset);
+        if (side->is && std::fabs(side->off) > kCoreOffsetMin) message = services_.Str(kStrCoreOffset);
       }
     }
   }
@@ -282,7 +284,7 @@ void CFrameCustomLayerOffsetsDlg::RealEditChanged(const DG::RealEditChangeEvent&
 
 void CFrameCustomLayerOffsetsDlg::DuplicateGroup() {
   if (shown_ == nullptr) return;
-  const std::string base = shown_->id + Settings().GetStr(kStrCopy);
+  const std::string base = shown_->id + services_.Str(kStrCopy);
   const auto used = [this](const std::string& id) {
     return std::any_of(list_.groups.begin(), list_.groups.end(), [&id](const auto& group) { return group->id == id; });
   };
@@ -330,8 +332,7 @@ void CFrameCustomLayerOffsetsDlg::ExportGroups() {
 }
 
 bool CFrameCustomLayerOffsetsDlg::AllowClose() {
-  if (deleted_ && kl::MsgBox(kMsgOkCancel, Settings().GetStr(kStrAskDeleted).c_str(), nullptr) != kAnswerOk)
-    return false;
+  if (deleted_ && kl::MsgBox(kMsgOkCancel, services_.Str(kStrAskDeleted).c_str(), nullptr) != kAnswerOk) return false;
   if (!ConfirmCloseOverUnloadedFile(list_.FileUnparsed(), list_.FilePath())) return false;
   ClearFocus();
   return SaveOnClose(save_, status_);
@@ -344,12 +345,12 @@ void CFrameCustomLayerOffsetsDlg::PanelCloseRequested(const DG::PanelCloseReques
   *accepted = allow;
 }
 
-bool RunLayerOffsetsDialog(CFrameCustomLayerOffsets& list, CFrameElemParent* element,
+bool RunLayerOffsetsDialog(const CFrameServices& services, CFrameCustomLayerOffsets& list, CFrameElemParent* element,
                            std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected) {
-  const LayerOffsetsDialog dialog = [](CFrameCustomLayerOffsets& edited,
-                                       std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen,
-                                       const LayerOffsetsSave& save) {
-    CFrameCustomLayerOffsetsDlg dlg(edited, &save);
+  const LayerOffsetsDialog dialog = [&services](CFrameCustomLayerOffsets& edited,
+                                                std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen,
+                                                const LayerOffsetsSave& save) {
+    CFrameCustomLayerOffsetsDlg dlg(services, edited, &save);
     dlg.currentId = chosen != nullptr ? chosen->id : std::string();
     const bool ok = dlg.Invoke();
     chosen = dlg.GroupShown();

@@ -121,10 +121,12 @@ std::string HostToUtf8(const std::string& text) {
 
 }  // namespace
 
-CFrameNailingPrefsDlg::CFrameNailingPrefsDlg(CFrameNailing& job, const SSettings& settings)
+CFrameNailingPrefsDlg::CFrameNailingPrefsDlg(const CFrameServices& services, CFrameNailing& job,
+                                             const SSettings& settings)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kNailingPrefsDlgRes),
+      services_(services),
       job_(job),
-      presets_(Settings().Services()),
+      presets_(services),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
@@ -196,7 +198,7 @@ void CFrameNailingPrefsDlg::BuildTargets() {
     try {
       if (!element.Open(plank.owner, true, &opened)) continue;
     } catch (const std::exception& e) {
-      Settings().LogException(e, "Nailings: the element of a plank did not open");
+      services_.LogException(e, "Nailings: the element of a plank did not open");
       opened.insert(plank.owner);
       continue;
     }
@@ -249,7 +251,7 @@ void CFrameNailingPrefsDlg::FillPresetPopup(Int32 entry) {
   for (Int32 i = 0; i < count; ++i)
     data.SetItem(i, NailingIdUtf8(*presets_.presets[static_cast<std::size_t>(i)]).c_str(), 0,
                  kl::CAcadIconListData::kItemHasText);
-  data.SetItem(count, Settings().GetStr(kStrUnknown).c_str(), 0, kl::CAcadIconListData::kItemHasText);
+  data.SetItem(count, services_.Str(kStrUnknown).c_str(), 0, kl::CAcadIconListData::kItemHasText);
   data.SetToControl(popup_);
   popup_.SetValue(std::clamp<Int32>(entry, 1, count + 1));
   delete_.SetStatus(ShownPreset() != nullptr);
@@ -319,7 +321,7 @@ bool CFrameNailingPrefsDlg::ReadItems() {
   delete_.SetStatus(shown != nullptr);
   for (const CFrameNailingPresets::Preset& preset : presets_.presets) {
     if (preset != shown && SameNailingId(NailingIdUtf8(*preset), id)) {
-      Message(Settings().FormatStr(kStrIdUsed, id.c_str()));
+      Message(services_.Format(kStrIdUsed, id.c_str()));
       ok_.Disable();
       return false;
     }
@@ -340,7 +342,7 @@ void CFrameNailingPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
     ShowRecord();  // the presets change only with the user's first edit
     if (presets_.FileUnparsed()) {
       std::string path;
-      GetNailingsXmlPath(Settings().Block(), path);
+      GetNailingsXmlPath(services_.Config().Record(), path);
       Message("The file " + path + " did not load; it is left as it is.");
     }
   });
@@ -446,8 +448,8 @@ void CFrameNailingPrefsDlg::DeleteAll() {
 
 bool CFrameNailingPrefsDlg::ChooseFile(bool save, std::string& path) {
   std::vector<char> buffer(kPathBufferSize, '\0');
-  const std::string title = Settings().GetStr(save ? kStrSaveAs : kStrOpenFile);
-  const std::string filter = Settings().GetStr(kStrFilter);
+  const std::string title = services_.Str(save ? kStrSaveAs : kStrOpenFile);
+  const std::string filter = services_.Str(kStrFilter);
   if (!FileDialog(save, buffer.data(), buffer.size(), title.c_str(), filter.c_str(), "xml", true)) return false;
   path = buffer.data();
   return !path.empty();
@@ -462,14 +464,14 @@ void CFrameNailingPrefsDlg::ImportPresets(bool replace) {
   std::string text;
   bool done = false;
   if (replace) {
-    CFrameNailingPresets loaded(Settings().Services());
+    CFrameNailingPresets loaded(services_);
     done = loaded.Import(path.c_str(), text);
     if (done) presets_.presets = std::move(loaded.presets);
   } else {
     done = presets_.Import(path.c_str(), text);
   }
   if (!done) {
-    Message(text.empty() ? Settings().FormatStr(kStrOpenFailed, path.c_str()) : text);
+    Message(text.empty() ? services_.Format(kStrOpenFailed, path.c_str()) : text);
     return;
   }
   if (!presets_.presets.empty()) std::memcpy(&record_, presets_.presets.front().get(), sizeof record_);
@@ -484,9 +486,9 @@ void CFrameNailingPrefsDlg::ExportPresets() {
   if (!ChooseFile(true, path)) return;
   Message("");
   std::string own;
-  if (presets_.FileUnparsed() && GetNailingsXmlPath(Settings().Block(), own) && own == path) {
+  if (presets_.FileUnparsed() && GetNailingsXmlPath(services_.Config().Record(), own) && own == path) {
     // The user's file did not load: the list in the dialog is not all it holds.
-    Message(Settings().FormatStr(kStrWriteFailed, path.c_str()));
+    Message(services_.Format(kStrWriteFailed, path.c_str()));
     return;
   }
   std::string error;
@@ -498,12 +500,11 @@ void CFrameNailingPrefsDlg::ExportPresets() {
 bool CFrameNailingPrefsDlg::AllowClose() {
   ClearFocus();
   if (!ReadItems()) return false;
-  if (deleted_ && kl::MsgBox(kMsgOkCancel, Settings().GetStr(kStrAskDeleted).c_str(), nullptr) != kAnswerOk)
-    return false;
+  if (deleted_ && kl::MsgBox(kMsgOkCancel, services_.Str(kStrAskDeleted).c_str(), nullptr) != kAnswerOk) return false;
   if (presets_.FileUnparsed()) {
     // The settings go to the caller; the file that did not load is left as it is.
     std::string path;
-    GetNailingsXmlPath(Settings().Block(), path);
+    GetNailingsXmlPath(services_.Config().Record(), path);
     return ConfirmCloseOverUnloadedFile(true, path);
   }
   std::string error;
@@ -519,8 +520,9 @@ void CFrameNailingPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent
   *accepted = allow;
 }
 
-bool RunNailingPrefsDlg(CFrameNailing& job, CFrameNailingPresets::SSettings& settings, kl::GuidSet* planks) {
-  CFrameNailingPrefsDlg dialog(job, settings);
+bool RunNailingPrefsDlg(const CFrameServices& services, CFrameNailing& job, CFrameNailingPresets::SSettings& settings,
+                        kl::GuidSet* planks) {
+  CFrameNailingPrefsDlg dialog(services, job, settings);
   if (!dialog.Invoke()) return false;
   std::memcpy(&settings, &dialog.Record(), sizeof settings);
   if (planks != nullptr) *planks = dialog.SelectedPlanks();

@@ -43,24 +43,25 @@ void SFrameProjDimPrefs::ReadBytes(const void* data, std::size_t length) {
   TerminateName();
 }
 
-void SFrameProjDimPrefs::Read() {
+void SFrameProjDimPrefs::Read(const CFrameConfigStore& config) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kBlockTag, &header, 1);
+  const void* data = config.GetBlock(kBlockTag, &header, 1);
   ReadBytes(data, data != nullptr && header != nullptr ? header->length : 0);
 }
 
-void SFrameProjDimPrefs::Write() const {
+void SFrameProjDimPrefs::Write(CFrameConfigStore& config) const {
   SFrameProjDimPrefs copy = *this;
   std::memset(copy.zero0, 0, sizeof copy.zero0);
   std::memset(copy.zero1, 0, sizeof copy.zero1);
   copy.TerminateName();
-  Settings().SetCfgBlock(kBlockTag, static_cast<Int32>(sizeof copy), kBlockVersion, &copy, 1);
+  config.SetBlock(kBlockTag, static_cast<Int32>(sizeof copy), kBlockVersion, &copy, 1);
 }
 
 // --- the dialog -----------------------------------------------------------------------------
 
-CFrameProjDimPrefsDlg::CFrameProjDimPrefsDlg(SFrameProjDimPrefs& record)
+CFrameProjDimPrefsDlg::CFrameProjDimPrefsDlg(const CFrameServices& services, SFrameProjDimPrefs& record)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kProjDimPrefsDlgRes),
+      services_(services),
       record_(record),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
@@ -126,7 +127,7 @@ bool CFrameProjDimPrefsDlg::FillPresets() {
     texts.push_back(GetXmlAttrLangOrEmpty(node, "name"));
     if (entry == 0 && std::strcmp(name, stored) == 0) entry = static_cast<Int32>(presets_.size());
   }
-  if (texts.empty()) texts.push_back(Settings().GetStr(kStrEmpty));
+  if (texts.empty()) texts.push_back(services_.Str(kStrEmpty));
   kl::CAcadIconListData items(kl::CAcadIconListData::kIconSlot1, static_cast<Int32>(texts.size()));
   for (std::size_t i = 0; i < texts.size(); ++i) items.SetItem(static_cast<Int32>(i), texts[i].c_str(), 0, 0);
   items.SetToControl(preset_);
@@ -177,7 +178,7 @@ void CFrameProjDimPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent
     // The chosen preset's settings go to the dimension tool now that the choice is
     // made. A refusal is logged: the dimension line still gets them from the preset.
     std::string error;
-    if (!chosen_.IsEmpty() && !ApplyDimLineSettings(chosen_, &error)) Settings().Log(nullptr, error.c_str());
+    if (!chosen_.IsEmpty() && !ApplyDimLineSettings(chosen_, &error)) services_.Log(nullptr, error.c_str());
   });
   *accepted = written;
 }
@@ -191,10 +192,10 @@ void CFrameProjDimPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
   });
 }
 
-bool RunProjDimPrefsDlg(SFrameProjDimPrefs& record, XMLItem* preset) {
+bool RunProjDimPrefsDlg(const CFrameServices& services, SFrameProjDimPrefs& record, XMLItem* preset) {
   SFrameProjDimPrefs edited = record;
   edited.TerminateName();
-  CFrameProjDimPrefsDlg dialog(edited);
+  CFrameProjDimPrefsDlg dialog(services, edited);
   if (!dialog.Invoke()) return false;
   record = edited;
   if (preset != nullptr) *preset = dialog.ChosenPreset();

@@ -39,7 +39,7 @@ void InstallParts() {
   InstallElements();
   InstallDrawings();
   InstallPaletteSet();
-  InstallElementTools();
+  InstallElementTools(Settings().Services());
   InstallMcPalette(Settings().Services());
   InstallFoundationPalette();
   InstallCladding(Settings().Services());

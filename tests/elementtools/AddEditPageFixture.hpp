@@ -26,7 +26,7 @@ struct AddEditPageFixture : ElemFixture {
   void OpenPage(const char* types) {
     WriteCatalogue(types);
     InstallPaletteSet();
-    InstallElementTools();
+    InstallElementTools(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().Block().SetInt(Frs1::kElementPage, 1);
     ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));

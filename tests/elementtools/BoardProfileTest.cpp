@@ -64,7 +64,7 @@ struct ProfilePage : ElemPageFixture {
     std::string catalogue = elemtest::kCatalogue;
     catalogue.insert(catalogue.find("<elemtypes>"), std::string("<panelings>") + kOnePanel + kTwoPanels + "</panelings>");
     WriteCatalogue(catalogue);
-    SetBoardPageCommand([](Int32 item, bool) { RunBoardProfileCommand(item); });
+    SetBoardPageCommand([](Int32 item, bool) { RunBoardProfileCommand(Settings().Services(), item); });
     ForgetBoardProfile();
   }
   void TearDown() override {
@@ -279,7 +279,7 @@ TEST_F(ProfilePage, SetShapeAndThePopupShapeTheSelectedBoardsMasters) {
   EXPECT_EQ(popup.GetItemText(3), "Cladding (en)") << "the language's name first";
 
   Select({copy, plank, orphan, master});
-  RunBoardProfileCommand(T::kPaneling);
+  RunBoardProfileCommand(Settings().Services(), T::kPaneling);
   EXPECT_EQ(Page().ResultText(), "") << "\"Select...\" does nothing";
   EXPECT_TRUE(BoardProfile().current.IsEmpty());
 
@@ -346,7 +346,7 @@ TEST_F(ProfilePage, TheCataloguesPanelingsShapeBoards) {
 }
 
 TEST_F(ProfilePage, TheHeldPanelingOutlivesPageSwitchesButNotThePalette) {
-  InstallElementTools();  // the start-up's wiring of the page's items
+  InstallElementTools(Settings().Services());  // the start-up's wiring of the page's items
   const API_Guid profiled = MakeBoard(Rect(0, 0, 1.2, 2.4), kOnePanel);
   ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
   const auto boards = [] {
@@ -380,7 +380,7 @@ struct ProfileSweep : ProfilePage {
         [&](std::string& result) {
           if (item == T::kToFill && SpSystem::PendingClicks() == 0) SpSystem::QueueClick(1, 1);
           Page().ShowResult("");
-          RunBoardProfileCommandX(item);
+          RunBoardProfileCommandX(Settings().Services(), item);
           result = Page().ResultText();
           return result == success;
         },

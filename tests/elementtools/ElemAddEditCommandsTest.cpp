@@ -32,6 +32,7 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 
 // A site that keeps every text the command shows, in order.
 struct RecordingSite : CFrameElemCommandSite {
+  RecordingSite() : CFrameElemCommandSite(Settings().Services()) {}
   void ShowResult(const std::string& text) override {
     shown.push_back(text);
     CFrameElemCommandSite::ShowResult(text);
@@ -51,9 +52,9 @@ struct AddEditCommands : elemtest::ElemFixture {
       }
     });
     CFrameElemSettings record;
-    LoadStoredElemSettings(record);
+    LoadStoredElemSettings(Settings().Services(), record);
     std::snprintf(record.typeId, sizeof record.typeId, "EW");
-    StoreElemSettings(record);
+    StoreElemSettings(Settings().Services(), record);
   }
   void TearDown() override {
     SetLayerRulesEntry({});

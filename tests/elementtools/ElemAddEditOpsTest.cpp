@@ -132,7 +132,7 @@ struct AddEditOps : elemtest::AddEditPageFixture {
   }
   void StoreRoofRaise(double h) {
     CFrameElemSettings record;
-    P::LoadSettings(record);
+    P::LoadSettings(Settings().Services(), record);
     record.roofRaise = h;
     Settings().SetCfgBlock("FEAE", static_cast<Int32>(sizeof record), 0, record.Bytes(), 1);
   }

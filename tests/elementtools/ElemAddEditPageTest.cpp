@@ -133,7 +133,7 @@ TEST_F(AddEditElemPage, CreateFromASelectedWallMakesOneElementInOneStep) {
   EXPECT_EQ(page->Result(), "Worked on 1 element(s).");
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
   std::vector<API_Guid> layers;
-  ASSERT_TRUE(CollectElemSources(layers, 6, 0, false, 1)) << "the new layers are selected";
+  ASSERT_TRUE(CollectElemSources(Settings().Services(), layers, 6, 0, false, 1)) << "the new layers are selected";
   EXPECT_EQ(layers.size(), 2u);
 
   // A layer selected: Alt+3 works on the element instead of making a new one.
@@ -180,7 +180,7 @@ TEST_F(AddEditElemPage, ElementSourcesStandForTheirElements) {
     Host().UserSelect(c.selected);
     std::vector<API_Guid> out;
     CFrameOpEnv env;
-    CollectElemSources(out, 0, 0, false, c.mode);
+    CollectElemSources(Settings().Services(), out, 0, 0, false, c.mode);
     EXPECT_EQ(out, c.expected) << "mode " << c.mode << ", " << c.selected.size() << " selected";
   }
 }
@@ -375,7 +375,7 @@ int WritesOf(const char* name, const std::function<void()>& run) {
 // dialogs save on OK themselves (a write that fails keeps them open), and the page's
 // entries add no second write of the same bytes.
 TEST_F(AddEditElemPage, OwnTypesAndOwnLayerOffsetsAreWrittenOnceOnOk) {
-  InstallElementTools();  // the real dialogs
+  InstallElementTools(Settings().Services());  // the real dialogs
   const Int32 base = EnvOwn().LangRecord().strBase;
   DG::ScriptedUser::Answer(base + kElemCompositeDlgRes).Accept();
   EXPECT_EQ(WritesOf("SparvikOwnElems.xml", [&] { ChooseType("Own element types..."); }), 1);
@@ -443,7 +443,7 @@ TEST_F(AddEditElemPage, TheSettingsBlockIsKeptAcrossSavesAndReadBack) {
   DG::User::Check(*palette, Ref(P::kTopOn), true);
   page->SaveSettings();
   CFrameElemSettings read;
-  P::LoadSettings(read);
+  P::LoadSettings(Settings().Services(), read);
   EXPECT_EQ(read.elevationStory, 1) << "a field the page does not own passes through";
   EXPECT_STREQ(read.typeId, "EW");
   EXPECT_EQ(read.topLevelSet, 1);

@@ -84,12 +84,12 @@ TEST_F(BoardsPage, SettingsAndTheSawMoveRoundTrip) {
   ASSERT_NE(febo, nullptr);
   ASSERT_EQ(header->length, 8u) << "the saw move is not in FEBO";
   EXPECT_EQ(std::vector<int>(febo, febo + 8), (std::vector<int>{1, 2, 0, 0, 0, 0, 0, 0}));
-  EXPECT_DOUBLE_EQ(GetElemSawMove(), 0.003);
+  EXPECT_DOUBLE_EQ(GetElemSawMove(Settings().Block()), 0.003);
 
   EXPECT_TRUE(Settings().WriteCfgFile());
   palette->SendCloseRequest();
   palette = nullptr;
-  SetElemSawMove(0);
+  SetElemSawMove(Settings().Block(), 0);
   Settings().ReadCfg(cfg);  // the add-on started again
   EXPECT_DOUBLE_EQ(static_cast<DG::RealEdit&>(*Page().GetItem(T::kSawMove)).GetValue(), 0.003);
   EXPECT_TRUE(static_cast<DG::RadioButton&>(*Page().GetItem(T::kCutPolygon)).IsSelected());
@@ -99,14 +99,14 @@ TEST_F(BoardsPage, SettingsAndTheSawMoveRoundTrip) {
 // The saw lines a machine script lists ("mc_sawcuts") lie where "Create saw cuts" put
 // the cuts: at the saw move the page set in this run, 0 until it sets one.
 TEST_F(BoardsPage, TheSawLineListingTakesTheSawMoveThePageSet) {
-  InstallElementTools();
-  SetElemSawMove(0);
+  InstallElementTools(Settings().Services());
+  SetElemSawMove(Settings().Block(), 0);
   EXPECT_DOUBLE_EQ(BoardSawMove(), 0.0);
   DG::User::SetValue(Page(), T::kSawMove, 0.003);
   EXPECT_DOUBLE_EQ(BoardSawMove(), 0.003);
   DG::User::SetValue(Page(), T::kSawMove, -0.002);
   EXPECT_DOUBLE_EQ(BoardSawMove(), -0.002);
-  SetElemSawMove(0);
+  SetElemSawMove(Settings().Block(), 0);
   SawCutHooks().sawMove = nullptr;
 }
 
@@ -151,14 +151,14 @@ TEST_F(BoardsPage, TheCommandsRunWithoutThePage) {
   ASSERT_EQ(palette, nullptr);
   std::string text = "as before";
   const std::size_t undo = Host().UndoDepth();
-  EXPECT_EQ(boardcmd::JoinBoards(text), 0);
+  EXPECT_EQ(boardcmd::JoinBoards(Settings().Services(), text), 0);
   EXPECT_EQ(text, "Please select targets with ArchiCAD selection tool");
   EXPECT_EQ(Host().UndoDepth(), undo);
   Select({a, b});
-  EXPECT_EQ(boardcmd::ApplyBoardSetting(0, true, 0, text), 2);
+  EXPECT_EQ(boardcmd::ApplyBoardSetting(Settings().Services(), 0, true, 0, text), 2);
   EXPECT_EQ(text, "Worked on 2 element(s).");
-  EXPECT_EQ(boardcmd::ApplyBoardSetting(0, false, 0, text), 2);
-  EXPECT_EQ(boardcmd::JoinBoards(text), 1) << LogText();
+  EXPECT_EQ(boardcmd::ApplyBoardSetting(Settings().Services(), 0, false, 0, text), 2);
+  EXPECT_EQ(boardcmd::JoinBoards(Settings().Services(), text), 1) << LogText();
   EXPECT_EQ(text, "Worked on 1 element(s).");
   EXPECT_FALSE(Exists(b));
   EXPECT_EQ(palette, nullptr);

@@ -99,7 +99,7 @@ TEST_F(CompositeDialog, WithoutCompositesThePopupIsEmptyAndOnlyOkAndNewWork) {
       })
       .Cancel();
   std::string selected;
-  EXPECT_FALSE(ShowElemCompositeDlg(store(), selected));
+  EXPECT_FALSE(ShowElemCompositeDlg(Settings().Services(), store(), selected));
 }
 
 TEST_F(CompositeDialog, ANewCompositeGetsItsIdCheckedItsLayersAndItsXmlCopied) {
@@ -179,7 +179,7 @@ TEST_F(CompositeDialog, ANewCompositeGetsItsIdCheckedItsLayersAndItsXmlCopied) {
       })
       .Accept();
   std::string selected = "EW-1";
-  ASSERT_TRUE(ShowElemCompositeDlg(store(), selected));
+  ASSERT_TRUE(ShowElemCompositeDlg(Settings().Services(), store(), selected));
   EXPECT_EQ(selected, "EW-170 own");
   store().Load();
   std::shared_ptr<CFrameElemTemplates::CParsedInstance> saved;
@@ -195,7 +195,7 @@ TEST_F(CompositeDialog, DeleteAllThenCancelRestoresAndOkAfterADeletionAsks) {
     EXPECT_EQ(Entries(d, Dlg::kComposites), (std::vector<std::string>{"Empty"}));
   }).Cancel();
   std::string selected;
-  EXPECT_FALSE(ShowElemCompositeDlg(store(), selected));
+  EXPECT_FALSE(ShowElemCompositeDlg(Settings().Services(), store(), selected));
   EXPECT_EQ(store().instances.size(), 3u);
 
   // A refused delete names its user; OK after a deletion asks, and Cancel of the box stays.
@@ -211,7 +211,7 @@ TEST_F(CompositeDialog, DeleteAllThenCancelRestoresAndOkAfterADeletionAsks) {
       .Accept()
       .Do("still open", [](DG::ModalDialog& d) { EXPECT_FALSE(dynamic_cast<DG::ModalDialog&>(d).IsClosed()); })
       .Accept();
-  EXPECT_TRUE(ShowElemCompositeDlg(store(), selected));
+  EXPECT_TRUE(ShowElemCompositeDlg(Settings().Services(), store(), selected));
   EXPECT_EQ(store().instances.size(), 2u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(CompositeDialog, EditNewTypeAdoptsTheTypeOnOkAndRestoresOnCancel) {
       .SetText(Dlg::kAnchor1, "after")
       .Accept();
   std::string selected = "EW-1";
-  ASSERT_TRUE(ShowElemCompositeDlg(store(), selected));
+  ASSERT_TRUE(ShowElemCompositeDlg(Settings().Services(), store(), selected));
   store().Load();
   std::shared_ptr<CFrameElemTemplates::CParsedInstance> saved;
   CFrameElemTemplates::FindInstance(store().instances, saved, "EW-1", true);
@@ -286,7 +286,7 @@ TEST_F(CompositeDialog, ResizingGivesTheTagListTheExtraRoomAndMovesTheLayersDown
       })
       .Cancel();
   std::string selected;
-  EXPECT_FALSE(ShowElemCompositeDlg(store(), selected));
+  EXPECT_FALSE(ShowElemCompositeDlg(Settings().Services(), store(), selected));
 }
 
 }  // namespace

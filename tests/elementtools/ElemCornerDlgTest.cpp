@@ -55,7 +55,7 @@ struct CornerDialog : coretest::CoreFixture {
   }
   static std::string Status(DG::ModalDialog& d) { return d.GetItem(Dlg::kStatus)->GetText(); }
   static bool OkOn(DG::ModalDialog& d) { return d.GetItem(Dlg::kOk)->IsEnabled(); }
-  static bool Run() { return RunElemCornerDialog(ElemCorners(), SFrameCornerPick()); }
+  static bool Run() { return RunElemCornerDialog(Settings().Services(), ElemCorners(), SFrameCornerPick()); }
 };
 
 TEST_F(CornerDialog, AnUnclosedElementDisablesOkWithLineAndColumnAndTheFixEnablesIt) {

@@ -89,7 +89,7 @@ struct CornerPage : ElemPageFixture {
               NoError);
   }
   static XMLItem GlobalCorner(int n) {
-    XMLItem corners = LoadGlobalOptionXml().Corners(), node;
+    XMLItem corners = LoadGlobalOptionXml(Settings().Config()).Corners(), node;
     if (!corners.IsEmpty()) GetElemCornerNode(corners, n, &node, false);
     return node;
   }

@@ -132,7 +132,7 @@ TEST_F(LayerDialog, TheOptionsListShowsStatesAndNamesAndTheSelectedRowCarriesThe
       })
       .Accept();
   std::string id = "Studs own";
-  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  EXPECT_TRUE(RunElemLayerDlg(Settings().Services(), store(), id));
   EXPECT_EQ(std::string(Stored("Studs own", "studs").GetAttr("state")), "0");
   EXPECT_EQ(std::string(Stored("Studs own", "named").GetAttr("state")), "1");
 }
@@ -162,7 +162,7 @@ TEST_F(LayerDialog, SettingsGetsTheStoredTextAsItsArgumentAndResetWithoutANodeDo
           })
       .Cancel();
   std::string id = "Studs own";
-  EXPECT_FALSE(RunElemLayerDlg(store(), id));
+  EXPECT_FALSE(RunElemLayerDlg(Settings().Services(), store(), id));
   EXPECT_EQ(id, "Gypsum");
 }
 
@@ -181,7 +181,7 @@ TEST_F(LayerDialog, DeletingATypeTwoCompositesUseIsRefusedNamingBoth) {
       .Accept();
   std::string id = "Studs own";
   bool deleted = false;
-  EXPECT_TRUE(RunElemLayerDlg(store(), id, &deleted));
+  EXPECT_TRUE(RunElemLayerDlg(Settings().Services(), store(), id, &deleted));
   EXPECT_TRUE(deleted);
   EXPECT_EQ(id, "Studs own");
   std::shared_ptr<CFrameElemTemplates::CParsedInstance> gone;
@@ -204,7 +204,7 @@ TEST_F(LayerDialog, WeightSettingsOnOkReplaceElemweightAsTheLastChild) {
       .SetValue(W::kFraming, 480)
       .Accept();
   std::string id = "Studs own";
-  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  EXPECT_TRUE(RunElemLayerDlg(Settings().Services(), store(), id));
   EXPECT_EQ(title, "Studs own");
   EXPECT_TRUE(door) << "read from the type's \"elemweight\"";
   EXPECT_FALSE(overrideShown) << "a layer type has no placed settings to override";
@@ -250,7 +250,7 @@ TEST_F(LayerDialog, NewTypesAndTheIdCheckDecideOk) {
       })
       .Accept();
   std::string id = "Studs own";
-  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  EXPECT_TRUE(RunElemLayerDlg(Settings().Services(), store(), id));
   EXPECT_EQ(id, "Gypsum 2");
 }
 
@@ -273,7 +273,7 @@ TEST_F(LayerDialog, TheTagListEditsTheSelectedRowInItsCell) {
       .SetValue(Dlg::kTagLength, 0.045)
       .Accept();
   std::string id = "Studs own";
-  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  EXPECT_TRUE(RunElemLayerDlg(Settings().Services(), store(), id));
   std::shared_ptr<CFrameElemTemplates::CParsedInstance> studs;
   CFrameElemTemplates::FindInstance(store().instances, studs, "Studs own", true);
   EXPECT_EQ(CFrameElemTemplates::FindTag(studs->replacements, "thickness")->value, "0.045");
@@ -298,7 +298,7 @@ TEST_F(LayerDialog, AnOptionScriptThatFailsIsShownAndTheListKeepsTheRowsBeforeIt
           })
       .Accept();
   std::string id = "Studs own";
-  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  EXPECT_TRUE(RunElemLayerDlg(Settings().Services(), store(), id));
   SpSystem::ClearMessageBoxes();
 }
 

@@ -31,7 +31,9 @@ class PagePalette : public CFrameToolPaletteBase {
   DG::TabControl& Tab() { return tab_; }
 
  private:
-  static CFrameToolChild* Build(CFrameToolPaletteBase& p, DG::TabControl& tab, int&) { return new Page(p, tab); }
+  static CFrameToolChild* Build(CFrameToolPaletteBase& p, DG::TabControl& tab, int&) {
+    return new Page(p, tab, Settings().Services());
+  }
   DG::SimpleTab tab_;
 };
 

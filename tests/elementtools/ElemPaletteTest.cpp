@@ -23,7 +23,7 @@ struct ElemPaletteTest : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
     InstallPaletteSet();
-    InstallElementTools();
+    InstallElementTools(Settings().Services());
   }
   void TearDown() override {
     if (ElemPalette() != nullptr) ToggleToolPalette(kPalElement, 1);

@@ -306,7 +306,7 @@ struct MoreSettings : ElemPrefsDialog {
   void SetUp() override {
     ElemPrefsDialog::SetUp();
     InstallPaletteSet();
-    InstallElementTools();
+    InstallElementTools(Settings().Services());
     Settings().Block().SetInt(Frs1::kElementPage, 1);
     ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
   }

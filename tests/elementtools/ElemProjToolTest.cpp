@@ -242,7 +242,7 @@ TEST_F(ProjPage, TheRefreshShowsTheStoredBlockAndFallsBackToItemOne) {
   s.freeProjId = "gone";
   s.markerOn = 1;
   s.markerId = "B";
-  s.Store();
+  s.Store(Settings().Config());
   Page();
   EXPECT_EQ(static_cast<UC::UC257&>(*Page().GetItem(T::kType)).GetValue(), 2);
   EXPECT_EQ(static_cast<UC::UC257&>(*Page().GetItem(T::kPlace)).GetValue(), 2);
@@ -265,7 +265,7 @@ TEST_F(ProjPage, TheRefreshShowsTheStoredBlockAndFallsBackToItemOne) {
   DG::User::SetValue(Page(), T::kSectionType, 2);
   DG::User::Check(Page(), T::kMarkerOn, false);
   EXPECT_FALSE(Page().GetItem(T::kMarkerId)->IsEnabled());
-  const CFrameProjToolSettings stored = CFrameProjToolSettings::Load();
+  const CFrameProjToolSettings stored = CFrameProjToolSettings::Load(Settings().Config());
   EXPECT_EQ(stored.freeProjId, "top");
   EXPECT_EQ(stored.markerOn, 0);
 }
@@ -361,7 +361,7 @@ TEST_F(ProjPage, ExtendingToTheWholeLayerMeasuresEveryCopyOfItsPlanksInTheDrawin
   const API_Guid wall = CrossingWall();
   const Int32 dialogId = EnvOwn().LangRecord().strBase + kProjDimPrefsDlgRes;
   ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem& preset) {
-    return RunProjDimPrefsDlg(record, &preset);
+    return RunProjDimPrefsDlg(Settings().Services(), record, &preset);
   };
   Page();
   GetItems({wall});
@@ -377,7 +377,7 @@ TEST_F(ProjPage, ExtendingToTheWholeLayerMeasuresEveryCopyOfItsPlanksInTheDrawin
     DG::User::PressHotKey(*palette, '8', DG::Key::Alt);
     EXPECT_EQ(Page().ResultText(), "Worked on 1 element(s).") << LogText();
     SFrameProjDimPrefs stored;
-    stored.Read();
+    stored.Read(Settings().Config());
     EXPECT_EQ(stored.extendToLayer, extend ? 1 : 0) << "byte 74";
     const std::vector<API_Guid> dims = AllOf(HostElemType::Dimension);
     ASSERT_EQ(dims.size(), extend ? 2u : 1u);
@@ -442,7 +442,7 @@ TEST_F(ProjPage, TheFillsTakeThePagesPatternOutlineTypeAndPens) {
   EXPECT_EQ(fill.hatch.fillPen, 5);
   EXPECT_EQ(fill.hatch.contPen, 5);
   EXPECT_EQ(fill.hatch.bkgPen, 6);
-  EXPECT_EQ(CFrameProjToolSettings::Load().fill2, 2) << "stored at byte 20";
+  EXPECT_EQ(CFrameProjToolSettings::Load(Settings().Config()).fill2, 2) << "stored at byte 20";
 }
 
 // Fills and polylines are not cut: seen from above, they are copied into one drawing
@@ -609,7 +609,8 @@ TEST_F(ProjPage, ProjectionWithDimensionLineIsAllOrNothing) {
       [&] {
         SpSystem::QueueClick(0, 25);
         SpSystem::QueueClick(20, 25);
-        const CFrameProjRunResult run = CreateElemProjection({wall, fill}, settings, true, nullptr);
+        const CFrameProjRunResult run =
+            CreateElemProjection(Settings().Services(), {wall, fill}, settings, true, nullptr);
         return run.status == EProjRun::kDone;
       },
       options);
@@ -622,9 +623,15 @@ TEST_F(ProjPage, AttachAndDetachAreAllOrNothing) {
   SpTest::SweepOptions options;
   options.undoable = false;
   Select({s.layers[1]});
-  EXPECT_GT(SpTest::Sweep(Test(), [&] { return !AttachDetach(true, 0, {user}).nothingDone; }, options).failures, 0u);
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [&] { return !AttachDetach(Settings().Services(), true, 0, {user}).nothingDone; }, options)
+                .failures,
+            0u);
   Select({s.front});
-  EXPECT_GT(SpTest::Sweep(Test(), [&] { return !AttachDetach(false, 0, {}).nothingDone; }, options).failures, 0u);
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [&] { return !AttachDetach(Settings().Services(), false, 0, {}).nothingDone; }, options)
+                .failures,
+            0u);
 }
 
 // Attaching a user's plank to a damaged element (its core's tilt no number) and
@@ -636,10 +643,12 @@ TEST_F(ProjPage, AttachAndDetachOnADamagedElementAreAllOrNothing) {
   SpTest::SweepOptions options;
   options.undoable = false;
   Select({s.layers[1]});
-  SpTest::Sweep(Test(), [&] { return !AttachDetach(true, 0, {user}).nothingDone; }, options);
+  SpTest::Sweep(
+      Test(), [&] { return !AttachDetach(Settings().Services(), true, 0, {user}).nothingDone; }, options);
   Select({s.front});
-  SpTest::Sweep(Test(), [&] { return !AttachDetach(false, 0, {}).nothingDone; }, options);
-  AttachDetach(false, 0, {});
+  SpTest::Sweep(
+      Test(), [&] { return !AttachDetach(Settings().Services(), false, 0, {}).nothingDone; }, options);
+  AttachDetach(Settings().Services(), false, 0, {});
   EXPECT_TRUE(OpensDamaged(s.layers[1])) << "the damaged block as stored";
 }
 

@@ -196,7 +196,7 @@ TEST_F(AddSection, PlacesTheCutBesideTheElevationWithItsMarkerAndLeavesNoSection
   request.marker = true;
   request.markerText = "A";
   std::string error;
-  ASSERT_TRUE(AddElemSection(request, &error)) << error << LogText();
+  ASSERT_TRUE(AddElemSection(Settings().Services(), request, &error)) << error << LogText();
   EXPECT_TRUE(error.empty());
   EXPECT_GT(Live(HostElemType::Hatch, drawingStory), hatches) << "the cut's fills on the drawing's floor";
   EXPECT_EQ(Live(HostElemType::CutPlane), 0u);
@@ -246,7 +246,7 @@ TEST_F(AddSection, TheCutShowsTheElementsOwnPiecesNotANeighbourOnTheLine) {
   for (const SpHost::Element& e : Test().Host().Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header.guid);
   std::string error;
-  ASSERT_TRUE(AddElemSection({}, &error)) << error << LogText();
+  ASSERT_TRUE(AddElemSection(Settings().Services(), {}, &error)) << error << LogText();
   double xMin = 1e300, xMax = -1e300;
   size_t placed = 0;
   for (const SpHost::Element& e : Test().Host().Db().Elements()) {
@@ -269,7 +269,7 @@ TEST_F(AddSection, CancelledPlacementLeavesNoSectionAndNothingPlaced) {
   const size_t hatches = Live(HostElemType::Hatch);
   CFrameSectionRequest request;
   std::string error;
-  EXPECT_FALSE(AddElemSection(request, &error));
+  EXPECT_FALSE(AddElemSection(Settings().Services(), request, &error));
   EXPECT_TRUE(error.empty());
   EXPECT_EQ(Live(HostElemType::Hatch), hatches);
   EXPECT_EQ(Live(HostElemType::CutPlane), 0u);
@@ -283,7 +283,7 @@ TEST_F(AddSection, AFailedPlacementIsShownAndTheSectionStillGoes) {
   const auto run = [&] {
     QueueSection();
     std::string error;
-    return AddElemSection({}, &error);
+    return AddElemSection(Settings().Services(), {}, &error);
   };
   const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
     ASSERT_TRUE(run());
@@ -310,10 +310,10 @@ TEST_F(AddSection, WithoutAProjectionPlankSaysSoAndAsksNothing) {
   const std::string noAnchor = "Please select single projection plank to get the anchor point.";
   std::string error;
   Test().Host().UserSelect({});
-  EXPECT_FALSE(AddElemSection({}, &error));
+  EXPECT_FALSE(AddElemSection(Settings().Services(), {}, &error));
   EXPECT_EQ(error, noAnchor);
   Test().Host().UserSelect({layers[0]});  // the element, not a plank of its drawing
-  EXPECT_FALSE(AddElemSection({}, &error));
+  EXPECT_FALSE(AddElemSection(Settings().Services(), {}, &error));
   EXPECT_EQ(error, noAnchor);
   EXPECT_TRUE(SpSystem::InputLog().empty());
 }
@@ -330,7 +330,7 @@ TEST_F(AddSection, ASpecialAttachTypeHandsThePlaneOverAndMakesNoSection) {
     return true;
   };
   std::string error;
-  EXPECT_TRUE(AddElemSection(request, &error)) << error;
+  EXPECT_TRUE(AddElemSection(Settings().Services(), request, &error)) << error;
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen.anchor, anchor);
   EXPECT_EQ(seen.elemLayer, layers[0]);
@@ -379,10 +379,10 @@ struct FreeSection : AddSection {
     QueueSection();
     CFrameSectionRequest request;
     request.freeProjection = [&](const CFrameSectionPlane& plane) {
-      return AddFreeSection(plane, FindFreeProjPreset(preset), true, "B");
+      return AddFreeSection(Settings().Services(), plane, FindFreeProjPreset(preset), true, "B");
     };
     std::string error;
-    return AddElemSection(request, &error);
+    return AddElemSection(Settings().Services(), request, &error);
   }
 };
 
@@ -568,7 +568,7 @@ TEST_F(AddSection, IsAllOrNothing) {
           request.marker = true;
           request.markerText = "A";
           std::string error;
-          const bool placed = AddElemSection(request, &error);
+          const bool placed = AddElemSection(Settings().Services(), request, &error);
           return placed && Live(HostElemType::CutPlane) == 0;
         },
         options);

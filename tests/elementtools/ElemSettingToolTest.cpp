@@ -228,11 +228,11 @@ TEST_F(OptionsPage, AFailingElementKeepsNothingAndTheOnesBeforeAreCounted) {
 TEST_F(OptionsPage, OptionIdsAreComparedAsAttributes) {
   Page();
   CheckRow("o'q]", false);
-  XMLItem options = LoadGlobalOptionXml().Options(), node;
+  XMLItem options = LoadGlobalOptionXml(Settings().Config()).Options(), node;
   ASSERT_FALSE(GetElemOptionNode(options, "o'q]", &node, false)) << "the quoted id is stored as it is";
   EXPECT_STREQ(node.GetAttr("state"), "0");
   CheckRow("o'q]", true);
-  options = LoadGlobalOptionXml().Options();
+  options = LoadGlobalOptionXml(Settings().Config()).Options();
   ASSERT_FALSE(GetElemOptionNode(options, "o'q]", &node, false));
   EXPECT_STREQ(node.GetAttr("state"), "1");
 }

@@ -391,19 +391,19 @@ TEST_F(WeightFixture, AnElementIsOpenedOnceHoweverManyOfItsLayersAreSelected) {
 // --- "FEWE" and the marker ------------------------------------------------------------------
 
 TEST_F(WeightFixture, TheFirstRunProposesDoorsAndWindowsThenTheStoredBlockDecides) {
-  const CFrameElemWeightSettings first = LoadSelectionWeightSettings();
+  const CFrameElemWeightSettings first = LoadSelectionWeightSettings(Settings().Services());
   EXPECT_EQ(first.door, 1);
   EXPECT_EQ(first.window, 1);
   CFrameElemWeightSettings stored;
   stored.framingKg = 470;
-  StoreSelectionWeightSettings(stored);
-  const CFrameElemWeightSettings back = LoadSelectionWeightSettings();
+  StoreSelectionWeightSettings(Settings().Services(), stored);
+  const CFrameElemWeightSettings back = LoadSelectionWeightSettings(Settings().Services());
   EXPECT_EQ(back.door, 0) << "a stored block starts from the defaults, where both are off";
   EXPECT_EQ(back.framingKg, 470);
   // A short block: its bytes over the defaults.
   const unsigned char shortBlock[8] = {0, 0, 1, 1, 0, 0, 0, 0};
   Settings().SetCfgBlock(kSelectionWeightTag, sizeof shortBlock, 0, shortBlock, 1);
-  const CFrameElemWeightSettings over = LoadSelectionWeightSettings();
+  const CFrameElemWeightSettings over = LoadSelectionWeightSettings(Settings().Services());
   EXPECT_EQ(over.calc, 0);
   EXPECT_EQ(over.useOverride, 1);
   EXPECT_EQ(over.framingKg, 450);
@@ -452,7 +452,7 @@ struct WeightPage : WeightFixture {
     WeightFixture::SetUp();
     Test().LoadLibrary(SP_WEIGHTMARKER_PART);
     InstallPaletteSet();
-    InstallElementTools();
+    InstallElementTools(Settings().Services());
     Settings().Block().SetInt(Frs1::kElementPage, 1);
     ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
     page = dynamic_cast<CFrameElemAddEditTool*>(ElemPalette()->CurrentPage());
@@ -551,7 +551,7 @@ TEST_F(WeightPage, WeightIsAllOrNothing) {
         std::string result;
         bool ok = false;
         try {
-          ok = EditLayerWeights(result);
+          ok = EditLayerWeights(Settings().Services(), result);
         } catch (const std::exception&) {
           ok = false;
         }
@@ -587,7 +587,7 @@ TEST_F(WeightPage, MarkCenterIsAllOrNothing) {
         std::string result;
         bool ok = false;
         try {
-          ok = MarkCenterOfGravity(result);
+          ok = MarkCenterOfGravity(Settings().Services(), result);
         } catch (const std::exception&) {
           ok = false;
         }
@@ -615,11 +615,11 @@ TEST_F(WeightPage, WeightAndMarkCenterBesideADamagedElementAreAllOrNothing) {
   const Case cases[] = {
       {"weight", [&](std::string& result) {
          AnswerWeight().Check(W::kOverride, true).SetValue(W::kFraming, 480).Accept();
-         return EditLayerWeights(result);
+         return EditLayerWeights(Settings().Services(), result);
        }},
       {"centre of gravity", [&](std::string& result) {
          AnswerWeight().Accept();
-         return MarkCenterOfGravity(result);
+         return MarkCenterOfGravity(Settings().Services(), result);
        }},
   };
   const std::vector<API_Guid> selected = {damaged[1], sound[1]};
@@ -646,7 +646,7 @@ TEST_F(WeightPage, WeightAndMarkCenterBesideADamagedElementAreAllOrNothing) {
   }
   std::string result;
   AnswerWeight().Check(W::kOverride, true).SetValue(W::kFraming, 480).Accept();
-  EXPECT_TRUE(EditLayerWeights(result));
+  EXPECT_TRUE(EditLayerWeights(Settings().Services(), result));
   EXPECT_TRUE(OpensDamaged(damaged[1])) << "the damaged block as stored";
   SpSystem::ClearMessageBoxes();
 }

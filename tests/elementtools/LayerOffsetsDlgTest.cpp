@@ -62,7 +62,7 @@ struct OffsetsDialog : coretest::CoreFixture {
   // Runs the dialog on the list showing id first; steps add the user's actions.
   bool Run(const std::string& id) {
     selected = list.FindGroup(id.c_str(), false);
-    return RunLayerOffsetsDialog(list, nullptr, selected);
+    return RunLayerOffsetsDialog(Settings().Services(), list, nullptr, selected);
   }
 
   Offsets list{false};
@@ -252,7 +252,7 @@ TEST_F(OffsetsDialog, TheOpeningListShowsTheTitlesSecondLine) {
           })
       .Cancel();
   std::shared_ptr<Group> none;
-  EXPECT_FALSE(RunLayerOffsetsDialog(openings, nullptr, none));
+  EXPECT_FALSE(RunLayerOffsetsDialog(Settings().Services(), openings, nullptr, none));
 }
 
 }  // namespace

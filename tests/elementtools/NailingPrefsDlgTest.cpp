@@ -71,7 +71,7 @@ struct NailingDialog : ElemPageFixture {
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     InstallBoards(Settings().Services());
     InstallElemNailingLayers();
-    InstallElementTools();
+    InstallElementTools(Settings().Services());
     WriteCatalogue(kTypes);
     DG::ScriptedUser::Reset();
     SpSystem::ClearMessageBoxes();
@@ -166,7 +166,7 @@ struct NailingDialog : ElemPageFixture {
     CFrameNailing job(env.Context());
     job.withBodies = false;
     EXPECT_TRUE(job.CollectFromSelection());
-    return RunNailingPrefsDlg(job, settings, planks);
+    return RunNailingPrefsDlg(Settings().Services(), job, settings, planks);
   }
   // The nail lines (307) the element holds, read without a command.
   static std::size_t NailLines(const API_Guid& guid) {
@@ -517,7 +517,7 @@ TEST_F(NailingDialog, NailingThroughThePageIsAllOrNothing) {
   selection.push_back(sheet);
   Select(selection);
   DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kDoBoards, true).Accept();  // stored for the runs after
-  ASSERT_EQ(RunBoardNailingCommand(false), NoError) << LogText();
+  ASSERT_EQ(RunBoardNailingCommand(Settings().Services(), false), NoError) << LogText();
   const std::size_t made = NailLines(sheet);
   EXPECT_GT(made, 0u) << LogText();
   SpTest::SweepOptions options;
@@ -529,7 +529,7 @@ TEST_F(NailingDialog, NailingThroughThePageIsAllOrNothing) {
         DG::ScriptedUser::Reset();
         DG::ScriptedUser::Answer(DlgId()).Accept();
         SpSystem::ClearMessageBoxes();
-        return {RunBoardNailingCommand(false) == NoError, std::string()};
+        return {RunBoardNailingCommand(Settings().Services(), false) == NoError, std::string()};
       },
       options);
   EXPECT_GT(report.runs, 0u);
@@ -537,7 +537,7 @@ TEST_F(NailingDialog, NailingThroughThePageIsAllOrNothing) {
   for (const std::string& f : report.faults) faults += f + "\n";
   EXPECT_TRUE(report.faults.empty()) << report.faults.size() << " faulted runs broke the rules:\n" << faults;
   Select(selection);
-  ASSERT_EQ(RunBoardNailingCommand(true), NoError) << LogText();
+  ASSERT_EQ(RunBoardNailingCommand(Settings().Services(), true), NoError) << LogText();
   EXPECT_EQ(NailLines(sheet), 0u);
 }
 
@@ -550,7 +550,7 @@ TEST_F(NailingDialog, NailingADamagedElementsSheetIsAllOrNothing) {
   DamageLayerTilt(layer);
   Select(selection);
   DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kDoBoards, true).Accept();  // stored for the runs after
-  RunBoardNailingCommand(false);
+  RunBoardNailingCommand(Settings().Services(), false);
   Select(selection);
   SpTest::SweepOptions options;
   options.undoable = false;  // the command makes its own undo step
@@ -560,11 +560,11 @@ TEST_F(NailingDialog, NailingADamagedElementsSheetIsAllOrNothing) {
         DG::ScriptedUser::Reset();
         DG::ScriptedUser::Answer(DlgId()).Accept();
         SpSystem::ClearMessageBoxes();
-        return RunBoardNailingCommand(false);
+        return RunBoardNailingCommand(Settings().Services(), false);
       },
       options);
   DG::ScriptedUser::Answer(DlgId()).Accept();
-  RunBoardNailingCommand(false);
+  RunBoardNailingCommand(Settings().Services(), false);
   EXPECT_TRUE(OpensDamaged(layer)) << "the damaged block as stored";
 }
 

@@ -33,7 +33,7 @@ struct PlankMcTool : elemtest::ElemFixture {
 </mctools>)");
     LoadBlocks(blocks);
     InstallPaletteSet();
-    InstallElementTools();
+    InstallElementTools(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     ASSERT_TRUE(ToggleToolPalette(kPalPlank, 1));
     page = dynamic_cast<CFrameAddEditTool*>(GetPlankPalette()->CurrentPage());

@@ -91,7 +91,7 @@ TEST_F(ProjDimDialog, TheBlockIsReadOverItsDefaultsUpToItsLengthWithItsNameTermi
     Settings().SetCfgBlock(SFrameProjDimPrefs::kBlockTag, static_cast<Int32>(c.stored.size()), 0, c.stored.data(),
                            c.stored.empty() ? 0 : 1);
     SFrameProjDimPrefs read;
-    read.Read();
+    read.Read(Settings().Config());
     EXPECT_EQ(std::string(read.name), c.name) << c.what;
     EXPECT_EQ(read.addMin, c.addMin) << c.what;
     EXPECT_EQ(read.addMiddle, c.addMiddle) << c.what;
@@ -101,14 +101,14 @@ TEST_F(ProjDimDialog, TheBlockIsReadOverItsDefaultsUpToItsLengthWithItsNameTermi
   // Written: 80 bytes, the unused bytes zero; read back the same.
   SFrameProjDimPrefs written = Named("Elevation 1:20");
   std::memset(written.zero0, 7, sizeof written.zero0);
-  written.Write();
+  written.Write(Settings().Config());
   const kl::CAcadChunk* header = nullptr;
   const auto* bytes = static_cast<const unsigned char*>(Settings().GetCfgBlock("FEPD", &header, 1));
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(header->length, 80u);
   EXPECT_EQ(bytes[67] | bytes[68] | bytes[69] | bytes[70] | bytes[71] | bytes[77] | bytes[78] | bytes[79], 0);
   SFrameProjDimPrefs again;
-  again.Read();
+  again.Read(Settings().Config());
   EXPECT_STREQ(again.name, "Elevation 1:20");
   EXPECT_EQ(again.addMiddle, 1);
 }
@@ -122,7 +122,7 @@ TEST_F(ProjDimDialog, TheRecordIsTheStoredBlockByteForByte) {
   record.addMin = 1, record.addMiddle = 0, record.addMax = 1;
   record.createProjections = 0, record.selectionLimits = 1, record.extendToLayer = 1;
   record.addSelectionMin = 0, record.addSelectionMax = 1;
-  record.Write();
+  record.Write(Settings().Config());
   const kl::CAcadChunk* header = nullptr;
   const auto* bytes = static_cast<const unsigned char*>(Settings().GetCfgBlock("FEPD", &header, 1));
   ASSERT_NE(bytes, nullptr);
@@ -159,7 +159,7 @@ TEST_F(ProjDimDialog, TheNamedPresetsFillThePopupAndTheStoredNameSelectsOneElseT
             })
         .Accept();
     XMLItem preset;
-    ASSERT_TRUE(RunProjDimPrefsDlg(record, &preset));
+    ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record, &preset));
     EXPECT_EQ(std::string(record.name), c.written) << c.stored;
     EXPECT_STREQ(preset.GetAttr("name"), c.written.c_str());
   }
@@ -170,7 +170,7 @@ TEST_F(ProjDimDialog, TheNamedPresetsFillThePopupAndTheStoredNameSelectsOneElseT
   for (const auto& c : longNames) {
     SFrameProjDimPrefs record = Named("");
     DG::ScriptedUser::Answer(DlgId()).SetValue(Dlg::kPreset, c.entry).Accept();
-    ASSERT_TRUE(RunProjDimPrefsDlg(record));
+    ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record));
     EXPECT_EQ(std::string(record.name), c.written);
   }
 }
@@ -193,7 +193,7 @@ TEST_F(ProjDimDialog, OpeningShowsThePointsOfThePresetItShows) {
     DG::ScriptedUser::Answer(DlgId())
         .Do(c.stored, [&c](DG::ModalDialog& d) { EXPECT_EQ(Points(d), c.shown) << c.stored; })
         .Accept();
-    ASSERT_TRUE(RunProjDimPrefsDlg(record));
+    ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record));
     EXPECT_EQ((std::vector<bool>{record.addMin != 0, record.addMiddle != 0, record.addMax != 0}), c.shown)
         << c.stored;
   }
@@ -205,7 +205,7 @@ TEST_F(ProjDimDialog, OpeningShowsThePointsOfThePresetItShows) {
   SFrameProjDimPrefs record = SFrameProjDimPrefs::Defaults();
   DG::ScriptedUser::Answer(DlgId()).Accept();
   XMLItem preset;
-  ASSERT_TRUE(RunProjDimPrefsDlg(record, &preset));
+  ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record, &preset));
   EXPECT_STREQ(record.name, "Elevation 1:20");
   EXPECT_EQ(record.addMin, 1);
   EXPECT_EQ(record.addMiddle, 0);
@@ -224,7 +224,7 @@ TEST_F(ProjDimDialog, WithoutPresetsThePopupShowsEmptyAndOkKeepsTheStoredName) {
       .Check(Dlg::kExtendToLayer, true)
       .Accept();
   XMLItem preset = XMLItem::Parse("<old/>");
-  ASSERT_TRUE(RunProjDimPrefsDlg(record, &preset));
+  ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record, &preset));
   EXPECT_STREQ(record.name, "Kept");
   EXPECT_TRUE(preset.IsEmpty());
   EXPECT_EQ(record.extendToLayer, 1);
@@ -252,13 +252,13 @@ TEST_F(ProjDimDialog, APresetSetsThePointChecksItNamesAndReachesTheDimensionTool
       .SelectText(Dlg::kPreset, "Ends")
       .Cancel();
   XMLItem preset;
-  EXPECT_FALSE(RunProjDimPrefsDlg(record, &preset));
+  EXPECT_FALSE(RunProjDimPrefsDlg(Settings().Services(), record, &preset));
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
   EXPECT_TRUE(preset.IsEmpty());
   EXPECT_EQ(ToolTextSize(), toolBefore) << "Cancel leaves the dimension tool as it was";
 
   DG::ScriptedUser::Answer(DlgId()).SelectText(Dlg::kPreset, "Ends").Accept();
-  ASSERT_TRUE(RunProjDimPrefsDlg(record, &preset));
+  ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record, &preset));
   EXPECT_STREQ(record.name, "Ends");
   EXPECT_EQ(record.addMin, 1);
   EXPECT_EQ(record.addMiddle, 0);
@@ -283,7 +283,7 @@ TEST_F(ProjDimDialog, TheShippedElevationPresetChecksMinAndMaxAndSetsTheDimensio
       .Do("middles", [](DG::ModalDialog& d) { EXPECT_EQ(Points(d), (std::vector<bool>{false, true, false})); })
       .SelectText(Dlg::kPreset, "Elevation 1:20")
       .Accept();
-  ASSERT_TRUE(RunProjDimPrefsDlg(record));
+  ASSERT_TRUE(RunProjDimPrefsDlg(Settings().Services(), record));
   EXPECT_STREQ(record.name, "Elevation 1:20");
   EXPECT_EQ(record.addMin, 1);
   EXPECT_EQ(record.addMiddle, 0);
@@ -297,7 +297,7 @@ TEST_F(ProjDimDialog, TheShippedElevationPresetChecksMinAndMaxAndSetsTheDimensio
 TEST_F(ProjDimDialog, ThePagesEntryFilledAtStartRunsTheDialogOnThePagesRecord) {
   LoadBlocks(kPresets);
   ProjDimDialogEntry() = nullptr;
-  InstallElementTools();
+  InstallElementTools(Settings().Services());
   const ::ProjDimDialog& entry = ProjDimDialogEntry();
   ASSERT_TRUE(static_cast<bool>(entry));
 

@@ -16,8 +16,9 @@
 //   - removing opens no dialog and stores nothing: it removes, as one undoable
 //     command, the nails earlier runs made on the selected boards and planks.
 #pragma once
+#include "Core/Services.hpp"
 #include "GSRoot/Definitions.hpp"
 
 // NoError when done, cancelled or nothing selected; else the command's error (the
 // failure was shown and the model is as it was).
-GSErrCode RunBoardNailingCommand(bool remove);
+GSErrCode RunBoardNailingCommand(const CFrameServices& services, bool remove);

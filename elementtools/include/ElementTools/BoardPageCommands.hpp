@@ -13,22 +13,24 @@
 #pragma once
 #include <string>
 
+#include "Core/Services.hpp"
+
 class CPlanePoly;
 
 namespace boardcmd {
 
 // "Cut": the boards the user picks cut with a line, or with "Cut with polygon"
 // ("FEBO") by the polygon picked before (null: none picked, and the line asks for it).
-void CutBoards(const CPlanePoly* polygon, std::string& result);
+void CutBoards(const CFrameServices& services, const CPlanePoly* polygon, std::string& result);
 // "Join": the selected boards joined pairwise; the number of boards absorbed.
-int JoinBoards(std::string& result);
+int JoinBoards(const CFrameServices& services, std::string& result);
 // "Explode": each selected board's master made into planks; the number exploded.
-int ExplodeBoards(std::string& result);
+int ExplodeBoards(const CFrameServices& services, std::string& result);
 // The selected boards (a projection copy stands for its master) locked in their
 // element (mode 0, `locked`) or given the stacking height (mode 1, `stacking`).
-int ApplyBoardSetting(int mode, bool locked, double stacking, std::string& result);
+int ApplyBoardSetting(const CFrameServices& services, int mode, bool locked, double stacking, std::string& result);
 // "Create saw cuts": the saw cuts of the selected elements (and of the elements of
 // the selected planks), the selected old saw cuts deleted in the same step.
-int CreateSawCuts(std::string& result);
+int CreateSawCuts(const CFrameServices& services, std::string& result);
 
 }  // namespace boardcmd

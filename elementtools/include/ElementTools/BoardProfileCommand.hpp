@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "SpXml/XMLItem.hpp"
 
@@ -32,10 +33,10 @@ void ForgetBoardProfile();
 // entry (from 1) whose paneling's id is `chosenId`, 0 for none. The catalogue is
 // reloaded first when its file changed. A paneling without "id" throws XMLException
 // ("XML-Attribute id missing."), the list then holding those before it.
-std::vector<std::string> ListPanelings(const std::string& chosenId, Int32& marked);
+std::vector<std::string> ListPanelings(const CFrameServices& services, const std::string& chosenId, Int32& marked);
 
 // Runs the profile command of the boards page item (12, 13, 14, 15); other items do
 // nothing. Results go to the page's result line.
-void RunBoardProfileCommand(Int32 item);
+void RunBoardProfileCommand(const CFrameServices& services, Int32 item);
 // The same with a failure thrown to the caller, unreported.
-void RunBoardProfileCommandX(Int32 item);
+void RunBoardProfileCommandX(const CFrameServices& services, Int32 item);

@@ -18,6 +18,7 @@
 #pragma once
 #include <string>
 
+#include "Core/Services.hpp"
 #include "Elements/ElemBlocks.hpp"
 
 class CFrameCustomLayerOffsets;
@@ -33,14 +34,18 @@ constexpr Int32 kNewElemSettingsVersion = 0;
 
 // The stored "FEAE" record (through the record converter), else the default record;
 // a story index outside the project's stories becomes the current story's.
-void LoadStoredElemSettings(CFrameElemSettings& record);
+void LoadStoredElemSettings(const CFrameServices& services, CFrameElemSettings& record);
 // The record stored as "FEAE".
-void StoreElemSettings(const CFrameElemSettings& record);
+void StoreElemSettings(const CFrameServices& services, const CFrameElemSettings& record);
 
 // What a command takes from the place that runs it (see the file's comment).
 class CFrameElemCommandSite {
  public:
+  explicit CFrameElemCommandSite(const CFrameServices& services) : services_(services) {}
   virtual ~CFrameElemCommandSite() = default;
+
+  // The texts, the log and the configuration the commands use.
+  const CFrameServices& Services() const { return services_; }
 
   // The settings of new elements as they stand now, stored as "FEAE" (a command asks
   // again after each point the user gives: the page may have changed meanwhile).
@@ -61,6 +66,7 @@ class CFrameElemCommandSite {
   const std::string& Result() const { return result_; }
 
  private:
+  const CFrameServices& services_;
   std::string result_;
 };
 

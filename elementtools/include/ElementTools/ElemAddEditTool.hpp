@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Core/DialogHelpers.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -77,7 +78,7 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
     kOnlySelectedLayer = elemcmd::kOnlySelectedLayer
   };
 
-  CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameElemAddEditTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -90,7 +91,7 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   // --- settings ------------------------------------------------------------------------
   // The stored "FEAE" record (through the record converter), else the default record;
   // a story index outside the project's stories becomes the current story's.
-  static void LoadSettings(CFrameElemSettings& record);
+  static void LoadSettings(const CFrameServices& services, CFrameElemSettings& record);
   // LoadSettings, then the page's fields from the items.
   void GetSettings(CFrameElemSettings& record);
   // GetSettings into record (a local one when null), stored as "FEAE".
@@ -135,6 +136,7 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   void SplitEntryChosen(short id, short entry);
 
  private:
+  const CFrameServices& services_;
   void TypeChosen();
   void OffsetsChosen(bool openings);
   void FillOffsetPopup(CFrameCustomLayerOffsets& list, UC::UC257& popup);
@@ -142,7 +144,7 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   bool BeginCommand();
 
   struct Site : CFrameElemCommandSite {
-    explicit Site(CFrameElemAddEditTool& owner) : page(owner) {}
+    explicit Site(CFrameElemAddEditTool& owner) : CFrameElemCommandSite(owner.services_), page(owner) {}
     CFrameElemSettings CurrentSettings() override;
     void ShowResult(const std::string& text) override { page.SetResult(text); }
     CFrameCustomLayerOffsets* Offsets(bool openings, int& entry) override;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -37,13 +39,13 @@ struct CFrameBoardToolSettings {
   UInt8 polygonMode = 0;  // 1 "Cut with polygon", 0 "Cut with line"
   UInt8 remove = 0;       // 0 keep both, 1 keep left / intersection, 2 keep right / difference
   // A missing block reads as zero; a stored one up to 8 bytes.
-  void Read();
-  void Write() const;
+  void Read(const CFrameConfigStore& config);
+  void Write(CFrameConfigStore& config) const;
 };
 
 // The saw move of the settings record.
-double GetElemSawMove();
-void SetElemSawMove(double move);
+double GetElemSawMove(const CFrameSettingsBlock& record);
+void SetElemSawMove(CFrameSettingsBlock& record, double move);
 // The saw move the page set in this process (each SetElemSawMove), 0 until then: the
 // offset the saw-cut listing of a machine script ("mc_sawcuts") lays its outlines at.
 double PageSawMove();
@@ -86,7 +88,7 @@ class CFrameElemBoardTool : public CFrameListeningPage {
     kSawMove = 24
   };
 
-  CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameElemBoardTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -124,6 +126,7 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
+  const CFrameServices& services_;
   void Result(const std::string& text) { result_.SetText(text); }
   // The selected boards' lock and stacking height shown.
   void MirrorSelectedPanel();

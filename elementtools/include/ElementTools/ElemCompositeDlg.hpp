@@ -19,14 +19,15 @@
 #include <vector>
 
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/ListBox.hpp"
 #include "DG/StaticText.hpp"
-#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "ElementTools/TemplateSettings.hpp"
 #include "KlUi/ItemAnchors.hpp"
 #include "UC/UC.hpp"
@@ -59,7 +60,7 @@ class CFrameElemCompositeDlg : public DG::ModalDialog,
   using LayerDialog = std::function<bool(CFrameElemTemplates& store, std::string& id, bool* deleted)>;
   static LayerDialog& LayerDialogEntry();
 
-  explicit CFrameElemCompositeDlg(CFrameElemTemplates& templates);
+  CFrameElemCompositeDlg(const CFrameServices& services, CFrameElemTemplates& templates);
   ~CFrameElemCompositeDlg() override;
 
   // On entry the composite to show; on exit the composite shown.
@@ -101,6 +102,7 @@ class CFrameElemCompositeDlg : public DG::ModalDialog,
   void RunSplitEntry(short id);
   void EditLayerType();
 
+  const CFrameServices& services_;
   CFrameElemTemplates& templates_;
   CFrameModalDlgHelp help_;
   DG::Button ok_, cancel_;
@@ -152,4 +154,4 @@ class CFrameElemCompositeDlg : public DG::ModalDialog,
 // Runs the dialog over the store through RunElemCompositeDlg: the snapshot, the
 // reload, OK saving (a failed save keeps the dialog open with "Writing file %s
 // failed."), Cancel restoring. selected: the id to show, and the id shown on OK.
-bool ShowElemCompositeDlg(CFrameElemTemplates& store, std::string& selected);
+bool ShowElemCompositeDlg(const CFrameServices& services, CFrameElemTemplates& store, std::string& selected);

@@ -16,13 +16,14 @@
 #include <string>
 
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
-#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/CornerTypes.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "Elements/ElemCornerLearn.hpp"
 #include "KlUi/ItemAnchors.hpp"
 #include "UC/UC.hpp"
@@ -63,7 +64,7 @@ class CFrameElemCornerDlg : public DG::ModalDialog,
   static constexpr Int32 kXmlMaxChars = 32767;
 
   // save: what OK calls before the dialog may close (null: nothing to save).
-  CFrameElemCornerDlg(CFrameElemCorners& corners, const SFrameCornerPick& pick,
+  CFrameElemCornerDlg(const CFrameServices& services, CFrameElemCorners& corners, const SFrameCornerPick& pick,
                       const ElemCornersSave* save = nullptr);
   ~CFrameElemCornerDlg() override;
 
@@ -99,6 +100,7 @@ class CFrameElemCornerDlg : public DG::ModalDialog,
   void DeleteAll();
   bool AllowClose();
 
+  const CFrameServices& services_;
   CFrameElemCorners& corners_;
   SFrameCornerPick pick_;
   const ElemCornersSave* save_;
@@ -134,4 +136,4 @@ class CFrameElemCornerDlg : public DG::ModalDialog,
 // The corner page's "Custom corners...": one run of the corner dialog over the list
 // (reloaded first); OK saves it (a failed write keeps the dialog open), Cancel puts
 // back the list as it was when the dialog opened. True on OK.
-bool RunElemCornerDialog(CFrameElemCorners& list, const SFrameCornerPick& pick);
+bool RunElemCornerDialog(const CFrameServices& services, CFrameElemCorners& list, const SFrameCornerPick& pick);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/StaticText.hpp"
@@ -76,7 +77,7 @@ class CFrameElemCornerTool : public CFrameListeningPage {
   // Corner numbers of the sides.
   enum Side : int { kSideLeft = 1, kSideRight = 2, kSideBottom = 3, kSideTop = 4 };
 
-  CFrameElemCornerTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  CFrameElemCornerTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameElemCornerTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -110,6 +111,7 @@ class CFrameElemCornerTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
+  const CFrameServices& services_;
   struct Row {
     DG::CheckBox* check;
     UC::UC257* popup;

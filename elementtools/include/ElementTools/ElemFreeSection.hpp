@@ -18,5 +18,5 @@
 // Builds the free projection of the preset on the plane and lets the user place it;
 // with marker, a section marker with the text is placed on the line drawn. True
 // when it was placed.
-bool AddFreeSection(const CFrameSectionPlane& plane, const XMLItem& preset, bool marker,
+bool AddFreeSection(const CFrameServices& services, const CFrameSectionPlane& plane, const XMLItem& preset, bool marker,
                     const std::string& markerText);

@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/ListBox.hpp"
 #include "DG/StaticText.hpp"
-#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "ElementTools/TemplateSettings.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "KlUi/ItemAnchors.hpp"
@@ -77,7 +78,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   };
   static constexpr int kKindMask = CFrameElemTemplates::kKindLayer | CFrameElemTemplates::kKindBoarding;
 
-  explicit CFrameElemLayerDlg(CFrameElemTemplates& templates);
+  CFrameElemLayerDlg(const CFrameServices& services, CFrameElemTemplates& templates);
   ~CFrameElemLayerDlg() override;
 
   // On entry the type to show; on exit the type shown.
@@ -118,6 +119,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   void EditWeight();
   void RunButton(const DG::Item* source);
 
+  const CFrameServices& services_;
   CFrameElemTemplates& templates_;
   CFrameElemTemplates::InstanceList shownTypes_;
   std::vector<const CFrameElemTemplates::CParsedTemplate*> shownTemplates_;
@@ -165,4 +167,5 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
 // currentId gets the id of the type shown when the dialog closed; deleted (when
 // given) whether a type was deleted. True on OK. Nothing is written to disk: the
 // composite dialog's run saves or restores.
-bool RunElemLayerDlg(CFrameElemTemplates& templates, std::string& currentId, bool* deleted = nullptr);
+bool RunElemLayerDlg(const CFrameServices& services, CFrameElemTemplates& templates, std::string& currentId,
+                     bool* deleted = nullptr);

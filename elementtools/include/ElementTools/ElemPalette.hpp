@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 
+#include "Core/Services.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/StaticText.hpp"
 #include "DG/TabControl.hpp"
@@ -59,7 +60,7 @@ class CFrameToolPaletteElem : public CFrameToolPaletteBase,
   // The palette's identity for the host (it remembers position and size).
   static constexpr const char* kGuid = "{4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2}";
 
-  CFrameToolPaletteElem();
+  explicit CFrameToolPaletteElem(const CFrameServices& services);
   ~CFrameToolPaletteElem() override;
 
   // Builds and shows page n (1..5; anything else is page 1) unless an input runs.
@@ -82,6 +83,7 @@ class CFrameToolPaletteElem : public CFrameToolPaletteBase,
 
   DG::IconPushCheck& Button(int n) { return *buttons_[n - 1]; }
   DG::TabControl& Tab() { return tab_; }
+  const CFrameServices& Services() const { return services_; }
 
  protected:
   void SetPageButtons(int n) override;
@@ -89,6 +91,7 @@ class CFrameToolPaletteElem : public CFrameToolPaletteBase,
   void ItemEdited(short id) override;
 
  private:
+  const CFrameServices& services_;
   std::array<std::unique_ptr<DG::IconPushCheck>, kElemPageCount> buttons_;
   DG::Separator separator_;
   DG::SimpleTab tab_;
@@ -100,12 +103,12 @@ class CFrameToolPaletteElem : public CFrameToolPaletteBase,
 CFrameToolPaletteElem* ElemPalette();
 // action 0: true when the palette is closed; else closes an open palette (false) or
 // opens it (true).
-bool ToggleElemPalette(int action);
+bool ToggleElemPalette(const CFrameServices& services, int action);
 void CloseElemPalette();
 void RefreshElemPalette(const CFrameSettingsBlock* previous);
 void RetitleElemPalette();
 // Puts the element palette into the palette set (type 2), passing every other type on.
-void InstallElemPalette();
+void InstallElemPalette(const CFrameServices& services);
 
 // How the palette builds its pages: page n's object on the tab control, n set to the
 // number of the page built. One entry per page; a page not in this module yet is a
@@ -114,6 +117,7 @@ struct SElemPageEntry {
   Int32 icon;
   const char* title;
   const char* anchor;
-  CFrameToolChild* (*build)(CFrameToolPaletteBase& palette, DG::TabControl& tab);  // null: placeholder
+  CFrameToolChild* (*build)(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                            const CFrameServices& services);  // null: placeholder
 };
 extern const SElemPageEntry kElemPages[kElemPageCount];

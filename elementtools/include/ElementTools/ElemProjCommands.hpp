@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "ElementTools/ElemProjSettings.hpp"
 #include "ElementTools/ProjDimPrefsDlg.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "Plank/CmdContext.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CklgeoPoly;
@@ -34,6 +36,8 @@ class IFramePlankHandler;
 // boards, projection copies and their masters.
 class CFrameAttachElemSources : public kl::CElemListHolderNoDup {
  public:
+  // The planks are opened in the command's scope.
+  explicit CFrameAttachElemSources(const CFrameCmdContext& ctx) : ctx_(ctx) {}
   bool Filter(const HostElementRecord& element, GSErrCode& error) override;
 
   kl::GuidSet layers;       // element layer objects, or owners of planks (owner mode)
@@ -43,12 +47,15 @@ class CFrameAttachElemSources : public kl::CElemListHolderNoDup {
   bool hasPlain = false, hasProjection = false, hasLayer = false;
   bool acceptOthers = false;  // what elements that are not sorted answer
   bool ownerMode = false;     // planks and boards give their owner layer instead
+
+ private:
+  const CFrameCmdContext& ctx_;
 };
 
 // The selection as the items to project: a projection copy stands for its master,
 // each element once, in selection order. Throws kl::CAcadException when the
 // selection cannot be read.
-std::vector<API_Guid> CollectProjItems();
+std::vector<API_Guid> CollectProjItems(const CFrameServices& services);
 
 // Whether any item is not a library-part object (then "Attach plank" sets the
 // elements' host source elements).
@@ -78,8 +85,9 @@ struct CFrameProjRunResult {
 
 // "Create projection": the items into the drawings of the selected projections
 // (see the head comment). The marquee (when given) limits a dimension line's clip.
-CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, const CFrameProjToolSettings& settings,
-                                         bool withDimLine, const CklgeoPoly* marquee);
+CFrameProjRunResult CreateElemProjection(const CFrameServices& services, const std::vector<API_Guid>& items,
+                                         const CFrameProjToolSettings& settings, bool withDimLine,
+                                         const CklgeoPoly* marquee);
 
 struct CFrameAttachResult {
   bool nothingDone = false;  // nothing to attach or detach: "Nothing done"
@@ -89,4 +97,5 @@ struct CFrameAttachResult {
 // "Attach plank" (attach, mode 0), "Attach only proj" (mode 1), "... with current
 // source settings" (mode 2), "Detach plank" (attach false): the selection and the
 // page's items.
-CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Guid>& items);
+CFrameAttachResult AttachDetach(const CFrameServices& services, bool attach, int mode,
+                                const std::vector<API_Guid>& items);

@@ -27,6 +27,8 @@
 
 #include "GSRoot/Definitions.hpp"
 
+class CFrameConfigStore;
+
 constexpr const char* kProjSettingsTag = "FEPR";
 constexpr std::size_t kProjSettingsSize = 200;
 
@@ -49,6 +51,6 @@ struct CFrameProjToolSettings {
   static CFrameProjToolSettings FromBytes(const void* data, std::size_t length, const CFrameProjToolSettings& defaults);
   Bytes ToBytes() const;
   // The stored block over the defaults.
-  static CFrameProjToolSettings Load();
-  void Store() const;
+  static CFrameProjToolSettings Load(const CFrameConfigStore& config);
+  void Store(CFrameConfigStore& config) const;
 };

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -68,7 +69,7 @@ class CFrameElemProjTool : public CFrameListeningPage {
   static constexpr Int32 kCreateWithDimLine = 999;
   static constexpr Int32 kAttachProjMenu = 1000;
 
-  CFrameElemProjTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  CFrameElemProjTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameElemProjTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -95,6 +96,7 @@ class CFrameElemProjTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
+  const CFrameServices& services_;
   void Result(const std::string& text) { result_.SetText(text); }
   void GetItems();
   void SelectItems();

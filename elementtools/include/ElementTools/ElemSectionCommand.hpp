@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "Core/Services.hpp"
 #include "Elements/ElemSection.hpp"
 #include "HostAPI/Records.hpp"
 
@@ -54,4 +55,4 @@ struct CFrameSectionRequest {
 // Runs "Add section" on the host selection. True when a drawing (or free projection)
 // was placed. False otherwise, with the text for the page's message item in error
 // (empty when the user cancelled or the log window or an alert already said why).
-bool AddElemSection(const CFrameSectionRequest& request, std::string* error);
+bool AddElemSection(const CFrameServices& services, const CFrameSectionRequest& request, std::string* error);

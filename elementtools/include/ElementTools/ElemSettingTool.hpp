@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/StaticText.hpp"
@@ -71,7 +72,7 @@ class CFrameElemSettingTool : public CFrameListeningPage {
     short y = 0;
   };
 
-  CFrameElemSettingTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  CFrameElemSettingTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameElemSettingTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -107,6 +108,7 @@ class CFrameElemSettingTool : public CFrameListeningPage {
   short WantedHeight() const { return height_; }
 
  private:
+  const CFrameServices& services_;
   class CRollDowns;
   void ClearGroups();
   void BuildGroups();

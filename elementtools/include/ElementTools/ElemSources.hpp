@@ -13,12 +13,15 @@
 #pragma once
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ElemList.hpp"
 
 class CFrameElemSources : public kl::CElemListHolderNoDup {
  public:
-  explicit CFrameElemSources(int mode) : mode_(mode) { sectionToParent = true; }
+  CFrameElemSources(const CFrameServices& services, int mode) : services_(services), mode_(mode) {
+    sectionToParent = true;
+  }
   bool Filter(const HostElementRecord& element, GSErrCode& error) override;
   // The element the record stands for by its relations; false when none decides,
   // and then with *error the host's error when the relations or the element they
@@ -27,6 +30,7 @@ class CFrameElemSources : public kl::CElemListHolderNoDup {
   static bool Classify(const HostElementRecord& element, API_Guid& target, GSErrCode* error = nullptr);
 
  private:
+  const CFrameServices& services_;
   int mode_;
   bool following_ = false;  // a target is being added: its own relations are not followed
 };
@@ -35,7 +39,8 @@ class CFrameElemSources : public kl::CElemListHolderNoDup {
 // collects them, into `out` in list order. Empty and fallback: every element of the
 // type on the floor plan (type 0: the structural elements of the floor). Still empty:
 // the alert text (unless 0) in a message box and false.
-bool CollectElemSources(std::vector<API_Guid>& out, Int32 type, Int32 alertText, bool fallback, int mode);
+bool CollectElemSources(const CFrameServices& services, std::vector<API_Guid>& out, Int32 type, Int32 alertText,
+                        bool fallback, int mode);
 
 // The kind of source a record is for the add and edit page: 1 roof, 2 slab, else 0.
 int SourceKindOf(Int32 hostType);

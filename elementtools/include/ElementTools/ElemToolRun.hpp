@@ -13,6 +13,8 @@
 #include "Elements/ElemBlocks.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameConfigStore;
+class CFrameCmdContext;
 class CFrameOpEnv;
 namespace kl {
 class CElemListHolder;
@@ -20,8 +22,8 @@ class CElemListHolder;
 
 // The global option and corner XML (preference block "FESE"): loaded (absent:
 // both empty) and stored whole.
-CFrameElemOptionXml LoadGlobalOptionXml();
-void StoreGlobalOptionXml(const CFrameElemOptionXml& xml);
+CFrameElemOptionXml LoadGlobalOptionXml(const CFrameConfigStore& config);
+void StoreGlobalOptionXml(CFrameConfigStore& config, const CFrameElemOptionXml& xml);
 
 // The host selection of the type (0 all) read on the floor plan, a selected element
 // of a section standing for its floor-plan element; throws kl::CAcadException when
@@ -29,9 +31,9 @@ void StoreGlobalOptionXml(const CFrameElemOptionXml& xml);
 void ReadSelection(kl::CElemListHolder& selection, Int32 type);
 // The selected elements the element pages work on, as element layer GUIDs in
 // selection order without repeats: a layer object stands for itself, a plank or board
-// for the layer that owns it (1003). Needs an open environment. `selected` (when
+// (opened in the command's scope) for the layer that owns it (1003). `selected` (when
 // given) gets the number of selected host elements.
-std::vector<API_Guid> CollectSelectedLayers(std::size_t* selected = nullptr);
+std::vector<API_Guid> CollectSelectedLayers(const CFrameCmdContext& ctx, std::size_t* selected = nullptr);
 
 // Runs work as one undoable command in env (Begin on the floor plan first). work
 // answers whether the environment is to be closed (false: nothing to do, the

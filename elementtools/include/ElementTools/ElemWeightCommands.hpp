@@ -6,6 +6,7 @@
 #pragma once
 #include <string>
 
+#include "Core/Services.hpp"
 #include "Elements/ElemWeight.hpp"
 
 // The tag of the plain selection's weight settings in the main configuration file.
@@ -13,11 +14,11 @@ constexpr const char* kSelectionWeightTag = "FEWE";
 
 // "Weight...": true with the page's result line in `result` when it ran (cancelled,
 // refused or nothing selected: false).
-bool EditLayerWeights(std::string& result);
+bool EditLayerWeights(const CFrameServices& services, std::string& result);
 // "Mark center of gravity for selection": as above.
-bool MarkCenterOfGravity(std::string& result);
+bool MarkCenterOfGravity(const CFrameServices& services, std::string& result);
 
 // The settings a plain selection is weighed with: the stored "FEWE" (at most 128
 // bytes) over the defaults, or, with none stored, the defaults with doors and windows on.
-CFrameElemWeightSettings LoadSelectionWeightSettings();
-void StoreSelectionWeightSettings(const CFrameElemWeightSettings& settings);
+CFrameElemWeightSettings LoadSelectionWeightSettings(const CFrameServices& services);
+void StoreSelectionWeightSettings(const CFrameServices& services, const CFrameElemWeightSettings& settings);

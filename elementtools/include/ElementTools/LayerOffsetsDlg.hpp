@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
-#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/LayerOffsets.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "KlUi/ItemAnchors.hpp"
 #include "UC/UC.hpp"
 
@@ -87,7 +88,8 @@ class CFrameCustomLayerOffsetsDlg : public DG::ModalDialog,
   };
 
   // save: what OK calls before the dialog may close (null: nothing to save).
-  CFrameCustomLayerOffsetsDlg(CFrameCustomLayerOffsets& list, const LayerOffsetsSave* save = nullptr);
+  CFrameCustomLayerOffsetsDlg(const CFrameServices& services, CFrameCustomLayerOffsets& list,
+                              const LayerOffsetsSave* save = nullptr);
   ~CFrameCustomLayerOffsetsDlg() override;
 
   // Set by the caller before running: the group to show first.
@@ -117,6 +119,7 @@ class CFrameCustomLayerOffsetsDlg : public DG::ModalDialog,
   void ExportGroups();
   bool AllowClose();
 
+  const CFrameServices& services_;
   CFrameCustomLayerOffsets& list_;
   const LayerOffsetsSave* save_;
   std::vector<std::unique_ptr<CSingleLayerUI>> rows_;
@@ -147,5 +150,5 @@ class CFrameCustomLayerOffsetsDlg : public DG::ModalDialog,
 // the list. With an element, a group measured from it joins the list and the best
 // group is shown first; else selected. selected gets the group chosen; OK saves the
 // list (a failed write keeps the dialog open), Cancel rebuilds it. True on OK.
-bool RunLayerOffsetsDialog(CFrameCustomLayerOffsets& list, CFrameElemParent* element,
+bool RunLayerOffsetsDialog(const CFrameServices& services, CFrameCustomLayerOffsets& list, CFrameElemParent* element,
                            std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected);

@@ -25,6 +25,7 @@
 
 #include "Boards/NailingPresets.hpp"
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
@@ -108,7 +109,7 @@ class CFrameNailingPrefsDlg : public DG::ModalDialog,
   // make the target list, each opened once, so an environment must be open).
   // settings: the working copy to start with. The presets are loaded from the user's
   // file here.
-  CFrameNailingPrefsDlg(CFrameNailing& job, const SSettings& settings);
+  CFrameNailingPrefsDlg(const CFrameServices& services, CFrameNailing& job, const SSettings& settings);
   ~CFrameNailingPrefsDlg() override;
 
   // The working copy; the caller's settings after OK.
@@ -153,6 +154,7 @@ class CFrameNailingPrefsDlg : public DG::ModalDialog,
   bool AllowClose();
   void Message(const std::string& text) { message_.SetText(text); }
 
+  const CFrameServices& services_;
   CFrameNailing& job_;
   SSettings record_;
   CFrameNailingPresets presets_;
@@ -178,4 +180,5 @@ class CFrameNailingPrefsDlg : public DG::ModalDialog,
 
 // Runs the dialog on the job and settings; on OK the settings are the dialog's and
 // planks (when given) the job's planks of the element types chosen. True on OK.
-bool RunNailingPrefsDlg(CFrameNailing& job, CFrameNailingPresets::SSettings& settings, kl::GuidSet* planks);
+bool RunNailingPrefsDlg(const CFrameServices& services, CFrameNailing& job, CFrameNailingPresets::SSettings& settings,
+                        kl::GuidSet* planks);

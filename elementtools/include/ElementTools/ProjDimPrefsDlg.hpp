@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
@@ -41,12 +42,13 @@ struct SFrameProjDimPrefs {
 
   // The values used when no block is stored.
   static SFrameProjDimPrefs Defaults();
-  // The defaults with the stored block copied over them up to its length.
-  void Read();
+  // The defaults with the block stored in the configuration copied over them up to
+  // its length.
+  void Read(const CFrameConfigStore& config);
   // The same from a block's bytes (any length, or none).
   void ReadBytes(const void* data, std::size_t length);
   // Stores the record as "FEPD" (the zero bytes zeroed, the name terminated).
-  void Write() const;
+  void Write(CFrameConfigStore& config) const;
   // A dimension line is drawn only with at least one of the three point kinds.
   bool WantsDimensionLine() const { return addMin != 0 || addMiddle != 0 || addMax != 0; }
   // Terminates the name inside its field (a stored block may carry none).
@@ -81,7 +83,7 @@ class CFrameProjDimPrefsDlg : public DG::ModalDialog,
   static constexpr short kWidth = 511;
   static constexpr short kHeight = 315;
 
-  explicit CFrameProjDimPrefsDlg(SFrameProjDimPrefs& record);
+  CFrameProjDimPrefsDlg(const CFrameServices& services, SFrameProjDimPrefs& record);
   ~CFrameProjDimPrefsDlg() override;
 
   // The presets in popup order, and the one chosen on OK (the empty node before, or
@@ -102,6 +104,7 @@ class CFrameProjDimPrefsDlg : public DG::ModalDialog,
   XMLItem PresetShown() const;
   void WriteRecord();
 
+  const CFrameServices& services_;
   SFrameProjDimPrefs& record_;
   std::vector<XMLItem> presets_;
   XMLItem chosen_;
@@ -117,4 +120,4 @@ class CFrameProjDimPrefsDlg : public DG::ModalDialog,
 // Runs the dialog on the record. True on OK: the record holds the choices and, when
 // preset is given, it receives the chosen preset node (the empty node without one).
 // False on Cancel, with nothing changed.
-bool RunProjDimPrefsDlg(SFrameProjDimPrefs& record, XMLItem* preset = nullptr);
+bool RunProjDimPrefsDlg(const CFrameServices& services, SFrameProjDimPrefs& record, XMLItem* preset = nullptr);
