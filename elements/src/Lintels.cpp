@@ -23,6 +23,7 @@
 #include "Plank/JointParams.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "SpText/Tokens.hpp"
 
 namespace {
@@ -175,12 +176,49 @@ double WidthAcross(const CFrameElemPlanks::CPlank& p) {
   return b.xMax - b.xMin;
 }
 
+// Moves the end of a plank along the layer's x axis from `from` to `to` (element x),
+// along its own line: the plank grows or shrinks at that end only.
+void MoveEndAlongX(CFrameElemPlanks::CPlank& p, double from, double to, const CFrameElemGeo& geo) {
+  auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(p.handler);
+  if (timber == nullptr) return;
+  CFramePlankFrame f;
+  p.handler->GetBottomLine3D(f);
+  const auto elemX = [&](const FrameVec& v) { return (v - geo.origin).Dot(geo.xAxis); };
+  FrameVec begin = f.S, end = f.E;
+  FrameVec& moved = std::fabs(elemX(f.E) - from) < std::fabs(elemX(f.S) - from) ? end : begin;
+  moved = moved + geo.xAxis * (to - from);
+  timber->SetBegEnd(begin, end, f.Z, false);
+  p.UpdateFromBody(geo);
+}
+
+// A copy that took the place of a common stud of the row (it gave way to the copy)
+// leaves the planks that ran up to that stud's face short of the copy: a nogging
+// there would end in the air. Each is lengthened to the copy's face.
+void CloseUpToCopy(CFrameElemPlanks& planks, const CFrameElemPlanks::CPlank& gone,
+                   const CFrameElemPlanks::CPlank& copy, const CFrameElemGeo& geo) {
+  const KlgeoBox g = BoxOf(gone), c = BoxOf(copy);
+  if (std::min(g.xMax, c.xMax) - std::max(g.xMin, c.xMin) <= kProbe) return;
+  for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+    if (&p == &copy || !Usable(p) || !IsHorizontal(p)) continue;
+    const KlgeoBox b = BoxOf(p);
+    if (b.yMin < g.yMin - kProbe || b.yMax > g.yMax + kProbe) continue;
+    if (std::fabs(b.xMax - g.xMin) <= kProbe && c.xMin > b.xMax + kProbe)
+      MoveEndAlongX(p, b.xMax, c.xMin, geo);
+    else if (std::fabs(b.xMin - g.xMax) <= kProbe && c.xMax < b.xMin - kProbe)
+      MoveEndAlongX(p, b.xMin, c.xMax, geo);
+  }
+}
+
 // Copies of a stud beside it, outwards (dir -1 left, +1 right); the outermost copy
 // adjusted to the balk top above the stud. The copies made, innermost first.
 std::vector<CFrameElemPlanks::CPlank*> ExtraStuds(CFrameLayerPlanks& maker, CFrameElemPlanks& planks,
                                                  CFrameElemPlanks::CPlank& stud, int count, int dir,
                                                  const CFrameElemGeo& geo) {
   std::vector<CFrameElemPlanks::CPlank*> made;
+  // The studs a copy may take the place of.
+  std::vector<CFrameElemPlanks::CPlank*> standing;
+  for (CFrameElemPlanks::CPlank& p : planks.Planks())
+    if (&p != &stud && Usable(p) && IsVertical(p)) standing.push_back(&p);
   const double width = WidthAcross(stud);
   const std::string group = stud.group;
   for (int k = 1; k <= count; ++k) {
@@ -195,6 +233,8 @@ std::vector<CFrameElemPlanks::CPlank*> ExtraStuds(CFrameLayerPlanks& maker, CFra
     if (copy == nullptr) break;
     copy->UpdateFromBody(geo);
     made.push_back(copy);
+    for (CFrameElemPlanks::CPlank* gone : standing)
+      if (gone->handler->DeleteState() != kDeleteNone) CloseUpToCopy(planks, *gone, *copy, geo);
   }
   // The copies stand in bays the layer's rules framed before the lintels: a nogging
   // that ran up to the stud now runs into its copy and is cut back to the copy's face.

@@ -555,7 +555,8 @@ struct LintelsOption : Lintels {
   // goes into the layer type after its studs, the window's middle and width may be
   // changed.
   void MakeFramedWall(const char* state, API_Guid& made, const std::string& more = "", double windowAt = 2.0,
-                      double secondWindowAt = 0, double windowWidth = 1.2) {
+                      double secondWindowAt = 0, double windowWidth = 1.2, double wallHeight = 2.7,
+                      double sill = 0.9) {
     std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -586,8 +587,8 @@ struct LintelsOption : Lintels {
                    option.get() + "</options></elem></sparvik>");
     const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
                                                              1.2, SpHost::OpeningOversizeParams()));
-    const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
-    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, windowAt, windowWidth, 1.2, 0.9));
+    const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, wallHeight, 0));
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, windowAt, windowWidth, 1.2, sill));
     if (secondWindowAt > 0)
       Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, secondWindowAt, 1.2, 1.2, 0.9));
     ASSERT_EQ(Command([&] {
@@ -771,6 +772,34 @@ TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
   EXPECT_EQ(toPlate, 2);
 }
 
+// The house's own materials file over a wall as high as the demo's ground floor: the
+// beam leaves 0.167 between the header and its underside, and the cripples there are
+// kept when the planks are saved (the data's shortest plank is shorter than they are).
+TEST_F(LintelsOption, TheHouseDataKeepsTheShortCripplesUnderARaisedBeam) {
+  API_Guid made{};
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikBlocks.xml", std::ios::binary);
+  std::stringstream blocks;
+  blocks << in.rdbuf();
+  LoadBlocks(blocks.str());
+  MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5, 2.672, 0.945);
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallOperations(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  constexpr double kHeaderTop = 2.19, kBeamUnder = 2.627 - 0.27;
+  int cripples = 0;
+  for (const KlgeoBox& b : Boxes(made)) {
+    if (std::fabs(wide(b) - 0.045) > 1e-6 || b.yMin < kHeaderTop - 1e-6 || b.yMin > kBeamUnder) continue;
+    ++cripples;
+    EXPECT_NEAR(b.yMin, kHeaderTop, 1e-6) << "a cripple at " << b.xMin << " stands on the header";
+    EXPECT_NEAR(b.yMax, kBeamUnder, 1e-6) << "a cripple at " << b.xMin << " ends under the beam";
+  }
+  EXPECT_EQ(cripples, 2) << "the studs at 1.8 and 2.4 over the window";
+}
+
 }  // namespace
 
 namespace {
@@ -803,7 +832,8 @@ namespace {
 // lintels: the catalogue's noggings, made between the studs of the row, ran up to
 // the stud beside the window and now stop at the extra stud's face. No two planks
 // of the layer share wood.
-TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
+// The catalogue's nogging script of its 195 wall frame.
+std::string CatalogueNoggings() {
   std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -814,9 +844,14 @@ TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
     if (std::string(types.GetChild(i).GetAttrStr("id")) == "L-FRAME-195") frame = types.GetChild(i);
   std::unique_ptr<char, void (*)(void*)> noggings(
       XMLItem::ToText(frame.GetChildByPath("layers/layer/script"), false), std::free);
-  ASSERT_NE(noggings, nullptr);
+  return noggings != nullptr ? noggings.get() : "";
+}
+
+TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
+  const std::string noggings = CatalogueNoggings();
+  ASSERT_FALSE(noggings.empty());
   API_Guid made{};
-  MakeFramedWall("1", made, noggings.get(), 2.5);
+  MakeFramedWall("1", made, noggings, 2.5);
   LintelOps() = saved;
   struct Installed {
     CFrameJoinExecutors before = JoinExecutors();
@@ -844,6 +879,41 @@ TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
   }
   EXPECT_GT(noggingsMade, 2) << "the bays beside the window keep their noggings";
   EXPECT_GT(studs, 6);
+}
+
+// Two windows 0.7 apart: the second window's extra stud takes the place of the
+// common stud between them, which the nogging of the bay ran up to. The nogging
+// runs on to the extra stud's face; every nogging ends on a stud at both ends.
+TEST_F(LintelsOption, ANoggingRunsUpToTheExtraStudThatTookACommonStudsPlace) {
+  const std::string noggings = CatalogueNoggings();
+  ASSERT_FALSE(noggings.empty());
+  API_Guid made{};
+  MakeFramedWall("1", made, noggings, 0.8, 2.7);
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::vector<KlgeoBox> boxes = Boxes(made);
+  std::vector<KlgeoBox> studs, noggingsMade;
+  for (const KlgeoBox& b : boxes) {
+    if (std::fabs(wide(b) - 0.045) < 1e-6 && b.yMin < 1.1 && b.yMax > 1.3) studs.push_back(b);
+    if (std::fabs(high(b) - 0.045) < 1e-6 && std::fabs(b.yMin - 1.1775) < 1e-6) noggingsMade.push_back(b);
+  }
+  const auto endsOnAStud = [&](double x, bool leftEnd) {
+    for (const KlgeoBox& s : studs)
+      if (std::fabs((leftEnd ? s.xMax : s.xMin) - x) < 1e-6) return true;
+    return false;
+  };
+  bool between = false;
+  for (const KlgeoBox& n : noggingsMade) {
+    EXPECT_TRUE(endsOnAStud(n.xMin, true)) << "the nogging " << n.xMin << " .. " << n.xMax << " starts in the air";
+    EXPECT_TRUE(endsOnAStud(n.xMax, false)) << "the nogging " << n.xMin << " .. " << n.xMax << " ends in the air";
+    between = between || (n.xMin > 1.9 && n.xMax < 2.6);
+  }
+  EXPECT_TRUE(between) << "the bay between the windows keeps its nogging";
 }
 
 }  // namespace

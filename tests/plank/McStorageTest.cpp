@@ -223,7 +223,8 @@ TEST_F(McStorage, APlankShorterThanItsMinimumLengthIsDeletedNotWritten) {
   } cases[] = {
       {0.0005, false, "", false},               // no setting: 0.001
       {0.001, false, "", true},
-      {0.2, true, "", false},                   // the data file's 0.3
+      {0.05, true, "", false},                  // the data file's 0.1
+      {0.2, true, "", true},
       {0.5, true, "C24-45x145", true},          // a material without its own setting
       {0.5, true, "GL30c-90x270", false},       // the material's own 0.6
   };

@@ -291,8 +291,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 565 timber planks placed, 303 of them in the house (planks.csv lists these and the weatherboards) and "
-                     "262 projection copies"),
+  EXPECT_NE(log.find("demo steps: 575 timber planks placed, 308 of them in the house (planks.csv lists these and the weatherboards) and "
+                     "267 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -358,14 +358,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
   // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
   // inner wall's own gypsum keeps its 1100; the cores' insulation weighs the bays
-  // between the studs (W1's 4788.395 liters less its 863.706 of framing); the front
+  // between the studs (W1's 4788.395 liters less its 864.276 of framing); the front
   // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the same
   // layer type both sides) takes the 900 too.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4851.801 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4855.317 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
@@ -376,8 +376,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
-                         "Framing center (4.992, 0.110, 1.397), 362.756 kg, 863.706 liters\n"
-                         "Boarding center (5.002, 0.110, 1.407), 117.741 kg, 3924.689 liters\n"),
+                         "Framing center (4.991, 0.110, 1.397), 362.996 kg, 864.276 liters\n"
+                         "Boarding center (5.002, 0.110, 1.407), 117.724 kg, 3924.119 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("Opening id=DOOR-01, name=Door\n\tUsing object parameter FM_ObjectWeight: 40.0000 kg"),
@@ -390,7 +390,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
   EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.5670,23.4470,0.0000,231.3787,"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1014.0037,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1014.2262,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // Then the sheets to order: W1's OSB, 11 pieces each wider than half a sheet, 11
@@ -421,14 +421,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(sheetRows, 18) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
-  // (its quantities' 1014.004 kg) drawn at the layers' centre, x 4.997 and y 0.103
+  // (its quantities' 1014.226 kg) drawn at the layers' centre, x 4.997 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
   // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
-  EXPECT_NE(groundPlan.find("x1=\"4.8473\" y1=\"0.0468\" x2=\"5.1473\" y2=\"-0.2532\"/>\n"
-                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8473\" "
-                            "y1=\"-0.2532\" x2=\"5.1473\" y2=\"0.0468\"/>\n"
-                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1473 -0.2532) "
+  EXPECT_NE(groundPlan.find("x1=\"4.8472\" y1=\"0.0468\" x2=\"5.1472\" y2=\"-0.2532\"/>\n"
+                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8472\" "
+                            "y1=\"-0.2532\" x2=\"5.1472\" y2=\"0.0468\"/>\n"
+                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1472 -0.2532) "
                             "scale(0.01)\">1014 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
@@ -538,9 +538,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
-  EXPECT_EQ(framed, 54 + 32 + 50 + 35 + 22 + 25)
-      << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
-         "user's copy of a nogging of W2, W4's copy framed anew as IW-95, lintels over the openings of W1 to W5";
+  EXPECT_EQ(framed, 54 + 34 + 51 + 37 + 22 + 25)
+      << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
+         "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
+         "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam";
   // The framing step boards W1 to W5 on both faces (22, 16, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets) and
   // fills the cores of W1 to W4 with an insulation panel each.
@@ -611,12 +612,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elevation, "<text"), 150u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
-                           ">1014 kg<", ">868 kg<", ">1.500<", ">0.898<"})
+                           ">1014 kg<", ">869 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
-  // The stamp redrawn after "Weight...": the weight the report gives (1014.004 kg).
+  // The stamp redrawn after "Weight...": the weight the report gives (1014.226 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#07<", ">OSB3<",
                            ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">insulation<", ">Planks: 54<"})
@@ -629,7 +630,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
   // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 4.988 -11.072 L 5.988 -11.072 L 5.988 -13.172 L 4.988 -13.172 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.222 L 5.988 -11.222 L 5.988 -13.322 L 4.988 -13.322 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -658,7 +659,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-14.494\" x2=\"10.476\" y2=\"-14.494\"") != std::string::npos &&
+              return d.find("y1=\"-14.644\" x2=\"10.476\" y2=\"-14.644\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -682,17 +683,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -13.744 L 11.512 -13.744 L 11.512 -11.072 L 11.707 -11.072 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -13.894 L 11.512 -13.894 L 11.512 -11.222 L 11.707 -11.222 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.072 L 4.988 -11.072 L 4.988 -11.117 L 0.5 -11.117 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.222 L 4.988 -11.222 L 4.988 -11.267 L 0.5 -11.267 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("11.8 -11.072"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.222"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.6665\" x2=\"1.3\" y2=\"-14.1665\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.6665) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.1665) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.8165\" x2=\"1.3\" y2=\"-14.3165\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.8165) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.3165) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
@@ -779,17 +780,19 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
-      {"top_force, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 9.9760", 1},
+      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 9.9760", 1},
       {"cornerstud, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 2},
-      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
-      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
-      {"nogging, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 0.5550\n", 6},
+      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
+      {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
+      {"nogging, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 0.5550\n", 4},
       {"nogging, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 0.4875\n", 4},
+      // the two beside the door run up to the extra studs that took the common studs' places
+      {"nogging, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.5875\n", 2},
       {"vertical_y, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 8},
       {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
       {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
       {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings: 1 tenon or mortise at begin (112), 1 tenon or mortise at end (212)\n", 8},
-      {"vertical_spacing, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings: 1 tenon or mortise at end (212)\n", 5},
+      {"vertical_spacing, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings: 1 tenon or mortise at end (212)\n", 5},
       {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings: 1 tenon or mortise at begin (112)\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
@@ -802,11 +805,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
   // over the studs beside the window, which stop under it; the window's header stays
   // on its head (with the sill, two planks of 1.5).
-  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-010\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
+  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-011\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
   EXPECT_EQ(apptest::Count(elements, "vertical_x, ID \"W2-006\", C24-45x195, 0.0450 x 0.1950, length 1.5000\n"), 2u)
       << elements;
   EXPECT_EQ(apptest::Count(elements, "vertical_y, ID \"W2-005\", C24-45x195, 0.0450 x 0.1950, length 2.3120\n"), 2u)
+      << elements;
+  // The two studs of the row over the window stand on the header as cripples up to
+  // the beam, so the sheathing's joints above the window are backed.
+  EXPECT_EQ(apptest::Count(elements, "vertical_spacing, ID \"W2-010\", C24-45x195, 0.0450 x 0.1950, length 0.2120\n"),
+            2u)
       << elements;
   // The inner wall's own type switches the lintels on: its door (0.9, load-bearing
   // under the joists) gets a C24-45x145 pair on the studs beside it, which stop under
@@ -827,7 +835,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     return std::size_t(std::atoi(line.c_str() + number + 1));
   };
   // The two full studs the lintels' extra studs took the place of left no mortise.
-  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " joint to side (400)"), 13u) << "the top plate: 8 full, 5 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)"), 13u) << "the top plate: 8 full, 5 short studs";
   for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
     EXPECT_EQ(machinings(plate, " joint to side (400)"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
@@ -836,7 +844,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-013\", length 9.9760\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 9.9760\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
@@ -849,7 +857,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_GE(apptest::Count(*plate, "text \"001\""), 4u) << "the full studs (W1-001)";
     EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-013\", C24", " marking (303)"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
   EXPECT_EQ(apptest::Count(frontFrame, "    planks: 54\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
