@@ -1691,7 +1691,9 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     --planks[name];
     nodeNames.insert(name);
     // A timber's node says which plank it is: its ID before its material.
-    if (material.rfind("timber-", 0) == 0) EXPECT_NE(name, materials[material]) << "a plank without an ID, node " << i;
+    if (material.rfind("timber-", 0) == 0) {
+      EXPECT_NE(name, materials[material]) << "a plank without an ID, node " << i;
+    }
   }
   // The user hid the framed elements' host walls and slab and the elements' layer
   // objects before the export (and showed them again after it): the file holds the

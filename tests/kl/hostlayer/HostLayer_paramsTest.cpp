@@ -603,7 +603,9 @@ TEST(ParamIndex, EachListFindsItsOwnNamesWhateverWasOpenedBefore) {
     ASSERT_TRUE(h.OpenMemo(memo, true, 0));
     for (std::size_t i = 0; i < names->size(); ++i)
       EXPECT_EQ(h.FindParam((*names)[i].c_str()), &recs[i]) << (*names)[i];
-    if (names == &renamed) EXPECT_EQ(h.FindParam("n7"), nullptr);
+    if (names == &renamed) {
+      EXPECT_EQ(h.FindParam("n7"), nullptr);
+    }
   }
 }
 }  // namespace
