@@ -592,8 +592,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                                                        "the cut list's 17 rows of sheets and insulation";
   // The sheet round the door has its number on the sheet, over the doorway (whose
   // head is 2.1 above the foot, the numbers of the others 0.2 above it).
-  EXPECT_NE(elevation.find("transform=\"translate(5.5105 -9.8375) scale(0.01)\">06<"), std::string::npos);
-  EXPECT_NE(elevation.find("transform=\"translate(4.6267 -7.7375) scale(0.01)\">07<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(5.5105 -10.025) scale(0.01)\">06<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(4.6267 -7.925) scale(0.01)\">07<"), std::string::npos);
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -606,10 +606,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (55) with their two titles. The cut list's 150: five
-  // columns of the header and of each of its 29 rows (12 of planks, 8 of gypsum,
+  // framing's dimension lines (55) with their two titles. The cut list's 155: five
+  // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
   // 8 of OSB and the insulation).
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 150u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
                            ">1014 kg<", ">869 kg<", ">1.500<", ">0.898<"})
@@ -623,14 +623,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">insulation<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
-  // alike (their first column: 1 + 29).
-  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 30u) << elevation;
+  // alike (their first column: 1 + 30).
+  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 31u) << elevation;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
   // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 4.988 -11.222 L 5.988 -11.222 L 5.988 -13.322 L 4.988 -13.322 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.2595 L 5.988 -11.2595 L 5.988 -13.3595 L 4.988 -13.3595 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -659,7 +659,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-14.644\" x2=\"10.476\" y2=\"-14.644\"") != std::string::npos &&
+              return d.find("y1=\"-14.6815\" x2=\"10.476\" y2=\"-14.6815\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -683,26 +683,26 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -13.894 L 11.512 -13.894 L 11.512 -11.222 L 11.707 -11.222 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -13.9315 L 11.512 -13.9315 L 11.512 -11.2595 L 11.707 -11.2595 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.222 L 4.988 -11.222 L 4.988 -11.267 L 0.5 -11.267 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.2595 L 4.988 -11.2595 L 4.988 -11.3045 L 0.5 -11.3045 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("11.8 -11.222"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.2595"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.8165\" x2=\"1.3\" y2=\"-14.3165\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.8165) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.3165) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.854\" x2=\"1.3\" y2=\"-14.354\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.854) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.354) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
   // the cut bottom plate, nogging and top plate of its core, 0.195 x 0.045 each, where
   // the user placed it above W2's drawing.
   const std::string drawingFloor = apptest::ReadFile(options.outDir + "/plan-story-2.svg");
-  for (const char* cut : {"d=\"M 14.5 -18.175 L 14.695 -18.175 L 14.695 -18.22 L 14.5 -18.22 Z\"",
-                          "d=\"M 14.5 -19.3525 L 14.695 -19.3525 L 14.695 -19.3975 L 14.5 -19.3975 Z\"",
-                          "d=\"M 14.5 -20.802 L 14.695 -20.802 L 14.695 -20.847 L 14.5 -20.847 Z\""})
+  for (const char* cut : {"d=\"M 14.5 -17.9875 L 14.695 -17.9875 L 14.695 -18.0325 L 14.5 -18.0325 Z\"",
+                          "d=\"M 14.5 -19.165 L 14.695 -19.165 L 14.695 -19.21 L 14.5 -19.21 Z\"",
+                          "d=\"M 14.5 -20.6145 L 14.695 -20.6145 L 14.695 -20.6595 L 14.5 -20.6595 Z\""})
     EXPECT_EQ(apptest::Count(drawingFloor, cut), 1u) << cut;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
