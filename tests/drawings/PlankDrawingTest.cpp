@@ -398,7 +398,8 @@ TEST_F(PlankDrawings, ElementsTheFrameRelatesToThatAreGoneCountForNothing) {
     ASSERT_NE(link, nullptr);
     const API_Guid frame = link->guid;
     std::vector<API_Guid> copies;
-    for (const auto& [key, r] : Relations(frame).Relations())
+    const CFrameRelationSet frameRelations = Relations(frame);
+    for (const auto& [key, r] : frameRelations.Relations())
       if (r.type == kRelFrameProjItem) copies.push_back(r.guid);
     ASSERT_GE(copies.size(), 2u);
     // Gone as by an edit the add-on is not told of: nothing marks the drawing.
