@@ -394,7 +394,8 @@ TEST_F(PlankDrawings, ElementsTheFrameRelatesToThatAreGoneCountForNothing) {
     const API_Guid other = Place(0, {3, y});
     y += 2;
     ASSERT_EQ(Update({p}), 1);
-    const CFrameRelation* link = Relations(p).FirstOfType(kRelProjLink);
+    const CFrameRelationSet plankRelations = Relations(p);
+    const CFrameRelation* link = plankRelations.FirstOfType(kRelProjLink);
     ASSERT_NE(link, nullptr);
     const API_Guid frame = link->guid;
     std::vector<API_Guid> copies;
