@@ -39,6 +39,16 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 
 using PlankRec = CFrameElemPlanks::CPlank;
 
+// The joint executors an installer of the add-on's start puts in place, for one
+// test: the ones before are put back at its end.
+struct InstalledExecutors {
+  explicit InstalledExecutors(void (*install)()) { install(); }
+  ~InstalledExecutors() { JoinExecutors() = before; }
+  InstalledExecutors(const InstalledExecutors&) = delete;
+  InstalledExecutors& operator=(const InstalledExecutors&) = delete;
+  CFrameJoinExecutors before = JoinExecutors();
+};
+
 struct AdjustCall {
   Int32 type = 0, mode = 0;
   bool keepTarget = false;
@@ -332,11 +342,7 @@ TEST_F(Lintels, ToTopRaisesTheLintelUnderTheTopPlateAndTheExtraStudsGoToThePlate
 // runs).
 TEST_F(Lintels, ALintelMeetingTheTopPlateIsABalkTheCrippleEndsUnder) {
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallJoinExecutors(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallJoinExecutors);
   // The balk-top calls hand their lists to the lintels' adjust run: recorded on the
   // way to the real one.
   std::vector<AdjustCall> balkCalls;
@@ -462,11 +468,7 @@ TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
 // model as it was whenever a host call of that command fails.
 TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
   LintelOps() = saved;  // the real adjust and groove runs, with the joint executors the add-on installs
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallJoinExecutors(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallJoinExecutors);
   const std::vector<API_Guid> layers = MakeElement("CORE");
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
@@ -684,11 +686,7 @@ TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUndersid
   MakeFramedWall("1", made);
   // The real adjust runs with the joint executors the add-on installs at start.
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallJoinExecutors(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallJoinExecutors);
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   std::vector<KlgeoBox> lintels, studs;
@@ -728,11 +726,7 @@ TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
   LoadBlocks(blocks);
   MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5);
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallOperations(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallOperations);
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   constexpr double kHead = 2.1, kPlateUnder = 2.655, kLeft = 1.25, kRight = 2.75;
@@ -783,11 +777,7 @@ TEST_F(LintelsOption, TheHouseDataKeepsTheShortCripplesUnderARaisedBeam) {
   LoadBlocks(blocks.str());
   MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5, 2.672, 0.945);
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallOperations(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallOperations);
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   constexpr double kHeaderTop = 2.19, kBeamUnder = 2.627 - 0.27;
   int cripples = 0;
@@ -811,11 +801,7 @@ TEST_F(LintelsOption, RegeneratingWithLintelsIsAllOrNothing) {
   API_Guid made{};
   MakeFramedWall("1", made);
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallJoinExecutors(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallJoinExecutors);
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
@@ -853,11 +839,7 @@ TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
   API_Guid made{};
   MakeFramedWall("1", made, noggings, 2.5);
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallJoinExecutors(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallJoinExecutors);
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   int studs = 0, noggingsMade = 0;
@@ -890,11 +872,7 @@ TEST_F(LintelsOption, ANoggingRunsUpToTheExtraStudThatTookACommonStudsPlace) {
   API_Guid made{};
   MakeFramedWall("1", made, noggings, 0.8, 2.7);
   LintelOps() = saved;
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallJoinExecutors(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallJoinExecutors);
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   std::vector<KlgeoBox> studs, noggingsMade;
@@ -926,11 +904,7 @@ namespace {
 // window's extra stud comes. The plates hold as many mortises as the studs standing
 // on them have tenons, with the lintels as without them.
 TEST_F(LintelsOption, AReplacedStudLeavesNoEmptyMortisesInThePlates) {
-  struct Installed {
-    CFrameJoinExecutors before = JoinExecutors();
-    Installed() { InstallOperations(); }
-    ~Installed() { JoinExecutors() = before; }
-  } installed;
+  const InstalledExecutors installed(InstallOperations);
   LintelOps() = saved;
   struct Counted {
     int mortises = 0, tenons = 0, studs = 0;
