@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Core/ConfigStore.hpp"
+#include "Core/Program.hpp"
 #include "Core/Services.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpText/XmlEscapes.hpp"
@@ -21,9 +22,14 @@ constexpr const char* kOpeningsScriptPath = "cover/openings_script";
 // Bytes of a set type kept: the stored records give it 64 with the zero.
 constexpr std::size_t kSetTypeMax = 63;
 
+struct SCoverXmlEntry {
+  std::unique_ptr<CFrameCoverXml> file;
+};
+
+// The registry of data files is made first, so it is destroyed after the file.
 std::unique_ptr<CFrameCoverXml>& Holder() {
-  static std::unique_ptr<CFrameCoverXml> holder;
-  return holder;
+  CFrameXmlBase::PrepareRegistry();
+  return Program().Get<SCoverXmlEntry>().file;
 }
 
 // The path of a missing "ref" target in the words of the path queries.
@@ -141,7 +147,6 @@ XMLItem CFrameCoverXml::NewPlankSettings() const { return CFrameXmlBase::GetTagS
 CFrameCoverXml& GetCoverXml(const CFrameServices& services) {
   std::unique_ptr<CFrameCoverXml>& holder = Holder();
   if (holder == nullptr) {
-    CFrameXmlBase::PrepareRegistry();
     holder = std::make_unique<CFrameCoverXml>(services);
     holder->Load(true, false);
   }

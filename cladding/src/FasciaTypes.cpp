@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Core/ConfigStore.hpp"
+#include "Core/Program.hpp"
 #include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "KlHost/AcadException.hpp"
@@ -556,9 +557,14 @@ bool CFrameFasciaList::Remove(const CFascia* type, std::size_t* index) {
 }
 
 namespace {
+struct SFasciaListEntry {
+  std::unique_ptr<CFrameFasciaList> list;
+};
+
+// The registry of data files is made first, so it is destroyed after the list.
 std::unique_ptr<CFrameFasciaList>& ListHolder() {
-  static std::unique_ptr<CFrameFasciaList> holder;
-  return holder;
+  CFrameXmlBase::PrepareRegistry();
+  return Program().Get<SFasciaListEntry>().list;
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "DG/PopUp.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/LuaHandler.hpp"
@@ -75,13 +76,14 @@ CFrameBlocksXml::CFrameBlocksXml() = default;
 CFrameBlocksXml::~CFrameBlocksXml() = default;
 
 namespace {
-// The registry of data files is built first, so it is destroyed after the materials.
+struct SBlocksEntry {
+  std::unique_ptr<CFrameBlocksXml> blocks;
+};
+
+// The registry of data files is made first, so it is destroyed after the materials.
 std::unique_ptr<CFrameBlocksXml>& BlocksHolder() {
-  static std::unique_ptr<CFrameBlocksXml> blocks = [] {
-    CFrameXmlBase::PrepareRegistry();
-    return std::unique_ptr<CFrameBlocksXml>();
-  }();
-  return blocks;
+  CFrameXmlBase::PrepareRegistry();
+  return Program().Get<SBlocksEntry>().blocks;
 }
 }  // namespace
 

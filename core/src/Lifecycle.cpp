@@ -10,6 +10,7 @@
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/PlankSteps.hpp"
+#include "Core/Program.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
@@ -33,15 +34,13 @@ class CLogsNotify : public kl::CAcadElemNotify {
   }
 };
 
-std::unique_ptr<CLogsNotify>& NotifyHolder() {
-  static std::unique_ptr<CLogsNotify> notify;
-  return notify;
-}
+struct SLogsNotifyEntry {
+  std::unique_ptr<CLogsNotify> notify;
+};
 
-LifecycleHooks& Hooks() {
-  static LifecycleHooks hooks;
-  return hooks;
-}
+std::unique_ptr<CLogsNotify>& NotifyHolder() { return Program().Get<SLogsNotifyEntry>().notify; }
+
+LifecycleHooks& Hooks() { return Program().Get<LifecycleHooks>(); }
 
 }  // namespace
 

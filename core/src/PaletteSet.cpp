@@ -1,9 +1,15 @@
 #include "Core/PaletteSet.hpp"
 
-CFramePaletteSet& PaletteSet() {
-  static CFramePaletteSet set;
-  return set;
-}
+#include "Core/Program.hpp"
+
+namespace {
+// How many palette commands run, nested.
+struct SPaletteBusyEntry {
+  int running = 0;
+};
+}  // namespace
+
+CFramePaletteSet& PaletteSet() { return Program().Get<CFramePaletteSet>(); }
 
 bool ToggleToolPalette(int type, int action) {
   if (PaletteSet().toggle) return PaletteSet().toggle(type, action);
@@ -43,7 +49,4 @@ void AddToPaletteSet(const CFramePaletteEntry& entry) {
   };
 }
 
-int& PaletteBusyCounter() {
-  static int counter = 0;
-  return counter;
-}
+int& PaletteBusyCounter() { return Program().Get<SPaletteBusyEntry>().running; }

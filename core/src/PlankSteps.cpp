@@ -5,11 +5,9 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 
-CFramePlankSteps& PlankSteps() {
-  static CFramePlankSteps steps;
-  return steps;
-}
+CFramePlankSteps& PlankSteps() { return Program().Get<CFramePlankSteps>(); }
 
 void ThrowMissingPlankStep(const char* face) {
   throw std::logic_error(std::string(face) + ": the plank model is not installed");

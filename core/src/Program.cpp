@@ -2,20 +2,20 @@
 #include "Core/Program.hpp"
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/XmlBase.hpp"
 
 namespace {
 
 CFrameProgram* gInstalled = nullptr;
 
-// The program of a process without the module, over the settings' services.
-// The data files' registry is made first, so that it outlives the entries' files.
+// The program of a process without the module, over the settings' services. It is
+// made before the first entry (the data files' registry among them) and so
+// outlives every static that holds one.
 CFrameProgram& ProcessProgram() {
-  static const bool registryMade = (CFrameXmlBase::PrepareRegistry(), true);
   static CFrameProgram program(Settings().Services());
-  (void)registryMade;
   return program;
 }
 
@@ -39,3 +39,7 @@ void CFrameProgram::Clear() {
 CFrameProgram& Program() { return gInstalled != nullptr ? *gInstalled : ProcessProgram(); }
 
 void InstallProgram(CFrameProgram* program) { gInstalled = program; }
+
+void ThrowUnfilledEntry(const char* entry) {
+  throw std::logic_error(std::string(entry) + ": the entry is not filled (the add-on's start fills it)");
+}

@@ -16,6 +16,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PlankSteps.hpp"
+#include "Core/Program.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -94,20 +95,20 @@ std::string StoredId(IFrameRenumElem& object) {
 
 }  // namespace
 
-CFrameRenumHooks& RenumHooks() {
-  static CFrameRenumHooks hooks;
-  return hooks;
-}
+namespace {
+struct SRenumSelectionEntry {
+  CFrameRenumSelectionCommand command;
+};
+}  // namespace
 
-CFrameRenumSelectionCommand& RenumSelectionCommand() {
-  static CFrameRenumSelectionCommand command;
-  return command;
-}
+CFrameRenumHooks& RenumHooks() { return Program().Get<CFrameRenumHooks>(); }
+
+CFrameRenumSelectionCommand& RenumSelectionCommand() { return Program().Get<SRenumSelectionEntry>().command; }
 
 void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
                                          Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
   const CFrameRenumSelectionCommand& entry = RenumSelectionCommand();
-  if (!entry) throw std::logic_error("CFrameRenumElems::RenumberSelection: the palettes are not installed");
+  if (!entry) ThrowUnfilledEntry("RenumSelectionCommand");
   entry(libPart, status, key, targetsTextIndex, uniqueMode, guids);
 }
 

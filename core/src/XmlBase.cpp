@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "SpSystem/Clock.hpp"
@@ -21,10 +22,12 @@ constexpr UInt64 kChangeCheckIntervalMs = 1000;  // the file's time is read at m
 constexpr Int32 kStrOpenFailed = 65;
 constexpr Int32 kStrXmlFailed = 12;
 
-std::vector<std::pair<XMLItem, CFrameXmlBase*>>& Registry() {
-  static std::vector<std::pair<XMLItem, CFrameXmlBase*>> registry;
-  return registry;
-}
+// The data files the program holds open, each by its document's top.
+struct SXmlFilesEntry {
+  std::vector<std::pair<XMLItem, CFrameXmlBase*>> files;
+};
+
+std::vector<std::pair<XMLItem, CFrameXmlBase*>>& Registry() { return Program().Get<SXmlFilesEntry>().files; }
 
 XMLItem TopOf(XMLItem node) {
   for (XMLItem parent = node.GetParent(); !parent.IsEmpty(); parent = node.GetParent()) node = parent;

@@ -8,6 +8,7 @@
 #include "Boards/PanelingCommands.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemPalette.hpp"
@@ -146,10 +147,7 @@ void ChoosePaneling(const CFrameServices& services, CFrameElemBoardTool* page) {
 
 }  // namespace
 
-CFrameBoardProfile& BoardProfile() {
-  static CFrameBoardProfile profile;
-  return profile;
-}
+CFrameBoardProfile& BoardProfile() { return Program().Get<CFrameBoardProfile>(); }
 
 void ForgetBoardProfile() { BoardProfile() = CFrameBoardProfile(); }
 

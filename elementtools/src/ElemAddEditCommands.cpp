@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/RenumElems.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/ElemAddEditCommands.hpp"
@@ -64,10 +65,12 @@ std::string WorkedOn(const CFrameServices& services, int n) { return services.Fo
 
 // The page's fill targets: "To fill" makes them, "Set from fill" uses them; they
 // outlive a page switch.
-CFrameFillTargets& FillTargets() {
-  static CFrameFillTargets targets;
-  return targets;
-}
+CFrameFillTargets& FillTargets() { return Program().Get<CFrameFillTargets>(); }
+
+// Whether "Create from selection" picks (a second run waits for it).
+struct SCreateFromSelectionEntry {
+  bool running = false;
+};
 
 // The ID text of an element ("" when it has none or it cannot be read).
 std::string IdTextOf(const HostElementRecord& element) {
@@ -199,7 +202,7 @@ bool elemcmd::ApplyOversizesToSelected(CFrameElemCommandSite& site, const CFrame
 }
 
 void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
-  static bool running = false;
+  bool& running = Program().Get<SCreateFromSelectionEntry>().running;
   if (running) return;  // another picking operation runs
   running = true;
   struct Reset {

@@ -12,6 +12,7 @@
 #include "Boards/PanelingCommands.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/BoardPageCommands.hpp"
 #include "ElementTools/BoardProfileCommand.hpp"
@@ -54,14 +55,17 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
     {CFrameElemBoardTool::kExplode, '7', DG::Key::Alt, 0, 0},  {CFrameElemBoardTool::kSawCuts, '8', DG::Key::Alt, 0, 0},
     {0, 0, 0, 0, 0}};
 
-BoardPageCommand& PageCommand() {
-  static BoardPageCommand command;
-  return command;
-}
+struct SBoardPageEntry {
+  BoardPageCommand command;
+};
 
-// Calls the profile and nailing entry; an unset entry does nothing.
+BoardPageCommand& PageCommand() { return Program().Get<SBoardPageEntry>().command; }
+
+// Calls the profile and nailing entry; an unset entry fails the command.
 void RunPageCommand(Int32 item, bool remove) {
-  if (const BoardPageCommand& command = PageCommand()) command(item, remove);
+  const BoardPageCommand& command = PageCommand();
+  if (!command) ThrowUnfilledEntry("the boards page's profile and nailing command");
+  command(item, remove);
 }
 
 }  // namespace

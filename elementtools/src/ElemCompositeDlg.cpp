@@ -8,6 +8,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/CompositeLayers.hpp"
 #include "ElemTypes/TypeFiles.hpp"
 #include "ElementTools/TemplatePopups.hpp"
@@ -82,9 +83,14 @@ void SplitCaption(DG::SplitButton& button) {
 
 }  // namespace
 
+namespace {
+struct SLayerDialogEntry {
+  CFrameElemCompositeDlg::LayerDialog dialog;
+};
+}  // namespace
+
 CFrameElemCompositeDlg::LayerDialog& CFrameElemCompositeDlg::LayerDialogEntry() {
-  static LayerDialog entry;
-  return entry;
+  return Program().Get<SLayerDialogEntry>().dialog;
 }
 
 CFrameElemCompositeDlg::CFrameElemCompositeDlg(const CFrameServices& services, CFrameElemTemplates& templates)

@@ -9,6 +9,7 @@
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/TypeFiles.hpp"
 #include "ElementTools/TypeDlgClose.hpp"
 #include "KlUi/IconList.hpp"
@@ -62,10 +63,14 @@ std::string NodeText(const XMLItem& node) {
 
 }  // namespace
 
-std::string& CFrameElemCornerDlg::LastCornerId() {
-  static std::string id;
-  return id;
-}
+namespace {
+// The corner last chosen in the dialog, chosen again when it opens.
+struct SLastCornerEntry {
+  std::string id;
+};
+}  // namespace
+
+std::string& CFrameElemCornerDlg::LastCornerId() { return Program().Get<SLastCornerEntry>().id; }
 
 CFrameElemCornerDlg::CFrameElemCornerDlg(const CFrameServices& services, CFrameElemCorners& corners,
                                          const SFrameCornerPick& pick, const ElemCornersSave* save)

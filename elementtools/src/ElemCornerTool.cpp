@@ -8,6 +8,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "ElemTypes/CornerTypes.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/ElemPalette.hpp"
@@ -48,10 +49,11 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameElemCornerTool::kApply
                                                    {CFrameElemCornerTool::kPickConnecting, '4', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
-CornerDialogRun& CornerDialog() {
-  static CornerDialogRun run;
-  return run;
-}
+struct SCornerDialogEntry {
+  CornerDialogRun run;
+};
+
+CornerDialogRun& CornerDialog() { return Program().Get<SCornerDialogEntry>().run; }
 
 bool IsExactly(const char* a, const char* b) {
   return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;

@@ -1,12 +1,10 @@
 // The element dialogs' entries (ElemDialogSeams.hpp).
 #include "ElementTools/ElemDialogSeams.hpp"
 
+#include "Core/Program.hpp"
 #include "Elements/ElemBlocks.hpp"
 
-CFrameElemDialogs& ElemDialogs() {
-  static CFrameElemDialogs dialogs;
-  return dialogs;
-}
+CFrameElemDialogs& ElemDialogs() { return Program().Get<CFrameElemDialogs>(); }
 
 bool RunElemPrefsDlg(CFrameElemSettings& record) {
   const auto& dialog = ElemDialogs().prefs;

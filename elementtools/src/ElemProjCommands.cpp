@@ -12,6 +12,7 @@
 #include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
 #include "Drawings/DimElem.hpp"
@@ -248,10 +249,13 @@ bool HasHostSourceItems(const std::vector<API_Guid>& items) {
   return false;
 }
 
-ProjDimDialog& ProjDimDialogEntry() {
-  static ProjDimDialog entry;
-  return entry;
-}
+namespace {
+struct SProjDimDialogEntry {
+  ProjDimDialog dialog;
+};
+}  // namespace
+
+ProjDimDialog& ProjDimDialogEntry() { return Program().Get<SProjDimDialogEntry>().dialog; }
 
 // --- "Create projection" ----------------------------------------------------------------------
 

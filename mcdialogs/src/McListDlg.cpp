@@ -6,6 +6,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
+#include "Core/Program.hpp"
 #include "Core/Services.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
@@ -86,10 +87,14 @@ class CShowScope {
 };
 }  // namespace
 
-std::string& CFrameMcListDlg::CopyBuffer() {
-  static std::string buffer;
-  return buffer;
-}
+namespace {
+// The list's copied machinings, pasted onto other planks.
+struct SMcCopyEntry {
+  std::string buffer;
+};
+}  // namespace
+
+std::string& CFrameMcListDlg::CopyBuffer() { return Program().Get<SMcCopyEntry>().buffer; }
 
 CFrameMcListDlg::CFrameMcListDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
     : CFrameMcChildDlg(palette, tab, kListOffset, nullptr) {

@@ -49,9 +49,12 @@ void InstallParts() {
   InstallDrawingPages(Settings().Services());
 }
 
-// Empties every entry the start filled and clears the state with the module.
+// Empties every entry the start filled and clears the state with the module. The
+// entries are destroyed while the program is still the one in use, so that what
+// they hold leaves the program's own lists (the data files') and no other.
 void UninstallParts() {
   SetGenerationSteps(nullptr);
+  if (gProgram) gProgram->Clear();
   InstallProgram(nullptr);
   gProgram.reset();
 }

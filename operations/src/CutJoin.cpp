@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -246,10 +247,7 @@ void AddJointEnds(const CFrameCutSettings& settings, IFramePlankHandler& plank1,
 
 // --- the command ----------------------------------------------------------------------------------
 
-CFrameCutHooks& CutHooks() {
-  static CFrameCutHooks hooks;
-  return hooks;
-}
+CFrameCutHooks& CutHooks() { return Program().Get<CFrameCutHooks>(); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -461,10 +462,13 @@ int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, cons
   return cut;
 }
 
-CFrameTenonJointRun& TenonJointRun() {
-  static CFrameTenonJointRun run = &NoTenonJointRun;
-  return run;
-}
+namespace {
+struct STenonJointEntry {
+  CFrameTenonJointRun run = &NoTenonJointRun;
+};
+}  // namespace
+
+CFrameTenonJointRun& TenonJointRun() { return Program().Get<STenonJointEntry>().run; }
 
 void InstallJoinExecutors() {
   CFrameJoinExecutors& executors = JoinExecutors();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Core/Program.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Geometry3D/Geometry3D.hpp"
@@ -124,12 +125,13 @@ void OnFace(IFramePlankHandler& plank, int face, const FrameVec& p, double out[2
   CFramePlankBody(&plank).faces[face].WorldToPlane(p, &out[0], &out[1]);
 }
 
+struct SSideCutEntry {
+  CFrameSideCutRun run = &CountSideCut;
+};
+
 }  // namespace
 
-CFrameSideCutRun& SideCutRun() {
-  static CFrameSideCutRun run = &CountSideCut;
-  return run;
-}
+CFrameSideCutRun& SideCutRun() { return Program().Get<SSideCutEntry>().run; }
 
 int SideCutRunsAsked() { return SideCutsAsked; }
 

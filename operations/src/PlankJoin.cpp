@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Core/PlankFace.hpp"
@@ -59,10 +60,11 @@ bool OtherPlank(const CFramePlankList& list, std::size_t i, std::size_t j) {
   return !(a == b);
 }
 
-bool& BroadPhaseOn() {
-  static bool on = true;
-  return on;
-}
+struct SBroadPhaseEntry {
+  bool on = true;
+};
+
+bool& BroadPhaseOn() { return Program().Get<SBroadPhaseEntry>().on; }
 
 // The other planks of the list worth a pair test that needs contact, by list
 // position ascending: from a broad phase of the list's boxes, or every position
@@ -440,7 +442,4 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
 
 void SetPairBroadPhase(bool on) { BroadPhaseOn() = on; }
 
-CFrameJoinExecutors& JoinExecutors() {
-  static CFrameJoinExecutors executors;
-  return executors;
-}
+CFrameJoinExecutors& JoinExecutors() { return Program().Get<CFrameJoinExecutors>(); }

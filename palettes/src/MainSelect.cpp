@@ -11,6 +11,7 @@
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "DG/Button.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
@@ -102,10 +103,7 @@ CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabContro
 
 CFrameMainSelect::~CFrameMainSelect() = default;
 
-CFrameMainSelectHooks& MainSelectHooks() {
-  static CFrameMainSelectHooks hooks;
-  return hooks;
-}
+CFrameMainSelectHooks& MainSelectHooks() { return Program().Get<CFrameMainSelectHooks>(); }
 
 void CFrameMainSelect::DoCommand(Int32 itemId) {
   GuardPaletteCommand("main palette selection", [&] {

@@ -11,6 +11,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Program.hpp"
 #include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
@@ -123,10 +124,7 @@ MultiplyLine ProjectLine(const API_Coord3D& start, const API_Coord3D& end) {
 
 }  // namespace
 
-SMultiplySettings& MultiplySettings() {
-  static SMultiplySettings settings;
-  return settings;
-}
+SMultiplySettings& MultiplySettings() { return Program().Get<SMultiplySettings>(); }
 
 double GetMultiplyStep(const SMultiplySettings& settings, double length, int& copies) {
   copies = 0;

@@ -4,6 +4,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/Tolerances.hpp"
 #include "GSRoot/GarbageCollector.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -17,12 +18,14 @@ constexpr Int32 kStrAutomationOff = 86;
 constexpr Int32 kStrDrawingPlaneOn = 88;
 
 void CancelPendingInput() { HostInteraction(HostSel("INCA"), nullptr, nullptr, nullptr); }
+
+// Non-zero while an interactive input of a palette runs.
+struct SInteractiveInputEntry {
+  int flag = 0;
+};
 }  // namespace
 
-int& InteractiveInputFlag() {
-  static int flag = 0;
-  return flag;
-}
+int& InteractiveInputFlag() { return Program().Get<SInteractiveInputEntry>().flag; }
 
 Int32 LangResourceId(Int32 offset) { return EnvOwn().LangRecord().strBase + offset; }
 

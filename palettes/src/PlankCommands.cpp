@@ -10,6 +10,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHelpers.hpp"
@@ -199,7 +200,19 @@ struct PlankFeedback {
   bool haveFirst = false;
   FrameVec first;
 };
-PlankFeedback gFeedback;
+// The plank input's feedback and the plane it was given, copied: the settings'
+// plane may change meanwhile.
+struct SPlankInputEntry {
+  PlankFeedback feedback;
+  double plane[4] = {};
+};
+// Whether "To fill" asks for its point (a second run waits for it).
+struct SShapeToFillEntry {
+  bool asking = false;
+};
+struct SMcToolScriptEntry {
+  McToolScriptRun run;
+};
 
 void DrawPlankFeedback(const API_Coord3D* cursor, void* data) {
   const auto& f = *static_cast<const PlankFeedback*>(data);
@@ -336,9 +349,9 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
   Busy busy;
   const std::string prompt = Settings().GetStr(kStrEnterLine);
   API_Coord3D first{}, second{};
-  // The plane is copied with the input: the settings' plane may change meanwhile.
-  static double plane[4];
-  PlankFeedback& feedback = gFeedback;
+  SPlankInputEntry& input = Program().Get<SPlankInputEntry>();
+  double* plane = input.plane;
+  PlankFeedback& feedback = input.feedback;
   feedback = PlankFeedback{in, false, {}};
   if (in.plane != nullptr) {
     std::copy(in.plane, in.plane + 4, plane);
@@ -651,7 +664,7 @@ GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlank
 
 GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
                       API_Guid* created, bool silent) {
-  static bool asking = false;
+  bool& asking = Program().Get<SShapeToFillEntry>().asking;
   status.clear();
   if (asking) return NoError;
   CFrameOpEnv env;
@@ -691,10 +704,7 @@ GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::stri
   return err;
 }
 
-McToolScriptRun& McToolScriptEntry() {
-  static McToolScriptRun entry;
-  return entry;
-}
+McToolScriptRun& McToolScriptEntry() { return Program().Get<SMcToolScriptEntry>().run; }
 
 GSErrCode RunMcTool(const XMLItem& tool, std::string& status, bool silent) {
   status.clear();

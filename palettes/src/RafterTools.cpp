@@ -1,7 +1,6 @@
 // The rafter tools' entries (Palettes/RafterTools.hpp).
 #include "Palettes/RafterTools.hpp"
 
-CFrameRafterTools& RafterTools() {
-  static CFrameRafterTools tools;
-  return tools;
-}
+#include "Core/Program.hpp"
+
+CFrameRafterTools& RafterTools() { return Program().Get<CFrameRafterTools>(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -27,10 +28,11 @@ namespace {
 
 CFrameToolPalette* gPlank = nullptr;
 
-PlankPageFactory& DrawingPageFactory() {
-  static PlankPageFactory factory;
-  return factory;
-}
+struct SDrawingPageEntry {
+  PlankPageFactory factory;
+};
+
+PlankPageFactory& DrawingPageFactory() { return Program().Get<SDrawingPageEntry>().factory; }
 
 constexpr short kSeparatorItem = 11;
 constexpr short kTabItem = 12;

@@ -3,16 +3,18 @@
 
 #include <algorithm>
 
+#include "Core/Program.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 
 namespace {
 
-CFrameBoardOutlineFn& BoardOutlineFn() {
-  static CFrameBoardOutlineFn fn;
-  return fn;
-}
+struct SBoardOutlineEntry {
+  CFrameBoardOutlineFn fn;
+};
+
+CFrameBoardOutlineFn& BoardOutlineFn() { return Program().Get<SBoardOutlineEntry>().fn; }
 
 // The end cuts are the outer end-cut planes of the plank's machinings, the groove
 // volumes their grooves' own solids. No board or projection kind is built: those

@@ -8,6 +8,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "Plank/McList.hpp"
@@ -23,10 +24,12 @@ constexpr const char* kTextsParam = "iMcStr";
 // A plank shorter than this (without a "plankminlen" setting) is deleted at save.
 constexpr double kDefaultMinLength = 0.001;
 
-std::set<std::string>& LoggedKinds() {
-  static std::set<std::string> kinds;
-  return kinds;
-}
+// The plank kinds already logged for lacking the arrays.
+struct SLoggedKindsEntry {
+  std::set<std::string> kinds;
+};
+
+std::set<std::string>& LoggedKinds() { return Program().Get<SLoggedKindsEntry>().kinds; }
 
 // Binds both arrays; a plank kind without them is logged the first time only.
 bool BindArrays(IFramePlankHandler& owner, kl::CParamArrayRef& numbers, kl::CParamArrayRef& texts) {

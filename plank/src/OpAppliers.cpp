@@ -1,5 +1,7 @@
 #include "Plank/OpAppliers.hpp"
 
+#include "Core/Program.hpp"
+
 namespace {
 
 CFrameOpAppliers MakeDefaults() {
@@ -21,12 +23,13 @@ CFrameOpAppliers MakeDefaults() {
   return a;
 }
 
+struct SOpAppliersEntry {
+  CFrameOpAppliers appliers = MakeDefaults();
+};
+
 }  // namespace
 
-CFrameOpAppliers& OpAppliers() {
-  static CFrameOpAppliers appliers = MakeDefaults();
-  return appliers;
-}
+CFrameOpAppliers& OpAppliers() { return Program().Get<SOpAppliersEntry>().appliers; }
 
 void ResetOpAppliers() { OpAppliers() = MakeDefaults(); }
 

@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Core/Tolerances.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/PlankHelpers.hpp"
@@ -440,10 +441,13 @@ bool GetSteelSectionBox(const HostElementRecord& object, int parameterSet, CFram
   return SteelBox(object, params, parameterSet, box);
 }
 
-ElemLayerBoxEntry& LayerBoxEntry() {
-  static ElemLayerBoxEntry entry;
-  return entry;
-}
+namespace {
+struct SLayerBoxEntry {
+  ElemLayerBoxEntry entry;
+};
+}  // namespace
+
+ElemLayerBoxEntry& LayerBoxEntry() { return Program().Get<SLayerBoxEntry>().entry; }
 
 bool GetElemPlankBox(const HostElementRecord& element, double thicknessHint, CFrameElemBox& box) {
   switch (element.header.typeID) {

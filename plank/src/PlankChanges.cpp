@@ -15,6 +15,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -180,10 +181,7 @@ void CFramePlankChanges::ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& 
 
 // --- observers and layers ---------------------------------------------------------------
 
-CFramePlankChanges& PlankChanges() {
-  static CFramePlankChanges changes;
-  return changes;
-}
+CFramePlankChanges& PlankChanges() { return Program().Get<CFramePlankChanges>(); }
 
 bool LayerCheckHook(const HostElementRecord& element) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();

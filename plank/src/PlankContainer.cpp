@@ -8,6 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankKinds.hpp"
@@ -31,8 +32,14 @@ bool IsNotFloorPlanView(Int32 type) { return type >= 0 && type <= 11 && ((kNotFl
 
 }  // namespace
 
+namespace {
+struct SFrameTypesEntry {
+  std::vector<std::unique_ptr<IFrameType>> types;
+};
+}  // namespace
+
 std::vector<std::unique_ptr<IFrameType>>& FrameTypes() {
-  static std::vector<std::unique_ptr<IFrameType>> types;
+  std::vector<std::unique_ptr<IFrameType>>& types = Program().Get<SFrameTypesEntry>().types;
   if (types.empty()) AddBuiltInPlankTypes(types);
   return types;
 }

@@ -17,6 +17,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankFace.hpp"
+#include "Core/Program.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -528,11 +529,17 @@ struct CMaterialStep {
 
 constexpr std::size_t kMaterialSteps = 16;
 
+// The steps met so far, kept while the program runs: the library part they were
+// found with is the host's.
+struct SMaterialStepsEntry {
+  std::vector<std::unique_ptr<CMaterialStep>> steps;
+};
+
 // The step from the present material to the next one; `after` becomes a new plank
 // of the next material, whose parameters the step's differing ones are taken from.
 const CMaterialStep& MaterialStep(const CFrameMaterialRef& present, const CFrameMaterialRef& next,
                                   CFramePlankHandlerPlank& after) {
-  static std::vector<std::unique_ptr<CMaterialStep>> steps;
+  std::vector<std::unique_ptr<CMaterialStep>>& steps = Program().Get<SMaterialStepsEntry>().steps;
   const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
   after.InitNewPlank(0, 1, next.get());
   for (const std::unique_ptr<CMaterialStep>& s : steps)

@@ -1,6 +1,6 @@
+// The reinforcement runs' entries (Plank/ReinforceRuns.hpp).
 #include "Plank/ReinforceRuns.hpp"
 
-CFrameReinforceRuns& ReinforceRuns() {
-  static CFrameReinforceRuns runs;
-  return runs;
-}
+#include "Core/Program.hpp"
+
+CFrameReinforceRuns& ReinforceRuns() { return Program().Get<CFrameReinforceRuns>(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/Program.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
@@ -129,10 +130,7 @@ double Num(kl::CParamHandler& p, const char* name) {
 
 }  // namespace
 
-CFrameBoardUpdateHooks& BoardUpdateHooks() {
-  static CFrameBoardUpdateHooks hooks;
-  return hooks;
-}
+CFrameBoardUpdateHooks& BoardUpdateHooks() { return Program().Get<CFrameBoardUpdateHooks>(); }
 
 // --- collecting ------------------------------------------------------------------------------
 
@@ -545,10 +543,13 @@ void CFrameUpdatePlank::AttachLikeSource(CFrameElemBase& plank, CFrameElemBase& 
   }
 }
 
-PlankAttachToLayers& AttachToLayersEntry() {
-  static PlankAttachToLayers entry;
-  return entry;
-}
+namespace {
+struct SAttachToLayersEntry {
+  PlankAttachToLayers entry;
+};
+}  // namespace
+
+PlankAttachToLayers& AttachToLayersEntry() { return Program().Get<SAttachToLayersEntry>().entry; }
 
 bool CFrameUpdatePlank::AttachToLayers(CFrameElemBase& plank, CFrameElemBase& source,
                                        std::vector<CFrameRelation>& layers, CFrameElemBase* projCopy) {

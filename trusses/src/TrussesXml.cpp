@@ -15,14 +15,17 @@ struct STrussesXmlEntry {
   std::unique_ptr<CFrameTrussesXml> file;
 };
 
-std::unique_ptr<CFrameTrussesXml>& Holder() { return Program().Get<STrussesXmlEntry>().file; }
+// The registry of data files is made first, so it is destroyed after the file.
+std::unique_ptr<CFrameTrussesXml>& Holder() {
+  CFrameXmlBase::PrepareRegistry();
+  return Program().Get<STrussesXmlEntry>().file;
+}
 
 }  // namespace
 
 CFrameTrussesXml& CFrameTrussesXml::Get(const CFrameServices& services) {
   std::unique_ptr<CFrameTrussesXml>& holder = Holder();
   if (holder == nullptr) {
-    CFrameXmlBase::PrepareRegistry();
     holder = std::make_unique<CFrameTrussesXml>();
     holder->Load(services, true);
   }

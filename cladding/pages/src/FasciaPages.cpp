@@ -11,6 +11,7 @@
 #include "Core/ConfigStore.hpp"
 #include "Core/DialogHelpers.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/Program.hpp"
 #include "Core/Services.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -377,10 +378,14 @@ constexpr kl::CAcadItemAnchor kAnchors[] = {
 };
 }  // namespace
 
-std::string& CFrameFasciaDlg::LastTypeId() {
-  static std::string id;
-  return id;
-}
+namespace {
+// The type last chosen in the dialog, chosen again when it opens.
+struct SLastFasciaEntry {
+  std::string id;
+};
+}  // namespace
+
+std::string& CFrameFasciaDlg::LastTypeId() { return Program().Get<SLastFasciaEntry>().id; }
 
 CFrameFasciaDlg::CFrameFasciaDlg(const CFrameServices& services, CFrameFasciaList& list)
     : DG::ModalDialog(LangResourceId(kFasciaDlgRes)),

@@ -79,6 +79,9 @@ class CFrameProgram {
 
 // The program of the running add-on (see the guarantees above).
 CFrameProgram& Program();
+// Fails the command that found an entry the module fills at its start empty: a
+// logic error naming the entry, which the command's guard logs.
+[[noreturn]] void ThrowUnfilledEntry(const char* entry);
 // The module's program from its start to its unload (null: none; the process's own
 // is used again).
 void InstallProgram(CFrameProgram* program);

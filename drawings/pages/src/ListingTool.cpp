@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Core/ConfigStore.hpp"
+#include "Core/Program.hpp"
 #include "Core/Services.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -67,10 +68,13 @@ bool SelectionEmpty() {
 
 }  // namespace
 
-CFrameListingPrinting& ListingPagePrinting() {
-  static CFrameListingPrinting printing;
-  return printing;
-}
+namespace {
+struct SListingPrintingEntry {
+  CFrameListingPrinting printing;
+};
+}  // namespace
+
+CFrameListingPrinting& ListingPagePrinting() { return Program().Get<SListingPrintingEntry>().printing; }
 
 void CFrameListingTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
   const short entry = ev.GetSelectedItem();
