@@ -93,9 +93,7 @@ std::string StoredId(IFrameRenumElem& object) {
   return id;
 }
 
-}  // namespace
 
-namespace {
 struct SRenumSelectionEntry {
   CFrameRenumSelectionCommand command;
 };

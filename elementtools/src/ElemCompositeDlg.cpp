@@ -81,9 +81,7 @@ void SplitCaption(DG::SplitButton& button) {
   }
 }
 
-}  // namespace
 
-namespace {
 struct SLayerDialogEntry {
   CFrameElemCompositeDlg::LayerDialog dialog;
 };

@@ -61,9 +61,7 @@ std::string NodeText(const XMLItem& node) {
   return utf8;
 }
 
-}  // namespace
 
-namespace {
 // The corner last chosen in the dialog, chosen again when it opens.
 struct SLastCornerEntry {
   std::string id;

@@ -85,9 +85,7 @@ class CShowScope {
  private:
   int busy_;
 };
-}  // namespace
 
-namespace {
 // The list's copied machinings, pasted onto other planks.
 struct SMcCopyEntry {
   std::string buffer;

@@ -682,9 +682,10 @@ GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::stri
   API_Coord3D at{};
   {
     struct Asking {
-      Asking() { asking = true; }
-      ~Asking() { asking = false; }
-    } busy;
+      bool& flag;
+      explicit Asking(bool& on) : flag(on) { flag = true; }
+      ~Asking() { flag = false; }
+    } busy(asking);
     gShapeFeedback.poly = poly;
     FeedbackScope scope(&DrawShapeFeedback, &gShapeFeedback);
     if (const GSErrCode err = InputPoint(Settings().GetStr(kStrShowPosition), at); err != NoError) return InputError(err);

@@ -30,9 +30,7 @@ constexpr Int32 kStrNothingAffected = 36;  // "Operation did not affect any elem
 constexpr UInt32 kNotFloorPlanViews = 3092;
 bool IsNotFloorPlanView(Int32 type) { return type >= 0 && type <= 11 && ((kNotFloorPlanViews >> type) & 1) != 0; }
 
-}  // namespace
 
-namespace {
 struct SFrameTypesEntry {
   std::vector<std::unique_ptr<IFrameType>> types;
 };

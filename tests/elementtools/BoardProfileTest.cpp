@@ -128,6 +128,22 @@ struct ProfilePage : ElemPageFixture {
   PagePalette<T>* palette = nullptr;
 };
 
+// The page's profile and nailing command is filled by the add-on's start; a page
+// without it fails the click with a report naming it (it used to do nothing).
+TEST_F(ProfilePage, WithoutItsCommandAClickFailsNamingTheEntry) {
+  SetBoardPageCommand(nullptr);
+  Page();
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  const std::size_t shown = SpSystem::MessageBoxLog().size();
+  Click(T::kPickProfile);
+  ASSERT_EQ(SpSystem::MessageBoxLog().size(), shown + 1);
+  EXPECT_NE(SpSystem::MessageBoxLog().back().text.find(
+                "the boards page's profile and nailing command: the entry is not filled"),
+            std::string::npos)
+      << SpSystem::MessageBoxLog().back().text;
+  EXPECT_TRUE(Held().empty());
+}
+
 TEST_F(ProfilePage, PickProfileTakesTheFirstOwnElementAndKeepsThePanelingOnFailure) {
   const API_Guid profiled = MakeBoard(Rect(0, 0, 0.36, 2.4), kOnePanel);
   const API_Guid plain = MakeBoard(Rect(1, 0, 2.2, 2.4));

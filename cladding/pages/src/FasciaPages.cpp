@@ -376,9 +376,7 @@ constexpr kl::CAcadItemAnchor kAnchors[] = {
     {Dlg::kId, 0, kR},               {Dlg::kDelete, kR, kR},           {Dlg::kSaveAs, kR, kR},
     {Dlg::kXml, 0, kR | kB},         {Dlg::kStatus, kB, kR | kB},      {0, 0, 0},
 };
-}  // namespace
 
-namespace {
 // The type last chosen in the dialog, chosen again when it opens.
 struct SLastFasciaEntry {
   std::string id;

@@ -66,9 +66,7 @@ bool SelectionEmpty() {
   return selection.Count() == 0;
 }
 
-}  // namespace
 
-namespace {
 struct SListingPrintingEntry {
   CFrameListingPrinting printing;
 };
