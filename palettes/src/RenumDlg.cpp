@@ -65,6 +65,9 @@ std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
   return stored.empty() ? std::string(kDefaultStartId) : stored;
 }
 
+// The element palettes reach the command through the base services' face.
+const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberElementSelection, true);
+
 }  // namespace
 
 GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, Int32 flags, bool silent) {

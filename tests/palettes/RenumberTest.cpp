@@ -290,10 +290,6 @@ TEST_F(RenumberDialog, UniqueModesFixTheSwitch) {
 // --- runs ---------------------------------------------------------------------------------------
 
 struct RenumberRun : TimberFixture {
-  void SetUp() override {
-    TimberFixture::SetUp();
-    InstallPlankRenumbering();  // as at the add-on's start
-  }
   void TearDown() override {
     SpSystem::ClearMessageBoxes();
     TimberFixture::TearDown();
