@@ -17,6 +17,9 @@ namespace {
 constexpr double kSameJoint = 0.001;
 // A stud this far past a board's end still takes the board (as in the column search).
 constexpr double kReach = 0.002;
+// A stud stopping this little short of a row's end still runs through the row: a
+// joist stops at the rim or trimmer across its end, which bears the joint's end.
+constexpr double kStudEndSlack = 0.1;
 // Less than this across is no piece.
 constexpr double kMinPiece = 0.01;
 // A piece narrower than this is a strip that breaks: no joint is placed to make one,
@@ -85,14 +88,15 @@ class CDeckRows {
     return parts;
   }
 
-  // The farthest stud in (from, to] running through the whole row that is no end
-  // joint of the previous row; NaN when there is none.
+  // The farthest stud in (from, to] running through the row (up to kStudEndSlack
+  // short of it) that is no end joint of the previous row; NaN when there is none.
   double JointStud(double from, double to, double y0, double y1, const std::vector<double>& previous) const {
     double best = std::numeric_limits<double>::quiet_NaN();
     for (const CFrameBoardingStud& s : studs_) {
       const double x = s.X();
       if (x <= from || x > to || !(std::isnan(best) || x > best)) continue;
-      if (std::min(s.line.y1, s.line.y2) > y0 + kSameJoint || std::max(s.line.y1, s.line.y2) < y1 - kSameJoint) continue;
+      const double lo = std::max(y0, std::min(s.line.y1, s.line.y2)), hi = std::min(y1, std::max(s.line.y1, s.line.y2));
+      if (hi - lo < y1 - y0 - kStudEndSlack) continue;
       if (std::any_of(previous.begin(), previous.end(), [x](double p) { return std::fabs(p - x) < kSameJoint; }))
         continue;
       best = x;

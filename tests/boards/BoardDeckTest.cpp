@@ -90,6 +90,13 @@ TEST(BoardDeck, RowsAcrossTheJoistsEndJointsOnJoistsAndStaggered) {
          return r;
        },
        "0..1200: 0..1800 1800..4200\n1200..2400: 0..1200 1200..3600 3600..4200"},
+      {"joists stopping 45 short of the deck's ends at the rims: their joints all the same",
+       [] {
+         CFrameLayoutRequest r = Deck(4.2, 2.4, 0.02, 1.2);
+         for (CFrameBoardingStud& s : r.studs) s.line.Set(s.X(), 0.045, s.X(), 2.355);
+         return r;
+       },
+       "0..1200: 0..1820 1820..4200\n1200..2400: 0..620 620..3020 3020..4200"},
       {"a deck no joist reaches: boards end where they end", [] { return Deck(5.0, 1.2, 9, 1.2); },
        "0..1200: 0..2400 2400..4800 4800..5000"},
   };

@@ -123,7 +123,8 @@ CFrameLayoutResult RunBoardLayout(const CFrameLayoutRequest& request);
 
 // A deck: rows of the first type's height stacked along the studs (joists) from the
 // bottom of the area, each row laid from its left end across the studs. Every end
-// joint lies on the farthest stud line (running through the whole row) that a board
+// joint lies on the farthest stud line (running through the row, up to 0.1 short of
+// it: the rim or trimmer a joist stops at bears the joint's end) that a board
 // of the first type's width reaches; a row's first board reaches the stagger times
 // the row's number (modulo the width) short of a full board, and no end joint lies
 // on one of the row below (the joint moves back a stud), so neighbouring rows' end
