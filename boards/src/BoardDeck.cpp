@@ -42,7 +42,7 @@ class CDeckRows {
     AddEdgeStuds(studs_, area);
     w_ = req.types.front().width;
     h_ = req.types.front().height;
-    stagger_ = std::fmod(req.stagger, w_);
+    stagger_ = std::isfinite(req.stagger) ? std::fmod(req.stagger, w_) : 0;
   }
 
   CFrameLayoutResult Run() {
