@@ -782,6 +782,7 @@ std::vector<KlgeoBox> MakeLayoutRegions(const CklgeoPoly& area) {
 CFrameLayoutResult RunBoardLayout(const CFrameLayoutRequest& request) {
   CFrameLayoutResult empty;
   if (request.types.empty()) return empty;
+  if (request.stagger > 0) return RunDeckLayout(request);
   CLayoutSearch search(request);
   return search.Run();
 }

@@ -120,6 +120,7 @@ bool ReadBoardingDefinition(CFrameElem& layer, CFrameBoardingDefinition& out) {
   if (out.node.IsEmpty()) return false;
   out.overlap = out.node.GetAttrInt("overlap", 0) > 0;
   out.strategy = out.node.GetAttrInt("boardingtype", kLayoutEnumerate);
+  out.stagger = ReadDeckStagger(out.node);
   out.types = ReadBoardTypes(out.node);
   for (const CFrameBoardType& type : out.types) {
     if (!type.panelingRef.empty())
@@ -293,6 +294,7 @@ void CFrameLayerBoarding::BoardPolygon(const CklgeoPoly& area, CFrameElem& layer
   CFrameLayoutRequest request;
   request.types = definition.types;
   request.strategy = definition.strategy;
+  request.stagger = definition.stagger;
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
   if (studLayer != nullptr) request.studs = MakeLayerStuds(*studLayer, face, area, thickness);

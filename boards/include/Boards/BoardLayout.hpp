@@ -76,6 +76,9 @@ struct CFrameLayoutRequest {
   CklgeoPoly areaPolygon;                 // the layer polygon (regions, edge studs)
   CklgeoPolyList toCover;                 // the area minus locked boards kept
   bool avoidJoints = false;               // "overlap"
+  // "stagger": above 0 the area is laid as a deck (RunDeckLayout), each row's end
+  // joints this far along from the previous row's.
+  double stagger = 0;
   CFrameLayoutNeighbour before, after;    // the layers just before and after
   std::vector<CLine2D> outlineLines;      // edges of the layer's first outline polygon
   IFrameLayoutClock* clock = nullptr;     // null: the steady clock
@@ -114,8 +117,26 @@ void AddEdgeStuds(std::vector<CFrameBoardingStud>& studs, const KlgeoBox& area);
 // bottom) as bounding boxes, sorted by xmin then ymin (0.0005 counting as equal).
 std::vector<KlgeoBox> MakeLayoutRegions(const CklgeoPoly& area);
 
-// Runs the search (the strategy of the request) and answers the best layout.
+// Runs the search (the strategy of the request) and answers the best layout; a
+// request with a stagger is laid as a deck (RunDeckLayout).
 CFrameLayoutResult RunBoardLayout(const CFrameLayoutRequest& request);
+
+// A deck: rows of the first type's height stacked along the studs (joists) from the
+// bottom of the area, each row laid from its left end across the studs. Every end
+// joint lies on the farthest stud line (running through the row, up to 0.1 short of
+// it: the rim or trimmer a joist stops at bears the joint's end) that a board
+// of the first type's width reaches; a row's first board reaches the stagger times
+// the row's number (modulo the width) short of a full board, and no end joint lies
+// on one of the row below (the joint moves back a stud), so neighbouring rows' end
+// joints are at least a stud apart. No joint is placed to leave a piece under 0.1
+// across, and a row's last piece under 0.1 moves the joint before it back a stud
+// where the piece then still takes one board. Where no stud lies within a board's
+// reach the joint is at the board's end. The layout's joints do not follow the
+// neighbouring layers' ("overlap").
+CFrameLayoutResult RunDeckLayout(const CFrameLayoutRequest& request);
+// The "stagger" of a boarding node, 0 without one. Throws std::runtime_error
+// "Boarding \"stagger\" must be a length of 0 or more, is <text>" for any other text.
+double ReadDeckStagger(const XMLItem& boarding);
 
 // The penalty of a joint at x over [y1, y2] near the sides of a region, for a
 // nominal board width: within d = 0.2 x width of a side, length x d / distance, or

@@ -41,6 +41,7 @@ struct CFrameBoardingDefinition {
   XMLItem node;  // the "boarding" node
   bool overlap = false;
   int strategy = kLayoutEnumerate;
+  double stagger = 0;  // above 0: laid as a deck (RunDeckLayout)
   std::vector<CFrameBoardType> types;
   // Per type, the paneling node its "panelingref" names (empty without one).
   std::vector<XMLItem> panelings;

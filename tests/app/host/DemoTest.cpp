@@ -757,7 +757,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 13u) << innerUp;
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
-  EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
+  // The deck's sheets lie with their 2.4 across the joists (along the layer's y): a
+  // row of 1.2 along the joists from x 0, its end joints on joists' centres.
+  EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 2.4000 x 1.2000, thickness 0.0180"), 40u) << boardList;
+  EXPECT_NE(boardList.find("box x 0.0000 .. 1.2000, y 0.0000 .. 1.8225,"), std::string::npos) << boardList;
   // W6's drawing: its stamp and the walls' cut list: a row per plank ID with its
   // section, length in mm and count, nine studs of 2770.
   const std::string innerUpDrawing = apptest::ReadFile(options.outDir + "/drawing-W6.svg");

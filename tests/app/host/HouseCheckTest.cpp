@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,18 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
          return h;
        },
        "joint F: F#3 F#4: boarding_ext unbacked from (1200, 600) to (1200, 1200)\n"},
+      {"a deck's first sheet cut to 0.4 on a joist: its long side held by the tongue all the same",
+       [] {
+         House h = Deck(1.2);
+         Member joist = h.members[0];
+         joist.cells = {BoxOf({0.4, 0, -0.22}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 1.2, kStud, 0.22)};
+         h.members.push_back(joist);
+         h.boards[0].contours = {{{0, 0}, {0.4, 0}, {0.4, 0.6}, {0, 0.6}}};
+         h.boards.push_back(Sheet("F#5", 0, DeckFrame(), 0.4, 2.4, 0, 0.6));
+         h.boards.back().tongued = true;
+         return h;
+       },
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,76 +202,22 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
   }
 }
 
-TEST(HouseCheck, StockLengthsComeFromTheMaterialsFile) {
-  const std::map<std::string, double> stock = housecheck::StockLengths(
+TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
+  const std::string materials =
       "<materials><material id=\"C24-45x95\" thickness=\"0.045\" maxlen=\"5.4\"/>\n"
-      "<material id=\"OSB3-12\" shape=\"plane\"/><material maxlen=\"3\" id=\"GL\"></material></materials>");
-  EXPECT_EQ(stock, (std::map<std::string, double>{{"C24-45x95", 5.4}, {"GL", 3.0}}));
+      "<material id=\"OSB3-12\" shape=\"plane\"/><material maxlen=\"3\" id=\"GL\"></material>"
+      "<material edges=\"tg\" id=\"OSB3-18\" shape=\"plane\"/><material id=\"P\" edges=\"square\"/></materials>";
+  EXPECT_EQ(housecheck::StockLengths(materials), (std::map<std::string, double>{{"C24-45x95", 5.4}, {"GL", 3.0}}));
+  EXPECT_EQ(housecheck::TonguedMaterials(materials), (std::set<std::string>{"OSB3-18"}));
 }
 
 // The demo's house as it is saved: the findings it is known to have today, every one
 // of them listed, so that a new finding or one mended shows here. (They are the
-// framing and sample-house faults still open: deck joints off the joists, wall
-// joints above openings with nothing behind them (over W2's window, between the
-// header on its head and the beam under the plate), strips beside openings, plates
-// and joists longer than stock, a deck laid without stagger.)
+// framing and sample-house faults still open: wall joints above openings with
+// nothing behind them (over W2's window, between the header on its head and the
+// beam under the plate), strips beside openings, plates and joists longer than
+// stock.)
 const char* const kDemoFindings =
-    "joint F1: F1#01 F1#02: boarding_ext unbacked from (2400, 45) to (2400, 600)\n"
-    "joint F1: F1#02 F1#03: boarding_ext unbacked from (4800, 45) to (4800, 600)\n"
-    "joint F1: F1#03 F1#04: boarding_ext unbacked from (7200, 45) to (7200, 600)\n"
-    "joint F1: F1#04 F1#05: boarding_ext unbacked from (9600, 45) to (9600, 600)\n"
-    "joint F1: F1#06 F1#07: boarding_ext unbacked from (2400, 1245) to (2400, 1800)\n"
-    "joint F1: F1#06 F1#07: boarding_ext unbacked from (2400, 645) to (2400, 1200)\n"
-    "joint F1: F1#07 F1#08: boarding_ext unbacked from (4800, 1245) to (4800, 1800)\n"
-    "joint F1: F1#07 F1#08: boarding_ext unbacked from (4800, 645) to (4800, 1200)\n"
-    "joint F1: F1#08 F1#09: boarding_ext unbacked from (7200, 1245) to (7200, 1800)\n"
-    "joint F1: F1#08 F1#09: boarding_ext unbacked from (7200, 645) to (7200, 1200)\n"
-    "joint F1: F1#09 F1#10: boarding_ext unbacked from (9600, 1245) to (9600, 1800)\n"
-    "joint F1: F1#09 F1#10: boarding_ext unbacked from (9600, 645) to (9600, 1200)\n"
-    "joint F1: F1#11 F1#12: boarding_ext unbacked from (2400, 1845) to (2400, 2400)\n"
-    "joint F1: F1#11 F1#12: boarding_ext unbacked from (2400, 2445) to (2400, 3000)\n"
-    "joint F1: F1#12 F1#13: boarding_ext unbacked from (4800, 1845) to (4800, 2400)\n"
-    "joint F1: F1#12 F1#13: boarding_ext unbacked from (4800, 2445) to (4800, 3000)\n"
-    "joint F1: F1#13 F1#14: boarding_ext unbacked from (7200, 1845) to (7200, 2400)\n"
-    "joint F1: F1#13 F1#14: boarding_ext unbacked from (7200, 2445) to (7200, 3000)\n"
-    "joint F1: F1#14 F1#15: boarding_ext unbacked from (9600, 1845) to (9600, 2400)\n"
-    "joint F1: F1#14 F1#15: boarding_ext unbacked from (9600, 2445) to (9600, 3000)\n"
-    "joint F1: F1#16 F1#17: boarding_ext unbacked from (2400, 3045) to (2400, 3600)\n"
-    "joint F1: F1#16 F1#17: boarding_ext unbacked from (2400, 3645) to (2400, 4200)\n"
-    "joint F1: F1#17 F1#18: boarding_ext unbacked from (4800, 3045) to (4800, 3600)\n"
-    "joint F1: F1#17 F1#18: boarding_ext unbacked from (4800, 3645) to (4800, 4200)\n"
-    "joint F1: F1#18 F1#19: boarding_ext unbacked from (7200, 3045) to (7200, 3600)\n"
-    "joint F1: F1#18 F1#19: boarding_ext unbacked from (7200, 3645) to (7200, 4200)\n"
-    "joint F1: F1#19 F1#20: boarding_ext unbacked from (9600, 3045) to (9600, 3600)\n"
-    "joint F1: F1#19 F1#20: boarding_ext unbacked from (9600, 3645) to (9600, 4200)\n"
-    "joint F1: F1#21 F1#22: boarding_ext unbacked from (2400, 4245) to (2400, 4800)\n"
-    "joint F1: F1#21 F1#22: boarding_ext unbacked from (2400, 4845) to (2400, 5400)\n"
-    "joint F1: F1#22 F1#23: boarding_ext unbacked from (4800, 4245) to (4800, 4800)\n"
-    "joint F1: F1#22 F1#23: boarding_ext unbacked from (4800, 4845) to (4800, 5400)\n"
-    "joint F1: F1#23 F1#24: boarding_ext unbacked from (7200, 4245) to (7200, 4800)\n"
-    "joint F1: F1#23 F1#24: boarding_ext unbacked from (7200, 4845) to (7200, 5400)\n"
-    "joint F1: F1#24 F1#25: boarding_ext unbacked from (9600, 4245) to (9600, 4800)\n"
-    "joint F1: F1#24 F1#25: boarding_ext unbacked from (9600, 4845) to (9600, 5400)\n"
-    "joint F1: F1#26 F1#27: boarding_ext unbacked from (2400, 5445) to (2400, 6000)\n"
-    "joint F1: F1#26 F1#27: boarding_ext unbacked from (2400, 6045) to (2400, 6600)\n"
-    "joint F1: F1#27 F1#28: boarding_ext unbacked from (4800, 5445) to (4800, 6000)\n"
-    "joint F1: F1#27 F1#28: boarding_ext unbacked from (4800, 6045) to (4800, 6600)\n"
-    "joint F1: F1#28 F1#29: boarding_ext unbacked from (7200, 5445) to (7200, 6000)\n"
-    "joint F1: F1#28 F1#29: boarding_ext unbacked from (7200, 6045) to (7200, 6600)\n"
-    "joint F1: F1#29 F1#30: boarding_ext unbacked from (9600, 5445) to (9600, 6000)\n"
-    "joint F1: F1#29 F1#30: boarding_ext unbacked from (9600, 6045) to (9600, 6600)\n"
-    "joint F1: F1#31 F1#32: boarding_ext unbacked from (2400, 6645) to (2400, 7200)\n"
-    "joint F1: F1#31 F1#32: boarding_ext unbacked from (2400, 7245) to (2400, 7800)\n"
-    "joint F1: F1#32 F1#33: boarding_ext unbacked from (4800, 6645) to (4800, 7200)\n"
-    "joint F1: F1#32 F1#33: boarding_ext unbacked from (4800, 7245) to (4800, 7800)\n"
-    "joint F1: F1#33 F1#34: boarding_ext unbacked from (7200, 6645) to (7200, 7200)\n"
-    "joint F1: F1#33 F1#34: boarding_ext unbacked from (7200, 7245) to (7200, 7800)\n"
-    "joint F1: F1#34 F1#35: boarding_ext unbacked from (9600, 6645) to (9600, 7200)\n"
-    "joint F1: F1#34 F1#35: boarding_ext unbacked from (9600, 7245) to (9600, 7800)\n"
-    "joint F1: F1#36 F1#37: boarding_ext unbacked from (2400, 7845) to (2400, 7955)\n"
-    "joint F1: F1#37 F1#38: boarding_ext unbacked from (4800, 7845) to (4800, 7955)\n"
-    "joint F1: F1#38 F1#39: boarding_ext unbacked from (7200, 7845) to (7200, 7955)\n"
-    "joint F1: F1#39 F1#40: boarding_ext unbacked from (9600, 7845) to (9600, 7955)\n"
     "joint W1: W1#03 W1#04: boarding_ext unbacked from (2623, 2295) to (2623, 2627)\n"
     "joint W1: W1#06 W1#07: boarding_ext unbacked from (5523, 2295) to (5523, 2627)\n"
     "joint W1: W1#15 W1#16: boarding_int unbacked from (2403, 2295) to (2403, 2627)\n"
@@ -288,34 +247,6 @@ const char* const kDemoFindings =
     "narrow W4: W4#08: boarding_int 67.5 mm across x at (4414, 1500)\n"
     "narrow W4: W4#09: boarding_ext 22.5 mm across x at (4599, 1500)\n"
     "narrow W4: W4#10: boarding_int 67.5 mm across x at (3147, 1500)\n"
-    "stagger F1: F1#01 F1#02 F1#06 F1#07: boarding_ext end joints 0 mm apart at (2400, 623)\n"
-    "stagger F1: F1#02 F1#03 F1#07 F1#08: boarding_ext end joints 0 mm apart at (4800, 623)\n"
-    "stagger F1: F1#03 F1#04 F1#08 F1#09: boarding_ext end joints 0 mm apart at (7200, 623)\n"
-    "stagger F1: F1#04 F1#05 F1#09 F1#10: boarding_ext end joints 0 mm apart at (9600, 623)\n"
-    "stagger F1: F1#06 F1#07 F1#11 F1#12: boarding_ext end joints 0 mm apart at (2400, 1823)\n"
-    "stagger F1: F1#07 F1#08 F1#12 F1#13: boarding_ext end joints 0 mm apart at (4800, 1823)\n"
-    "stagger F1: F1#08 F1#09 F1#13 F1#14: boarding_ext end joints 0 mm apart at (7200, 1823)\n"
-    "stagger F1: F1#09 F1#10 F1#14 F1#15: boarding_ext end joints 0 mm apart at (9600, 1823)\n"
-    "stagger F1: F1#11 F1#12 F1#16 F1#17: boarding_ext end joints 0 mm apart at (2400, 3023)\n"
-    "stagger F1: F1#12 F1#13 F1#17 F1#18: boarding_ext end joints 0 mm apart at (4800, 3023)\n"
-    "stagger F1: F1#13 F1#14 F1#18 F1#19: boarding_ext end joints 0 mm apart at (7200, 3023)\n"
-    "stagger F1: F1#14 F1#15 F1#19 F1#20: boarding_ext end joints 0 mm apart at (9600, 3023)\n"
-    "stagger F1: F1#16 F1#17 F1#21 F1#22: boarding_ext end joints 0 mm apart at (2400, 4223)\n"
-    "stagger F1: F1#17 F1#18 F1#22 F1#23: boarding_ext end joints 0 mm apart at (4800, 4223)\n"
-    "stagger F1: F1#18 F1#19 F1#23 F1#24: boarding_ext end joints 0 mm apart at (7200, 4223)\n"
-    "stagger F1: F1#19 F1#20 F1#24 F1#25: boarding_ext end joints 0 mm apart at (9600, 4223)\n"
-    "stagger F1: F1#21 F1#22 F1#26 F1#27: boarding_ext end joints 0 mm apart at (2400, 5423)\n"
-    "stagger F1: F1#22 F1#23 F1#27 F1#28: boarding_ext end joints 0 mm apart at (4800, 5423)\n"
-    "stagger F1: F1#23 F1#24 F1#28 F1#29: boarding_ext end joints 0 mm apart at (7200, 5423)\n"
-    "stagger F1: F1#24 F1#25 F1#29 F1#30: boarding_ext end joints 0 mm apart at (9600, 5423)\n"
-    "stagger F1: F1#26 F1#27 F1#31 F1#32: boarding_ext end joints 0 mm apart at (2400, 6623)\n"
-    "stagger F1: F1#27 F1#28 F1#32 F1#33: boarding_ext end joints 0 mm apart at (4800, 6623)\n"
-    "stagger F1: F1#28 F1#29 F1#33 F1#34: boarding_ext end joints 0 mm apart at (7200, 6623)\n"
-    "stagger F1: F1#29 F1#30 F1#34 F1#35: boarding_ext end joints 0 mm apart at (9600, 6623)\n"
-    "stagger F1: F1#31 F1#32 F1#36 F1#37: boarding_ext end joints 0 mm apart at (2400, 7823)\n"
-    "stagger F1: F1#32 F1#33 F1#37 F1#38: boarding_ext end joints 0 mm apart at (4800, 7823)\n"
-    "stagger F1: F1#33 F1#34 F1#38 F1#39: boarding_ext end joints 0 mm apart at (7200, 7823)\n"
-    "stagger F1: F1#34 F1#35 F1#39 F1#40: boarding_ext end joints 0 mm apart at (9600, 7823)\n"
     "stock -: P-004: C24-45x145 6300 mm, stock 6000 mm\n"
     "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
     "stock -: P-007: C24-45x145 7555 mm, stock 6000 mm (4 times)\n"

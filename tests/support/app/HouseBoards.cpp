@@ -182,22 +182,31 @@ void CheckNarrow(const Board& board, const std::vector<std::vector<Flat>>& poly,
                  layer.type + " " + width + " across " + (alongX ? "x" : "y") + " at " + Point(where)});
 }
 
-// Whether the joint runs across board a's long side (its extent along the joint is the smaller).
-bool EndJoint(const std::vector<std::vector<Flat>>& a, const Joint& j) {
-  const double length = std::hypot(j.q.x - j.p.x, j.q.y - j.p.y);
-  const Flat d{(j.q.x - j.p.x) / length, (j.q.y - j.p.y) / length};
-  Flat lo, hi;
-  Box(a, lo, hi);
-  const double alongJoint = std::fabs(d.x) * (hi.x - lo.x) + std::fabs(d.y) * (hi.y - lo.y);
-  const double acrossJoint = std::fabs(d.y) * (hi.x - lo.x) + std::fabs(d.x) * (hi.y - lo.y);
-  return alongJoint < acrossJoint;
+// The long side of the layer's sheets: that of its longest board (a unit along x or
+// y of the layer's plane), so that a piece cut shorter than it is wide keeps the
+// sheet's way.
+Flat SheetLongSide(const std::vector<std::vector<std::vector<Flat>>>& flat) {
+  Flat along{1, 0};
+  double longest = 0;
+  for (const std::vector<std::vector<Flat>>& board : flat) {
+    Flat lo, hi;
+    Box(board, lo, hi);
+    if (hi.x - lo.x > longest + kSame) longest = hi.x - lo.x, along = {1, 0};
+    if (hi.y - lo.y > longest + kSame) longest = hi.y - lo.y, along = {0, 1};
+  }
+  return along;
 }
 
-// End joints (across the boards' long side) of neighbouring rows closer than the
+// Whether the joint runs across the sheets' long side.
+bool EndJoint(const Flat& sheet, const Joint& j) {
+  const double length = std::hypot(j.q.x - j.p.x, j.q.y - j.p.y);
+  return std::fabs((j.q.x - j.p.x) * sheet.x + (j.q.y - j.p.y) * sheet.y) / length < kAlong;
+}
+
+// End joints (across the sheets' long side) of neighbouring rows closer than the
 // stagger: rows meet where one joint ends and the next begins.
-void CheckStagger(const House& house, const Layer& layer, const std::vector<std::size_t>& boards,
-                  const std::vector<std::vector<std::vector<Flat>>>& flat, const std::vector<Joint>& joints,
-                  const Limits& limits, std::vector<Finding>& out) {
+void CheckStagger(const House& house, const Layer& layer, const std::vector<std::size_t>& boards, const Flat& sheet,
+                  const std::vector<Joint>& joints, const Limits& limits, std::vector<Finding>& out) {
   struct End {
     Flat d;
     double s, t0, t1;
@@ -208,7 +217,7 @@ void CheckStagger(const House& house, const Layer& layer, const std::vector<std:
     const double length = std::hypot(j.q.x - j.p.x, j.q.y - j.p.y);
     Flat d{(j.q.x - j.p.x) / length, (j.q.y - j.p.y) / length};
     if (d.x < -kSame || (std::fabs(d.x) <= kSame && d.y < 0)) d = {-d.x, -d.y};
-    if (!EndJoint(flat[j.a], j)) continue;
+    if (!EndJoint(sheet, j)) continue;
     const double tp = d.x * j.p.x + d.y * j.p.y, tq = d.x * j.q.x + d.y * j.q.y;
     ends.push_back({d, d.x * j.p.y - d.y * j.p.x, std::min(tp, tq), std::max(tp, tq), &j});
   }
@@ -244,11 +253,12 @@ void CheckBoards(const House& house, const Limits& limits, std::vector<Finding>&
     std::vector<Joint> joints;
     for (std::size_t i = 0; i < boards.size(); ++i)
       for (std::size_t k = i + 1; k < boards.size(); ++k) SharedEdges(i, k, flat[i], flat[k], joints);
+    const Flat sheet = SheetLongSide(flat);
     for (const Joint& j : joints)
-      if (!(house.boards[boards[j.a]].tongued && house.boards[boards[j.b]].tongued && !EndJoint(flat[j.a], j)))
+      if (!(house.boards[boards[j.a]].tongued && house.boards[boards[j.b]].tongued && !EndJoint(sheet, j)))
         CheckBacking(house, layer, boards, j, limits, out);
     for (std::size_t i = 0; i < boards.size(); ++i) CheckNarrow(house.boards[boards[i]], flat[i], layer, limits, out);
-    if (std::fabs(layer.frame.normal.z) > kAlong) CheckStagger(house, layer, boards, flat, joints, limits, out);
+    if (std::fabs(layer.frame.normal.z) > kAlong) CheckStagger(house, layer, boards, sheet, joints, limits, out);
   }
 }
 

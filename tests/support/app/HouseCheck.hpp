@@ -8,11 +8,13 @@
 //            element around it, on its story) within 5 mm over its whole width or
 //            height;
 //   joint    a joint of two sheathing boards not backed over its whole length by a
-//            member of the element reaching 20 mm past it on each side (the long
-//            sides of tongue and groove boards hold each other);
+//            member of the element reaching 20 mm past it on each side (joints
+//            of tongue and groove boards along the long side of the layer's
+//            sheets, the longest board's, hold each other);
 //   narrow   a part of a board less than 100 mm across where its layer is wider;
 //   stock    a member longer than its material's longest stock ("maxlen");
-//   stagger  floor deck end joints of neighbouring rows lined up.
+//   stagger  floor deck end joints (across the long side of the layer's sheets) of
+//            neighbouring rows lined up.
 //
 // The check reads the project into a House (ReadHouse) and checks that (CheckHouse),
 // so that a test can build a small House of its own. Every finding names the
@@ -20,6 +22,7 @@
 // board's place in its layer's plane); the findings come sorted, the same on every run.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,7 @@ struct Board {
   std::string id, element, material;
   int layer = -1;  // index into House::layers; -1 for a board no layer lists
   bool insulation = false;
-  bool tongued = false;  // tongue and groove: joints along its long sides need no backing
+  bool tongued = false;  // tongue and groove: joints along the sheets' long side need no backing
   Frame frame;
   double thickness = 0;
   std::vector<Contour> contours;
@@ -105,10 +108,13 @@ struct Finding {
 // The house of a saved model: every live timber plank (projection copies left out),
 // every board that is no projection copy, the element layers, the windows and doors
 // of straight walls; `materials` is the materials file's text, whose "maxlen" gives
-// the stock lengths (empty: none).
+// the stock lengths and whose "edges" the tongued sheets (empty: none).
 House ReadHouse(const SpHost::Model& db, const std::string& materials);
 // The stock lengths of a materials file: each <material id=".." maxlen=".."/>.
 std::map<std::string, double> StockLengths(const std::string& materialsXml);
+// The sheet materials of a materials file whose long edges are tongue and groove:
+// each <material id=".." edges="tg"/>.
+std::set<std::string> TonguedMaterials(const std::string& materialsXml);
 
 std::vector<Finding> CheckHouse(const House& house, const Limits& limits = Limits());
 

@@ -28,7 +28,8 @@ constexpr unsigned char kOfAnotherLayer = 0x2;
 // A board's projection copy (a drawing of it) carries this "iProjCode".
 constexpr double kProjCopy = 10;
 // Board type codes from this on are insulation, filling the frame; from the other
-// below it profiled (tongue and groove) panels, as is a board with a profile step.
+// below it profiled (tongue and groove) panels, as is a board with a profile step
+// and a sheet of a material whose "edges" are "tg".
 constexpr double kInsulationCode = 200;
 constexpr double kProfiledCode = 100;
 constexpr double kProfileStep = 0.0005;
@@ -109,9 +110,24 @@ std::map<std::string, double> StockLengths(const std::string& materialsXml) {
   return out;
 }
 
+std::set<std::string> TonguedMaterials(const std::string& materialsXml) {
+  std::set<std::string> out;
+  static const std::regex tag("<material\\b[^>]*>");
+  static const std::regex id("\\bid=\"([^\"]*)\"");
+  static const std::regex edges("\\bedges=\"tg\"");
+  for (auto it = std::sregex_iterator(materialsXml.begin(), materialsXml.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    const std::string text = it->str();
+    std::smatch m;
+    if (std::regex_search(text, m, id) && std::regex_search(text, edges)) out.insert(m[1].str());
+  }
+  return out;
+}
+
 House ReadHouse(const SpHost::Model& db, const std::string& materials) {
   House house;
   house.stock = StockLengths(materials);
+  const std::set<std::string> tongued = TonguedMaterials(materials);
   const Int32 layerPart = db.FindLibPartByGuid(GS::Guid::Parse(SpHost::kElementLayerGuid));
   const Int32 boardPart = db.FindLibPartByGuid(GS::Guid::Parse(SpHost::kBoardPanelGuid));
 
@@ -161,7 +177,8 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
       b.material = TextParam(e, "iMatId");
       const double code = SpHost::PartParamValue(e, *part, "iTypeCode");
       b.insulation = code >= kInsulationCode;
-      b.tongued = !b.insulation && (code >= kProfiledCode || SpHost::PartParamValue(e, *part, "iPanelProfDX") > kProfileStep);
+      b.tongued = !b.insulation && (code >= kProfiledCode || SpHost::PartParamValue(e, *part, "iPanelProfDX") > kProfileStep ||
+                                    tongued.count(b.material) != 0);
       const auto layer = boardLayer.find(GS::Guid(e.rec.header.guid));
       if (layer != boardLayer.end()) {
         b.layer = layer->second;
