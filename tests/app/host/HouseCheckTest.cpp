@@ -201,7 +201,8 @@ TEST(HouseCheck, StockLengthsComeFromTheMaterialsFile) {
 // framing and sample-house faults still open: deck joints off the joists, wall
 // joints above openings with nothing behind them (over W2's window, between the
 // header on its head and the beam under the plate), strips beside openings, plates
-// and joists longer than stock, a deck laid without stagger.)
+// and joists longer than stock, the hip rafter (6.7 m from the eaves' corner to the
+// ridge's end) longer than C24's 6 m stock, a deck laid without stagger.)
 const char* const kDemoFindings =
     "joint F1: F1#01 F1#02: boarding_ext unbacked from (2400, 45) to (2400, 600)\n"
     "joint F1: F1#02 F1#03: boarding_ext unbacked from (4800, 45) to (4800, 600)\n"
@@ -316,11 +317,11 @@ const char* const kDemoFindings =
     "stagger F1: F1#32 F1#33 F1#37 F1#38: boarding_ext end joints 0 mm apart at (4800, 7823)\n"
     "stagger F1: F1#33 F1#34 F1#38 F1#39: boarding_ext end joints 0 mm apart at (7200, 7823)\n"
     "stagger F1: F1#34 F1#35 F1#39 F1#40: boarding_ext end joints 0 mm apart at (9600, 7823)\n"
-    "stock -: P-004: C24-45x145 6300 mm, stock 6000 mm\n"
     "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
-    "stock -: P-007: C24-45x145 7555 mm, stock 6000 mm (4 times)\n"
+    "stock -: P-007: C24-45x145 7636 mm, stock 6000 mm (4 times)\n"
     "stock -: P-008: C24-45x95 7400 mm, stock 5400 mm (2 times)\n"
     "stock -: R-008: C24-45x145 10000 mm, stock 6000 mm\n"
+    "stock -: R-009: C24-45x195 6725 mm, stock 6000 mm\n"
     "stock F1: F1-001: C24-45x220 8000 mm, stock 6000 mm (2 times)\n"
     "stock F1: F1-002: C24-45x220 9910 mm, stock 6000 mm (15 times)\n"
     "stock W1: W1-014: C24-45x195 9976 mm, stock 6000 mm\n"
