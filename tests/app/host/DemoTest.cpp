@@ -611,7 +611,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // the door, the two weights, the element marker's two distances; the values of the
   // framing's dimension lines (55) with their two titles. The cut list's 155: five
   // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
-  // 8 of OSB and the insulation).
+  // 8 of OSB and the insulation by its material, mineral wool "MW").
   EXPECT_EQ(apptest::Count(elevation, "<text"), 155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
@@ -623,7 +623,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stamp redrawn after "Weight...": the weight the report gives (1014.226 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#07<", ">OSB3<",
-                           ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">insulation<", ">Planks: 54<"})
+                           ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">MW<", ">195x9976<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
   // alike (their first column: 1 + 30).
