@@ -1298,8 +1298,9 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     const double plans[] = {4 + 0.1 * std::cos(slope), 4.38, 4.3675, 4.38, 4.14};
     const double plan = plans[n - 1];
     EXPECT_NEAR(e->rec.object.xRatio, plan, 1e-4) << id << ": up the slope in plan";
-    if (n >= 2 && n <= 4)
+    if (n >= 2 && n <= 4) {
       EXPECT_NEAR(-0.5 + plan + height * std::sin(slope), 4 - 0.0225, 1e-4) << id << ": against the ridge board";
+    }
     // Its bottom line lies its height below the plane: the top touches the roof.
     const double z = upper->level + e->rec.object.level;
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
