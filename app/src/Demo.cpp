@@ -143,7 +143,7 @@ const std::vector<StorySpec>& SampleStories() {
 
 // The porch in front of the south wall: two posts, a beam on them and three
 // joists from the front wall across the beam, resting 0.04 deep in it; and a stud
-// standing against the inner wall. Posts and the stud are columns, the beam and
+// standing in the yard east of the house. Posts and the stud are columns, the beam and
 // the joists beams (a beam's level is its top).
 constexpr double kPostSize = 0.14;
 constexpr double kPostHeight = 2.4;
@@ -158,8 +158,9 @@ constexpr double kStudWidth = 0.095;
 constexpr double kStudDepth = 0.045;
 const API_Coord kPosts[] = {{3.2, kPorchBeamY}, {6.8, kPorchBeamY}};
 const double kJoistXs[] = {3.6, 5.0, 6.4};
-// East of the inner wall (its body lies west of x = 6), near the front wall.
-const API_Coord kStudPos = {6.0 + kStudWidth / 2.0, 1.0};
+// In the yard, 1.5 m east of the eaves, north of the title drawing (x 11 to 15, y 0
+// to 2.5) and clear of the garage (x 21 to 27).
+const API_Coord kStudPos = {12.0 + kStudWidth / 2.0, 3.0};
 constexpr int kPorchColumns = 3;  // two posts and the stud
 constexpr int kPorchBeams = 4;    // the beam and three joists
 

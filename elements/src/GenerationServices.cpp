@@ -2,10 +2,13 @@
 // (Elements/GenerationServices.hpp).
 #include "Elements/GenerationServices.hpp"
 
+#include <cmath>
 #include <cstring>
 
 #include "Boards/BoardAppearance.hpp"
 #include "Boards/BoardOwner.hpp"
+#include "Boards/BoardPanel.hpp"
+#include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -66,12 +69,53 @@ void CFrameElemGenerationSteps::RenumberPlanks(CFrameElem& layer) { RenumberLaye
 
 void CFrameElemGenerationSteps::RenumBoards(CFrameElemParent& element) { RenumberElementBoards(element); }
 
-// The layer's plain boards are coloured apart (Boards/BoardAppearance.hpp).
+namespace {
+
+// The board's material's own pen list ("settings/boardpens" of its material in the
+// materials data); empty when it has none.
+XMLItem MaterialPens(CFrameBoardPanel& board) {
+  char material[64] = {};
+  if (!board.GetParams().GetStr("iMatId", material, sizeof material) || material[0] == '\0') return XMLItem();
+  int source = 0;
+  const XMLItem own = Blocks().GetSetting("boardpens", false, material, &source);
+  return source == 2 ? own : XMLItem();
+}
+
+void SetIfDiffers(CFrameBoardPanel& board, const char* name, double value) {
+  double old = 0;
+  if (board.GetParams().GetNum(name, old) && std::fabs(old - value) < 0.00001) return;
+  board.GetParams().SetNum(name, value);
+}
+
+}  // namespace
+
+// The layer's plain boards are coloured apart (Boards/BoardAppearance.hpp). The pen
+// list is their material's own, so that gypsum and OSB show in their own colours,
+// else the element data's; the layer's first plain board tells the material. An
+// insulation panel whose material has a pen list shows the first pen's colour.
 void CFrameElemGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
   const std::vector<CFrameBoardPanel*> boards =
       CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations());
-  ::ApplyBoardPens(GetOpEnvX().Context(), boards, LayerFacePlane(layer),
-                   ElemTypes().Root().GetChildByPath("elem/settings/boardpens"), GetOpEnvX().GetPenTable());
+  XMLItem pens = ElemTypes().Root().GetChildByPath("elem/settings/boardpens");
+  bool plainSeen = false;
+  for (CFrameBoardPanel* board : boards) {
+    if (board == nullptr) continue;
+    const int kind = board->GetBoardKind();
+    if (kind == kBoardKindPlain && !plainSeen) {
+      plainSeen = true;
+      const XMLItem own = MaterialPens(*board);
+      if (!own.IsEmpty()) pens = own;
+    } else if (kind == kBoardKindInsulation) {
+      const XMLItem own = MaterialPens(*board);
+      const XMLItem pen = own.IsEmpty() ? XMLItem() : own.GetChildByName("pen");
+      if (pen.IsEmpty()) continue;
+      SetIfDiffers(*board, "iUseRgb3D", 1);
+      SetIfDiffers(*board, "iRed", pen.GetAttrDouble("r", 0));
+      SetIfDiffers(*board, "iGreen", pen.GetAttrDouble("g", 0));
+      SetIfDiffers(*board, "iBlue", pen.GetAttrDouble("b", 0));
+    }
+  }
+  ::ApplyBoardPens(GetOpEnvX().Context(), boards, LayerFacePlane(layer), pens, GetOpEnvX().GetPenTable());
 }
 
 void CFrameElemGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,

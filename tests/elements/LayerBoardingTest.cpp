@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
+#include "Core/BlocksXml.hpp"
 #include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemChanges.hpp"
@@ -64,6 +66,14 @@ constexpr const char* kTypes = R"(<sparvik><elem>
   <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
   <layer ref="L-CORE" type="core" thickness="0.145"/>
   <boarding ref="L-PANEL" type="in" thickness="0.021" studs="core"/>
+</layers></elemtype>
+<elemtype id="L-GYPSUM"><layers><boarding type="in" thickness="0.0125" boardingtype="1">
+  <board width="1.2" height="2.7" id="Gypsum-12.5"/>
+</boarding></layers></elemtype>
+<elemtype id="W-LINED"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <boarding ref="L-GYPSUM" type="in" thickness="0.0125" studs="core"/>
 </layers></elemtype>
 <elemtype id="W-GYP"><layers>
   <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
@@ -490,6 +500,64 @@ TEST_F(LayerBoarding, TheInsulationRulesSettingsAreAppliedToItsPanel) {
                         EXPECT_EQ(size, 3.5);
                       }),
             NoError);
+}
+
+// Boards take the 3D colours of their material's own pen list in the materials data
+// (gypsum's white-greys, neighbours apart), an insulation panel its material's first
+// pen; a board whose material has no list takes the element data's (none here).
+TEST_F(LayerBoarding, BoardsAndInsulationShowTheirMaterialsOwnColours) {
+  // The fixture's materials with two of their own pen lists.
+  std::string materials = coretest::kTimberBlocks;
+  materials.insert(materials.find("</materials>"), R"(
+<material id="Gypsum-12.5" shape="plane" thickness="0.0125" height="1.2"><settings><boardpens>
+  <pen r="0.93" g="0.93" b="0.91">7</pen><pen r="0.85" g="0.85" b="0.84">8</pen><pen r="0.78" g="0.78" b="0.77">9</pen>
+</boardpens></settings></material>
+<material id="MW-195" shape="plane" thickness="0.195" height="0.565"><settings><boardpens>
+  <pen r="0.95" g="0.82" b="0.25"/><pen r="0.1" g="0.1" b="0.1"/>
+</boardpens></settings></material>
+)");
+  std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << materials;
+  Blocks().Load(true);
+  insulate = true;
+  insulationSettings = XMLItem::Parse(R"(<settings><objparam name="iMatId">MW-195</objparam></settings>)");
+  const std::vector<API_Guid> layers = Wall("W-LINED");
+  ASSERT_EQ(layers.size(), 3u);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  struct Colour {
+    double use, r, g, b;
+  };
+  const auto colours = [&](const API_Guid& layer) {
+    std::vector<Colour> out;
+    EXPECT_EQ(OnElement(layer,
+                        [&](CFrameElemParent& element) {
+                          for (CFrameBoardPanel* board : element.FindLayerByGuid(layer)->Boarding().boards) {
+                            Colour c{-1, -1, -1, -1};
+                            board->GetParams().GetNum("iUseRgb3D", c.use);
+                            board->GetParams().GetNum("iRed", c.r);
+                            board->GetParams().GetNum("iGreen", c.g);
+                            board->GetParams().GetNum("iBlue", c.b);
+                            out.push_back(c);
+                          }
+                        }),
+              NoError);
+    return out;
+  };
+  const std::vector<Colour> gypsum = colours(layers[2]);
+  ASSERT_GE(gypsum.size(), 3u);
+  std::set<double> reds;
+  for (const Colour& c : gypsum) {
+    EXPECT_EQ(c.use, 1);
+    EXPECT_TRUE(c.r >= 0.75 && c.g >= 0.75 && c.b >= 0.75 && c.r - c.b < 0.05) << c.r << " " << c.g << " " << c.b;
+    reds.insert(c.r);
+  }
+  EXPECT_GE(reds.size(), 2u) << "neighbours in other shades";
+  const std::vector<Colour> wool = colours(layers[1]);
+  ASSERT_EQ(wool.size(), 1u);
+  EXPECT_EQ(wool[0].use, 1);
+  EXPECT_NEAR(wool[0].r, 0.95, 1e-9);
+  EXPECT_NEAR(wool[0].g, 0.82, 1e-9);
+  EXPECT_NEAR(wool[0].b, 0.25, 1e-9);
+  for (const Colour& c : colours(layers[0])) EXPECT_EQ(c.use, 0) << "OSB-1200 has no list of its own";
 }
 
 // The panel is laid by the rules before the layer's planks are saved: generation

@@ -324,10 +324,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // centres.
   printing.insert(printing.end(), {"Sparvik", "Sparvik", "Sparvik", "Stretch", "Sparvik", "Sparvik", "Sparvik"});
   // Then the layers before the export: two made, the sources (the add-on follows
-  // the walls' change up) and the layer objects of both floors put on them, both
-  // hidden and, after the export, shown again.
+  // the ground floor's walls' change up; the upper floor's slab and inner wall one
+  // step each) and the layer objects of both floors put on them, both hidden and,
+  // after the export, shown again.
   printing.insert(printing.end(), {"Layer Settings", "Layer Settings", "Layer", "Sparvik", "Layer", "Layer", "Layer",
-                                   "Layer Settings", "Layer Settings"});
+                                   "Layer", "Layer Settings", "Layer Settings"});
   ASSERT_GE(steps.size(), printing.size()) << names;
   EXPECT_EQ(std::vector<std::string>(steps.end() - std::ptrdiff_t(printing.size()), steps.end()), printing) << names;
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 36)
@@ -400,7 +401,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\n\nelement,kind,material,sheet,pieces,netarea,sheets,waste\n"), std::string::npos)
       << quantities;
   EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,1.2000 x 2.7000,11,21.7400,11,39.0\n"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,insulation,,,1,24.5559,,\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,1,24.5559,,\n"), std::string::npos) << quantities;
   const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
   int sheetRows = 0;
   std::istringstream rows(quantities.substr(quantities.find("\n\nelement,kind,") + 2));
@@ -476,9 +477,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
 
   std::map<std::string, int> materials;
   std::map<const SpHost::Element*, int> perWall;
-  int joints = 0;  // the joint demo's planks, inside the house clear of the walls
+  int joints = 0;  // the joint demo's planks, in the yard east of the house
   int porch = 0;   // the porch's planks, south of the front wall
-  int studs = 0;   // the stud and its copies, standing east of the inner wall
+  int studs = 0;   // the stud and its copies, standing in the yard west of them
   int framed = 0;  // the walls' elements' planks (page 1's "Create planks"): elements.txt lists them
   int trims = 0;   // the weatherboards' trims round the outer walls' windows and doors
   for (const SpHost::Element& e : db.Elements()) {
@@ -504,7 +505,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       continue;
     }
     if (std::all_of(footprint.begin(), footprint.end(),
-                    [](const API_Coord& p) { return p.x > 6.0 - 1e-6 && p.x < 6.1 && p.y > 0.9 && p.y < 3.5; })) {
+                    [](const API_Coord& p) { return p.x > 12.0 - 1e-6 && p.x < 12.1 && p.y > 2.9 && p.y < 5.5; })) {
       ++studs;
       continue;
     }
@@ -515,9 +516,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       if (inside) holder = w;
     }
     if (holder == nullptr) {
+      // East of the eaves (x 10.5), north of the title drawing (y 2.5), clear of the
+      // garage (from x 20.6 with its eaves).
       for (const API_Coord& p : footprint)
-        EXPECT_TRUE(p.x > 0.3 && p.x < 9.7 && p.y > 0.3 && p.y < 7.7)
-            << "a plank at (" << p.x << ", " << p.y << ") outside every wall and outside the rooms";
+        EXPECT_TRUE(p.x > 12.5 && p.x < 20.6 && p.y > 2.5 && p.y < 8.5)
+            << "a plank at (" << p.x << ", " << p.y << ") outside every wall and outside the yard";
       ++joints;
       continue;
     }
@@ -608,7 +611,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // the door, the two weights, the element marker's two distances; the values of the
   // framing's dimension lines (55) with their two titles. The cut list's 155: five
   // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
-  // 8 of OSB and the insulation).
+  // 8 of OSB and the insulation by its material, mineral wool "MW").
   EXPECT_EQ(apptest::Count(elevation, "<text"), 155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
@@ -620,7 +623,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stamp redrawn after "Weight...": the weight the report gives (1014.226 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#07<", ">OSB3<",
-                           ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">insulation<", ">Planks: 54<"})
+                           ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">MW<", ">195x9976<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
   // alike (their first column: 1 + 30).
@@ -983,9 +986,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 pieces, net area 21.7400, 11 sheets, waste 39.0 %\n", w1),
             std::string::npos)
       << boardsText;
-  EXPECT_NE(boardsText.find("  insulation:\n    (no material): 1 piece, area 24.5559\n", w1), std::string::npos)
+  EXPECT_NE(boardsText.find("  insulation:\n    MW-195: 1 piece, area 24.5559\n", w1), std::string::npos)
       << boardsText;
-  EXPECT_EQ(boardsText.find("(no material) 1.2000 x 2.7000"), std::string::npos) << boardsText;
+  EXPECT_EQ(boardsText.find("MW-195 1.2000 x 2.7000"), std::string::npos) << boardsText;
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
@@ -1043,15 +1046,15 @@ TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
   }
   ASSERT_EQ(guids.size(), 2u) << text;
   ASSERT_EQ(lengths.size(), 2u) << text;
-  // Cut at x = 6 (the scarf's middle); then the user slid the first piece 0.3 east
-  // and the second piece's joint end followed it.
+  // Cut at x = 5.7 (the scarf's middle), the first piece a 6 m stock length; then the
+  // user slid the first piece 0.3 east and the second piece's joint end followed it.
   constexpr double kSlide = 0.3;
   EXPECT_NEAR(lengths[0] + lengths[1], 10 - kSlide + 0.6, 1e-6) << "the pieces overlap by the scarf";
-  EXPECT_NEAR(std::min(lengths[0], lengths[1]), 4.3 - kSlide, 1e-6) << "the scarf's middle at x = 6.3";
+  EXPECT_NEAR(std::min(lengths[0], lengths[1]), 4.6 - kSlide, 1e-6) << "the scarf's middle at x = 6";
   EXPECT_NE(text.find("the user\n# later slid the first piece 0.3 m east"), std::string::npos)
       << "it says why the pieces sum past the wall";
-  EXPECT_NE(text.find("  length 6.300 m\n"), std::string::npos) << "metres, three decimals";
-  EXPECT_NE(text.find("  machining 302 drilling, top: 5.9 0.0225 0.016 "), std::string::npos)
+  EXPECT_NE(text.find("  length 6.000 m\n"), std::string::npos) << "metres, three decimals";
+  EXPECT_NE(text.find("  machining 302 drilling, top: 5.6 0.0225 0.016 "), std::string::npos)
       << "the kind and side in words";
   EXPECT_NE(text.find("  machining 113 end joint, begin: "), std::string::npos) << text;
   EXPECT_EQ(drillings, 4u) << "two drillings through each piece";
@@ -1122,7 +1125,7 @@ TEST(Demo, TheSecondSillPieceFollowsTheUsersMoveOfTheFirst) {
   ASSERT_GE(planks.size(), 2u) << text;
   constexpr double kScarf = 0.6, kTol = 1e-4;
   EXPECT_NEAR(pieces[0].x0, 0.3, kTol) << "the first piece where the user left it\n" << text;
-  EXPECT_NEAR(pieces[0].x1, 6.6, kTol) << text;
+  EXPECT_NEAR(pieces[0].x1, 6.3, kTol) << "a 6 m stock length\n" << text;
   EXPECT_NEAR(pieces[1].x0, pieces[0].x1 - kScarf, kTol) << "the second piece's joint end followed\n" << text;
   EXPECT_NEAR(pieces[1].x1, 10.0, kTol) << text;
   EXPECT_NEAR(pieces[1].length, 10.0 - pieces[1].x0, kTol) << text;
@@ -1291,9 +1294,16 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(std::fabs(std::remainder(e->rec.object.angle - kPi / 2, 2 * kPi)), 0, 1e-4) << id << ": northwards";
     const double height = Number(*e, "iHeight");
     EXPECT_NEAR(e->rec.object.pos.y, -0.5 + height * std::sin(slope), 1e-4) << id << ": its top from the eave";
-    // R-001 was stretched 0.1 along its slope for its dimension drawing.
-    const double plan = n == 1 ? 4 + 0.1 * std::cos(slope) : 4;
-    EXPECT_NEAR(e->rec.object.xRatio, plan, 1e-4) << id << ": 4 m up the slope in plan";
+    // In plan from the eave: up to the ridge board's face (y 3.9775)
+    // with their lower edge's square end, R-005 (east of the ridge board's end) up to
+    // the hip; R-001 (west of it) 4 m, stretched 0.1 along its slope for its
+    // dimension drawing.
+    const double plans[] = {4 + 0.1 * std::cos(slope), 4.38, 4.3675, 4.38, 4.14};
+    const double plan = plans[n - 1];
+    EXPECT_NEAR(e->rec.object.xRatio, plan, 1e-4) << id << ": up the slope in plan";
+    if (n >= 2 && n <= 4) {
+      EXPECT_NEAR(-0.5 + plan + height * std::sin(slope), 4 - 0.0225, 1e-4) << id << ": against the ridge board";
+    }
     // Its bottom line lies its height below the plane: the top touches the roof.
     const double z = upper->level + e->rec.object.level;
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
@@ -1719,7 +1729,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
       EXPECT_EQ(nodeNames.count(Utf8(e.memo.idText) + " Object"), 0u) << "a layer object in the file";
     }
   }
-  EXPECT_EQ(hiddenWalls, 5) << "W1 to W5's host walls";
+  EXPECT_EQ(hiddenWalls, 6) << "W1 to W6's host walls";
   EXPECT_GT(hiddenLayerObjects, 20);
   EXPECT_EQ(bodies["kind-Wall"], walls - hiddenWalls);
   EXPECT_EQ(bodies["kind-Slab"], 1) << "the ground floor's slab; the upper floor's is F1's source";
@@ -1733,6 +1743,47 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     EXPECT_FALSE(std::regex_search(name, std::regex("[0-9.]+ [0-9.]+ [0-9.]+"))) << "a colour in the name: " << name;
   }
   EXPECT_GE(osbShades, 2);
+  // Each sheet material in its own colours, from the materials data: gypsum a
+  // white-grey, OSB straw, the insulation batts yellow, no colour shared by two of
+  // them; the insulation's node says its ID and its material.
+  std::map<std::string, std::string> colourOf;  // material id -> its diffuse colour
+  const apptest::XmlNode effects = root.GetChildByName("library_effects");
+  for (int i = 0; i < effects.GetChildCount(); ++i) {
+    const apptest::XmlNode effect = effects.GetChild(i);
+    const char* colour = effect.GetChildByName("profile_COMMON")
+                             .GetChildByName("technique")
+                             .GetChildByName("lambert")
+                             .GetChildByName("diffuse")
+                             .GetChildByName("color")
+                             .GetText();
+    const std::string id = effect.GetAttr("id");
+    colourOf[id.substr(0, id.size() - std::strlen("-effect"))] = colour != nullptr ? colour : "";
+  }
+  std::map<std::string, std::set<std::string>> sheetColours;  // material -> its shades' colours
+  for (const auto& [id, name] : materials)
+    if (id.rfind("colour-", 0) == 0) sheetColours[name.substr(0, name.find(" shade"))].insert(colourOf[id]);
+  struct Look {
+    const char* material;
+    double minRed, maxRed, minGreen, maxGreen, minBlue, maxBlue;
+  } looks[] = {{"Gypsum-12.5", 0.75, 1, 0.75, 1, 0.75, 1},
+               {"OSB3-12", 0.6, 0.95, 0.45, 0.8, 0.25, 0.55},
+               {"MW-195", 0.85, 1, 0.7, 0.9, 0, 0.4}};
+  std::map<std::string, std::string> owner;  // colour -> the material showing it
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.material);
+    EXPECT_FALSE(sheetColours[look.material].empty());
+    for (const std::string& colour : sheetColours[look.material]) {
+      double r = -1, g = -1, b = -1;
+      std::istringstream(colour) >> r >> g >> b;
+      EXPECT_TRUE(r >= look.minRed && r <= look.maxRed && g >= look.minGreen && g <= look.maxGreen &&
+                  b >= look.minBlue && b <= look.maxBlue)
+          << colour;
+      EXPECT_TRUE(owner.emplace(colour, look.material).second) << colour << " shown by " << owner[colour] << " too";
+    }
+  }
+  EXPECT_EQ(nodeNames.count("W1#12 MW-195"), 1u) << "W1's insulation by its ID and material";
+  for (const std::string& name : nodeNames)
+    EXPECT_FALSE(std::regex_search(name, std::regex("#[0-9]+ Object$"))) << "a board named by its kind: " << name;
   for (const auto& [name, missing] : planks) {
     if (plankNames.count(name) == 0) continue;
     EXPECT_EQ(missing, 0) << "planks of that name without a body (> 0) or with more than one (< 0): " << name;

@@ -216,7 +216,8 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // framing and sample-house faults still open: wall joints above openings with
 // nothing behind them (over W2's window, between the header on its head and the
 // beam under the plate), strips beside openings, plates and joists longer than
-// stock.)
+// stock, the hip rafter (6.7 m from the eaves' corner to the ridge's end) longer
+// than C24's 6 m stock.)
 const char* const kDemoFindings =
     "joint W1: W1#03 W1#04: boarding_ext unbacked from (2623, 2295) to (2623, 2627)\n"
     "joint W1: W1#06 W1#07: boarding_ext unbacked from (5523, 2295) to (5523, 2627)\n"
@@ -247,11 +248,11 @@ const char* const kDemoFindings =
     "narrow W4: W4#08: boarding_int 67.5 mm across x at (4414, 1500)\n"
     "narrow W4: W4#09: boarding_ext 22.5 mm across x at (4599, 1500)\n"
     "narrow W4: W4#10: boarding_int 67.5 mm across x at (3147, 1500)\n"
-    "stock -: P-004: C24-45x145 6300 mm, stock 6000 mm\n"
     "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
-    "stock -: P-007: C24-45x145 7555 mm, stock 6000 mm (4 times)\n"
+    "stock -: P-007: C24-45x145 7636 mm, stock 6000 mm (4 times)\n"
     "stock -: P-008: C24-45x95 7400 mm, stock 5400 mm (2 times)\n"
     "stock -: R-008: C24-45x145 10000 mm, stock 6000 mm\n"
+    "stock -: R-009: C24-45x195 6725 mm, stock 6000 mm\n"
     "stock F1: F1-001: C24-45x220 8000 mm, stock 6000 mm (2 times)\n"
     "stock F1: F1-002: C24-45x220 9910 mm, stock 6000 mm (15 times)\n"
     "stock W1: W1-014: C24-45x195 9976 mm, stock 6000 mm\n"
