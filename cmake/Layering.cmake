@@ -41,7 +41,6 @@ set(SPARVIK_ADDON_LAYERS
   "palettes:palettes elementtools foundationdrawings/pages trusses/pages drawings/pages"
   "claddingpages:cladding/pages"                                # the weatherboard palette and page
   "mcdialogs:mcdialogs"                                          # the machining palette
-  "demo:demo"
   "module:module")
 
 # The libraries that take the command context (Plank/CmdContext.hpp) or the services
@@ -219,7 +218,7 @@ function(sparvik_check_layering)
   _sparvik_read_layer_table(listed)
   set(checked)
   foreach(dir platform foundation kl core plank operations boards script elements palettes elementtools mcdialogs
-              demo module cladding drawings trusses foundationdrawings app)
+              module cladding drawings trusses foundationdrawings app)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       _sparvik_targets_below(${PROJECT_SOURCE_DIR}/${dir} targets)
       list(APPEND checked ${targets})

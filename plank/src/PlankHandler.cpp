@@ -95,7 +95,7 @@ bool IFramePlankHandler::SetElemId(CFrameRenumInfo& info, const char* id) {
                       GS::Guid(r.guid).ToString().c_str());
       continue;
     }
-    if (copy->GetId() == id) continue;
+    if (StoredIdStrict(*copy) == id) continue;
     copy->SetId(id);
     changed = true;
   }

@@ -53,6 +53,7 @@ IFramePlankHandler& MakeProjectionCopy(IFramePlankHandler& masterHandler, const 
   if (master == nullptr || IsNullGuid(master->Guid()))
     kl::ThrowAcadException(APIERR_NOTSUPPORTED, "Projection: the master is not a created timber plank");
   std::unique_ptr<CFramePlankHandlerPlank> made = master->Duplicate(0);
+  made->SetId(master->GetIdX().c_str());
   if (!made->ProjInit(view, *master, story))
     kl::ThrowAcadExceptionGuid(APIERR_NOTSUPPORTED, master->Guid(), "Projection: the plank cannot be projected");
 

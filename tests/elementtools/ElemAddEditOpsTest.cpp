@@ -802,6 +802,9 @@ TEST_F(AddEditOpsDamaged, OffsetsCutPlaneRetypeAndFillsBesideADamagedElementAreA
   ASSERT_FALSE(fills.empty());
   SCOPED_TRACE("Set from fill");
   SweepCommand(fills, [&] { elemcmd::SetFromFill(page->CommandSite()); });
+  // The offsets dialog's answer was scripted for commands that show no dialog too
+  // (the cut planes, the retype): none is left for the tests after this one.
+  DG::ScriptedUser::Reset();
 }
 
 TEST_F(AddEditOpsDamaged, OpeningTheDamagedElementInThePageChangesNothing) {

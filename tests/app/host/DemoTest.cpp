@@ -607,12 +607,20 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.497, 2.097) -> (4.503, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.403, 0.903) -> (8.597, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, ">1:50</text>"), 1u) << "one print frame, its title block at the demo's scale";
+  // Every wall's elevation labels its framing alike: the first stud's ID stands on the
+  // studs, not only in the cut list's row.
+  for (const std::string wall : {"W1", "W2", "W3", "W4", "W5", "W6"}) {
+    const std::string drawing = apptest::ReadFile(options.outDir + "/drawing-" + wall + ".svg");
+    EXPECT_GT(apptest::Count(drawing, ">" + wall + "-001<"), 1u) << wall;
+  }
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
   // framing's dimension lines (55) with their two titles. The cut list's 155: five
   // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
-  // 8 of OSB and the insulation by its material, mineral wool "MW").
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u)
+  // 8 of OSB and the insulation by its material, mineral wool "MW"). The framing's
+  // pieces carry their IDs as on every elevation: 28 labels.
+  EXPECT_EQ(apptest::Count(elevation, "<text"),
+            155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u + 28u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
                            ">1014 kg<", ">869 kg<", ">1.500<", ">0.898<"})
