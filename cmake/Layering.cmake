@@ -54,7 +54,8 @@ set(SPARVIK_CONTEXT_ONLY
   boards
   script
   mcdialogs
-  elementtools)
+  elementtools
+  elements/types)
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names

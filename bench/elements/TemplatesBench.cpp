@@ -56,7 +56,7 @@ struct Expansion {
     text += "</layer></layers></elemtemplate>";
     bytes = text.size();
     node = XMLItem::Parse(text.c_str());
-    parsed.Parse(node);
+    parsed.Parse(Settings().Services(), node);
     values.push_back({"id", "id", "Own layer"});
     for (int i = 0; i < blocks; i += 2) {
       const std::string name = "spacing" + std::to_string(i);

@@ -241,7 +241,8 @@ void ApplyCornerCollisions(CFrameElem& layer, const CPlanePoly& corner, const XM
 // the layer) is not run; a line shorter than the planks' minimum length makes none.
 CFrameElemPlanks::CPlank* MakeCornerPlank(CFrameElem& layer, const CFrameMaterialRef& material, const char* group,
                                           const Vec3D& begin, const Vec3D& end, const Vec3D& up) {
-  if (std::sqrt((end - begin).Dot(end - begin)) + kMinLengthSlack < ElemPlankMiscSettings().minLength) return nullptr;
+  if (std::sqrt((end - begin).Dot(end - begin)) + kMinLengthSlack < ElemPlankMiscSettings(GetOpEnvX().Context()).minLength)
+    return nullptr;
   CFrameContainerBase& container = GetOpEnvX().GetContainer();
   auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(container.NewPlank());
   if (plank == nullptr) return nullptr;

@@ -23,6 +23,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlLua/LuaHandler.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "SpText/XmlEscapes.hpp"
@@ -93,7 +94,7 @@ std::string ComposeStartId(const char* format, const std::string& elemId) {
 // --- the run over one layer's planks ------------------------------------------------------
 
 CFrameRenumElemPlanks::CFrameRenumElemPlanks(CFrameElem& layer) : layer_(layer) {
-  const CFrameElemPlankMiscSettings& misc = ElemPlankMiscSettings();
+  const CFrameElemPlankMiscSettings& misc = ElemPlankMiscSettings(GetOpEnvX().Context());
   sortMode = misc.sortMode;
   topBottomUnid = misc.topBottomUnid != 0;
   if (CFrameElemPlanks* planks = layer.Planks()) {
@@ -228,7 +229,8 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
   CFrameRenumElemPlanks run(layer);
   run.RunScript();
   const std::string start =
-      ComposeStartId(ElemPlankMiscSettings().plankIdFormat, ElementIdOf(layer, "CFrameElemPlanks::Save"));
+      ComposeStartId(ElemPlankMiscSettings(GetOpEnvX().Context()).plankIdFormat,
+                     ElementIdOf(layer, "CFrameElemPlanks::Save"));
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1)) ThrowBadStart(layer.GetGuid(), "CFrameElemPlanks::Save", error);
   std::vector<IFrameRenumElem*> pieces;
@@ -305,7 +307,8 @@ bool RenumberElementBoards(CFrameElemParent& element) {
   if (element.RefuseDamaged("renumbering")) return false;
   CFrameRenumElems run;
   const std::string start =
-      ComposeStartId(ElemPlankMiscSettings().boardIdFormat, ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
+      ComposeStartId(ElemPlankMiscSettings(GetOpEnvX().Context()).boardIdFormat,
+                     ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1))
     ThrowBadStart(master->GetGuid(), "CFrameElemParent::RenumBoards", error);

@@ -91,7 +91,7 @@ int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& fo
   layer.Params().GetNum("iThickness", thickness);
   CFrameOpEnv& env = GetOpEnvX();
   const std::string id = env.GetElemIdCached(layer.GetGuid());
-  const double routerMaxLen = ElemPlankMiscSettings().routerMaxLength;
+  const double routerMaxLen = ElemPlankMiscSettings(GetOpEnvX().Context()).routerMaxLength;
   const XMLItem settings = ElemTypes().Root().GetChildByPath(kSawCutSettings);
   int made = 0;
   for (CFrameSawGroup* group : groups) {

@@ -81,7 +81,7 @@ void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&
   context.maker = &maker;
   context.hooks = &hooks;
   context.scriptLibraries = ScriptLibrariesForLayer(layer.GetLayerDef());
-  context.minPlankLength = ElemPlankMiscSettings().minLength;
+  context.minPlankLength = ElemPlankMiscSettings(GetOpEnvX().Context()).minLength;
   RunCreateRules(context, node);
 }
 

@@ -249,7 +249,8 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
   request.colliding = nullptr;
   if (zones != nullptr && !LineInPolys(x1, y1, x2, y2, *zones, kZoneMinRun)) return nullptr;
   const double length = std::hypot(x2 - x1, y2 - y1);
-  if (!request.keep && ElemPlankMiscSettings().minLength > length + kMinLengthSlack) return nullptr;
+  if (!request.keep && ElemPlankMiscSettings(GetOpEnvX().Context()).minLength > length + kMinLengthSlack)
+    return nullptr;
 
   const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
   CFrameContainerBase& container = GetOpEnvX().GetContainer();

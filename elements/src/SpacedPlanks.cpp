@@ -223,7 +223,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
   if (forced != nullptr)
     for (const CklgeoPoly& strip : *forced)
       if (strip.IsFinished()) strip.GetEdgeSegments(boundary, false, false, nullptr, nullptr, false);
-  const double minDist = ElemPlankMiscSettings().minDistance;
+  const double minDist = ElemPlankMiscSettings(GetOpEnvX().Context()).minDistance;
   double thickness = 0;
   layer_.Params().GetNum("iThickness", thickness);
   std::vector<SFixedStud> fixed;

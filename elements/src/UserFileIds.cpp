@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Core/Program.hpp"
 #include "ElemTypes/CornerTypes.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/LayerOffsets.hpp"
@@ -38,9 +39,9 @@ CFrameUserFileIds ReadUserFile(const std::string& path, ReadFn read) {
 
 void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::string>& recent) {
   files.clear();
-  files.push_back(ReadUserFile(CFrameElemTemplates::GetTemplatesXmlPath(),
+  files.push_back(ReadUserFile(CFrameElemTemplates::GetTemplatesXmlPath(Program().Services()),
                                [](const std::string& path, std::string& result, std::vector<std::string>& ids) {
-                                 CFrameElemTemplates store;
+                                 CFrameElemTemplates store(Program().Services());
                                  if (!store.ImportFile(path.c_str(), result)) return false;
                                  store.SortInstances();
                                  char id[256] = "";
@@ -52,7 +53,7 @@ void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::strin
                                  return true;
                                }));
   for (const bool opening : {false, true}) {
-    CFrameCustomLayerOffsets list(opening);
+    CFrameCustomLayerOffsets list(Program().Services(), opening);
     files.push_back(ReadUserFile(list.FilePath(),
                                  [&list](const std::string& path, std::string& result, std::vector<std::string>& ids) {
                                    if (!list.ImportFile(path.c_str(), result)) return false;
@@ -62,9 +63,9 @@ void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::strin
                                    return true;
                                  }));
   }
-  files.push_back(ReadUserFile(CFrameElemCorners::GetCornersXmlPath(),
+  files.push_back(ReadUserFile(CFrameElemCorners::GetCornersXmlPath(Program().Services()),
                                [](const std::string& path, std::string& result, std::vector<std::string>& ids) {
-                                 CFrameElemCorners list;
+                                 CFrameElemCorners list(Program().Services());
                                  if (!list.ImportFile(path.c_str(), result)) return false;
                                  list.Sort();
                                  for (const auto& corner : list.corners)
@@ -72,7 +73,7 @@ void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::strin
                                  return true;
                                }));
   // The popup's recent composites: what a fresh load of the whole store keeps of them.
-  CFrameElemTemplates fresh;
+  CFrameElemTemplates fresh(Program().Services());
   fresh.Load();
   recent = fresh.recent;
 }

@@ -141,7 +141,7 @@ CFrameElemCompositeDlg::CFrameElemCompositeDlg(const CFrameServices& services, C
       status_(*this, kStatus),
       local_(*this, kLocal),
       enable_(*this, kEnable),
-      tagEditor_(this) {
+      tagEditor_(services, this) {
   SetGrowType(DG::GrowType::HVGrow);
   settingsText_.SetFontStyle(kBoldStyle);
   layersText_.SetFontStyle(kBoldStyle);
@@ -151,7 +151,7 @@ CFrameElemCompositeDlg::CFrameElemCompositeDlg(const CFrameServices& services, C
   rowPopup_.Hide();
   space_.SetRange(-100.0, 100.0);
   {
-    std::vector<std::string> names = CompositeLayers::TypeNames();
+    std::vector<std::string> names = CompositeLayers::TypeNames(services_);
     FillPopup(names, 1, layerType_);
   }
   anchors_.Init(kAnchors, *this, 0, 0);
@@ -182,7 +182,7 @@ void CFrameElemCompositeDlg::PanelOpened(const DG::PanelOpenEvent&) {
     FillTemplates(nullptr);
     ShowComposite();
     if (templates_.FileUnparsed())
-      status_.SetText(CFrameElemTemplates::GetTemplatesXmlPath() + " did not load and is left as it is.");
+      status_.SetText(CFrameElemTemplates::GetTemplatesXmlPath(services_) + " did not load and is left as it is.");
   });
   help_.OnOpened(*this);
 }
@@ -197,7 +197,7 @@ void CFrameElemCompositeDlg::PanelCloseRequested(const DG::PanelCloseRequestEven
     }
     if (templates_.FileUnparsed()) {
       // The own-elements file did not load: closing leaves it byte for byte.
-      const std::string text = CFrameElemTemplates::GetTemplatesXmlPath() +
+      const std::string text = CFrameElemTemplates::GetTemplatesXmlPath(services_) +
                                " did not load: it is left as it is and your own file types are not saved there.";
       if (kl::MsgBox(kMsgOkCancel, text.c_str(), nullptr) != kAnswerOk) {
         close = false;
@@ -311,7 +311,7 @@ void CFrameElemCompositeDlg::FillLayerList(int row) {
       layers_.SetTabItemText(n, 2, layer.ref);
       layers_.SetTabItemText(n, 3, layer.type);
     }
-    follow = CompositeLayers::FollowEntries(*composite);
+    follow = CompositeLayers::FollowEntries(services_, *composite);
   } else {
     follow = {services_.Str(76)};
   }

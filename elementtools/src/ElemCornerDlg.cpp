@@ -114,7 +114,8 @@ void CFrameElemCornerDlg::PanelOpened(const DG::PanelOpenEvent&) {
     FillPopups(LastCornerId(), true);
     UpdateStates(false, false, false);
     if (corners_.FileUnparsed())
-      status_.SetText("The file " + CFrameElemCorners::GetCornersXmlPath() + " did not load; it is left as it is.");
+      status_.SetText("The file " + CFrameElemCorners::GetCornersXmlPath(services_) +
+                      " did not load; it is left as it is.");
   });
   help_.OnOpened(*this);
 }
@@ -345,7 +346,7 @@ bool CFrameElemCornerDlg::AllowClose() {
       return false;
     }
   }
-  if (!ConfirmCloseOverUnloadedFile(corners_.FileUnparsed(), CFrameElemCorners::GetCornersXmlPath())) return false;
+  if (!ConfirmCloseOverUnloadedFile(corners_.FileUnparsed(), CFrameElemCorners::GetCornersXmlPath(services_))) return false;
   ClearFocus();
   return SaveOnClose(save_, status_);
 }

@@ -90,7 +90,7 @@ CFrameElemLayerDlg::CFrameElemLayerDlg(const CFrameServices& services, CFrameEle
       local_(*this, kLocal),
       enable_(*this, kEnable),
       weight_(*this, kWeight),
-      tagEditor_(this) {
+      tagEditor_(services, this) {
   SetGrowType(DG::GrowType::HVGrow);
   anchors_.Init(kAnchors, *this, 0, 0);
   singleText_.SetFontStyle(kBoldStyle);

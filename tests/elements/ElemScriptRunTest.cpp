@@ -116,17 +116,17 @@ TEST_F(ElemScriptRun, LayersAndMembersAnswerTheirElementOnce) {
 // (a project's own entry is no file's), a file that is there but does not read said
 // so and left byte for byte, a missing one said missing.
 TEST_F(ElemScriptRun, UserFilesGiveTheIdsAFreshStartReads) {
-  const std::string own = CFrameElemTemplates::GetTemplatesXmlPath();
+  const std::string own = CFrameElemTemplates::GetTemplatesXmlPath(Settings().Services());
   std::ofstream(own) << "<templateinstances>\n"
                         "<composite based=\"tpl-wall\" id=\"Wall b\" idstamp=\"B\" type=\"composite\"><strings/></composite>\n"
                         "<layer based=\"tpl-stud-layer\" id=\"Studs a\" idstamp=\"S\" type=\"layer\"><strings/></layer>\n"
                         "<composite based=\"tpl-wall\" id=\"Mine\" idstamp=\"M\" type=\"composite\" local=\"1\"><strings/></composite>\n"
                         "</templateinstances>\n";
-  const std::string corners = CFrameElemCorners::GetCornersXmlPath();
+  const std::string corners = CFrameElemCorners::GetCornersXmlPath(Settings().Services());
   const std::string cutOff = "<corners>\n<corner id=\"L butt\" sides=\"1\">\n<offthis>";
   std::ofstream(corners) << cutOff;
-  std::filesystem::remove(CFrameCustomLayerOffsets(false).FilePath());
-  std::ofstream(CFrameCustomLayerOffsets(true).FilePath())
+  std::filesystem::remove(CFrameCustomLayerOffsets(Settings().Services(), false).FilePath());
+  std::ofstream(CFrameCustomLayerOffsets(Settings().Services(), true).FilePath())
       << "<offitems>\n</offitems>\n";
   std::vector<CFrameUserFileIds> files;
   std::vector<std::string> recent;

@@ -120,7 +120,7 @@ TEST_F(OffsetsApply, NoneLeftRightBringsEveryLayerFlushWithTheCore) {
       ASSERT_TRUE(MoveSide(*element.layers[i], true, kSideLeft, 0.3));
       ASSERT_TRUE(MoveSide(*element.layers[i], true, kSideRight, 0.3));
     }
-    Offsets list(false);
+    Offsets list(Settings().Services(), false);
     list.AddBuiltinGroups();
     const COffsetGroup& none = *list.groups[0];
     int count = -1;
@@ -142,7 +142,7 @@ TEST_F(OffsetsApply, NoneLeftRightBringsEveryLayerFlushWithTheCore) {
 
 TEST_F(OffsetsApply, TheBestGroupCountsLayersWithOffsetsThenItemsThenListOrder) {
   OnWall([](CFrameElemParent& element) {
-    Offsets list(false);
+    Offsets list(Settings().Services(), false);
     list.AddBuiltinGroups();
     EXPECT_EQ(FindBestGroup(list, element), nullptr) << "all layers flush: no group";
 
@@ -317,7 +317,7 @@ TEST_F(OffsetsApply, TheDialogOnAnElementShowsTheBestGroupAndCancelRestoresTheLi
   OnWall([](CFrameElemParent& element) {
     Windows(element, {kWindow1});
     ASSERT_TRUE(ApplyOpenings(*Reveal(), element));
-    Offsets list(true);
+    Offsets list(Settings().Services(), true);
     list.groups.push_back(Reveal());
     list.AddBuiltinGroups();
     std::shared_ptr<COffsetGroup> selected;

@@ -47,7 +47,7 @@ struct CornerDialog : coretest::CoreFixture {
     Dlg::LastCornerId().clear();
     coretest::CoreFixture::TearDown();
   }
-  static std::string FilePath() { return CFrameElemCorners::GetCornersXmlPath(); }
+  static std::string FilePath() { return CFrameElemCorners::GetCornersXmlPath(Settings().Services()); }
   static Int32 DlgId() { return EnvOwn().LangRecord().strBase + kElemCornerDlgRes; }
   static Dlg& Of(DG::ModalDialog& d) { return dynamic_cast<Dlg&>(d); }
   static std::string Shown(DG::ModalDialog& d) {
@@ -121,7 +121,7 @@ TEST_F(CornerDialog, TheIdTypedInItsFieldGetsTheChecksAndOkWaitsForThem) {
       .SetText(Dlg::kId, "L own")
       .Accept();
   EXPECT_TRUE(Run());
-  CFrameElemCorners reread;
+  CFrameElemCorners reread(Settings().Services());
   reread.Load();
   EXPECT_EQ(reread.corners.size(), 3u);
   EXPECT_NE(reread.FindCorner("L own", false), nullptr);

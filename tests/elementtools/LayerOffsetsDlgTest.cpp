@@ -65,7 +65,7 @@ struct OffsetsDialog : coretest::CoreFixture {
     return RunLayerOffsetsDialog(Settings().Services(), list, nullptr, selected);
   }
 
-  Offsets list{false};
+  Offsets list{Settings().Services(), false};
   std::shared_ptr<Group> selected;
 };
 
@@ -126,7 +126,7 @@ TEST_F(OffsetsDialog, AShiftClickOnASideSetsThatSideOfEveryRow) {
       .Accept();
   EXPECT_TRUE(Run("Wall"));
   // OK wrote the list as kept: the edits reach the file.
-  Offsets reread(false);
+  Offsets reread(Settings().Services(), false);
   reread.Load();
   const auto wall = reread.FindGroup("Wall", true);
   EXPECT_FALSE(wall->items[3].top.is);
@@ -241,7 +241,7 @@ TEST_F(OffsetsDialog, AFileThatDidNotLoadIsNamedAtOpeningAndOnOkAndLeftByteForBy
 }
 
 TEST_F(OffsetsDialog, TheOpeningListShowsTheTitlesSecondLine) {
-  Offsets openings(true);
+  Offsets openings(Settings().Services(), true);
   openings.Load();
   DG::ScriptedUser::Answer(DlgId())
       .Do("title",

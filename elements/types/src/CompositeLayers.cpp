@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 
 namespace CompositeLayers {
 
@@ -21,8 +21,8 @@ bool ValidRow(const Instance& composite, int row) {
 
 int InstanceKindOf(const XMLItem& instance) { return CFrameElemTemplates::GetKind(instance.GetAttr("type")); }
 
-std::vector<std::string> TypeNames() {
-  const std::string text = Settings().Texts().Get(kStrTypeNames);
+std::vector<std::string> TypeNames(const CFrameServices& services) {
+  const std::string text = services.Str(kStrTypeNames);
   std::vector<std::string> names;
   std::size_t start = 0;
   for (int i = 0; i < 8; ++i) {
@@ -37,8 +37,8 @@ std::vector<std::string> TypeNames() {
   return names;
 }
 
-std::vector<std::string> FollowEntries(const Instance& composite) {
-  std::vector<std::string> entries{Settings().Texts().Get(kStrNone)};
+std::vector<std::string> FollowEntries(const CFrameServices& services, const Instance& composite) {
+  std::vector<std::string> entries{services.Str(kStrNone)};
   for (const CFrameElemTemplates::SInstanceLayer& layer : composite.layers)
     entries.push_back(layer.ref + " (" + layer.type + ")");
   return entries;

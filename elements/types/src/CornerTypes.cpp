@@ -10,8 +10,9 @@
 #include <exception>
 #include <string>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/Program.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/CornerLookup.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -104,7 +105,9 @@ bool CFrameElemCorners::IsLocal(const XMLItem& node) {
   return local != nullptr && std::strcmp(local, "1") == 0;
 }
 
-std::string CFrameElemCorners::GetCornersXmlPath() { return GetUserSettingsPath(Settings().Block(), kFileName); }
+std::string CFrameElemCorners::GetCornersXmlPath(const CFrameServices& services) {
+  return GetUserSettingsPath(services.Config().Record(), kFileName);
+}
 
 std::shared_ptr<CFrameElemCorners::COwnCorner> CFrameElemCorners::FindCorner(const char* id, bool required,
                                                                             const COwnCorner* skip,
@@ -137,7 +140,7 @@ void CFrameElemCorners::ParseCorners(const XMLItem& node, CFrameImportCounts* co
         if (counts != nullptr)
           ++counts->replaced;
         else
-          Settings().LogF(nullptr, "NOTE: Replaced corner \"%s\" with newer one\n", id.c_str());
+          services_->LogF(nullptr, "NOTE: Replaced corner \"%s\" with newer one\n", id.c_str());
       } else {
         auto corner = std::make_shared<COwnCorner>();
         corner->node = copy;
@@ -145,7 +148,7 @@ void CFrameElemCorners::ParseCorners(const XMLItem& node, CFrameImportCounts* co
         if (counts != nullptr) ++counts->added;
       }
     } catch (const std::exception& e) {
-      Settings().LogException(e, "Skipped corner:\n%s", NodeText(child).c_str());
+      services_->LogException(e, "Skipped corner:\n%s", NodeText(child).c_str());
       if (counts != nullptr) ++counts->skipped;
     }
   }
@@ -155,13 +158,13 @@ void CFrameElemCorners::Sort() { std::stable_sort(corners.begin(), corners.end()
 
 void CFrameElemCorners::Load() {
   loaded_ = true;
-  const std::string path = GetCornersXmlPath();
+  const std::string path = GetCornersXmlPath(*services_);
   corners.clear();
   shadowed_.clear();
   fileUnparsed_ = false;
   projectUnparsed_ = false;
   try {
-    const XMLItem top = ElemTypesFile::Load(path, fileUnparsed_);
+    const XMLItem top = ElemTypesFile::Load(*services_, path, fileUnparsed_);
     if (!top.IsEmpty()) ParseCorners(top);
     // The file's definitions as loaded: a project corner replaces the listed node in place.
     std::vector<XMLItem> fromFile;
@@ -169,7 +172,7 @@ void CFrameElemCorners::Load() {
     kl::CAcadChunkStore store;
     if (!ReadProject(store)) {
       projectUnparsed_ = true;
-      Settings().Log(nullptr, "Reading the project's corners failed: the project data is damaged.");
+      services_->Log(nullptr, "Reading the project's corners failed: the project data is damaged.");
     } else {
       const kl::CAcadChunk* header = nullptr;
       const void* data = store.GetChunk(kProjectTag, &header);
@@ -178,18 +181,18 @@ void CFrameElemCorners::Load() {
         if (header->version != kProjectVersion) {
           // A newer writer's block: neither read nor written over by the next save.
           projectUnparsed_ = true;
-          Settings().LogF(nullptr, "The project's corners (\"FECT\") are of version %u, which this add-on does not read; they are left as they are.",
+          services_->LogF(nullptr, "The project's corners (\"FECT\") are of version %u, which this add-on does not read; they are left as they are.",
                           static_cast<unsigned>(header->version));
         } else if (kl::StringArrayFromBuffer(texts, data, header->length) == 0) {
           projectUnparsed_ = true;
-          Settings().LogF(nullptr, "The project's corners (\"FECT\", %u bytes) are not a text list; they are left as they are.",
+          services_->LogF(nullptr, "The project's corners (\"FECT\", %u bytes) are not a text list; they are left as they are.",
                           static_cast<unsigned>(header->length));
         } else if (!texts.empty()) {
           XMLParseStatus status;
           const XMLItem top = ElemTypesFile::ParseText(texts[0].data(), texts[0].size(), status);
           if (top.IsEmpty()) {
             projectUnparsed_ = true;
-            Settings().Log(nullptr, ElemTypesFile::ParseFailed("FECT", status).c_str());
+            services_->Log(nullptr, ElemTypesFile::ParseFailed(*services_, "FECT", status));
           } else {
             ParseCorners(top);
           }
@@ -205,7 +208,7 @@ void CFrameElemCorners::Load() {
     }
     Sort();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "Loading corners failed: %s", path.c_str());
+    services_->LogException(e, "Loading corners failed: %s", path.c_str());
   }
 }
 
@@ -214,7 +217,7 @@ bool CFrameElemCorners::LoadFromText(const char* utf8, bool clear, CFrameImportC
   const XMLItem top =
       ElemTypesFile::ParseText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, status);
   if (top.IsEmpty()) {
-    if (error != nullptr) *error = ElemTypesFile::ParseFailed("", status);
+    if (error != nullptr) *error = ElemTypesFile::ParseFailed(*services_, "", status);
     return false;
   }
   if (clear) corners.clear();
@@ -223,11 +226,11 @@ bool CFrameElemCorners::LoadFromText(const char* utf8, bool clear, CFrameImportC
 }
 
 bool CFrameElemCorners::ImportFile(const char* path, std::string& result) {
-  const XMLItem top = ElemTypesFile::Import(path, result);
+  const XMLItem top = ElemTypesFile::Import(*services_, path, result);
   if (top.IsEmpty()) return false;
   CFrameImportCounts counts;
   ParseCorners(top, &counts);
-  result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
+  result = services_->Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
   return true;
 }
 
@@ -260,21 +263,21 @@ void CFrameElemCorners::WriteCorners(std::string& utf8, bool fileCorners, bool l
 bool CFrameElemCorners::Save(std::string* error, bool leftFails) {
   Sort();
   std::string message;
-  const auto note = [&message](const std::string& text) {
-    Settings().Log(nullptr, text.c_str());
+  const auto note = [this, &message](const std::string& text) {
+    services_->Log(nullptr, text);
     message += message.empty() ? text : "\n" + text;
   };
-  const std::string path = GetCornersXmlPath();
+  const std::string path = GetCornersXmlPath(*services_);
   if (fileUnparsed_) {
     const std::string left = "The file " + path + " does not parse; it was left as it is.";
     if (leftFails)
       note(left);
     else
-      Settings().Log(nullptr, left.c_str());
+      services_->Log(nullptr, left);
   } else {
     std::string text;
     WriteCorners(text, true, false);
-    const std::string failed = ElemTypesFile::SaveBesideAndRename(path, text);
+    const std::string failed = ElemTypesFile::SaveBesideAndRename(*services_, path, text);
     if (!failed.empty()) note(failed);
   }
   kl::CAcadChunkStore store;
@@ -303,11 +306,11 @@ std::shared_ptr<CFrameElemCorners::COwnCorner> CFrameElemCorners::NewCorner(cons
   if (copy != nullptr) {
     corner->node = CopyNode(copy->node);
     base = IdOf(copy->node);
-    const std::string suffix = Settings().Texts().Get(kStrCopy);
+    const std::string suffix = services_->Str(kStrCopy);
     if (base.find(suffix) == std::string::npos) base += suffix;
   } else {
     corner->node = XMLItem::Parse(kNewCornerText);
-    base = Settings().Texts().Get(kStrUntitled);
+    base = services_->Str(kStrUntitled);
   }
   if (base.size() > kCopyBaseMax) base.resize(kCopyBaseMax);
   std::string id = base;
@@ -326,10 +329,10 @@ bool CFrameElemCorners::SetCornerXml(COwnCorner& corner, const XMLItem* edited, 
     if (!error.empty()) error += '\n';
     error += text;
   };
-  if (FindCorner(id.c_str(), false, &corner) != nullptr) add(Settings().Texts().Format(kStrIdUsed, id.c_str()));
-  if (id.empty()) add(Settings().Texts().Get(kStrEnterId));
+  if (FindCorner(id.c_str(), false, &corner) != nullptr) add(services_->Format(kStrIdUsed, id.c_str()));
+  if (id.empty()) add(services_->Str(kStrEnterId));
   if (id.size() > kIdEditMax)
-    add(Settings().Texts().Format(kStrIdTooLong, static_cast<int>(id.size()), static_cast<int>(kIdEditMax)));
+    add(services_->Format(kStrIdTooLong, static_cast<int>(id.size()), static_cast<int>(kIdEditMax)));
   if (!error.empty()) {
     corner.node = previous;
     return false;

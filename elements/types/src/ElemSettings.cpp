@@ -6,11 +6,12 @@
 #include <stdexcept>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/Program.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 
 namespace {
@@ -19,7 +20,8 @@ constexpr std::size_t kFormatMax = sizeof(CFrameElemPlankMiscSettings::plankIdFo
 
 // "idstr" or "boardidstr" into field: at most 31 characters, kept only when it is a
 // format FormatPlankId can fill; otherwise logged and the default stays.
-void ReadIdFormat(const XMLItem& misc, const char* attribute, char (&field)[kFormatMax + 1]) {
+void ReadIdFormat(const CFrameServices& services, const XMLItem& misc, const char* attribute,
+                  char (&field)[kFormatMax + 1]) {
   const char* given = misc.GetAttr(attribute);
   if (given == nullptr) return;
   char text[kFormatMax + 1];
@@ -27,18 +29,18 @@ void ReadIdFormat(const XMLItem& misc, const char* attribute, char (&field)[kFor
   text[kFormatMax] = '\0';
   std::string reason;
   if (!CheckPlankIdFormat(text, &reason)) {
-    Settings().LogF(nullptr, "Bad %s=\"%s\" in SparvikElements.xml (%s) - using \"%s\"", attribute, text,
-                    reason.c_str(), field);
+    services.LogF(nullptr, "Bad %s=\"%s\" in SparvikElements.xml (%s) - using \"%s\"", attribute, text,
+                  reason.c_str(), field);
     return;
   }
   std::memcpy(field, text, sizeof text);
 }
 
-int SortMode(const char* text) {
+int SortMode(const CFrameServices& services, const char* text) {
   if (std::strcmp(text, "yx") == 0) return 2;
   if (std::strcmp(text, "xy") == 0) return 1;
   if (std::strcmp(text, "globxyz") == 0) return 0;
-  Settings().LogF(nullptr, "Unknown sort=\"%s\" in SparvikElements.xml", text);
+  services.LogF(nullptr, "Unknown sort=\"%s\" in SparvikElements.xml", text);
   return 2;
 }
 
@@ -59,26 +61,28 @@ void LoadElemPlankMiscSettings(CFrameElemPlankMiscSettings& record) {
   if (record.loaded != 0) return;
   record = CFrameElemPlankMiscSettings();
   record.loaded = 1;
-  ElemTypes().Load(false);
-  const XMLItem& root = ElemTypes().Root();
+  CFrameElemTypes& types = ElemTypes();
+  types.Load(false);
+  const XMLItem& root = types.Root();
   const XMLItem misc = CFrameXmlBase::GetTagSafe(root, "elem/settings/plank/misc");
   if (const char* flag = misc.GetAttr("topbotunid")) record.topBottomUnid = std::strcmp(flag, "1") == 0 ? 1 : 0;
   record.minLength = misc.GetAttrDouble("minlen", record.minLength);
   record.minDistance = misc.GetAttrDouble("mindist", record.minDistance);
-  ReadIdFormat(misc, "idstr", record.plankIdFormat);
-  ReadIdFormat(misc, "boardidstr", record.boardIdFormat);
-  if (const char* sort = misc.GetAttr("sort")) record.sortMode = SortMode(sort);
+  ReadIdFormat(types.Services(), misc, "idstr", record.plankIdFormat);
+  ReadIdFormat(types.Services(), misc, "boardidstr", record.boardIdFormat);
+  if (const char* sort = misc.GetAttr("sort")) record.sortMode = SortMode(types.Services(), sort);
   record.routerMaxLength = root.GetChildByPath("elem/settings/sawcut").GetAttrDouble("routermaxlen", record.routerMaxLength);
   if (const char* flag = root.GetChildByPath("elem/settings/weightmarker").GetAttr("calcempty"))
     record.weightMarkerCountsEmpty = std::strcmp(flag, "1") == 0 ? 1 : 0;
 }
 
-const CFrameElemPlankMiscSettings& ElemPlankMiscSettings() {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) {
-    CFrameElemPlankMiscSettings& record = env->GetOutermost().GetElemOpEnvData().plankMisc;
-    LoadElemPlankMiscSettings(record);
-    return record;
-  }
+const CFrameElemPlankMiscSettings& ElemPlankMiscSettings(const CFrameCmdContext& ctx) {
+  CFrameElemPlankMiscSettings& record = ctx.Scope().GetOutermost().GetElemOpEnvData().plankMisc;
+  LoadElemPlankMiscSettings(record);
+  return record;
+}
+
+const CFrameElemPlankMiscSettings& ElemPlankMiscSettingsAfresh() {
   CFrameElemPlankMiscSettings& outside = Program().Get<CFrameElemPlankMiscSettings>();
   outside.loaded = 0;
   LoadElemPlankMiscSettings(outside);

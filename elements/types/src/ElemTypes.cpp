@@ -15,8 +15,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/Program.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -107,23 +108,27 @@ void CFrameElemTypeDef::Clear() {
 
 // --- the catalogue ----------------------------------------------------------------------
 
-CFrameElemTypes::CFrameElemTypes() : file_(std::make_unique<CFrameXmlBase>()) {}
+CFrameElemTypes::CFrameElemTypes(const CFrameServices& services)
+    : services_(services), file_(std::make_unique<CFrameXmlBase>()) {}
 CFrameElemTypes::~CFrameElemTypes() = default;
 
 namespace {
 // The catalogue, in the program's registry (made again after a reset for a test).
 struct SElemTypesEntry {
+  explicit SElemTypesEntry(const CFrameServices& services) : services(services) {}
+  const CFrameServices& services;
   std::unique_ptr<CFrameElemTypes> types;
 };
-std::unique_ptr<CFrameElemTypes>& ElemTypesHolder() { return Program().Get<SElemTypesEntry>().types; }
+SElemTypesEntry& ElemTypesEntry() { return Program().Get<SElemTypesEntry>(); }
 }  // namespace
 
 CFrameElemTypes& ElemTypes() {
-  if (!ElemTypesHolder()) ElemTypesHolder() = std::make_unique<CFrameElemTypes>();
-  return *ElemTypesHolder();
+  SElemTypesEntry& entry = ElemTypesEntry();
+  if (!entry.types) entry.types = std::make_unique<CFrameElemTypes>(entry.services);
+  return *entry.types;
 }
 
-void ResetElemTypesForTest() { ElemTypesHolder().reset(); }
+void ResetElemTypesForTest() { ElemTypesEntry().types.reset(); }
 
 const XMLItem& CFrameElemTypes::Root() const { return file_->Root(); }
 const std::string& CFrameElemTypes::Path() const { return file_->Path(); }
@@ -136,7 +141,7 @@ IElemTemplateInstances& CFrameElemTypes::TemplateInstances() {
 
 bool CFrameElemTypes::Load(bool quiet) {
   std::string path;
-  Settings().FindDataFile(kElemTypesFileName, path, true);
+  services_.Config().FindDataFile(kElemTypesFileName, path, true);
   const bool reload = loadError_ || path != file_->Path() || file_->Root().IsEmpty() || file_->IsChangedOnDisk();
   if (!reload) return false;
   const Int32 wasQuiet = file_->suppressReports;
@@ -144,7 +149,7 @@ bool CFrameElemTypes::Load(bool quiet) {
   ClearIndex();
   std::string error;
   if (file_->Load(path, error) >= CFrameXmlBase::kMalformed) {
-    if (!loadError_) Settings().Log(nullptr, error.c_str());
+    if (!loadError_) services_.Log(nullptr, error);
     loadError_ = true;
   } else {
     loadError_ = false;

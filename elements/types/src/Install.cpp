@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/Lifecycle.hpp"
+#include "Core/Services.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/CornerTypes.hpp"
@@ -33,7 +34,7 @@ void MoveFormerOwnElems(const CFrameSettingsBlock& block) {
 }  // namespace
 
 void CFrameElemTypes::OnPrefsChanged(const CFrameSettingsBlock* previous) {
-  const CFrameSettingsBlock& block = Settings().Block();
+  const CFrameSettingsBlock& block = services_.Config().Record();
   if (previous != nullptr && std::strcmp(previous->Text(Frs1::kUserFolder), block.Text(Frs1::kUserFolder)) != 0) {
     MoveFormerOwnElems(*previous);
     MoveFormerOwnElems(block);

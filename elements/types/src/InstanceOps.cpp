@@ -8,8 +8,9 @@
 #include <unordered_map>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Plank/XmlNumbers.hpp"
@@ -133,7 +134,7 @@ void CFrameElemTemplates::CParsedInstance::InitNew(const CFrameElemTemplates& st
   const XMLItem& templateNode = from.Node();
   const std::string templateClass = AttrText(templateNode, "class");
   const char* element = templateClass == "composite" ? "composite" : "layer";
-  const std::string untitled = Settings().Texts().Get(kStrUntitled);
+  const std::string untitled = store.Services().Str(kStrUntitled);
   const std::string id = FirstFreeId(
       store, [&untitled](int n) { return n == 1 ? untitled : untitled + " " + std::to_string(n); });
 
@@ -165,7 +166,7 @@ void CFrameElemTemplates::CParsedInstance::CopyFrom(const CFrameElemTemplates& s
   elemOptions = other.elemOptions.IsEmpty() ? XMLItem() : XMLItem::DeepCopy(other.elemOptions);
   // The base is cut before the suffix is added, never the name made from it.
   const std::string base = AttrText(other.node, "id", kResolvedMax);
-  const std::string suffix = Settings().Texts().Get(kStrCopy);
+  const std::string suffix = store.Services().Str(kStrCopy);
   const std::string id = FirstFreeId(
       store, [&](int n) { return n == 1 ? base + suffix : base + suffix + std::to_string(n); });
   SetAttrText(node, "id", id);
@@ -249,7 +250,7 @@ bool CFrameElemTemplates::DeleteInstance(const CParsedInstance& instance, std::s
     if (name == nullptr || std::strcmp(name, "composite") != 0) continue;
     for (const SInstanceLayer& entry : other.layers) {
       if (entry.ref != id) continue;
-      if (message.empty()) message = Settings().Texts().Get(kStrUsedBy);
+      if (message.empty()) message = services_->Str(kStrUsedBy);
       message += " \"" + AttrText(other.node, "id") + "\"";
     }
   }
@@ -280,7 +281,7 @@ bool CFrameElemTemplates::ValidateInstance(CParsedInstance& instance, std::strin
     Append(message, text);
     complete = false;
   };
-  const CFrameTextCatalogue& texts = Settings().Texts();
+  const CFrameTextCatalogue& texts = services_->Texts();
 
   const std::string id = AttrText(instance.node, "id", kResolvedMax);
   if (FindById(id.c_str(), &instance) != nullptr || !ElemTypes().FindElemTypeXml(id.c_str()).IsEmpty())
@@ -369,7 +370,7 @@ void CFrameElemTemplates::TemplatePopupEntries(const char* id, std::vector<const
       matched = true;
     }
   }
-  if (templates.empty()) popup.texts.push_back(Settings().Texts().Get(kStrEmpty));
+  if (templates.empty()) popup.texts.push_back(services_->Str(kStrEmpty));
 }
 
 void CFrameElemTemplates::InstancePopupEntries(const char* id, InstanceList& out, int mask,
@@ -387,5 +388,5 @@ void CFrameElemTemplates::InstancePopupEntries(const char* id, InstanceList& out
       matched = true;
     }
   }
-  if (out.empty()) popup.texts.push_back(Settings().Texts().Get(kStrEmpty));
+  if (out.empty()) popup.texts.push_back(services_->Str(kStrEmpty));
 }

@@ -10,7 +10,8 @@
 #include <exception>
 #include <strings.h>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
@@ -153,7 +154,7 @@ std::size_t CFrameCustomLayerOffsets::COffsetGroup::FindItemForLayer(const std::
 }
 
 std::string CFrameCustomLayerOffsets::FilePath() const {
-  return GetUserSettingsPath(Settings().Block(), opening ? kOpeningFile : kEdgeFile);
+  return GetUserSettingsPath(services_->Config().Record(), opening ? kOpeningFile : kEdgeFile);
 }
 
 std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup> CFrameCustomLayerOffsets::FindGroup(const char* id,
@@ -179,14 +180,14 @@ void CFrameCustomLayerOffsets::ParseGroups(const XMLItem& node, CFrameImportCoun
         if (counts != nullptr)
           ++counts->replaced;
         else
-          Settings().LogF(nullptr, "NOTE: Replaced offset group \"%s\" with newer one\n", read.id.c_str());
+          services_->LogF(nullptr, "NOTE: Replaced offset group \"%s\" with newer one\n", read.id.c_str());
         *listed = std::move(read);  // same object and place; takes the read group's built-in flag
       } else {
         groups.push_back(std::make_shared<COffsetGroup>(std::move(read)));
         if (counts != nullptr) ++counts->added;
       }
     } catch (const std::exception& e) {
-      Settings().LogException(e, "Skipped offset group:\n%s", NodeText(child).c_str());
+      services_->LogException(e, "Skipped offset group:\n%s", NodeText(child).c_str());
       if (counts != nullptr) ++counts->skipped;
     }
   }
@@ -195,7 +196,7 @@ void CFrameCustomLayerOffsets::ParseGroups(const XMLItem& node, CFrameImportCoun
 void CFrameCustomLayerOffsets::AddBuiltinGroups() {
   const auto add = [this](Int32 text, bool leftRight, bool bottomTop) {
     auto group = std::make_shared<COffsetGroup>();
-    group->id = Settings().Texts().Get(text);
+    group->id = services_->Str(text);
     group->builtIn = true;
     SOffsetItem item;
     item.layerType = "core";
@@ -219,11 +220,11 @@ void CFrameCustomLayerOffsets::Load() {
   groups.clear();
   fileUnparsed_ = false;
   try {
-    const XMLItem top = ElemTypesFile::Load(path, fileUnparsed_);
+    const XMLItem top = ElemTypesFile::Load(*services_, path, fileUnparsed_);
     if (!top.IsEmpty()) ParseGroups(top);
     Sort();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "Loading offsets failed: %s", path.c_str());
+    services_->LogException(e, "Loading offsets failed: %s", path.c_str());
   }
   AddBuiltinGroups();
 }
@@ -242,7 +243,7 @@ bool CFrameCustomLayerOffsets::LoadFromText(const char* utf8, bool clear, CFrame
   const XMLItem top =
       ElemTypesFile::ParseText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, status);
   if (top.IsEmpty()) {
-    if (error != nullptr) *error = ElemTypesFile::ParseFailed("", status);
+    if (error != nullptr) *error = ElemTypesFile::ParseFailed(*services_, "", status);
     return false;
   }
   if (clear) groups.clear();
@@ -252,11 +253,11 @@ bool CFrameCustomLayerOffsets::LoadFromText(const char* utf8, bool clear, CFrame
 }
 
 bool CFrameCustomLayerOffsets::ImportFile(const char* path, std::string& result) {
-  const XMLItem top = ElemTypesFile::Import(path, result);
+  const XMLItem top = ElemTypesFile::Import(*services_, path, result);
   if (top.IsEmpty()) return false;
   CFrameImportCounts counts;
   ParseGroups(top, &counts);
-  result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
+  result = services_->Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
   return true;
 }
 
@@ -268,18 +269,18 @@ bool CFrameCustomLayerOffsets::Save(std::string* error) {
   } else {
     std::string text;
     WriteXml(text);
-    message = ElemTypesFile::SaveBesideAndRename(path, text);
+    message = ElemTypesFile::SaveBesideAndRename(*services_, path, text);
   }
-  if (!message.empty()) Settings().Log(nullptr, message.c_str());
+  if (!message.empty()) services_->Log(nullptr, message);
   if (error != nullptr) *error = message;
   return message.empty();
 }
 
 void CFrameCustomLayerOffsets::PopupEntries(std::vector<std::string>& entries) const {
   entries.clear();
-  entries.push_back(Settings().Texts().Get(kStrOwnOffsets));
+  entries.push_back(services_->Str(kStrOwnOffsets));
   for (const auto& group : groups) entries.push_back(group->id);
-  entries.push_back(Settings().Texts().Get(kStrUnknown));
+  entries.push_back(services_->Str(kStrUnknown));
 }
 
 int CFrameCustomLayerOffsets::PopupEntryOf(const char* id) const {

@@ -8,8 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/Program.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -79,8 +80,8 @@ bool ReadProject(kl::CAcadChunkStore& store) {
 
 CFrameElemTemplates& ElemTemplates() { return Program().Get<CFrameElemTemplates>(); }
 
-std::string CFrameElemTemplates::GetTemplatesXmlPath() {
-  const CFrameSettingsBlock& block = Settings().Block();
+std::string CFrameElemTemplates::GetTemplatesXmlPath(const CFrameServices& services) {
+  const CFrameSettingsBlock& block = services.Config().Record();
   const std::string current = GetUserSettingsPath(block, kOwnElemsFile);
   if (kl::GetFileModTime(current.c_str()) == 0) {
     const std::string former = GetUserSettingsPath(block, kFormerOwnElemsFile);
@@ -99,9 +100,9 @@ void CFrameElemTemplates::LoadTemplates(const XMLItem& catalogueRoot) {
     const char* id = child.GetAttr("templateid");
     if (id == nullptr) XMLException::Throw(child, "XML-Attribute %s missing.", "templateid");
     auto parsed = std::make_shared<CParsedTemplate>();
-    if (!parsed->Parse(child)) continue;
+    if (!parsed->Parse(*services_, child)) continue;
     if (FindTemplate(id) != nullptr)
-      Settings().LogF(nullptr,
+      services_->LogF(nullptr,
                       "WARNING: duplicate <elemtemplate id=\"%s\", unspecified which one is used. Please remove "
                       "duplicate",
                       id);
@@ -138,7 +139,7 @@ void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts*
         if (counts != nullptr)
           ++counts->replaced;
         else
-          Settings().LogF(nullptr, "NOTE: Replaced element template \"%s\" with newer one\n", id.c_str());
+          services_->LogF(nullptr, "NOTE: Replaced element template \"%s\" with newer one\n", id.c_str());
         *listed = std::move(*parsed);  // same object: every shared pointer to it stays valid
       } else {
         if (counts != nullptr) ++counts->added;
@@ -146,7 +147,7 @@ void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts*
         instances.push_back(std::move(parsed));
       }
     } catch (const std::exception& e) {
-      Settings().LogException(e, "Skipped element template instance:\n%s", NodeText(child).c_str());
+      services_->LogException(e, "Skipped element template instance:\n%s", NodeText(child).c_str());
       if (counts != nullptr) ++counts->skipped;
     }
   }
@@ -177,7 +178,7 @@ void CFrameElemTemplates::Load() {
     shadowed_.clear();
     fileUnparsed_ = false;
     projectUnparsed_ = false;
-    const std::string path = GetTemplatesXmlPath();
+    const std::string path = GetTemplatesXmlPath(*services_);
     std::size_t length = 0;
     CText bytes(ReadFileBytes(true, path.c_str(), &length));
     if (bytes != nullptr) {
@@ -185,7 +186,7 @@ void CFrameElemTemplates::Load() {
       const XMLItem top = ParseInstancesText(bytes.get(), length, where);
       if (top.IsEmpty()) {
         fileUnparsed_ = true;
-        Settings().LogF(nullptr, "Reading file %s failed: %s.", path.c_str(), where.c_str());
+        services_->LogF(nullptr, "Reading file %s failed: %s.", path.c_str(), where.c_str());
       } else {
         LoadInstances(top);
       }
@@ -205,7 +206,7 @@ void CFrameElemTemplates::Load() {
         std::string where;
         if (!texts.empty() && !LoadInstancesFromText(texts[0].c_str(), false, nullptr, &where)) {
           projectUnparsed_ = true;
-          Settings().LogF(nullptr, "Reading the project's element templates failed: %s.", where.c_str());
+          services_->LogF(nullptr, "Reading the project's element templates failed: %s.", where.c_str());
         }
       }
     }
@@ -217,7 +218,7 @@ void CFrameElemTemplates::Load() {
     if (!recentRead) {
       recentRead = true;
       const kl::CAcadChunk* header = nullptr;
-      const void* data = Settings().GetCfgBlock(kRecentTag, &header, kToolBlock);
+      const void* data = services_->Config().GetBlock(kRecentTag, &header, kToolBlock);
       if (data != nullptr && header != nullptr) {
         std::vector<std::string> texts;
         kl::StringArrayFromBuffer(texts, data, header->length);
@@ -227,7 +228,7 @@ void CFrameElemTemplates::Load() {
       if (recent.size() > kRecentMax) recent.resize(kRecentMax);
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "Loading element templates failed");
+    services_->LogException(e, "Loading element templates failed");
   }
 }
 
@@ -243,7 +244,7 @@ bool CFrameElemTemplates::ImportFile(const char* path, std::string& result) {
   }
   CFrameImportCounts counts;
   LoadInstances(top, &counts);
-  result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
+  result = services_->Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
   return true;
 }
 
@@ -280,7 +281,7 @@ void CFrameElemTemplates::WriteInstances(std::string& utf8, bool fileInstances, 
 bool CFrameElemTemplates::Save(std::string* error) {
   SortInstances();
   std::string message;
-  const std::string path = GetTemplatesXmlPath();
+  const std::string path = GetTemplatesXmlPath(*services_);
   if (fileUnparsed_) {
     message = "The file " + path + " does not parse; it was left as it is.";
   } else {
@@ -293,14 +294,14 @@ bool CFrameElemTemplates::Save(std::string* error) {
     if (written && RenameFileUtf8(beside.c_str(), path.c_str()) != 0) written = false;
     if (!written) {
       RemoveFileUtf8(beside.c_str());
-      message = Settings().Texts().Format(kStrWriteFailed, path.c_str());
+      message = services_->Format(kStrWriteFailed, path.c_str());
     }
   }
-  if (!message.empty()) Settings().Log(nullptr, message.c_str());
+  if (!message.empty()) services_->Log(nullptr, message);
   kl::CAcadChunkStore store;
   if (projectUnparsed_ || !ReadProject(store)) {
     const std::string project = "The project's element templates could not be read; they were left as they are.";
-    Settings().Log(nullptr, project.c_str());
+    services_->Log(nullptr, project);
     message += message.empty() ? project : "\n" + project;
   } else if (std::none_of(instances.begin(), instances.end(),
                           [](const std::shared_ptr<CParsedInstance>& i) { return IsLocal(i->node); }) &&
@@ -315,7 +316,7 @@ bool CFrameElemTemplates::Save(std::string* error) {
     store.SetChunk(kProjectTag, static_cast<Int32>(buffer.size()), 0, buffer.data());
     if (store.WriteToProject() != 0) {
       const std::string project = "Writing the project's element templates failed.";
-      Settings().Log(nullptr, project.c_str());
+      services_->Log(nullptr, project);
       message += message.empty() ? project : "\n" + project;
     }
   }
@@ -361,7 +362,7 @@ void CFrameElemTemplates::SaveRecent() const {
   }
   std::vector<unsigned char> buffer(kl::StringArrayToBuffer(texts, nullptr, 0));
   kl::StringArrayToBuffer(texts, buffer.data(), static_cast<UInt32>(buffer.size()));
-  Settings().SetCfgBlock(kRecentTag, static_cast<Int32>(buffer.size()), 0, buffer.data(), kToolBlock);
+  services_->Config().SetBlock(kRecentTag, static_cast<Int32>(buffer.size()), 0, buffer.data(), kToolBlock);
 }
 
 // --- expansion ----------------------------------------------------------------------

@@ -7,8 +7,8 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Services.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/UiServices.hpp"
@@ -49,15 +49,15 @@ std::string CFrameTemplateTagEditor::TagKind(const CFrameElemTemplates* store, c
   return type;
 }
 
-void CFrameTemplateTagEditor::GetTagTexts(const CFrameElemTemplates* store, const Instance& instance,
-                                          const CFrameElemTemplates::STag& tag, std::string& prompt,
-                                          std::string& value) {
+void CFrameTemplateTagEditor::GetTagTexts(const CFrameServices& services, const CFrameElemTemplates* store,
+                                          const Instance& instance, const CFrameElemTemplates::STag& tag,
+                                          std::string& prompt, std::string& value) {
   const CFrameElemTemplates::STag* own = TemplateTag(store, instance, tag.name);
   std::string name, type, def;
   CFrameElemTemplates::ParseTagSpec(own != nullptr ? own->spec : tag.spec, name, type, def, prompt);
   if (prompt.empty()) {
     const int index = CFrameElemTemplates::GetDefaultTagPrompt(tag.name);
-    if (index != 0) prompt = Settings().Texts().Get(index);
+    if (index != 0) prompt = services.Str(index);
   }
   if (prompt.empty()) prompt = tag.name;
   const double number = CLocaleToDouble(tag.value.c_str());
@@ -86,7 +86,7 @@ void CFrameTemplateTagEditor::Fill(const CFrameElemTemplates* store, std::shared
     if (tag.name == "id" || tag.name == "idstamp") continue;
     SRow row;
     row.tag = i;
-    GetTagTexts(store_, *instance_, tag, row.prompt, row.value);
+    GetTagTexts(services_, store_, *instance_, tag, row.prompt, row.value);
     rows_.push_back(std::move(row));
   }
 }
@@ -165,8 +165,8 @@ void CFrameTemplateTagEditor::FillChoices(const std::string& kind, const std::st
   editor_.selected = 0;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (strcasecmp(values[i].c_str(), value.c_str()) == 0) editor_.selected = static_cast<int>(i) + 1;
-  texts.push_back(Settings().Texts().Format(kStrCustom, value.c_str()));
-  texts.push_back(Settings().Texts().Get(kStrEditCustom));
+  texts.push_back(services_.Format(kStrCustom, value.c_str()));
+  texts.push_back(services_.Str(kStrEditCustom));
   if (editor_.selected == 0) editor_.selected = static_cast<int>(values.size()) + 1;
 }
 
@@ -175,7 +175,7 @@ bool CFrameTemplateTagEditor::SetCurrentValue(const std::string& text) {
   SRow& row = rows_[static_cast<std::size_t>(current_ - 1)];
   CFrameElemTemplates::STag& tag = instance_->replacements[row.tag];
   tag.value = text;
-  GetTagTexts(store_, *instance_, tag, row.prompt, row.value);
+  GetTagTexts(services_, store_, *instance_, tag, row.prompt, row.value);
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "SpText/XmlEscapes.hpp"
 #include "SpXml/XMLException.hpp"
@@ -278,7 +278,7 @@ bool CFrameElemTemplates::IsPlainNumber(std::string_view text) {
   return i == n;
 }
 
-bool CFrameElemTemplates::CParsedTemplate::Parse(const XMLItem& elemTemplate) {
+bool CFrameElemTemplates::CParsedTemplate::Parse(const CFrameServices& services, const XMLItem& elemTemplate) {
   node_ = elemTemplate;
   tags_.clear();
   tags_.reserve(8);
@@ -304,8 +304,8 @@ bool CFrameElemTemplates::CParsedTemplate::Parse(const XMLItem& elemTemplate) {
     ParseTagSpec(spec, name, type, def, prompt, &error);
     if (!name.empty() && FindTag(tags_, name) == nullptr) tags_.push_back(STag{std::string(spec), name, std::string()});
     if (!error.empty() && logged.insert(spec).second) {
-      Settings().LogF(nullptr, "Element template tag %.*s: %s", static_cast<int>(spec.size() + 2), in.data() + lb,
-                      error.c_str());
+      services.LogF(nullptr, "Element template tag %.*s: %s", static_cast<int>(spec.size() + 2), in.data() + lb,
+                    error.c_str());
     }
     pos = rb + 1;
   }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
 
@@ -31,12 +31,11 @@ XMLItem ParseText(const char* utf8, std::size_t length, XMLParseStatus& status) 
   return top;
 }
 
-std::string ParseFailed(const char* file, const XMLParseStatus& status) {
-  return Settings().Texts().Format(kStrReadFailed, file, static_cast<int>(status.line),
-                                   static_cast<int>(status.column));
+std::string ParseFailed(const CFrameServices& services, const char* file, const XMLParseStatus& status) {
+  return services.Format(kStrReadFailed, file, static_cast<int>(status.line), static_cast<int>(status.column));
 }
 
-XMLItem Load(const std::string& path, bool& unparsed) {
+XMLItem Load(const CFrameServices& services, const std::string& path, bool& unparsed) {
   unparsed = false;
   std::size_t length = 0;
   CText bytes(ReadFileBytes(true, path.c_str(), &length));
@@ -45,12 +44,12 @@ XMLItem Load(const std::string& path, bool& unparsed) {
   XMLItem top = ParseText(bytes.get(), length, status);
   if (top.IsEmpty()) {
     unparsed = true;
-    Settings().Log(nullptr, ParseFailed(path.c_str(), status).c_str());
+    services.Log(nullptr, ParseFailed(services, path.c_str(), status));
   }
   return top;
 }
 
-XMLItem Import(const char* path, std::string& error) {
+XMLItem Import(const CFrameServices& services, const char* path, std::string& error) {
   std::size_t length = 0;
   CText bytes(ReadFileBytes(true, path, &length));
   if (bytes == nullptr) {
@@ -59,11 +58,11 @@ XMLItem Import(const char* path, std::string& error) {
   }
   XMLParseStatus status;
   XMLItem top = ParseText(bytes.get(), length, status);
-  if (top.IsEmpty()) error = ParseFailed(path, status);
+  if (top.IsEmpty()) error = ParseFailed(services, path, status);
   return top;
 }
 
-std::string SaveBesideAndRename(const std::string& path, const std::string& text) {
+std::string SaveBesideAndRename(const CFrameServices& services, const std::string& path, const std::string& text) {
   const std::string beside = path + ".tmp";
   std::FILE* file = FOpenUtf8(beside.c_str(), "wb");
   bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -71,7 +70,7 @@ std::string SaveBesideAndRename(const std::string& path, const std::string& text
   if (written && RenameFileUtf8(beside.c_str(), path.c_str()) != 0) written = false;
   if (written) return std::string();
   RemoveFileUtf8(beside.c_str());
-  return Settings().Texts().Format(kStrWriteFailed, path.c_str());
+  return services.Format(kStrWriteFailed, path.c_str());
 }
 
 }  // namespace ElemTypesFile

@@ -10,6 +10,8 @@
 
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+
 namespace ElemTypesFile {
 
 // Owns a text the XML and file libraries allocate with malloc.
@@ -26,19 +28,19 @@ std::string NodeText(const XMLItem& node);
 XMLItem ParseText(const char* utf8, std::size_t length, XMLParseStatus& status);
 
 // "Reading xml-file <file> failed: Line <l> column <c>."
-std::string ParseFailed(const char* file, const XMLParseStatus& status);
+std::string ParseFailed(const CFrameServices& services, const char* file, const XMLParseStatus& status);
 
 // The list in the file at path: the empty node with unparsed false when there is no
 // file; the empty node with unparsed true, the failure logged, when it does not parse.
-XMLItem Load(const std::string& path, bool& unparsed);
+XMLItem Load(const CFrameServices& services, const std::string& path, bool& unparsed);
 
 // The list in a file the user imports: the empty node when there is none or it does
 // not parse, with why in `error` ("Reading file <path> failed." or where it fails).
-XMLItem Import(const char* path, std::string& error);
+XMLItem Import(const CFrameServices& services, const char* path, std::string& error);
 
 // Writes text to a file beside path and renames it over path. On failure the file at
 // path is as it was, the one beside is removed, and the result is "Writing file <path>
 // failed."; empty when written.
-std::string SaveBesideAndRename(const std::string& path, const std::string& text);
+std::string SaveBesideAndRename(const CFrameServices& services, const std::string& path, const std::string& text);
 
 }  // namespace ElemTypesFile

@@ -171,7 +171,7 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   kl::CAcadMarquee marquee_;
   bool hasMarquee_ = false;
   CFrameLevelUI levelUi_;
-  CFrameCustomLayerOffsets edgeOffsets_{false}, openingOffsets_{true};
+  CFrameCustomLayerOffsets edgeOffsets_{services_, false}, openingOffsets_{services_, true};
   std::vector<Int32> typeIds_;                           // the type popup's entry ids
   std::vector<std::pair<std::string, double>> anchors_;  // the anchor popup's entries
   std::string createText_, weightText_, createPlanksText_, updateText_;  // the texts as built

@@ -22,7 +22,8 @@ class CFrameElemTemplateSettings : public DG::TextEditBaseObserver,
  public:
   static constexpr Int32 kTextMax = 255;  // what the text editor takes as typed
 
-  explicit CFrameElemTemplateSettings(IFrameElemTemplateSettingsObservers* observer) : observer_(observer) {}
+  CFrameElemTemplateSettings(const CFrameServices& services, IFrameElemTemplateSettingsObservers* observer)
+      : model_(services), observer_(observer) {}
   ~CFrameElemTemplateSettings() override { Detach(); }
 
   void Attach(DG::ListBox& list, DG::TextEdit& text, DG::LengthEdit& length, DG::RealEdit& real, UC::UC257& popup);

@@ -31,7 +31,7 @@ struct Layers : coretest::CoreFixture {
   }
   void Reset() { composite->layers.resize(2); composite->layers[0].type = "extstud"; composite->layers[0].ref = "Gyp";
                  composite->layers[1].type = "core"; composite->layers[1].ref = "Studs"; }
-  CFrameElemTemplates store;
+  CFrameElemTemplates store{Settings().Services()};
   std::shared_ptr<Instance> composite;
   CFrameElemTemplates::InstanceList rowInstances;
 };
@@ -97,13 +97,13 @@ TEST_F(Layers, PickingTypingAndFollowingTheSelectedLayer) {
   CompositeLayers::SetFollow(*composite, 1, 3);
   EXPECT_EQ(composite->layers[0].studs, "core");
   EXPECT_EQ(CompositeLayers::FollowEntryOf(*composite, 1), 3);
-  EXPECT_EQ(CompositeLayers::FollowEntries(*composite),
+  EXPECT_EQ(CompositeLayers::FollowEntries(Settings().Services(), *composite),
             (std::vector<std::string>{"None", "x (extstud)", "Studs (core)"}));
   CompositeLayers::SetFollow(*composite, 1, 1);
   EXPECT_EQ(composite->layers[0].studs, "") << "\"None\" clears the follow";
   composite->layers[0].studs = "gone";
   EXPECT_EQ(CompositeLayers::FollowEntryOf(*composite, 1), 1) << "a followed type no layer has shows \"None\"";
-  EXPECT_EQ(CompositeLayers::TypeNames().at(3), "Main framing");
+  EXPECT_EQ(CompositeLayers::TypeNames(Settings().Services()).at(3), "Main framing");
 }
 
 }  // namespace

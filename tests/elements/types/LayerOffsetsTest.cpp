@@ -51,7 +51,7 @@ struct OffsetGroups : coretest::CoreFixture {
 };
 
 TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsZeroAsZeroAndReadsBack) {
-  Offsets list(false);
+  Offsets list(Settings().Services(), false);
   auto group = std::make_shared<Group>();
   group->id = "A&\"B\"";
   Offsets::SOffsetItem item;
@@ -80,7 +80,7 @@ TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsZeroAsZeroAndRead
             "</offitems>\n");
   EXPECT_FALSE(std::filesystem::exists(PathOf("SparvikOffsetsEdge.xml.tmp")));
 
-  Offsets again(false);
+  Offsets again(Settings().Services(), false);
   again.Load();
   ASSERT_EQ(Ids(again), (std::vector<std::string>{"A&\"B\"", "None left+right*", "None bottom+top*"}));
   const Offsets::SOffsetItem& read = again.groups[0]->items.at(0);
@@ -91,7 +91,7 @@ TEST_F(OffsetGroups, TheFileIsWrittenByteForByteWithSixDecimalsZeroAsZeroAndRead
 }
 
 TEST_F(OffsetGroups, LongIdsAreCutTo255CharactersNeverInsideOne) {
-  Offsets list(true);
+  Offsets list(Settings().Services(), true);
   auto group = std::make_shared<Group>();
   group->id = std::string(254, 'a') + "\xE9\xE9";  // 256 characters in the host code
   list.groups.push_back(group);
@@ -106,7 +106,7 @@ TEST_F(OffsetGroups, LoadSortsNamedGroupsAndAppendsTheBuiltInOnesLast) {
                 GroupXml("B", Item("core", 0, 0.3)) + GroupXml("a", Item("core", 0, 0.4)) +
                 GroupXml("b", Item("ext", 1, 0.5)) + "<offsetgroup id=\"bad\"><offitem layertype=\"x\" layerind=\"0\"/>"
                 "</offsetgroup><offsetgroup><offitem/></offsetgroup><other id=\"x\"/>");
-  Offsets list(false);
+  Offsets list(Settings().Services(), false);
   list.Load();
   EXPECT_EQ(Ids(list), (std::vector<std::string>{"a", "B", "b", "None left+right", "None left+right*",
                                                  "None bottom+top*"}));
@@ -118,7 +118,7 @@ TEST_F(OffsetGroups, LoadSortsNamedGroupsAndAppendsTheBuiltInOnesLast) {
   EXPECT_NE(log.find("Path left is missing."), std::string::npos) << log;
   EXPECT_NE(log.find("XML-Attribute id missing."), std::string::npos) << log;
 
-  Offsets openings(true);
+  Offsets openings(Settings().Services(), true);
   openings.Load();
   EXPECT_EQ(Ids(openings), std::vector<std::string>{"None*"});
   EXPECT_TRUE(openings.groups[0]->items[0].top.is);
@@ -134,7 +134,7 @@ TEST_F(OffsetGroups, LoadSortsNamedGroupsAndAppendsTheBuiltInOnesLast) {
 TEST_F(OffsetGroups, AFileThatDoesNotParseIsLoggedAndLeftBySave) {
   const std::string broken = "<offitems>\n<offsetgroup id=\"x\">\n";
   std::ofstream(PathOf("SparvikOffsetsOpening.xml")) << broken;
-  Offsets list(true);
+  Offsets list(Settings().Services(), true);
   list.Load();
   EXPECT_EQ(Ids(list), std::vector<std::string>{"None*"});
   EXPECT_NE(LogText().find("SparvikOffsetsOpening.xml failed: Line"), std::string::npos) << LogText();
@@ -146,7 +146,7 @@ TEST_F(OffsetGroups, AFileThatDoesNotParseIsLoggedAndLeftBySave) {
 }
 
 TEST_F(OffsetGroups, AnImportedGroupNamedLikeABuiltInOneBecomesOrdinary) {
-  Offsets list(false);
+  Offsets list(Settings().Services(), false);
   list.Load();
   const std::string path = PathOf("import.xml");
   std::ofstream(path) << "<x>" << GroupXml("None bottom+top", Item("core", 0, 0.05)) << GroupXml("New", "") << "</x>";
@@ -192,7 +192,7 @@ TEST_F(OffsetGroups, FindItemForLayerByTypeByStemAndByPositionFromTheCore) {
 
 TEST_F(OffsetGroups, TheDialogReportsItsChoiceSavesOnOkAndRestoresOnCancel) {
   WriteFile("SparvikOffsetsOpening.xml", GroupXml("Reveal", Item("ext", 1, 0.015)));
-  Offsets list(true);
+  Offsets list(Settings().Services(), true);
   list.Load();
   auto measured = std::make_shared<Group>();
   list.groups.push_back(measured);
@@ -216,7 +216,7 @@ TEST_F(OffsetGroups, TheDialogReportsItsChoiceSavesOnOkAndRestoresOnCancel) {
   }));
   EXPECT_EQ(Ids(list), (std::vector<std::string>{"Flush", "Reveal", "None*"}));
   EXPECT_EQ(list.selected->id, "Flush");
-  Offsets again(true);
+  Offsets again(Settings().Services(), true);
   again.Load();
   EXPECT_EQ(Ids(again), (std::vector<std::string>{"Flush", "Reveal", "None*"}));
 }
@@ -237,7 +237,7 @@ TEST_F(OffsetGroups, TheShippedOffsetsFilesLoadAndWriteBackUnchanged) {
   for (const Case& c : cases) {
     const std::string shipped = ReadAll(std::string(SPARVIK_SOURCE_DIR) + "/data/" + c.name);
     std::ofstream(PathOf(c.name), std::ios::binary) << shipped;
-    Offsets list(c.opening);
+    Offsets list(Settings().Services(), c.opening);
     list.Load();
     EXPECT_EQ(Ids(list), c.ids) << c.name;
     ASSERT_TRUE(list.Save()) << c.name;

@@ -157,20 +157,20 @@ TEST_F(ElemSettings, ThePlankSettingsAreReadOncePerCommand) {
   {
     CFrameOpEnv env;
     env.Begin(false);
-    EXPECT_DOUBLE_EQ(ElemPlankMiscSettings().minLength, 0.2);
+    EXPECT_DOUBLE_EQ(ElemPlankMiscSettings(env.Context()).minLength, 0.2);
     UserCatalogue("<plank><misc minlen=\"0.3\"/></plank>");
-    EXPECT_DOUBLE_EQ(ElemPlankMiscSettings().minLength, 0.2) << "kept for the command";
+    EXPECT_DOUBLE_EQ(ElemPlankMiscSettings(env.Context()).minLength, 0.2) << "kept for the command";
     CFrameOpEnv inner;
     inner.Begin(false);
-    EXPECT_EQ(&ElemPlankMiscSettings(), &env.GetElemOpEnvData().plankMisc) << "the outermost environment's";
+    EXPECT_EQ(&ElemPlankMiscSettings(inner.Context()), &env.GetElemOpEnvData().plankMisc) << "the outermost environment's";
     inner.Close();
     env.Close();
   }
   CFrameOpEnv next;
   next.Begin(false);
-  EXPECT_DOUBLE_EQ(ElemPlankMiscSettings().minLength, 0.3);
+  EXPECT_DOUBLE_EQ(ElemPlankMiscSettings(next.Context()).minLength, 0.3);
   next.Close();
-  EXPECT_DOUBLE_EQ(ElemPlankMiscSettings().minLength, 0.3) << "read afresh outside a command";
+  EXPECT_DOUBLE_EQ(ElemPlankMiscSettingsAfresh().minLength, 0.3) << "read afresh outside a command";
 }
 
 TEST_F(ElemSettings, NewElementSettingsOfEachKind) {

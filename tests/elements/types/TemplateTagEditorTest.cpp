@@ -66,7 +66,7 @@ struct TagEditor : coretest::CoreFixture {
       if (store().instances[0]->replacements[editor.Rows()[i].tag].name == name) return static_cast<int>(i) + 1;
     return 0;
   }
-  Editor editor;
+  Editor editor{Settings().Services()};
 };
 
 TEST_F(TagEditor, RowsListEveryTagButIdAndIdstampWithPromptAndValueTexts) {

@@ -37,7 +37,7 @@ struct TemplateTags : coretest::CoreFixture {
     CFrameElemTemplates::CParsedTemplate parsed;
     XMLItem node = XMLItem::Parse(xml.c_str());
     EXPECT_FALSE(node.IsEmpty()) << xml;
-    EXPECT_TRUE(parsed.Parse(node));
+    EXPECT_TRUE(parsed.Parse(Settings().Services(), node));
     try {
       XMLItem out;
       parsed.ParseTags(node, values, out, "EW own");
@@ -109,7 +109,7 @@ TEST_F(TemplateTags, CollectingKeepsTheFirstTagOfANameAndSkipsCdata) {
       "<layers><layer thick=\"[thickness;prompt=B]\" mat=\"[a;size=3]\" e=\"[;x]\" f=\"[a;size=3]\"/></layers>"
       "<script><![CDATA[t[inside] = 1]]></script><note>[matid]</note></elemtemplate>");
   CFrameElemTemplates::CParsedTemplate parsed;
-  ASSERT_TRUE(parsed.Parse(node));
+  ASSERT_TRUE(parsed.Parse(Settings().Services(), node));
   ASSERT_EQ(parsed.Tags().size(), 3u);
   EXPECT_EQ(parsed.Tags()[0].spec, "thickness;type=length;prompt=A");
   EXPECT_EQ(parsed.Tags()[0].name, "thickness");
@@ -126,7 +126,7 @@ TEST_F(TemplateTags, CollectingKeepsTheFirstTagOfANameAndSkipsCdata) {
 
   XMLItem open = XMLItem::Parse("<elemtemplate templateid=\"t\" a=\"[a]\"/>");
   open.AddClear("<![CDATA[ [b]", "<!--");
-  EXPECT_FALSE(parsed.Parse(open)) << "a CDATA section without its end drops the template";
+  EXPECT_FALSE(parsed.Parse(Settings().Services(), open)) << "a CDATA section without its end drops the template";
 }
 
 TEST_F(TemplateTags, ExpansionReplacesTagsByValuesAndDefaults) {

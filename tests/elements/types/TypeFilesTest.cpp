@@ -37,11 +37,11 @@ struct ListCase {
 };
 
 CFrameCustomLayerOffsets& EdgeList() {
-  static CFrameCustomLayerOffsets list(false);
+  static CFrameCustomLayerOffsets list(Settings().Services(), false);
   return list;
 }
 CFrameCustomLayerOffsets& OpeningList() {
-  static CFrameCustomLayerOffsets list(true);
+  static CFrameCustomLayerOffsets list(Settings().Services(), true);
   return list;
 }
 
@@ -261,22 +261,22 @@ TEST_F(TypeFiles, PathBlocksAreReadByteExactAndWrittenBackFlaggedAsUtf8) {
                                    ETypeFileList::OpeningOffsets}) {
     SCOPED_TRACE(::TypeFiles::BlockTag(list));
     SetBlock(list, PathBlock("/tmp/h\xE4user.xml", 268, 0));
-    EXPECT_EQ(::TypeFiles::ReadPathBlock(list), "/tmp/h\xC3\xA4user.xml");
-    ASSERT_TRUE(::TypeFiles::StorePath(list, ::TypeFiles::ReadPathBlock(list)));
+    EXPECT_EQ(::TypeFiles::ReadPathBlock(Settings().Services(), list), "/tmp/h\xC3\xA4user.xml");
+    ASSERT_TRUE(::TypeFiles::StorePath(Settings().Services(), list, ::TypeFiles::ReadPathBlock(Settings().Services(), list)));
     EXPECT_EQ(Block(list), PathBlock("/tmp/h\xC3\xA4user.xml", 268, 1));
     // A 259-byte multibyte path grows past the block when converted: dropped, not cut.
     SetBlock(list, PathBlock(std::string(250, 'a') + std::string(9, '\xE4'), 268, 0));
-    EXPECT_EQ(::TypeFiles::ReadPathBlock(list), "");
+    EXPECT_EQ(::TypeFiles::ReadPathBlock(Settings().Services(), list), "");
     // A path of 260 bytes without its zero ends at byte 259.
     SetBlock(list, std::vector<unsigned char>(268, 'b'));
-    EXPECT_EQ(::TypeFiles::ReadPathBlock(list), std::string(259, 'b'));
+    EXPECT_EQ(::TypeFiles::ReadPathBlock(Settings().Services(), list), std::string(259, 'b'));
   }
   // "FECO" has no flag: a 300-byte block reads as its first 260 bytes.
   std::vector<unsigned char> long_block = PathBlock("/tmp/corners.xml", 300, -1);
   std::fill(long_block.begin() + 260, long_block.end(), 'x');
   SetBlock(ETypeFileList::Corners, long_block);
-  EXPECT_EQ(::TypeFiles::ReadPathBlock(ETypeFileList::Corners), "/tmp/corners.xml");
-  ASSERT_TRUE(::TypeFiles::StorePath(ETypeFileList::Corners, "/tmp/c\xC3\xA4.xml"));
+  EXPECT_EQ(::TypeFiles::ReadPathBlock(Settings().Services(), ETypeFileList::Corners), "/tmp/corners.xml");
+  ASSERT_TRUE(::TypeFiles::StorePath(Settings().Services(), ETypeFileList::Corners, "/tmp/c\xC3\xA4.xml"));
   EXPECT_EQ(Block(ETypeFileList::Corners), PathBlock("/tmp/c\xC3\xA4.xml", 260, -1));
 }
 
@@ -290,17 +290,17 @@ TEST_F(TypeFiles, TheStoresTextLoadLeavesItsInstancesWhenTheTextDoesNotParse) {
 TEST_F(TypeFiles, AChosenPathTooLongForItsBlockIsUsedButNeverStoredCut) {
   const ListCase c = Cases()[3];
   Fill(c, {"A"});
-  ASSERT_TRUE(::TypeFiles::StorePath(c.list, "/tmp/old.xml"));
+  ASSERT_TRUE(::TypeFiles::StorePath(Settings().Services(), c.list, "/tmp/old.xml"));
   const std::string folder = UserPath(std::string(240, 'd'));
   std::filesystem::create_directories(folder);
   const std::string target = folder + "/corners-exported.xml";
   ASSERT_GT(target.size(), 259u);
-  EXPECT_FALSE(::TypeFiles::StorePath(c.list, target));
+  EXPECT_FALSE(::TypeFiles::StorePath(Settings().Services(), c.list, target));
   SpSystem::QueueFileDialogAnswer(target);
   std::string status;
   ASSERT_EQ(c.exportList(status), ETypeFileResult::Done) << status;
   EXPECT_EQ(ReadAll(target), c.file({"A"}));
-  EXPECT_EQ(::TypeFiles::ReadPathBlock(c.list), "/tmp/old.xml") << "the block keeps the old path";
+  EXPECT_EQ(::TypeFiles::ReadPathBlock(Settings().Services(), c.list), "/tmp/old.xml") << "the block keeps the old path";
 }
 
 TEST_F(TypeFiles, AFailedWriteLeavesTheOldFileWholeAndANotLoadedOwnFileIsNeverWrittenOver) {

@@ -7,6 +7,8 @@
 
 #include "ElemTypes/ElemTemplates.hpp"
 
+class CFrameServices;
+
 namespace CompositeLayers {
 
 using Instance = CFrameElemTemplates::CParsedInstance;
@@ -15,9 +17,9 @@ using Instance = CFrameElemTemplates::CParsedInstance;
 int InstanceKindOf(const XMLItem& instance);
 // The layer type popup's names (main string 168 split at its commas; an empty one is
 // the keyword), in keyword order.
-std::vector<std::string> TypeNames();
+std::vector<std::string> TypeNames(const CFrameServices& services);
 // The follow popup: "None", then "<ref> (<type>)" per layer.
-std::vector<std::string> FollowEntries(const Instance& composite);
+std::vector<std::string> FollowEntries(const CFrameServices& services, const Instance& composite);
 // The follow popup's entry for layer row: 1 + the position of the first layer whose
 // type equals the row's "studs" (1, "None", when none does).
 int FollowEntryOf(const Instance& composite, int row);

@@ -25,6 +25,8 @@
 #include "ElemTypes/ElemTemplates.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+
 class CFrameElemCorners {
  public:
   // One corner type: the "corner" element that defines it, shared by its holders.
@@ -38,6 +40,11 @@ class CFrameElemCorners {
   static constexpr std::size_t kIdEditMax = 31;      // bytes an edited id may have
   static constexpr const char* kFileName = "SparvikCorners.xml";
   static constexpr const char* kNewCornerText = "<corner id=\"\" sides=\"1\" bottom=\"1\" top=\"1\"></corner>";
+
+  // The services read the file and the project, log, and give the texts of new ids and
+  // messages; they outlive the list.
+  explicit CFrameElemCorners(const CFrameServices& services) : services_(&services) {}
+  const CFrameServices& Services() const { return *services_; }
 
   // The corner file and the project's local corners (project ones replace file ones of
   // their id), sorted. Never throws: a failure is logged with "Loading corners failed: %s".
@@ -69,7 +76,7 @@ class CFrameElemCorners {
   // only the file's corners, the file corners the project shadows are written too.
   void WriteCorners(std::string& utf8, bool fileCorners, bool localCorners) const;
   void Sort();
-  static std::string GetCornersXmlPath();
+  static std::string GetCornersXmlPath(const CFrameServices& services);
   // Text of a corner's id cut to 255 characters (empty without one).
   static std::string IdOf(const XMLItem& node);
   static bool IsLocal(const XMLItem& node);
@@ -82,13 +89,14 @@ class CFrameElemCorners {
   CornerList corners;
 
  private:
+  const CFrameServices* services_;
   bool loaded_ = false;
   bool fileUnparsed_ = false;     // the corner file exists but did not parse
   bool projectUnparsed_ = false;  // the "FECT" text did not parse, or the project store was unreadable
   CornerList shadowed_;           // file corners that a project corner replaced on loading
 };
 
-// The process-wide list, kept for the module's lifetime.
+// The process-wide list over the program's services, kept for the module's lifetime.
 CFrameElemCorners& ElemCorners();
 // Makes the list the corner code's custom corner lookup (ElemTypes/CornerLookup.hpp).
 void InstallCornerTypes();

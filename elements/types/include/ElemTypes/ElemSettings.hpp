@@ -18,6 +18,7 @@
 namespace kl {
 class CAcadXmlToElem;
 }
+class CFrameCmdContext;
 struct CFrameElemTypeLayer;
 
 // Kinds of new elements whose settings the catalogue holds.
@@ -25,11 +26,13 @@ enum class NewElemKind : int { Plank = 0, ProjectionSide = 1, ProjectionTop = 2 
 
 // Loads the record unless its loaded byte is set: defaults first, then what the
 // catalogue's elem/settings says (a missing elem/settings/plank/misc is logged and
-// keeps every default).
+// keeps every default), logged through the catalogue's services.
 void LoadElemPlankMiscSettings(CFrameElemPlankMiscSettings& record);
-// The record of the outermost open environment, loaded; without an environment a
-// record read afresh on every call.
-const CFrameElemPlankMiscSettings& ElemPlankMiscSettings();
+// The record of the command's scope (its outermost environment), loaded once per
+// command.
+const CFrameElemPlankMiscSettings& ElemPlankMiscSettings(const CFrameCmdContext& ctx);
+// Outside any command: a record read afresh on every call.
+const CFrameElemPlankMiscSettings& ElemPlankMiscSettingsAfresh();
 
 // Whether format is texts around a single "%s", with "%%" as a percent sign (a
 // format without "%s" is the text alone); else false with the reason.

@@ -40,6 +40,8 @@
 #include "ElemTypes/ElemTypes.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+
 // What an import did: instances added, replaced (same id) and skipped (bad).
 struct CFrameImportCounts {
   int added = 0;
@@ -66,6 +68,11 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   static constexpr int kKindBoarding = 2;
   static constexpr int kKindComposite = 4096;
 
+  // The services read the files and the project, log, and give the texts of new ids,
+  // messages and popups; they outlive the store.
+  explicit CFrameElemTemplates(const CFrameServices& services) : services_(&services) {}
+  const CFrameServices& Services() const { return *services_; }
+
   // One tag of a template (value empty) or one replacement of an instance.
   struct STag {
     std::string spec;   // the text between the brackets, or a replacement's "source"
@@ -79,7 +86,7 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
    public:
     // Keeps the node and collects its tags; a bad spec is logged once per tag text.
     // False only when a CDATA section has no end.
-    bool Parse(const XMLItem& elemTemplate);
+    bool Parse(const CFrameServices& services, const XMLItem& elemTemplate);
     // Writes templateNode expanded with the replacements into out (the parsed tree,
     // whose top is still an "elemtemplate"). instanceId names the instance in
     // errors. Throws XMLException.
@@ -224,7 +231,7 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   void IdsChanged() { ++idGeneration_; }
 
   // The own-elements file's path (a file of the former name is moved to it first).
-  static std::string GetTemplatesXmlPath();
+  static std::string GetTemplatesXmlPath(const CFrameServices& services);
   // True when the own-elements file exists but did not parse at the last Load.
   bool FileUnparsed() const { return fileUnparsed_; }
 
@@ -247,6 +254,7 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   InstanceList instances;
 
  private:
+  const CFrameServices* services_;
   bool fileUnparsed_ = false;     // the own-elements file exists but did not parse
   bool projectUnparsed_ = false;  // the project's "FEET" text did not parse, or its store was unreadable
   // The file's instances that a project instance of the same id replaced on loading:
@@ -258,7 +266,7 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   unsigned idGeneration_ = 0;
 };
 
-// The process-wide store.
+// The process-wide store, over the program's services.
 CFrameElemTemplates& ElemTemplates();
 
 // One run of the composite dialog over the store: the instances are reloaded from

@@ -25,6 +25,7 @@
 #include "GSRoot/Definitions.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
 class CFrameXmlBase;
 struct CFrameSettingsBlock;
 
@@ -87,7 +88,9 @@ class IElemTemplateInstances {
 
 class CFrameElemTypes {
  public:
-  CFrameElemTypes();
+  // The services find the file (the user folder first), log a parse error and give
+  // the user folder of new preferences; they outlive the catalogue.
+  explicit CFrameElemTypes(const CFrameServices& services);
   ~CFrameElemTypes();
   CFrameElemTypes(const CFrameElemTypes&) = delete;
   CFrameElemTypes& operator=(const CFrameElemTypes&) = delete;
@@ -126,6 +129,7 @@ class CFrameElemTypes {
 
   const XMLItem& Root() const;
   const std::string& Path() const;
+  const CFrameServices& Services() const { return services_; }
   bool HasLoadError() const { return loadError_; }
 
   // The template instances asked first; null puts back the store that finds none.
@@ -141,6 +145,7 @@ class CFrameElemTypes {
   void ClearIndex();
   XMLItem IndexedRef(const char* refId) const;
 
+  const CFrameServices& services_;
   std::unique_ptr<CFrameXmlBase> file_;
   std::vector<XMLItem> index_;
   // Lower-case first min(31, length) characters of an id -> positions in the index, ascending.
@@ -152,7 +157,7 @@ class CFrameElemTypes {
   IElemTemplateInstances* instances_ = nullptr;
 };
 
-// The process-wide catalogue, built at first use.
+// The process-wide catalogue, built at first use over the program's services.
 CFrameElemTypes& ElemTypes();
 void ResetElemTypesForTest();
 

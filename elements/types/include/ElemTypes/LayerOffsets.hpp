@@ -23,6 +23,8 @@
 #include "ElemTypes/ElemTemplates.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+
 class CFrameCustomLayerOffsets {
  public:
   struct SSide {
@@ -63,7 +65,10 @@ class CFrameCustomLayerOffsets {
   // The offsets popup: entry 1 "Own layer offsets...", 2..n+1 the groups, n+2 "Unknown".
   static constexpr int kPopupOwn = 1;
 
-  explicit CFrameCustomLayerOffsets(bool openings) : opening(openings) {}
+  // The services give the user folder, the built-in groups' names and the popup's
+  // texts, and log; they outlive the list.
+  CFrameCustomLayerOffsets(const CFrameServices& services, bool openings) : opening(openings), services_(&services) {}
+  const CFrameServices& Services() const { return *services_; }
 
   // The list's file, sorted, then the built-in groups. Never throws.
   void Load();
@@ -93,6 +98,7 @@ class CFrameCustomLayerOffsets {
   bool opening = false;
 
  private:
+  const CFrameServices* services_;
   bool fileUnparsed_ = false;
 };
 

@@ -17,9 +17,15 @@
 
 #include "ElemTypes/ElemTemplates.hpp"
 
+class CFrameServices;
+
 class CFrameTemplateTagEditor {
  public:
   using Instance = CFrameElemTemplates::CParsedInstance;
+
+  // The services give the default prompts and the choice popup's own entries; they
+  // outlive the editor.
+  explicit CFrameTemplateTagEditor(const CFrameServices& services) : services_(services) {}
 
   enum class EEditor { None, Text, Length, Real, Choice };
   // The editor of the current row.
@@ -56,8 +62,9 @@ class CFrameTemplateTagEditor {
   bool SetCurrentValue(const std::string& text);
 
   // The prompt and value texts of a tag's row.
-  static void GetTagTexts(const CFrameElemTemplates* store, const Instance& instance,
-                          const CFrameElemTemplates::STag& tag, std::string& prompt, std::string& value);
+  static void GetTagTexts(const CFrameServices& services, const CFrameElemTemplates* store,
+                          const Instance& instance, const CFrameElemTemplates::STag& tag, std::string& prompt,
+                          std::string& value);
   // The kind of a tag: the type of its template's spec, else of its own.
   static std::string TagKind(const CFrameElemTemplates* store, const Instance& instance,
                              const CFrameElemTemplates::STag& tag);
@@ -70,6 +77,7 @@ class CFrameTemplateTagEditor {
  private:
   void FillChoices(const std::string& kind, const std::string& value);
 
+  const CFrameServices& services_;
   const CFrameElemTemplates* store_ = nullptr;
   std::shared_ptr<Instance> instance_;
   std::vector<SRow> rows_;

@@ -30,6 +30,8 @@
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/LayerOffsets.hpp"
 
+class CFrameServices;
+
 // The lists with file commands, each with its path block.
 enum class ETypeFileList {
   Composites,      // "FECC", 268 bytes with the UTF-8 flag at byte 260
@@ -67,9 +69,9 @@ inline ETypeFileList OffsetsList(const CFrameCustomLayerOffsets& list) {
 // "FEOE" or "FEOO" (by its list) and the corner dialog's "FECO". A 268-byte block whose flag
 // is 0 is converted from the multibyte code (dropped when it does not fit); the next
 // StorePath writes the flag 1.
-std::string ReadPathBlock(ETypeFileList list);
+std::string ReadPathBlock(const CFrameServices& services, ETypeFileList list);
 // Stores the path (UTF-8). False, the block unchanged, when it has more than 259 bytes.
-bool StorePath(ETypeFileList list, const std::string& utf8Path);
+bool StorePath(const CFrameServices& services, ETypeFileList list, const std::string& utf8Path);
 
 }  // namespace TypeFiles
 
@@ -80,6 +82,7 @@ enum class ETypeFileResult {
   Failed,     // status says why; the list is as it was
 };
 
+// Each command reads and stores through the list's own services.
 // "Save As...": the save-file dialog ("Save as", the XML filter, "xml", starting at the
 // block's path), the path stored, the list's file text written beside and renamed.
 ETypeFileResult ExportComposites(const CFrameElemTemplates& store, std::string& status);
