@@ -2,10 +2,10 @@
 //
 // The enumerating strategy completes and rates every combination of the regions'
 // edge columns (or, past kExactRegions, each region's in turn). The plain
-// completion, the greedy layout with no edge column chosen, is rated beside them
-// as one more candidate, by the same rating (IsBetterLayout): the search never
-// answers a layout that this rating puts below the greedy one. A tie keeps the
-// enumerated layout. Without enumeration (the other strategy, or joints of a
+// completion, the greedy layout with no edge column chosen, is rated first as one
+// more candidate, by the same rating (IsBetterLayout): the search never answers a
+// layout that this rating puts below the greedy one, and a tie keeps the greedy
+// layout. Without enumeration (the other strategy, or joints of a
 // neighbour to follow) the plain completion is the layout.
 //
 // Every column a layout places is charged for its two joints (JointCharge, half of
@@ -225,10 +225,15 @@ class CLayoutSearch {
     if (sequential_) SearchRegionsInTurn();
     else Step();
     if (Enumerating() && !sequential_ && hasBest_ && !TimerOver()) {
-      // The plain completion is a candidate too, so the enumeration is never
-      // worse than the greedy layout; a tie keeps what the enumeration found.
+      // The plain completion is a candidate too, so the enumeration is never worse
+      // than the greedy layout; it must beat the greedy layout to be kept (a tie
+      // keeps the greedy one).
+      const SearchState enumerated = best_;
+      hasBest_ = false;
       state_ = initial;
       Complete(nullptr);
+      if (!hasBest_ || IsBetterLayout(enumerated.rating, best_.rating)) best_ = enumerated;
+      hasBest_ = true;
     }
     CFrameLayoutResult result;
     if (hasBest_) state_ = best_;
@@ -795,8 +800,10 @@ double JointCharge(double x, const CklgeoPolyList& area, const std::vector<Klgeo
   if (joint.empty()) return 0;
   const double d = 0.2 * boardWidth;
   double sum = 0;
+  // The sides of the openings: a region's side at an end of the area is none.
   for (const KlgeoBox& r : regions)
     for (double side : {r.xMin, r.xMax}) {
+      if (std::fabs(side - box.xMin) <= 0.001 || std::fabs(side - box.xMax) <= 0.001) continue;
       const double g = std::fabs(x - side);
       if (g < d) sum += LengthWithin(joint, r.yMin, r.yMax) * (g > 0.01 ? d / g : 100 * d);
     }

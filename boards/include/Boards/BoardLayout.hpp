@@ -132,7 +132,8 @@ CFrameLayoutResult RunBoardLayout(const CFrameLayoutRequest& request);
 double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region, double boardWidth);
 
 // What a vertical joint at x costs a layout, for a nominal board width: the edge
-// penalty (LayoutEdgePenalty) of its parts that run beside each region's sides, plus
+// penalty (LayoutEdgePenalty) of its parts that run beside the regions' sides (the
+// sides of openings: a side at an end of the area counts for none), plus
 // its parts that nothing backs charged as a joint on a side (length x 100 d). The
 // joint is where the area lies on both sides of x; it is backed where a stud line at
 // x (within 0.001) or a rail reaching kJointBearing past x on both sides runs.
