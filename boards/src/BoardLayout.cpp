@@ -2,11 +2,19 @@
 //
 // The enumerating strategy completes and rates every combination of the regions'
 // edge columns (or, past kExactRegions, each region's in turn). The plain
-// completion, the greedy layout with no edge column chosen, is rated beside them
-// as one more candidate, by the same rating (IsBetterLayout): the search never
-// answers a layout that this rating puts below the greedy one. A tie keeps the
-// enumerated layout. Without enumeration (the other strategy, or joints of a
+// completion, the greedy layout with no edge column chosen, is rated first as one
+// more candidate, by the same rating (IsBetterLayout): the search never answers a
+// layout that this rating puts below the greedy one, and a tie keeps the greedy
+// layout. Without enumeration (the other strategy, or joints of a
 // neighbour to follow) the plain completion is the layout.
+//
+// Every column a layout places is charged for its two joints (JointCharge, half of
+// each, as a joint borders two columns): the enumerated edge columns and the
+// completion's alike, so that the plain completion is rated on the same terms. The
+// completion takes, of the studs within a board's reach, the one whose joint costs
+// least, the farthest of those: a sheet's edge goes on a king stud rather than on
+// the jack beside it that stops under the header, and on a stud clear of an
+// opening's side where one is in reach.
 #include "Boards/BoardLayout.hpp"
 
 #include <algorithm>
@@ -58,6 +66,70 @@ bool BoxesOverlap(const KlgeoBox& a, const KlgeoBox& b, double margin) {
 double PolyArea(const CklgeoPoly& p) {
   double a = 0;
   return p.GetArea(a) ? std::fabs(a) : 0;
+}
+
+using Spans = std::vector<std::pair<double, double>>;
+
+// The intervals sorted, those that overlap or touch joined.
+Spans Merged(Spans s) {
+  std::sort(s.begin(), s.end());
+  Spans out;
+  for (const auto& p : s) {
+    if (!out.empty() && p.first <= out.back().second) out.back().second = std::max(out.back().second, p.second);
+    else out.push_back(p);
+  }
+  return out;
+}
+
+// Where the vertical line at x from y1 to y2 lies inside the polygons (boundary
+// counting), as merged y intervals.
+Spans SpansAt(const CklgeoPolyList& polys, double x, double y1, double y2) {
+  Spans spans;
+  std::vector<Seg2D> parts;
+  const KlgeoBox lineBox{x, y1, x, y2};
+  for (const CklgeoPoly& p : polys) {
+    if (!BoxesOverlap(PolyBox(p), lineBox, 0.0001)) continue;
+    parts.clear();
+    p.ClipLine(x, y1, x, y2, parts, false, true, true, 0.0001);
+    for (const Seg2D& seg : parts) {
+      const double a = std::max(std::min(seg.y1, seg.y2), y1), b = std::min(std::max(seg.y1, seg.y2), y2);
+      if (b > a) spans.emplace_back(a, b);
+    }
+  }
+  return Merged(spans);
+}
+
+// The parts of a that b holds too (both merged).
+Spans Common(const Spans& a, const Spans& b) {
+  Spans out;
+  for (const auto& p : a)
+    for (const auto& q : b) {
+      const double lo = std::max(p.first, q.first), hi = std::min(p.second, q.second);
+      if (hi > lo) out.emplace_back(lo, hi);
+    }
+  return out;
+}
+
+// The parts of a that the cut does not hold (the cut merged).
+Spans Without(const Spans& a, const Spans& cut) {
+  Spans out;
+  for (auto p : a) {
+    for (const auto& q : cut) {
+      if (q.second <= p.first || q.first >= p.second) continue;
+      if (q.first > p.first) out.emplace_back(p.first, q.first);
+      p.first = std::max(p.first, q.second);
+      if (p.first >= p.second) break;
+    }
+    if (p.second > p.first) out.push_back(p);
+  }
+  return out;
+}
+
+// The summed length of the intervals within [lo, hi].
+double LengthWithin(const Spans& s, double lo, double hi) {
+  double sum = 0;
+  for (const auto& p : s) sum += std::max(0.0, std::min(p.second, hi) - std::max(p.first, lo));
+  return sum;
 }
 
 // The length of the parts of the line inside the polygons (boundary counting).
@@ -136,6 +208,9 @@ class CLayoutSearch {
     strategyByte_ = req.strategy & 0xFF;
     hasNeighbourJoints_ = req.avoidJoints && ((req.before.hasBoards && !req.before.joints.empty()) ||
                                               (req.after.hasBoards && !req.after.joints.empty()));
+    charge_.reserve(studs_.size());
+    for (size_t i = 0; i < studs_.size(); ++i)
+      charge_.push_back(JointCharge(X(i), req.toCover, regions_, studs_, req.rails, w_));
   }
 
   CFrameLayoutResult Run() {
@@ -150,10 +225,15 @@ class CLayoutSearch {
     if (sequential_) SearchRegionsInTurn();
     else Step();
     if (Enumerating() && !sequential_ && hasBest_ && !TimerOver()) {
-      // The plain completion is a candidate too, so the enumeration is never
-      // worse than the greedy layout; a tie keeps what the enumeration found.
+      // The plain completion is a candidate too, so the enumeration is never worse
+      // than the greedy layout; it must beat the greedy layout to be kept (a tie
+      // keeps the greedy one).
+      const SearchState enumerated = best_;
+      hasBest_ = false;
       state_ = initial;
       Complete(nullptr);
+      if (!hasBest_ || IsBetterLayout(enumerated.rating, best_.rating)) best_ = enumerated;
+      hasBest_ = true;
     }
     CFrameLayoutResult result;
     if (hasBest_) state_ = best_;
@@ -201,14 +281,8 @@ class CLayoutSearch {
     return true;
   }
 
-  double EdgePenalty(double x, double y1, double y2, const KlgeoBox& region) const {
-    return LayoutEdgePenalty(x, y1, y2, region, w_);
-  }
-  double JointPenalty(double x1, double x2, double y1, double y2) const {
-    double sum = 0;
-    for (const KlgeoBox& r : regions_) sum += EdgePenalty(x1, y1, y2, r) + EdgePenalty(x2, y1, y2, r);
-    return sum;
-  }
+  // A column between studs a and b pays half of each of its joints.
+  double ColumnCharge(int a, int b) const { return 0.5 * (charge_[size_t(a)] + charge_[size_t(b)]); }
 
   double NeighbourOverlap(const CklgeoPoly& piece) const {
     if (!HasNeighbourJoints()) return 0;
@@ -260,8 +334,9 @@ class CLayoutSearch {
     return sum;
   }
 
-  // 0 nothing, 1 done, 2 abandoned (worse than the best).
-  int FillColumn(double x1, double x2, double y1, double y2) {
+  // 0 nothing, 1 done, 2 abandoned (worse than the best). A column that covers
+  // something pays the charge of its joints.
+  int FillColumn(double x1, double x2, double y1, double y2, double charge) {
     if (IsWorse()) return 2;
     if (!(x2 - x1 >= 0.01) || !(y2 - y1 >= 0.01)) return 0;
     CklgeoPoly rect;
@@ -278,6 +353,7 @@ class CLayoutSearch {
       if (cover.size() != before) touched.push_back(i);
     }
     if (cover.empty()) return 0;
+    state_.rating.edgePenalty += charge;
     if (slabbed_ && cover.size() > 1) {
       // The slabs' parts of one piece of the column join again, so the boards are
       // laid over the piece as a whole.
@@ -355,20 +431,30 @@ class CLayoutSearch {
           continue;
         }
       }
-      int good = b, far = b;
+      // Of the studs in reach: one clear of the neighbours' joints first, then the
+      // one whose joint costs least, the farthest of those.
+      int h = b;
+      bool hClear = false;
+      double hCharge = 0;
       for (int i = b + 1; i < count; ++i) {
         const CFrameBoardingStud& m = studs_[size_t(start + dir * i)];
         if (i > b + 1 && std::fabs(m.X() - s.X()) > w_ + 0.002 + 0.0001) break;
-        far = i;
-        if (!HasNeighbourJoints() || NeighbourSum(m.line) < 0.001) good = i;
+        const bool clear = !HasNeighbourJoints() || NeighbourSum(m.line) < 0.001;
+        const double charge = charge_[size_t(start + dir * i)];
+        if (h == b || (clear && !hClear) || (clear == hClear && charge <= hCharge + 0.001)) {
+          h = i;
+          hClear = clear;
+          hCharge = charge;
+        }
       }
-      const int h = good > b ? good : far;
       if (h == b) {
         ++b;
         continue;
       }
       const double xs = s.X(), xh = X(size_t(start + dir * h));
-      if (FillColumn(std::min(xs, xh), std::max(xs, xh), bounds_.yMin, bounds_.yMax) == 2) return false;
+      if (FillColumn(std::min(xs, xh), std::max(xs, xh), bounds_.yMin, bounds_.yMax,
+                     ColumnCharge(start + dir * b, start + dir * h)) == 2)
+        return false;
       b = h;
     }
     return true;
@@ -624,9 +710,8 @@ class CLayoutSearch {
             if (h > c + w_ + 0.002) continue;
             if (h < reg.xMin) break;
             state_ = saved;
-            const int o = FillColumn(c, h, bounds_.yMin, bounds_.yMax);
+            const int o = FillColumn(c, h, bounds_.yMin, bounds_.yMax, ColumnCharge(i, j));
             if (o == 2) continue;
-            if (o == 1) state_.rating.edgePenalty += JointPenalty(c, h, bounds_.yMin, bounds_.yMax);
             const int t = Search(region, 1, j);
             if (TimedOut()) break;
             if (t != 2 && (t == 1 || o == 1)) {
@@ -647,10 +732,9 @@ class CLayoutSearch {
             if (g > d + w_ + 0.002) break;
             if (g < reg.xMax) continue;
             state_ = saved;
-            const int m = FillColumn(d, g, bounds_.yMin, bounds_.yMax);
+            const int m = FillColumn(d, g, bounds_.yMin, bounds_.yMax, ColumnCharge(b, i));
             if (TimedOut()) break;
             if (m == 1) {
-              state_.rating.edgePenalty += JointPenalty(d, g, bounds_.yMin, bounds_.yMax);
               result = 1;
               Step();
             }
@@ -666,6 +750,7 @@ class CLayoutSearch {
   IFrameLayoutClock* clock_ = nullptr;
   std::vector<CFrameBoardingStud> studs_;
   std::vector<KlgeoBox> regions_;
+  std::vector<double> charge_;  // JointCharge of each stud's x
   double w_ = 0;
   int strategyByte_ = 1;
   bool hasNeighbourJoints_ = false;
@@ -699,6 +784,39 @@ double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region,
     const double g = std::fabs(x - side);
     if (g < d) sum += len * (g > 0.01 ? d / g : 100 * d);
   }
+  return sum;
+}
+
+double JointCharge(double x, const CklgeoPolyList& area, const std::vector<KlgeoBox>& regions,
+                   const std::vector<CFrameBoardingStud>& studs, const std::vector<CFrameBoardingRail>& rails,
+                   double boardWidth) {
+  KlgeoBox box{};
+  if (area.empty()) return 0;
+  area.GetBounds(box);
+  // The joint: where the area lies on both sides of x.
+  constexpr double kSide = 0.0005;
+  const Spans joint =
+      Common(SpansAt(area, x - kSide, box.yMin, box.yMax), SpansAt(area, x + kSide, box.yMin, box.yMax));
+  if (joint.empty()) return 0;
+  const double d = 0.2 * boardWidth;
+  double sum = 0;
+  // The sides of the openings: a region's side at an end of the area is none.
+  for (const KlgeoBox& r : regions)
+    for (double side : {r.xMin, r.xMax}) {
+      if (std::fabs(side - box.xMin) <= 0.001 || std::fabs(side - box.xMax) <= 0.001) continue;
+      const double g = std::fabs(x - side);
+      if (g < d) sum += LengthWithin(joint, r.yMin, r.yMax) * (g > 0.01 ? d / g : 100 * d);
+    }
+  Spans backed;
+  for (const CFrameBoardingStud& s : studs)
+    if (s.hasPlank && std::fabs(s.line.x1 - x) <= 0.001 && std::fabs(s.line.x2 - x) <= 0.001)
+      backed.emplace_back(std::min(s.line.y1, s.line.y2), std::max(s.line.y1, s.line.y2));
+  for (const CFrameBoardingRail& r : rails)
+    if (r.box.xMin <= x - kJointBearing + 0.0001 && r.box.xMax >= x + kJointBearing - 0.0001)
+      backed.emplace_back(r.box.yMin, r.box.yMax);
+  // Slivers below a millimetre are the rounding of faces that meet.
+  for (const auto& bare : Without(joint, Merged(backed)))
+    if (bare.second - bare.first > 0.001) sum += (bare.second - bare.first) * 100 * d;
   return sum;
 }
 

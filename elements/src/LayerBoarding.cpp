@@ -143,13 +143,12 @@ CPlanePoly LayerFacePlane(CFrameElem& layer) {
   return face;
 }
 
-std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPlanePoly& face,
-                                               const CklgeoPoly& area, double thickness) {
-  if (studLayer.Planks() == nullptr) throw std::runtime_error("Internal error: boarding without planks");
-  std::vector<CFrameBoardingStud> studs;
-  // The stud layer's face nearer to the boarding layer's middle: a stud bears on it,
-  // however many boarding layers lie between (a second gypsum layer is fixed to
-  // the studs through the first).
+namespace {
+
+// The stud layer's face nearer to the boarding layer's middle: a stud bears on it,
+// however many boarding layers lie between (a second gypsum layer is fixed to the
+// studs through the first).
+PlaneEq StudFaceFor(CFrameElem& studLayer, const CPlanePoly& face, double thickness) {
   PlaneEq studFace = studLayer.GetElemCoordGeo().plane;
   double studThickness = 0;
   studLayer.Params().GetNum("iThickness", studThickness);
@@ -161,12 +160,55 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
     return std::fabs(p.a * middle.x + p.b * middle.y + p.c * middle.z + p.d);
   };
   if (distance(backFace) < distance(studFace)) studFace = backFace;
+  return studFace;
+}
+
+// The rail of a plank of the stud layer running along the face's x axis (within 1
+// degree) and reaching within kStudReach of the stud face: its face outline's box.
+bool MakeRail(CFrameBoardingRail& rail, const PlaneEq& studFace, const CFrameElemPlanks::CPlank& plank,
+              const CPlanePoly& face, const KlgeoBox& areaBox) {
+  if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone || plank.IsExternal()) return false;
+  CFramePlankBody body(plank.handler);
+  const FrameVec axis = body.frame.X;
+  const Vec3D x = face.XDir();
+  if (std::fabs(axis.x * x.x + axis.y * x.y + axis.z * x.z) < kCosOneDegree) return false;
+  double dmin = 0, dmax = 0;
+  body.GetPlaneDistRange(studFace, dmin, dmax);
+  if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) return false;
+  CklgeoPoly outline;
+  if (!body.GetFaceOutline(face, outline, false)) return false;
+  rail.box = BoxOf(outline);
+  return !(rail.box.xMax < areaBox.xMin || rail.box.xMin > areaBox.xMax || rail.box.yMax < areaBox.yMin ||
+           rail.box.yMin > areaBox.yMax);
+}
+
+}  // namespace
+
+std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPlanePoly& face,
+                                               const CklgeoPoly& area, double thickness) {
+  if (studLayer.Planks() == nullptr) throw std::runtime_error("Internal error: boarding without planks");
+  std::vector<CFrameBoardingStud> studs;
+  const PlaneEq studFace = StudFaceFor(studLayer, face, thickness);
   for (const CFrameElemPlanks::CPlank& plank : studLayer.Planks()->Planks()) {
     if (plank.owner != nullptr && plank.owner != &studLayer) continue;
     CFrameBoardingStud stud;
     if (CFrameLayerBoarding::MakeStud(stud, studFace, plank, face, area)) studs.push_back(stud);
   }
   return studs;
+}
+
+std::vector<CFrameBoardingRail> MakeLayerRails(CFrameElem& studLayer, const CPlanePoly& face,
+                                               const CklgeoPoly& area, double thickness) {
+  if (studLayer.Planks() == nullptr) throw std::runtime_error("Internal error: boarding without planks");
+  std::vector<CFrameBoardingRail> rails;
+  const PlaneEq studFace = StudFaceFor(studLayer, face, thickness);
+  const KlgeoBox areaBox = BoxOf(area);
+  for (const CFrameElemPlanks::CPlank& plank : studLayer.Planks()->Planks()) {
+    if (plank.owner != nullptr && plank.owner != &studLayer) continue;
+    CFrameBoardingRail rail;
+    if (MakeRail(rail, studFace, plank, face, areaBox)) rails.push_back(rail);
+  }
+  return rails;
 }
 
 bool CFrameLayerBoarding::MakeStud(CFrameBoardingStud& stud, const PlaneEq& studFace,
@@ -297,7 +339,10 @@ void CFrameLayerBoarding::BoardPolygon(const CklgeoPoly& area, CFrameElem& layer
   request.stagger = definition.stagger;
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
-  if (studLayer != nullptr) request.studs = MakeLayerStuds(*studLayer, face, area, thickness);
+  if (studLayer != nullptr) {
+    request.studs = MakeLayerStuds(*studLayer, face, area, thickness);
+    request.rails = MakeLayerRails(*studLayer, face, area, thickness);
+  }
   request.areaPolygon = area;
   request.toCover.push_back(area);
   // Boards kept (locked) keep their place: their area is not covered again.

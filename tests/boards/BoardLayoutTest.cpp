@@ -310,3 +310,74 @@ TEST(BoardLayout, EnumerationIsNeverWorseThanTheGreedyLayoutOnRandomWalls) {
     EXPECT_NEAR(CoveredArea(best), length * 2.7 - holeArea, 1e-6) << "wall " << wall;
   }
 }
+
+namespace {
+
+// A framed wall 6.6 x 2.7 as the wall generator frames it: plates top and bottom
+// (the bottom one stopping at the door), a window 1.4..2.6 (sill 0.9, head 2.1) and a
+// door 4.5..5.5 (head 2.1), each with a king stud running the wall's height and a
+// jack beside it stopping under a header on the head, cripples above the headers and
+// under the sill, and the studs between openings as the grid left them.
+struct FramedWall {
+  CklgeoPoly area = Wall(6.6, 2.7, {{1.4, 0.9, 2.6, 2.1}, {4.5, -0.1, 5.5, 2.1}});
+  std::vector<CFrameBoardingStud> studs;
+  std::vector<CFrameBoardingRail> rails;
+  FramedWall() {
+    const auto stud = [&](double x, double y1, double y2) {
+      CFrameBoardingStud s;
+      s.line.Set(x, y1, x, y2);
+      s.hasPlank = true;
+      studs.push_back(s);
+    };
+    const auto rail = [&](double x1, double y1, double x2, double y2) { rails.push_back({{x1, y1, x2, y2}}); };
+    for (double x : {0.0225, 0.8, 1.3325, 2.6675, 3.3, 3.9, 4.4325, 5.5675, 6.1, 6.5775}) stud(x, 0.045, 2.655);
+    for (double x : {1.3775, 2.6225, 4.4775, 5.5225}) stud(x, 0.045, 2.1);  // jacks
+    for (double x : {1.4225, 2.0225}) stud(x, 0.045, 0.855), stud(x, 2.295, 2.655);
+    stud(4.9225, 2.295, 2.655);
+    rail(0, 0, 4.5, 0.045), rail(5.5, 0, 6.6, 0.045), rail(0, 2.655, 6.6, 2.7);
+    rail(1.355, 2.1, 2.645, 2.295), rail(4.455, 2.1, 5.545, 2.295), rail(1.4, 0.855, 2.6, 0.9);
+  }
+  CFrameLayoutRequest Request(int strategy) const {
+    CFrameLayoutRequest r = ::Request(area, studs, strategy);
+    r.types.push_back(Type(0.6, 2.7, 1.5));
+    r.rails = rails;
+    return r;
+  }
+};
+
+}  // namespace
+
+// A sheet's edge beside an opening lands on the king stud, not on the jack that stops
+// under the header with nothing above it; where a stud in reach lies over the
+// opening or clear of its side, the sheet runs over the head and no strip is left
+// beside the opening. Only the window's right side keeps a leg: from the cripple over
+// the window no stud but the king and jack lies within a sheet's width.
+TEST(BoardLayout, JointsBesideOpeningsGoOnKingStudsOrClearOfTheSides) {
+  const FramedWall wall;
+  for (int strategy : {kLayoutEnumerate, kLayoutGreedy, kLayoutAroundRegions}) {
+    SCOPED_TRACE(strategy);
+    const CFrameLayoutResult r = RunBoardLayout(wall.Request(strategy));
+    ASSERT_TRUE(r.complete);
+    EXPECT_NEAR(r.rating.remainingArea, 0, 1e-6);
+    const std::vector<double> joints = JointXs(r, 6.6);
+    for (double jack : {1.378, 2.623, 4.478, 5.523})
+      EXPECT_TRUE(std::find(joints.begin(), joints.end(), jack) == joints.end()) << "a joint on the jack at " << jack;
+    for (double x : joints) EXPECT_FALSE((x > 4.4 && x < 4.5) || (x > 5.5 && x < 5.6)) << "a strip beside the door at " << x;
+    if (strategy == kLayoutEnumerate)
+      EXPECT_EQ(joints, (std::vector<double>{0.8, 1.423, 2.023, 2.668, 3.3, 3.9, 4.923, 6.1}));
+  }
+  // What a joint costs: nothing on a stud backed over its length (the cripples, the
+  // header and the sill between them); on the jack, the 0.36 above the header that
+  // nothing backs and its run beside the window's side; on the king only that run.
+  const std::vector<KlgeoBox> regions = MakeLayoutRegions(wall.area);
+  CklgeoPolyList area;
+  area.push_back(wall.area);
+  const auto charge = [&](double x) { return JointCharge(x, area, regions, wall.studs, wall.rails, 1.2); };
+  EXPECT_NEAR(charge(2.0225), 0, 1e-9);
+  EXPECT_NEAR(charge(4.9225), 0, 1e-9);
+  EXPECT_NEAR(charge(2.6675), 1.2 * 0.24 / 0.0675, 1e-6);
+  EXPECT_NEAR(charge(2.6225), 1.2 * 0.24 / 0.0225 + 0.36 * 100 * 0.24, 1e-6);
+  // Without the rails the cripple's joint is bare at the plates, the sill and the
+  // header: 0.045 + 0.045 + 0.195 + 0.045.
+  EXPECT_NEAR(JointCharge(2.0225, area, regions, wall.studs, {}, 1.2), 0.33 * 100 * 0.24, 1e-6);
+}

@@ -62,6 +62,14 @@ constexpr int kLayoutGreedy = 2;
 constexpr int kLayoutAroundRegions = 3;
 constexpr int kLayoutRegionsFromRight = 0x100;
 
+// A member of the stud layer running across the studs (a plate, header, sill or
+// nogging): its face rectangle in the layer's plane. It backs the part of a joint it
+// crosses when it reaches kJointBearing past the joint on each side.
+struct CFrameBoardingRail {
+  KlgeoBox box{};
+};
+constexpr double kJointBearing = 0.02;
+
 // The joints of a neighbouring layer's boards, mapped into this layer's plane,
 // already reduced to the parts that do not lie on the layer's outline.
 struct CFrameLayoutNeighbour {
@@ -73,6 +81,7 @@ struct CFrameLayoutRequest {
   std::vector<CFrameBoardType> types;  // not empty; the first is the nominal board
   int strategy = kLayoutEnumerate;
   std::vector<CFrameBoardingStud> studs;  // any order; edge studs are added
+  std::vector<CFrameBoardingRail> rails;  // members across the studs, backing joints
   CklgeoPoly areaPolygon;                 // the layer polygon (regions, edge studs)
   CklgeoPolyList toCover;                 // the area minus locked boards kept
   bool avoidJoints = false;               // "overlap"
@@ -90,7 +99,7 @@ struct CFrameLayoutRating {
   int count = 0;
   double boardCost = 0;
   double freeEdgeLength = 0;
-  double edgePenalty = 0;
+  double edgePenalty = 0;  // joints near region sides and joints nothing backs (JointCharge)
   double neighbourOverlap = 0;
   double remainingArea = 0;
   // count + board cost + free edge length + edge penalty + 10 x remaining area + 2 x overlap.
@@ -142,6 +151,18 @@ double ReadDeckStagger(const XMLItem& boarding);
 // nominal board width: within d = 0.2 x width of a side, length x d / distance, or
 // length x 100 d when the distance is not above 0.01.
 double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region, double boardWidth);
+
+// What a vertical joint at x costs a layout, for a nominal board width: the edge
+// penalty (LayoutEdgePenalty) of its parts that run beside the regions' sides (the
+// sides of openings: a side at an end of the area counts for none), plus
+// its parts that nothing backs charged as a joint on a side (length x 100 d). The
+// joint is where the area lies on both sides of x; it is backed where a stud line at
+// x (within 0.001) or a rail reaching kJointBearing past x on both sides runs.
+// Studs then are chosen so that a sheet's edge lands on timber over its whole
+// length and no sheet keeps a strip beside an opening that a farther stud avoids.
+double JointCharge(double x, const CklgeoPolyList& area, const std::vector<KlgeoBox>& regions,
+                   const std::vector<CFrameBoardingStud>& studs, const std::vector<CFrameBoardingRail>& rails,
+                   double boardWidth);
 
 // Pieces of the search that the layer boarding uses too.
 // The parts of `segment` not covered by lines parallel within 1 degree whose start

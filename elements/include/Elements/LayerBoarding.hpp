@@ -65,6 +65,11 @@ bool ReadBoardingDefinition(CFrameElem& layer, CFrameBoardingDefinition& out);
 // error: boarding without planks" when the stud layer's planks are not open.
 std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPlanePoly& face,
                                                const CklgeoPoly& area, double thickness);
+// The members of the stud layer running across the studs (plates, headers, sills,
+// noggings) in the same face plane, by the same reach: the rails that back the parts
+// of a joint between studs' ends. Throws like MakeLayerStuds.
+std::vector<CFrameBoardingRail> MakeLayerRails(CFrameElem& studLayer, const CPlanePoly& face,
+                                               const CklgeoPoly& area, double thickness);
 // The layer's face plane in element coordinates (its outline in plane coordinates).
 CPlanePoly LayerFacePlane(CFrameElem& layer);
 

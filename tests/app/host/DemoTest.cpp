@@ -394,13 +394,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1014.2262,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
-  // Then the sheets to order: W1's OSB, 11 pieces each wider than half a sheet, 11
-  // sheets; its insulation a row of its own. Every row says what boards.txt says of
+  // Then the sheets to order: W1's OSB, 10 pieces cut from full sheets and the 6
+  // small ones over and under its windows and over its door from 4 half sheets; its
+  // insulation a row of its own. Every row says what boards.txt says of
   // that element's material and sheet size (the add-on's count and the host
   // program's, one result two ways).
   EXPECT_NE(quantities.find("\n\nelement,kind,material,sheet,pieces,netarea,sheets,waste\n"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,1.2000 x 2.7000,11,21.7400,11,39.0\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,0.6000 x 2.7000,6,4.9728,4,23.3\n"
+                            "W1,sheets,OSB3-12,1.2000 x 2.7000,10,16.7672,10,48.2\n"),
+            std::string::npos)
+      << quantities;
   EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,1,24.5559,,\n"), std::string::npos) << quantities;
   const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
   int sheetRows = 0;
@@ -420,7 +424,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
               std::string::npos)
         << row << "\n" << block;
   }
-  EXPECT_EQ(sheetRows, 18) << quantities;
+  EXPECT_EQ(sheetRows, 19) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
   // (its quantities' 1014.226 kg) drawn at the layers' centre, x 4.997 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
@@ -545,11 +549,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
          "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam";
-  // The framing step boards W1 to W5 on both faces (22, 16, 20, 16 and 14 pieces: the
-  // walls, lower than a 2.7 sheet, need no strips above the sheets) and
+  // The framing step boards W1 to W5 on both faces (32, 20, 28, 20 and 14 pieces: the
+  // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
+  // one under a window where the sheets' joint lies on the cripples there) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  // W4's copy keeps the copied boards (16) and insulation.
-  const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
+  // W4's copy keeps the copied boards (20) and insulation.
+  const std::size_t boards = 32 + 20 + 28 + 20 + 14 + 20, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
@@ -581,22 +586,23 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // text and the plank count of the catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/drawing-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
-  // window's hole; the outside sheathing as the front view shows it, its 11 sheets
-  // (the wall lower than a 2.7 sheet, no strip above the sheets) each with its number.
-  constexpr std::size_t sheets = 11;
+  // window's hole; the outside sheathing as the front view shows it, its 16 sheets
+  // (the wall lower than a 2.7 sheet, no strip above the sheets; a piece over and one
+  // under each window between the cripples there) each with its number.
+  constexpr std::size_t sheets = 16;
   // Its weight markers above the front view (the element's weight, and the weight
   // without its windows and door) and the element marker the user placed in it.
   EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
   // (">10<" is also a count of the cut list.)
-  for (const char* number : {">01<", ">02<", ">11<"})
+  for (const char* number : {">01<", ">02<", ">11<", ">16<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
-  EXPECT_EQ(apptest::Count(elevation, ">W1#"), 17u) << "sheet numbers after the ID's \"#\", whole IDs only in "
-                                                       "the cut list's 17 rows of sheets and insulation";
-  // The sheet round the door has its number on the sheet, over the doorway (whose
-  // head is 2.1 above the foot, the numbers of the others 0.2 above it).
-  EXPECT_NE(elevation.find("transform=\"translate(5.5105 -10.025) scale(0.01)\">06<"), std::string::npos);
-  EXPECT_NE(elevation.find("transform=\"translate(4.6267 -7.925) scale(0.01)\">07<"), std::string::npos);
+  EXPECT_EQ(apptest::Count(elevation, ">W1#"), 19u) << "sheet numbers after the ID's \"#\", whole IDs only in "
+                                                       "the cut list's 19 rows of sheets and insulation";
+  // The sheet round the door's right side has its number on the sheet, over the
+  // doorway (whose head is 2.1 above the foot, the numbers of the others 0.2 above it).
+  EXPECT_NE(elevation.find("transform=\"translate(5.243 -10.4) scale(0.01)\">09<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(4.6042 -8.3) scale(0.01)\">10<"), std::string::npos);
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -615,12 +621,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (55) with their two titles. The cut list's 155: five
-  // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
-  // 8 of OSB and the insulation by its material, mineral wool "MW"). The framing's
+  // framing's dimension lines (55) with their two titles. The cut list's 165: five
+  // columns of the header and of each of its 32 rows (13 of planks, 9 of gypsum,
+  // 9 of OSB and the insulation by its material, mineral wool "MW"). The framing's
   // pieces carry their IDs as on every elevation: 28 labels.
   EXPECT_EQ(apptest::Count(elevation, "<text"),
-            155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u + 28u)
+            165u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u + 28u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
                            ">1014 kg<", ">869 kg<", ">1.500<", ">0.898<"})
@@ -630,18 +636,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
   // The stamp redrawn after "Weight...": the weight the report gives (1014.226 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
-                           ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#07<", ">OSB3<",
-                           ">12x1178<", ">Gypsum<", ">12.5x1200<", ">2672<", ">MW<", ">195x9976<", ">Planks: 54<"})
+                           ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#14<", ">OSB3<",
+                           ">12x1178<", ">Gypsum<", ">12.5x1178<", ">2672<", ">MW<", ">195x9976<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
-  // alike (their first column: 1 + 30).
-  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 31u) << elevation;
+  // alike (their first column: 1 + 32).
+  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 33u) << elevation;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
   // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 4.988 -11.2595 L 5.988 -11.2595 L 5.988 -13.3595 L 4.988 -13.3595 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.6345 L 5.988 -11.6345 L 5.988 -13.7345 L 4.988 -13.7345 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -670,7 +676,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-14.6815\" x2=\"10.476\" y2=\"-14.6815\"") != std::string::npos &&
+              return d.find("y1=\"-15.0565\" x2=\"10.476\" y2=\"-15.0565\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -694,26 +700,26 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -13.9315 L 11.512 -13.9315 L 11.512 -11.2595 L 11.707 -11.2595 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -14.3065 L 11.512 -14.3065 L 11.512 -11.6345 L 11.707 -11.6345 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.2595 L 4.988 -11.2595 L 4.988 -11.3045 L 0.5 -11.3045 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.6345 L 4.988 -11.6345 L 4.988 -11.6795 L 0.5 -11.6795 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("11.8 -11.2595"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.6345"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.854\" x2=\"1.3\" y2=\"-14.354\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.854) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.354) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-11.229\" x2=\"1.3\" y2=\"-14.729\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -11.229) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.729) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
   // the cut bottom plate, nogging and top plate of its core, 0.195 x 0.045 each, where
   // the user placed it above W2's drawing.
   const std::string drawingFloor = apptest::ReadFile(options.outDir + "/plan-story-2.svg");
-  for (const char* cut : {"d=\"M 14.5 -17.9875 L 14.695 -17.9875 L 14.695 -18.0325 L 14.5 -18.0325 Z\"",
-                          "d=\"M 14.5 -19.165 L 14.695 -19.165 L 14.695 -19.21 L 14.5 -19.21 Z\"",
-                          "d=\"M 14.5 -20.6145 L 14.695 -20.6145 L 14.695 -20.6595 L 14.5 -20.6595 Z\""})
+  for (const char* cut : {"d=\"M 14.5 -18.3625 L 14.695 -18.3625 L 14.695 -18.4075 L 14.5 -18.4075 Z\"",
+                          "d=\"M 14.5 -19.54 L 14.695 -19.54 L 14.695 -19.585 L 14.5 -19.585 Z\"",
+                          "d=\"M 14.5 -20.9895 L 14.695 -20.9895 L 14.695 -21.0345 L 14.5 -21.0345 Z\""})
     EXPECT_EQ(apptest::Count(drawingFloor, cut), 1u) << cut;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -971,7 +977,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "Own element types first on page 1's type popup:\n  EW-170 own\n  EW-145 own\n"})
     EXPECT_NE(userFiles.find(part), std::string::npos) << part << "\n" << userFiles;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
-  // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
+  // OSB sheets of 1200 x 2700 and the pieces over and under the windows of half
+  // sheets, numbered from W1#01, each owned by that layer; the
   // first locked (page 5), the others not; the sheets to buy per material and size.
   const std::string boardsText = apptest::ReadFile(options.outDir + "/boards.txt");
   const std::size_t w1 = boardsText.find("element W1: ");
@@ -981,17 +988,20 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string outerGuid = boardsText.substr(outer + 8, 36);
   const std::size_t outerEnd = boardsText.find("\n  layer ", outer);
   const std::string outerLayer = boardsText.substr(outer, outerEnd - outer);
-  EXPECT_NE(outerLayer.find(", boarding_ext: 11 boards\n"), std::string::npos) << outerLayer;
+  EXPECT_NE(outerLayer.find(", boarding_ext: 16 boards\n"), std::string::npos) << outerLayer;
   EXPECT_NE(outerLayer.find("\n    ID \"W1#01\", OSB3-12, type 1 1.2000 x 2.7000, thickness 0.0120, box x 0.0000 .. "
                             "0.8000, y 0.0000 .. 2.6720, face 0.0000, holes 0, area 2.1376, lock 1, relations 1003 " +
                             outerGuid + "\n"),
             std::string::npos)
       << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 11u) << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 10u) << outerLayer;
-  // W1's 11 outer pieces are each full height and wider than half a sheet: 11 sheets to
-  // buy; the insulation is listed as insulation, not among the sheets.
-  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 pieces, net area 21.7400, 11 sheets, waste 39.0 %\n", w1),
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 10u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 0.6000 x 2.7000"), 6u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 15u) << outerLayer;
+  // W1's 10 full-height outer pieces take a sheet each, its 6 small ones 4 half
+  // sheets; the insulation is listed as insulation, not among the sheets.
+  EXPECT_NE(boardsText.find("    OSB3-12 0.6000 x 2.7000: 6 pieces, net area 4.9728, 4 sheets, waste 23.3 %\n"
+                            "    OSB3-12 1.2000 x 2.7000: 10 pieces, net area 16.7672, 10 sheets, waste 48.2 %\n",
+                            w1),
             std::string::npos)
       << boardsText;
   EXPECT_NE(boardsText.find("  insulation:\n    MW-195: 1 piece, area 24.5559\n", w1), std::string::npos)

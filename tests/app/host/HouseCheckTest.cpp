@@ -213,41 +213,17 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 
 // The demo's house as it is saved: the findings it is known to have today, every one
 // of them listed, so that a new finding or one mended shows here. (They are the
-// framing and sample-house faults still open: wall joints above openings with
-// nothing behind them (over W2's window, between the header on its head and the
-// beam under the plate), strips beside openings, plates and joists longer than
-// stock, the hip rafter (6.7 m from the eaves' corner to the ridge's end) longer
-// than C24's 6 m stock.)
+// framing and sample-house faults still open: plates and joists longer than stock,
+// the hip rafter (6.7 m from the eaves' corner to the ridge's end) longer than C24's
+// 6 m stock; and W1's sheets beside its first window's right side and its door's
+// right side, which keep a 67.5 mm leg to the king stud: the frame has no other stud
+// within a sheet's width of the cripple over the opening, the grid's next stud
+// standing 0.63 past the king.)
 const char* const kDemoFindings =
-    "joint W1: W1#03 W1#04: boarding_ext unbacked from (2623, 2295) to (2623, 2627)\n"
-    "joint W1: W1#06 W1#07: boarding_ext unbacked from (5523, 2295) to (5523, 2627)\n"
-    "joint W1: W1#15 W1#16: boarding_int unbacked from (2403, 2295) to (2403, 2627)\n"
-    "joint W1: W1#18 W1#19: boarding_int unbacked from (5303, 2295) to (5303, 2627)\n"
-    "joint W1: W1#22 W1#23: boarding_int unbacked from (8403, 2295) to (8403, 2627)\n"
-    "joint W3: W3#02 W3#03: boarding_int unbacked from (7403, 2295) to (7403, 2627)\n"
-    "joint W3: W3#06 W3#07: boarding_int unbacked from (3403, 2295) to (3403, 2627)\n"
-    "joint W3: W3#13 W3#14: boarding_ext unbacked from (7623, 2295) to (7623, 2627)\n"
-    "joint W3: W3#17 W3#18: boarding_ext unbacked from (3622, 2295) to (3622, 2627)\n"
-    "joint W4 - Copy: W4 - Copy#06 W4 - Copy#09: boarding_ext unbacked from (4610, 2295) to (4610, 2627)\n"
-    "joint W4: W4#06 W4#09: boarding_ext unbacked from (4610, 2295) to (4610, 2627)\n"
-    "narrow W1: W1#03: boarding_ext 22.5 mm across x at (2611, 1500)\n"
-    "narrow W1: W1#06: boarding_ext 22.5 mm across x at (5511, 1050)\n"
-    "narrow W1: W1#09: boarding_ext 67.5 mm across x at (7366, 1500)\n"
-    "narrow W1: W1#15: boarding_int 22.5 mm across x at (2392, 1500)\n"
-    "narrow W1: W1#18: boarding_int 22.5 mm across x at (5292, 1050)\n"
-    "narrow W1: W1#22: boarding_int 22.5 mm across x at (8392, 1500)\n"
-    "narrow W2: W2#10: boarding_int 22.5 mm across x at (4542, 1500)\n"
-    "narrow W2: W2#11: boarding_ext 22.5 mm across x at (4749, 1500)\n"
-    "narrow W3: W3#03: boarding_int 22.5 mm across x at (7392, 1500)\n"
-    "narrow W3: W3#07: boarding_int 22.5 mm across x at (3392, 1500)\n"
-    "narrow W3: W3#14: boarding_ext 22.5 mm across x at (7611, 1500)\n"
-    "narrow W3: W3#18: boarding_ext 22.5 mm across x at (3611, 1500)\n"
-    "narrow W4 - Copy: W4 - Copy#08: boarding_int 67.5 mm across x at (4414, 1500)\n"
-    "narrow W4 - Copy: W4 - Copy#09: boarding_ext 22.5 mm across x at (4599, 1500)\n"
-    "narrow W4 - Copy: W4 - Copy#10: boarding_int 67.5 mm across x at (3147, 1500)\n"
-    "narrow W4: W4#08: boarding_int 67.5 mm across x at (4414, 1500)\n"
-    "narrow W4: W4#09: boarding_ext 22.5 mm across x at (4599, 1500)\n"
-    "narrow W4: W4#10: boarding_int 67.5 mm across x at (3147, 1500)\n"
+    "narrow W1: W1#05: boarding_ext 67.5 mm across x at (2634, 1500)\n"
+    "narrow W1: W1#09: boarding_ext 67.5 mm across x at (5534, 1050)\n"
+    "narrow W1: W1#22: boarding_int 67.5 mm across x at (2414, 1500)\n"
+    "narrow W1: W1#26: boarding_int 67.5 mm across x at (5314, 1050)\n"
     "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
     "stock -: P-007: C24-45x145 7636 mm, stock 6000 mm (4 times)\n"
     "stock -: P-008: C24-45x95 7400 mm, stock 5400 mm (2 times)\n"
