@@ -53,7 +53,7 @@ constexpr UInt32 kFirstTrimmedSection = 2;
 // A model being read: sections fill it in any order; elements are put in last.
 struct Loading {
   Model model;
-  std::vector<Element> elements;
+  LoadedElements elements;
 };
 
 // A model being written, and what of it goes.
