@@ -10,7 +10,9 @@
 // and, on a model of 10,000 elements, 10,000 single-element commands in a row with
 // the time and the heap they take. Prints each per-call figure's 50,000 / 1,000
 // ratio (the target: within 2) and the same ratio of save and load per element
-// (linear: within 2), and what counting host time adds to a table call.
+// (save: within 2; load: within 1.5), the heap a load takes at its peak against
+// the file's unpacked bytes (within 2), and what counting host time adds to a
+// table call.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +30,35 @@
 #include "ACAPI/HostCalls.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/PlanLook.hpp"
+#include "SpHost/ProjectBytes.hpp"
+
+// The heap in use and its peak, counted by the process's operator new and delete
+// (the bench runs on one thread): what a load takes at its most.
+namespace {
+size_t gHeapNow = 0;
+size_t gHeapPeak = 0;
+
+void* Allocate(size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  gHeapNow += malloc_usable_size(p);
+  if (gHeapNow > gHeapPeak) gHeapPeak = gHeapNow;
+  return p;
+}
+
+void Free(void* p) noexcept {
+  if (p == nullptr) return;
+  gHeapNow -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
+void operator delete[](void* p, size_t) noexcept { Free(p); }
 
 namespace {
 
@@ -277,12 +310,26 @@ void Save(benchmark::State& state) {
   std::remove(s.path.c_str());
 }
 
+// By size: the load's heap at its peak and the unpacked file, in bytes.
+std::map<int, std::pair<double, double>> gLoadPeaks;
+
 void Load(benchmark::State& state) {
   Scene& s = SceneOf(int(state.range(0)));
   if (s.host.SaveProject(s.path) != NoError || s.host.LoadProject(s.path) != NoError) state.SkipWithError("load");
   for (auto _ : state)
     if (s.host.LoadProject(s.path) != NoError) state.SkipWithError("load");
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  // One more load, its heap counted: the peak above the heap before it (the model
+  // it replaces stays until the new one is whole) against the unpacked file.
+  const double unpacked = double(SpHost::ProjectBytes(s.host).size());
+  const size_t before = gHeapNow;
+  gHeapPeak = before;
+  if (s.host.LoadProject(s.path) != NoError) state.SkipWithError("load");
+  const double peak = double(gHeapPeak - before);
+  state.counters["unpacked MB"] = unpacked / 1e6;
+  state.counters["peak MB"] = peak / 1e6;
+  state.counters["peak/unpacked"] = peak / unpacked;
+  gLoadPeaks[int(state.range(0))] = {peak, unpacked};
   std::remove(s.path.c_str());
 }
 
@@ -388,13 +435,17 @@ int main(int argc, char** argv) {
     std::printf("  %-13s per call     %8.2f us -> %8.2f us   ratio %.2f\n", name, small->second * 1e6,
                 large->second * 1e6, large->second / small->second);
   }
-  for (const char* name : {"Save", "Load"}) {
+  for (const auto& [name, target] : {std::pair<const char*, double>{"Save", 2.0}, {"Load", 1.5}}) {
     auto small = collector.seconds.find(std::string(name) + "/1000");
     auto large = collector.seconds.find(std::string(name) + "/50000");
     if (small == collector.seconds.end() || large == collector.seconds.end()) continue;
     const double a = small->second / 1000.0, b = large->second / 50000.0;
-    std::printf("  %-13s per element  %8.2f us -> %8.2f us   ratio %.2f\n", name, a * 1e6, b * 1e6, b / a);
+    std::printf("  %-13s per element  %8.2f us -> %8.2f us   ratio %.2f (target: within %.1f)\n", name, a * 1e6,
+                b * 1e6, b / a, target);
   }
+  for (const auto& [size, peak] : gLoadPeaks)
+    std::printf("  Load/%-7d heap at its peak %.1f MB, %.2f times the unpacked file (target: within 2)\n", size,
+                peak.first / 1e6, peak.first / peak.second);
   benchmark::Shutdown();
   return 0;
 }

@@ -35,12 +35,127 @@ ParamList::ParamList(std::vector<Param> params) {
 std::vector<Param> ParamList::Copy() const {
   std::vector<Param> out;
   out.reserve(size());
-  for (const Param& p : *this) out.push_back(p);
+  ForEach([&out](const Param& p) { out.push_back(p); });
   return out;
+}
+
+// --- lists held packed --------------------------------------------------------------
+// A packed record: a mask of the record's words that are not zero (a bit per
+// eight-byte word), those words, then its numbers (a count and the values) and its
+// texts (a count, then each as a length and its characters).
+
+namespace {
+constexpr size_t kWord = sizeof(UInt64);
+constexpr size_t kRecordWords = sizeof(HostAddParType) / kWord;
+constexpr size_t kMaskBytes = (kRecordWords + 7) / 8;
+static_assert(sizeof(HostAddParType) % kWord == 0, "the parameter record is whole words");
+
+template <class T>
+void Append(std::string& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <class T>
+T Take(const char*& at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  at += sizeof v;
+  return v;
+}
+
+// Reads the packed record at `at` into `p` (a fresh Param), moving `at` past it.
+void UnpackParam(const char*& at, Param& p) {
+  unsigned char mask[kMaskBytes];
+  std::memcpy(mask, at, kMaskBytes);
+  at += kMaskBytes;
+  char* rec = reinterpret_cast<char*>(&p.rec);
+  std::memset(rec, 0, sizeof p.rec);
+  for (size_t w = 0; w < kRecordWords; ++w)
+    if ((mask[w / 8] >> (w % 8)) & 1) {
+      std::memcpy(rec + w * kWord, at, kWord);
+      at += kWord;
+    }
+  p.numbers.resize(Take<UInt32>(at));
+  if (!p.numbers.empty()) std::memcpy(p.numbers.data(), at, p.numbers.size() * sizeof(double));
+  at += p.numbers.size() * sizeof(double);
+  p.texts.resize(Take<UInt32>(at));
+  for (std::u16string& t : p.texts) {
+    t.resize(Take<UInt32>(at));
+    if (!t.empty()) std::memcpy(&t[0], at, t.size() * sizeof(char16_t));
+    at += t.size() * sizeof(char16_t);
+  }
+}
+}  // namespace
+
+void ParamList::Packer::Add(const Param& p) {
+  unsigned char mask[kMaskBytes] = {};
+  const char* rec = reinterpret_cast<const char*>(&p.rec);
+  std::string words;
+  for (size_t w = 0; w < kRecordWords; ++w) {
+    UInt64 word = 0;
+    std::memcpy(&word, rec + w * kWord, kWord);
+    if (word == 0) continue;
+    mask[w / 8] = static_cast<unsigned char>(mask[w / 8] | (1u << (w % 8)));
+    Append(words, word);
+  }
+  bytes_.append(reinterpret_cast<const char*>(mask), kMaskBytes);
+  bytes_ += words;
+  Append(bytes_, UInt32(p.numbers.size()));
+  if (!p.numbers.empty()) bytes_.append(reinterpret_cast<const char*>(p.numbers.data()), p.numbers.size() * sizeof(double));
+  Append(bytes_, UInt32(p.texts.size()));
+  for (const std::u16string& t : p.texts) {
+    Append(bytes_, UInt32(t.size()));
+    bytes_.append(reinterpret_cast<const char*>(t.data()), t.size() * sizeof(char16_t));
+  }
+  ++count_;
+}
+
+ParamList ParamList::Packer::Finish() {
+  ParamList list;
+  if (count_ == 0) return list;
+  list.stamp_ = NextStamp();
+  list.packed_ = std::make_shared<PackedRecords>();
+  list.packed_->bytes = std::string(bytes_);  // no room left over
+  list.packed_->count = count_;
+  bytes_.clear();
+  count_ = 0;
+  return list;
+}
+
+void ParamList::Unpack() const {
+  PackedRecords& packed = *packed_;
+  if (packed.records == nullptr) {
+    auto records = std::make_shared<Records>();
+    records->reserve(packed.count);
+    const char* at = packed.bytes.data();
+    for (size_t i = 0; i < packed.count; ++i) {
+      auto p = std::make_shared<Param>();
+      UnpackParam(at, *p);
+      records->push_back(std::move(p));
+    }
+    packed.records = std::move(records);
+    std::string().swap(packed.bytes);
+  }
+  p_ = packed.records;
+  packed_.reset();
+}
+
+void ParamList::ForEach(const std::function<void(const Param&)>& f) const {
+  if (packed_ == nullptr || packed_->records != nullptr) {
+    for (const Param& p : *this) f(p);
+    return;
+  }
+  const char* at = packed_->bytes.data();
+  Param p;
+  for (size_t i = 0; i < packed_->count; ++i) {
+    UnpackParam(at, p);
+    f(p);
+  }
 }
 
 // Every write passes here first: the list gets a new stamp.
 ParamList::Records& ParamList::List() {
+  if (packed_) Unpack();
   stamp_ = NextStamp();
   if (!p_)
     p_ = std::make_shared<Records>();
@@ -72,7 +187,12 @@ Param& ParamList::EditAt(size_t i) {
 
 void ParamList::Set(size_t i, Param p) { List().at(i) = std::make_shared<Param>(std::move(p)); }
 
-void ParamList::push_back_shared(const ParamList& other, size_t j) { List().push_back(other.p_->at(j)); }
+void ParamList::push_back_shared(const ParamList& other, size_t j) {
+  const Records* from = other.Read();
+  if (from == nullptr) throw std::out_of_range("ParamList::push_back_shared");
+  Record r = from->at(j);
+  List().push_back(std::move(r));
+}
 
 const Param& ParamList::at(size_t i) const {
   if (i >= size()) throw std::out_of_range("ParamList::at");

@@ -171,8 +171,14 @@ void ElementStore::Put(Element e) {
 }
 
 void ElementStore::Restore(std::vector<Element> elements) {
-  elements_.clear();
-  for (Element& e : elements) elements_.push_back(std::make_shared<Element>(std::move(e)));
+  ElementList::Store stored;
+  stored.reserve(elements.size());
+  for (Element& e : elements) stored.push_back(std::make_shared<Element>(std::move(e)));
+  Restore(std::move(stored));
+}
+
+void ElementStore::Restore(std::vector<std::shared_ptr<Element>> elements) {
+  elements_ = std::move(elements);
   slotRevisions_.assign(elements_.size(), ++revision_);
   recordUsed_.assign(elements_.size(), 0);
   for (size_t p = 0; p < elements_.size(); ++p) MeasureRecord(p);

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
@@ -86,20 +86,21 @@ std::vector<API_Coord> GetCoords(Reader& r, const char* what) {
 
 void PutParams(Writer& w, const ParamList& params) {
   w.Count(params.size());
-  for (const Param& p : params) {
+  params.ForEach([&w](const Param& p) {
     w.Put(p.rec);
     w.PutList(p.numbers);
     w.Count(p.texts.size());
     for (const auto& t : p.texts) w.UStr(t);
-  }
+  });
 }
 
-std::vector<Param> GetParams(Reader& r, bool oldKinds) {
-  std::vector<Param> params(r.Count("parameter list", StoredParam(r)));
-  for (size_t i = 0; i < params.size(); ++i) {
+ParamList GetParams(Reader& r, bool oldKinds) {
+  const size_t count = r.Count("parameter list", StoredParam(r));
+  ParamList::Packer params;
+  Param p;
+  for (size_t i = 0; i < count; ++i) {
     Reader::Place at(r, "parameter", i + 1);
-    Param& p = params[i];
-    p.rec = r.Get<HostAddParType>("parameter record");
+    r.GetInto(p.rec, "parameter record");
     TerminateTexts(p);
     if (oldKinds) p.rec.typeID = NewParamKind(p.rec.typeID);
     p.numbers = r.GetList<double>("parameter numbers");
@@ -107,8 +108,9 @@ std::vector<Param> GetParams(Reader& r, bool oldKinds) {
     for (auto& t : p.texts) t = r.UStr("parameter text");
     const std::string fault = ParamFault(p);
     if (!fault.empty()) r.Fail(std::string("parameter \"") + p.rec.name + "\"", fault);
+    params.Add(p);
   }
-  return params;
+  return params.Finish();
 }
 
 void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks) {
@@ -362,14 +364,16 @@ void PutElements(Writer& w, const Model& m, bool keepDeleted) {
   }
 }
 
-std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs) {
-  std::vector<Element> elements(r.Count("elements", StoredElement(r)));
-  std::set<GS::Guid> seen;
+LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs) {
+  LoadedElements elements(r.Count("elements", StoredElement(r)));
+  std::unordered_set<GS::Guid> seen;  // hashed: a large file's GUIDs checked in linear time
+  seen.reserve(elements.size());
   for (size_t i = 0; i < elements.size(); ++i) {
     Reader::Place at(r, "element", i + 1);
-    Element& e = elements[i];
+    elements[i] = std::make_shared<Element>();
+    Element& e = *elements[i];
     const size_t recordAt = r.Pos() + r.BeforeRecord<HostElementRecord>();
-    e.rec = r.Get<HostElementRecord>("element record");
+    r.GetInto(e.rec, "element record");
     if (legacy.Before(3) && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
     if (legacy.Before(4)) MoveOld2DFields(e.rec);
     TerminateTexts(e.rec);
@@ -496,20 +500,22 @@ void GetPreferences(Reader& r, Model& m) {
   m.refLevels = r.Get<HostPrefs>("reference levels");
 }
 
-void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& places) {
+void FinishModel(Model& m, LoadedElements elements, const PartPlaces& places) {
   // Segments of files written before segments were elements have no GUID yet.
   std::unordered_set<GS::Guid> taken;  // hashed: segment GUIDs given in linear time
-  for (const Element& e : elements) {
+  taken.reserve(elements.size());
+  for (const auto& loaded : elements) {
+    const Element& e = *loaded;
     taken.insert(e.Guid());
     if (const auto* segs = SegmentsOf(e))
       for (const HostSegmentRecord& s : *segs)
         if (!IsNullGuid(s.seg.guid)) taken.insert(GS::Guid(s.seg.guid));
   }
-  for (Element& e : elements)
-    if (auto* segs = SegmentsOf(e))
+  for (const auto& e : elements)
+    if (auto* segs = SegmentsOf(*e))
       if (!segs->empty() && std::all_of(segs->begin(), segs->end(),
                                         [](const HostSegmentRecord& s) { return IsNullGuid(s.seg.guid); }))
-        GiveSegmentGuids(m, e, &taken);
+        GiveSegmentGuids(m, *e, &taken);
   m.RestoreElements(std::move(elements));
 
   auto fail = [](const std::string& place, const std::string& what, size_t index, const char* problem) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -139,8 +140,27 @@ constexpr bool TrimmedRecord() {
 }
 
 // --- writing ----------------------------------------------------------------------
+// Keeps what is put, or only counts it (Counting(): the length a part will have,
+// without its bytes), or hands it on in pieces (Flowing(): a large part written
+// through without being held whole).
 class Writer {
  public:
+  using Sink = std::function<void(const char* bytes, size_t n)>;
+  Writer() = default;
+  static Writer Counting() {
+    Writer w;
+    w.counting_ = true;
+    return w;
+  }
+  // Hands what is put on to `sink` whenever it holds `piece` bytes, and at Flush().
+  static Writer Flowing(Sink sink, size_t piece) {
+    Writer w;
+    w.sink_ = std::move(sink);
+    w.piece_ = piece;
+    w.out_.reserve(piece);
+    return w;
+  }
+
   // A number or a record listed in Whole<>.
   template <class T>
   void Put(const T& v) {
@@ -174,16 +194,33 @@ class Writer {
     Count(s.size());
     Bytes(s.data(), s.size() * sizeof(char16_t));
   }
-  void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+  void Bytes(const void* p, size_t n) {
+    written_ += n;
+    if (counting_) return;
+    out_.append(static_cast<const char*>(p), n);
+    if (sink_ && out_.size() >= piece_) Flush();
+  }
+  // A flowing writer hands on what it holds.
+  void Flush() {
+    if (sink_ && !out_.empty()) sink_(out_.data(), out_.size());
+    out_.clear();
+  }
   void Reserve(size_t n) { out_.reserve(n); }
   // Forgets what was put (its room kept): a writer used again for the next part.
-  void Clear() { out_.clear(); }
+  void Clear() {
+    out_.clear();
+    written_ = 0;
+  }
   std::string& Data() { return out_; }
-  // Every byte put so far.
-  size_t Written() const { return out_.size(); }
+  // Every byte put (or counted) since the writer was made or cleared.
+  size_t Written() const { return written_; }
 
  private:
   std::string out_;
+  size_t written_ = 0;
+  bool counting_ = false;
+  Sink sink_;
+  size_t piece_ = 0;
 };
 
 // --- reading ----------------------------------------------------------------------
@@ -199,22 +236,27 @@ class Reader {
 
   template <class T>
   T Get(const char* what) {
-    CheckStoredWhole<T>();
     T v;
+    GetInto(v, what);
+    return v;
+  }
+  // Get, read into a record in place (a large one is not copied once more).
+  template <class T>
+  void GetInto(T& v, const char* what) {
+    CheckStoredWhole<T>();
     if constexpr (TrimmedRecord<T>()) {
       if (trimmed_) {
         const UInt32 used = Get<UInt32>(what);
         if (used > sizeof v) Fail(what, "has a length of " + std::to_string(used) + " bytes, past its record's " +
                                             std::to_string(sizeof v));
-        std::memset(static_cast<void*>(&v), 0, sizeof v);
         Bytes(&v, used, what);
+        std::memset(reinterpret_cast<char*>(&v) + used, 0, sizeof v - used);
         ClearPointers(v);
-        return v;
+        return;
       }
     }
     Bytes(&v, sizeof v, what);
     ClearPointers(v);
-    return v;
   }
   // The fewest bytes a record of the type takes here, for the checks of counts.
   template <class T>
@@ -295,8 +337,9 @@ struct Legacy {
 };
 
 void PutParams(Writer& w, const ParamList& params);
-// Reads and checks parameters (MemoChecks.hpp); `oldKinds` moves kinds of versions before 4 over.
-std::vector<Param> GetParams(Reader& r, bool oldKinds);
+// Reads and checks parameters (MemoChecks.hpp); `oldKinds` moves kinds of versions
+// before 4 over. The list is held packed (ParamList::Packer).
+ParamList GetParams(Reader& r, bool oldKinds);
 void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);
 std::map<std::string, DataBlock> GetBlocks(Reader& r);
 void PutMemo(Writer& w, const Memo& m);
@@ -315,7 +358,9 @@ void GetLibrary(Reader& r, Model& m, const Legacy& legacy);
 // without them holds what a reader can reach: undo, which could bring them back, is
 // not saved).
 void PutElements(Writer& w, const Model& m, bool keepDeleted);
-std::vector<Element> GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs);
+// Each element is read into its own storage, as the model keeps it.
+using LoadedElements = std::vector<std::shared_ptr<Element>>;
+LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs);
 void PutGroups(Writer& w, const Model& m);
 void GetGroups(Reader& r, Model& m);
 void PutAutoTexts(Writer& w, const Model& m);
@@ -337,7 +382,7 @@ void GetPreferences(Reader& r, Model& m);
 struct PartPlaces {
   std::string elements, databases, links;
 };
-void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& places);
+void FinishModel(Model& m, LoadedElements elements, const PartPlaces& places);
 
 // The model of a file of format version 1 to 4, read after its version mark (ProjectFileOld.cpp).
 Model ReadOldProject(Reader& r, UInt32 version);

@@ -53,7 +53,7 @@ constexpr UInt32 kFirstTrimmedSection = 2;
 // A model being read: sections fill it in any order; elements are put in last.
 struct Loading {
   Model model;
-  std::vector<Element> elements;
+  LoadedElements elements;
 };
 
 // A model being written, and what of it goes.
@@ -254,11 +254,6 @@ void PutSectionHeader(Writer& w, const char* tag, UInt32 version, size_t length)
   w.Put(UInt64(length));
 }
 
-void PutSection(Writer& w, const char* tag, UInt32 version, const std::string& payload) {
-  PutSectionHeader(w, tag, version, payload.size());
-  w.Bytes(payload.data(), payload.size());
-}
-
 std::string Printable(const char* tag) {
   std::string out;
   for (int i = 0; i < 4; ++i) {
@@ -432,13 +427,44 @@ std::string Unpack(const std::string& file) {
 
 bool IsPacked(const std::string& bytes) { return bytes.size() >= 4 && std::memcmp(bytes.data(), kPackedMagic, 4) == 0; }
 
+// The piece a section flows on in.
+constexpr size_t kPiece = 256 * 1024;
+
+// Every section behind its header, handed to `take` in pieces. A section's length,
+// which its header carries, is counted first (its records' used bytes measured,
+// nothing kept); then the section is put and flows on as it is put, so that no
+// section (the elements are nearly all of a large file) is ever held whole.
+void PutSections(const Saving& saving, const std::vector<KeptSection>& kept, const Writer::Sink& take) {
+  auto putHeader = [&](const char* tag, UInt32 version, size_t length) {
+    Writer header;
+    PutSectionHeader(header, tag, version, length);
+    take(header.Data().data(), header.Data().size());
+  };
+  Writer counter = Writer::Counting();
+  Writer section = Writer::Flowing(take, kPiece);
+  for (const SectionCodec& c : kSections) {
+    counter.Clear();
+    c.put(counter, saving);
+    const size_t length = counter.Written();
+    putHeader(c.tag, c.version, length);
+    section.Clear();
+    c.put(section, saving);
+    section.Flush();
+    // The header would name a length its section does not have.
+    if (section.Written() != length) throw std::logic_error(Where(c) + ": its length changed while it was written");
+  }
+  for (const KeptSection& s : kept) {
+    putHeader(s.tag, s.version, s.payload.size());
+    take(s.payload.data(), s.payload.size());
+  }
+}
+
 }  // namespace
 
-// The file is written section by section, each section encoded once into a
-// scratch writer (its header carries its length) and handed on with its header:
-// kept whole while the file is small, or once it reaches kPackFrom, to the packer
-// in pieces, so a large file is never whole unpacked. Only when packing does not
-// pay (bytes that do not pack) is it encoded again and written out unpacked.
+// The file is written section by section behind the file's mark, kept whole while
+// it is small, or once it reaches kPackFrom handed to the packer in pieces, so a
+// large file is never whole unpacked. Only when packing does not pay (bytes that
+// do not pack) is it written again, unpacked.
 std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept, bool keepDeleted, bool pack) {
   const Saving saving{m, keepDeleted};
   std::string out;
@@ -458,38 +484,19 @@ std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& ke
     packer->Take(out.data(), out.size());
     std::string().swap(out);
   };
-  auto putHeader = [&](const char* tag, UInt32 version, size_t length) {
-    Writer header;
-    PutSectionHeader(header, tag, version, length);
-    take(header.Data().data(), header.Data().size());
-  };
-  Writer section;
-  for (const SectionCodec& c : kSections) {
-    section.Clear();
-    c.put(section, saving);
-    putHeader(c.tag, c.version, section.Data().size());
-    take(section.Data().data(), section.Data().size());
-  }
-  for (const KeptSection& s : kept) {
-    putHeader(s.tag, s.version, s.payload.size());
-    take(s.payload.data(), s.payload.size());
-  }
+  PutSections(saving, kept, take);
   if (packer == nullptr) return out;
   std::string packed = packer->Finish(total);
   if (!packed.empty() && packed.size() <= total - total / 10) return packed;
   // Packing did not pay: the file once more, whole.
-  Writer w;
-  w.Reserve(size_t(total));
-  w.Bytes(kMagic, 4);
-  w.Put(kVersion);
-  for (const SectionCodec& c : kSections) {
-    section.Clear();
-    c.put(section, saving);
-    PutSectionHeader(w, c.tag, c.version, section.Data().size());
-    w.Bytes(section.Data().data(), section.Data().size());
-  }
-  for (const KeptSection& s : kept) PutSection(w, s.tag, s.version, s.payload);
-  return std::move(w.Data());
+  packer.reset();
+  std::string().swap(packed);
+  std::string whole;
+  whole.reserve(size_t(total));
+  whole.append(kMagic, sizeof kMagic);
+  whole.append(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
+  PutSections(saving, kept, [&whole](const char* bytes, size_t n) { whole.append(bytes, n); });
+  return whole;
 }
 
 bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSection>& kept, std::string& error) {

@@ -21,7 +21,7 @@ Model ReadOldProject(Reader& r, UInt32 version) {
   GetStories(r, m);
   GetAttributeTable(r, m, legacy);
   GetLibrary(r, m, legacy);
-  std::vector<Element> elements = GetElements(r, legacy, false, false);
+  LoadedElements elements = GetElements(r, legacy, false, false);
   m.selection = r.GetList<API_Guid>("selection");
   m.marqueeType = r.Get<Int32>("marquee type");
   m.marquee = r.GetList<API_Coord>("marquee");

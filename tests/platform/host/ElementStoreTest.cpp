@@ -165,6 +165,52 @@ TEST_F(ElementStoreTest, ParameterListsShareTheirRecordsUntilWritten) {
       2);
 }
 
+// A list held packed reads as the records it was built from; it makes them only
+// when they are read through operator[] or iteration, once for all its copies,
+// and a write to one copy after that leaves the others as they were.
+TEST_F(ElementStoreTest, PackedParameterListsReadAsTheirRecordsAndUnpackOnceForAllCopies) {
+  SpHost::Param described = SpHost::NumberParam("described", HostParType::Length, 0.0);
+  std::strcpy(described.rec.description, "a description between the name and a value of zero");
+  described.rec.flags = 5;
+  const std::vector<SpHost::Param> params = {
+      SpHost::NumberParam("A", HostParType::Length, 1.5), described,
+      SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4}),
+      SpHost::TextParam("id", u"P-\u00e5"), SpHost::TextArrayParam("t", 2, 0, {u"", u"zwei"})};
+  SpHost::ParamList::Packer packer;
+  for (const SpHost::Param& p : params) packer.Add(p);
+  const SpHost::ParamList packed = packer.Finish();
+  SpHost::ParamList copy = packed;
+  EXPECT_TRUE(packed.Packed());
+  EXPECT_EQ(packed.size(), params.size());
+  EXPECT_NE(packed.Stamp(), 0u);
+  EXPECT_EQ(copy.Stamp(), packed.Stamp());
+  EXPECT_TRUE(copy.SharesWith(packed));
+  const UInt64 stamp = packed.Stamp();
+
+  auto same = [](const SpHost::Param& a, const SpHost::Param& b) {
+    return std::memcmp(&a.rec, &b.rec, sizeof a.rec) == 0 && a.numbers == b.numbers && a.texts == b.texts;
+  };
+  size_t i = 0;
+  packed.ForEach([&](const SpHost::Param& p) { EXPECT_TRUE(same(p, params[i++])) << i; });
+  EXPECT_EQ(i, params.size());
+  const std::vector<SpHost::Param> plain = packed;
+  EXPECT_TRUE(packed.Packed()) << "ForEach and Copy read without making the records";
+
+  for (size_t k = 0; k < params.size(); ++k) EXPECT_TRUE(same(packed[k], params[k])) << k;
+  for (size_t k = 0; k < params.size(); ++k) EXPECT_TRUE(same(plain[k], params[k])) << k;
+  EXPECT_FALSE(packed.Packed());
+  EXPECT_EQ(packed.Stamp(), stamp);
+  EXPECT_TRUE(copy.SharesWith(packed));
+  for (size_t k = 0; k < params.size(); ++k) EXPECT_TRUE(copy.SharesRecord(k, packed, k)) << "made once for both";
+
+  copy.EditAt(2).numbers[0] = 10;
+  EXPECT_NE(copy.Stamp(), stamp);
+  EXPECT_EQ(packed[2].numbers[0], 1.0);
+  EXPECT_TRUE(copy.SharesRecord(0, packed, 0));
+  EXPECT_FALSE(copy.SharesRecord(2, packed, 2));
+  EXPECT_EQ(SpHost::ParamList::Packer().Finish().Stamp(), 0u) << "an empty list";
+}
+
 // The array record leases share is the parameter's value only until it is written:
 // a record handed out for writing in place drops it, a copy starts without it.
 TEST_F(ElementStoreTest, AParameterWrittenInPlaceDropsTheRecordItsLeasesShared) {

@@ -120,6 +120,41 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
   EXPECT_EQ(x.Find(more.rec.header.guid), nullptr);
 }
 
+// A loaded element's parameters are held packed: saving the project again writes
+// them without making their records, and a lease of them hands out the records as
+// they were saved, each array with its data.
+TEST_F(ProjectFileTest, LoadedParametersStayPackedThroughASaveAndLeaseAsSaved) {
+  BuildProject();
+  const std::string a = Test().Root() + "a.spproj", b = Test().Root() + "b.spproj";
+  ASSERT_EQ(Host().SaveProject(a), NoError);
+  API_Guid obj{};
+  for (const SpHost::Element& e : Host().Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object) obj = e.rec.header.guid;
+  const std::vector<SpHost::Param> saved = Host().Db().Find(obj)->memo.params;
+  ASSERT_EQ(saved.size(), 2u);
+
+  std::string error;
+  ASSERT_EQ(Host().LoadProject(a, &error), NoError) << error;
+  const SpHost::ParamList& loaded = Host().Db().Find(obj)->memo.params;
+  EXPECT_TRUE(loaded.Packed());
+  ASSERT_EQ(Host().SaveProject(b), NoError);
+  EXPECT_TRUE(ReadAll(a) == ReadAll(b));
+  EXPECT_TRUE(loaded.Packed());
+
+  HostParamLease lease{};
+  ASSERT_EQ(HostElementLeaseParams(&obj, &lease), NoError);
+  ASSERT_EQ(size_t(lease.count), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const HostAddParType& r = *lease.records[i];
+    EXPECT_EQ(std::memcmp(&r, &saved[i].rec, offsetof(HostAddParType, auxHandle)), 0) << i;
+    ASSERT_NE(r.value.array, nullptr) << i;
+  }
+  const double* mc = reinterpret_cast<const double*>(*lease.records[0]->value.array);
+  EXPECT_EQ(std::vector<double>(mc, mc + 4), saved[0].numbers);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(*lease.records[1]->value.array)), saved[1].texts[0]);
+  EXPECT_EQ(HostParamLeaseRelease(&lease), NoError);
+}
+
 // Where each section of a file lies: "SPPJ", u32 version, then per section a
 // 4-byte tag, u32 section version, u64 payload length and the payload.
 struct Section {

@@ -3,6 +3,7 @@
 // values, and the view database it belongs to.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -70,6 +71,13 @@ Param TextArrayParam(const std::string& name, Int32 dim1, Int32 dim2, std::vecto
 // copied from, so an element's versions in the undo history cost what changed.
 // Reading goes through the const members; EditAt(), Edit() and the other non-const
 // members give the list (and the records they reach) storage of their own first.
+//
+// A list built by a Packer (a loaded project's lists) is held packed: each record as
+// its words that are not zero, with its array data, all in one block, about a tenth
+// of the records' size. Its records are made when the list is first read through
+// them (operator[], iteration, a write), once for all the copies sharing it; size(),
+// Stamp(), ForEach() and copies leave it packed, so a project loaded and saved again
+// never makes them.
 class ParamList {
   // Non-const: a record of a list's own storage is written in place (Edit(), EditAt()).
   using Record = std::shared_ptr<Param>;
@@ -131,6 +139,17 @@ class ParamList {
     Records& r_;
   };
 
+  // Builds a list held packed, record by record.
+  class Packer {
+   public:
+    void Add(const Param& p);
+    ParamList Finish();
+
+   private:
+    std::string bytes_;
+    size_t count_ = 0;
+  };
+
   ParamList() = default;
   ParamList(std::vector<Param> params);  // NOLINT: a list of parameters is one
   ParamList(std::initializer_list<Param> params) : ParamList(std::vector<Param>(params)) {}
@@ -139,6 +158,11 @@ class ParamList {
 
   // A plain copy of the records.
   std::vector<Param> Copy() const;
+  // Calls `f` with each record in order; a list held packed stays so (the record
+  // `f` is given then lives for the call only).
+  void ForEach(const std::function<void(const Param&)>& f) const;
+  // True while the list is held packed (nothing has read its records yet).
+  bool Packed() const { return packed_ != nullptr; }
   operator std::vector<Param>() const { return Copy(); }  // NOLINT: read as the list it is
   // The list to write, no longer shared with any copy, every record its own.
   Writable Edit();
@@ -150,33 +174,54 @@ class ParamList {
   // Appends the record other holds at j (shared with it, not copied).
   void push_back_shared(const ParamList& other, size_t j);
   // True when both hold one storage (neither was written since one was copied).
-  bool SharesWith(const ParamList& other) const { return p_ == other.p_; }
+  bool SharesWith(const ParamList& other) const { return StorageKey() == other.StorageKey(); }
   // True when the record at i is the one other holds at j (not a copy of it).
   bool SharesRecord(size_t i, const ParamList& other, size_t j) const {
-    return i < size() && j < other.size() && (*p_)[i] == (*other.p_)[j];
+    return i < size() && j < other.size() && (*Read())[i] == (*other.Read())[j];
   }
   // A number unique in the process to this content: a copy keeps it, every write
   // (any non-const member) gives the list a new one, an empty list has 0. Two lists
   // of one stamp hold the same records; lists of different stamps may still be equal.
-  UInt64 Stamp() const { return p_ ? stamp_ : 0; }
+  UInt64 Stamp() const { return p_ || packed_ ? stamp_ : 0; }
 
-  size_t size() const { return p_ ? p_->size() : 0; }
+  size_t size() const { return packed_ ? packed_->count : p_ ? p_->size() : 0; }
   bool empty() const { return size() == 0; }
-  const_iterator begin() const { return const_iterator(p_ ? p_->cbegin() : Records::const_iterator()); }
-  const_iterator end() const { return const_iterator(p_ ? p_->cend() : Records::const_iterator()); }
-  const Param& operator[](size_t i) const { return *(*p_)[i]; }
+  const_iterator begin() const { return const_iterator(Read() ? p_->cbegin() : Records::const_iterator()); }
+  const_iterator end() const { return const_iterator(Read() ? p_->cend() : Records::const_iterator()); }
+  const Param& operator[](size_t i) const { return *(*Read())[i]; }
   const Param& at(size_t i) const;
   const Param& front() const { return (*this)[0]; }
   const Param& back() const { return (*this)[size() - 1]; }
 
   void push_back(Param p);
   void reserve(size_t n);
-  void clear() { p_.reset(); }
+  void clear() {
+    p_.reset();
+    packed_.reset();
+  }
 
  private:
+  // The packed records, shared by the copies of a list until one of them reads its
+  // records: that one makes them here for all, and the block is freed.
+  struct PackedRecords {
+    std::string bytes;
+    size_t count = 0;
+    std::shared_ptr<Records> records;
+  };
+  // The records, made first when the list is held packed; null for an empty list.
+  const Records* Read() const {
+    if (packed_) Unpack();
+    return p_.get();
+  }
+  void Unpack() const;
+  const void* StorageKey() const {
+    if (!packed_) return p_.get();
+    return packed_->records ? static_cast<const void*>(packed_->records.get()) : packed_.get();
+  }
   Records& List();
   static void Own(Record& r);
-  std::shared_ptr<Records> p_;
+  mutable std::shared_ptr<Records> p_;
+  mutable std::shared_ptr<PackedRecords> packed_;
   UInt64 stamp_ = 0;
 };
 

@@ -113,8 +113,10 @@ class ElementStore {
   void Append(Element e);
   // Replaces the element of the same GUID (logic_error for an unknown one).
   void Put(Element e);
-  // Replaces every element (a loaded project); GUIDs must be unique.
+  // Replaces every element (a loaded project); GUIDs must be unique. The second
+  // form takes elements already in storage of their own (none shared, none null).
   void Restore(std::vector<Element> elements);
+  void Restore(std::vector<std::shared_ptr<Element>> elements);
 
   // --- the change journal -----------------------------------------------------------
   // Opens a journal; journals nest (a command inside a command).
