@@ -45,9 +45,10 @@ void CFrameElemGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& lay
   ::ApplyCorners(master, layer, forced);
 }
 
-void CFrameElemGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
-                                                   double thickness, const XMLItem& settings) {
-  layer.Boarding().AddInsulation(layer, outline, zoff, thickness, settings);
+void CFrameElemGenerationSteps::AddInsulationPanel(const CFrameCmdContext& ctx, CFrameElem& layer,
+                                                   const CklgeoPoly& outline, double zoff, double thickness,
+                                                   const XMLItem& settings) {
+  layer.Boarding().AddInsulation(ctx, layer, outline, zoff, thickness, settings);
 }
 
 // The script's planks are made (Elements/ElemScriptPlanks.hpp).
@@ -67,17 +68,17 @@ void CFrameElemGenerationSteps::RenumberPlanks(CFrameElem& layer) { RenumberLaye
 void CFrameElemGenerationSteps::RenumBoards(CFrameElemParent& element) { RenumberElementBoards(element); }
 
 // The layer's plain boards are coloured apart (Boards/BoardAppearance.hpp).
-void CFrameElemGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
-  const std::vector<CFrameBoardPanel*> boards =
-      CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations());
-  ::ApplyBoardPens(GetOpEnvX().Context(), boards, LayerFacePlane(layer),
-                   ElemTypes().Root().GetChildByPath("elem/settings/boardpens"), GetOpEnvX().GetPenTable());
+void CFrameElemGenerationSteps::ApplyBoardPens(const CFrameCmdContext& ctx, CFrameElem& layer) {
+  const std::vector<CFrameBoardPanel*> boards = CollectLayerBoards(ctx, layer.GetGuid(), layer.Relations());
+  ::ApplyBoardPens(ctx, boards, LayerFacePlane(layer), ElemTypes().Root().GetChildByPath("elem/settings/boardpens"),
+                   ctx.Scope().GetPenTable());
 }
 
-void CFrameElemGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
-                                                CFrameProjSettings& settings, const XMLItem& projections,
-                                                CFramePlankMap& map) {
-  CFrameCmdContext& ctx = GetOpEnvX().Context();
+void CFrameElemGenerationSteps::UpdateElevation(const CFrameCmdContext& command, CFrameElem& master,
+                                                CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                                                const XMLItem& projections, CFramePlankMap& map) {
+  // The drawing step takes the command's own context, as its scope hands it out.
+  CFrameCmdContext& ctx = command.Scope().Context();
   if (drawings != nullptr && settings.drawingContext) {
     const ElemDrawingEntry entry = GetElemDrawingEntry();
     if (entry == nullptr) kl::ThrowAcadException(kFrameError, "Element drawings: the drawing step is not installed");
@@ -97,16 +98,16 @@ bool CFrameElemGenerationSteps::CheckPlankCollisions(CFrameElemParent& element) 
 }
 
 // The boards (Elements/LayerBoarding.hpp).
-void CFrameElemGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) {
-  layer.Boarding().DeleteBoards(layer, flags);
+void CFrameElemGenerationSteps::DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags) {
+  layer.Boarding().DeleteBoards(ctx, layer, flags);
 }
 
-void CFrameElemGenerationSteps::RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) {
-  layer.Boarding().CreateBoards(true, layer, studLayer);
+void CFrameElemGenerationSteps::RebuildBoards(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) {
+  layer.Boarding().CreateBoards(ctx, true, layer, studLayer);
 }
 
-std::vector<API_Guid> CFrameElemGenerationSteps::SaveBoards(CFrameElem& layer) {
-  return layer.Boarding().SaveBoards(layer, true);
+std::vector<API_Guid> CFrameElemGenerationSteps::SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer) {
+  return layer.Boarding().SaveBoards(ctx, layer, true);
 }
 
 IFrameGenerationSteps& GenerationSteps() {
