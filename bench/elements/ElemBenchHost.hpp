@@ -244,7 +244,8 @@ inline std::size_t FrameElement(const API_Guid& layer) {
     CFrameElemParent element;
     if (!element.Open(layer)) throw std::runtime_error("the element does not open");
     CFrameProjSettings settings;
-    if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no planks");
+    if (!UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true))
+      throw std::runtime_error("no planks");
     element.Save();
     element.OpenPlanks(false, true);
     for (const auto& l : element.layers)

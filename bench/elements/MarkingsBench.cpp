@@ -58,7 +58,8 @@ struct Scene {
     layer = elembench::MakeWallElement(wall, {"FRAME"}, nullptr, "W12")[0];
     Step([](CFrameElemParent& element) {
       CFrameProjSettings settings;
-      if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no regeneration");
+      if (!UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true))
+        throw std::runtime_error("no regeneration");
       element.Save();
     }, false);
     Step([this](CFrameElemParent& element) { planks = element.layers[0]->Planks()->Planks().size(); }, true);

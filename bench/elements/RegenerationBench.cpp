@@ -65,7 +65,7 @@ struct Scene : elembench::SceneHost {
           CFrameProjSettings settings;
           test.Host().ResetHostTime();
           const auto start = std::chrono::steady_clock::now();
-          if (!UpdateLayersAndPlanks(element, nullptr, settings, regenerate))
+          if (!UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, regenerate))
             throw std::runtime_error("the element did not regenerate");
           seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
                     1e-9 * static_cast<double>(test.Host().HostTimeNs());

@@ -73,7 +73,7 @@ struct Scene : elembench::SceneHost {
           const auto start = std::chrono::steady_clock::now();
           const double cpuStart = elembench::CpuSeconds();
           changes.BuildProjMap();
-          RelinkCopiedLayers(changes);
+          RelinkCopiedLayers(env.Context(), changes);
           const double cpu = elembench::CpuSeconds() - cpuStart;
           const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           // The host's share of the processor time taken out as its share of the wall

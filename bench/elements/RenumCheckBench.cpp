@@ -78,7 +78,8 @@ struct Scene {
           scale,
           [](CFrameElemParent& element) {
             CFrameProjSettings settings;
-            if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no regeneration");
+            if (!UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true))
+              throw std::runtime_error("no regeneration");
             element.Save();
           },
           false);

@@ -71,7 +71,7 @@ struct Scene : elembench::SceneHost {
       const double cpuStart = elembench::CpuSeconds();
       if (script == nullptr) {
         CFrameElemWeight weight;
-        element.CalcWeight(weight);
+        element.CalcWeight(GetOpEnvX().Context(), weight);
         planks = weight.counted.size();
       } else {
         char error[4096] = "";

@@ -68,7 +68,7 @@ void BM_SelectionWeight(benchmark::State& state) {
     SFrameSelectionWeight context;
     context.selection = selection;
     CFrameElemWeight weight;
-    CalcSelectionWeight(context, weight);
+    CalcSelectionWeight(env.Context(), context, weight);
     opens = context.elementOpens;
     total = weight.total;
   });
@@ -105,7 +105,7 @@ void BM_LayerWeightsReport(benchmark::State& state) {
   std::size_t length = 0;
   Time(state, test, [&] {
     std::string text;
-    LayerWeightsReport(list, rows, text);
+    LayerWeightsReport(env.Context(), list, rows, text);
     length = text.size();
   });
   if (length == 0) throw std::runtime_error("no report");

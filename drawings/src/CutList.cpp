@@ -584,7 +584,7 @@ void CFrameCutList::BuildDefault(const CFrameCmdContext& ctx, CFrameElemParent* 
     heading = parent != nullptr ? parent->GetId() : std::string();
   } else if (std::strcmp(elemId, "0") != 0) {
     heading = elemId;
-    if (parent != nullptr) parent->ReplaceStampTags(heading);
+    if (parent != nullptr) parent->ReplaceStampTags(ctx, heading);
   }
   // An element without an ID has no heading line.
   if (!heading.empty()) {

@@ -355,7 +355,7 @@ IFrameProjElemChild& CreateDrawingText(CFrameElemDrawing& run, const XMLItem& no
   made.env = run.env;
   const int anchor = node.GetAttr("anchor") != nullptr ? int(NumAttr(node, "anchor", 1)) - 1 : 5;
   made.content = GetXmlAttrLangOrEmpty(node, "content");
-  if (run.parent != nullptr) run.parent->ReplaceStampTags(made.content);
+  if (run.parent != nullptr) run.parent->ReplaceStampTags(*run.ctx, made.content);
   if (const char* script = node.GetAttr("script")) RunTextScript(run, node, script, made.content);
   const std::string content = made.content;
   made.Init(kRelFrameText, int(run.texts.size()), settings.layer > 0 ? settings.layer : 1, settings.story, node, 0, 0,
@@ -484,7 +484,7 @@ void CFrameProjObj::Init(const CFrameCmdContext& ctx, CFrameElemParent* parent, 
       char text[1024] = "";
       if (!params.GetStr(paramName.c_str(), text, sizeof text) || std::strchr(text, '#') == nullptr) continue;
       std::string replaced = text;
-      parent->ReplaceStampTags(replaced);
+      parent->ReplaceStampTags(ctx, replaced);
       params.SetStr(paramName.c_str(), replaced.c_str());
     }
   double a = 0, b = 0;

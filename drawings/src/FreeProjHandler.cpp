@@ -200,7 +200,9 @@ void PlaceFreeProjection(CFrameCmdContext& ctx, CFrameFreeProjHandler& handler, 
   CreateViewDimLines(group, master, env, group.settings);
 
   API_Guid marker{};
-  if (source.marker) marker = CreateSectionMarker(source.begin, source.end, source.side, source.anchor, source.markerText);
+  if (source.marker)
+    marker =
+        CreateSectionMarker(ctx.Services(), source.begin, source.end, source.side, source.anchor, source.markerText);
 
   if (!IsNullGuid(frame)) {
     CFrameElemRelations relations;

@@ -417,7 +417,7 @@ void CPrintRun::UpdateElevations() {
         if (shown == nullptr || opened.count(shown->guid) != 0 || !IsElementLayer(services_, shown->guid)) continue;
         CFrameElemParent element;
         if (!element.Open(shown->guid, true, &opened)) continue;
-        RefreshElemDrawing(element);
+        RefreshElemDrawing(env.Context(), element);
         GenerationSteps().CheckPlankCollisions(element);
       }
     }

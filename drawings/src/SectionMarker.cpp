@@ -13,9 +13,9 @@ constexpr double kMarkerB = 0.001;
 
 }  // namespace
 
-API_Guid CreateSectionMarker(const API_Coord& begin, const API_Coord& end, const API_Coord& side,
-                             const HostElementRecord& anchor, const std::string& text) {
-  CFrameMarkerObject marker(kMarkerPath, kCreateFailed);
+API_Guid CreateSectionMarker(const CFrameServices& services, const API_Coord& begin, const API_Coord& end,
+                             const API_Coord& side, const HostElementRecord& anchor, const std::string& text) {
+  CFrameMarkerObject marker(services, kMarkerPath, kCreateFailed);
   marker.record.header.floorInd = anchor.header.floorInd;
   marker.record.header.layer = anchor.header.layer;
   marker.ApplySettings();

@@ -353,7 +353,7 @@ void CFrameViewMarkings::WeightMarker(const XMLItem& node) {
     const double dy = NumAttr(node, "movey", 0);
     CFrameElemWeight weight;
     weight.report = false;
-    if (!run_.parent->CalcWeight(weight)) return;
+    if (!run_.parent->CalcWeight(*run_.ctx, weight)) return;
     const double top = view_.posY + (view_.box.yMax - view_.box.yMin);
     const auto place = [&](CFrameProjObj& marker) {
       double a = 0, b = 0;
@@ -371,7 +371,7 @@ void CFrameViewMarkings::WeightMarker(const XMLItem& node) {
       mask.door = mask.window = 1;
       CFrameElemWeight bare;
       bare.report = false;
-      run_.parent->CalcWeight(bare, &without, &mask);
+      run_.parent->CalcWeight(*run_.ctx, bare, &without, &mask);
       CFrameProjObj& second =
           NewWeightMarker(node, bare.total, bare.centre, 1, weight.windows != 0 ? 1 : 0, weight.doors != 0 ? 1 : 0);
       KlgeoBox secondBox = place(second);

@@ -1,13 +1,6 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
 
-#include "Elements/ElemLayerBox.hpp"
-#include "Elements/ElemSawCuts.hpp"
-#include "Elements/ElemScriptRun.hpp"
-
-#include "Elements/ElemAttach.hpp"
-#include "Elements/ElemRenum.hpp"
-
 #include <strings.h>
 
 #include <cmath>
@@ -15,15 +8,21 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemAttach.hpp"
 #include "Elements/ElemBoardUpdate.hpp"
 #include "Elements/ElemCopy.hpp"
+#include "Elements/ElemLayerBox.hpp"
 #include "Elements/ElemNailingLayers.hpp"
+#include "Elements/ElemRenum.hpp"
+#include "Elements/ElemSawCuts.hpp"
+#include "Elements/ElemScriptRun.hpp"
 #include "Elements/UserFileIds.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlgeoOps/PolyLineOps.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHelpers.hpp"
 
 namespace {
@@ -127,28 +126,30 @@ bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
   return true;
 }
 
-void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv&) {
+void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet&, CFrameOpEnv& env) {
+  const CFrameCmdContext& ctx = env.Context();
   changes.BuildProjMap();
-  RelinkCopiedLayers(changes);
+  RelinkCopiedLayers(ctx, changes);
   std::vector<std::unique_ptr<CFrameElem>> edited;
   for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone | kChangeDeleted)) != 0) continue;
-    if (change.elemType != HostElemType::Object || !Settings().IsLibPartOf(change.libIndex, FramePart::Element))
+    if (change.elemType != HostElemType::Object ||
+        !ctx.Services().Kinds().IsLibPartOf(change.libIndex, FramePart::Element))
       continue;
     try {
       if ((change.flags & kChangeNew) != 0) continue;  // relinked above
       if (std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(change, guid)) edited.push_back(std::move(layer));
     } catch (const std::exception& e) {
-      Settings().LogException(e, "Skipped SparvikElement-object notification processing");
+      ctx.LogException(e, "Skipped SparvikElement-object notification processing");
     }
   }
   // Saved together after all were worked out: a refused save fails the step.
   for (auto& layer : edited) layer->Save();
 }
 
-void InstallElements() {
-  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ProcessChangedElemObjects);
-  InstallElemRenumbering();
+void InstallElements(const CFrameServices& services) {
+  services.Notifications().Changes().SetStep(CFrameChangeStep::Elements, &ProcessChangedElemObjects);
+  InstallElemRenumbering(services);
   InstallElemBoardUpdates();
   InstallElemAttach();
   InstallElemSawCuts();

@@ -67,11 +67,10 @@ bool IsCopiedLink(Int32 type) {
 
 // The relations of an element: its handler's in the environment when it has one
 // there, else as stored; null when it does not read.
-bool NamesBack(const API_Guid& target, const API_Guid& layer) {
+bool NamesBack(const CFrameCmdContext& ctx, const API_Guid& target, const API_Guid& layer) {
   const CFrameRelationSet* relations = nullptr;
   CFrameElemRelations stored;
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (CFrameElemBase* open = env != nullptr ? env->GetOutermost().GetContainer().Find(target) : nullptr) {
+  if (CFrameElemBase* open = ctx.Container().Find(target)) {
     relations = &open->GetRelations();
   } else {
     if (!stored.OpenGuid(target, false) && stored.error != NoError) return false;
@@ -82,8 +81,9 @@ bool NamesBack(const API_Guid& target, const API_Guid& layer) {
   return false;
 }
 
-bool IsLayerObject(const CFrameChangeRecord& change) {
-  return change.elemType == HostElemType::Object && Settings().IsLibPartOf(change.libIndex, FramePart::Element);
+bool IsLayerObject(const CFrameCmdContext& ctx, const CFrameChangeRecord& change) {
+  return change.elemType == HostElemType::Object &&
+         ctx.Services().Kinds().IsLibPartOf(change.libIndex, FramePart::Element);
 }
 
 // The layers of the element a layer belongs to: itself and its 4003 relations.
@@ -115,15 +115,13 @@ bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
 
 // The mirror plane of the running edit: the vertical plane of a host mirror (the
 // batch's transformation, a copy made inside it mirrored); false for other edits.
-bool EditMirrorPlane(PlaneEq& plane) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  return env != nullptr && env->GetMirrorPlane(plane);
-}
+bool EditMirrorPlane(const CFrameCmdContext& ctx, PlaneEq& plane) { return ctx.Scope().GetMirrorPlane(plane); }
 
 // Places a clone on the target layer as its source lies on the source layer:
 // mirrored about the copy's plane, moved with a layer that was only moved, else
 // carried from the source layer's frame into the target's.
-void PlaceClone(CFrameElemBase& clone, CFrameElem& from, CFrameElem& to, const SPlankCopyHow& how) {
+void PlaceClone(const CFrameCmdContext& ctx, CFrameElemBase& clone, CFrameElem& from, CFrameElem& to,
+                const SPlankCopyHow& how) {
   auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&clone);
   auto* board = dynamic_cast<CFrameBoardPanel*>(&clone);
   if (how.mirror != nullptr) {
@@ -132,7 +130,7 @@ void PlaceClone(CFrameElemBase& clone, CFrameElem& from, CFrameElem& to, const S
       // A mirrored clone keeps the operations it was cloned with.
       if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->UnnoteOpsEmptied(&clone);
     } else if (board != nullptr) {
-      board->Mirror(GetOpEnvX().Context(), how.mirror->plane);
+      board->Mirror(ctx, how.mirror->plane);
     }
     return;
   }
@@ -183,7 +181,7 @@ void TakeClassesAndProps(const API_Guid& clone, const API_Guid& source) {
 
 // A plank or board the user copied with the layers: its links to the source's
 // layers and projections dropped.
-void AdoptBatchCopy(CFrameElemBase& copy, const CFrameElemParent& sourceElement) {
+void AdoptBatchCopy(const CFrameCmdContext& ctx, CFrameElemBase& copy, const CFrameElemParent& sourceElement) {
   CFrameRelationSet& relations = copy.GetRelations();
   std::vector<API_Guid> drop;
   for (const auto& entry : relations.Relations()) {
@@ -191,18 +189,18 @@ void AdoptBatchCopy(CFrameElemBase& copy, const CFrameElemParent& sourceElement)
     const bool projection = r.type == kRelProjCopy || r.type == kRelProjLink || r.type == kRelDrawingCopy;
     bool sourceLayer = false;
     for (const auto& layer : sourceElement.layers) sourceLayer = sourceLayer || r.guid == layer->GetGuid();
-    if ((projection && !NamesBack(r.guid, copy.Guid())) || sourceLayer) drop.push_back(r.guid);
+    if ((projection && !NamesBack(ctx, r.guid, copy.Guid())) || sourceLayer) drop.push_back(r.guid);
   }
   for (const API_Guid& g : drop) relations.RemoveGuid(g);
 }
 
 // Unlinks the copies: each drops its source's links and is saved; all are selected.
-void Unlink(CFrameChangeHandler& changes, const std::vector<API_Guid>& copies) {
+void Unlink(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const std::vector<API_Guid>& copies) {
   std::vector<API_Neig> neigs;
   for (const API_Guid& guid : copies) {
     CFrameElem layer;
     layer.Open(guid);
-    if (DropCopiedLinks(layer) > 0) layer.Save();
+    if (DropCopiedLinks(ctx, layer) > 0) layer.Save();
     changes.MarkElemStepDone(guid);
     API_Neig neig{};
     if (kl::ElemHeadToNeig(neig, layer.Elem().header)) neigs.push_back(neig);
@@ -214,18 +212,18 @@ void Unlink(CFrameChangeHandler& changes, const std::vector<API_Guid>& copies) {
 
 }  // namespace
 
-int DropCopiedLinks(CFrameElem& layer) {
+int DropCopiedLinks(const CFrameCmdContext& ctx, CFrameElem& layer) {
   std::vector<API_Guid> drop;
   for (const auto& entry : layer.Relations().Relations()) {
     const CFrameRelation& r = entry.second;
-    if (IsCopiedLink(r.type) && !NamesBack(r.guid, layer.GetGuid())) drop.push_back(r.guid);
+    if (IsCopiedLink(r.type) && !NamesBack(ctx, r.guid, layer.GetGuid())) drop.push_back(r.guid);
   }
   for (const API_Guid& g : drop) layer.Relations().RemoveGuid(g);
   return int(drop.size());
 }
 
-void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, const SPlankCopyHow& how,
-                  const CFrameElemParent& sourceElement, kl::GuidSet* made) {
+void CopyPlanksTo(const CFrameCmdContext& ctx, CFrameElem& from, CFrameElem& target, CopiedItemMap& map,
+                  const SPlankCopyHow& how, const CFrameElemParent& sourceElement, kl::GuidSet* made) {
   // Planks: the user's copies where the batch has them, else clones, each made
   // once through the map.
   std::vector<std::pair<API_Guid, CFrameElemBase*>> cloned;  // source, clone (saved below)
@@ -240,11 +238,11 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
       IFramePlankHandler* copy = nullptr;
       auto it = map.find(source);
       if (it != map.end()) {
-        copy = GetPlankX(it->second, true);
+        copy = ctx.GetPlank(it->second, true);
         if (copy != nullptr && planks.Lists(copy)) continue;
-        if (copy != nullptr) AdoptBatchCopy(*copy, sourceElement);
+        if (copy != nullptr) AdoptBatchCopy(ctx, *copy, sourceElement);
       } else if (CFrameElemBase* clone = CloneItem(*record.handler, sourceElement)) {
-        PlaceClone(*clone, from, target, how);
+        PlaceClone(ctx, *clone, from, target, how);
         copy = clone->ToPlank();
         if (copy != nullptr) cloned.emplace_back(source, clone);
       }
@@ -259,7 +257,7 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
         added->relation.flag3 = record.relation.flag3;
       }
     }
-  SaveChangedPlanks(target);
+  SaveChangedPlanks(ctx, target);
   // The clones have their GUIDs now: the map knows them, they take their sources'
   // classifications and properties.
   for (const auto& [source, clone] : cloned) {
@@ -273,11 +271,11 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
     CFrameElemBase* handler = nullptr;
     auto it = map.find(board);
     if (it != map.end()) {
-      handler = GetElemX(it->second, kElemKindBoard);
-      if (handler != nullptr) AdoptBatchCopy(*handler, sourceElement);
-    } else if (CFrameElemBase* original = GetElemX(board, kElemKindBoard)) {
+      handler = ctx.GetElem(it->second, kElemKindBoard);
+      if (handler != nullptr) AdoptBatchCopy(ctx, *handler, sourceElement);
+    } else if (CFrameElemBase* original = ctx.GetElem(board, kElemKindBoard)) {
       handler = CloneItem(*original, sourceElement);
-      if (handler != nullptr) PlaceClone(*handler, from, target, how);
+      if (handler != nullptr) PlaceClone(ctx, *handler, from, target, how);
     }
     if (handler == nullptr) continue;
     if (how.context != nullptr && how.marked != nullptr) MarkSingleRelation(*how.context, board, *how.marked);
@@ -297,14 +295,14 @@ namespace {
 // What the copy of the source element knows of its relations: every plank and board
 // it copies gets an entry, and the relations of those planks and boards that name
 // another of them are listed under the element they name.
-void BuildCopyContext(CFrameElemParent& source, SFrameCopyContext& context) {
+void BuildCopyContext(const CFrameCmdContext& ctx, CFrameElemParent& source, SFrameCopyContext& context) {
   std::vector<CFrameElemBase*> items;
   for (auto& layer : source.layers) {
     if (CFrameElemPlanks* planks = layer->Planks())
       for (const CFrameElemPlanks::CPlank& record : planks->Planks())
         if (record.handler != nullptr && (record.relation.flag2 & kRelFlagAttached) == 0) items.push_back(record.handler);
     for (const API_Guid& board : layer->Boards())
-      if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard)) items.push_back(handler);
+      if (CFrameElemBase* handler = ctx.GetElem(board, kElemKindBoard)) items.push_back(handler);
   }
   for (CFrameElemBase* item : items) context.entries.emplace(item->Guid(), 0);
   for (CFrameElemBase* item : items)
@@ -318,13 +316,14 @@ void BuildCopyContext(CFrameElemParent& source, SFrameCopyContext& context) {
 // copy; a copy that carries it (the user's own copy) names the copy instead of the
 // source. Every other relation (naming an element outside the copy, or one that
 // several relations name) is left with the source. Each changed copy is saved.
-void RetargetMarkedRelations(const SFrameCopyContext& context, const CopiedItemMap& items) {
+void RetargetMarkedRelations(const CFrameCmdContext& ctx, const SFrameCopyContext& context,
+                             const CopiedItemMap& items) {
   for (const auto& [source, entry] : context.entries) {
     (void)entry;
     auto copied = items.find(source);
     if (copied == items.end()) continue;
-    CFrameElemBase* from = GetElemX(source, kElemKindsOwn);
-    CFrameElemBase* copy = GetElemX(copied->second, kElemKindsOwn);
+    CFrameElemBase* from = ctx.GetElem(source, kElemKindsOwn);
+    CFrameElemBase* copy = ctx.GetElem(copied->second, kElemKindsOwn);
     if (from == nullptr || copy == nullptr) continue;
     std::vector<CFrameRelation> follow;
     for (const auto& held : from->GetRelations().Relations()) {
@@ -344,18 +343,18 @@ void RetargetMarkedRelations(const SFrameCopyContext& context, const CopiedItemM
 
 }  // namespace
 
-void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies, CopiedItemMap& items,
-                                kl::GuidSet* made) {
+void CFrameElemParent::CopyFrom(const CFrameCmdContext& ctx, CFrameElemParent& source,
+                                const std::vector<API_Guid>& copies, CopiedItemMap& items, kl::GuidSet* made) {
   Close();
   typeId = source.typeId;
   typeDef = source.typeDef;
   source.OpenPlanks(false, true);
   // Inside a host mirror the clones are mirrored in the edit's plane.
   CPlanePoly mirrorPlane;
-  const bool mirrored = EditMirrorPlane(mirrorPlane.plane);
+  const bool mirrored = EditMirrorPlane(ctx, mirrorPlane.plane);
   const CPlanePoly* mirror = mirrored ? &mirrorPlane : nullptr;
   SFrameCopyContext context;
-  BuildCopyContext(source, context);
+  BuildCopyContext(ctx, source, context);
   std::vector<API_Guid> marked;
   for (std::size_t i = 0; i < source.layers.size() && i < copies.size(); ++i) {
     CFrameElem& from = *source.layers[i];
@@ -366,22 +365,23 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
     layer->orderKey = from.orderKey;
     layer->Data().settings = from.Data().settings;
     layer->Data().xml = from.Data().xml;
-    DropCopiedLinks(*layer);
+    DropCopiedLinks(ctx, *layer);
     SPlankCopyHow how;
     how.mirror = mirror;
     how.context = &context;
     how.marked = &marked;
-    CopyPlanksTo(from, *layer, items, how, source, made);
+    CopyPlanksTo(ctx, from, *layer, items, how, source, made);
     layers.push_back(std::move(layer));
   }
-  RetargetMarkedRelations(context, items);
+  RetargetMarkedRelations(ctx, context, items);
   CFrameElem* master = source.GetMasterElem();
   const std::string sourceId = master != nullptr ? IdTextX(master->Object()) : std::string();
-  const std::string id = sourceId + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);
+  const std::string id = sourceId + ctx.Str(mirrored ? kStrMirroredSuffix : kStrCopySuffix);
   SetLayerIds(id.c_str());
 }
 
-void RelinkCopy(CFrameChangeHandler& changes, const API_Guid& sourceLayer, CopiedItemMap& items) {
+void RelinkCopy(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const API_Guid& sourceLayer,
+                CopiedItemMap& items) {
   const CFrameChangeSummary* summary = changes.Summary();
   CFrameElemParent source;
   source.Open(sourceLayer, true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
@@ -410,13 +410,13 @@ void RelinkCopy(CFrameChangeHandler& changes, const API_Guid& sourceLayer, Copie
   for (const API_Guid& copy : copies) changes.MarkElemStepDone(copy);
   CFrameElemParent element;
   kl::GuidSet made;
-  element.CopyFrom(source, copies, items, &made);
+  element.CopyFrom(ctx, source, copies, items, &made);
   element.Save();
   // The planks and boards the element took are its own, not the plank step's.
   for (const API_Guid& item : made) changes.MarkElemStepDone(item);
 }
 
-void RelinkCopiedLayers(CFrameChangeHandler& changes) {
+void RelinkCopiedLayers(const CFrameCmdContext& ctx, CFrameChangeHandler& changes) {
   const CFrameChangeSummary* summary = changes.Summary();
   // The planks and boards the user copied in the batch, by their sources; they
   // are the new elements' own and not the plank step's.
@@ -425,7 +425,7 @@ void RelinkCopiedLayers(CFrameChangeHandler& changes) {
   for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone | kChangeDeleted)) != 0) continue;
     if ((change.flags & kChangeNew) == 0) continue;
-    if (IsLayerObject(change)) {
+    if (IsLayerObject(ctx, change)) {
       layers.push_back(guid);
     } else if (change.HasPrevious() && !IsNullGuid(change.previous.header.guid) && summary != nullptr &&
                summary->CopyCount(change.previous.header.guid) == 1) {
@@ -438,14 +438,14 @@ void RelinkCopiedLayers(CFrameChangeHandler& changes) {
     const API_Guid source = change.HasPrevious() ? change.previous.header.guid : API_Guid{};
     std::vector<API_Guid> unlinked;
     if (IsNullGuid(source)) {
-      Settings().LogF(&guid, "Element layer without a source (pasted): left unlinked from any element");
+      ctx.LogF(&guid, "Element layer without a source (pasted): left unlinked from any element");
       unlinked.push_back(guid);
     } else {
       try {
-        RelinkCopy(changes, source, items);
+        RelinkCopy(ctx, changes, source, items);
         continue;
       } catch (const CFrameRelinkRefused& e) {
-        Settings().LogException(e, "Skipped SparvikElement-object notification processing");
+        ctx.LogException(e, "Skipped SparvikElement-object notification processing");
       }
       // Every copy of the source element's layers in the batch, each once.
       kl::GuidSet seen;
@@ -455,6 +455,6 @@ void RelinkCopiedLayers(CFrameChangeHandler& changes) {
             if (seen.insert(copy).second) unlinked.push_back(copy);
       if (seen.count(guid) == 0) unlinked.push_back(guid);
     }
-    Unlink(changes, unlinked);
+    Unlink(ctx, changes, unlinked);
   }
 }

@@ -229,8 +229,8 @@ SFrameLayerShape LayerShapeOf(CFrameElem& layer) {
   return shape;
 }
 
-int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, const LayerShapes* previous,
-                           bool regenerate) {
+int ApplyCornerAssignments(const CFrameCmdContext& ctx, const std::vector<SFrameCornerConnection>& conns,
+                           const LayerShapes* previous, bool regenerate) {
   std::vector<SFrameCornerConnection> sorted(conns);
   std::stable_sort(sorted.begin(), sorted.end(), [](const SFrameCornerConnection& a, const SFrameCornerConnection& b) {
     return GuidLessThan(a.guid, b.guid);
@@ -278,7 +278,7 @@ int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, con
     }
     if (e.changed) {
       ++changedCount;
-      if (regenerate) UpdateElement(*e.element, true);
+      if (regenerate) UpdateElement(ctx, *e.element, true);
     }
     e.element->Save();
   }
@@ -287,8 +287,8 @@ int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, con
 
 // --- the corner page's commands -----------------------------------------------------------
 
-void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
-                                  bool findOther, bool adjustOther, bool regenerate) {
+void AssignElementCornerInCommand(const CFrameCmdContext& ctx, const std::vector<API_Guid>& layers, int corner,
+                                  const char* id, OptionType type, bool findOther, bool adjustOther, bool regenerate) {
   CFrameCornerAssign assign;
   assign.findOther = findOther;
   assign.adjustOther = adjustOther;
@@ -310,7 +310,7 @@ void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corne
     option.SetCorner(assign, element, corner);
     element.Save();
   }
-  ApplyCornerAssignments(assign.conns, &before, regenerate);
+  ApplyCornerAssignments(ctx, assign.conns, &before, regenerate);
 }
 
 GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
@@ -318,7 +318,10 @@ GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, c
   CFrameOpEnv env;
   return RunEnvCommand(
       env, false,
-      [&] { AssignElementCornerInCommand(layers, corner, id, type, findOther, adjustOther, regenerate); }, silent);
+      [&] {
+        AssignElementCornerInCommand(env.Context(), layers, corner, id, type, findOther, adjustOther, regenerate);
+      },
+      silent);
 }
 
 bool SetLayerOption(CFrameElem& layer, const char* id, bool on, const char* settings) {

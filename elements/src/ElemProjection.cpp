@@ -299,9 +299,10 @@ void PlaceTargetOnElement(CFrameProjTarget& target, int place) {
   }
 }
 
-CFrameProjResult ProjectElemsToTarget(const std::vector<API_Guid>& items, const CFrameProjTarget& given,
-                                      const CFrameProjFillSettings& settings, const CklgeoPoly* clip,
-                                      const CFrameProjDimOptions* dimOptions, CFrameProjDimCollector* dim) {
+CFrameProjResult ProjectElemsToTarget(const CFrameCmdContext& ctx, const std::vector<API_Guid>& items,
+                                      const CFrameProjTarget& given, const CFrameProjFillSettings& settings,
+                                      const CklgeoPoly* clip, const CFrameProjDimOptions* dimOptions,
+                                      CFrameProjDimCollector* dim) {
   CFrameProjResult result;
   CFrameProjTarget target = given;
   PlaceTargetOnElement(target, settings.place);
@@ -320,7 +321,7 @@ CFrameProjResult ProjectElemsToTarget(const std::vector<API_Guid>& items, const 
       dim != nullptr && dimOptions != nullptr && (dimOptions->minPoint || dimOptions->midPoint || dimOptions->maxPoint);
   const bool createFills = dimOptions == nullptr || dimOptions->createFills;
   FillMaker maker(target, settings);
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ctx.Scope();
   std::vector<HostElementRecord> flat;  // plain 2D items, copied rather than cut
   std::string flatName;
   for (const API_Guid& guid : items) {

@@ -430,7 +430,7 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
         weight.onPlankBody = [&](IFramePlankHandler& plank, const CFramePlankBody& body) {
           weighed[&plank] = box.Extent(body);
         };
-        layer->CalcWeight(settings, weight);
+        layer->CalcWeight(host.ContextX(), settings, weight);
       }
     }
     totals.Add(q);
@@ -448,8 +448,8 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
       if (GetPlankBodyCorners(record.handler, corners))
         box.Add(box.Extent(corners));
       else
-        Settings().LogF(&record.handler->Guid(), "Plank ID=%s makes no body: left out of the element's box",
-                        record.handler->GetId().c_str());
+        host.ContextX().LogF(&record.handler->Guid(), "Plank ID=%s makes no body: left out of the element's box",
+                             record.handler->GetId().c_str());
     }
     const double density = GetDensityAttr(*layer);
     for (const API_Guid& g : LayerBoardGuids(*layer)) {

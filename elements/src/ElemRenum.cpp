@@ -341,7 +341,7 @@ bool RenumberWholeElements(const CFrameCmdContext& ctx, std::vector<CFrameElemPa
   return true;
 }
 
-void InstallElemRenumbering() {
+void InstallElemRenumbering(const CFrameServices& services) {
   RenumHooks().layerId = [](const API_Guid& layer, std::string& id) {
     HostElementRecord element{};
     // A plank's owner (its 1003 relation without flags) is an element layer.
@@ -351,10 +351,10 @@ void InstallElemRenumbering() {
   };
   // A layer that cannot be opened fails the run (the command is rolled back), so no
   // element is ever reported numbered that was not.
-  RenumHooks().elementOf = [](const HostElementRecord& object, kl::GuidSet& opened,
-                              bool& isElement) -> std::unique_ptr<IFrameRenumElem> {
+  RenumHooks().elementOf = [&services](const HostElementRecord& object, kl::GuidSet& opened,
+                                       bool& isElement) -> std::unique_ptr<IFrameRenumElem> {
     isElement = object.header.typeID == HostElemType::Object &&
-                Settings().IsLibPartOf(object.object.libInd, FramePart::Element);
+                services.Kinds().IsLibPartOf(object.object.libInd, FramePart::Element);
     if (!isElement) return nullptr;
     auto element = std::make_unique<CFrameElemParent>();
     if (!element->Open(object.header.guid, true, &opened)) return nullptr;

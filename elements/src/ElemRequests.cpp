@@ -215,11 +215,12 @@ int ElemReqCheckPlanks(CFrameElemLua& host, lua_State* L, int argc) {
   }
   // Every element once, whichever of its layers the project lists first.
   std::vector<SPlankCheck> checks;
-  const kl::CElemListHolder& all = GetOpEnvX().Caches().AllObjects();
+  const CFrameCmdContext& ctx = host.ContextX();
+  const kl::CElemListHolder& all = ctx.Scope().Caches().AllObjects();
   kl::GuidSet done;
   for (std::size_t i = 0; i < all.Count(); ++i) {
     const kl::CElemListHolder::CElem* entry = all.GetItem(i);
-    if (entry == nullptr || !Settings().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
+    if (entry == nullptr || !ctx.Services().Kinds().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
     if (kl::GuidSetContains(done, entry->guid)) continue;
     CFrameElemParent element;
     if (!element.Open(entry->guid, true)) continue;

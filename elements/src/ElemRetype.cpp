@@ -83,7 +83,7 @@ bool CFrameElemParent::IsPlankReversed(CFrameElem& sourceLayer, const CFrameElem
   return ax * bx + ay * by < 0;
 }
 
-bool CFrameElemParent::ChangeElemType(const char* newTypeId, bool checkOnly) {
+bool CFrameElemParent::ChangeElemType(const CFrameCmdContext& ctx, const char* newTypeId, bool checkOnly) {
   int oldMasterIndex = 0;
   CFrameElem& oldMaster = GetMasterElemX(&oldMasterIndex);
   CFrameElemSettings settings = oldMaster.Data().settings;
@@ -128,7 +128,7 @@ bool CFrameElemParent::ChangeElemType(const char* newTypeId, bool checkOnly) {
 
   // a. The master takes the new master's type.
   oldMaster.TakeTypeFrom(*newMaster, false);
-  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+  CFrameOpEnv& env = ctx.Scope();
   kl::GuidSet deleteList;
   // b. The layers aligned on the master.
   std::set<CFrameElem*> movedOver;
@@ -201,7 +201,7 @@ bool CFrameElemParent::ChangeElemType(const char* newTypeId, bool checkOnly) {
         for (CFrameElemPlanks::CPlank& plank : planks.Planks())
           if (plank.handler != nullptr && !plank.IsExternal()) plank.handler->Move(d.x, d.y, d.z);
         for (const API_Guid& board : layer.Boards())
-          if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard)) handler->Move(d.x, d.y, d.z);
+          if (CFrameElemBase* handler = ctx.GetElem(board, kElemKindBoard)) handler->Move(d.x, d.y, d.z);
       }
       CFrameElemGeo& geo = layer.ModelGeoForEdit();
       geo.origin = target;
@@ -214,7 +214,7 @@ bool CFrameElemParent::ChangeElemType(const char* newTypeId, bool checkOnly) {
   if (oldCount > 1 || typeDef.layers.size() > 1) {
     env.DeleteListedElems();
     Save();
-    UpdateElement(*this, true);
+    UpdateElement(ctx, *this, true);
   }
   return false;
 }
@@ -228,8 +228,8 @@ GSErrCode RetypeElements(const std::vector<API_Guid>& layers, const char* typeId
         CFrameElemParentList list;
         for (const API_Guid& layer : layers) list.AddElem(layer);
         for (auto& element : list.elems) {
-          if (!element->ChangeElemType(typeId, true)) continue;
-          element->ChangeElemType(typeId, false);
+          if (!element->ChangeElemType(env.Context(), typeId, true)) continue;
+          element->ChangeElemType(env.Context(), typeId, false);
           ++count;
         }
       },

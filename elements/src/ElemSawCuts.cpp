@@ -30,8 +30,8 @@ constexpr const char* kSawCutSettings = "elem/settings/sawcut";
 // that show it (the core's elevation shows the sheathing), also when this layer was
 // opened alone: its other layers are taken from its relations. `layers` gets the
 // layer and the element's other layers.
-std::vector<CFrameSawGroup*> LayerDrawingGroups(CFrameElem& layer, CFrameSawCutCollector& drawings,
-                                                std::vector<API_Guid>& layers) {
+std::vector<CFrameSawGroup*> LayerDrawingGroups(const CFrameCmdContext& ctx, CFrameElem& layer,
+                                                CFrameSawCutCollector& drawings, std::vector<API_Guid>& layers) {
   layers.clear();
   if (layer.owner != nullptr)
     for (auto& other : layer.owner->layers) layers.push_back(other->GetGuid());
@@ -41,18 +41,19 @@ std::vector<CFrameSawGroup*> LayerDrawingGroups(CFrameElem& layer, CFrameSawCutC
         std::find(layers.begin(), layers.end(), entry.second.guid) == layers.end())
       layers.push_back(entry.second.guid);
   std::vector<CFrameSawGroup*> groups;
-  drawings.AddLayerOutlines(GetOpEnvX().Context(), layer.GetGuid(), 0, groups);
-  if (groups.empty()) drawings.AddToElementDrawings(GetOpEnvX().Context(), {layer.GetGuid()}, layers, groups);
+  drawings.AddLayerOutlines(ctx, layer.GetGuid(), 0, groups);
+  if (groups.empty()) drawings.AddToElementDrawings(ctx, {layer.GetGuid()}, layers, groups);
   return groups;
 }
 
 }  // namespace
 
-const HostElementRecord* FindProjectionInPlane(CFrameElemBase& element, const CPlanePoly& plane) {
+const HostElementRecord* FindProjectionInPlane(const CFrameCmdContext& ctx, CFrameElemBase& element,
+                                               const CPlanePoly& plane) {
   const Vec3D normal = plane.Normal();
   for (const auto& [key, relation] : element.GetRelations().Relations()) {
     if (relation.type != kRelDrawingCopy) continue;
-    auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(relation.guid, kElemKindsAll));
+    auto* copy = dynamic_cast<IFramePlankHandler*>(ctx.GetElem(relation.guid, kElemKindsAll));
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
     CFrameProjGeom geo;
     if (copy->IsProjection(&geo) != kProjFree) continue;
@@ -65,7 +66,7 @@ namespace {
 
 // The saw lines of the drawings among `found` (the layer's, with the element's
 // `layers`) that the related elements stand for.
-int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& found,
+int SawLinesOfDrawings(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<CFrameSawGroup*>& found,
                        const std::vector<API_Guid>& layers, const std::vector<API_Guid>& related, double offset,
                        kl::CAcadElemSelect& collected) {
   // The drawings the related elements stand for: copies drawn with this element
@@ -73,7 +74,7 @@ int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& fo
   const Vec3D normal = layer.GetElemCoordGeo().frame.Normal();
   std::vector<int> keys;
   for (const API_Guid& guid : related) {
-    auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(guid, kElemKindsAll));
+    auto* copy = dynamic_cast<IFramePlankHandler*>(ctx.GetElem(guid, kElemKindsAll));
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
     const CFrameRelation* drawn = copy->GetRelations().FirstOfType(kRelInDrawing);
     if (drawn == nullptr || std::find(layers.begin(), layers.end(), drawn->guid) == layers.end()) continue;
@@ -85,23 +86,22 @@ int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& fo
   for (CFrameSawGroup* group : found)
     if (std::find(keys.begin(), keys.end(), group->key) != keys.end() && !group->copies.empty())
       groups.push_back(group);
-  CFrameSawCutCollector::OffsetGroups(GetOpEnvX().Context(), groups, std::isfinite(offset) ? offset : 0,
-                                      layer.GetGuid());
+  CFrameSawCutCollector::OffsetGroups(ctx, groups, std::isfinite(offset) ? offset : 0, layer.GetGuid());
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ctx.Scope();
   const std::string id = env.GetElemIdCached(layer.GetGuid());
   const double routerMaxLen = ElemPlankMiscSettings(GetOpEnvX().Context()).routerMaxLength;
   const XMLItem settings = ElemTypes().Root().GetChildByPath(kSawCutSettings);
   int made = 0;
   for (CFrameSawGroup* group : groups) {
-    CFrameElemBase* copy = GetElemX(group->copies.front(), kElemKindsAll);
+    CFrameElemBase* copy = ctx.GetElem(group->copies.front(), kElemKindsAll);
     if (copy == nullptr) continue;
     kl::PendingGroups hostGroups;
     for (const CFrameLayerSawLine& edge : LayerSawLines(group->outlines, thickness)) {
       HostElementRecord created{};
-      CreateSawLine(GetOpEnvX().Context(), id, copy->Elem(), edge.x1, edge.y1, edge.x2, edge.y2, edge.flags,
-                    routerMaxLen, settings, created);
+      CreateSawLine(ctx, id, copy->Elem(), edge.x1, edge.y1, edge.x2, edge.y2, edge.flags, routerMaxLen, settings,
+                    created);
       collected.AddElem(created);
       kl::AddToNewGroup(hostGroups, group->copies.front(), created.header.guid);
       ++made;
@@ -117,26 +117,26 @@ int SawLinesOfDrawings(CFrameElem& layer, const std::vector<CFrameSawGroup*>& fo
 
 }  // namespace
 
-int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related, double offset,
-                        kl::CAcadElemSelect& collected) {
+int CreateLayerSawLines(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<API_Guid>& related,
+                        double offset, kl::CAcadElemSelect& collected) {
   CFrameSawCutCollector drawings;
   std::vector<API_Guid> layers;
-  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(layer, drawings, layers);
-  return SawLinesOfDrawings(layer, found, layers, related, offset, collected);
+  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(ctx, layer, drawings, layers);
+  return SawLinesOfDrawings(ctx, layer, found, layers, related, offset, collected);
 }
 
-bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projections, kl::CAcadElemSelect& collected,
-                               double sawMove) {
+bool CFrameElem::CreateSawCuts(const CFrameCmdContext& ctx, const std::vector<IFramePlankHandler*>& projections,
+                               kl::CAcadElemSelect& collected, double sawMove) {
   std::vector<API_Guid> related;
   for (IFramePlankHandler* projection : projections)
     if (projection != nullptr) related.push_back(projection->Guid());
   CFrameSawCutCollector drawings;
   std::vector<API_Guid> layers;
-  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(*this, drawings, layers);
+  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(ctx, *this, drawings, layers);
   // No drawing picked: every drawing that shows the layer's boards.
   if (related.empty())
     for (CFrameSawGroup* group : found) related.insert(related.end(), group->copies.begin(), group->copies.end());
-  return SawLinesOfDrawings(*this, found, layers, related, sawMove, collected) > 0;
+  return SawLinesOfDrawings(ctx, *this, found, layers, related, sawMove, collected) > 0;
 }
 
 void GetLayerSawLines(const CFrameCmdContext& ctx, CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse,

@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "GSRoot/Guid.hpp"
-#include "Core/FrameSettings.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Plank/Relations.hpp"
@@ -35,11 +36,10 @@ constexpr UInt8 kOwnerNotCounting = 0x3;
 
 // The element layer the object is, or the one a plank or board belongs to (its
 // counting owner relation): false for anything else.
-bool ElementLayerOf(const API_Guid& guid, API_Guid& layer) {
+bool ElementLayerOf(const CFrameKindRegistry& kinds, const API_Guid& guid, API_Guid& layer) {
   HostElementRecord element{};
   if (kl::GetElemByGuid(0, guid, element) != NoError || element.header.typeID != HostElemType::Object) return false;
-  CFrameSettings& settings = Settings();
-  if (settings.IsLibPartOf(element.object.libInd, FramePart::Element)) {
+  if (kinds.IsLibPartOf(element.object.libInd, FramePart::Element)) {
     layer = guid;
     return true;
   }
@@ -49,7 +49,7 @@ bool ElementLayerOf(const API_Guid& guid, API_Guid& layer) {
     if (r.type != kRelMemberOf || (r.flag2 & kOwnerNotCounting) != 0) continue;
     HostElementRecord owner{};
     if (kl::GetElemByGuid(0, r.guid, owner) != NoError || owner.header.typeID != HostElemType::Object) return false;
-    if (!settings.IsLibPartOf(owner.object.libInd, FramePart::Element)) return false;
+    if (!kinds.IsLibPartOf(owner.object.libInd, FramePart::Element)) return false;
     layer = r.guid;
     return true;
   }
@@ -63,7 +63,7 @@ bool RunElemSharedScript(const CFrameCmdContext& ctx, const API_Guid& object, co
   const XMLItem node = SharedScript(script);
   if (node.IsEmpty()) kl::ThrowAcadException(kFrameError, "The element script %s is missing", script.c_str());
   API_Guid own{};
-  if (!ElementLayerOf(object, own)) return false;
+  if (!ElementLayerOf(ctx.Services().Kinds(), object, own)) return false;
   CFrameElemParentList elements;
   if (!elements.AddElem(own, true, 1, true) || elements.elems.empty()) return false;
   CFrameElemParent& element = *elements.elems.front();

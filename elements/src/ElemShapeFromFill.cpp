@@ -73,12 +73,13 @@ bool ReshapeLayer(const CFrameFillTargets& targets, const API_Guid& target, cons
 // The board of the target takes the polygon (fill plane coordinates) as its outline
 // in its own plane; false when it is gone, no board panel, or the polygon does not
 // map into its plane. The environment saves it.
-bool ReshapeBoard(const CFrameFillTargets& targets, const API_Guid& target, const CklgeoPoly& poly) {
+bool ReshapeBoard(const CFrameCmdContext& ctx, const CFrameFillTargets& targets, const API_Guid& target,
+                  const CklgeoPoly& poly) {
   HostElementRecord record{};
   const GSErrCode read = kl::GetElemByGuid(0, target, record);
   if (read == APIERR_BADID || read == APIERR_DELETED) return false;
   if (read != NoError) kl::ThrowAcadExceptionGuid(read, target, "Set from fill: the target cannot be read");
-  auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(target, kElemKindBoard));
+  auto* board = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(target, kElemKindBoard));
   if (board == nullptr) return false;
   CklgeoPoly mapped;
   if (!board->PlanePoly().ProjectPolyFrom(targets.plane, &mapped, false, true, &poly)) return false;
@@ -96,7 +97,7 @@ struct FillMemo {
 
 // A fill with the fill tool's defaults on the current story whose outline is the
 // polygon moved by (dx, dy); its GUID.
-API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy) {
+API_Guid CreateFill(const CFrameCmdContext& ctx, const CklgeoPoly& poly, double dx, double dy) {
   HostElementRecord fill{};
   fill.header.typeID = HostElemType::Hatch;
   if (const GSErrCode err = HostElementGetDefaults(&fill, nullptr); err != NoError)
@@ -107,7 +108,7 @@ API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy) {
   if (!copy.ToElemMemo(outline.memo, true, &size)) kl::ThrowAcadException(APIERR_MEMFULL, "To fill: the outline");
   auto* coords = reinterpret_cast<API_Coord*>(*outline.memo.coords);
   for (Int32 i = 1; i <= size.nCoords; ++i) coords[i].x += dx, coords[i].y += dy;
-  fill.header.floorInd = GetOpEnvX().Stories().info.actStory;
+  fill.header.floorInd = ctx.Scope().Stories().info.actStory;
   fill.hatch.nCoords = size.nCoords;
   fill.hatch.nSubPolys = size.nSubPolys;
   fill.hatch.nArcs = size.nArcs;
@@ -176,7 +177,7 @@ bool AlignFillPlane(CFrameFillTargets& targets, int mode, const CklgeoPoly* firs
   return true;
 }
 
-bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
+bool ElemOutlinesToFills(const CFrameCmdContext& ctx, CFrameFillTargets& targets, CFrameElemParentList& elements,
                          const std::vector<API_Guid>& boards, std::vector<API_Guid>& made) {
   if (gToFillRunning) return false;
   gToFillRunning = true;
@@ -189,7 +190,7 @@ bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& eleme
   // drawing's view), each board drawn as its master's outline.
   std::vector<CFrameBoardPanel*> masters;
   for (const API_Guid& guid : boards) {
-    auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guid, kElemKindBoard));
+    auto* board = dynamic_cast<CFrameBoardPanel*>(ctx.GetElem(guid, kElemKindBoard));
     if (board == nullptr || board->DeleteState() != kDeleteNone) continue;
     CFrameBoardPanel* master = ResolveProjMaster(*board);
     // The same board selected twice (or with its copy) is laid once.
@@ -225,7 +226,7 @@ bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& eleme
   std::vector<CFrameFillTarget> boardTargets;
   for (CFrameBoardPanel* master : masters) {
     CFrameFillTarget record;
-    record.id = GetOpEnvX().GetElemIdCached(master->Guid());
+    record.id = ctx.Scope().GetElemIdCached(master->Guid());
     record.target = master->Guid();
     record.kind = 1;
     if (GetBoardOutlineIn(*master, targets.plane, record.outline) && record.outline.IsFinished())
@@ -258,20 +259,22 @@ bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& eleme
   targets.offsetX = picked.pos.x;
   targets.offsetY = picked.pos.y;
   for (CFrameFillTarget& record : targets.records) {
-    record.fill = CreateFill(record.outline, targets.offsetX, targets.offsetY);
+    record.fill = CreateFill(ctx, record.outline, targets.offsetX, targets.offsetY);
     made.push_back(record.fill);
   }
   return true;
 }
 
-GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent) {
+GSErrCode SetShapeFromFill(const CFrameServices& services, CFrameFillTargets& targets, char* buffer, std::size_t size,
+                           bool silent) {
   Answer(buffer, size, "");
   if (targets.records.empty()) {
     Answer(buffer, size, "Target not known - please create fill first");
     return NoError;
   }
   int count = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
+  const CFrameCmdContext& ctx = env.Context();
   // The selection and the fills are read inside the command: a read that fails fails
   // the command, said as every other failure of it is.
   const GSErrCode err = RunEnvCommand(
@@ -307,12 +310,12 @@ GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t
               HostElementRecord element{};
               kl::GetElemByGuidX(0, guid, element);
               std::string id;
-              Settings().LogF(&guid, "Set from fill: element ID=%s has no polygon - skipped",
-                              kl::GetElemInfoString(element.header, id));
+              ctx.LogF(&guid, "Set from fill: element ID=%s has no polygon - skipped",
+                       kl::GetElemInfoString(element.header, id));
               break;
             }
             if (record.kind == 0 ? ReshapeLayer(targets, record.target, poly)
-                                 : ReshapeBoard(targets, record.target, poly))
+                                 : ReshapeBoard(ctx, targets, record.target, poly))
               ++count;
             break;
           }
@@ -321,7 +324,7 @@ GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t
       silent);
   if (err != NoError) return err;
   char text[256];
-  std::snprintf(text, sizeof text, Settings().GetStr(72).c_str(), count);
+  std::snprintf(text, sizeof text, services.Str(72).c_str(), count);
   Answer(buffer, size, text);
   return NoError;
 }

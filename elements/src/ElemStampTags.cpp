@@ -17,7 +17,7 @@ std::string WholeNumber(double v) {
 
 }  // namespace
 
-void CFrameElemParent::ReplaceStampTags(std::string& text, bool* calculated) {
+void CFrameElemParent::ReplaceStampTags(const CFrameCmdContext& ctx, std::string& text, bool* calculated) {
   if (calculated != nullptr) *calculated = false;
   StrReplaceAll(text, "#id#", GetId());
   StrReplaceAll(text, "#elemtype#", typeId);
@@ -36,7 +36,7 @@ void CFrameElemParent::ReplaceStampTags(std::string& text, bool* calculated) {
   if (text.find("#weightkg#") == std::string::npos && text.find("#weightlb#") == std::string::npos) return;
   CFrameElemWeight weight;
   weight.report = false;  // the tags take the total alone
-  CalcWeight(weight);
+  CalcWeight(ctx, weight);
   if (calculated != nullptr) *calculated = true;
   StrReplaceAll(text, "#weightkg#", WholeNumber(weight.total));
   StrReplaceAll(text, "#weightlb#", WholeNumber(weight.total / kKgPerPound));

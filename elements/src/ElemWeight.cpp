@@ -296,7 +296,8 @@ struct SSubTotal {
 };
 
 // The framing planks of the layer; the framing volume.
-double WeighFraming(CFrameElem& layer, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight) {
+double WeighFraming(const CFrameCmdContext& ctx, CFrameElem& layer, const CFrameElemWeightSettings& settings,
+                    CFrameElemWeight& weight) {
   CFrameElemPlanks* planks = layer.Planks();
   SSubTotal sub;
   double framingWeight = 0;
@@ -314,7 +315,7 @@ double WeighFraming(CFrameElem& layer, const CFrameElemWeightSettings& settings,
     const double density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
     const double w = density * v;
     if (weight.report)
-      weight.details += Settings().FormatStr(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, v * 1000);
+      weight.details += ctx.Format(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, v * 1000);
     if (weight.onPlankBody) weight.onPlankBody(*plank, body);
     sub.Add(at, w, v);
     framingWeight += w;
@@ -326,15 +327,14 @@ double WeighFraming(CFrameElem& layer, const CFrameElemWeightSettings& settings,
     weight.quantities->elemWeight += framingWeight;
   }
   if (weight.report)
-    weight.lines +=
-        Settings().FormatStr(kStrFraming, PointText(sub.centre).c_str(), framingWeight, sub.volume * 1000);
+    weight.lines += ctx.Format(kStrFraming, PointText(sub.centre).c_str(), framingWeight, sub.volume * 1000);
   return sub.volume;
 }
 
 // The board panels of the layer; the board volume, and in `insulation` the weight
 // of its insulation boards.
-double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
-                   bool hasPlanks, double& insulation) {
+double WeighBoards(const CFrameCmdContext& ctx, CFrameElem& layer, const CFrameElemWeightSettings& settings,
+                   CFrameElemWeight& weight, bool hasPlanks, double& insulation) {
   const double layerDensity = GetDensityAttr(layer);
   IFrameBoardQuery& query = weight.boards != nullptr ? *weight.boards : BoardQuery();
   SSubTotal sub;
@@ -345,7 +345,7 @@ double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, 
     if (!query.GetBoard(guid, layerDensity, board) || !board.includeWeight) continue;
     if (hasPlanks && board.kind == kBoardKindPanel) continue;
     double v = 0;
-    const double w = WeighBoard(board, settings, weight, v);
+    const double w = WeighBoard(ctx.Services(), board, settings, weight, v);
     sub.Add(board.centre, w, v);
     boardsWeight += w;
     if (board.kind == kBoardKindInsulation) insulation += w;
@@ -357,8 +357,7 @@ double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, 
     weight.quantities->elemWeight += boardsWeight;
   }
   if (weight.report)
-    weight.lines +=
-        Settings().FormatStr(kStrBoarding, PointText(sub.centre).c_str(), boardsWeight, sub.volume * 1000);
+    weight.lines += ctx.Format(kStrBoarding, PointText(sub.centre).c_str(), boardsWeight, sub.volume * 1000);
   return sub.volume;
 }
 
@@ -373,9 +372,9 @@ bool WallPlane(const HostElementRecord& wall, CPlanePoly& plane) {
 
 // One opening of a wall: counted, reported, its outline taken onto the layer and
 // weighed with the first hole that covers it.
-void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight, const CPlanePoly& layerPlane,
-                  const std::vector<CklgeoPoly>& holes, const HostElementRecord& wall, const CPlanePoly& wallPlane,
-                  const HostElementRecord& opening, Int32 type) {
+void WeighOpening(const CFrameCmdContext& ctx, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
+                  const CPlanePoly& layerPlane, const std::vector<CklgeoPoly>& holes, const HostElementRecord& wall,
+                  const CPlanePoly& wallPlane, const HostElementRecord& opening, Int32 type) {
   // Its ID and part name: read for the report's line or a warning only.
   std::string info, part;
   bool named = false;
@@ -387,7 +386,7 @@ void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& we
   };
   if (weight.report) {
     names();
-    weight.details += Settings().FormatStr(kStrOpening, info.c_str(), part.c_str());
+    weight.details += ctx.Format(kStrOpening, info.c_str(), part.c_str());
   }
   CklgeoPoly onLayer;
   std::vector<SOpeningEdgeItem> edges;
@@ -403,8 +402,7 @@ void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& we
     }
   } catch (const std::exception& e) {
     names();
-    weight.warnings +=
-        Settings().FormatStr(kStrSkippedOpening, info.c_str(), part.c_str(), ExceptionTypeName(e), e.what());
+    weight.warnings += ctx.Format(kStrSkippedOpening, info.c_str(), part.c_str(), ExceptionTypeName(e), e.what());
     return;
   }
   const double area = AreaOf(onLayer);
@@ -419,26 +417,27 @@ void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& we
       continue;
     if (area <= 0 || CommonArea(hole, onLayer) <= kHoleCoverShare * area) continue;
     ++(type == kHostTypeDoor ? weight.doors : weight.windows);
-    AddObjectWeights(settings, weight, type, layerPlane, onLayer, &opening, &edges);
+    AddObjectWeights(ctx.Services(), settings, weight, type, layerPlane, onLayer, &opening, &edges);
     return;
   }
   // The text has no arguments: appended as it is, its "%" a character.
-  if (weight.report) weight.details += Settings().GetStr(kStrNotCovering);
+  if (weight.report) weight.details += ctx.Str(kStrNotCovering);
 }
 
-void WeighOpenings(CFrameElem& layer, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight) {
+void WeighOpenings(const CFrameCmdContext& ctx, CFrameElem& layer, const CFrameElemWeightSettings& settings,
+                   CFrameElemWeight& weight) {
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   const CPlanePoly& plane = geo.frame;
   const std::vector<CklgeoPoly> holes = LayerHoles(geo.GetFirstPolyX());
   const kl::GuidSet& sources = layer.Data().sources;
   if (sources.empty()) {
     if (std::fabs(layer.ModelGeo().normal.z) >= kUprightNormalZ) return;
-    for (const CklgeoPoly& hole : holes) AddObjectWeights(settings, weight, kHostTypeWindow, plane, hole, nullptr, nullptr);
-    CFrameOpEnv* env = CFrameOpEnv::Newest();
-    if (gAddEditRunning && env != nullptr && layer.owner != nullptr && layer.owner->GetMasterElem() == &layer &&
-        env->GetOutermost().GetElemOpEnvData().holesAsWindowsNoted.insert(layer.GetGuid()).second) {
+    for (const CklgeoPoly& hole : holes)
+      AddObjectWeights(ctx.Services(), settings, weight, kHostTypeWindow, plane, hole, nullptr, nullptr);
+    if (gAddEditRunning && layer.owner != nullptr && layer.owner->GetMasterElem() == &layer &&
+        ctx.Scope().GetElemOpEnvData().holesAsWindowsNoted.insert(layer.GetGuid()).second) {
       const std::string id = layer.Object().GetId();
-      Settings().LogResF(&layer.GetGuid(), kStrHolesAsWindows, id.c_str());
+      ctx.Services().LogRes(&layer.GetGuid(), kStrHolesAsWindows, id.c_str());
     }
     return;
   }
@@ -456,7 +455,7 @@ void WeighOpenings(CFrameElem& layer, const CFrameElemWeightSettings& settings, 
         for (std::size_t i = 0; i < list.Count(); ++i) {
           HostElementRecord opening{};
           if (list.GetElem(i, opening) != NoError || !weight.Count(opening.header.guid)) continue;
-          WeighOpening(settings, weight, plane, holes, wall, wallPlane, opening, type);
+          WeighOpening(ctx, settings, weight, plane, holes, wall, wallPlane, opening, type);
         }
       }
     } catch (const std::exception&) {
@@ -495,15 +494,15 @@ void CFrameElemWeight::AddPoint(const Vec3D& p, double w) { AddWeightedPoint(cen
 
 bool CFrameElemWeight::Count(const API_Guid& guid) { return counted.insert(guid).second; }
 
-void CFrameElemWeight::FormatReport(std::string& out) const {
+void CFrameElemWeight::FormatReport(const CFrameServices& services, std::string& out) const {
   out.reserve(out.size() + warnings.size() + lines.size() + details.size() + 256);
   if (!warnings.empty()) {
     out += warnings;
     out += "\n\n";
   }
-  out += Settings().FormatStr(kStrTotal, total, PointText(centre).c_str());
+  out += services.Format(kStrTotal, total, PointText(centre).c_str());
   out += lines;
-  out += Settings().GetStr(kStrDetails);
+  out += services.Str(kStrDetails);
   out += details;
 }
 
@@ -514,8 +513,8 @@ int GetBoardKind(double panelProfDX, double typeCode) {
   return typeCode < 100 ? kBoardKindPlain : kBoardKindInsulation;
 }
 
-double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
-                  double& volume) {
+double WeighBoard(const CFrameServices& services, const SFrameBoardInfo& board,
+                  const CFrameElemWeightSettings& settings, CFrameElemWeight& weight, double& volume) {
   volume = board.volume;
   if (board.kind == kBoardKindInsulation && board.hostVolume >= 0) volume = board.hostVolume;
   // An insulation slab without a density of its own is insulation, not sheeting;
@@ -525,8 +524,8 @@ double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& 
     density = settings.insulationKg;
   const double w = density * volume;
   if (weight.report)
-    weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
-                                         board.id.c_str(), PointText(board.centre).c_str(), w, volume * 1000);
+    weight.details += services.Format(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
+                                      board.id.c_str(), PointText(board.centre).c_str(), w, volume * 1000);
   return w;
 }
 
@@ -552,9 +551,9 @@ bool IsElemAddEditRunning() { return gAddEditRunning; }
 
 // --- openings -----------------------------------------------------------------------
 
-void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight, Int32 kind,
-                      const CPlanePoly& plane, const CklgeoPoly& outline, const HostElementRecord* opening,
-                      const std::vector<SOpeningEdgeItem>* edges) {
+void AddObjectWeights(const CFrameServices& services, const CFrameElemWeightSettings& settings,
+                      CFrameElemWeight& weight, Int32 kind, const CPlanePoly& plane, const CklgeoPoly& outline,
+                      const HostElementRecord* opening, const std::vector<SOpeningEdgeItem>* edges) {
   Vec3D centre{};
   CentreOf(plane, outline, centre);
   if (opening != nullptr) {
@@ -567,15 +566,15 @@ void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight
       } else if (strcasecmp(unit.c_str(), "kg") != 0) {
         std::string info;
         kl::GetElemInfoString(opening->header, info);
-        weight.warnings += Settings().FormatStr(kStrUnknownUnit, unit.c_str(), info.c_str(),
-                                                GS::Guid(opening->header.guid).ToString().c_str());
+        weight.warnings += services.Format(kStrUnknownUnit, unit.c_str(), info.c_str(),
+                                           GS::Guid(opening->header.guid).ToString().c_str());
       }
       weight.AddPoint(centre, own);
       if (weight.quantities != nullptr) {
         weight.quantities->openingWeight += own;
         weight.quantities->elemWeight += own;
       }
-      if (weight.report) weight.details += Settings().FormatStr(kStrObjectWeight, own, PointText(centre).c_str());
+      if (weight.report) weight.details += services.Format(kStrObjectWeight, own, PointText(centre).c_str());
       return;
     }
   }
@@ -602,24 +601,25 @@ void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight
     weight.quantities->elemWeight += leaf + frame;
   }
   if (!weight.report) return;
-  weight.details += Settings().FormatStr(kStrOpeningTotal, leaf + frame, area, leaf, PointText(centre).c_str(),
-                                         FormatLengthText(doorLength).c_str(),
-                                         FormatLengthText(windowLength).c_str(), frame);
+  weight.details +=
+      services.Format(kStrOpeningTotal, leaf + frame, area, leaf, PointText(centre).c_str(),
+                      FormatLengthText(doorLength).c_str(), FormatLengthText(windowLength).c_str(), frame);
 }
 
 // --- layers and elements --------------------------------------------------------------
 
-void CFrameElem::CalcWeight(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight) {
+void CFrameElem::CalcWeight(const CFrameCmdContext& ctx, const CFrameElemWeightSettings& settings,
+                            CFrameElemWeight& weight) {
   if (weight.report) {
     const std::string id = Object().GetId();
-    weight.lines += Settings().FormatStr(kStrLayer, id.c_str(), GetElemTypeId().c_str(), data_.settings.layerType);
+    weight.lines += ctx.Format(kStrLayer, id.c_str(), GetElemTypeId().c_str(), data_.settings.layerType);
   }
   double volume = 0;
   CFrameElemPlanks& planks = OpenPlanks(false, false);
   const bool hasPlanks = !planks.Planks().empty();
-  if (hasPlanks) volume += WeighFraming(*this, settings, weight);
+  if (hasPlanks) volume += WeighFraming(ctx, *this, settings, weight);
   double insulation = 0;
-  if (!LayerBoardGuids(*this).empty()) volume += WeighBoards(*this, settings, weight, hasPlanks, insulation);
+  if (!LayerBoardGuids(*this).empty()) volume += WeighBoards(ctx, *this, settings, weight, hasPlanks, insulation);
 
   const CFrameElemGeo& geo = GetElemCoordGeo();
   const CklgeoPoly& poly = geo.GetFirstPolyX();
@@ -636,13 +636,13 @@ void CFrameElem::CalcWeight(const CFrameElemWeightSettings& settings, CFrameElem
       at = at + geo.normal * (thickness / 2);
       weight.AddPoint(at, insulation);
       if (weight.report)
-        weight.lines += Settings().FormatStr(kStrInsulation, PointText(at).c_str(), insulation, net * 1000, gross * 1000);
+        weight.lines += ctx.Format(kStrInsulation, PointText(at).c_str(), insulation, net * 1000, gross * 1000);
       computed = true;
     } else {
       insulation = net = gross = 0;
     }
   }
-  if (settings.door != 0 || settings.window != 0) WeighOpenings(*this, settings, weight);
+  if (settings.door != 0 || settings.window != 0) WeighOpenings(ctx, *this, settings, weight);
   if (weight.quantities != nullptr) {
     weight.quantities->elemVolume += gross;
     weight.quantities->elemVolumeReduced += net;
@@ -651,10 +651,10 @@ void CFrameElem::CalcWeight(const CFrameElemWeightSettings& settings, CFrameElem
   }
 }
 
-bool CFrameElemParent::CalcWeight(CFrameElemWeight& weight, const CFrameElemWeightSettings* override,
-                                  const CFrameElemWeightSettings* mask) {
+bool CFrameElemParent::CalcWeight(const CFrameCmdContext& ctx, CFrameElemWeight& weight,
+                                  const CFrameElemWeightSettings* override, const CFrameElemWeightSettings* mask) {
   // The dump logs the whole report, so it is written whatever the caller chose.
-  const bool dump = Settings().Block().Byte(Frs1::kDumpSwitch) != 0;
+  const bool dump = ctx.Config().Record().Byte(Frs1::kDumpSwitch) != 0;
   if (dump) weight.report = true;
   bool any = false;
   for (auto& layer : layers) {
@@ -665,14 +665,14 @@ bool CFrameElemParent::CalcWeight(CFrameElemWeight& weight, const CFrameElemWeig
       if (mask->door != 0) settings.door = override->door;
       if (mask->window != 0) settings.window = override->window;
     }
-    layer->CalcWeight(settings, weight);
+    layer->CalcWeight(ctx, settings, weight);
     any = true;
   }
   if (dump) {
     std::string report;
-    weight.FormatReport(report);
+    weight.FormatReport(ctx.Services(), report);
     report += "\n\n";
-    Settings().Log(nullptr, report.c_str());
+    ctx.Log(nullptr, report.c_str());
   }
   return any;
 }

@@ -48,9 +48,10 @@ void CFrameElemGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& lay
   ::ApplyCorners(master, layer, forced);
 }
 
-void CFrameElemGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
-                                                   double thickness, const XMLItem& settings) {
-  layer.Boarding().AddInsulation(layer, outline, zoff, thickness, settings);
+void CFrameElemGenerationSteps::AddInsulationPanel(const CFrameCmdContext& ctx, CFrameElem& layer,
+                                                   const CklgeoPoly& outline, double zoff, double thickness,
+                                                   const XMLItem& settings) {
+  layer.Boarding().AddInsulation(ctx, layer, outline, zoff, thickness, settings);
 }
 
 // The script's planks are made (Elements/ElemScriptPlanks.hpp).
@@ -93,9 +94,8 @@ void SetIfDiffers(CFrameBoardPanel& board, const char* name, double value) {
 // list is their material's own, so that gypsum and OSB show in their own colours,
 // else the element data's; the layer's first plain board tells the material. An
 // insulation panel whose material has a pen list shows the first pen's colour.
-void CFrameElemGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
-  const std::vector<CFrameBoardPanel*> boards =
-      CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations());
+void CFrameElemGenerationSteps::ApplyBoardPens(const CFrameCmdContext& ctx, CFrameElem& layer) {
+  const std::vector<CFrameBoardPanel*> boards = CollectLayerBoards(ctx, layer.GetGuid(), layer.Relations());
   XMLItem pens = ElemTypes().Root().GetChildByPath("elem/settings/boardpens");
   bool plainSeen = false;
   for (CFrameBoardPanel* board : boards) {
@@ -115,13 +115,14 @@ void CFrameElemGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
       SetIfDiffers(*board, "iBlue", pen.GetAttrDouble("b", 0));
     }
   }
-  ::ApplyBoardPens(GetOpEnvX().Context(), boards, LayerFacePlane(layer), pens, GetOpEnvX().GetPenTable());
+  ::ApplyBoardPens(ctx, boards, LayerFacePlane(layer), pens, ctx.Scope().GetPenTable());
 }
 
-void CFrameElemGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
-                                                CFrameProjSettings& settings, const XMLItem& projections,
-                                                CFramePlankMap& map) {
-  CFrameCmdContext& ctx = GetOpEnvX().Context();
+void CFrameElemGenerationSteps::UpdateElevation(const CFrameCmdContext& command, CFrameElem& master,
+                                                CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                                                const XMLItem& projections, CFramePlankMap& map) {
+  // The drawing step takes the command's own context, as its scope hands it out.
+  CFrameCmdContext& ctx = command.Scope().Context();
   if (drawings != nullptr && settings.drawingContext) {
     const ElemDrawingEntry entry = GetElemDrawingEntry();
     if (entry == nullptr) kl::ThrowAcadException(kFrameError, "Element drawings: the drawing step is not installed");
@@ -141,16 +142,16 @@ bool CFrameElemGenerationSteps::CheckPlankCollisions(CFrameElemParent& element) 
 }
 
 // The boards (Elements/LayerBoarding.hpp).
-void CFrameElemGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) {
-  layer.Boarding().DeleteBoards(layer, flags);
+void CFrameElemGenerationSteps::DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags) {
+  layer.Boarding().DeleteBoards(ctx, layer, flags);
 }
 
-void CFrameElemGenerationSteps::RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) {
-  layer.Boarding().CreateBoards(true, layer, studLayer);
+void CFrameElemGenerationSteps::RebuildBoards(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) {
+  layer.Boarding().CreateBoards(ctx, true, layer, studLayer);
 }
 
-std::vector<API_Guid> CFrameElemGenerationSteps::SaveBoards(CFrameElem& layer) {
-  return layer.Boarding().SaveBoards(layer, true);
+std::vector<API_Guid> CFrameElemGenerationSteps::SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer) {
+  return layer.Boarding().SaveBoards(ctx, layer, true);
 }
 
 IFrameGenerationSteps& GenerationSteps() {

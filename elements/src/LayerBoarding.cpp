@@ -283,18 +283,19 @@ void CFrameLayerBoarding::CollectBoards(CFrameElem& layer) {
     if (IsNullGuid(group) && !IsNullGuid(board->Elem().header.groupGuid)) group = board->Elem().header.groupGuid;
 }
 
-bool CFrameLayerBoarding::CreateBoards(bool deleteOld, CFrameElem& layer, CFrameElem* studLayer) {
+bool CFrameLayerBoarding::CreateBoards(const CFrameCmdContext& ctx, bool deleteOld, CFrameElem& layer,
+                                       CFrameElem* studLayer) {
   // The definition is read, and refused, before anything of the old boarding goes.
   const bool defined = ReadBoardingDefinition(layer, definition);
-  if (deleteOld) DeleteBoards(layer, 3);
-  return defined && BoardAreas(layer, studLayer);
+  if (deleteOld) DeleteBoards(ctx, layer, 3);
+  return defined && BoardAreas(ctx, layer, studLayer);
 }
 
-bool CFrameLayerBoarding::CreateFromDefinition(CFrameElem& layer, CFrameElem* studLayer) {
-  return ReadBoardingDefinition(layer, definition) && BoardAreas(layer, studLayer);
+bool CFrameLayerBoarding::CreateFromDefinition(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) {
+  return ReadBoardingDefinition(layer, definition) && BoardAreas(ctx, layer, studLayer);
 }
 
-bool CFrameLayerBoarding::BoardAreas(CFrameElem& layer, CFrameElem* studLayer) {
+bool CFrameLayerBoarding::BoardAreas(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) {
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   if (geo.outline.empty()) return false;
   parent = layer.owner;
@@ -310,7 +311,7 @@ bool CFrameLayerBoarding::BoardAreas(CFrameElem& layer, CFrameElem* studLayer) {
     else
       areas.push_back(polygon);
   }
-  for (const CklgeoPoly& area : areas) BoardPolygon(area, layer, studLayer);
+  for (const CklgeoPoly& area : areas) BoardPolygon(ctx, area, layer, studLayer);
   return true;
 }
 
@@ -331,7 +332,8 @@ CFrameLayoutNeighbour CFrameLayerBoarding::NeighbourJoints(CFrameElem& layer, in
   return out;
 }
 
-void CFrameLayerBoarding::BoardPolygon(const CklgeoPoly& area, CFrameElem& layer, CFrameElem* studLayer) {
+void CFrameLayerBoarding::BoardPolygon(const CFrameCmdContext& ctx, const CklgeoPoly& area, CFrameElem& layer,
+                                       CFrameElem* studLayer) {
   const CPlanePoly face = LayerFacePlane(layer);
   CFrameLayoutRequest request;
   request.types = definition.types;
@@ -363,21 +365,21 @@ void CFrameLayerBoarding::BoardPolygon(const CklgeoPoly& area, CFrameElem& layer
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   if (!geo.outline.empty()) request.outlineLines = EdgeLines(geo.outline[0]);
   const API_Guid guid = layer.GetGuid();
-  request.log = [&guid](const std::string& text) { Settings().LogF(&guid, "%s", text.c_str()); };
+  request.log = [&ctx, &guid](const std::string& text) { ctx.LogF(&guid, "%s", text.c_str()); };
   if (request.toCover.empty()) return;
   const CFrameLayoutResult result = RunBoardLayout(request);
-  for (const CklgeoPoly& piece : result.pieces) CreateBoard(layer, piece);
+  for (const CklgeoPoly& piece : result.pieces) CreateBoard(ctx, layer, piece);
   if (result.pieces.empty()) {
     double left = 0, second = 0;
     request.toCover.GetArea(left, second);
     if (left > kMinPieceArea)
-      Settings().LogF(&guid, "Element layer %s: a polygon of %.3f m2 was left without boards\n",
-                      LayerName(layer).c_str(), left);
+      ctx.LogF(&guid, "Element layer %s: a polygon of %.3f m2 was left without boards\n", LayerName(layer).c_str(),
+               left);
   }
 }
 
-CFrameBoardPanel& CFrameLayerBoarding::NewBoard(CFrameElem& layer, bool insulation) {
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+CFrameBoardPanel& CFrameLayerBoarding::NewBoard(const CFrameCmdContext& ctx, CFrameElem& layer, bool insulation) {
+  CFrameContainerBase& container = ctx.Container();
   auto& board = dynamic_cast<CFrameBoardPanel&>(container.Add(std::make_unique<CFrameBoardPanel>()));
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
@@ -413,12 +415,12 @@ void ApplyNewSettings(CFrameBoardPanel& board, CFrameElem& layer) {
 
 }  // namespace
 
-void CFrameLayerBoarding::CreateBoard(CFrameElem& layer, const CklgeoPoly& piece) {
-  CFrameBoardPanel& board = NewBoard(layer, false);
+void CFrameLayerBoarding::CreateBoard(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& piece) {
+  CFrameBoardPanel& board = NewBoard(ctx, layer, false);
   ApplyNewSettings(board, layer);
   board.Elem().header.groupGuid = group;
   if (!PlaceOnModelPlane(board, layer, piece, 0)) {
-    GetOpEnvX().GetContainer().Delete(&board);
+    ctx.Container().Delete(&board);
     return;
   }
   const KlgeoBox box = BoxOf(piece);
@@ -436,22 +438,23 @@ void CFrameLayerBoarding::CreateBoard(CFrameElem& layer, const CklgeoPoly& piece
   boards.push_back(&board);
 }
 
-CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
-                                                     double thickness, const XMLItem& settings) {
-  CFrameBoardPanel& board = NewBoard(layer, true);
+CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(const CFrameCmdContext& ctx, CFrameElem& layer,
+                                                     const CklgeoPoly& outline, double zoff, double thickness,
+                                                     const XMLItem& settings) {
+  CFrameBoardPanel& board = NewBoard(ctx, layer, true);
   if (thickness != 0) board.GetParams().SetNum("iThickness", thickness);
   ApplyNewSettings(board, layer);
   if (!settings.IsEmpty()) ApplyNewBoardSettings(board, XMLItem(), settings);
   if (!PlaceOnModelPlane(board, layer, outline, zoff))
     throw std::runtime_error("Element layer " + LayerName(layer) + ": the insulation outline does not map");
   boards.push_back(&board);
-  SaveBoards(layer, false);
+  SaveBoards(ctx, layer, false);
   return board;
 }
 
-std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(CFrameElem& layer, bool inGroup) {
+std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer, bool inGroup) {
   std::vector<API_Guid> saved;
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ctx.Scope();
   std::vector<API_Guid> members;
   for (CFrameBoardPanel* board : boards) {
     if (board->DeleteState() != kDeleteNone) continue;
@@ -477,7 +480,7 @@ std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(CFrameElem& layer, bool in
   return saved;
 }
 
-void CFrameLayerBoarding::DeleteBoards(CFrameElem& layer, int flags) {
+void CFrameLayerBoarding::DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags) {
   if ((flags & 2) != 0 && !boards.empty() && layer.GetLayerKind() != 0) {
     // A regeneration that could not board the layer again must not take its boards.
     CFrameBoardingDefinition checked;
@@ -512,7 +515,7 @@ void CFrameLayerBoarding::DeleteBoards(CFrameElem& layer, int flags) {
     if (remove) boards.erase(std::remove(boards.begin(), boards.end(), board), boards.end());
   }
   if (gone.empty()) return;
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ctx.Scope();
   CFrameContainerBase& container = env.GetContainer();
   for (const API_Guid& guid : gone) {
     if (CFrameElemBase* handler = container.Find(guid)) handler->MarkDeleted(false);

@@ -56,7 +56,7 @@ constexpr UInt8 kLayerRelSkipFlag = 2;
 // The framing rules' steps carried out by the generation steps.
 class CGenerationRuleHooks : public IFramingRuleHooks {
  public:
-  explicit CGenerationRuleHooks(CFrameLayerPlanks& maker) : maker_(maker) {}
+  CGenerationRuleHooks(const CFrameCmdContext& ctx, CFrameLayerPlanks& maker) : ctx_(ctx), maker_(maker) {}
   void ApplyOptions(CFrameElem& layer, int phase) override { GenerationSteps().ApplyOptions(layer, phase); }
   void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override {
     GenerationSteps().ApplyCorners(master, layer, forced);
@@ -66,15 +66,16 @@ class CGenerationRuleHooks : public IFramingRuleHooks {
     GenerationSteps().CreatePlanksFromTable(host, maker_, ScriptRuleZOffset(host.ScriptNode()));
   }
   void AddInsulationPanel(CFrameElem& layer, const SInsulationPanel& panel) override {
-    GenerationSteps().AddInsulationPanel(layer, panel.outline, panel.zoff, panel.thickness, panel.settings);
+    GenerationSteps().AddInsulationPanel(ctx_, layer, panel.outline, panel.zoff, panel.thickness, panel.settings);
   }
 
  private:
+  const CFrameCmdContext& ctx_;
   CFrameLayerPlanks& maker_;
 };
 
-void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
-  CGenerationRuleHooks hooks(maker);
+void RunFramingRules(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
+  CGenerationRuleHooks hooks(ctx, maker);
   SFramingRunContext context;
   context.layer = &layer;
   context.element = layer.owner;
@@ -87,11 +88,11 @@ void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&
 
 LayerRulesEntry& RulesEntry() { return Program().Get<LayerRulesEntry>(); }
 
-void RunRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
+void RunRules(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
   if (RulesEntry())
     RulesEntry()(layer, maker, node);
   else
-    RunFramingRules(layer, maker, node);
+    RunFramingRules(ctx, layer, maker, node);
 }
 
 bool Passes(const kl::GuidSet* filter, const CFrameElem& layer) {
@@ -142,22 +143,21 @@ Int32 PlankHostLayer(CFrameElem& layer) {
 
 // Lists a plank of another layer under the master: relation 4000 with flags 2, the
 // plank's relation 1003 back with the same flags, its own layer kept as owner.
-void AttachToMaster(CFrameElem& master, CFrameElem& owner, IFramePlankHandler& handler) {
+void AttachToMaster(const CFrameCmdContext& ctx, CFrameElem& master, CFrameElem& owner, IFramePlankHandler& handler) {
   if (IsNullGuid(handler.Guid())) return;
   CFrameElemPlanks::CPlank* record = nullptr;
-  master.AttachPlank(GetOpEnvX().Context(), handler, nullptr, kRelFlagOtherLayer, nullptr, nullptr, kAttachNoCopies,
-                     &record);
+  master.AttachPlank(ctx, handler, nullptr, kRelFlagOtherLayer, nullptr, nullptr, kAttachNoCopies, &record);
   handler.flags |= kPlankFlagFromOtherLayer;
   if (record != nullptr) record->owner = &owner;
 }
 
 // Drops from every layer of the element the relations to planks deleted by now.
-void ForgetDeletedPlanks(CFrameElemParent& element) {
+void ForgetDeletedPlanks(const CFrameCmdContext& ctx, CFrameElemParent& element) {
   for (auto& layer : element.layers) {
     std::vector<API_Guid> gone;
     for (const auto& [key, relation] : layer->Relations().Relations()) {
       if (relation.type != kRelLayerPlank) continue;
-      CFrameElemBase* handler = GetOpEnvX().GetContainer().Find(relation.guid);
+      CFrameElemBase* handler = ctx.Container().Find(relation.guid);
       if (handler != nullptr && handler->DeleteState() != kDeleteNone) gone.push_back(relation.guid);
     }
     for (const API_Guid& guid : gone) layer->Relations().RemoveGuid(guid);
@@ -197,7 +197,7 @@ bool IsInUpdateArea(const std::vector<CklgeoPoly>* area, double x1, double y1, d
   return false;
 }
 
-void GenerateLayerPlanks(CFrameElem& layer, const std::vector<CklgeoPoly>* area) {
+void GenerateLayerPlanks(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<CklgeoPoly>* area) {
   CFrameLayerPlanks maker(layer);
   // The group the layer's planks were in, before clearing takes them away.
   maker.AdoptGroupGuid();
@@ -209,7 +209,7 @@ void GenerateLayerPlanks(CFrameElem& layer, const std::vector<CklgeoPoly>* area)
 
   maker.zones = area;
   maker.groupGuid = group;
-  RunRules(layer, maker, RulesNode(layer.GetLayerDef()));
+  RunRules(ctx, layer, maker, RulesNode(layer.GetLayerDef()));
   maker.zones = nullptr;
   GenerationSteps().ApplyOptions(layer, 1);
 
@@ -227,7 +227,7 @@ void GenerateLayerPlanks(CFrameElem& layer, const std::vector<CklgeoPoly>* area)
   GenerationSteps().RenumberPlanks(layer);
 }
 
-bool SaveChangedPlanks(CFrameElem& layer) {
+bool SaveChangedPlanks(const CFrameCmdContext& ctx, CFrameElem& layer) {
   CFrameElemPlanks* planks = layer.Planks();
   if (planks == nullptr) return false;
   CFrameLayerPlanks maker(layer);
@@ -240,7 +240,7 @@ bool SaveChangedPlanks(CFrameElem& layer) {
         break;
       }
 
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = ctx.Scope();
   bool saved = false, outlineDeleted = false;
   std::vector<API_Guid> members;
   for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
@@ -305,35 +305,34 @@ bool SaveAllPlanks(CFrameElem& layer) {
 // The layer's insulation slabs, laid by its rules before its planks were saved, take
 // the saved planks out of their volume (iCutTbl), as the follow-up of a later edit
 // of the planks does: insulation between studs is the bays', not the wall's.
-static void CutPlanksFromInsulation(CFrameElem& layer) {
+static void CutPlanksFromInsulation(const CFrameCmdContext& ctx, CFrameElem& layer) {
   std::vector<API_Guid> planks;
   for (const auto& [key, relation] : layer.Relations().Relations())
     if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkipFlag) == 0) planks.push_back(relation.guid);
   for (CFrameBoardPanel* board : layer.Boarding().boards) {
     if (board == nullptr || board->DeleteState() != kDeleteNone || IsNullGuid(board->Guid())) continue;
-    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(GetOpEnvX().Context(), *board, planks))
-      continue;
+    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks)) continue;
     const int result = board->SaveElem(true, false);
     board->saveResult = std::max(board->saveResult, result);
   }
 }
 
-void CFrameElem::CreateBoardingLayer() {
+void CFrameElem::CreateBoardingLayer(const CFrameCmdContext& ctx) {
   CFrameElem* studLayer = nullptr;
   if (owner != nullptr)
     studLayer = FindLayerOfType(*owner, layerDef.node.IsEmpty() ? nullptr : layerDef.GetAttr("studs", false));
-  GenerationSteps().RebuildBoards(*this, studLayer);
+  GenerationSteps().RebuildBoards(ctx, *this, studLayer);
 }
 
-bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
+bool UpdateLayerPlanks(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
                        const std::vector<CklgeoPoly>* area) {
   (void)settings;
   if (IsBoardingLayer(layer)) {
     if (regenerate) {
       if (layer.Planks() == nullptr) layer.OpenPlanks(true, false);
       ClearForUpdate(layer, nullptr);
-      layer.CreateBoardingLayer();
-      GenerationSteps().SaveBoards(layer);
+      layer.CreateBoardingLayer(ctx);
+      GenerationSteps().SaveBoards(ctx, layer);
     }
     return true;
   }
@@ -341,15 +340,15 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
   if (layer.Planks() == nullptr) layer.OpenPlanks(true, false);
   bool made = false;
   if (regenerate) {
-    GenerateLayerPlanks(layer, area);
+    GenerateLayerPlanks(ctx, layer, area);
     // New planks lie on the layer's story and the plank layer.
     for (CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
       if (plank.handler != nullptr && IsNullGuid(plank.handler->Guid())) {
         plank.handler->Elem().header.layer = hostLayer;
         plank.handler->Elem().header.floorInd = layer.Elem().header.floorInd;
       }
-    SaveChangedPlanks(layer);
-    CutPlanksFromInsulation(layer);
+    SaveChangedPlanks(ctx, layer);
+    CutPlanksFromInsulation(ctx, layer);
     made = true;
   }
   for (CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
@@ -368,42 +367,43 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
   return made;
 }
 
-void CFrameElemParent::CollectReusablePlanks(CFrameElem& master, CFramePlankMap& map) {
+void CFrameElemParent::CollectReusablePlanks(const CFrameCmdContext& ctx, CFrameElem& master, CFramePlankMap& map) {
   OpenPlanks(true, false);
   kl::GuidSet layerGuids;
   for (auto& layer : layers) layerGuids.insert(layer->GetGuid());
   for (auto& layer : layers)
     for (const API_Guid& board : layer->Boards())
-      if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
-        map.AddRelatedPlanks(GetOpEnvX().Context(), board, handler->GetRelations(), layerGuids);
+      if (CFrameElemBase* handler = ctx.GetElem(board, kElemKindBoard))
+        map.AddRelatedPlanks(ctx, board, handler->GetRelations(), layerGuids);
   for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
     if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid()))
-      map.AddRelatedPlanks(GetOpEnvX().Context(), plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+      map.AddRelatedPlanks(ctx, plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
 }
 
-bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                           bool regenerate, const kl::GuidSet* filter, const LayerUpdateAreas* areas) {
+bool UpdateLayersAndPlanks(const CFrameCmdContext& ctx, CFrameElemParent& element, CFrameDrawingList* drawings,
+                           CFrameProjSettings& settings, bool regenerate, const kl::GuidSet* filter,
+                           const LayerUpdateAreas* areas) {
   int masterIndex = 0;
   CFrameElem* master = element.GetMasterElem(&masterIndex);
   if (master == nullptr) return false;
-  if (element.RefuseDamaged("regeneration")) return false;
+  if (element.RefuseDamaged(ctx, "regeneration")) return false;
   if (element.typeDef.node.IsEmpty()) {
-    Settings().LogF(&master->GetGuid(),
-                    "Element ID=%s: No definition for element type %s - please check settings/data-folder. Operation "
-                    "skipped.\n",
-                    element.GetId().c_str(), element.typeId.c_str());
+    ctx.LogF(&master->GetGuid(),
+             "Element ID=%s: No definition for element type %s - please check settings/data-folder. Operation "
+             "skipped.\n",
+             element.GetId().c_str(), element.typeId.c_str());
     return false;
   }
 
   // The projection objects of the planks made before, reusable by the drawings.
   CFramePlankMap map;
-  element.CollectReusablePlanks(*master, map);
+  element.CollectReusablePlanks(ctx, *master, map);
 
   if (regenerate)
     for (auto& layer : element.layers)
-      if (!layer->Boards().empty() && Passes(filter, *layer)) GenerationSteps().DeleteBoards(*layer, 3);
+      if (!layer->Boards().empty() && Passes(filter, *layer)) GenerationSteps().DeleteBoards(ctx, *layer, 3);
 
-  if (Passes(filter, *master)) UpdateLayerPlanks(*master, settings, regenerate, AreaOf(areas, masterIndex));
+  if (Passes(filter, *master)) UpdateLayerPlanks(ctx, *master, settings, regenerate, AreaOf(areas, masterIndex));
 
   std::string done = Bracketed(master->layerDef.node.IsEmpty() ? "" : master->layerDef.GetAttr("type", true));
   kl::GuidSet masterPlanks;
@@ -432,7 +432,7 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
       done += own;
       generated[std::size_t(index)] = true;
       if (!Passes(filter, layer)) continue;
-      UpdateLayerPlanks(layer, settings, regenerate, AreaOf(areas, index));
+      UpdateLayerPlanks(ctx, layer, settings, regenerate, AreaOf(areas, index));
       if (layer.Planks() == nullptr) continue;
       std::vector<IFramePlankHandler*> listed;
       for (const CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
@@ -441,35 +441,35 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
             masterPlanks.count(plank.handler->Guid()) == 0)
           listed.push_back(plank.handler);
       for (IFramePlankHandler* handler : listed) {
-        AttachToMaster(*master, layer, *handler);
+        AttachToMaster(ctx, *master, layer, *handler);
         masterPlanks.insert(handler->Guid());
       }
     }
   }
-  ForgetDeletedPlanks(element);
+  ForgetDeletedPlanks(ctx, element);
 
   GenerationSteps().RenumberPlanks(*master);
   GenerationSteps().RenumBoards(element);
   for (auto& layer : element.layers)
-    if (!layer->Boards().empty()) GenerationSteps().ApplyBoardPens(*layer);
+    if (!layer->Boards().empty()) GenerationSteps().ApplyBoardPens(ctx, *layer);
   const XMLItem projections = element.typeDef.node.GetChildByName("projections");
-  GenerationSteps().UpdateElevation(*master, drawings, settings, projections, map);
-  map.DeleteUnused(GetOpEnvX().Context());
+  GenerationSteps().UpdateElevation(ctx, *master, drawings, settings, projections, map);
+  map.DeleteUnused(ctx);
   for (auto& layer : element.layers) SaveAllPlanks(*layer);
   return true;
 }
 
-bool CFrameElemParent::CollectPlankExtents(std::vector<API_Guid>& found, Int16* story) {
+bool CFrameElemParent::CollectPlankExtents(const CFrameCmdContext& ctx, std::vector<API_Guid>& found, Int16* story) {
   found.clear();
   kl::GuidSet seen;
   for (auto& layer : layers) {
     for (const auto& [key, relation] : layer->Relations().Relations()) {
       if (relation.type != kRelLayerPlank && relation.type != kRelLayerBoard) continue;
-      CFrameElemBase* item = GetElemX(relation.guid, kElemKindPlank | kElemKindBoard | kElemKindLog);
+      CFrameElemBase* item = ctx.GetElem(relation.guid, kElemKindPlank | kElemKindBoard | kElemKindLog);
       if (item == nullptr) continue;
       for (const auto& [k2, toCopy] : item->GetRelations().Relations()) {
         if (toCopy.type != kRelDrawingCopy) continue;
-        CFrameElemBase* copy = GetElemX(toCopy.guid, kElemKindPlank | kElemKindBoard | kElemKindLog | kElemKindHost);
+        CFrameElemBase* copy = ctx.GetElem(toCopy.guid, kElemKindPlank | kElemKindBoard | kElemKindLog | kElemKindHost);
         if (copy == nullptr) continue;
         bool onLayer = false, anyDrawing = false;
         for (const auto& [k3, back] : copy->GetRelations().Relations())
@@ -489,13 +489,13 @@ bool CFrameElemParent::CollectPlankExtents(std::vector<API_Guid>& found, Int16* 
   return !found.empty();
 }
 
-bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet* filter,
+bool UpdateElement(const CFrameCmdContext& ctx, CFrameElemParent& element, bool regenerate, const kl::GuidSet* filter,
                    CFrameDrawingList* drawings) {
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;
   CFrameProjSettings settings;
   settings.LoadPrefs();
-  CFrameSettingsBlock& record = Settings().Block();
+  const CFrameSettingsBlock& record = ctx.Config().Record();
   settings.SetKeepsDimLines(record.Byte(kFrs1UpdateDimensionLines) != 0);
   settings.SetNoCleanup(record.Byte(kFrs1CleanupElevations) != 0);
   settings.notRegenerating = !regenerate;
@@ -504,7 +504,7 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
 
   Int16 story = 0;
   std::vector<API_Guid> projections;
-  if (!element.CollectPlankExtents(projections, &story)) return false;
+  if (!element.CollectPlankExtents(ctx, projections, &story)) return false;
   settings.story = story;
   settings.layer = settings.ResolveLayer();
   if (!regenerate)
@@ -516,10 +516,10 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
     }
   CFrameDrawingList own;
   if (drawings == nullptr) {
-    own.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
+    own.CollectStory(ctx, story, ctx.Scope().GetAllObjects(), false, false);
     drawings = &own;
   }
-  return UpdateLayersAndPlanks(element, drawings, settings, regenerate, filter, nullptr);
+  return UpdateLayersAndPlanks(ctx, element, drawings, settings, regenerate, filter, nullptr);
 }
 
 API_Guid OwnDrawingFrame(CFrameElem& master, HostElementRecord& frame) {
@@ -545,7 +545,7 @@ API_Guid OwnDrawingFrame(CFrameElem& master, HostElementRecord& frame) {
   return API_Guid{};
 }
 
-bool RefreshElemDrawing(CFrameElemParent& edited) {
+bool RefreshElemDrawing(const CFrameCmdContext& ctx, CFrameElemParent& edited) {
   // The element as it was saved: an edit's planks list may still hold what it took
   // out of the relations.
   CFrameElem* editedMaster = edited.GetMasterElem();
@@ -561,7 +561,7 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
 
   CFrameProjSettings settings;
   settings.LoadPrefs();
-  CFrameSettingsBlock& record = Settings().Block();
+  const CFrameSettingsBlock& record = ctx.Config().Record();
   settings.SetKeepsDimLines(record.Byte(kFrs1UpdateDimensionLines) != 0);
   settings.SetNoCleanup(record.Byte(kFrs1CleanupElevations) != 0);
   settings.notRegenerating = true;
@@ -575,12 +575,12 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   // The drawing drops the free projections whose view it has no more.
   const std::size_t freeBefore = master->Data().projections.size();
   CFramePlankMap map;
-  element.CollectReusablePlanks(*master, map);
+  element.CollectReusablePlanks(ctx, *master, map);
   CFrameDrawingList drawings;
-  drawings.CollectStory(GetOpEnvX().Context(), story, GetOpEnvX().GetAllObjects(), false, false);
+  drawings.CollectStory(ctx, story, ctx.Scope().GetAllObjects(), false, false);
   const XMLItem projections = element.typeDef.node.GetChildByName("projections");
-  GenerationSteps().UpdateElevation(*master, &drawings, settings, projections, map);
-  map.DeleteUnused(GetOpEnvX().Context());
+  GenerationSteps().UpdateElevation(ctx, *master, &drawings, settings, projections, map);
+  map.DeleteUnused(ctx);
   const bool changed =
       master->Relations().Serialize() != before || master->Data().projections.size() != freeBefore;
   if (changed) element.Save();

@@ -33,7 +33,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
 
   CFrameProjSettings settings;
   settings.LoadPrefs();
-  CFrameSettingsBlock& record = Settings().Block();
+  const CFrameSettingsBlock& record = ctx.Config().Record();
   const bool drawingOptions = !((kind != kRegenerateUpdate && !onlyLayers) || (flags & 3) != 0);
   settings.SetKeepsDimLines(drawingOptions && record.Byte(kFrs1UpdateDimensionLines) != 0);
   settings.SetNoCleanup(drawingOptions && record.Byte(kFrs1CleanupElevations) != 0);
@@ -62,7 +62,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
     settings.layerName = master->Data().settings.hostLayerName;
     settings.layer = settings.ResolveLayer();
     std::vector<API_Guid> projections;
-    if (!element->CollectPlankExtents(projections, &story)) {
+    if (!element->CollectPlankExtents(ctx, projections, &story)) {
       // Without drawings yet: they are made anew from here on.
       settings.notRegenerating = false;
       settings.makeAnew = true;
@@ -82,7 +82,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
       settings.drawingContext = true;
     }
     if (!haveDrawings || drawings.story != story) {
-      drawings.CollectStory(ctx, story, GetOpEnvX().GetAllObjects(), false, false);
+      drawings.CollectStory(ctx, story, ctx.Scope().GetAllObjects(), false, false);
       haveDrawings = true;
     }
     // A refresh saves the layers only when it changed what they store (their
@@ -94,7 +94,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
       before.push_back(layer->Relations().Serialize());
       freeBefore.push_back(layer->Data().projections.size());
     }
-    const bool updated = UpdateLayersAndPlanks(*element, &drawings, settings, regenerate,
+    const bool updated = UpdateLayersAndPlanks(ctx, *element, &drawings, settings, regenerate,
                                                onlyLayers ? &selected : nullptr, nullptr);
     bool changed = regenerate || gridChanged;
     for (std::size_t i = 0; i < element->layers.size() && !changed; ++i)

@@ -584,8 +584,8 @@ bool RunLayerOffsetsDlgForElement(CFrameCustomLayerOffsets& list, CFrameElemPare
   return RunLayerOffsetsDlg(list, selected, WorkingGroup(list, element), dialog);
 }
 
-bool RecalcFromSources(CFrameElemParent& element, int mode, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                       const COffsetGroup* openingGroup) {
+bool RecalcFromSources(const CFrameCmdContext& ctx, CFrameElemParent& element, int mode, CFrameDrawingList* drawings,
+                       CFrameProjSettings& settings, const COffsetGroup* openingGroup) {
   for (auto& layer : element.layers) layer->OpenPlanks(true, true);
   // The master's place before the change, in plan: its outline's extent, grown a little
   // so that a wall's line holds its openings.
@@ -617,6 +617,6 @@ bool RecalcFromSources(CFrameElemParent& element, int mode, CFrameDrawingList* d
   }
   if (!changed) return false;
   if (openingGroup != nullptr) ApplyOpenings(*openingGroup, element, nullptr, region.IsFinished() ? &region : nullptr);
-  if (withPlanks) UpdateLayersAndPlanks(element, drawings, settings, true, nullptr, &areas);
+  if (withPlanks) UpdateLayersAndPlanks(ctx, element, drawings, settings, true, nullptr, &areas);
   return true;
 }

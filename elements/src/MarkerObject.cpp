@@ -5,6 +5,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -19,7 +20,8 @@ constexpr Int32 kStrLibPartMissing = 23;  // the part is not loaded
 
 }  // namespace
 
-CFrameMarkerObject::CFrameMarkerObject(const char* path, const char* createFailed) : createFailed_(createFailed) {
+CFrameMarkerObject::CFrameMarkerObject(const CFrameServices& services, const char* path, const char* createFailed)
+    : createFailed_(createFailed) {
   node = ElemTypes().Root().GetChildByPath(path);
   if (node.IsEmpty()) XMLException::Throw(ElemTypes().Root(), "Path %s is missing.", path);
   const char* name = node.GetAttr("libname");
@@ -27,7 +29,7 @@ CFrameMarkerObject::CFrameMarkerObject(const char* path, const char* createFaile
   Int32 part = 0;
   const GSErrCode found = kl::FindLibPart(name, part, nullptr, 0);
   if (found != NoError || part <= 0) {
-    const std::string text = Settings().FormatStr(kStrLibPartMissing, name);
+    const std::string text = services.Format(kStrLibPartMissing, name);
     kl::ThrowAcadException(found != NoError ? found : APIERR_BADNAME, "%s", text.c_str());
   }
   GSErrCode err = NoError;

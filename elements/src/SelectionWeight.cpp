@@ -174,8 +174,8 @@ bool ApplyWeightRows(CFrameElemParent& element, const std::vector<CFrameLayerWei
   return any;
 }
 
-void LayerWeightsReport(CFrameElemParentList& elements, const std::vector<CFrameLayerWeightItem>& rows,
-                        std::string& out) {
+void LayerWeightsReport(const CFrameCmdContext& ctx, CFrameElemParentList& elements,
+                        const std::vector<CFrameLayerWeightItem>& rows, std::string& out) {
   CFrameCLocaleScope c;
   struct Saved {
     CFrameElem* layer;
@@ -202,8 +202,8 @@ void LayerWeightsReport(CFrameElemParentList& elements, const std::vector<CFrame
     put.ToBytes(s.layer->Data().settings.weight);
   }
   CFrameElemWeight weight;
-  for (auto& element : elements.elems) element->CalcWeight(weight);
-  weight.FormatReport(out);
+  for (auto& element : elements.elems) element->CalcWeight(ctx, weight);
+  weight.FormatReport(ctx.Services(), out);
 }
 
 // --- the selection --------------------------------------------------------------------------
@@ -244,7 +244,8 @@ CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, IFramePla
 }
 
 // A board or insulation panel, weighed as its layer weighs it.
-void AddBoardWeight(SFrameSelectionWeight& context, IFramePlankHandler& plank, CFrameElemWeight& result) {
+void AddBoardWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, IFramePlankHandler& plank,
+                    CFrameElemWeight& result) {
   const CFrameElemWeightSettings settings = PlankSettings(context, plank);
   // No layer density: a board without a density of its own weighs at the settings'.
   SFrameBoardInfo board;
@@ -252,12 +253,13 @@ void AddBoardWeight(SFrameSelectionWeight& context, IFramePlankHandler& plank, C
     kl::ThrowAcadExceptionGuid(APIERR_GENERAL, plank.Guid(), "the board cannot be read for its weight");
   if (!board.includeWeight) return;
   double volume = 0;
-  const double w = WeighBoard(board, settings, result, volume);
+  const double w = WeighBoard(ctx.Services(), board, settings, result, volume);
   result.AddPoint(board.centre, w);
 }
 
 // A plank, log or board of the selection; false when the element is of none of these kinds.
-bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& record, CFrameElemWeight& result) {
+bool AddPlankWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, const HostElementRecord& record,
+                    CFrameElemWeight& result) {
   std::unique_ptr<IFramePlankHandler> plank = CreatePlankHandler(record, true);
   if (plank == nullptr) return false;
   // A projection copy stands for its master, which is weighed once.
@@ -271,8 +273,8 @@ bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& rec
   }
   double include = 1;
   if (plank->GetProp(kPropInWeight, include) && include == 0) return true;
-  if (Settings().IsLibPartOf(plank->Elem().object.libInd, FramePart::Board)) {
-    AddBoardWeight(context, *plank, result);
+  if (ctx.Services().Kinds().IsLibPartOf(plank->Elem().object.libInd, FramePart::Board)) {
+    AddBoardWeight(ctx, context, *plank, result);
     return true;
   }
   const CFrameElemWeightSettings settings = PlankSettings(context, *plank);
@@ -283,13 +285,13 @@ bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& rec
   const double volume = body.CalcCentreOfGravity(at, info);
   const double density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
   const double w = density * volume;
-  result.details += Settings().FormatStr(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, volume * 1000);
+  result.details += ctx.Format(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, volume * 1000);
   result.AddPoint(at, w);
   return true;
 }
 
 // A window, door, object or lamp whose part carries its own weight; false without one.
-bool AddOwnWeight(const HostElementRecord& record, CFrameElemWeight& result) {
+bool AddOwnWeight(const CFrameCmdContext& ctx, const HostElementRecord& record, CFrameElemWeight& result) {
   const Int32 type = record.header.typeID;
   if (!IsOpening(type) && type != HostElemType::Object && type != HostElemType::Lamp) return false;
   kl::CParamHandler params;
@@ -303,8 +305,7 @@ bool AddOwnWeight(const HostElementRecord& record, CFrameElemWeight& result) {
   if (strcasecmp(unit, "lb") == 0)
     kg *= kKgPerPound;
   else if (strcasecmp(unit, "kg") != 0)
-    result.warnings +=
-        Settings().FormatStr(kStrUnknownUnit, unit, info.c_str(), GuidText(record.header.guid).c_str());
+    result.warnings += ctx.Format(kStrUnknownUnit, unit, info.c_str(), GuidText(record.header.guid).c_str());
   API_Box3D box{};
   HostElementHeader header = record.header;
   const GSErrCode boxed = HostDatabase_GetElementBox(&header, &box);
@@ -313,50 +314,49 @@ bool AddOwnWeight(const HostElementRecord& record, CFrameElemWeight& result) {
   if (boxed != NoError && boxed != APIERR_GENERAL)
     kl::ThrowAcadExceptionGuid(boxed, record.header.guid, "the 3D box cannot be read for the weight");
   if (boxed != NoError) {
-    result.warnings += Settings().FormatStr(kStrNoBox, info.c_str(), GuidText(record.header.guid).c_str());
+    result.warnings += ctx.Format(kStrNoBox, info.c_str(), GuidText(record.header.guid).c_str());
     return true;
   }
   const Vec3D at{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2, (box.zMin + box.zMax) / 2};
   char typeName[64] = "";
   kl::ElemTypeName(&type, typeName, sizeof typeName);
-  result.details += Settings().FormatStr(kStrObject, typeName, info.c_str(), PointText(at).c_str(), kg);
+  result.details += ctx.Format(kStrObject, typeName, info.c_str(), PointText(at).c_str(), kg);
   result.AddPoint(at, kg);
   return true;
 }
 
 }  // namespace
 
-void FormatWeightReport(const CFrameElemWeight& result, std::string& out) {
+void FormatWeightReport(const CFrameServices& services, const CFrameElemWeight& result, std::string& out) {
   CFrameCLocaleScope c;
-  result.FormatReport(out);
+  result.FormatReport(services, out);
 }
 
-void AddOpeningWeight(SFrameSelectionWeight& context, const HostElementRecord& opening, const std::string& id,
-                      const std::string& partId, CFrameElemWeight& result) {
+void AddOpeningWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, const HostElementRecord& opening,
+                      const std::string& id, const std::string& partId, CFrameElemWeight& result) {
   HostElementRecord wall{};
   kl::GetElemByGuidX(0, opening.opening.owner, wall);
   SFrameSourcePlane source;
   CalcSourceElemPlane(kSourcePlaneReference, 0, wall, source);
   CPlanePoly plane;
   plane.SetFrame(source.plane, source.xAxis, source.yAxis, source.origin);
-  result.details += Settings().FormatStr(kStrOpening, id.c_str(), partId.c_str());
+  result.details += ctx.Format(kStrOpening, id.c_str(), partId.c_str());
   CklgeoPoly outline;
   std::vector<SOpeningEdgeItem> edges;
   if (!GetOpeningEdgesX(wall, opening, plane, outline, edges) || edges.empty()) return;
   const Int32 kind = opening.header.typeID == HostElemType::Door ? kHostTypeDoor : kHostTypeWindow;
-  AddObjectWeights(context.settings, result, kind, plane, outline, &opening, &edges);
+  AddObjectWeights(ctx.Services(), context.settings, result, kind, plane, outline, &opening, &edges);
 }
 
-void CalcSelectionWeight(SFrameSelectionWeight& context, CFrameElemWeight& result) {
+void CalcSelectionWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, CFrameElemWeight& result) {
   CFrameCLocaleScope c;
   kl::CAcadWaitCursor wait;  // opening elements and their scripts takes a while
-  CFrameSettings& settings = Settings();
   // First pass: the element layers, each element's layers weighed with its own or
   // the given settings.
   for (const API_Guid& guid : context.selection) {
     HostElementRecord record{};
     if (!ReadElem(guid, record) || record.header.typeID != HostElemType::Object ||
-        !settings.IsLibPartOf(record.object.libInd, FramePart::Element) || !result.Count(guid))
+        !ctx.Services().Kinds().IsLibPartOf(record.object.libInd, FramePart::Element) || !result.Count(guid))
       continue;
     CFrameElemParent* element = context.ElementOf(guid);
     CFrameElem* layer = element != nullptr ? element->FindLayerByGuid(guid) : nullptr;
@@ -364,7 +364,7 @@ void CalcSelectionWeight(SFrameSelectionWeight& context, CFrameElemWeight& resul
     CFrameElemWeightSettings use = context.settings;
     if (context.settings.useOverride == 0) layer->GetWeightSettings(use);
     if (use.calc == 0) continue;
-    layer->CalcWeight(use, result);
+    layer->CalcWeight(ctx, use, result);
   }
   // Second pass: what the layers did not count.
   for (const API_Guid& guid : context.selection) {
@@ -372,22 +372,22 @@ void CalcSelectionWeight(SFrameSelectionWeight& context, CFrameElemWeight& resul
     HostElementRecord record{};
     if (!ReadElem(guid, record) || !result.Count(guid)) continue;
     const Int32 type = record.header.typeID;
-    if (type == HostElemType::Object && AddPlankWeight(context, record, result)) continue;
-    if (AddOwnWeight(record, result)) continue;
+    if (type == HostElemType::Object && AddPlankWeight(ctx, context, record, result)) continue;
+    if (AddOwnWeight(ctx, record, result)) continue;
     const std::string info = InfoOf(record.header);
     if (IsOpening(type)) {
       std::string part;
       kl::GetElemLibPartName(record, part);
       try {
-        AddOpeningWeight(context, record, info, part, result);
+        AddOpeningWeight(ctx, context, record, info, part, result);
       } catch (const std::exception& e) {
-        result.warnings += settings.FormatStr(kStrSkippedOpening, info.c_str(), part.c_str(),
-                                              kl::ExceptionTypeName(e).c_str(), e.what());
+        result.warnings +=
+            ctx.Format(kStrSkippedOpening, info.c_str(), part.c_str(), kl::ExceptionTypeName(e).c_str(), e.what());
       }
       continue;
     }
     char typeName[64] = "";
     kl::ElemTypeName(&type, typeName, sizeof typeName);
-    result.warnings += settings.FormatStr(kStrSkipped, typeName, info.c_str(), GuidText(guid).c_str());
+    result.warnings += ctx.Format(kStrSkipped, typeName, info.c_str(), GuidText(guid).c_str());
   }
 }

@@ -24,14 +24,9 @@ void ReplaceAll(std::string& text, const std::string& tag, const std::string& wi
     text.replace(at, tag.size(), with);
 }
 
-Int16 CommandStory() {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) {
-    kl::CAcadStoryInfo& stories = env->GetOutermost().Stories();
-    if (stories.Count() == 0) stories.Load();
-    return stories.info.actStory;
-  }
-  kl::CAcadStoryInfo stories;
-  stories.Load();
+Int16 CommandStory(const CFrameCmdContext& ctx) {
+  kl::CAcadStoryInfo& stories = ctx.Scope().Stories();
+  if (stories.Count() == 0) stories.Load();
   return stories.info.actStory;
 }
 
@@ -45,9 +40,9 @@ std::string FormatWeightText(const XMLItem& markerNode, double kg) {
   return text;
 }
 
-API_Guid CreateWeightMarker(const Vec3D& centre, double kg) {
-  CFrameMarkerObject marker(kMarkerPath, kCreateFailed);
-  const Int16 story = CommandStory();
+API_Guid CreateWeightMarker(const CFrameCmdContext& ctx, const Vec3D& centre, double kg) {
+  CFrameMarkerObject marker(ctx.Services(), kMarkerPath, kCreateFailed);
+  const Int16 story = CommandStory(ctx);
   marker.record.header.floorInd = story;
   marker.record.object.pos = API_Coord{centre.x, centre.y};
   marker.record.object.level = centre.z - kl::GetStoryLevel(story);

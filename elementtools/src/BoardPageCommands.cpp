@@ -273,7 +273,7 @@ int boardcmd::CreateSawCuts(const CFrameServices& services, std::string& result)
       CFrameElemParent element;
       element.Open(guid, false);
       if (element.layers.empty()) continue;
-      if (element.layers.front()->CreateSawCuts(projections, collected, sawMove)) ++count;
+      if (element.layers.front()->CreateSawCuts(env.Context(), projections, collected, sawMove)) ++count;
     }
     // The old cuts go in the same step: a refused deletion fails the command, so
     // old and new saw cuts never stay together.

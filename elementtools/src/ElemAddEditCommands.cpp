@@ -361,7 +361,7 @@ void elemcmd::ApplyToSelection(CFrameElemCommandSite& site, CFrameElemSettings& 
           const std::string type = code == 0 ? chosenType : own;
           if (type.empty()) break;
           const std::size_t layersBefore = element->typeDef.layers.size();
-          element->ChangeElemType(type.c_str(), false);
+          element->ChangeElemType(env.Context(), type.c_str(), false);
           save = layersBefore <= 1 && element->typeDef.layers.size() <= 1;
           break;
         }
@@ -525,7 +525,8 @@ void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
     made.clear();
     CFrameElemParentList list;
     for (const API_Guid& g : layers) list.AddElem(g, false);
-    if (ElemOutlinesToFills(FillTargets(), list, boards, made)) site.ShowResult("Moving fill moves the element also");
+    if (ElemOutlinesToFills(env.Context(), FillTargets(), list, boards, made))
+      site.ShowResult("Moving fill moves the element also");
     if (!made.empty()) SelectFills(made);
   });
   if (err != NoError || made.empty()) return;
@@ -536,7 +537,7 @@ void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
 void elemcmd::SetFromFill(CFrameElemCommandSite& site) {
   char text[256] = "";
   // A failed command was said by its alert (or refused by the host): no count of it.
-  if (SetShapeFromFill(FillTargets(), text, sizeof text) != NoError) return;
+  if (SetShapeFromFill(site.Services(), FillTargets(), text, sizeof text) != NoError) return;
   site.ShowResult(text);
 }
 

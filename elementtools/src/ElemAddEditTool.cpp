@@ -508,7 +508,7 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     kl::CElemListHolder selection;
     if (selection.FillFromSelection(0, false, true, false, true) != NoError || selection.Count() == 0) return false;
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(env, services_, true).Context();
     API_Guid last = selection.GetItem(selection.Count() - 1)->guid;
     HostElementRecord rec{};
     if (selection.GetElem(selection.Count() - 1, rec) != NoError) return false;
@@ -536,7 +536,7 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     // it; a type the catalogue lacks cannot be reapplied.
     bool reapply = false;
     try {
-      reapply = element.ChangeElemType(typeId.c_str(), true);
+      reapply = element.ChangeElemType(ctx, typeId.c_str(), true);
     } catch (const std::exception&) {
       reapply = false;
     }

@@ -437,7 +437,7 @@ void CFrameElemCornerTool::ApplyCorners() {
         element.Save();
       }
     }
-    ApplyCornerAssignments(assign.conns, &before, replank);
+    ApplyCornerAssignments(env.Context(), assign.conns, &before, replank);
     return true;
   });
   picks_ = SFrameCornerPicks();

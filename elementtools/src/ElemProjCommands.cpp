@@ -378,8 +378,8 @@ CFrameProjRunResult CreateElemProjection(const CFrameServices& services, const s
       }
       CFrameProjTarget target = group.target;
       target.element = group.element;
-      const CFrameProjResult projected = ProjectElemsToTarget(items, target, fills, clip, first ? &dimOptions : nullptr,
-                                                              first ? &collector : nullptr);
+      const CFrameProjResult projected = ProjectElemsToTarget(
+          env.Context(), items, target, fills, clip, first ? &dimOptions : nullptr, first ? &collector : nullptr);
       result.count += projected.pieces;
       result.missed += projected.missed;
       ++result.groups;
@@ -528,7 +528,7 @@ CFrameAttachResult AttachDetach(const CFrameServices& services, bool attach, int
         }
       element.Save();
       // Its drawing's cut lists, counts and weights follow the planks it now has.
-      RefreshElemDrawing(element);
+      RefreshElemDrawing(env.Context(), element);
       if (remaining.size() == before) break;
     }
     return true;

@@ -295,8 +295,8 @@ bool AddElemSection(const CFrameServices& services, const CFrameSectionRequest& 
       CollectSectionWindow(section, pieces, drawer);
       placed = PlaceCopy(drawer, anchor.record);
       if (placed && request.marker)
-        CreateSectionMarker({lines[0].x, lines[0].y}, {lines[1].x, lines[1].y}, {orientation.x, orientation.y},
-                            anchor.record, request.markerText);
+        CreateSectionMarker(services, {lines[0].x, lines[0].y}, {lines[1].x, lines[1].y},
+                            {orientation.x, orientation.y}, anchor.record, request.markerText);
       DeleteSection(section);
       return true;
     });

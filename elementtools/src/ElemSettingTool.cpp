@@ -629,7 +629,7 @@ int CFrameElemSettingTool::Apply() {
         DropHandlersFrom(env.Context().Container(), mark);
         break;
       }
-      if (applied) SaveChangedPlanks(master);
+      if (applied) SaveChangedPlanks(env.Context(), master);
       element.Save();
       ++count;
     }
@@ -675,7 +675,7 @@ int CFrameElemSettingTool::RunButtonOption(COptionRow& row) {
         DropHandlersFrom(env.Context().Container(), mark);
         break;
       }
-      SaveChangedPlanks(master);
+      SaveChangedPlanks(env.Context(), master);
       element.Save();
       ++count;
     }

@@ -75,13 +75,13 @@ bool EditLayerWeights(const CFrameServices& services, std::string& result) {
   std::vector<CFrameLayerWeightItem> rows;
   {
     std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(read, services, true).Context();
     CFrameElemParentList list;
     OpenElements(list, layers);
     rows = CollectLayerWeightItems(list);
-    const ElemWeightReport report = [&list, &rows] {
+    const ElemWeightReport report = [&ctx, &list, &rows] {
       std::string text;
-      LayerWeightsReport(list, rows, text);
+      LayerWeightsReport(ctx, list, rows, text);
       return text;
     };
     if (!RunElemWeightDlg(rows, kWeightModeLayers, nullptr, report)) return false;
@@ -100,7 +100,7 @@ bool EditLayerWeights(const CFrameServices& services, std::string& result) {
     for (auto& element : list.elems)
       if (ApplyWeightRows(*element, rows, changed)) {
         element->Save();
-        RefreshElemDrawing(*element);
+        RefreshElemDrawing(env.Context(), *element);
       }
   });
   if (err != NoError) return false;
@@ -115,21 +115,21 @@ bool MarkCenterOfGravity(const CFrameServices& services, std::string& result) {
   CFrameElemWeight weight;
   {
     std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(read, services, true).Context();
     SFrameSelectionWeight context;
     context.selection = SelectionGuids();
-    const ElemWeightReport report = [&context, &rows] {
+    const ElemWeightReport report = [&ctx, &context, &rows] {
       context.settings = rows[0].settings;
       CFrameElemWeight fresh;
-      CalcSelectionWeight(context, fresh);
+      CalcSelectionWeight(ctx, context, fresh);
       std::string text;
-      FormatWeightReport(fresh, text);
+      FormatWeightReport(ctx.Services(), fresh, text);
       return text;
     };
     if (!RunElemWeightDlg(rows, kWeightModeSelection, nullptr, report)) return false;
     StoreSelectionWeightSettings(services, rows[0].settings);
     context.settings = rows[0].settings;
-    CalcSelectionWeight(context, weight);
+    CalcSelectionWeight(ctx, context, weight);
   }
   const int counted = static_cast<int>(weight.counted.size());
   // Nothing that weighs has no centre: no marker of nothing.
@@ -138,7 +138,8 @@ bool MarkCenterOfGravity(const CFrameServices& services, std::string& result) {
     return true;
   }
   CFrameOpEnv env(services);
-  const GSErrCode err = RunEnvCommand(env, true, [&] { CreateWeightMarker(weight.centre, weight.total); });
+  const GSErrCode err =
+      RunEnvCommand(env, true, [&] { CreateWeightMarker(env.Context(), weight.centre, weight.total); });
   if (err != NoError) return false;
   result = services.Format(kStrWorkedOn, counted);
   return true;

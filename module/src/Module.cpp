@@ -36,7 +36,7 @@ void InstallParts() {
   InstallOperations();
   InstallBoards(Settings().Services());
   InstallElemTypes();
-  InstallElements();
+  InstallElements(Settings().Services());
   InstallDrawings();
   InstallPaletteSet();
   InstallElementTools(Settings().Services());

@@ -301,7 +301,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerAreAllOrNothing) {
       CFrameElemParent element;
       if (!element.Open(layer)) throw std::runtime_error("the element does not open");
       kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
-      made = element.layers.front()->CreateSawCuts({}, collected, 0);
+      made = element.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0);
     });
     return err == NoError && made;
   };
@@ -361,7 +361,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
               ASSERT_TRUE(alone.Open(sheathing, false));
               ASSERT_EQ(alone.layers.size(), 1u);
               kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
-              made = alone.layers.front()->CreateSawCuts({}, collected, 0);
+              made = alone.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0);
             }),
             NoError)
       << LogText();
@@ -431,7 +431,7 @@ TEST_F(ElemBoardUpdate, EachDrawingOfALayerKnowsItsOwnCopiesByTheirProjectionId)
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
               kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
-              EXPECT_TRUE(element.layers.front()->CreateSawCuts({}, collected, 0));
+              EXPECT_TRUE(element.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0));
             }),
             NoError)
       << LogText();
@@ -462,7 +462,7 @@ TEST_F(ElemBoardUpdate, SawCutsStayWithTheLayerWhoseCopiesADrawingHolds) {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
               kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
-              EXPECT_TRUE(element.layers.front()->CreateSawCuts({}, collected, 0));
+              EXPECT_TRUE(element.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0));
             }),
             NoError)
       << LogText();
@@ -530,11 +530,12 @@ TEST_F(ElemBoardUpdate, LayerSawLinesComeFromTheRelatedDrawingsThatFaceTheLayer)
                 std::vector<API_Guid> related;
                 if (c.related) related.push_back(c.copy ? copies[0] : sheet);
                 kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
-                made = CreateLayerSawLines(*element.layers.front(), related, 0, collected);
+                made = CreateLayerSawLines(GetOpEnvX().Context(), *element.layers.front(), related, 0, collected);
                 EXPECT_EQ(collected.Elements().size(), std::size_t(made));
                 auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(sheet, kElemKindsAll));
                 ASSERT_NE(board, nullptr);
-                found = FindProjectionInPlane(*board, element.layers.front()->GetElemCoordGeo().frame) != nullptr;
+                found = FindProjectionInPlane(GetOpEnvX().Context(), *board,
+                                              element.layers.front()->GetElemCoordGeo().frame) != nullptr;
                 cuts = sawCuts();
                 throw std::runtime_error("taken back");
               }),

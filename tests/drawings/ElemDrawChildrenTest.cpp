@@ -330,18 +330,18 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
                 CFrameElemParent element;
                 ASSERT_TRUE(element.Open(layers[0], true));
                 edit(element);
-                RefreshElemDrawing(element);
+                RefreshElemDrawing(GetOpEnvX().Context(), element);
               }),
               NoError)
         << LogText();
   };
   const auto weightText = [&] {
     std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(read, Settings().Services(), true);
     CFrameElemParent element;
     EXPECT_TRUE(element.Open(layers[0], true));
     CFrameElemWeight weight;
-    element.CalcWeight(weight);
+    element.CalcWeight(env.Context(), weight);
     return weight.total;
   };
 
@@ -647,7 +647,7 @@ TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
       const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
       element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true));
       element.Save();
-      RefreshElemDrawing(element);
+      RefreshElemDrawing(GetOpEnvX().Context(), element);
     });
   };
   SpTest::SweepOptions options;

@@ -1165,7 +1165,7 @@ TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothi
           for (const API_Guid& layer : {damaged[0], sound[0]}) {
             CFrameElemParent element;
             if (!element.Open(layer, true)) throw std::runtime_error("not opened");
-            RefreshElemDrawing(element);
+            RefreshElemDrawing(GetOpEnvX().Context(), element);
           }
         });
       },

@@ -68,7 +68,7 @@ struct ElemAttachTest : elemtest::ElemFixture {
                             request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
                             ASSERT_NE(maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request), nullptr);
                           }
-                          SaveChangedPlanks(layer);
+                          SaveChangedPlanks(GetOpEnvX().Context(), layer);
                           element.Save();
                           for (const PlankRec& p : layer.Planks()->Planks()) made.push_back(p.handler->Guid());
                         }),
@@ -633,7 +633,7 @@ struct ElemAttachFollowUp : ElemAttachTest {
     LogsNotify().AddListener(&Settings(), 1);
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().ReloadTypes();
-    InstallElements();
+    InstallElements(Settings().Services());
   }
 };
 

@@ -153,7 +153,7 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
               ASSERT_TRUE(element.Open(layer));
               CFrameElemWeightSettings settings;  // insulation 30 kg/m3, boards 1100
               CFrameElemWeight weight;
-              element.GetMasterElemX().CalcWeight(settings, weight);
+              element.GetMasterElemX().CalcWeight(GetOpEnvX().Context(), settings, weight);
               details = weight.details;
             }),
             NoError);
@@ -174,11 +174,11 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
               element.GetMasterElemX().GetWeightSettings(settings);
               layerKg = settings.insulationKg;
               CFrameElemWeight weight;
-              element.GetMasterElemX().CalcWeight(settings, weight);
+              element.GetMasterElemX().CalcWeight(GetOpEnvX().Context(), settings, weight);
               layerDetails = weight.details;
               SFrameSelectionWeight context;
               context.selection = {slab};
-              CalcSelectionWeight(context, selected);
+              CalcSelectionWeight(GetOpEnvX().Context(), context, selected);
             }),
             NoError);
   ASSERT_FALSE(selected.details.empty());

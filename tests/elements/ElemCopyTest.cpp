@@ -34,7 +34,7 @@ struct ElemCopy : ElemFixture {
     LogsNotify().AddListener(&Settings(), 1);
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().ReloadTypes();
-    InstallElements();
+    InstallElements(Settings().Services());
   }
   void TearDown() override {
     Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);
@@ -323,7 +323,7 @@ TEST_F(ElemCopy, ADragCopysFollowUpIsAllOrNothing) {
     }
     const GSErrCode err = Command([&] {
       changes.BuildProjMap();
-      RelinkCopiedLayers(changes);
+      RelinkCopiedLayers(GetOpEnvX().Context(), changes);
     });
     changes.Clear();  // the records' memos go with the run
     return err == NoError;
@@ -458,7 +458,7 @@ TEST_F(ElemCopy, AMirrorCopysFollowUpIsAllOrNothing) {
     env.transformation = &mirror;
     const GSErrCode err = RunEnvCommand(env, false, [&] {
       changes.BuildProjMap();
-      RelinkCopiedLayers(changes);
+      RelinkCopiedLayers(env.Context(), changes);
     }, true);
     changes.Clear();
     return err == NoError;

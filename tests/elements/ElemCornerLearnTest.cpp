@@ -67,7 +67,7 @@ struct ElemCornerLearn : ElemFixture {
                   if (quality != nullptr) plank->handler->GetParams().SetStrW("iQuality", quality);
                   handlers.push_back(plank->handler);
                 }
-                SaveChangedPlanks(core);
+                SaveChangedPlanks(GetOpEnvX().Context(), core);
                 element.Save();
                 for (IFramePlankHandler* h : handlers) made.push_back(h->Guid());
               }),

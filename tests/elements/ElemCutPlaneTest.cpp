@@ -40,7 +40,7 @@ struct ElemCutPlane : ElemFixture {
                 request.material = Blocks().FindMaterial("C24-45x145");
                 CFrameElemPlanks::CPlank* plank = maker.CreatePlank(0, 1, 2.8, 1, "", 0, request);
                 ASSERT_NE(plank, nullptr);
-                SaveChangedPlanks(core);
+                SaveChangedPlanks(GetOpEnvX().Context(), core);
                 element.Save();
                 stud = plank->handler->Guid();
               }),

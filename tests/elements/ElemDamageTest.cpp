@@ -82,7 +82,7 @@ struct ElemDamage : elemtest::ElemFixture {
     LogsNotify().AddListener(&Settings(), 1);
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().ReloadTypes();
-    InstallElements();
+    InstallElements(Settings().Services());
     for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
       if (part.rec.index == timber) {
         part.params.push_back(SpHost::NumberParam("iUseCutPlane2D", HostParType::Integer, 0));

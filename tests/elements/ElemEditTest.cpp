@@ -27,7 +27,7 @@ struct ElemEdit : ElemFixture {
     LogsNotify().AddListener(&Settings(), 1);
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().ReloadTypes();
-    InstallElements();
+    InstallElements(Settings().Services());
   }
   void TearDown() override {
     Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);

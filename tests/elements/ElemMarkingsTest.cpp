@@ -121,7 +121,8 @@ struct ElemMarkings : elemtest::ElemFixture {
                           element.layers[0]->ModelGeoForEdit();
                           element.SetLayerIds(id);
                           CFrameProjSettings settings;
-                          if (UpdateLayersAndPlanks(element, nullptr, settings, true)) element.Save();
+                          if (UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true))
+                            element.Save();
                         }),
               NoError)
         << LogText();
@@ -392,7 +393,7 @@ TEST_F(ElemMarkings, OpeningsAboveAPlateAreMarkedWithTheirSizes) {
   ASSERT_EQ(OnElement(layer,
                       [&](CFrameElemParent& element) {
                         CFrameProjSettings settings;
-                        ASSERT_TRUE(UpdateLayersAndPlanks(element, nullptr, settings, true));
+                        ASSERT_TRUE(UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true));
                         element.Save();
                       }),
             NoError)

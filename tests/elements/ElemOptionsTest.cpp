@@ -333,7 +333,8 @@ TEST_F(ElemOptions, AssignmentsOpenAnElementOnceAndNoteChanges) {
   conns[2] = conns[0];
   conns[2].guid = other[1];
   int changed = -1;
-  ASSERT_EQ(Command([&] { changed = ApplyCornerAssignments(conns, nullptr, false); }), NoError) << LogText();
+  ASSERT_EQ(Command([&] { changed = ApplyCornerAssignments(GetOpEnvX().Context(), conns, nullptr, false); }), NoError)
+      << LogText();
   EXPECT_EQ(changed, 2);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
@@ -344,7 +345,7 @@ TEST_F(ElemOptions, AssignmentsOpenAnElementOnceAndNoteChanges) {
             }),
             NoError);
   // The same assignments again change nothing, unless a layer's shape differs.
-  ASSERT_EQ(Command([&] { changed = ApplyCornerAssignments(conns, nullptr, false); }), NoError);
+  ASSERT_EQ(Command([&] { changed = ApplyCornerAssignments(GetOpEnvX().Context(), conns, nullptr, false); }), NoError);
   EXPECT_EQ(changed, 0);
   LayerShapes before;
   ASSERT_EQ(Command([&] {
@@ -355,7 +356,7 @@ TEST_F(ElemOptions, AssignmentsOpenAnElementOnceAndNoteChanges) {
               before[element.layers[0]->GetGuid()] = shape;
             }),
             NoError);
-  ASSERT_EQ(Command([&] { changed = ApplyCornerAssignments(conns, &before, false); }), NoError);
+  ASSERT_EQ(Command([&] { changed = ApplyCornerAssignments(GetOpEnvX().Context(), conns, &before, false); }), NoError);
   EXPECT_EQ(changed, 1);
 }
 

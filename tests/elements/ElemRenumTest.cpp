@@ -102,7 +102,8 @@ struct ElemRenum : elemtest::ElemFixture {
   GSErrCode Generate(const API_Guid& layer) {
     return OnElement(layer, [&](CFrameElemParent& element) {
       CFrameProjSettings settings;
-      if (UpdateLayersAndPlanks(element, nullptr, settings, true, nullptr, nullptr)) element.Save();
+      if (UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true, nullptr, nullptr))
+        element.Save();
     });
   }
   // The layer's planks as "group@x1,y1:ID" in list order (coordinates in cm).

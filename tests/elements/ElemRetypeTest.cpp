@@ -72,7 +72,7 @@ struct ElemRetype : ElemFixture {
                 ASSERT_TRUE(element.Open(layerGuid));
                 CFrameElem& layer = *element.FindLayerByGuid(layerGuid);
                 layer.OpenPlanks(true, false).AddPlank(layer, *GetPlankX(plank, true));
-                SaveChangedPlanks(layer);
+                SaveChangedPlanks(GetOpEnvX().Context(), layer);
                 element.Save();
               }),
               NoError);
@@ -82,7 +82,7 @@ struct ElemRetype : ElemFixture {
     return Command([&] {
       CFrameElemParent element;
       ASSERT_TRUE(element.Open(layer));
-      const bool a = element.ChangeElemType(type, checkOnly);
+      const bool a = element.ChangeElemType(GetOpEnvX().Context(), type, checkOnly);
       if (answer != nullptr) *answer = a;
     });
   }
@@ -223,7 +223,7 @@ TEST_F(ElemRetype, ATypeWithoutMasterIsRefusedAndNothingChanges) {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(w3[0]));
               try {
-                element.ChangeElemType("EMPTY", false);
+                element.ChangeElemType(GetOpEnvX().Context(), "EMPTY", false);
               } catch (const std::exception& e) {
                 error = e.what();
               }

@@ -70,7 +70,7 @@ struct ShapeFromFill : elemtest::ElemFixture {
   }
   std::string Run() {
     char text[128] = "unchanged";
-    EXPECT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError) << LogText();
+    EXPECT_EQ(SetShapeFromFill(Settings().Services(), targets, text, sizeof text), NoError) << LogText();
     return text;
   }
 
@@ -175,7 +175,7 @@ TEST_F(ShapeFromFill, AFillsHoleStaysAHoleOfTheOutline) {
 
 TEST_F(ShapeFromFill, WithoutTargetsTheUserIsToldToMakeFillsFirst) {
   char text[16] = "unchanged";
-  EXPECT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError);
+  EXPECT_EQ(SetShapeFromFill(Settings().Services(), targets, text, sizeof text), NoError);
   EXPECT_STREQ(text, "Target not know") << "the message, cut to the buffer";
 }
 
@@ -196,7 +196,7 @@ TEST_F(ShapeFromFill, SetFromFillIsAllOrNothing) {
   AllowFaults();
   Sweep([&] {
     char text[64] = "";
-    return SetShapeFromFill(targets, text, sizeof text, true);
+    return SetShapeFromFill(Settings().Services(), targets, text, sizeof text, true);
   });
 }
 
@@ -214,7 +214,7 @@ TEST_F(ShapeFromFill, ToFillIsAllOrNothing) {
     bool laid = false;
     const GSErrCode err = Command([&] {
       CFrameElemParentList elements;
-      if (elements.AddElem(layer)) laid = ElemOutlinesToFills(targets, elements, {board}, made);
+      if (elements.AddElem(layer)) laid = ElemOutlinesToFills(GetOpEnvX().Context(), targets, elements, {board}, made);
     });
     result = std::to_string(made.size()) + " fills, " + std::to_string(targets.records.size()) + " targets";
     return err == NoError && laid;
@@ -229,7 +229,7 @@ TEST_F(ShapeFromFill, ToFillLaysTheOutlinesWhereThePickSaysAndACancelLeavesNone)
     return Command([&] {
       CFrameElemParentList elements;
       ASSERT_TRUE(elements.AddElem(layer));
-      answer = ElemOutlinesToFills(targets, elements, {}, made);
+      answer = ElemOutlinesToFills(GetOpEnvX().Context(), targets, elements, {}, made);
     });
   };
   bool answer = true;

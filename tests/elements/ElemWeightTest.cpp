@@ -261,13 +261,13 @@ TEST_F(ElemWeight, FramingFillingTheLayerLeavesNoInsulationAndAPlankOfTwoLayersW
               SFrameElemQuantities q;
               CFrameElemWeight weight;
               weight.quantities = &q;
-              full->CalcWeight(LayerSettings(*full), weight);
+              full->CalcWeight(GetOpEnvX().Context(), LayerSettings(*full), weight);
               EXPECT_EQ(weight.lines.find("Insulation center"), std::string::npos) << weight.lines;
               EXPECT_EQ(weight.lines.rfind("ELEM W%s%n LAYER L-CORE ()\n", 0), 0u) << weight.lines;
               EXPECT_NEAR(q.plankVolume, 0.00855, 1e-9);
               EXPECT_NEAR(q.plankWeight, 0.00855 * 500, 1e-6);
               EXPECT_NEAR(q.elemVolumeReduced, 0, 1e-9);
-              other->CalcWeight(LayerSettings(*other), weight);
+              other->CalcWeight(GetOpEnvX().Context(), LayerSettings(*other), weight);
               EXPECT_NEAR(q.plankWeight, 0.00855 * 500, 1e-6);  // not twice
               EXPECT_EQ(weight.details.find("Plank"), weight.details.rfind("Plank"));
               // The second layer: all insulation, 40 kg/m3 over 2 x 0.095 x 0.145.
@@ -292,7 +292,7 @@ TEST_F(ElemWeight, InsulationBoardsTakeThePlaceOfComputedInsulation) {
               SFrameElemQuantities q;
               CFrameElemWeight weight;
               weight.quantities = &q;
-              layer->CalcWeight(LayerSettings(*layer), weight);
+              layer->CalcWeight(GetOpEnvX().Context(), LayerSettings(*layer), weight);
               EXPECT_EQ(weight.lines.find("Insulation center"), std::string::npos) << weight.lines;
               EXPECT_NE(weight.details.find("Insulation W1#01"), std::string::npos) << weight.details;
               EXPECT_NEAR(q.boardWeight, 0.02 * 30, 1e-9);
@@ -334,7 +334,7 @@ TEST(ElemWeightBoards, EachBoardWeighsByItsOwnDensityTheBoardingsOrTheInsulation
     CFrameElemWeight weight;
     weight.report = false;
     double volume = 0;
-    EXPECT_NEAR(WeighBoard(board, settings, weight, volume), 0.02 * c.kgPerM3, 1e-9) << c.name;
+    EXPECT_NEAR(WeighBoard(Settings().Services(), board, settings, weight, volume), 0.02 * c.kgPerM3, 1e-9) << c.name;
     EXPECT_EQ(volume, 0.02) << c.name;
   }
 }
@@ -349,7 +349,7 @@ TEST_F(ElemWeight, AnOpeningBelongsToAHoleCoveringMoreThan51PercentOfIt) {
                     Polygon({{{0, 0}, {5, 0}, {5, 2.7}, {0, 2.7}}, {{3.5, 0.9}, {right, 0.9}, {right, 2.1}, {3.5, 2.1}}});
                 auto layer = TypedLayer("L-CORE", outline, 0.145);
                 CFrameElemWeight weight;
-                layer->CalcWeight(LayerSettings(*layer), weight);
+                layer->CalcWeight(GetOpEnvX().Context(), LayerSettings(*layer), weight);
                 EXPECT_EQ(weight.windows, right > 4.01 ? 1 : 0) << right;
                 EXPECT_EQ(weight.doors, 0);  // the door has no hole at all
                 // The text has no arguments: its "%" is kept as it is.
@@ -384,7 +384,8 @@ TEST_F(ElemWeight, AnOpeningsOwnWeightParameterWithItsUnit) {
     CFrameElemWeight weight;
     SFrameElemQuantities q;
     weight.quantities = &q;
-    AddObjectWeights(settings, weight, kHostTypeDoor, plane, Rect(0.5, 0, 1.5, 2.1), &rec, nullptr);
+    AddObjectWeights(Settings().Services(), settings, weight, kHostTypeDoor, plane, Rect(0.5, 0, 1.5, 2.1), &rec,
+                     nullptr);
     // Without a weight of its own: 15 kg/m2 over 2.1 m2 and 5 kg/m over 6.2 m of frame.
     const double expected = c.kg >= 0 ? c.kg : 15 * 2.1 + 5 * 6.2;
     EXPECT_NEAR(weight.total, expected, 1e-9) << c.value;
@@ -401,7 +402,7 @@ TEST_F(ElemWeight, AnOpeningOfAPerpendicularWallIsSkippedAndTheNextWeighed) {
   ASSERT_EQ(Command([&] {
               auto layer = TypedLayer("L-CORE", NotchedOutline(), 0.145, {side, wall});
               CFrameElemWeight weight;
-              layer->CalcWeight(LayerSettings(*layer), weight);
+              layer->CalcWeight(GetOpEnvX().Context(), LayerSettings(*layer), weight);
               EXPECT_NE(weight.warnings.find("in weight calculation - likely because of missing library: "
                                              "CAcadException: Wall and element planes perpendicular"),
                         std::string::npos)
@@ -423,13 +424,13 @@ TEST_F(ElemWeight, ALayerWithoutSourcesTakesItsHolesAsWindowsNotedOncePerElement
               const UInt32 before = Settings().LogLineCount();
               for (int run = 0; run < 2; ++run) {
                 CFrameElemWeight weight;
-                EXPECT_TRUE(element.CalcWeight(weight));
+                EXPECT_TRUE(element.CalcWeight(GetOpEnvX().Context(), weight));
                 // Two holes: the door's (bridged) and the window's, 20 kg/m2 and 5 kg/m.
                 const double expected = 20 * (1 * 2.0996 + 1 * 1.2) + 5 * (2 * (1 + 2.0996) + 2 * (1 + 1.2));
                 SFrameElemQuantities q;
                 weight.Clear();
                 weight.quantities = &q;
-                element.CalcWeight(weight);
+                element.CalcWeight(GetOpEnvX().Context(), weight);
                 EXPECT_NEAR(q.openingWeight, expected, 1e-6);
               }
               EXPECT_EQ(Settings().LogLineCount(), before + 1);
@@ -442,11 +443,11 @@ TEST_F(ElemWeight, AnElementWhoseLayersAllSkipTheCalculationWeighsNothing) {
               CFrameElemParent element;
               element.layers.push_back(TypedLayer("L-OFF", Rect(0, 0, 1, 1), 0.1));
               CFrameElemWeight weight;
-              EXPECT_FALSE(element.CalcWeight(weight));
+              EXPECT_FALSE(element.CalcWeight(GetOpEnvX().Context(), weight));
               EXPECT_EQ(weight.total, 0);
               std::string text = "#weightkg#/#weightlb#";
               bool calculated = false;
-              element.ReplaceStampTags(text, &calculated);
+              element.ReplaceStampTags(GetOpEnvX().Context(), text, &calculated);
               EXPECT_TRUE(calculated);
               EXPECT_EQ(text, "0/0");
             }),
@@ -461,23 +462,23 @@ TEST_F(ElemWeight, StampTags) {
               element.SetLayerIds("W7");
               bool calculated = true;
               std::string text = "#id#: #elemtype# on #floorname# (#floornum#), #id#";
-              element.ReplaceStampTags(text, &calculated);
+              element.ReplaceStampTags(GetOpEnvX().Context(), text, &calculated);
               EXPECT_FALSE(calculated);  // no weight tag, no calculation
               EXPECT_EQ(text, "W7: L-CORE on " + StoryName(0) + " (0), W7");
               // The inserted text is not scanned again by its own tag.
               element.SetLayerIds("#id#x");
               text = "#id#";
-              element.ReplaceStampTags(text);
+              element.ReplaceStampTags(GetOpEnvX().Context(), text);
               EXPECT_EQ(text, "#id#x");
               // 4 x 2.7 x 0.145 of insulation at 40 kg/m3: 62.64 kg, 138.1 lb.
               text = "#weightkg# kg / #weightlb# lb";
-              element.ReplaceStampTags(text, &calculated);
+              element.ReplaceStampTags(GetOpEnvX().Context(), text, &calculated);
               EXPECT_TRUE(calculated);
               EXPECT_EQ(text, "63 kg / 138 lb");
               // Without a master layer the floor tags stay.
               CFrameElemParent empty;
               text = "#id#|#floorname#|#floornum#";
-              empty.ReplaceStampTags(text);
+              empty.ReplaceStampTags(GetOpEnvX().Context(), text);
               EXPECT_EQ(text, "|#floorname#|#floornum#");
             }),
             NoError);

@@ -105,7 +105,9 @@ struct LayerBoarding : elemtest::ElemFixture {
         request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
         maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
       }
-      if (insulate) GenerationSteps().AddInsulationPanel(layer, layer.GetElemCoordGeo().GetFirstPolyX(), 0, 0, insulationSettings);
+      if (insulate)
+        GenerationSteps().AddInsulationPanel(GetOpEnvX().Context(), layer, layer.GetElemCoordGeo().GetFirstPolyX(), 0, 0,
+                                             insulationSettings);
     });
   }
   void TearDown() override {
@@ -122,7 +124,7 @@ struct LayerBoarding : elemtest::ElemFixture {
   GSErrCode Regenerate(const API_Guid& layer) {
     return OnElement(layer, [&](CFrameElemParent& element) {
       CFrameProjSettings settings;
-      if (UpdateLayersAndPlanks(element, nullptr, settings, true)) element.Save();
+      if (UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true)) element.Save();
     });
   }
   // The boards the layer owns, as boxes in its face plane, sorted by x then y.
@@ -358,7 +360,7 @@ TEST_F(LayerBoarding, ALayersCopyNeitherTakesNorDeletesItsSourcesBoards) {
                         for (const API_Guid& g : boards) layer.Relations().Add(kRelLayerBoard, g);
                         layer.RefreshBoards();
                         EXPECT_TRUE(layer.Boarding().boards.empty());
-                        layer.Boarding().DeleteBoards(layer, 3);
+                        layer.Boarding().DeleteBoards(GetOpEnvX().Context(), layer, 3);
                         element.Save();
                       }),
             NoError);
@@ -384,7 +386,7 @@ TEST_F(LayerBoarding, DeleteBoardsTakesTheDependentsWithFlag1AndTheBoardsWithFla
   const auto remove = [&](int flags) {
     return OnElement(layers[0], [&](CFrameElemParent& element) {
       CFrameElem& layer = *element.FindLayerByGuid(layers[0]);
-      layer.Boarding().DeleteBoards(layer, flags);
+      layer.Boarding().DeleteBoards(GetOpEnvX().Context(), layer, flags);
       element.Save();
     });
   };
@@ -584,7 +586,7 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
                         ASSERT_GT(studs, 0);
                         CFrameElemWeightSettings settings;  // insulation 30 kg/m3
                         CFrameElemWeight weight;
-                        core.CalcWeight(settings, weight);
+                        core.CalcWeight(GetOpEnvX().Context(), settings, weight);
                         const double gross = 3.0 * 2.7 * 0.145;
                         char expected[64];
                         std::snprintf(expected, sizeof expected, "kg, %.3f liters\n", (gross - studs) * 1000);
@@ -615,7 +617,7 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
   LogsNotify().AddListener(&Settings(), 1);
   ASSERT_EQ(LogsNotify().Install(), NoError);
   Settings().ReloadTypes();
-  InstallElements();
+  InstallElements(Settings().Services());
   // The cut table's rows by stud: their start points in the panel's plane.
   API_Guid stud{};
   const auto starts = [&] {
@@ -676,7 +678,7 @@ TEST_F(LayerBoarding, SetFromFillGivesABoardTheFillsShape) {
   targets.records.push_back(target);
   Host().UserSelect({fill});
   char text[128] = "";
-  ASSERT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError) << LogText();
+  ASSERT_EQ(SetShapeFromFill(Settings().Services(), targets, text, sizeof text), NoError) << LogText();
   EXPECT_STREQ(text, "Worked on 1 element(s).");
   ASSERT_EQ(Command([&] {
               auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guids[0], kElemKindBoard));
@@ -720,7 +722,7 @@ TEST_F(LayerBoarding, ToFillLaysABoardAndSetFromFillGivesItBackUnchanged) {
   SpSystem::QueueClick(100, 50);
   ASSERT_EQ(Command([&] {
               CFrameElemParentList none;
-              answer = ElemOutlinesToFills(targets, none, {guids[0], guids[0]}, made);
+              answer = ElemOutlinesToFills(GetOpEnvX().Context(), targets, none, {guids[0], guids[0]}, made);
             }),
             NoError)
       << LogText();
@@ -740,7 +742,7 @@ TEST_F(LayerBoarding, ToFillLaysABoardAndSetFromFillGivesItBackUnchanged) {
   EXPECT_EQ(Test().Host().Db().Find(made[0])->rec.header.typeID, HostElemType::Hatch);
 
   char text[128] = "";
-  ASSERT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError) << LogText();
+  ASSERT_EQ(SetShapeFromFill(Settings().Services(), targets, text, sizeof text), NoError) << LogText();
   EXPECT_STREQ(text, "Worked on 1 element(s).");
   const std::vector<Vec3D> after = corners();
   ASSERT_EQ(after.size(), before.size());

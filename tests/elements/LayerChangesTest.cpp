@@ -168,7 +168,7 @@ TEST_F(LayerChangesOnElements, TheStripIsTwiceTheFirstVerticalPlanksWidth) {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
               CFrameProjSettings settings;
-              ASSERT_TRUE(UpdateLayersAndPlanks(element, nullptr, settings, true));
+              ASSERT_TRUE(UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true));
               CFrameElem& layer = *element.FindLayerByGuid(layers[0]);
               strip = ChangedZoneStrip(layer);
               for (CFrameElemPlanks::CPlank& p : layer.Planks()->Planks())

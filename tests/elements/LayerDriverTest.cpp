@@ -111,7 +111,8 @@ struct LayerDriver : elemtest::ElemFixture {
     EXPECT_EQ(OnElement(layer,
                         [&](CFrameElemParent& element) {
                           CFrameProjSettings settings;
-                          answer = UpdateLayersAndPlanks(element, nullptr, settings, regenerate, filter, areas);
+                          answer = UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, regenerate,
+                                                         filter, areas);
                           if (answer) element.Save();
                         }),
               NoError)
@@ -187,7 +188,7 @@ TEST_F(LayerDriver, WithoutItsStepsARegenerationFailsLogsAndChangesNothing) {
   SetGenerationSteps(nullptr);
   const GSErrCode err = OnElement(layers[0], [](CFrameElemParent& element) {
     CFrameProjSettings settings;
-    if (UpdateLayersAndPlanks(element, nullptr, settings, true)) element.Save();
+    if (UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true)) element.Save();
   });
   SetGenerationSteps(&RecordingGenerationSteps());
   EXPECT_NE(err, NoError);
@@ -290,7 +291,7 @@ TEST_F(LayerDriver, AMissingPlankLayerFailsTheCommandAndChangesNoPlank) {
   const GSErrCode err = OnElement(layers[0], [&](CFrameElemParent& element) {
     CopyToField(element.layers[0]->Data().settings.hostLayerName, 128, "Studs of nowhere");
     CFrameProjSettings settings;
-    UpdateLayersAndPlanks(element, nullptr, settings, true);
+    UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true);
   });
   EXPECT_EQ(err, APIERR_BADID);
   EXPECT_NE(LogText().find("Plank layer Studs of nowhere is missing"), std::string::npos) << LogText();
@@ -299,8 +300,10 @@ TEST_F(LayerDriver, AMissingPlankLayerFailsTheCommandAndChangesNoPlank) {
 
 TEST_F(LayerDriver, UpdateAnswersFalseWithoutProjectionObjects) {
   const std::vector<API_Guid> layers = MakeElement("ONE");
-  ASSERT_EQ(OnElement(layers[0], [&](CFrameElemParent& element) { EXPECT_FALSE(UpdateElement(element, true)); }),
-            NoError);
+  ASSERT_EQ(
+      OnElement(layers[0],
+                [&](CFrameElemParent& element) { EXPECT_FALSE(UpdateElement(GetOpEnvX().Context(), element, true)); }),
+      NoError);
   EXPECT_TRUE(visits.empty()) << "nothing regenerated";
   EXPECT_TRUE(Lines(layers[0]).empty());
   EXPECT_TRUE(Update(layers[0], true)) << "called directly it regenerates";
@@ -416,8 +419,10 @@ TEST_F(LayerDriver, ProjectionObjectsStayWithTheirPlankAndGoWithIt) {
     return e != nullptr && !e->deleted;
   };
   // A refresh through the element's update keeps the copy: its plank stays.
-  ASSERT_EQ(OnElement(layers[0], [&](CFrameElemParent& element) { EXPECT_TRUE(UpdateElement(element, false)); }),
-            NoError);
+  ASSERT_EQ(
+      OnElement(layers[0],
+                [&](CFrameElemParent& element) { EXPECT_TRUE(UpdateElement(GetOpEnvX().Context(), element, false)); }),
+      NoError);
   EXPECT_TRUE(alive(copy));
   // A regeneration makes the stud anew: the old one's copy goes with it.
   EXPECT_TRUE(Update(layers[0], true));

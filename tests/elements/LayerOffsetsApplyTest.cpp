@@ -386,7 +386,7 @@ TEST_F(OffsetsApply, RecalcFromSourcesAppliesTheOpeningGroupToTheNewOpenings) {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
               CFrameProjSettings settings;
-              ASSERT_TRUE(RecalcFromSources(element, 7, nullptr, settings, Reveal().get()));
+              ASSERT_TRUE(RecalcFromSources(GetOpEnvX().Context(), element, 7, nullptr, settings, Reveal().get()));
               const double wallArea = 5 * 2.7, window = 1.2 * 1.2, revealed = 1.23 * 1.23;
               for (auto& layer : element.layers) {
                 const bool core = std::string(layer->Data().settings.layerType) == "core";

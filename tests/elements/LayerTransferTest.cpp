@@ -158,7 +158,8 @@ TEST_F(LayerTransfer, CopyingTwiceThroughOneMapMakesEachPlankOnceAndAMirrorPlane
               source.OpenPlanks(false, true);
               CFrameElem& from = *source.FindLayerByGuid(layers[1]);
               CFrameElem& to = *copy.FindLayerByGuid(target[1]);
-              for (int i = 0; i < 2; ++i) CopyPlanksTo(from, to, map, SPlankCopyHow{}, source, nullptr);
+              for (int i = 0; i < 2; ++i)
+                CopyPlanksTo(GetOpEnvX().Context(), from, to, map, SPlankCopyHow{}, source, nullptr);
               EXPECT_EQ(to.Planks()->Planks().size(), 2u);
               copy.Save();
             }),
@@ -185,8 +186,8 @@ TEST_F(LayerTransfer, CopyingTwiceThroughOneMapMakesEachPlankOnceAndAMirrorPlane
               source.OpenPlanks(false, true);
               SPlankCopyHow how;
               how.mirror = &mirror;
-              CopyPlanksTo(*source.FindLayerByGuid(layers[1]), *copy.FindLayerByGuid(target[2]), mirrored, how,
-                           source, nullptr);
+              CopyPlanksTo(GetOpEnvX().Context(), *source.FindLayerByGuid(layers[1]), *copy.FindLayerByGuid(target[2]),
+                           mirrored, how, source, nullptr);
               copy.Save();
             }),
             NoError)
@@ -216,8 +217,8 @@ TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
               ASSERT_TRUE(source.Open(layers[0]));
               ASSERT_TRUE(copy.Open(target[0]));
               source.OpenPlanks(false, true);
-              CopyPlanksTo(*source.FindLayerByGuid(layers[1]), *copy.FindLayerByGuid(target[1]), map, SPlankCopyHow{},
-                           source, nullptr);
+              CopyPlanksTo(GetOpEnvX().Context(), *source.FindLayerByGuid(layers[1]), *copy.FindLayerByGuid(target[1]),
+                           map, SPlankCopyHow{}, source, nullptr);
               copy.Save();
             }),
             NoError)
@@ -261,8 +262,8 @@ TEST_F(LayerTransfer, ATurnedCopysBoardIsPlacedInItsLayer) {
               ASSERT_TRUE(source.Open(layers[0]));
               ASSERT_TRUE(copy.Open(target[0]));
               source.OpenPlanks(false, true);
-              CopyPlanksTo(*source.FindLayerByGuid(layers[0]), *copy.FindLayerByGuid(target[0]), map, SPlankCopyHow{},
-                           source, nullptr);
+              CopyPlanksTo(GetOpEnvX().Context(), *source.FindLayerByGuid(layers[0]), *copy.FindLayerByGuid(target[0]),
+                           map, SPlankCopyHow{}, source, nullptr);
               copy.Save();
             }),
             NoError)
@@ -333,7 +334,7 @@ TEST_F(LayerTransfer, CopiesJoinThroughTheMakerWhoseChecksNeitherMoveNorRefuseTh
               CFrameElem& to = *copy.FindLayerByGuid(target[1]);
               CFrameLayerPlanks maker(to);
               ASSERT_NEAR(maker.GetStudMinDist(), 0.3, 1e-12) << "the clearance the copies do not keep";
-              CopyPlanksTo(from, to, map, SPlankCopyHow{}, source, nullptr);
+              CopyPlanksTo(GetOpEnvX().Context(), from, to, map, SPlankCopyHow{}, source, nullptr);
               const auto& listed = to.Planks()->Planks();
               ASSERT_EQ(listed.size(), 4u);
               for (std::size_t i = 0; i < listed.size(); ++i) {

@@ -278,7 +278,7 @@ TEST_F(ScriptPlanks, ASettingsPlankIsOnlyALivePlankOfThisEnvironment) {
         const auto src = Live(maker, "src");
         ASSERT_EQ(src.size(), 1u);
         ref = MakePlankRef(*src[0]->handler);
-        SaveChangedPlanks(layer);
+        SaveChangedPlanks(GetOpEnvX().Context(), layer);
         guid = GS::Guid(src[0]->handler->Guid()).ToString();
       });
   ASSERT_FALSE(ref.empty());

@@ -572,7 +572,7 @@ TEST_F(AddEditOpsSweep, RetypeIsAllOrNothing) {
 }
 
 TEST_F(AddEditOpsSweep, GiveIdsOnElementLayersIsAllOrNothing) {
-  InstallElemRenumbering();
+  InstallElemRenumbering(Settings().Services());
   std::vector<API_Guid> layers = Wall("W", 0);
   const std::vector<API_Guid> second = Wall("W", 6);
   layers.insert(layers.end(), second.begin(), second.end());
@@ -631,7 +631,7 @@ TEST_F(AddEditOpsSweep, ASelectedStudStandsForItsElementUnderEveryFault) {
 struct AddEditOpsDamaged : AddEditOpsSweep {
   void SetUp() override {
     AddEditOpsSweep::SetUp();
-    InstallElemRenumbering();
+    InstallElemRenumbering(Settings().Services());
     w1 = Wall("W", 0);
     w2 = Wall("W", 6);
     both = w1;

@@ -452,7 +452,7 @@ TEST_F(AddEditElemPage, TheSettingsBlockIsKeptAcrossSavesAndReadBack) {
 // "Give IDs..." with element layers selected numbers their elements, each once
 // however many of its layers are selected, every layer taking the element's ID.
 TEST_F(AddEditElemPage, GiveIdsNumbersTheSelectedElementsEachOnce) {
-  InstallElemRenumbering();
+  InstallElemRenumbering(Settings().Services());
   std::vector<API_Guid> layers;
   for (double x : {0.0, 6.0}) {
     const std::vector<API_Guid> made = MakeElement("EW", {x, 0, 0}, {1, 0, 0}, 4, 2.7);

@@ -73,7 +73,7 @@ struct ElemPageFixture : ElemFixture {
                             request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
                             ASSERT_NE(maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request), nullptr);
                           }
-                          SaveChangedPlanks(layer);
+                          SaveChangedPlanks(GetOpEnvX().Context(), layer);
                           element.Save();
                           for (const auto& p : layer.Planks()->Planks()) made.push_back(p.handler->Guid());
                         }),

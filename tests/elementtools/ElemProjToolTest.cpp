@@ -456,7 +456,8 @@ TEST_F(ProjPage, PlainTwoDItemsAreCopiedIntoOneDrawingAlongTheViewsAxis) {
   CFrameProjResult r;
   ASSERT_EQ(Command([&] {
               ASSERT_TRUE(GetProjTarget(*GetPlankX(s.front, true), target));
-              r = ProjectElemsToTarget({fill, line}, target, CFrameProjFillSettings(), nullptr, nullptr, nullptr);
+              r = ProjectElemsToTarget(GetOpEnvX().Context(), {fill, line}, target, CFrameProjFillSettings(), nullptr,
+                                       nullptr, nullptr);
               PlaceTargetOnElement(target, 0);  // P as the projection put it: on the element's front face
             }),
             NoError)
@@ -516,8 +517,8 @@ TEST_F(ProjPage, PiecesOutsideTheClipMakeNoFill) {
               // from the stud copy's begin at x 0.5 (b lies 3 along).
               const double x = target.dx + (FrameVec{1.1, 0, 0} - target.point).Dot(target.xAxis);
               clip.SetRect(x - 0.5, -100, x + 0.5, 100);
-              const CFrameProjResult r = ProjectElemsToTarget({a, b}, target, CFrameProjFillSettings(), &clip,
-                                                              nullptr, nullptr);
+              const CFrameProjResult r = ProjectElemsToTarget(GetOpEnvX().Context(), {a, b}, target,
+                                                              CFrameProjFillSettings(), &clip, nullptr, nullptr);
               made = int(r.fills.size());
               pieces = r.pieces;
             }),

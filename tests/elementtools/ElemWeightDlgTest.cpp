@@ -88,7 +88,7 @@ struct WeightFixture : elemtest::ElemFixture {
     SFrameSelectionWeight context;
     context.selection = selection;
     CFrameElemWeight result;
-    CalcSelectionWeight(context, result);
+    CalcSelectionWeight(env.Context(), context, result);
     if (opens != nullptr) *opens = context.elementOpens;
     return result;
   }
@@ -322,13 +322,14 @@ TEST_F(WeightFixture, ObjectsWeighWhatTheirPartSaysInKilograms) {
   SFrameSelectionWeight context;
   context.selection = {object};
   CFrameElemWeight probe;
-  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { CalcSelectionWeight(context, probe); });
+  const std::vector<int> trace =
+      SpTest::TraceCalls(Test(), [&] { CalcSelectionWeight(env.Context(), context, probe); });
   int databaseCalls = 0;
   for (int slot : trace) databaseCalls += slot == static_cast<int>(HostAPI::Slot::HostDatabase);
   ASSERT_GT(databaseCalls, 0);
   Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostDatabase, databaseCalls), APIERR_GENERAL);
   CFrameElemWeight w;
-  CalcSelectionWeight(context, w);
+  CalcSelectionWeight(env.Context(), context, w);
   EXPECT_EQ(w.total, 0);
   EXPECT_NE(w.warnings.find("Could not get element's 3D bound box - skipped (perhaps 2D object)"), std::string::npos)
       << w.warnings;
@@ -348,7 +349,7 @@ TEST_F(WeightFixture, TheReportIsInTheCLocale) {
   if (!comma) GTEST_SKIP() << "no decimal-comma locale on this machine";
   const CFrameElemWeight w = Weigh({object});
   std::string report;
-  FormatWeightReport(w, report);
+  FormatWeightReport(Settings().Services(), w, report);
   std::setlocale(LC_ALL, previous.c_str());
   EXPECT_NE(report.find("TOTAL WEIGHT 4.536 kg"), std::string::npos) << report;
   EXPECT_NE(report.find("weight=4.536 kg"), std::string::npos) << report;
@@ -427,7 +428,7 @@ TEST_F(WeightFixture, TheMarkerIsRefusedWithoutLibnameWithoutItsPartAndByTheHost
     std::string error;
     const GSErrCode err = Command([&] {
       try {
-        CreateWeightMarker({1, 2, 0.5}, 12.4);
+        CreateWeightMarker(GetOpEnvX().Context(), {1, 2, 0.5}, 12.4);
       } catch (const std::exception& e) {
         error = e.what();
         throw;

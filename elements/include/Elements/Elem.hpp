@@ -299,7 +299,7 @@ class CFrameElem : public IFrameRenumElem {
   void RefreshBoards();
   // A boarding layer's boards rebuilt, following the studs of the element's layer
   // its definition's "studs" names (none without one) (LayerDriver.cpp).
-  void CreateBoardingLayer();
+  void CreateBoardingLayer(const CFrameCmdContext& ctx);
 
   // IFrameRenumElem: layers compare by GUID.
   int Compare(IFrameRenumElem& other) override;
@@ -331,7 +331,7 @@ class CFrameElem : public IFrameRenumElem {
   double GetWeightSettings(CFrameElemWeightSettings& out);
   // Adds the layer's framing, boards, insulation and openings to the accumulator.
   // Throws std::runtime_error "Element has no polygon" for a layer without one.
-  void CalcWeight(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight);
+  void CalcWeight(const CFrameCmdContext& ctx, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight);
 
   // --- cut plane (ElemCutPlane.cpp) ---
   // Takes the floor-plan cut plane: with check, a use whose height in force (the
@@ -363,8 +363,8 @@ class CFrameElem : public IFrameRenumElem {
   // element drawing that shows them, grown by sawMove; only the drawings of the
   // given projections when any is given. Each object made is added to collected;
   // true when any was made. Throws kl::CAcadException "Creating saw line failed".
-  bool CreateSawCuts(const std::vector<IFramePlankHandler*>& projections, kl::CAcadElemSelect& collected,
-                     double sawMove);
+  bool CreateSawCuts(const CFrameCmdContext& ctx, const std::vector<IFramePlankHandler*>& projections,
+                     kl::CAcadElemSelect& collected, double sawMove);
 
   XMLItem typeNode;
   CFrameElemTypeLayer layerDef;

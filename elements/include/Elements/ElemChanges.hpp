@@ -17,6 +17,8 @@
 #include "Core/ChangeHandler.hpp"
 #include "Elements/Elem.hpp"
 
+class CFrameServices;
+
 // The layer as the user's edit leaves it, with its outline refitted to the edit,
 // ready to save; null when the edit changes no outline. `previous` and
 // `previousParams` are the object before the edit. Throws when a layer does not read.
@@ -27,5 +29,5 @@ bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid);
 // The change handler's element step over the records of a batch.
 void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet& deleteList, CFrameOpEnv& env);
 
-// Registers the element step with the change handler.
-void InstallElements();
+// Registers the element step with the services' change handler.
+void InstallElements(const CFrameServices& services);

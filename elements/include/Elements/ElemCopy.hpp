@@ -38,15 +38,16 @@ using CopiedItemMap = std::map<API_Guid, API_Guid, kl::GuidLess>;
 // Drops from the layer every 4000, 4004, 4003 and 4001 relation whose target does
 // not relate back to it (no relation of the target names the layer). The number
 // dropped; nothing is saved.
-int DropCopiedLinks(CFrameElem& layer);
+int DropCopiedLinks(const CFrameCmdContext& ctx, CFrameElem& layer);
 
 // Makes the copies of the source element's layers into one new element and saves
 // it (see the head comment): the copies are the batch's copies of each source
 // layer (summary's sourceToNew); each is marked handled in `changes`. Throws
 // CFrameRelinkRefused before any change for an incomplete or ambiguous copy, and
 // what opening or saving throws.
-void RelinkCopy(CFrameChangeHandler& changes, const API_Guid& sourceLayer, CopiedItemMap& items);
+void RelinkCopy(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const API_Guid& sourceLayer,
+                CopiedItemMap& items);
 
 // The element step's part for new layer objects: every copied or pasted layer of
 // the batch relinked or, when it cannot be, unlinked, logged and selected.
-void RelinkCopiedLayers(CFrameChangeHandler& changes);
+void RelinkCopiedLayers(const CFrameCmdContext& ctx, CFrameChangeHandler& changes);

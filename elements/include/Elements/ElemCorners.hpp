@@ -26,6 +26,7 @@
 #include "KlgeoSpace/Space3D.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameCmdContext;
 class CFrameElem;
 struct CFrameElemBox;
 class CFrameElemParent;
@@ -96,8 +97,8 @@ SFrameLayerShape LayerShapeOf(CFrameElem& layer);
 // Writes the records' corner types into their elements and regenerates (with
 // regenerate) those that changed; every element opened is saved. The number of
 // elements changed.
-int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, const LayerShapes* previous,
-                           bool regenerate);
+int ApplyCornerAssignments(const CFrameCmdContext& ctx, const std::vector<SFrameCornerConnection>& conns,
+                           const LayerShapes* previous, bool regenerate);
 
 // How far along the direction from the start the other element's box begins (near)
 // and ends (far): the extremes of its corners, so its faces facing the direction.
@@ -146,8 +147,8 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
 GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
                               bool findOther, bool adjustOther, bool regenerate, bool silent);
 // The same inside a running command (the caller's environment), throwing what fails.
-void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
-                                  bool findOther, bool adjustOther, bool regenerate);
+void AssignElementCornerInCommand(const CFrameCmdContext& ctx, const std::vector<API_Guid>& layers, int corner,
+                                  const char* id, OptionType type, bool findOther, bool adjustOther, bool regenerate);
 // Switches the option on (settings text given) or off in the layer's option XML;
 // true when the stored option changed.
 bool SetLayerOption(CFrameElem& layer, const char* id, bool on, const char* settings);

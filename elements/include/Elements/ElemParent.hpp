@@ -69,14 +69,14 @@ class CFrameElemParent : public IFrameRenumElem {
   // The projection objects of the element's planks and boards (every layer's boards,
   // the master layer's planks) as the drawings find them again, into the map: reused
   // where they still show a plank, the rest deleted after (LayerDriver.cpp).
-  void CollectReusablePlanks(CFrameElem& master, CFramePlankMap& map);
+  void CollectReusablePlanks(const CFrameCmdContext& ctx, CFrameElem& master, CFramePlankMap& map);
   // The drawings' extent of the element's planks and boards: the projection objects
   // that show them (by relations 1002 whose object's 2002, or failing that 1003,
   // points to the layer), their GUIDs in layer order, then relation order, into
   // `found` (emptied first); with `story` the first one's floor. True when any was
   // found. The drawing that regenerates takes its story from them, and makes its
   // items anew when there are none (LayerDriver.cpp).
-  bool CollectPlankExtents(std::vector<API_Guid>& found, Int16* story = nullptr);
+  bool CollectPlankExtents(const CFrameCmdContext& ctx, std::vector<API_Guid>& found, Int16* story = nullptr);
 
   // The master's flags (false without layers): continuous top and bottom, boards
   // left out of board renumbering, IDs only for pieces with an empty ID, and a
@@ -167,13 +167,13 @@ class CFrameElemParent : public IFrameRenumElem {
   // window bytes taken from the override where the mask marks them; the report to
   // the log window when internal information is dumped. True when a layer was
   // calculated.
-  bool CalcWeight(CFrameElemWeight& weight, const CFrameElemWeightSettings* override = nullptr,
-                  const CFrameElemWeightSettings* mask = nullptr);
+  bool CalcWeight(const CFrameCmdContext& ctx, CFrameElemWeight& weight,
+                  const CFrameElemWeightSettings* override = nullptr, const CFrameElemWeightSettings* mask = nullptr);
   // Replaces "#id#", "#elemtype#", "#floorname#", "#floornum#", "#weightkg#" and
   // "#weightlb#" in the text, left to right, the inserted text not scanned again;
   // the weight only when a weight tag is present. `calculated` (when given) tells
   // whether a weight calculation ran.
-  void ReplaceStampTags(std::string& text, bool* calculated = nullptr);
+  void ReplaceStampTags(const CFrameCmdContext& ctx, std::string& text, bool* calculated = nullptr);
   // --- cut plane and layer switches (ElemCutPlane.cpp) ---
   // Every layer's SetCutPlane2D (without the check) / SetProjCutPlane; true when
   // any changed.
@@ -237,7 +237,7 @@ class CFrameElemParent : public IFrameRenumElem {
   // GUIDs into `made` (when given). The ID (master's ID + " - Copy", or
   // " - Mirrored" inside a mirror) goes into every layer's memo; the layers are
   // not saved. Throws what opening or saving throws.
-  void CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies,
+  void CopyFrom(const CFrameCmdContext& ctx, CFrameElemParent& source, const std::vector<API_Guid>& copies,
                 std::map<API_Guid, API_Guid, kl::GuidLess>& items, kl::GuidSet* made = nullptr);
 
   // --- retyping (ElemRetype.cpp) ---
@@ -249,7 +249,7 @@ class CFrameElemParent : public IFrameRenumElem {
   // its planks and boards) to its distance from the master; a multi-layer element
   // (before or after) is saved and updated. Answers false. Throws the
   // GetMasterElemX error (nothing changed) when either type has no master.
-  bool ChangeElemType(const char* newTypeId, bool checkOnly);
+  bool ChangeElemType(const CFrameCmdContext& ctx, const char* newTypeId, bool checkOnly);
   // With checkOnly, whether the layer's type text or stored definition differs from
   // the definition; otherwise takes both (the type at most 31 bytes) and answers false.
   static bool SetLayerDef(CFrameElem& layer, const CFrameElemTypeLayer& def, bool checkOnly);

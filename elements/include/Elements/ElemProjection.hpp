@@ -30,6 +30,7 @@
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/PlankFrame.hpp"
 
+class CFrameCmdContext;
 class IFramePlankHandler;
 
 struct CFrameProjTarget {
@@ -102,9 +103,10 @@ struct CFrameProjResult {
 // information text; the plain 2D items one drawing, counted as one piece each. Needs an open environment inside a command. Throws
 // kl::CAcadException naming the item for an item that cannot be read or cut, and
 // what creating a fill or the group throws.
-CFrameProjResult ProjectElemsToTarget(const std::vector<API_Guid>& items, const CFrameProjTarget& target,
-                                      const CFrameProjFillSettings& settings, const CklgeoPoly* clip,
-                                      const CFrameProjDimOptions* dimOptions, CFrameProjDimCollector* dim);
+CFrameProjResult ProjectElemsToTarget(const CFrameCmdContext& ctx, const std::vector<API_Guid>& items,
+                                      const CFrameProjTarget& target, const CFrameProjFillSettings& settings,
+                                      const CklgeoPoly* clip, const CFrameProjDimOptions* dimOptions,
+                                      CFrameProjDimCollector* dim);
 
 // The target put on the element's face: P on the face of the master layer towards
 // the viewer (place 0) or away from it (place 1) when V runs along the layer's

@@ -23,6 +23,7 @@
 #include "Elements/Elem.hpp"
 
 class CFrameElemParent;
+class CFrameServices;
 class CFrameElemLua;
 
 // Texts a renumbering script gives a plank are kept to this many bytes.
@@ -101,4 +102,4 @@ bool RenumberElementBoards(CFrameElemParent& element);
 bool RenumberWholeElements(const CFrameCmdContext& ctx, std::vector<CFrameElemParent*>& elements, const char* startId,
                            Int32 flags, std::string& error);
 // Lends the element layers' IDs to the renumbering engine (RenumHooks().layerId).
-void InstallElemRenumbering();
+void InstallElemRenumbering(const CFrameServices& services);

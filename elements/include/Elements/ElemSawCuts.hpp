@@ -32,11 +32,12 @@ class CAcadElemSelect;
 // ID, over-cut where the saw may run past its end (LayerSawLines), placed in the
 // drawing; a drawing's lines form one host group and join collected. Answers the
 // number made; throws kl::CAcadException "Creating saw line failed".
-int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related, double offset,
-                        kl::CAcadElemSelect& collected);
+int CreateLayerSawLines(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<API_Guid>& related,
+                        double offset, kl::CAcadElemSelect& collected);
 // The element's first drawing copy (relation 1002, not deleted) that is a
 // projection whose view is parallel to the plane's normal within 1°; null when none.
-const HostElementRecord* FindProjectionInPlane(CFrameElemBase& element, const CPlanePoly& plane);
+const HostElementRecord* FindProjectionInPlane(const CFrameCmdContext& ctx, CFrameElemBase& element,
+                                               const CPlanePoly& plane);
 
 // The saw lines of the layer for a machine script (see CFrameSawCutCollector),
 // from the command's collector.

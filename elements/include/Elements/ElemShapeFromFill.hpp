@@ -22,6 +22,9 @@
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 
+class CFrameCmdContext;
+class CFrameServices;
+
 // One laid outline: its ID text and outline in the fill plane, the fill made of it,
 // the layer's (or board's) host element and its kind (0 an element layer, 1 a board
 // panel).
@@ -48,7 +51,8 @@ struct CFrameFillTargets {
 // selection, the targets' fills that still exist. Answers the command's error
 // (NoError without targets); a failure is alerted to the user unless silent (a
 // command called without user interface), then logged.
-GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent = false);
+GSErrCode SetShapeFromFill(const CFrameServices& services, CFrameFillTargets& targets, char* buffer, std::size_t size,
+                           bool silent = false);
 
 // How "To fill" turns the fill plane of a floor or roof (a plane whose normal is
 // not level): 0 keeps the first outline's own axes (the element's x), 1 turns them
@@ -82,9 +86,9 @@ class CFrameElemParentList;
 // A cancelled pick leaves no fill and no targets (false); false too, and nothing
 // done, while another "To fill" runs. Runs inside the caller's command; throws what
 // creating a fill throws.
-bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
+bool ElemOutlinesToFills(const CFrameCmdContext& ctx, CFrameFillTargets& targets, CFrameElemParentList& elements,
                          const std::vector<API_Guid>& boards, std::vector<API_Guid>& made);
-inline bool LayOutlinesAsFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
+inline bool LayOutlinesAsFills(const CFrameCmdContext& ctx, CFrameFillTargets& targets, CFrameElemParentList& elements,
                                const std::vector<API_Guid>& boards, std::vector<API_Guid>& made) {
-  return ElemOutlinesToFills(targets, elements, boards, made);
+  return ElemOutlinesToFills(ctx, targets, elements, boards, made);
 }

@@ -28,6 +28,8 @@
 #include "Plank/PlankHandler.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameCmdContext;
+class CFrameServices;
 class CFrameElem;
 class CFrameElemParent;
 class CFramePlankBody;
@@ -104,7 +106,7 @@ class CFrameElemWeight {
   // Adds weight w at p: nothing when the total would stay below 1e-8.
   void AddPoint(const Vec3D& p, double w);
   // Appends the report: warnings, the total with its centre, the lines, the details.
-  void FormatReport(std::string& out) const;
+  void FormatReport(const CFrameServices& services, std::string& out) const;
   // Whether the element was weighed in this run already; marks it.
   bool Count(const API_Guid& guid);
 
@@ -169,8 +171,8 @@ void SetBoardQuery(IFrameBoardQuery* query);
 // the host gives one; at its own density, or without one (or with Force) the
 // settings' boarding, an insulation slab's the settings' insulation. Appends its
 // detail line; returns its weight, its volume (m3) in `volume`.
-double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
-                  double& volume);
+double WeighBoard(const CFrameServices& services, const SFrameBoardInfo& board,
+                  const CFrameElemWeightSettings& settings, CFrameElemWeight& weight, double& volume);
 
 // The boards of a layer: the elements its relations 4004 name, in the set's order.
 std::vector<API_Guid> LayerBoardGuids(CFrameElem& layer);
@@ -182,9 +184,9 @@ double GetDensityAttr(CFrameElem& layer);
 // Adds an opening's weight (kind 5 door, 4 window) at its outline on the plane;
 // opening null: no parameters read; edges null: the outline's edges, none of them
 // door frame.
-void AddObjectWeights(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight, Int32 kind,
-                      const CPlanePoly& plane, const CklgeoPoly& outline, const HostElementRecord* opening,
-                      const std::vector<SOpeningEdgeItem>* edges);
+void AddObjectWeights(const CFrameServices& services, const CFrameElemWeightSettings& settings,
+                      CFrameElemWeight& weight, Int32 kind, const CPlanePoly& plane, const CklgeoPoly& outline,
+                      const HostElementRecord* opening, const std::vector<SOpeningEdgeItem>* edges);
 
 // The flag the element add-and-edit command raises while it runs: a layer without
 // sources is then noted once per element that its holes count as windows.

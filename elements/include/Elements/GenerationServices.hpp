@@ -45,8 +45,8 @@ class IFrameGenerationSteps {
   // An insulation panel of the layer: its outline (element coordinates), offset
   // along the layer normal and thickness, and the rule's "settings" (may be empty)
   // over the new insulation's.
-  virtual void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
-                                  const XMLItem& settings) = 0;
+  virtual void AddInsulationPanel(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& outline,
+                                  double zoff, double thickness, const XMLItem& settings) = 0;
   // The planks a layer's script rule put into its creation table (gtblCreate) and
   // the operations of gxmlOperations, made through the layer's plank maker at the
   // rule's z offset (Elements/ElemScriptPlanks.hpp).
@@ -55,17 +55,17 @@ class IFrameGenerationSteps {
   // The layer's planks renumbered as its save with renumbering does.
   virtual void RenumberPlanks(CFrameElem& layer) = 0;
   virtual void RenumBoards(CFrameElemParent& element) = 0;
-  virtual void ApplyBoardPens(CFrameElem& layer) = 0;
+  virtual void ApplyBoardPens(const CFrameCmdContext& ctx, CFrameElem& layer) = 0;
   // The element's drawings placed from the master layer (projections may be empty).
-  virtual void UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                               const XMLItem& projections, CFramePlankMap& map) = 0;
+  virtual void UpdateElevation(const CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList* drawings,
+                               CFrameProjSettings& settings, const XMLItem& projections, CFramePlankMap& map) = 0;
   // True when the element's planks collide.
   virtual bool CheckPlankCollisions(CFrameElemParent& element) = 0;
   // Boards of a boarding layer: removed (flags as the caller's), rebuilt from
   // the layer whose studs they follow (null when none), saved (the GUIDs made).
-  virtual void DeleteBoards(CFrameElem& layer, int flags) = 0;
-  virtual void RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) = 0;
-  virtual std::vector<API_Guid> SaveBoards(CFrameElem& layer) = 0;
+  virtual void DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags) = 0;
+  virtual void RebuildBoards(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) = 0;
+  virtual std::vector<API_Guid> SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer) = 0;
 };
 
 // The steps of the shipped add-on: each entry does its work and nothing more.
@@ -80,19 +80,19 @@ class CFrameElemGenerationSteps : public IFrameGenerationSteps {
  public:
   void ApplyOptions(CFrameElem& layer, int phase) override;
   void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override;
-  void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
-                          const XMLItem& settings) override;
+  void AddInsulationPanel(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& outline, double zoff,
+                          double thickness, const XMLItem& settings) override;
   void CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker, double zOffset) override;
   void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) override;
   void RenumberPlanks(CFrameElem& layer) override;
   void RenumBoards(CFrameElemParent& element) override;
-  void ApplyBoardPens(CFrameElem& layer) override;
-  void UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                       const XMLItem& projections, CFramePlankMap& map) override;
+  void ApplyBoardPens(const CFrameCmdContext& ctx, CFrameElem& layer) override;
+  void UpdateElevation(const CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList* drawings,
+                       CFrameProjSettings& settings, const XMLItem& projections, CFramePlankMap& map) override;
   bool CheckPlankCollisions(CFrameElemParent& element) override;
-  void DeleteBoards(CFrameElem& layer, int flags) override;
-  void RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) override;
-  std::vector<API_Guid> SaveBoards(CFrameElem& layer) override;
+  void DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags) override;
+  void RebuildBoards(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) override;
+  std::vector<API_Guid> SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer) override;
 };
 
 // The steps in use. Throws kl::CAcadException kFrameError "Element generation: its

@@ -80,31 +80,31 @@ class CFrameLayerBoarding {
   // Rebuilds the boards: with deleteOld DeleteBoards(layer, 3) first (after the
   // definition was read and checked). False when the layer has no polygon or no
   // definition; nothing is made then.
-  bool CreateBoards(bool deleteOld, CFrameElem& layer, CFrameElem* studLayer);
+  bool CreateBoards(const CFrameCmdContext& ctx, bool deleteOld, CFrameElem& layer, CFrameElem* studLayer);
   // Reads the definition and boards the layer's areas, deleting nothing; false when
   // the layer has no polygon or no definition.
-  bool CreateFromDefinition(CFrameElem& layer, CFrameElem* studLayer);
+  bool CreateFromDefinition(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer);
   // The stud of one plank of the stud layer (MakeLayerStuds' rules), with studFace the
   // stud layer's face nearer the boarding layer's middle; false when the plank makes none.
   static bool MakeStud(CFrameBoardingStud& stud, const PlaneEq& studFace, const CFrameElemPlanks::CPlank& plank,
                        const CPlanePoly& face, const CklgeoPoly& area);
   // Boards one area polygon (element coordinates of the layer).
-  void BoardPolygon(const CklgeoPoly& area, CFrameElem& layer, CFrameElem* studLayer);
+  void BoardPolygon(const CFrameCmdContext& ctx, const CklgeoPoly& area, CFrameElem& layer, CFrameElem* studLayer);
   // Saves the new boards, links each with the layer (4004 and its 1003) and, with
   // group, gathers them in the record's group (made when there are two or more).
   // The GUIDs of the boards saved.
-  std::vector<API_Guid> SaveBoards(CFrameElem& layer, bool group);
+  std::vector<API_Guid> SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer, bool group);
   // Flags 1: the boards' dependent elements (their copies and drawing items) go;
   // 2: the boards themselves go unless locked. A boarding layer's definition is
   // read and checked first when boards are to go (flag 2): a broken one throws and
   // nothing is deleted.
-  void DeleteBoards(CFrameElem& layer, int flags);
+  void DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags);
   // An insulation panel over the outline (element coordinates), moved by zoff along
   // the layer normal, of the thickness (the layer's when 0), with the new
   // insulation's settings and then the rule's own (`settings`, may be empty); saved
   // with its relations, in no group.
-  CFrameBoardPanel& AddInsulation(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
-                                  const XMLItem& settings = XMLItem());
+  CFrameBoardPanel& AddInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& outline,
+                                  double zoff, double thickness, const XMLItem& settings = XMLItem());
 
   std::vector<CFrameBoardPanel*> boards;
   API_Guid group{};
@@ -114,8 +114,8 @@ class CFrameLayerBoarding {
 
  private:
   // Boards every area of the layer's polygon from the definition read.
-  bool BoardAreas(CFrameElem& layer, CFrameElem* studLayer);
-  CFrameBoardPanel& NewBoard(CFrameElem& layer, bool insulation);
-  void CreateBoard(CFrameElem& layer, const CklgeoPoly& piece);
+  bool BoardAreas(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer);
+  CFrameBoardPanel& NewBoard(const CFrameCmdContext& ctx, CFrameElem& layer, bool insulation);
+  void CreateBoard(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& piece);
   CFrameLayoutNeighbour NeighbourJoints(CFrameElem& layer, int index, const CPlanePoly& face);
 };

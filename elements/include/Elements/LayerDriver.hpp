@@ -61,15 +61,15 @@ void SetLayerRulesEntry(LayerRulesEntry entry);
 // Regenerates (or refreshes) the element and re-places its drawings. False, and
 // nothing done, when no plank or board of it has a projection object. filter
 // (layer GUIDs) limits the layers rebuilt; null all.
-bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet* filter = nullptr,
-                   CFrameDrawingList* drawings = nullptr);
+bool UpdateElement(const CFrameCmdContext& ctx, CFrameElemParent& element, bool regenerate,
+                   const kl::GuidSet* filter = nullptr, CFrameDrawingList* drawings = nullptr);
 // Redraws the element's elevation drawing after an edit that made no new planks
 // (weights, attached or detached planks): its stamp, cut lists, texts and plank
 // projections follow the element as it is now, in the drawing's place, on its
 // story and layer; nothing is regenerated. Nothing is written when the drawing
 // already shows the element. The element is read again as saved: save the edit
 // first. False when the element has no drawing of its own.
-bool RefreshElemDrawing(CFrameElemParent& element);
+bool RefreshElemDrawing(const CFrameCmdContext& ctx, CFrameElemParent& element);
 // The element's own elevation drawing: the frame its master layer relates to that
 // relates back to it, its record into `frame`; a null GUID when it has none (a frame
 // gone from the model counts as none, one that cannot be read throws).
@@ -78,23 +78,23 @@ API_Guid OwnDrawingFrame(CFrameElem& master, HostElementRecord& frame);
 // planks saved and renumbered, its drawings placed, unused projection objects
 // deleted and every layer's planks saved. False only when the element's type has
 // no definition (logged; nothing changes). Throws what a layer throws.
-bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                           bool regenerate, const kl::GuidSet* filter = nullptr,
+bool UpdateLayersAndPlanks(const CFrameCmdContext& ctx, CFrameElemParent& element, CFrameDrawingList* drawings,
+                           CFrameProjSettings& settings, bool regenerate, const kl::GuidSet* filter = nullptr,
                            const LayerUpdateAreas* areas = nullptr);
 // One layer: a plank layer regenerated (when asked) and given its cut plane,
 // markings and refreshed options; a boarding layer's boards rebuilt. True when
 // planks or boards were made.
-bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
+bool UpdateLayerPlanks(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
                        const std::vector<CklgeoPoly>* area);
 // The layer's planks inside the area cleared (not locked or attached ones), its
 // rules run, its options applied, its deleted records dropped, the operations of
 // their partners re-applied and the planks renumbered.
-void GenerateLayerPlanks(CFrameElem& layer, const std::vector<CklgeoPoly>* area);
+void GenerateLayerPlanks(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<CklgeoPoly>* area);
 // Saves the layer's planks into its group with their relations; a plank with the
 // outline check whose footprint misses the layer's outline is deleted instead
 // (std::runtime_error "Element has no polygon" when the layer has none). True when
 // any host object was written.
-bool SaveChangedPlanks(CFrameElem& layer);
+bool SaveChangedPlanks(const CFrameCmdContext& ctx, CFrameElem& layer);
 // Saves every plank handler of the layer; true when any was written.
 bool SaveAllPlanks(CFrameElem& layer);
 // Whether the segment runs more than 0.001 inside one polygon of the area; every

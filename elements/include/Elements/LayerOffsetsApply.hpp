@@ -63,8 +63,8 @@ bool RunLayerOffsetsDlgForElement(CFrameCustomLayerOffsets& list, CFrameElemPare
 // mode); when one changed, the opening group (when given) applied to the openings in
 // the master's former place, and, when a changed layer has planks or boards, the
 // element's layers and planks updated in the changed areas. True when one changed.
-bool RecalcFromSources(CFrameElemParent& element, int mode, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                       const COffsetGroup* openingGroup);
+bool RecalcFromSources(const CFrameCmdContext& ctx, CFrameElemParent& element, int mode, CFrameDrawingList* drawings,
+                       CFrameProjSettings& settings, const COffsetGroup* openingGroup);
 
 // Unites a strip 0.001 wide on the right of the line with the polygon where the line
 // runs inside it in two or more parts (a notch reaching the line becomes a hole).

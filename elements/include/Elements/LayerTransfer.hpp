@@ -87,5 +87,5 @@ struct SPlankCopyHow {
 // The planks and boards listed are added to `made` when given. Saves the target's
 // changed planks and the boards; the clones take the classifications and
 // properties of their sources.
-void CopyPlanksTo(CFrameElem& source, CFrameElem& target, CopiedItemMap& map, const SPlankCopyHow& how,
-                  const CFrameElemParent& sourceElement, kl::GuidSet* made);
+void CopyPlanksTo(const CFrameCmdContext& ctx, CFrameElem& source, CFrameElem& target, CopiedItemMap& map,
+                  const SPlankCopyHow& how, const CFrameElemParent& sourceElement, kl::GuidSet* made);

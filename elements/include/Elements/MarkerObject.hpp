@@ -6,12 +6,14 @@
 #include "KlHost/ParamHandler.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+
 class CFrameMarkerObject {
  public:
   // The node at `path` of the catalogue and the record from its part's defaults. A
   // missing node or "libname" throws the XML error, a part not loaded string 23 with
   // its name, a refused record `createFailed`.
-  CFrameMarkerObject(const char* path, const char* createFailed);
+  CFrameMarkerObject(const CFrameServices& services, const char* path, const char* createFailed);
   CFrameMarkerObject(const CFrameMarkerObject&) = delete;
   CFrameMarkerObject& operator=(const CFrameMarkerObject&) = delete;
 

@@ -73,8 +73,8 @@ bool ApplyWeightRows(CFrameElemParent& element, const std::vector<CFrameLayerWei
 // The report of "Weight...": the rows' settings put into the matching layers, the
 // elements weighed and the report formatted into `out`, the layers' settings put
 // back. The elements are not saved.
-void LayerWeightsReport(CFrameElemParentList& elements, const std::vector<CFrameLayerWeightItem>& rows,
-                        std::string& out);
+void LayerWeightsReport(const CFrameCmdContext& ctx, CFrameElemParentList& elements,
+                        const std::vector<CFrameLayerWeightItem>& rows, std::string& out);
 
 // What a selection's weight is computed from, and the elements opened for it (kept
 // across runs of the same context, so the dialog's report opens each once).
@@ -95,14 +95,14 @@ struct SFrameSelectionWeight {
 };
 
 // Adds the weight of every element layer, plank, board, weighed object and opening
-// of the context's selection to the result (needs an open operation environment).
-void CalcSelectionWeight(SFrameSelectionWeight& context, CFrameElemWeight& result);
+// of the context's selection to the result, inside the command whose context is given.
+void CalcSelectionWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, CFrameElemWeight& result);
 // The result's report (CFrameElemWeight::FormatReport) appended to `out`, its
 // numbers in the C locale.
-void FormatWeightReport(const CFrameElemWeight& result, std::string& out);
+void FormatWeightReport(const CFrameServices& services, const CFrameElemWeight& result, std::string& out);
 // Adds the weight of one door or window by its outline in its wall.
-void AddOpeningWeight(SFrameSelectionWeight& context, const HostElementRecord& opening, const std::string& id,
-                      const std::string& partId, CFrameElemWeight& result);
+void AddOpeningWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, const HostElementRecord& opening,
+                      const std::string& id, const std::string& partId, CFrameElemWeight& result);
 
 // The marker's text: the node's "text" (default "#weightkg# kg") with "#weightkg#"
 // replaced by the weight in whole kilograms and "#weightlb#" by it in whole pounds.
@@ -112,4 +112,4 @@ std::string FormatWeightText(const XMLItem& markerNode, double kg);
 // missing node ("Path %s is missing.") or "libname" ("XML-Attribute %s missing."),
 // kl::CAcadException for a part not loaded (main text 23) and a refused creation
 // ("Creating weight marker failed - please check object tool defaults").
-API_Guid CreateWeightMarker(const Vec3D& centre, double kg);
+API_Guid CreateWeightMarker(const CFrameCmdContext& ctx, const Vec3D& centre, double kg);

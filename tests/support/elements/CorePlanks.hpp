@@ -20,7 +20,7 @@ inline GSErrCode ListOnCore(const std::vector<API_Guid>& layers, const std::vect
     CFrameElem& core = *element.FindLayerByGuid(layers[1]);
     CFrameElemPlanks& list = core.OpenPlanks(true, false);
     for (const API_Guid& p : planks) list.AddPlank(core, *GetPlankX(p, true));
-    SaveChangedPlanks(core);
+    SaveChangedPlanks(GetOpEnvX().Context(), core);
     element.SetLayerIds(id);
     element.Save();
   });

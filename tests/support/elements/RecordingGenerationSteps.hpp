@@ -32,8 +32,8 @@ class CFrameRecordingGenerationSteps : public CFrameElemGenerationSteps {
     Note("ApplyCorners", &layer, int(forced.size()), box.xMin, box.yMin, master.GetGuid());
     CFrameElemGenerationSteps::ApplyCorners(master, layer, forced);
   }
-  void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
-                          const XMLItem& settings) override {
+  void AddInsulationPanel(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& outline, double zoff,
+                          double thickness, const XMLItem& settings) override {
     KlgeoBox box{};
     outline.GetVertexBounds(box);
     Note("AddInsulationPanel", &layer, -1, box.xMin, box.yMin);
@@ -41,7 +41,7 @@ class CFrameRecordingGenerationSteps : public CFrameElemGenerationSteps {
     calls.back().h = box.yMax - box.yMin;
     calls.back().zoff = zoff;
     calls.back().thickness = thickness;
-    CFrameElemGenerationSteps::AddInsulationPanel(layer, outline, zoff, thickness, settings);
+    CFrameElemGenerationSteps::AddInsulationPanel(ctx, layer, outline, zoff, thickness, settings);
   }
   void CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker, double zOffset) override {
     Note("CreatePlanksFromTable", host.Layer());
@@ -59,30 +59,30 @@ class CFrameRecordingGenerationSteps : public CFrameElemGenerationSteps {
     Note("RenumBoards", element.GetMasterElem());
     CFrameElemGenerationSteps::RenumBoards(element);
   }
-  void ApplyBoardPens(CFrameElem& layer) override {
+  void ApplyBoardPens(const CFrameCmdContext& ctx, CFrameElem& layer) override {
     Note("ApplyBoardPens", &layer);
-    CFrameElemGenerationSteps::ApplyBoardPens(layer);
+    CFrameElemGenerationSteps::ApplyBoardPens(ctx, layer);
   }
-  void UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings, CFrameProjSettings& settings,
-                       const XMLItem& projections, CFramePlankMap& map) override {
+  void UpdateElevation(const CFrameCmdContext& ctx, CFrameElem& master, CFrameDrawingList* drawings,
+                       CFrameProjSettings& settings, const XMLItem& projections, CFramePlankMap& map) override {
     Note("UpdateElevation", &master);
-    CFrameElemGenerationSteps::UpdateElevation(master, drawings, settings, projections, map);
+    CFrameElemGenerationSteps::UpdateElevation(ctx, master, drawings, settings, projections, map);
   }
   bool CheckPlankCollisions(CFrameElemParent& element) override {
     Note("CheckPlankCollisions", element.GetMasterElem());
     return CFrameElemGenerationSteps::CheckPlankCollisions(element);
   }
-  void DeleteBoards(CFrameElem& layer, int flags) override {
+  void DeleteBoards(const CFrameCmdContext& ctx, CFrameElem& layer, int flags) override {
     Note("DeleteBoards", &layer, flags);
-    CFrameElemGenerationSteps::DeleteBoards(layer, flags);
+    CFrameElemGenerationSteps::DeleteBoards(ctx, layer, flags);
   }
-  void RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) override {
+  void RebuildBoards(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameElem* studLayer) override {
     Note("RebuildBoards", &layer, -1, 0, 0, studLayer != nullptr ? studLayer->GetGuid() : API_Guid{});
-    CFrameElemGenerationSteps::RebuildBoards(layer, studLayer);
+    CFrameElemGenerationSteps::RebuildBoards(ctx, layer, studLayer);
   }
-  std::vector<API_Guid> SaveBoards(CFrameElem& layer) override {
+  std::vector<API_Guid> SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer) override {
     Note("SaveBoards", &layer);
-    return CFrameElemGenerationSteps::SaveBoards(layer);
+    return CFrameElemGenerationSteps::SaveBoards(ctx, layer);
   }
 
   // The calls of one step, in order.
