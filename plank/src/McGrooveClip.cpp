@@ -13,7 +13,7 @@ bool CFrameMcGroove::SParams::ClipToBody(const CFramePlankBody& body) {
   CFrameMcGroove groove;
   groove.par[0] = int(McCode::Groove);
   WriteTo(groove);
-  groove.par[8] = side;
+  groove.par[8] = side ? SideOf(*side) : 0;
   CFrameMcList none(nullptr);
   CFrameMcFitContext fit(none);
   if (!groove.FitsInPlank(body, fit)) return false;

@@ -47,8 +47,8 @@ double MinPlankLength(IFramePlankHandler& owner) {
 }
 
 bool OnLongSide(const CFrameMcBase& mc) {
-  const int side = mc.GetSide();
-  return side >= 1 && side <= 4;
+  const std::optional<PlankFace> side = mc.GetFace();
+  return side && IsLongFace(*side);
 }
 
 // The columns of "iMc" as the plank's library part declares them; 0 when the part
