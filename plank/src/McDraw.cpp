@@ -239,7 +239,8 @@ bool OnLongOrBegin(const CFrameMcBase& mc) {
 
 // An end machining drawn as the square end of its side.
 void DrawSquareEnd(const CFrameMcBase& mc, const CFramePlankBody& body, std::vector<Sector3D>& out) {
-  auto square = CFrameMcBase::CreateByType(mc.GetFace() == PlankFace::Begin ? McCode::AngledEndingBegin : McCode::AngledEndingEnd);
+  auto square = CFrameMcBase::CreateByType(mc.GetFace() == PlankFace::Begin ? McCode::AngledEndingBegin
+                                                                            : McCode::AngledEndingEnd);
   square->par[1] = 90;
   square->par[2] = 90;
   square->DrawOnSides(body, out);
