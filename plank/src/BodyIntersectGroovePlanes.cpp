@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"

@@ -8,6 +8,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "Plank/McList.hpp"
