@@ -136,7 +136,7 @@ void BM_PlankMcDetails(benchmark::State& state) {
       view.refLength = side >= 4 ? geom.W : geom.L;
       view.drawnLength = side >= 4 ? 2 * geom.W : geom.L;
       bool removeMainDim = false;
-      AddMachiningDetails(view, settings, geom, side, "dim_mcmain", machinings, true, removeMainDim);
+      AddMachiningDetails(view, settings, geom, FaceAtIndex(side), "dim_mcmain", machinings, true, removeMainDim);
     }
     const double round = Now() - start - 1e-9 * static_cast<double>(test.Host().HostTimeNs());
     state.SetIterationTime(round);

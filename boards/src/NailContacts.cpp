@@ -468,25 +468,22 @@ void CFrameNailing::NailPlankContacts(SFrameNailFace& face, const std::vector<SF
   if (face.target == nullptr) return;
   const SFrameNailTarget& target = *face.target;
   const Vec3D normal = face.layerNormal;
-  // The contact face of P opposite its side u: side 1 gives face 2, 2 face 3, 3 face
-  // 0, 4 face 1.
-  static constexpr int kOppositeFace[5] = {0, 2, 3, 0, 1};
   for (const SFrameNailContact& contact : contacts) {
     const SFrameNailTarget& plank = *contact.plank;
-    const int t = GetFarSide(target.body, normal, plank.body.frame.S);
-    const int u = GetFarSide(plank.body, normal, target.body.frame.S);
-    if (t < 1 || t > 4 || u < 1 || u > 4) continue;
-    const CPlanePoly& targetFace = target.body.faces[t - 1];
-    const CPlanePoly& contactFace = plank.body.faces[kOppositeFace[u]];
-    Vec3D tx = targetFace.XDir(), px = plank.body.faces[t - 1].XDir();
+    const PlankFace t = GetFarSide(target.body, normal, plank.body.frame.S);
+    const PlankFace u = GetFarSide(plank.body, normal, target.body.frame.S);
+    const CPlanePoly& targetFace = target.body.faces[IndexOf(t)];
+    // The contact face of P: the one across from its far face u.
+    const CPlanePoly& contactFace = plank.body.faces[IndexOf(Opposite(u))];
+    Vec3D tx = targetFace.XDir(), px = plank.body.faces[IndexOf(t)].XDir();
     const double tl = tx.Length(), pl = px.Length();
     if (tl <= 0 || pl <= 0) continue;
     const bool crossing = std::fabs(tx.Dot(px)) / (tl * pl) < kCos45;
     const double spacing = crossing ? settings.plankspacingcross : settings.plankspacingparallel;
 
-    // The rows' face is the target's face t-1: its outline bounds them.
+    // The rows' face is the target's face t: its outline bounds them.
     if (face.side != t) {
-      SetFace(face, target, t - 1);
+      SetFace(face, target, IndexOf(t));
       face.side = t;
     }
 

@@ -72,7 +72,8 @@ std::string TargetId(const SFrameNailFace& face) {
 }
 
 void PlaceSingle(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double x,
-                 double y, double spacing, int side, const double* startGap, const double* endGap, int depth) {
+                 double y, double spacing, std::optional<PlankFace> side, const double* startGap, const double* endGap,
+                 int depth) {
   const bool hasStart = startGap != nullptr && *startGap >= kMinGap;
   const bool hasEnd = endGap != nullptr && *endGap >= kMinGap;
   const double gs = hasStart ? *startGap : 0, ge = hasEnd ? *endGap : 0;
@@ -105,15 +106,15 @@ void PlaceSingle(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrame
               depth + 1);
 }
 
-// The side of the target the nail lines go on.
-int NailSide(const SFrameNailFace& face, const SFrameNailTarget* plank) {
+// The face of the target the nail lines go on.
+std::optional<PlankFace> NailSide(const SFrameNailFace& face, const SFrameNailTarget* plank) {
   if (plank == nullptr || face.target == nullptr) return face.side;
   const CFramePlankBody& body = face.target->body;
   const Vec3D start = plank->body.frame.S;
   if (face.layerNormal.Dot(face.layerNormal) > kNormalGiven) return GetFarSide(body, face.layerNormal, start);
   const double d3 = std::fabs(body.faces[3].plane.SignedDistance(start));
   const double d1 = std::fabs(body.faces[1].plane.SignedDistance(start));
-  return d3 > d1 ? 4 : 2;
+  return d3 > d1 ? PlankFace::Back : PlankFace::Front;
 }
 
 // Removes from the free set where the row, seen in plan, lies inside a fill.
@@ -140,11 +141,11 @@ void RemoveFills(const SFrameNailRowJob& job, const SFrameNailFace& face, const 
   if (inside.GetCount() > 0) free.Subtract(inside);
 }
 
-// The face of the plank behind (index 0..3) that faces the nailed side's target
-// face, or -1 (also without a target or for a side outside 1..4).
-int FacingFace(const SFrameNailFace& face, const SFrameNailTarget& plank, int side) {
-  if (face.target == nullptr || side < 1 || side > 4) return -1;
-  const Vec3D targetNormal = face.target->body.faces[side - 1].Normal();
+// The face of the plank behind (index 0..3) that faces the nailed target face, or
+// -1 (also without a target or a long face).
+int FacingFace(const SFrameNailFace& face, const SFrameNailTarget& plank, std::optional<PlankFace> side) {
+  if (face.target == nullptr || !side || !IsLongFace(*side)) return -1;
+  const Vec3D targetNormal = face.target->body.faces[IndexOf(*side)].Normal();
   for (int f = 0; f < 4; ++f)
     if (plank.body.faces[f].Normal().Dot(targetNormal) > kCosOneDegree) return f;
   return -1;
@@ -193,16 +194,17 @@ void AvoidGrooves(const SFrameNailRowJob& job, SFrameNailFace& face, const SFram
 
 // Keeps nails off the drillings of the plank behind that are drilled from the faces
 // beside its face w and come within the check distance of the target face.
-void AvoidDrillings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank, int side, int w,
-                    const CLine2D& row, const CFrameMcList& mcs, CIntervalSet& free) {
-  const CPlanePoly& targetFace = face.target->body.faces[side - 1];
+void AvoidDrillings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank, PlankFace side,
+                    int w, const CLine2D& row, const CFrameMcList& mcs, CIntervalSet& free) {
+  const CPlanePoly& targetFace = face.target->body.faces[IndexOf(side)];
   const double margin = job.settings.mindistmc;
   for (std::size_t i = 0; i < mcs.Count(); ++i) {
     const CFrameMcBase& mc = mcs.At(i);
     if (!mc.Is(McCode::Drill)) continue;
-    const int drillSide = McInt(mc.par[5]);
-    if (drillSide != ((w + 1) % 4) + 1 && drillSide != ((w + 3) % 4) + 1) continue;
-    const Vec3D centre = plank.body.faces[drillSide - 1].PlaneToWorld(mc.par[1], mc.par[2]);
+    const std::optional<PlankFace> drilled = FaceIfSide(McInt(mc.par[5]));
+    const PlankFace beside = NextLongFace(FaceAtIndex(w));
+    if (drilled != beside && drilled != Opposite(beside)) continue;
+    const Vec3D centre = plank.body.faces[IndexOf(*drilled)].PlaneToWorld(mc.par[1], mc.par[2]);
     const double delta = std::fabs(targetFace.plane.SignedDistance(centre));
     const double r = mc.par[3] / 2 + margin;
     if (!std::isfinite(delta) || !std::isfinite(r) || !(delta - r <= job.settings.distchecknails)) continue;
@@ -222,14 +224,14 @@ void AvoidDrillings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFr
 }
 
 // Keeps nails off the grooves and drillings of the plank behind.
-void AvoidMachinings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank, int side,
-                     const CLine2D& row, double spacing, CIntervalSet& free) {
+void AvoidMachinings(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget& plank,
+                     std::optional<PlankFace> side, const CLine2D& row, double spacing, CIntervalSet& free) {
   const int w = FacingFace(face, plank, side);
   if (w < 0) return;
   const CFrameMcList* mcs = plank.ReadMachinings();
   if (mcs == nullptr) return;
   AvoidGrooves(job, face, plank, w, row, spacing, *mcs, free);
-  AvoidDrillings(job, face, plank, side, w, row, *mcs, free);
+  AvoidDrillings(job, face, plank, *side, w, row, *mcs, free);
 }
 
 // Nails placed one by one over [o, t]: each as far along as the blocked positions
@@ -240,7 +242,7 @@ void AvoidMachinings(const SFrameNailRowJob& job, SFrameNailFace& face, const SF
 // ends, with the spacing warning, when it would place more nails or make more
 // passes than that allows.
 void WalkSingleNails(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double o,
-                     double t, double gs, double ge, double c, int side) {
+                     double t, double gs, double ge, double c, std::optional<PlankFace> side) {
   const double m = job.settings.mindistnails;
   const CIntervalSet& blocked = face.checker.blocked;
   const double length = face.checker.line.length;
@@ -327,7 +329,7 @@ void NailAlongLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFra
   face.ClipByCreatedLines(row, plank, free, m, m, false);
   RemoveFills(job, face, row, free);
   face.checker.Init(face, row, set);
-  const int side = NailSide(face, plank);
+  const std::optional<PlankFace> side = NailSide(face, plank);
   if (plank != nullptr) AvoidMachinings(job, face, *plank, side, row, c, free);
 
   const std::vector<Interval1D> stretches = free.Intervals();
@@ -392,12 +394,13 @@ void NailAlongLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFra
 }
 
 void PlaceSingleNail(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double from,
-                     double to, double spacing, int side, const double* startGap, const double* endGap) {
+                     double to, double spacing, std::optional<PlankFace> side, const double* startGap,
+                     const double* endGap) {
   PlaceSingle(job, face, plank, from, to, spacing, side, startGap, endGap, 0);
 }
 
 void CreateNailLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double from,
-                    double to, double spacing, int flags, int side) {
+                    double to, double spacing, int flags, std::optional<PlankFace> side) {
   const CLine2D& row = face.checker.line;
   double ax, ay, bx, by;
   nailrow::PointAt(row, from, ax, ay);
@@ -415,7 +418,7 @@ void CreateNailLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFr
     mc->par[4] = y2;
     mc->par[5] = spacing;
     mc->par[6] = kNailLineMadeFlags;
-    mc->par[7] = side;
+    mc->par[7] = side ? SideOf(*side) : 0;
     mc->par[8] = set.forcenail;
     list->AddOrMerge(std::move(mc), kMcMergeEither);
   };
@@ -449,15 +452,15 @@ void CreateNailLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFr
   face.created.push_back(std::move(made));
 }
 
-int GetFarSide(const CFramePlankBody& body, const Vec3D& direction, const Vec3D& point) {
+PlankFace GetFarSide(const CFramePlankBody& body, const Vec3D& direction, const Vec3D& point) {
   const double along0 = std::fabs(direction.Dot(body.faces[0].Normal()));
   const double along1 = std::fabs(direction.Dot(body.faces[1].Normal()));
   if (along1 > along0) {
     const double d1 = std::fabs(body.faces[1].plane.SignedDistance(point));
     const double d3 = std::fabs(body.faces[3].plane.SignedDistance(point));
-    return d3 > d1 ? 4 : 2;
+    return d3 > d1 ? PlankFace::Back : PlankFace::Front;
   }
   const double d0 = std::fabs(body.faces[0].plane.SignedDistance(point));
   const double d2 = std::fabs(body.faces[2].plane.SignedDistance(point));
-  return d2 > d0 ? 3 : 1;
+  return d2 > d0 ? PlankFace::Bottom : PlankFace::Top;
 }

@@ -67,7 +67,7 @@ void RemoveMadeNails(IFramePlankHandler& element, bool boardSidesOnly) {
     bool remove = false;
     if (code == kMcNailGroup) remove = MadeByNailing(mc.par[9]);
     if (code == kMcNailLine && MadeByNailing(mc.par[6])) {
-      const PlankFace face = FaceOfSide(static_cast<int>(mc.par[7]));
+      const std::optional<PlankFace> face = FaceIfSide(static_cast<int>(mc.par[7]));
       remove = !boardSidesOnly || face == PlankFace::Front || face == PlankFace::Back;
     }
     if (remove) list.RemoveAt(i, true);
@@ -289,7 +289,7 @@ void CFrameNailing::DoNailing() {
       face.checker.FindNailedNeighbours(board, layer->normal, rows_.settings);
       SetFace(face, board, 1);
       face.layerNormal = Vec3D{};
-      face.side = 0;
+      face.side = std::nullopt;
       std::vector<CLine2D> edges;
       for (const CklgeoPoly* poly : face.Polygons()) {
         std::vector<Seg2D> segs;
@@ -317,8 +317,8 @@ void CFrameNailing::DoNailing() {
       const SFrameNailingLayer* layer = findLayer(plank);
       if (layer == nullptr) continue;
       face.checker.FindNailedNeighbours(plank, layer->normal, rows_.settings);
-      const int side = GetFarSide(plank.body, layer->normal, layer->origin + layer->normal);
-      SetFace(face, plank, side - 1);
+      const PlankFace side = GetFarSide(plank.body, layer->normal, layer->origin + layer->normal);
+      SetFace(face, plank, IndexOf(side));
       face.layerNormal = layer->normal;
       face.side = side;
       face.created.clear();

@@ -24,6 +24,7 @@
 #include "Cladding/CoverHandler.hpp"
 #include "Cladding/CoverPlanks.hpp"
 #include "Cladding/CoverTypes.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/Tolerances.hpp"
 #include "Core/XmlBase.hpp"
 #include "CoverGeom.hpp"
@@ -84,16 +85,17 @@ void PushPlankTable(lua_State* L, const CFrameCmdContext& ctx, const CFrameCover
   lua_setfield(L, -2, "tblFace");
 }
 
-// The normal of side n (1..6) of the plank's body.
-Vec3D SideNormal(IFramePlankHandler& plank, int side) {
+// The normal of the face of the plank's body.
+Vec3D SideNormal(IFramePlankHandler& plank, PlankFace side) {
   CFramePlankBody body(&plank);
-  return body.faces[side - 1].Normal();
+  return body.faces[IndexOf(side)].Normal();
 }
 
-Int32 RequireSide(double value, const char* what) {
+// The face a script's side 1..6 names.
+PlankFace RequireSide(double value, const char* what) {
   const bool ok = std::isfinite(value) && value >= 1 && value <= 6 && value == std::floor(value);
   if (!ok) kl::ThrowAcadException(APIERR_GENERAL, "Bad %s (must be 1...6)", what);
-  return Int32(value);
+  return FaceOfSide(int(value));
 }
 
 // --- line references ----------------------------------------------------------------
@@ -230,9 +232,9 @@ std::optional<std::string> TextField(lua_State* L, const char* name) {
   return out;
 }
 
-// Sets the plank's side `side` (1..6) to face along the face normal: by the reverse
+// Sets the plank's face `side` to face along the face normal: by the reverse
 // operation, or (swap) by exchanging its begin and end points alone.
-void SideOut(CFrameCoverPlank& r, int side, bool swap, const Vec3D& faceNormal) {
+void SideOut(CFrameCoverPlank& r, PlankFace side, bool swap, const Vec3D& faceNormal) {
   if (r.reversed != 0) {
     r.plank->Reverse();
     r.reversed = 0;
@@ -364,7 +366,7 @@ void RunCoverScriptPlanks(CFrameCoverPlankList& list, const XMLItem& given, cons
     if (const auto v = Field(L, "sideout")) {
       const double s = *v;
       const bool swap = s >= 11 && s <= 16;
-      const Int32 side = RequireSide(swap ? s - 10 : s, "sideout");
+      const PlankFace side = RequireSide(swap ? s - 10 : s, "sideout");
       SideOut(*r, side, swap, normal);
     }
     lua_pop(L, 1);
@@ -482,7 +484,7 @@ class PlankEndRun {
     }
     lua_getglobal(L, "gnSideOut");
     if (lua_type(L, -1) == LUA_TNUMBER) {
-      const Int32 side = RequireSide(lua_tonumber(L, -1), "gnSideOut");
+      const PlankFace side = RequireSide(lua_tonumber(L, -1), "gnSideOut");
       if (SideNormal(*r.plank, side).Dot(list_.Face().plane.Normal()) < 0) r.plank->Reverse();
       r.sideOutDone = 1;
     }

@@ -294,7 +294,8 @@ void BuildPlankView(CFramePlankView& view, CFrameProjSettings& settings, IFrameP
   std::vector<const CFrameMcBase*> machinings;
   for (std::size_t i = 0; i < list.Count(); ++i) machinings.push_back(&list.At(i));
   bool removeMainDim = false;  // this view's own: a joint of one view strips no other
-  AddMachiningDetails(view, settings, geom, n, "dim_mcmain", machinings, keepOnlyWithPoints, removeMainDim);
+  AddMachiningDetails(view, settings, geom, FaceAtIndex(n), "dim_mcmain", machinings, keepOnlyWithPoints,
+                      removeMainDim);
   if (removeMainDim && madeMain) view.dims.erase(view.dims.begin() + std::ptrdiff_t(mainIndex));
 }
 

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Core/BlocksXml.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/Tolerances.hpp"
 #include "Drawings/HostDimension.hpp"
 #include "Drawings/PlankDrawing.hpp"
@@ -40,7 +42,7 @@ int AngleSign(double a) { return std::fabs(a) < kAngleTolerance ? 0 : a < 0 ? -1
 
 class CMcDetails {
  public:
-  CMcDetails(CFramePlankView& view, CFrameProjSettings& settings, const SPlankViewGeom& geom, int side)
+  CMcDetails(CFramePlankView& view, CFrameProjSettings& settings, const SPlankViewGeom& geom, PlankFace side)
       : view_(view), settings_(settings), geom_(geom), side_(side) {
     detNode_ = ProjNode("dim_mcdet");
     angleNode_ = ProjNode("dim_mcdetangle");
@@ -62,9 +64,11 @@ class CMcDetails {
 
   SPlankViewDim& Line() { return view_.dims[line_]; }
   void AddX(double x) { Line().AddPosition(x); }
-  bool OnSide(int sideIndex) const { return side_ == sideIndex; }
-  void Count(int side) {
-    if (side >= 1 && side <= 6) ++settings_.sideCounters[std::size_t(side - 1)];
+  // The view shows the face.
+  bool OnSide(std::optional<PlankFace> face) const { return face == side_; }
+  // A machining shows on the face (none: on no face).
+  void Count(std::optional<PlankFace> face) {
+    if (face) ++settings_.sideCounters[std::size_t(IndexOf(*face))];
   }
   double J(bool begin) const { return begin ? -0.2 : view_.drawnLength + 0.4; }
 
@@ -130,9 +134,9 @@ class CMcDetails {
     }
     double angle = 0;
     const double limit = kDegree - kAngleTolerance;
-    if ((side_ == 1 || side_ == 3) && std::fabs(a) > limit)
+    if ((side_ == PlankFace::Front || side_ == PlankFace::Back) && std::fabs(a) > limit)
       angle = a;
-    else if ((side_ == 0 || side_ == 2) && std::fabs(b) > limit)
+    else if ((side_ == PlankFace::Top || side_ == PlankFace::Bottom) && std::fabs(b) > limit)
       angle = b;
     else
       return;
@@ -173,9 +177,10 @@ class CMcDetails {
     const bool flush = McInt(p[7]) == 2;  // a tenon flush with the face it is laid on
     const double remaining = lengthSide == 1 ? geom_.H : geom_.W;
     const bool shows = !flush || std::fabs(p[5]) > 0.0001 || remaining - (p[5] + p[11]) > kDepthTolerance;
-    if (shows) Count(lengthSide + 1);
-    if (!flush) Count(widthSide + 1);
-    const bool onLength = shows && OnSide(lengthSide), onWidth = !flush && OnSide(widthSide);
+    if (shows) Count(FaceAtIndex(lengthSide));
+    if (!flush) Count(FaceAtIndex(widthSide));
+    const bool onLength = shows && OnSide(FaceAtIndex(lengthSide));
+    const bool onWidth = !flush && OnSide(FaceAtIndex(widthSide));
     if (geom_.body == nullptr || (!onLength && !onWidth)) return;
     const CFramePlankBody& body = *geom_.body;
     std::unique_ptr<CFrameMcBase> copy = mc.Clone();
@@ -209,31 +214,31 @@ class CMcDetails {
     // and end codes.
     if (IsKind<CFrameMcAngledEndingOld>(mc)) {
       EndAngle(p[2], p[1], begin, false);
-      if (std::fabs(p[1]) > 0.5) Count(4);
-      if (std::fabs(p[2]) > 0.5) Count(3);
+      if (std::fabs(p[1]) > 0.5) Count(PlankFace::Back);
+      if (std::fabs(p[2]) > 0.5) Count(PlankFace::Bottom);
     } else if (IsKind<CFrameMcAngledEnding>(mc)) {
       EndAngle(p[2], p[1], begin, true);
-      if (std::fabs(p[1] - 90) > 0.5) Count(4);
-      if (std::fabs(p[2] - 90) > 0.5) Count(3);
+      if (std::fabs(p[1] - 90) > 0.5) Count(PlankFace::Back);
+      if (std::fabs(p[2] - 90) > 0.5) Count(PlankFace::Bottom);
     } else if (IsKind<CFrameMcAngledEndingTenonOld>(mc)) {
       EndAngle(p[7], p[6], begin, false);
       const bool joint2 = McInt(p[8]) == 2;
       if (std::fabs(p[6]) <= 0.5 && std::fabs(p[7]) <= 0.5) {
-        if (OnSide(1) && !(joint2 && std::fabs(p[2]) <= 0.0001))
+        if (OnSide(PlankFace::Front) && !(joint2 && std::fabs(p[2]) <= 0.0001))
           DetailDim(geom_.H, J(begin), joint2 ? 0 : p[3], p[2]);
-        if (OnSide(0) && p[4] > 0.00049 && !joint2) DetailDim(geom_.W, J(begin), p[4], p[4]);
+        if (OnSide(PlankFace::Top) && p[4] > 0.00049 && !joint2) DetailDim(geom_.W, J(begin), p[4], p[4]);
       }
       else if (joint2)
         DropEndPoint(begin, removeMainDim);
-      if (std::fabs(p[6]) > 0.5) Count(4);
-      if (std::fabs(p[7]) > 0.5) Count(3);
+      if (std::fabs(p[6]) > 0.5) Count(PlankFace::Back);
+      if (std::fabs(p[7]) > 0.5) Count(PlankFace::Bottom);
     } else if (IsKind<CFrameMcHiddenShoeEnding>(mc)) {
       int s = McInt(p[11]);
       if (s < 1 || s > 4) s = 1;
-      if (OnSide(s - 1)) AddX(begin ? p[4] : view_.drawnLength - p[4]);
-      Count(s);
-      if (s == 2 || s == 4) Count(1);
-      if (s == 1 || s == 3) Count(2);
+      if (OnSide(FaceOfSide(s))) AddX(begin ? p[4] : view_.drawnLength - p[4]);
+      Count(FaceOfSide(s));
+      if (s == 2 || s == 4) Count(PlankFace::Top);
+      if (s == 1 || s == 3) Count(PlankFace::Front);
     } else if (IsKind<CFrameMcEndingTenonMort>(mc)) {
       double a = p[2], b = p[1];
       const int face = McInt(p[6]);
@@ -245,12 +250,12 @@ class CMcDetails {
       const int joint = McInt(p[7]);
       if (angled && joint == 2) DropEndPoint(begin, removeMainDim);
       if (!angled && (joint == 1 || joint == 2)) TenonDetails(static_cast<const CFrameMcEndingTenonMort&>(mc), begin);
-      if (std::fabs(b - 90) > 0.5) Count(4);
-      if (std::fabs(a - 90) > 0.5) Count(3);
+      if (std::fabs(b - 90) > 0.5) Count(PlankFace::Back);
+      if (std::fabs(a - 90) > 0.5) Count(PlankFace::Bottom);
     } else if (IsKind<CFrameMcJointEnd>(mc)) {
       const int kind = McInt(p[1]);
       const int sideIndex = kind == 2 || kind == 4 ? 0 : 1;
-      if (!OnSide(sideIndex)) return;
+      if (!OnSide(FaceAtIndex(sideIndex))) return;
       const double x = begin ? p[3] : view_.drawnLength - p[3];
       AddX(x);
       const double extent = sideIndex == 1 ? geom_.H : geom_.W;
@@ -266,42 +271,42 @@ class CMcDetails {
       Drilling(mc);
     } else if (IsKind<CFrameMcReinforce>(mc)) {
       const int s = McInt(p[6]);
-      if (OnSide(s - 1)) {
+      if (OnSide(FaceIfSide(s))) {
         AddX(p[1] - p[3] / 2);
         WidthLine(p[1], p[1] - p[3] / 2, p[1] + p[3] / 2);
       }
-      Count(s);
+      Count(FaceIfSide(s));
     } else if (IsKind<CFrameMcSaw>(mc)) {
       const int s = McInt(p[1]);
-      if (OnSide(s - 1)) {
+      if (OnSide(FaceIfSide(s))) {
         const double b = p[2], e = p[3] == 0 ? geom_.L : p[2] + p[3];
         if (b > kDepthTolerance) AddX(b);
         if (geom_.L > e + kDepthTolerance) AddX(e);
       }
-      Count(s);
+      Count(FaceIfSide(s));
     } else if (IsKind<CFrameMcTenonSide>(mc)) {
       const int s = McInt(p[9]);
       const bool even = McInt(p[12]) % 2 == 0;
       const double t = even ? p[4] + p[7] : p[4];
-      if (OnSide(s - 1)) {
+      if (OnSide(FaceIfSide(s))) {
         AddX(p[1]);
         if (McInt(p[10]) != 2) {
           WidthLine(p[1], p[1] - t / 2, p[1] + t / 2);
           DetailDim(geom_.H, p[1] - 0.2, p[2], geom_.H - (p[5] + p[2]));
         }
       }
-      if (OnSide(1)) {
+      if (OnSide(PlankFace::Front)) {
         const double v = p[3] + (even ? p[6] : 0);
         if (s == 5) AddX(v);
         if (s == 6) AddX(geom_.L - v);
       }
-      Count(s);
+      Count(FaceIfSide(s));
     } else if (IsKind<CFrameMcBalkJoint>(mc)) {
-      if (OnSide(1)) {
+      if (OnSide(PlankFace::Front)) {
         AddX(p[1]);
         WidthLine(p[1], p[1] - p[2] / 2, p[1] + p[2] / 2);
         DetailDim(geom_.H, p[1] - 0.2, p[4], p[3]);
-      } else if (OnSide(0)) {
+      } else if (OnSide(PlankFace::Top)) {
         DetailDim(geom_.W, p[1] - 0.2, p[5], p[5]);
       }
     }
@@ -313,7 +318,7 @@ class CMcDetails {
     std::copy(mc.par, mc.par + 16, p);
     if (std::fabs(p[7]) > 1 || std::fabs(p[9]) > 1) return;
     const int face = McInt(p[8]);
-    Count(face);
+    Count(FaceIfSide(face));
     const bool across = (face == 1 || face == 3) && std::fabs(p[1] - p[3]) < 0.001 &&
                         ((p[2] <= 0 && p[4] >= geom_.W - 0.001) || (p[4] <= 0 && p[2] >= geom_.W - 0.001)) &&
                         std::fabs(p[9]) < 1;
@@ -323,8 +328,7 @@ class CMcDetails {
       std::swap(p[1], p[3]);
       std::swap(p[2], p[4]);
     }
-    const int sideIndex = across ? 1 : face - 1;
-    if (!OnSide(sideIndex)) return;
+    if (!OnSide(across ? PlankFace::Front : FaceIfSide(face))) return;
     if (across) {
       AddX(p[1]);
       DetailDim(geom_.H, p[1] + 0.2, face == 3 ? p[5] : 0, face == 1 ? p[5] : 0);
@@ -363,7 +367,7 @@ class CMcDetails {
     const double* p = mc.par;
     const int face = McInt(p[5]);
     const double along = face == 6 ? geom_.W - p[1] : p[1];
-    if (OnSide(face - 1)) {
+    if (OnSide(FaceIfSide(face))) {
       AddX(along);
       const double extent = face == 1 || face == 3 ? geom_.W : geom_.H;
       const bool onEdge = p[2] < kDepthTolerance || p[2] > extent - kDepthTolerance;
@@ -374,7 +378,7 @@ class CMcDetails {
       if (std::fabs(p[3] - lastDiameter_) > 0.0001 && !textNode_.IsEmpty()) {
         SPlankViewText text;
         text.type = 3007;
-        text.index = side_ + 1;
+        text.index = SideOf(side_);
         text.x = along;
         text.y = textNode_.GetAttrDouble("yoff", 0);
         text.w = 0;
@@ -387,12 +391,12 @@ class CMcDetails {
       }
       lastDiameter_ = p[3];
     }
-    Count(face);
+    Count(FaceIfSide(face));
     const double depth = p[4];
     if (depth <= 0.0001) return;
     const int depthSide = face == 2 || face == 4 ? 0 : 1;
-    Count(depthSide + 1);
-    if (!OnSide(depthSide)) return;
+    Count(FaceAtIndex(depthSide));
+    if (!OnSide(FaceAtIndex(depthSide))) return;
     double sx = along, sy = 0, dx = 0, dy = 1, extent = geom_.H;
     switch (face) {
       case 1: sy = geom_.H; dy = -1; break;
@@ -415,8 +419,8 @@ class CMcDetails {
   // when it carries a machining (with keepOnlyWithPoints).
   void Finish(bool keepOnlyWithPoints) {
     static const int kEdges[4][2] = {{3, 4}, {2, 3}, {1, 2}, {1, 4}};
-    if (side_ >= 0 && side_ <= 3) {
-      for (const int edge : kEdges[side_]) {
+    if (IsLongFace(side_)) {
+      for (const int edge : kEdges[IndexOf(side_)]) {
         if (geom_.begin[edge] > 0) AddX(geom_.begin[edge]);
         if (geom_.end[edge] > 0) AddX(view_.refLength - geom_.end[edge]);
       }
@@ -441,7 +445,7 @@ class CMcDetails {
   CFramePlankView& view_;
   CFrameProjSettings& settings_;
   const SPlankViewGeom& geom_;
-  int side_;
+  PlankFace side_;  // the face the view shows
   XMLItem detNode_, angleNode_, textNode_;
   std::size_t line_ = 0;
   double y0_ = 0;
@@ -455,9 +459,9 @@ double SPlankViewGeom::BeginReference() const { return *std::min_element(begin, 
 double SPlankViewGeom::EndReference() const { return *std::min_element(end, end + 6); }
 
 void AddMachiningDetails(CFramePlankView& view, CFrameProjSettings& settings, const SPlankViewGeom& geom,
-                         int sideIndex, const char* name, const std::vector<const CFrameMcBase*>& machinings,
+                         PlankFace side, const char* name, const std::vector<const CFrameMcBase*>& machinings,
                          bool keepOnlyWithPoints, bool& removeMainDim) {
-  CMcDetails details(view, settings, geom, sideIndex);
+  CMcDetails details(view, settings, geom, side);
   details.StartLine(name);
   for (const CFrameMcBase* mc : machinings)
     if (mc != nullptr) details.Machining(*mc, removeMainDim);

@@ -396,7 +396,7 @@ std::string CFrameViewMarkings::OpeningScriptText(const XMLItem& script, const S
   HostElementRecord wall{};
   if (kl::GetElemByGuid(0, element.window.owner, wall) != NoError) return std::string();
   const double wx = wall.wall.endC.x - wall.wall.begC.x, wy = wall.wall.endC.y - wall.wall.begC.y;
-  const int side = view_.axisX.x * wx + view_.axisX.y * wy < 0 ? 1 : 0;
+  const int wallSide = view_.axisX.x * wx + view_.axisX.y * wy < 0 ? 1 : 0;
   if (script_ == nullptr) {
     const ScriptLibraries libraries = ScriptLibrariesForLayer(layer_.GetLayerDef());
     script_ = std::make_unique<CFrameElemLua>(&layer_, libraries);
@@ -408,7 +408,7 @@ std::string CFrameViewMarkings::OpeningScriptText(const XMLItem& script, const S
   lua_getglobal(L, "GetText");
   const std::string guid = GS::Guid(opening.opening).ToString();
   lua_pushstring(L, guid.c_str());
-  lua_pushinteger(L, side);
+  lua_pushinteger(L, wallSide);
   if (LuaPCallTraceback(L, 2, 1) != 0) {
     const char* message = lua_tostring(L, -1);
     const std::string error = message != nullptr ? message : "GetText";

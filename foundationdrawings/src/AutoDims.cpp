@@ -383,15 +383,15 @@ bool CPermitAutoDims::IsVisible(const CPermitWallLines& set, const CLine2D& f, c
     double ix, iy;
     if (!Meet(along, l, ix, iy)) return 0;
     t = Pos(along, ix, iy);
-    int side = 2;  // no corner
+    int corner = 2;  // no corner
     if (std::hypot(ix - l.x1, iy - l.y1) < kCornerTol)
-      side = Sign(Dist(along, l.x2, l.y2));
+      corner = Sign(Dist(along, l.x2, l.y2));
     else if (std::hypot(ix - l.x2, iy - l.y2) < kCornerTol)
-      side = Sign(Dist(along, l.x1, l.y1));
+      corner = Sign(Dist(along, l.x1, l.y1));
     else if (ix >= l.minX - kCornerTol && ix <= l.maxX + kCornerTol && iy >= l.minY - kCornerTol &&
              iy <= l.maxY + kCornerTol)
       return 1;
-    return side == 2 || side == 0 ? 0 : side < 0 ? 2 : 3;
+    return corner == 2 || corner == 0 ? 0 : corner < 0 ? 2 : 3;
   };
   // A face can only be crossed where its box meets the sight line's.
   auto misses = [&](const Face& face, double x0, double y0, double x1, double y1) {

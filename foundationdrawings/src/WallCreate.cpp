@@ -107,12 +107,12 @@ void CPermitWallLines::CreateAll(CFrameCmdContext& ctx, IPermitInfoText* infoTex
 
 void CPermitWallLines::FitToJoints(const CPermitWallLine& line, HostElementRecord& record, double c) const {
   CLine2D r = Line(record.wall.begC, record.wall.endC);
-  for (int side = 0; side < 2; ++side)
-    for (const CPermitWallJoint& joint : side == 0 ? line.startJoints : line.endJoints) {
+  for (const bool atStart : {true, false})
+    for (const CPermitWallJoint& joint : atStart ? line.startJoints : line.endJoints) {
       const CPermitWallLine* o = Find(joint.wallGuid);
       if (o == nullptr || o == &line) continue;
       double x, y;
-      if (Meet(r, MovedRight(o->line, c), x, y)) side == 0 ? SetStart(r, x, y) : SetEnd(r, x, y);
+      if (Meet(r, MovedRight(o->line, c), x, y)) atStart ? SetStart(r, x, y) : SetEnd(r, x, y);
     }
   record.wall.begC = {r.x1, r.y1};
   record.wall.endC = {r.x2, r.y2};

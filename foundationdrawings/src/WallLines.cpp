@@ -419,15 +419,15 @@ void CPermitWallLine::GetFaceLines(CLine2D& inner, CLine2D& outer, bool useOther
   inner = line;
   outer = MovedRight(line, thickness);
   if (set == nullptr) return;
-  for (int side = 0; side < 2; ++side) {
-    for (const CPermitWallJoint& joint : side == 0 ? startJoints : endJoints) {
+  for (const bool atStart : {true, false}) {
+    for (const CPermitWallJoint& joint : atStart ? startJoints : endJoints) {
       if (joint.kind != CPermitWallJoint::kEndToEnd) continue;
       const CPermitWallLine* o = set->Find(joint.wallGuid);
       if (o == nullptr || o == this) continue;
       double x, y;
-      if (Meet(inner, o->line, x, y)) side == 0 ? SetStart(inner, x, y) : SetEnd(inner, x, y);
+      if (Meet(inner, o->line, x, y)) atStart ? SetStart(inner, x, y) : SetEnd(inner, x, y);
       const CLine2D otherOuter = MovedRight(o->line, useOtherThickness ? o->thickness : thickness);
-      if (Meet(outer, otherOuter, x, y)) side == 0 ? SetStart(outer, x, y) : SetEnd(outer, x, y);
+      if (Meet(outer, otherOuter, x, y)) atStart ? SetStart(outer, x, y) : SetEnd(outer, x, y);
     }
   }
 }

@@ -27,9 +27,9 @@ constexpr Int32 kStrSides = 93;
 constexpr Int32 kStrBeginEnd = 99;
 constexpr std::size_t kNameMax = 63;
 
-std::string WithSide(const std::string& name, int side, const std::vector<std::string>& sides) {
-  if (side < 1 || side > 6 || static_cast<std::size_t>(side) > sides.size()) return name;
-  return (name + " " + sides[side - 1]).substr(0, kNameMax);
+std::string WithSide(const std::string& name, std::optional<PlankFace> side, const std::vector<std::string>& sides) {
+  if (!side || static_cast<std::size_t>(IndexOf(*side)) >= sides.size()) return name;
+  return (name + " " + sides[static_cast<std::size_t>(IndexOf(*side))]).substr(0, kNameMax);
 }
 
 bool NameLess(const std::string& a, const std::string& b) {
@@ -165,7 +165,7 @@ SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const C
       if (!row.suffix.empty()) row.name += " " + row.suffix;
       row.name = row.name.substr(0, kNameMax);
       row.position = info.position;
-      row.side = info.side;
+      row.side = FaceIfSide(info.side);
       if (row.position != kMcRowNoPosition) row.name = WithSide(row.name, row.side, sides);
       const auto parent = rowOfOp.find(mc.OpId());
       if (mc.OpId() != 0 && parent != rowOfOp.end()) row.parent = static_cast<int>(parent->second);
@@ -182,8 +182,7 @@ SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const C
 
 std::string McRowText(const CFrameServices& services, const SMcRow& row) {
   std::string position;
-  const PlankFace face = FaceOfSide(row.side);
-  if (row.position == kMcRowNoPosition || face == PlankFace::Begin || face == PlankFace::End) {
+  if (row.position == kMcRowNoPosition || row.side == PlankFace::Begin || row.side == PlankFace::End) {
   } else if (row.position == kMcSortBegin || row.position == kMcSortEnd) {
     const std::vector<std::string> ends = mcdlg::CommaTokens(services.Str(kStrBeginEnd));
     const std::size_t which = row.position == kMcSortBegin ? 0 : 1;

@@ -14,6 +14,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlgeoSpace/Space3D.hpp"
@@ -77,8 +78,8 @@ void EndPoints(const CFramePlankBody& b1, const FrameVec& p0, const FrameVec& u,
   const PlaneEq& second = b1.faces[rising ? 5 : 4].plane;
   if (IntersectRayPlane(p0, first, u, &s) && IntersectRayPlane(p0, second, u, &t)) return;
   FrameVec ignored;
-  const int side = (GetTopFaceRefPoint(b1, ignored) + 1) % 4;
-  if (!IntersectRayPlane(p0, b1.faces[side].plane, u, &s)) s = p0;
+  const PlankFace side = NextLongFace(FaceAtIndex(GetTopFaceRefPoint(b1, ignored)));
+  if (!IntersectRayPlane(p0, b1.faces[IndexOf(side)].plane, u, &s)) s = p0;
   t = s + u;
 }
 

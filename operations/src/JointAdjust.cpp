@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/Program.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -56,10 +57,10 @@ std::vector<IFramePlankHandler*> Partners(const CFrameCandidate& c) {
 // Whether the plank already has an end machining at that end.
 bool HasEndMachining(IFramePlankHandler& plank, bool atBegin) {
   CFrameMcList& list = plank.GetMcList();
-  const int side = atBegin ? 5 : 6;
+  const PlankFace side = atBegin ? PlankFace::Begin : PlankFace::End;
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const int code = list.At(i).TypeCode();
-    if (code >= 100 && code <= 299 && list.At(i).GetSide() == side) return true;
+    if (code >= 100 && code <= 299 && list.At(i).GetFace() == side) return true;
   }
   return false;
 }

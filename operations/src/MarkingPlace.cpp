@@ -35,8 +35,6 @@ constexpr double kPointPairReach = 0.081;
 // Flag bit of a marking drawn without its own line.
 constexpr int kMarkNoLine = 4;
 
-int OppositeSide(int side) { return side <= 2 ? side + 2 : side - 2; }
-
 void AddMarkings(const std::vector<const CFrameMcBase*>& marks, CIntervalSet& used) {
   const CFrameMcBase* lastPoint = nullptr;
   for (const CFrameMcBase* mc : marks) {
@@ -67,10 +65,10 @@ void AddMarkings(const std::vector<const CFrameMcBase*>& marks, CIntervalSet& us
 }
 
 // The stretches the grooves on the side take along the plank.
-void AddGrooves(const CFrameMcList& list, int side, CIntervalSet& used) {
+void AddGrooves(const CFrameMcList& list, PlankFace side, CIntervalSet& used) {
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
-    if (!mc.Is(McCode::Groove) || McInt(mc.par[8]) != side) continue;
+    if (!mc.Is(McCode::Groove) || FaceIfSide(McInt(mc.par[8])) != side) continue;
     CklgeoPoly poly;
     if (!CFrameMcGroove::SParams::Of(mc).GetPolygon(poly)) continue;
     KlgeoBox box;
@@ -81,36 +79,38 @@ void AddGrooves(const CFrameMcList& list, int side, CIntervalSet& used) {
 
 // The stretches the drillings take on the side: those drilled into it and those
 // from the opposite side that come through the plank (`thickness` across the side).
-void AddDrillings(const CFrameMcList& list, int side, double thickness, CIntervalSet& used) {
-  const int opposite = OppositeSide(side);
+void AddDrillings(const CFrameMcList& list, PlankFace side, double thickness, CIntervalSet& used) {
+  const PlankFace opposite = Opposite(side);
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
     if (!mc.Is(McCode::Drill)) continue;
     const double* p = mc.par;
-    const int at = McInt(p[5]);
+    const std::optional<PlankFace> at = FaceIfSide(McInt(p[5]));
     const bool blind = p[4] > kSameLength && thickness > p[4] + kDrillThrough;
     if (at == side || (at == opposite && !blind)) used.Add(p[1] - p[3] / 2, p[1] + p[3] / 2);
   }
 }
 
 // The markings on the side, in list order.
-std::vector<const CFrameMcBase*> MarkingsOn(const CFrameMcList& list, int side) {
+std::vector<const CFrameMcBase*> MarkingsOn(const CFrameMcList& list, PlankFace side) {
   std::vector<const CFrameMcBase*> marks;
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
-    if (mc.Is(McCode::Marking) && McInt(mc.par[8]) == side) marks.push_back(&mc);
+    if (mc.Is(McCode::Marking) && FaceIfSide(McInt(mc.par[8])) == side) marks.push_back(&mc);
   }
   return marks;
 }
 
 }  // namespace
 
-double FindFreeMarkingPos(IFramePlankHandler& plank, int side, double wanted, double length) {
+double FindFreeMarkingPos(IFramePlankHandler& plank, PlankFace side, double wanted, double length) {
   const CFramePlankBody body(&plank);
   const CFrameMcList& list = plank.GetMcList();
-  // Thickness across the side: the height under sides 1 and 3, the width under 2 and 4.
-  const PlankFace face = FaceOfSide(side);
-  const double thickness = face == PlankFace::Top || face == PlankFace::Bottom ? body.frame.H : body.frame.W;
+  // Thickness across the face: the height under top and bottom, the width under
+  // front and back, the length under the end faces.
+  const double thickness = side == PlankFace::Top || side == PlankFace::Bottom   ? body.frame.H
+                           : side == PlankFace::Front || side == PlankFace::Back ? body.frame.W
+                                                                                 : body.frame.L;
   CIntervalSet used(kSameLength);
   AddGrooves(list, side, used);
   AddDrillings(list, side, thickness, used);

@@ -175,13 +175,13 @@ Int32 DrawId(IFramePlankHandler& plank, const CFrameSideCutSettings& settings) {
 }
 
 // A side-cut operation holding the settings with the side used.
-CFrameOpBase* AddSideCutOp(IFramePlankHandler& plank, Int32 id, const CFrameSideCutSettings& settings, int side,
+CFrameOpBase* AddSideCutOp(IFramePlankHandler& plank, Int32 id, const CFrameSideCutSettings& settings, PlankFace side,
                            const API_Guid* target, Int32 targetId, bool withRecord) {
   auto op = CFrameOpBase::CreateInstance(kOpSideCut);
   op->id = id;
   if (withRecord) {
     CFrameSideCutSettings record = settings;
-    record.targetSurface = static_cast<unsigned char>(side);
+    record.targetSurface = static_cast<unsigned char>(SideOf(side));
     static_cast<CFrameOpSideCut&>(*op).SetData(reinterpret_cast<const unsigned char*>(&record), target, targetId);
   } else if (target != nullptr) {
     op->AddTarget(*target, targetId);
@@ -195,16 +195,19 @@ bool IsPickedPlane(const PlaneEq& p) {
   return std::isfinite(p.a) && std::isfinite(p.b) && std::isfinite(p.c) && std::isfinite(p.d);
 }
 
-int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, const PlaneEq* plane2In, double par2,
-              double par3, const CFrameSideCutSettings& settings, double gap, CFrameSawCutRecord* out) {
+std::optional<PlankFace> AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In,
+                                   const PlaneEq* plane2In, double par2, double par3,
+                                   const CFrameSideCutSettings& settings, double gap, CFrameSawCutRecord* out) {
   const CFramePlankFrame& f = body.frame;
-  const int v = settings.targetSurface >= 1 && settings.targetSurface <= 4 ? settings.targetSurface : 0;
-  if (!IsPickedPlane(plane1In) || (plane2In != nullptr && !IsPickedPlane(*plane2In))) return 0;
-  if (!Parallel(plane1In, f.X) || (plane2In != nullptr && !Parallel(*plane2In, f.X))) return 0;
-  const SideSection s = MakeSection(f, v == 0 ? PlankFace::Top : FaceOfSide(v));
+  // The long face the settings ask for; none lets the cut choose.
+  const std::optional<PlankFace> asked = FaceIfSide(settings.targetSurface);
+  const std::optional<PlankFace> v = asked && IsLongFace(*asked) ? asked : std::nullopt;
+  if (!IsPickedPlane(plane1In) || (plane2In != nullptr && !IsPickedPlane(*plane2In))) return std::nullopt;
+  if (!Parallel(plane1In, f.X) || (plane2In != nullptr && !Parallel(*plane2In, f.X))) return std::nullopt;
+  const SideSection s = MakeSection(f, v.value_or(PlankFace::Top));
   PlaneEq p1 = plane1In, p2 = plane2In != nullptr ? *plane2In : PlaneEq{};
   const bool hasSecond = plane2In != nullptr;
-  if (v != 0) {
+  if (v) {
     for (PlaneEq* p : {&p1, &p2}) p->d += (p->Normal().Dot(s.outward) < 0 ? -1.0 : 1.0) * gap;
   }
   Trace t1 = TraceOf(s, p1);
@@ -235,7 +238,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
       const double want = hip ? -1.0 : 1.0;
       for (PlaneEq* p : {&p1, &p2}) {
         if (p->Normal().Dot(s.outward) * want < 0) Flip(*p);
-        if (v != 0 && p->Normal().Dot(s.outward) * want < kSinOneDegree) return 0;
+        if (v && p->Normal().Dot(s.outward) * want < kSinOneDegree) return std::nullopt;
       }
       double n1x, n1y, n2x, n2y;
       NormalInSection(s, p1, n1x, n1y);
@@ -248,7 +251,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
 
   double par[9] = {};
   par[0] = int(McCode::Saw);
-  par[1] = v;
+  par[1] = v ? SideOf(*v) : 0;
   par[2] = par2;
   par[3] = par3;
   par[8] = settings.sawMode;
@@ -257,11 +260,11 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
     const bool outside = px < -kEdgeTolerance || px > s.xExtent + kEdgeTolerance || py < -kEdgeTolerance ||
                          py > s.yExtent + kEdgeTolerance;
     if (outside) {
-      if (out != nullptr) return 0;
+      if (out != nullptr) return std::nullopt;
       AddSawCut(body, opId, *plane2In, nullptr, par2, par3, settings, gap, nullptr);
       return AddSawCut(body, opId, plane1In, nullptr, par2, par3, settings, gap, nullptr);
     }
-    if (v != 0) {
+    if (v) {
       par[4] = py;
       par[5] = -(px - s.xExtent / 2);
       if (valley) {
@@ -281,27 +284,29 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
         return v;
       }
     } else {
-      int best = 0;
+      std::optional<PlankFace> best;
       CFrameSawCutRecord bestRecord;
-      for (int side = 1; side <= 4; ++side) {
+      for (PlankFace side : {PlankFace::Top, PlankFace::Front, PlankFace::Bottom, PlankFace::Back}) {
         CFrameSideCutSettings tried = settings;
-        tried.targetSurface = static_cast<unsigned char>(side);
+        tried.targetSurface = static_cast<unsigned char>(SideOf(side));
         CFrameSawCutRecord record;
-        if (AddSawCut(body, opId, plane1In, plane2In, par2, par3, tried, gap, &record) == 0) continue;
-        if (best == 0 || record.maxDepth < bestRecord.maxDepth - kDepthTie) {
+        if (!AddSawCut(body, opId, plane1In, plane2In, par2, par3, tried, gap, &record)) continue;
+        if (!best || record.maxDepth < bestRecord.maxDepth - kDepthTie) {
           best = side;
           bestRecord = record;
         }
       }
-      if (best == 0) {
-        const int first = AddSawCut(body, opId, plane1In, nullptr, par2, par3, settings, gap, nullptr);
-        const int second = AddSawCut(body, opId, *plane2In, nullptr, par2, par3, settings, gap, nullptr);
-        return second != 0 ? second : first;
+      if (!best) {
+        const std::optional<PlankFace> first =
+            AddSawCut(body, opId, plane1In, nullptr, par2, par3, settings, gap, nullptr);
+        const std::optional<PlankFace> second =
+            AddSawCut(body, opId, *plane2In, nullptr, par2, par3, settings, gap, nullptr);
+        return second ? second : first;
       }
       std::copy(bestRecord.par, bestRecord.par + 9, par);
     }
   } else {
-    if (out != nullptr) return 0;
+    if (out != nullptr) return std::nullopt;
     const Trace* trace = &t1;
     const PlaneEq* plane = &plane1In;
     if (t1.found && t2.found) {
@@ -314,26 +319,26 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
       trace = &t2;
       plane = plane2In;
     }
-    if (!trace->found) return 0;
-    if (v == 0) {
+    if (!trace->found) return std::nullopt;
+    if (!v) {
       const FrameVec n = plane->Normal() * (hip ? -1.0 : 1.0);
-      int side = 1;
-      for (int k = 2; k <= 4; ++k)
-        if (OutwardNormal(f, FaceOfSide(k)).Dot(n) > OutwardNormal(f, FaceOfSide(side)).Dot(n)) side = k;
+      PlankFace side = PlankFace::Top;
+      for (PlankFace k : {PlankFace::Front, PlankFace::Bottom, PlankFace::Back})
+        if (OutwardNormal(f, k).Dot(n) > OutwardNormal(f, side).Dot(n)) side = k;
       CFrameSideCutSettings chosen = settings;
-      chosen.targetSurface = static_cast<unsigned char>(side);
+      chosen.targetSurface = static_cast<unsigned char>(SideOf(side));
       return AddSawCut(body, opId, *plane, nullptr, par2, par3, chosen, gap, nullptr);
     }
-    if (!SingleTraceOnSide(s, *trace, par)) return 0;
+    if (!SingleTraceOnSide(s, *trace, par)) return std::nullopt;
   }
   AddSawMachining(body.plank, opId, par);
-  return McInt(par[1]);
+  return FaceIfSide(McInt(par[1]));
 }
 
-int SideCutByPlanes(IFramePlankHandler& plank, Int32 opId, const CFrameSideCutSettings& settings) {
+std::optional<PlankFace> SideCutByPlanes(IFramePlankHandler& plank, Int32 opId, const CFrameSideCutSettings& settings) {
   PlaneEq first = settings.plane1, second = settings.plane2;
   if (!IsPickedPlane(first)) {
-    if (!IsPickedPlane(second)) return 0;
+    if (!IsPickedPlane(second)) return std::nullopt;
     std::swap(first, second);
   }
   const bool secondTakesPart = IsPickedPlane(second) && !(second.a == 0 && second.b == 0 && second.c == 0);
@@ -341,8 +346,8 @@ int SideCutByPlanes(IFramePlankHandler& plank, Int32 opId, const CFrameSideCutSe
   return AddSawCut(body, opId, first, secondTakesPart ? &second : nullptr, 0, 0, settings, settings.gap, nullptr);
 }
 
-int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& operatorPlank, Int32 opId,
-                      const CFrameSideCutSettings& settings) {
+std::optional<PlankFace> SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& operatorPlank,
+                                           Int32 opId, const CFrameSideCutSettings& settings) {
   CFramePlankBodyOffsets grow;
   grow.top = settings.overTop;
   grow.bottom = settings.overBottom;
@@ -350,12 +355,13 @@ int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& ope
   grow.right = settings.overRight;
   grow.beginExtension = grow.endExtension = settings.overEnds;
   CFramePlankBody op;
-  if (!op.SetPlankOffset(&operatorPlank, grow)) return 0;
+  if (!op.SetPlankOffset(&operatorPlank, grow)) return std::nullopt;
   CFramePlankBody overlap = targetBody;
-  if (ClassifyOverlap(overlap, op, kOverlapTolerance) == 0) return 0;
+  if (ClassifyOverlap(overlap, op, kOverlapTolerance) == 0) return std::nullopt;
   const CFramePlankFrame& t = targetBody.frame;
-  const int u = settings.targetSurface >= 1 && settings.targetSurface <= 4 ? settings.targetSurface : 1;
-  const FrameVec sideNormal = OutwardNormal(t, FaceOfSide(u));
+  const std::optional<PlankFace> asked = FaceIfSide(settings.targetSurface);
+  const PlankFace u = asked && IsLongFace(*asked) ? *asked : PlankFace::Top;
+  const FrameVec sideNormal = OutwardNormal(t, u);
   for (const CPlanePoly& face : op.faces) {
     const FrameVec n = face.Normal();
     if (std::abs(n.Dot(t.X)) > kSinOneDegree || n.Dot(sideNormal) > -kSinOneDegree) continue;
@@ -371,10 +377,10 @@ int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& ope
     // The face was chosen for side u: the cut lies there, so that the side recorded
     // finds the same face again when the operation is re-applied.
     CFrameSideCutSettings onSide = settings;
-    onSide.targetSurface = static_cast<unsigned char>(u);
+    onSide.targetSurface = static_cast<unsigned char>(SideOf(u));
     return AddSawCut(targetBody, opId, face.plane, nullptr, -begExt, length, onSide, 0, nullptr);
   }
-  return 0;
+  return std::nullopt;
 }
 
 int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings) {
@@ -389,15 +395,15 @@ int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings
         IFramePlankHandler& op = *planks[j].plank;
         const CFramePlankBody body(&target);
         const Int32 id = DrawId(target, settings);
-        const int side = SideCutByOperator(body, op, id, settings);
-        if (side == 0) {
+        const std::optional<PlankFace> side = SideCutByOperator(body, op, id, settings);
+        if (!side) {
           GiveIdBack(target.GetOps(), id);
           continue;
         }
         if (id != 0) {
           const Int32 partnerId = op.GetOps().NewOpId();
-          AddSideCutOp(target, id, settings, side, &op.Guid(), partnerId, true);
-          AddSideCutOp(op, partnerId, settings, side, &target.Guid(), id, false);
+          AddSideCutOp(target, id, settings, *side, &op.Guid(), partnerId, true);
+          AddSideCutOp(op, partnerId, settings, *side, &target.Guid(), id, false);
         }
         ++cuts;
       }
@@ -410,12 +416,12 @@ int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings
     if ((planks[i].flags & kSideCutEntryTarget) == 0) continue;
     IFramePlankHandler& plank = *planks[i].plank;
     const Int32 id = DrawId(plank, settings);
-    const int side = SideCutByPlanes(plank, id, settings);
-    if (side == 0) {
+    const std::optional<PlankFace> side = SideCutByPlanes(plank, id, settings);
+    if (!side) {
       GiveIdBack(plank.GetOps(), id);
       continue;
     }
-    if (id != 0) AddSideCutOp(plank, id, settings, side, nullptr, 0, true);
+    if (id != 0) AddSideCutOp(plank, id, settings, *side, nullptr, 0, true);
     ++cuts;
   }
   return cuts;
@@ -482,7 +488,7 @@ int ReapplySideCutOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOp
   }
   CFrameOpApplyLock lock(&op);
   plank.GetMcList().RemoveByOp(op.id);
-  int side = 0;
+  std::optional<PlankFace> side;
   if (settings.kind == kSideCutByPlanks) {
     if (op.targets.size() != 1) return 1;
     IFramePlankHandler* operatorPlank = FindOpPlank(op.targets.front().plank);
@@ -494,7 +500,7 @@ int ReapplySideCutOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOp
   }
   // The operation stays (its planes or operator may fit again later), but a cut
   // that made nothing is told, not passed as done.
-  if (side == 0) return NotApplied(op, plank, "the cut makes no machining");
+  if (!side) return NotApplied(op, plank, "the cut makes no machining");
   return 0;
 }
 
@@ -508,7 +514,7 @@ bool SideCutAlongPlanes(IFramePlankHandler& plank, const PlaneEq* planes, int co
   settings.kind = count == 2 ? kSideCutHip : kSideCutSaw;
   settings.plane1 = planes[0];
   if (count == 2) settings.plane2 = planes[1];
-  return SideCutByPlanes(plank, 0, settings) != 0;
+  return SideCutByPlanes(plank, 0, settings).has_value();
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ double DirDiff(const FrameVec& a, const FrameVec& b, bool opposite) {
   return std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
 }
 
-CFramePlankFrame OnSide(const CFramePlankFrame& frame, int side) {
+// The frame seen from a long face; any other face, or none, reads as the bottom,
+// the frame itself.
+CFramePlankFrame OnSide(const CFramePlankFrame& frame, std::optional<PlankFace> side) {
   CFramePlankFrame turned;
-  turned.ToSide(side >= 1 && side <= 4 ? side : 3, frame);
+  turned.ToSide(SideOf(side && IsLongFace(*side) ? *side : PlankFace::Bottom), frame);
   return turned;
 }
 
@@ -63,7 +65,7 @@ CFramePlankFrame OnSide(const CFramePlankFrame& frame, int side) {
 std::unique_ptr<CFrameMcBase> TenonMc(const CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBegin,
                                       const CFrameJointParams& p, Int32 opId) {
   auto mc = CFrameMcBase::CreateByType(McAtEnd(McCode::TenonMortBegin, atBegin));
-  const CFramePlankFrame side = OnSide(body.frame, g.anchorSide);
+  const CFramePlankFrame side = OnSide(body.frame, FaceIfSide(g.anchorSide));
   double a1 = 0, a2 = 0;
   EndPlaneAnglesForEnd(side, g.shoulder.Normal(), a1, a2, atBegin);
   mc->par[1] = Deg(a1);
@@ -134,9 +136,9 @@ double LeftOf(const double t[4], double x, double y) {
   return len > 0 ? (dx * (y - t[1]) - dy * (x - t[0])) / len : 0;
 }
 
-void AddGroove(IFramePlankHandler& plank, const double t[4], double depth, double width, double crossAngle, int side,
-               Int32 opId) {
-  auto groove = std::make_unique<CFrameMcGroove>(t[0], t[1], t[2], t[3], depth, width, crossAngle, 0.0, side);
+void AddGroove(IFramePlankHandler& plank, const double t[4], double depth, double width, double crossAngle,
+               PlankFace side, Int32 opId) {
+  auto groove = std::make_unique<CFrameMcGroove>(t[0], t[1], t[2], t[3], depth, width, crossAngle, 0.0, SideOf(side));
   groove->par[15] = opId;
   plank.GetMcList().AddOrMerge(std::move(groove), kMcMergeEither);
 }
@@ -176,16 +178,16 @@ void MakeHousing(const CFramePlankBody& body, bool atBegin, CFrameAdjustSettings
   const Int32 partnerId = CreateTenonOpPair(partner, *partner.plank, settings, tenonPlank, opId, atBegin);
   double width = std::fabs(LeftOf(t1, t2[0], t2[1]));
   if (LeftOf(t1, t2[0], t2[1]) < 0)
-    AddGroove(*partner.plank, t2, p.housing, width, 0, IndexToSide(faceIndex), partnerId);
+    AddGroove(*partner.plank, t2, p.housing, width, 0, FaceAtIndex(faceIndex), partnerId);
   else
-    AddGroove(*partner.plank, t1, p.housing, width, 0, IndexToSide(faceIndex), partnerId);
+    AddGroove(*partner.plank, t1, p.housing, width, 0, FaceAtIndex(faceIndex), partnerId);
   if (!slanted) return;
   double t3[4];
   if (!Trace(strip1, other, t3)) return;
   const double tilt = std::acos(std::clamp(d, -1.0, 1.0));
   const double depth = std::sin(tilt) > 0.01 ? p.housing / std::sin(tilt) : p.housing;
   const double between = std::fabs(tenon.faces[o].plane.SignedDistance(tenon.faces[i].Origin()));
-  AddGroove(*partner.plank, t3, depth, between, GS::Pi / 2 - tilt, IndexToSide(faceIndex), partnerId);
+  AddGroove(*partner.plank, t3, depth, between, GS::Pi / 2 - tilt, FaceAtIndex(faceIndex), partnerId);
 }
 
 // The tenon plank's section on the partner face: its four long faces, each moved
@@ -225,19 +227,20 @@ double CoveredShare(const CklgeoPoly& section, const CPlanePoly& face) {
 // The view side of an end mortise: the tenon's anchor when the partner stands
 // like the tenon plank, else the partner's long face turned most against the
 // tenon's height axis.
-int EndMortiseSide(const CFrameTenonGeometry& g, const CFramePlankBody& tenon, const CFramePlankBody& pb,
-                   const CFrameJointParams& p) {
+PlankFace EndMortiseSide(const CFrameTenonGeometry& g, const CFramePlankBody& tenon, const CFramePlankBody& pb,
+                         const CFrameJointParams& p) {
   const FrameVec& z = pb.frame.Z;
-  if (p.tenonanchor >= 1 && p.tenonanchor <= 4 &&
+  const std::optional<PlankFace> anchor = FaceIfSide(p.tenonanchor);
+  if (anchor && IsLongFace(*anchor) &&
       (DirDiff(z, tenon.frame.Z, false) < kSameDirection || DirDiff(z, tenon.frame.Z, true) < kSameDirection))
-    return p.tenonanchor;
-  int side = 1;
-  double best = std::min(100.0, pb.faces[0].Normal().Dot(g.heightAxis));
-  for (int i = 1; i < 4; ++i) {
-    const double v = pb.faces[i].Normal().Dot(g.heightAxis);
+    return *anchor;
+  PlankFace side = PlankFace::Top;
+  double best = std::min(100.0, pb.faces[IndexOf(side)].Normal().Dot(g.heightAxis));
+  for (PlankFace f : {PlankFace::Front, PlankFace::Bottom, PlankFace::Back}) {
+    const double v = pb.faces[IndexOf(f)].Normal().Dot(g.heightAxis);
     if (v < best) {
       best = v;
-      side = i + 1;
+      side = f;
     }
   }
   return side;
@@ -248,13 +251,14 @@ int EndMortiseSide(const CFrameTenonGeometry& g, const CFramePlankBody& tenon, c
 std::unique_ptr<CFrameMcBase> MakeEndMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body,
                                              CFrameJointPartner& partner, CFrameAdjustSettings& settings,
                                              double depth) {
-  if (partner.face != 5 && partner.face != 6) return nullptr;
+  const std::optional<PlankFace> end = FaceIfSide(partner.face);
+  if (!end || !IsEndFace(*end)) return nullptr;
   const CFrameJointParams& p = settings.joint;
-  const bool begin = partner.face == 5;
+  const bool begin = end == PlankFace::Begin;
   const CFramePlankBody pb(partner.plank);
-  const int view = EndMortiseSide(g, body, pb, p);
+  const PlankFace view = EndMortiseSide(g, body, pb, p);
   const CFramePlankFrame side = OnSide(pb.frame, view);
-  const CPlanePoly& endFace = pb.faces[SideToIndex(partner.face)];
+  const CPlanePoly& endFace = pb.faces[IndexOf(*end)];
   auto mc = CFrameMcBase::CreateByType(McAtEnd(McCode::TenonMortBegin, begin));
   double a1 = 0, a2 = 0;
   EndPlaneAnglesForEnd(side, g.shoulder.Normal(), a1, a2, begin);
@@ -264,7 +268,7 @@ std::unique_ptr<CFrameMcBase> MakeEndMortise(const CFrameTenonGeometry& g, const
   mc->par[3] = -endFace.plane.SignedDistance(back);
   mc->par[4] = (back - side.S).Dot(side.Y);
   mc->par[5] = (back - side.S).Dot(side.Z);
-  mc->par[6] = view;
+  mc->par[6] = SideOf(view);
   mc->par[7] = p.type == kJointDovetail ? 4 : 3;
   FrameVec ref = side.Z, height = g.heightAxis;
   endFace.DirToLocal(&ref);

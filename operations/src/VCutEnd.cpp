@@ -59,20 +59,20 @@ void MoveEnd(IFramePlankHandler& plank, bool atBegin, double by) {
 
 }  // namespace
 
-void AddVCutEnd(IFramePlankHandler& plank, bool atBegin, int side, double apexDist, double apexOffset,
+void AddVCutEnd(IFramePlankHandler& plank, bool atBegin, PlankFace side, double apexDist, double apexOffset,
                 const PlaneEq& q1, const PlaneEq& q2) {
   const CFramePlankFrame frame = CFramePlankBody(&plank).frame;
   CFramePlankFrame r;
-  r.ToSide(side, frame);
+  r.ToSide(SideOf(side), frame);
   std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(atBegin ? McCode::VCutBegin : McCode::VCutEnd);
-  mc->par[1] = side;
+  mc->par[1] = SideOf(side);
   mc->par[2] = apexDist;
   mc->par[3] = apexOffset;
   CFramePlankFrame seen;
-  seen.ToSide(2, r);
+  seen.ToSide(SideOf(PlankFace::Front), r);
   EndAngles(seen, q1.Normal(), atBegin, mc->par[4], mc->par[5]);
   mc->par[4] = 180 - mc->par[4];
-  seen.ToSide(4, r);
+  seen.ToSide(SideOf(PlankFace::Back), r);
   EndAngles(seen, q2.Normal(), atBegin, mc->par[6], mc->par[7]);
   if (!atBegin) {
     std::swap(mc->par[4], mc->par[6]);
@@ -146,9 +146,9 @@ bool MakeVCutEndFromJoint(IFramePlankHandler& plank, const CFrameJointParams& jo
   const double g = std::max(OutwardDist(f, planes[0], atBegin), OutwardDist(f, planes[1], atBegin));
   if (!(joint.endshape == kEndShapeNoExtend && g >= 0)) MoveEnd(plank, atBegin, g);
 
-  const int side = IndexToSide(face);
+  const PlankFace side = FaceAtIndex(face);
   CFramePlankFrame turned;
-  turned.ToSide(side, CFramePlankBody(&plank).frame);
+  turned.ToSide(SideOf(side), CFramePlankBody(&plank).frame);
   const CFramePlankBody seen(turned);
   double x = 0, y = 0;
   seen.faces[2].WorldToPlane(apex, &x, &y);
@@ -199,6 +199,6 @@ bool MakeVCutFromCorner(IFramePlankHandler& plank, bool atBegin, int face, doubl
   }
   const double dist = atBegin ? c[0] : body.frame.L - c[0];
   const double offset = atBegin ? -(c[1] - turned.W / 2) : c[1] - turned.W / 2;
-  AddVCutEnd(plank, atBegin, IndexToSide(face), dist, offset, q1, q2);
+  AddVCutEnd(plank, atBegin, FaceAtIndex(face), dist, offset, q1, q2);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
@@ -135,10 +136,10 @@ bool FillGrooveFromGroPlanes(const CFrameGroPlanes& g, const CFramePlankBody& ta
   p.width = g.width;
   p.crossAngle = g.tilt * kDegrees;
   p.lenAngle = g.slope * kDegrees;
-  p.side = g.targetFace + 1;
+  p.side = FaceIfSide(IndexToSide(g.targetFace));
   if (g.rightSide) p.SwapEnds();
   p.WriteTo(groove);
-  groove.par[8] = p.side;
+  groove.par[8] = p.side ? SideOf(*p.side) : 0;
   CFrameMcList list(target.plank);
   CFrameMcFitContext fit(list);
   groove.FitsInPlank(target, fit);

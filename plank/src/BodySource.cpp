@@ -36,7 +36,7 @@ class CFrameListBodySource final : public IFrameBodySource {
     for (std::size_t i = 0; i < list.Count(); ++i) {
       if (!list.At(i).Is(McCode::Groove)) continue;
       const CFrameMcGroove::SParams groove = CFrameMcGroove::SParams::Of(list.At(i));
-      if (groove.side < 1 || groove.side > 6) continue;  // a groove on no side cuts nothing
+      if (!groove.side) continue;  // a groove on no side cuts nothing
       CFramePlankBody solid;
       if (groove.BuildSolid(body, solid, 0, 0, 0)) volumes.push_back(solid.frame);
     }

@@ -129,7 +129,7 @@ bool CFrameMcBase::CopyMasked(const CFrameMcBase& other, const CFrameMcMask& mas
 double CFrameMcBase::GetSortPos() const {
   const SFrameMcKind& kind = Kind();
   if (kind.endFaces) {
-    const PlankFace face = FaceOfSide(GetSide());
+    const std::optional<PlankFace> face = GetFace();
     if (face == PlankFace::Begin) return kMcSortBegin;
     if (face == PlankFace::End) return kMcSortEnd;
   }
@@ -160,8 +160,8 @@ int CFrameMcBase::GetSide() const {
     case kMcSidePar:
       return McInt(par[kind.sidePar]);
     case kMcSideParZeroAs2: {
-      const int side = McInt(par[kind.sidePar]);
-      return side == 0 ? 2 : side;
+      const int stored = McInt(par[kind.sidePar]);
+      return stored == 0 ? SideOf(PlankFace::Front) : stored;
     }
     case kMcSideBySortSign:
       return GetSortPos() < 0 ? 5 : 6;

@@ -71,10 +71,10 @@ bool CFrameMcBeamFemale::Absorbs(CFrameMcBase& other) {
   if (Compare(other) == 2) return true;
   if (!SameCode(*this, other) || par[7] != other.par[7] || par[7] == 2) return false;
   // Mortises on the front and the back, or one already on both, make one on both.
-  const int side = IntPar(*this, 3), otherSide = IntPar(other, 3);
-  const PlankFace face = FaceOfSide(side), otherFace = FaceOfSide(otherSide);
-  const bool opposite = (face == PlankFace::Front || face == PlankFace::Back) && otherFace == Opposite(face);
-  if (!opposite && side != 0 && otherSide != 0) return false;
+  // Side 0 is a mortise on both.
+  const std::optional<PlankFace> face = SideFace(*this, 3), otherFace = SideFace(other, 3);
+  const bool opposite = IsFrontOrBack(face) && otherFace == Opposite(*face);
+  if (!opposite && IntPar(*this, 3) != 0 && IntPar(other, 3) != 0) return false;
   for (int i : {1, 2, 4, 8})
     if (!Near(par[i], other.par[i], 0.001)) return false;
   if (!SameInt(*this, other, 5)) return false;
@@ -102,12 +102,12 @@ bool CFrameMcLogRounding::Absorbs(CFrameMcBase& other) {
   return true;
 }
 void CFrameMcLogRounding::Move(double along, double, bool) {
-  if (!IsLongSide(IntPar(*this, 1))) return;
+  if (!IsLongSide(*this, 1)) return;
   par[3] += along;
   par[4] += along;
 }
 void CFrameMcLogRounding::Reverse(const CFramePlankBody& body) {
-  if (IsLongSide(IntPar(*this, 1))) {
+  if (IsLongSide(*this, 1)) {
     const double start = par[3];
     par[3] = Length(body) - par[4];
     par[4] = Length(body) - start;
@@ -123,10 +123,10 @@ int CFrameMcCutShape::Compare(const CFrameMcBase& other) const {
 }
 bool CFrameMcCutShape::Absorbs(CFrameMcBase& other) { return Compare(other) == 2; }
 void CFrameMcCutShape::Move(double along, double, bool) {
-  if (IsLongSide(IntPar(*this, 1))) par[3] += along;
+  if (IsLongSide(*this, 1)) par[3] += along;
 }
 void CFrameMcCutShape::Reverse(const CFramePlankBody& body) {
-  if (IsLongSide(IntPar(*this, 1))) par[3] = Length(body) - par[3];
+  if (IsLongSide(*this, 1)) par[3] = Length(body) - par[3];
   SwapFrontBack(*this, 1);
 }
 void CFrameMcCutShape::MirrorAcross(const CFramePlankBody&) { SwapFrontBack(*this, 1); }

@@ -15,9 +15,9 @@ namespace {
 
 constexpr double kDeg = 180 / GS::Pi;
 
-CFramePlankFrame Turned(const CFramePlankFrame& frame, int side) {
+CFramePlankFrame Turned(const CFramePlankFrame& frame, PlankFace side) {
   CFramePlankFrame view;
-  view.ToSide(side, frame);
+  view.ToSide(SideOf(side), frame);
   return view;
 }
 
@@ -63,8 +63,8 @@ void GetTenonInfo(const CFramePlankBody& body, CFrameMcEndingTenonMort& tenon, C
   if (tenon.GetEndCutPlane(body, end, true) == 0) return;
   FrameVec r, u, v;
   if (!tenon.GetTenonFrame(body, end, r, u, v)) return;
-  const int anchor = McInt(tenon.par[6]);
-  const int s = anchor >= 1 && anchor <= 4 ? anchor : 3;
+  const std::optional<PlankFace> anchor = FaceIfSide(McInt(tenon.par[6]));
+  const PlankFace s = anchor && IsLongFace(*anchor) ? *anchor : PlankFace::Bottom;
   const CFramePlankFrame view = Turned(body.frame, s);
   const Sector3D line{view.S + view.Y * info.yBot, view.E + view.Y * info.yBot};
   Vec3D q{0, 0, 0};
@@ -88,7 +88,7 @@ void GetTenonInfo(const CFramePlankBody& body, CFrameMcEndingTenonMort& tenon, C
   if (tx * zx + ty * zy < 0) tx = -tx, ty = -ty;
   info.hunRotDeg = -std::atan2(-tx, ty) * kDeg;
   double a1 = 0, a2 = 0;
-  Turned(body.frame, s % 4 + 1).EndPlaneAngles(end.Normal(), a1, a2);
+  Turned(body.frame, NextLongFace(s)).EndPlaneAngles(end.Normal(), a1, a2);
   double b1 = a1 + GS::Pi / 2, b2 = a2 + GS::Pi / 2;
   if (atEnd) b1 = GS::Pi - b1, b2 = GS::Pi - b2;
   info.hunBevelDeg = b1 * kDeg;
@@ -141,7 +141,7 @@ bool GetCutInfo(const CFramePlankBody& body, const CFrameMcList& list, int mcInd
       std::swap(seg[0], seg[2]);
       std::swap(seg[1], seg[3]);
     }
-    const CFramePlankFrame view = Turned(f, n);
+    const CFramePlankFrame view = Turned(f, FaceOfSide(n));
     double a1 = 0, a2 = 0;
     view.EndPlaneAngles(plane.Normal(), a1, a2);
     if (found && !(view.H < info.p11)) continue;

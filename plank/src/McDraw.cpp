@@ -80,8 +80,6 @@ const char* BeamMortiseText(int floorJoint) {
   }
 }
 
-int OppositeSide(int side) { return IsSide(side) ? SideOf(Opposite(FaceOfSide(side))) : 0; }
-
 // The face moved along its outward normal.
 CPlanePoly MovedFace(const CPlanePoly& face, double distance) {
   CPlanePoly moved = face;
@@ -222,18 +220,27 @@ std::string CFrameMcBeamFemale::ListDetail() const { return BeamMortiseText(McIn
 
 namespace {
 
-// The face of the machining's side 1..6, null for another side.
+// The body's face the machining lies on, null when it lies on none.
 const CPlanePoly* FaceOf(const CFrameMcBase& mc, const CFramePlankBody& body) {
-  const int side = mc.GetSide();
-  return side >= 1 && side <= 6 ? &body.faces[SideToIndex(side)] : nullptr;
+  const std::optional<PlankFace> side = mc.GetFace();
+  return side ? &body.faces[IndexOf(*side)] : nullptr;
 }
 
-// Marks on a long side or the begin face (sides 1..5).
-bool OnLongOrBegin(const CFrameMcBase& mc) { return mc.GetSide() >= 1 && mc.GetSide() <= 5; }
+// The body's face across from the one the machining lies on (one it lies on).
+const CPlanePoly& OppositeFaceOf(const CFrameMcBase& mc, const CFramePlankBody& body) {
+  return body.faces[IndexOf(Opposite(*mc.GetFace()))];
+}
+
+// Marks on a long side or the begin face.
+bool OnLongOrBegin(const CFrameMcBase& mc) {
+  const std::optional<PlankFace> side = mc.GetFace();
+  return side && side != PlankFace::End;
+}
 
 // An end machining drawn as the square end of its side.
 void DrawSquareEnd(const CFrameMcBase& mc, const CFramePlankBody& body, std::vector<Sector3D>& out) {
-  auto square = CFrameMcBase::CreateByType(mc.GetSide() == 5 ? McCode::AngledEndingBegin : McCode::AngledEndingEnd);
+  auto square = CFrameMcBase::CreateByType(mc.GetFace() == PlankFace::Begin ? McCode::AngledEndingBegin
+                                                                            : McCode::AngledEndingEnd);
   square->par[1] = 90;
   square->par[2] = 90;
   square->DrawOnSides(body, out);
@@ -282,10 +289,9 @@ void CFrameMcGroove::DrawOnSides(const CFramePlankBody& body, std::vector<Sector
 
 void CFrameMcDrill::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
   if (!OnLongOrBegin(*this)) return;
-  const int side = GetSide();
   const CPlanePoly* face = FaceOf(*this, body);
   double depth = par[4];
-  const PlankFace on = FaceOfSide(side);
+  const PlankFace on = *GetFace();
   if (depth == 0)
     depth = on == PlankFace::Begin                                  ? body.frame.L
             : (on == PlankFace::Top || on == PlankFace::Bottom) ? body.frame.H
@@ -307,11 +313,11 @@ void CFrameMcMarking::DrawOnSides(const CFramePlankBody& body, std::vector<Secto
 }
 
 void CFrameMcReinforce::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
-  const int sideOf = McInt(par[6]);
-  if (sideOf < 1 || sideOf > 6) return;
-  for (int s : {sideOf, McInt(par[7]) != 0 ? OppositeSide(sideOf) : 0}) {
+  const std::optional<PlankFace> on = FaceIfSide(McInt(par[6]));
+  if (!on) return;
+  for (std::optional<PlankFace> s : {on, McInt(par[7]) != 0 ? std::optional(Opposite(*on)) : std::nullopt}) {
     CFramePlankFrame frame;
-    if (s == 0 || !GetPlankFrame(body, s - 1, frame)) continue;
+    if (!s || !GetPlankFrame(body, IndexOf(*s), frame)) continue;
     DrawBodyBox(CFramePlankBody(frame), out);
   }
 }
@@ -332,21 +338,20 @@ void CFrameMcNailGroup::DrawOnSides(const CFramePlankBody& body, std::vector<Sec
   CklgeoPoly outline;
   if (!GetOutline(outline, 0.001)) return;
   DrawPolyOnFace(outline, *FaceOf(*this, body), out);
-  if ((McInt(par[9]) & 1) != 0) DrawPolyOnFace(outline, body.faces[SideToIndex(OppositeSide(GetSide()))], out);
+  if ((McInt(par[9]) & 1) != 0) DrawPolyOnFace(outline, OppositeFaceOf(*this, body), out);
 }
 
 void CFrameMcNailLine::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
   if (!OnLongOrBegin(*this)) return;
   DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(*FaceOf(*this, body), kMarkLift), out);
   if ((McInt(par[6]) & 1) != 0)
-    DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(body.faces[SideToIndex(OppositeSide(GetSide()))], kMarkLift),
-                 out);
+    DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(OppositeFaceOf(*this, body), kMarkLift), out);
 }
 
 void CFrameMcTenonSide::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
   if (!OnLongOrBegin(*this)) return;
   CklgeoPoly outline;
-  if (GetOutline(body, SideToIndex(GetSide()), outline)) DrawPolyOnFace(outline, *FaceOf(*this, body), out);
+  if (GetOutline(body, IndexOf(*GetFace()), outline)) DrawPolyOnFace(outline, *FaceOf(*this, body), out);
 }
 
 void CFrameMcBalkJoint::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
@@ -390,7 +395,7 @@ void CFrameMcList::RemoveJointsInside(const CFramePlankBody& body, int sideIndex
   if (sideIndex < 0 || sideIndex > 5) return;
   for (std::size_t i = Count(); i-- > 0;) {
     CFrameMcBase& mc = At(i);
-    if (mc.GetSide() != IndexToSide(sideIndex)) continue;
+    if (mc.GetFace() != FaceAtIndex(sideIndex)) continue;
     CklgeoPoly outline;
     if (!mc.GetJointOutline(body, sideIndex, target, outline)) continue;
     CklgeoPolyResultList pieces;

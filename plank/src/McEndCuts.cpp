@@ -41,11 +41,11 @@ FrameVec Turn(const FrameVec& v, const FrameVec& axis, double degrees) {
   return Geometry::TMRotateVect(v, axis, Rad(degrees));
 }
 
-// The plank's frame seen from a long side (1..4); any other side reads as 3, the
-// frame itself.
-CFramePlankFrame FrameOnSide(const CFramePlankBody& body, int side) {
+// The plank's frame seen from a long face; any other face, or none, reads as the
+// bottom, the frame itself.
+CFramePlankFrame FrameOnSide(const CFramePlankBody& body, std::optional<PlankFace> side) {
   CFramePlankFrame turned;
-  turned.ToSide(side >= 1 && side <= 4 ? side : 3, body.frame);
+  turned.ToSide(SideOf(side && IsLongFace(*side) ? *side : PlankFace::Bottom), body.frame);
   return turned;
 }
 
@@ -73,10 +73,9 @@ FrameVec VNormal(const CFramePlankFrame& f, double alpha, double bevel) {
 }
 
 bool MakeVPlanes(const CFrameMcBase& mc, const CFramePlankBody& plank, SVPlanes& v) {
-  int side = IntPar(mc, 1);
-  if (side == 0) side = 1;
-  if (side < 1 || side > 4) return false;
-  v.frame.ToSide(side, plank.frame);
+  const std::optional<PlankFace> side = SideFace(mc, 1, PlankFace::Top);
+  if (!side || !IsLongFace(*side)) return false;
+  v.frame.ToSide(SideOf(*side), plank.frame);
   if (!v.body.BuildFaces(v.frame, CFramePlankBodyOffsets())) return false;
   const CPlanePoly& face = v.body.faces[2];
   v.anchor = face.PlaneToWorld(mc.par[2], face.height / 2 + mc.par[3]);
@@ -149,7 +148,7 @@ bool IsMortiseType(int type) { return type == 3 || type == 4 || type == 6; }
 
 int CFrameMcEndingTenonMort::GetEndCutPlane(const CFramePlankBody& body, PlaneEq& plane, bool inner) {
   const bool begin = McIsBeginCode(TypeCode());
-  const CFramePlankFrame frame = FrameOnSide(body, IntPar(*this, 6));
+  const CFramePlankFrame frame = FrameOnSide(body, SideFace(*this, 6));
   frame.EndPlaneFromAnglesAt(begin, plane, Rad(par[1]), Rad(par[2]), par[3], par[4], par[5]);
   const int sign = begin ? -1 : 1;
   if (IsMortiseType(IntPar(*this, 7))) return sign;
@@ -160,7 +159,7 @@ void CFrameMcEndingTenonMort::ShiftCut(double distance) { par[3] += distance; }
 
 bool CFrameMcEndingTenonMort::GetTenonFrame(const CFramePlankBody& body, const PlaneEq& shoulder, FrameVec& origin,
                                            FrameVec& widthAxis, FrameVec& heightAxis) const {
-  const CFramePlankFrame frame = FrameOnSide(body, IntPar(*this, 6));
+  const CFramePlankFrame frame = FrameOnSide(body, SideFace(*this, 6));
   const FrameVec from = frame.S + frame.Y * par[4] + frame.Z * par[5];
   const double along = shoulder.Normal().Dot(frame.X);
   if (std::fabs(along) < 1e-9) return false;
@@ -173,8 +172,7 @@ bool CFrameMcEndingTenonMort::GetTenonFrame(const CFramePlankBody& body, const P
 
 // --- end joint (113/213): a square cut par2 inside its end, seen from its side -----------------
 int CFrameMcJointEnd::GetEndCutPlane(const CFramePlankBody& body, PlaneEq& plane, bool) {
-  const int side = IntPar(*this, 1);
-  const CFramePlankFrame frame = FrameOnSide(body, side == 0 ? 1 : side);
+  const CFramePlankFrame frame = FrameOnSide(body, SideFace(*this, 1, PlankFace::Top));
   return EndAnswer(frame.EndPlaneFromAnglesAt(McIsBeginCode(TypeCode()), plane, GS::HalfPi, GS::HalfPi, par[2], 0, 0));
 }
 void CFrameMcJointEnd::ShiftCut(double distance) { par[2] += distance; }
@@ -227,21 +225,21 @@ void CFrameMcVCutEnd::CalcDerived(const CFramePlankBody& body) {
 
 // --- machinings on an end face -------------------------------------------------------------------
 int CFrameMcBalkShoe::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) {
-  const bool begin = GetSide() == 5;
+  const bool begin = GetFace() == PlankFace::Begin;
   plane = MovedIn(EndFacePlane(body, begin), 0.01);
   return begin ? -1 : 1;
 }
 
 int CFrameMcHiddenShoeEnding::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) {
-  const bool begin = GetSide() == 5;
+  const bool begin = GetFace() == PlankFace::Begin;
   plane = MovedIn(EndFacePlane(body, begin), par[4]);
   return begin ? -1 : 1;
 }
 
 int CFrameMcDrill::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) {
-  const int side = IntPar(*this, 5);
+  const std::optional<PlankFace> side = SideFace(*this, 5);
   if (!IsEndFace(side)) return 0;
-  const bool atBegin = FaceOfSide(side) == PlankFace::Begin;
+  const bool atBegin = side == PlankFace::Begin;
   plane = MovedIn(EndFacePlane(body, atBegin), par[4]);
   return atBegin ? -1 : 1;
 }

@@ -63,9 +63,9 @@ bool SpanOnPlank(double start, double length, double L) {
 
 // --- drilling (302) ----------------------------------------------------------------------
 bool CFrameMcDrill::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext&) {
-  const int side = IntPar(*this, 5);
-  if (side < 1 || side > 6) return false;
-  const CPlanePoly& face = body.faces[SideToIndex(side)];
+  const std::optional<PlankFace> side = SideFace(*this, 5);
+  if (!side) return false;
+  const CPlanePoly& face = body.faces[IndexOf(*side)];
   const double r = par[3] / 2;
   return par[1] + r - kDrillOverlap >= 0 && par[1] - r + kDrillOverlap <= face.width &&
          par[2] + r - kDrillOverlap >= 0 && par[2] - r + kDrillOverlap <= face.height;
@@ -101,7 +101,7 @@ bool CFrameMcLogRounding::FitsInPlank(const CFramePlankBody& body, CFrameMcFitCo
   const double r = par[6];
   const double lowest = std::min(-r - 0.1, par[4] - 2 * r);
   if (par[3] < lowest) par[3] = lowest;
-  const double E = IsEndFace(IntPar(*this, 1)) ? body.frame.H : L;
+  const double E = IsEndFace(SideFace(*this, 1)) ? body.frame.H : L;
   const double highest = std::max(r + E + 0.1, 2 * r + par[3]);
   if (par[4] > highest) par[4] = highest;
   return par[4] - par[3] > kAlong;
@@ -109,7 +109,7 @@ bool CFrameMcLogRounding::FitsInPlank(const CFramePlankBody& body, CFrameMcFitCo
 
 // --- reinforcement (304): par1 centre, par3 length, par6 side ----------------------------------
 bool CFrameMcReinforce::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext&) {
-  if (IntPar(*this, 6) == 5) return true;
+  if (SideFace(*this, 6) == PlankFace::Begin) return true;
   const double L = Length(body), start = par[1] - par[3] / 2;
   if (!SpanOnPlank(start, par[3], L)) return false;
   if (start >= 0 && start + par[3] <= L) return true;  // kept exactly as it is
@@ -134,13 +134,12 @@ bool CFrameMcSaw::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext&) 
 
 void CFrameMcSaw::GetCutPlanes(const CFramePlankBody& body, PlaneEq& first, PlaneEq& second) const {
   first = second = PlaneEq{};
-  const int side = IntPar(*this, 1);
-  if (side < 1 || side > 6) return;
-  const CPlanePoly& face = body.faces[SideToIndex(side)];
+  const std::optional<PlankFace> side = SideFace(*this, 1);
+  if (!side) return;
+  const CPlanePoly& face = body.faces[IndexOf(*side)];
   const FrameVec n = face.Normal(), x = face.XDir(), y = face.YDir();
   const FrameVec q = face.Origin() - n * par[4] + y * (face.height / 2 + par[5]);
-  const PlankFace on = FaceOfSide(side);
-  const double c = on == PlankFace::Top || on == PlankFace::Front ? -1 : 1;
+  const double c = side == PlankFace::Top || side == PlankFace::Front ? -1 : 1;
   first = PlaneThrough(q, Turned(n, x, c * par[6]));
   second = PlaneThrough(q, Turned(n, x, -c * par[7]));
 }
@@ -149,31 +148,31 @@ void CFrameMcSaw::GetCutPlanes(const CFramePlankBody& body, PlaneEq& first, Plan
 // (bit 1 of par12 clear) par7 added to the width, par9 side ---------------------------------------
 bool CFrameMcTenonSide::GetOutline(const CFramePlankBody& body, int face, CklgeoPoly& poly) const {
   poly.Clear();
-  const int side = IntPar(*this, 9);
-  if (side < 1 || side > 6 || face < 0 || face > 5) return false;
+  const std::optional<PlankFace> side = SideFace(*this, 9);
+  if (!side || face < 0 || face > 5) return false;
   const bool turns = (IntPar(*this, 12) & 1) != 0;
   const double w = turns ? par[4] / 2 : (par[7] + par[4]) / 2, h = par[5];
   const double angle = Rad(turns ? par[6] : 0);
   const double c = std::cos(angle), s = std::sin(angle);
   const double corners[4][2] = {{-w, 0}, {w, 0}, {w, h}, {-w, h}};
-  const CPlanePoly& own = body.faces[SideToIndex(side)];
+  const CPlanePoly& own = body.faces[IndexOf(*side)];
   const CPlanePoly& into = body.faces[face];
   for (const auto& k : corners) {
     double x = par[1] + k[0] * c - k[1] * s, y = par[2] + k[0] * s + k[1] * c;
-    if (face != SideToIndex(side)) into.MapPointFrom(own, &x, &y, false);
+    if (face != IndexOf(*side)) into.MapPointFrom(own, &x, &y, false);
     poly.AddPoint(x, y);
   }
   return poly.Finish();
 }
 
 bool CFrameMcTenonSide::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext&) {
-  const int side = IntPar(*this, 9);
-  if (side < 1 || side > 4) return true;
+  const std::optional<PlankFace> side = SideFace(*this, 9);
+  if (!side || !IsLongFace(*side)) return true;
   CklgeoPoly outline;
-  if (!GetOutline(body, SideToIndex(side), outline)) return false;
+  if (!GetOutline(body, IndexOf(*side), outline)) return false;
   KlgeoBox joint, face;
   outline.GetVertexBounds(joint);
-  body.faces[SideToIndex(side)].outline.GetVertexBounds(face);
+  body.faces[IndexOf(*side)].outline.GetVertexBounds(face);
   return !(joint.xMin + kAlong > face.xMax - kChanged || face.xMin + kChanged > joint.xMax - kAlong ||
            joint.yMin - kAlong > face.yMax - kChanged || face.yMin + kChanged > joint.yMax + kAlong);
 }
@@ -186,7 +185,7 @@ bool CFrameMcMarking::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContex
     std::swap(par[2], par[4]);
     par[9] = -par[9];
   }
-  const int side = IntPar(*this, 8);
+  const std::optional<PlankFace> side = SideFace(*this, 8);
   const double L = Length(body), H = IsFrontOrBack(side) ? body.frame.H : body.frame.W;
   CklgeoPoly rect;
   if (!rect.SetRect(kAlong, 0, L - kAlong, H)) return false;
@@ -206,7 +205,7 @@ bool CFrameMcMarking::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContex
   CLine2D line;
   line.Set(piece.x1, piece.y1, piece.x2, piece.y2);
   std::vector<Seg2D> edges;
-  for (const CklgeoPoly& groove : fit.GetSideGrooves(body, SideToIndex(side))) {
+  for (const CklgeoPoly& groove : fit.GetSideGrooves(body, side)) {
     groove.GetEdgeSegments(edges, true, true, nullptr, nullptr, false);
     double first = 1e100;
     for (const Seg2D& edge : edges) {

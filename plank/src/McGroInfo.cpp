@@ -235,7 +235,7 @@ void CalcOpenings(const CFramePlankBody& body, const SGroove& g, CFrameMcGroInfo
   if (info.endIn && RunsOutAt(outline, g.p.x2, g.p.y2, dx, dy)) info.endIn = 0;
   CFramePlankBody solid;
   if (!g.p.BuildSolid(body, solid, 0.1, info.begIn ? 0 : 1.0, info.endIn ? 0 : 1.0)) return;
-  const PlankFace on = FaceOfSide(g.p.side);
+  const PlankFace on = *g.p.side;
   if (on == PlankFace::Front || on == PlankFace::Back) {
     info.projside1.side = SideOf(PlankFace::Bottom);
     info.projside2.side = SideOf(PlankFace::Top);
@@ -293,7 +293,7 @@ void CalcBirdMouth(const CFramePlankBody& body, const SGroove& g, const SCutPlan
   }
   if (material[0] == material[1]) return;
   info.isBird = 1;
-  if (g.p.side >= 1 && g.p.side <= 4) {
+  if (g.p.side && IsLongFace(*g.p.side)) {
     const FrameVec wallNormal = material[0] ? -g.fLeft : g.fLeft;
     int begFace = material[0] ? 1 : 3, endFace = 2;
     if (wallNormal.x > 0) std::swap(begFace, endFace);
@@ -310,7 +310,7 @@ void CalcBirdMouth(const CFramePlankBody& body, const SGroove& g, const SCutPlan
   if (!g.p.BuildSolid(body, solid, 0.1, 0, 0)) return;
   for (const CPlanePoly& opFace : solid.faces) {
     CFrameGroPlanes planes;
-    if (!FindGroPlanesX(body, SideToIndex(g.p.side), solid, opFace, planes)) continue;
+    if (!FindGroPlanesX(body, IndexOf(*g.p.side), solid, opFace, planes)) continue;
     CFrameMcGroove replacement;
     replacement.par[0] = int(McCode::Groove);
     FillGrooveFromGroPlanes(planes, body, replacement);
@@ -364,15 +364,15 @@ void CalcVCut(const CFramePlankBody& body, const SGroove& g, const SCutPlanes& c
     }
   }
   if (best < 0) return;
-  const int side = best + 1;
-  (atBegin ? info.vBeg : info.vEnd) = side;
+  const PlankFace side = FaceAtIndex(best);
+  (atBegin ? info.vBeg : info.vEnd) = SideOf(side);
   info.vFaceX = bx;
   info.vFaceY = by;
   FrameVec normals[2] = {n1, n2};
   const FrameVec yAxis = body.faces[best].YDir();
   if (normals[0].Dot(yAxis) > normals[1].Dot(yAxis)) std::swap(normals[0], normals[1]);
   CFramePlankFrame frame;
-  frame.ToSide(info.vCutToCurrent != 0 ? side : side % 4 + 1, body.frame);
+  frame.ToSide(SideOf(info.vCutToCurrent != 0 ? side : NextLongFace(side)), body.frame);
   double angles[2][2] = {};
   for (int i = 0; i < 2; ++i) {
     double alpha = 0, beta = 0;
@@ -398,8 +398,8 @@ void CalcVCut(const CFramePlankBody& body, const SGroove& g, const SCutPlanes& c
 void CFrameMcGroove::GetGroInfo(const CFramePlankBody& body, CFrameMcGroInfo& info) const {
   SGroove g;
   g.p = SParams::Of(*this);
-  if (g.p.side < 1 || g.p.side > 6) throw std::out_of_range("CFrameMcGroove::GetGroInfo");
-  g.face = &body.faces[SideToIndex(g.p.side)];
+  if (!g.p.side) throw std::out_of_range("CFrameMcGroove::GetGroInfo");
+  g.face = &body.faces[IndexOf(*g.p.side)];
   g.bottom = g.p.GetAxes(g.fAlong, g.fLeft, g.fDown);
   if (g.bottom <= 0) return;
   g.along = FaceDir(*g.face, g.fAlong);

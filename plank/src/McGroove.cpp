@@ -42,7 +42,7 @@ CFrameMcGroove::SParams CFrameMcGroove::SParams::Of(const CFrameMcBase& mc) {
   p.width = mc.par[6];
   p.crossAngle = mc.par[7];
   p.lenAngle = mc.par[9];
-  p.side = McInt(mc.par[8]);
+  p.side = FaceIfSide(McInt(mc.par[8]));
   return p;
 }
 
@@ -147,8 +147,8 @@ bool CFrameMcGroove::Absorbs(CFrameMcBase& other) {
 }
 
 void CFrameMcGroove::Move(double along, double up, bool) {
-  const int side = IntPar(*this, 8);
-  if (IsLongSide(side)) {
+  const std::optional<PlankFace> side = SideFace(*this, 8);
+  if (IsLongSide(*this, 8)) {
     par[1] += along;
     par[3] += along;
   }
@@ -159,8 +159,8 @@ void CFrameMcGroove::Move(double along, double up, bool) {
 }
 
 void CFrameMcGroove::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 8);
-  if (side < 1 || side > 6) return;
+  const std::optional<PlankFace> side = SideFace(*this, 8);
+  if (!side) return;
   SParams p = SParams::Of(*this);
   const double x = IsEndFace(side) ? Width(body) : Length(body);
   p.x1 = x - p.x1;
@@ -177,7 +177,7 @@ void CFrameMcGroove::Reverse(const CFramePlankBody& body) {
 }
 
 void CFrameMcGroove::MirrorAcross(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 8);
+  const std::optional<PlankFace> side = SideFace(*this, 8);
   SParams p = SParams::Of(*this);
   if (IsTopOrBottom(side)) {
     if (std::fabs(std::fabs(p.lenAngle) - 90) > 0.5 && std::fabs(std::fabs(p.crossAngle) - 90) > 0.5) {
@@ -274,8 +274,8 @@ bool Overhang(const CFramePlankBody& body, const FrameVec& grooveNormal, const F
 double CFrameMcGroove::SParams::GetBodyAxes(const CFramePlankBody& body, FrameVec& along, FrameVec& left,
                                             FrameVec& down, FrameVec* world) const {
   const double bottom = GetAxes(along, left, down);
-  if (side < 1 || side > 6) return bottom;
-  const SFaceAxes face(body.faces[SideToIndex(side)]);
+  if (!side) return bottom;
+  const SFaceAxes face(body.faces[IndexOf(*side)]);
   along = face.Dir(along);
   left = face.Dir(left);
   down = face.Dir(down);
@@ -359,8 +359,8 @@ void CFrameMcGroove::SParams::NormalizeAngles() {
 }
 
 int CFrameMcGroove::SParams::GetSideZeroBasedX() const {
-  if (side < 1 || side > 6) throw std::out_of_range("CFrameMcGroove::SParams::GetSideZeroBasedX");
-  return SideToIndex(side);
+  if (!side) throw std::out_of_range("CFrameMcGroove::SParams::GetSideZeroBasedX");
+  return IndexOf(*side);
 }
 
 bool CFrameMcGroove::SParams::TurnRound() {
@@ -387,7 +387,7 @@ bool CFrameMcGroove::SParams::TurnRound() {
 // the trimmed and turned form only decides whether it fits.
 bool CFrameMcGroove::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext&) {
   SParams p = SParams::Of(*this);
-  if (p.side < 1 || p.side > 6) return false;
+  if (!p.side) return false;
   p.NormalizeAngles();
   p.WriteTo(*this);
   // Kept before the turn: a round groove's stored line stays as drawn.
@@ -401,7 +401,7 @@ bool CFrameMcGroove::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext
 
   FrameVec along, left, down;
   if (p.GetAxes(along, left, down) <= 0) return false;
-  const SFaceAxes face(body.faces[SideToIndex(p.side)]);
+  const SFaceAxes face(body.faces[IndexOf(*p.side)]);
   const FrameVec worldAlong = face.Dir(along), worldLeft = face.Dir(left), worldDown = face.Dir(down);
   FrameVec inFaceLeft{left.x, left.y, 0};
   const double inFaceLength = inFaceLeft.Length();
@@ -460,10 +460,10 @@ int CFrameMcGroove::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane
   CFramePlankBody solid;
   if (!IsEndFace(p.side) || !p.BuildSolid(body, solid, 0, 0, 0)) return 0;
   plane = solid.faces[2].plane;
-  return FaceOfSide(p.side) == PlankFace::Begin ? -1 : 1;
+  return p.side == PlankFace::Begin ? -1 : 1;
 }
 
-const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&, int side) {
+const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&, std::optional<PlankFace> face) {
   static const CklgeoPolyList kNone;
   if (sideGrooves_.empty()) {
     sideGrooves_.resize(6);
@@ -471,7 +471,7 @@ const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&,
       const CFrameMcBase& mc = list_.At(i);
       if (!mc.Is(McCode::Groove) || std::find(dropped_.begin(), dropped_.end(), &mc) != dropped_.end()) continue;
       const CFrameMcGroove::SParams p = CFrameMcGroove::SParams::Of(mc);
-      if (p.side < 1 || p.side > 6) {
+      if (!p.side) {
         // A corrupt row must not stop the fits of the other machinings; the
         // groove's own fit drops it.
         const API_Guid* guid = list_.Owner() != nullptr ? &list_.Owner()->Guid() : nullptr;
@@ -480,8 +480,8 @@ const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&,
         continue;
       }
       CklgeoPoly outline;
-      if (p.GetPolygon(outline)) sideGrooves_[std::size_t(SideToIndex(p.side))].push_back(outline);
+      if (p.GetPolygon(outline)) sideGrooves_[std::size_t(IndexOf(*p.side))].push_back(outline);
     }
   }
-  return side >= 0 && side < 6 ? sideGrooves_[std::size_t(side)] : kNone;
+  return face ? sideGrooves_[std::size_t(IndexOf(*face))] : kNone;
 }

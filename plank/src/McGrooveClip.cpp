@@ -6,6 +6,7 @@
 // body through its faces, and on a long side the footprint required to overlap
 // the side. The groove misses the body when less than 0.001 of its line is left
 // or its footprint lies off the side; the parameters are then left as they were.
+#include "Core/PlankFace.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
 
@@ -13,7 +14,7 @@ bool CFrameMcGroove::SParams::ClipToBody(const CFramePlankBody& body) {
   CFrameMcGroove groove;
   groove.par[0] = int(McCode::Groove);
   WriteTo(groove);
-  groove.par[8] = side;
+  groove.par[8] = side ? SideOf(*side) : 0;
   CFrameMcList none(nullptr);
   CFrameMcFitContext fit(none);
   if (!groove.FitsInPlank(body, fit)) return false;

@@ -2,6 +2,7 @@
 // as integers, tolerance tests, side exchanges and the plank's length and width.
 #pragma once
 #include <cmath>
+#include <optional>
 
 #include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -25,16 +26,24 @@ inline bool SameInt(const CFrameMcBase& a, const CFrameMcBase& b, int i) { retur
 // The other machining has this one's type code.
 inline bool SameCode(const CFrameMcBase& a, const CFrameMcBase& b) { return a.TypeCode() == b.TypeCode(); }
 
+// The face parameter i names; none for a side left open (0) or a number that
+// names no face.
+inline std::optional<PlankFace> SideFace(const CFrameMcBase& mc, int i) { return FaceIfSide(IntPar(mc, i)); }
+// The same, with the face an open side (0) reads as.
+inline std::optional<PlankFace> SideFace(const CFrameMcBase& mc, int i, PlankFace open) {
+  return IntPar(mc, i) == 0 ? open : SideFace(mc, i);
+}
+
 // Sides 2 and 4 (front and back) exchanged in parameter i; other sides stay.
 inline void SwapFrontBack(CFrameMcBase& mc, int i) {
-  const PlankFace face = FaceOfSide(IntPar(mc, i));
-  if (face == PlankFace::Front || face == PlankFace::Back) mc.par[i] = SideOf(Opposite(face));
+  const std::optional<PlankFace> face = SideFace(mc, i);
+  if (face == PlankFace::Front || face == PlankFace::Back) mc.par[i] = SideOf(Opposite(*face));
 }
 
 // Sides 5 and 6 (begin and end) exchanged in parameter i; other sides stay.
 inline void SwapBeginEnd(CFrameMcBase& mc, int i) {
-  const PlankFace face = FaceOfSide(IntPar(mc, i));
-  if (face == PlankFace::Begin || face == PlankFace::End) mc.par[i] = SideOf(Opposite(face));
+  const std::optional<PlankFace> face = SideFace(mc, i);
+  if (face == PlankFace::Begin || face == PlankFace::End) mc.par[i] = SideOf(Opposite(*face));
 }
 
 // A begin code (1xx) becomes its end code (2xx) and back.
@@ -43,25 +52,20 @@ inline void SwapEndCode(CFrameMcBase& mc) {
   mc.par[0] = McIsBeginCode(code) ? code + 100 : code - 100;
 }
 
-// Sides: 1 top, 3 bottom (y across the width); 2 front, 4 back (y up the height);
-// 5 begin, 6 end (x across the width, y up the height).
-inline bool IsTopOrBottom(int side) {
-  const PlankFace face = FaceOfSide(side);
+// Faces: top and bottom (y across the width); front and back (y up the height);
+// begin and end (x across the width, y up the height). None is none of them.
+inline bool IsTopOrBottom(std::optional<PlankFace> face) {
   return face == PlankFace::Top || face == PlankFace::Bottom;
 }
-inline bool IsFrontOrBack(int side) {
-  const PlankFace face = FaceOfSide(side);
+inline bool IsFrontOrBack(std::optional<PlankFace> face) {
   return face == PlankFace::Front || face == PlankFace::Back;
 }
-inline bool IsEndFace(int side) {
-  const PlankFace face = FaceOfSide(side);
-  return face == PlankFace::Begin || face == PlankFace::End;
-}
-// A side whose x runs along the plank (sides 1..4, and 0 or below for kinds that
-// leave the side open).
-inline bool IsLongSide(int side) { return side < 5; }
-// A side whose y runs up the height.
-inline bool IsHeightSide(int side) { return IsFrontOrBack(side) || IsEndFace(side); }
+inline bool IsEndFace(std::optional<PlankFace> face) { return face && ::IsEndFace(*face); }
+// A face whose y runs up the height.
+inline bool IsHeightSide(std::optional<PlankFace> face) { return IsFrontOrBack(face) || IsEndFace(face); }
+// Parameter i names a side whose x runs along the plank: a long face, or 0 or
+// below for kinds that leave the side open.
+inline bool IsLongSide(const CFrameMcBase& mc, int i) { return IntPar(mc, i) < SideOf(PlankFace::Begin); }
 
 inline double Length(const CFramePlankBody& body) { return body.frame.L; }
 inline double Width(const CFramePlankBody& body) { return body.frame.W; }

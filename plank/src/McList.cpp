@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/PlankFace.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/OpContainer.hpp"
@@ -153,8 +154,8 @@ int CFrameMcList::RemoveTypeRange(int lo, int hi) {
 
 void CFrameMcList::RemoveEndMachinings(bool begin) {
   if (owner_ != nullptr) owner_->ClearEndType(begin);
-  const int side = begin ? 5 : 6;
-  RemoveIf([side](const CFrameMcBase& mc) { return mc.GetSide() == side; }, false);
+  const PlankFace side = begin ? PlankFace::Begin : PlankFace::End;
+  RemoveIf([side](const CFrameMcBase& mc) { return mc.GetFace() == side; }, false);
   if (owner_ != nullptr) owner_->GetOps().RemoveEndOps(begin);
 }
 

@@ -110,7 +110,7 @@ bool CapsuleChord(double ax, double ay, double ux, double uy, const Seg2D& e, do
 
 }  // namespace
 
-const CklgeoPolyList& CFrameMcFitContext::GetSideRegion(const CFramePlankBody& body, int side) {
+const CklgeoPolyList& CFrameMcFitContext::GetSideRegion(const CFramePlankBody& body, std::optional<PlankFace> face) {
   static const CklgeoPolyList kNone;
   if (sideRegions_.empty()) {
     std::vector<CFrameSideOutline> sides;
@@ -118,7 +118,7 @@ const CklgeoPolyList& CFrameMcFitContext::GetSideRegion(const CFramePlankBody& b
     sideRegions_.resize(4);
     for (std::size_t n = 0; n < sides.size() && n < 4; ++n) sideRegions_[n] = sides[n].pieces;
   }
-  return side >= 0 && side < 4 ? sideRegions_[std::size_t(side)] : kNone;
+  return face && IsLongFace(*face) ? sideRegions_[std::size_t(IndexOf(*face))] : kNone;
 }
 
 // --- nail group (306) ---------------------------------------------------------------------
@@ -128,7 +128,7 @@ bool CFrameMcNailGroup::FitsInPlank(const CFramePlankBody& body, CFrameMcFitCont
                     McInt(par[kMcIdPar]), par[3], par[4]);
     return false;
   }
-  const int side = IntPar(*this, 10);
+  const std::optional<PlankFace> side = SideFace(*this, 10);
   if (IsEndFace(side)) return true;
   const double ux = std::cos(Rad(par[5])), uy = std::sin(Rad(par[5]));
   const double vx = std::cos(Rad(par[6])), vy = std::sin(Rad(par[6]));
@@ -142,8 +142,9 @@ bool CFrameMcNailGroup::FitsInPlank(const CFramePlankBody& body, CFrameMcFitCont
     }
   if (!OverlapsLength(xMin, xMax, body)) return false;
 
-  const CklgeoPolyList* faces[2] = {&fit.GetSideRegion(body, SideToIndex(side)), nullptr};
-  if ((IntPar(*this, 9) & 1) != 0) faces[1] = &fit.GetSideRegion(body, (side + 1) % 4);
+  // Without a face no nail is clear, whatever the face across.
+  const CklgeoPolyList* faces[2] = {&fit.GetSideRegion(body, side), nullptr};
+  if ((IntPar(*this, 9) & 1) != 0 && side) faces[1] = &fit.GetSideRegion(body, Opposite(*side));
   const double limit = NailLimit(body);
   const int columns = int(par[3]), rows = int(par[4]);
   const auto at = [&](int t, int i, double& x, double& y) {
@@ -197,7 +198,7 @@ bool CFrameMcNailLine::GetLineRect(CklgeoPoly& poly, double h) const {
 }
 
 bool CFrameMcNailLine::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) {
-  const int side = IntPar(*this, 7);
+  const std::optional<PlankFace> side = SideFace(*this, 7);
   if (IsEndFace(side)) return true;
   const double x1 = par[1], y1 = par[2], x2 = par[3], y2 = par[4];
   double ux, uy;
@@ -205,7 +206,7 @@ bool CFrameMcNailLine::FitsInPlank(const CFramePlankBody& body, CFrameMcFitConte
   const double spread = kMargin * std::fabs(uy);  // the rectangle's half width along x
   if (!OverlapsLength(std::min(x1, x2) - spread, std::max(x1, x2) + spread, body)) return false;
 
-  const CklgeoPolyList& region = fit.GetSideRegion(body, SideToIndex(side));
+  const CklgeoPolyList& region = fit.GetSideRegion(body, side);
   if (body.plank != nullptr && (body.plank->flags & kElemFlagNailEndsOnSide) != 0 &&
       (!region.IsPointInside(x1, y1, true) || !region.IsPointInside(x2, y2, true)))
     return false;

@@ -72,15 +72,14 @@ int CFrameMcMarking::ReadMarkOptions(const XMLItem& preset) {
     par[10] = double(bits);
   }
   if (preset.GetAttr("forceside") == nullptr) return 0;
-  const int side = preset.GetAttrInt("forceside", 0);
-  par[8] = side;
-  return side;
+  const int forced = preset.GetAttrInt("forceside", 0);
+  par[8] = forced;
+  return forced;
 }
 
 void CFrameMcMarking::SetSideFlag() {
   constexpr int kSideFlag = 8;
-  const int side = GetSide();
   const int bits = McInt(par[10]);
-  const PlankFace face = FaceOfSide(side);
+  const std::optional<PlankFace> face = GetFace();
   par[10] = double(face == PlankFace::Top || face == PlankFace::Bottom ? bits & ~kSideFlag : bits | kSideFlag);
 }

@@ -18,10 +18,11 @@ using namespace mcrules;
 
 namespace {
 
-// x and y of a machining on its side moved along the plank and up the height.
-void MovePoint(CFrameMcBase& mc, int side, int xPar, int yPar, double along, double up) {
-  if (IsLongSide(side)) mc.par[xPar] += along;
-  if (IsHeightSide(side)) mc.par[yPar] += up;
+// x and y of a machining on the side of parameter sidePar moved along the plank and
+// up the height.
+void MovePoint(CFrameMcBase& mc, int sidePar, int xPar, int yPar, double along, double up) {
+  if (IsLongSide(mc, sidePar)) mc.par[xPar] += along;
+  if (IsHeightSide(SideFace(mc, sidePar))) mc.par[yPar] += up;
 }
 
 // The value 1 becomes 3 and 3 becomes 1 in parameter i; others stay.
@@ -50,15 +51,15 @@ int CFrameMcDrill::Compare(const CFrameMcBase& other) const {
   return otherDepth < depth + 0.0001 ? 2 : 1;
 }
 bool CFrameMcDrill::Absorbs(CFrameMcBase& other) { return Compare(other) == 2; }
-void CFrameMcDrill::Move(double along, double up, bool) { MovePoint(*this, IntPar(*this, 5), 1, 2, along, up); }
+void CFrameMcDrill::Move(double along, double up, bool) { MovePoint(*this, 5, 1, 2, along, up); }
 void CFrameMcDrill::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 5);
-  if (side >= 1 && side <= 4) par[1] = Length(body) - par[1];
+  const std::optional<PlankFace> side = SideFace(*this, 5);
+  if (side && IsLongFace(*side)) par[1] = Length(body) - par[1];
   SwapBeginEnd(*this, 5);
   MirrorAcross(body);
 }
 void CFrameMcDrill::MirrorAcross(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 5);
+  const std::optional<PlankFace> side = SideFace(*this, 5);
   if (IsTopOrBottom(side)) par[2] = Width(body) - par[2];
   if (IsEndFace(side)) par[1] = Width(body) - par[1];
   SwapFrontBack(*this, 5);
@@ -79,17 +80,17 @@ bool CFrameMcReinforce::Absorbs(CFrameMcBase& other) {
   }
   return relation != 0;
 }
-void CFrameMcReinforce::Move(double along, double up, bool) { MovePoint(*this, IntPar(*this, 6), 1, 2, along, up); }
+void CFrameMcReinforce::Move(double along, double up, bool) { MovePoint(*this, 6, 1, 2, along, up); }
 void CFrameMcReinforce::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 6);
-  if (side >= 1 && side <= 4) par[1] = Length(body) - par[1];
+  const std::optional<PlankFace> side = SideFace(*this, 6);
+  if (side && IsLongFace(*side)) par[1] = Length(body) - par[1];
   if (IsTopOrBottom(side)) par[2] = Width(body) - par[2];
   if (IsEndFace(side)) par[1] = Width(body) - par[1];
   SwapFrontBack(*this, 6);
   SwapBeginEnd(*this, 6);
 }
 void CFrameMcReinforce::MirrorAcross(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 6);
+  const std::optional<PlankFace> side = SideFace(*this, 6);
   if (IsTopOrBottom(side)) par[2] = Width(body) - par[2];
   if (IsEndFace(side)) par[1] = Width(body) - par[1];
   SwapFrontBack(*this, 6);
@@ -127,7 +128,7 @@ bool CFrameMcSaw::Absorbs(CFrameMcBase& other) {
 // A sawing from the begin stays there unless the move is exact, and then keeps
 // its end where it was on the timber.
 void CFrameMcSaw::Move(double along, double, bool exact) {
-  if (!IsLongSide(IntPar(*this, 1))) return;
+  if (!IsLongSide(*this, 1)) return;
   if (exact) {
     par[2] += along;
     return;
@@ -136,8 +137,7 @@ void CFrameMcSaw::Move(double along, double, bool exact) {
   if (par[3] > 0.0001) par[3] += along;
 }
 void CFrameMcSaw::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 1);
-  if (IsLongSide(side)) {
+  if (IsLongSide(*this, 1)) {
     const double length = Length(body);
     const double start = par[2];
     const double end = par[3] < 0.0001 ? length : start + par[3];
@@ -147,7 +147,7 @@ void CFrameMcSaw::Reverse(const CFramePlankBody& body) {
   MirrorAcross(body);
 }
 void CFrameMcSaw::MirrorAcross(const CFramePlankBody&) {
-  if (IsTopOrBottom(IntPar(*this, 1))) {
+  if (IsTopOrBottom(SideFace(*this, 1))) {
     par[5] = -par[5];
     std::swap(par[6], par[7]);
   }
@@ -193,12 +193,11 @@ bool CFrameMcMarking::Absorbs(CFrameMcBase& other) {
   return true;
 }
 void CFrameMcMarking::Move(double along, double up, bool) {
-  const int side = IntPar(*this, 8);
-  MovePoint(*this, side, 1, 2, along, up);
-  MovePoint(*this, side, 3, 4, along, up);
+  MovePoint(*this, 8, 1, 2, along, up);
+  MovePoint(*this, 8, 3, 4, along, up);
 }
 void CFrameMcMarking::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 8);
+  const std::optional<PlankFace> side = SideFace(*this, 8);
   if (!IsTopOrBottom(side) && !IsFrontOrBack(side)) return;
   if (IsTopOrBottom(side)) {
     par[2] = Width(body) - par[2];
@@ -213,7 +212,7 @@ void CFrameMcMarking::Reverse(const CFramePlankBody& body) {
   SwapFrontBack(*this, 8);
 }
 void CFrameMcMarking::MirrorAcross(const CFramePlankBody& body) {
-  if (IsTopOrBottom(IntPar(*this, 8))) {
+  if (IsTopOrBottom(SideFace(*this, 8))) {
     par[2] = Width(body) - par[2];
     par[4] = Width(body) - par[4];
     par[9] = -par[9];
@@ -242,9 +241,9 @@ int CFrameMcNailGroup::Compare(const CFrameMcBase& other) const {
   return mine.Contains(theirs) ? 2 : 1;
 }
 bool CFrameMcNailGroup::Absorbs(CFrameMcBase& other) { return Compare(other) == 2; }
-void CFrameMcNailGroup::Move(double along, double up, bool) { MovePoint(*this, IntPar(*this, 10), 1, 2, along, up); }
+void CFrameMcNailGroup::Move(double along, double up, bool) { MovePoint(*this, 10, 1, 2, along, up); }
 void CFrameMcNailGroup::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 10);
+  const std::optional<PlankFace> side = SideFace(*this, 10);
   if (IsTopOrBottom(side)) {
     par[1] = Length(body) - par[1];
     par[2] = Width(body) - par[2];
@@ -260,7 +259,7 @@ void CFrameMcNailGroup::Reverse(const CFramePlankBody& body) {
   SwapBeginEnd(*this, 10);
 }
 void CFrameMcNailGroup::MirrorAcross(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 10);
+  const std::optional<PlankFace> side = SideFace(*this, 10);
   if (IsTopOrBottom(side)) {
     par[2] = Width(body) - par[2];
     par[5] = NormalizedAngle(-par[5]);
@@ -296,17 +295,16 @@ int CFrameMcNailLine::Compare(const CFrameMcBase& other) const {
 }
 bool CFrameMcNailLine::Absorbs(CFrameMcBase& other) { return Compare(other) == 2; }
 void CFrameMcNailLine::Move(double along, double up, bool) {
-  const int side = IntPar(*this, 7);
-  MovePoint(*this, side, 1, 2, along, up);
-  MovePoint(*this, side, 3, 4, along, up);
+  MovePoint(*this, 7, 1, 2, along, up);
+  MovePoint(*this, 7, 3, 4, along, up);
 }
 void CFrameMcNailLine::Reverse(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 7);
+  const std::optional<PlankFace> side = SideFace(*this, 7);
   if (IsTopOrBottom(side)) {
     par[2] = Width(body) - par[2];
     par[4] = Width(body) - par[4];
   }
-  if (side >= 1 && side <= 6) {
+  if (side) {
     const double x = IsEndFace(side) ? Width(body) : Length(body);
     par[1] = x - par[1];
     par[3] = x - par[3];
@@ -315,7 +313,7 @@ void CFrameMcNailLine::Reverse(const CFramePlankBody& body) {
   SwapBeginEnd(*this, 7);
 }
 void CFrameMcNailLine::MirrorAcross(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 7);
+  const std::optional<PlankFace> side = SideFace(*this, 7);
   if (IsTopOrBottom(side)) {
     par[2] = Width(body) - par[2];
     par[4] = Width(body) - par[4];
@@ -403,12 +401,12 @@ bool CFrameMcTenonSide::Absorbs(CFrameMcBase& other) {
   }
   return CompareParams(other) == 0;
 }
-void CFrameMcTenonSide::Move(double along, double up, bool) { MovePoint(*this, IntPar(*this, 9), 1, 2, along, up); }
+void CFrameMcTenonSide::Move(double along, double up, bool) { MovePoint(*this, 9, 1, 2, along, up); }
 void CFrameMcTenonSide::Reverse(const CFramePlankBody& body) {
   const double r = Rotation(*this);
   ToRotationForm(*this);
   par[6] = -r;
-  const int side = IntPar(*this, 9);
+  const std::optional<PlankFace> side = SideFace(*this, 9);
   if (IsTopOrBottom(side)) {
     par[1] = Length(body) - par[1];
     par[6] = r;
@@ -422,7 +420,7 @@ void CFrameMcTenonSide::Reverse(const CFramePlankBody& body) {
   SwapBeginEnd(*this, 9);
 }
 void CFrameMcTenonSide::MirrorAcross(const CFramePlankBody& body) {
-  const int side = IntPar(*this, 9);
+  const std::optional<PlankFace> side = SideFace(*this, 9);
   if (IsTopOrBottom(side) || IsEndFace(side)) {
     const double r = Rotation(*this);
     ToRotationForm(*this);

@@ -8,6 +8,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/Program.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -50,8 +51,8 @@ double MinPlankLength(IFramePlankHandler& owner) {
 }
 
 bool OnLongSide(const CFrameMcBase& mc) {
-  const int side = mc.GetSide();
-  return side >= 1 && side <= 4;
+  const std::optional<PlankFace> side = mc.GetFace();
+  return side && IsLongFace(*side);
 }
 
 // The columns of "iMc" as the plank's library part declares them; 0 when the part

@@ -348,10 +348,9 @@ int CFrameOpLap::OnReversed(IFramePlankHandler&) {
 
 int CFrameOpLap::OnMirroredAcross(IFramePlankHandler&) {
   if (!IsMaster()) return kOpKeep;
-  const Int32 side = GetAt<Int32>(record, oprec::kLapCutSide);
-  const PlankFace face = FaceOfSide(side);
+  const std::optional<PlankFace> face = FaceIfSide(GetAt<Int32>(record, oprec::kLapCutSide));
   if (face != PlankFace::Front && face != PlankFace::Back) return kOpKeep;
-  SetAt<Int32>(record, oprec::kLapCutSide, SideOf(Opposite(face)));
+  SetAt<Int32>(record, oprec::kLapCutSide, SideOf(Opposite(*face)));
   const double w1 = GetAt<double>(record, oprec::kLapWidth1);
   SetAt(record, oprec::kLapWidth1, GetAt<double>(record, oprec::kLapWidth2));
   SetAt(record, oprec::kLapWidth2, w1);
@@ -415,7 +414,7 @@ int CFrameOpSideCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit
 int CFrameOpGro::GetEnd(IFramePlankHandler& plank) {
   if (IsMaster()) return 0;
   const CFrameMcBase* mc = FirstMc(plank.GetMcList(), id, 0);
-  const PlankFace face = FaceOfSide(mc != nullptr ? mc->GetSide() : 0);
+  const std::optional<PlankFace> face = mc != nullptr ? mc->GetFace() : std::nullopt;
   return face == PlankFace::Begin ? -1 : face == PlankFace::End ? 1 : 0;
 }
 

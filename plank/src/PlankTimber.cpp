@@ -172,13 +172,12 @@ bool MachiningsAllowTurning(const CFrameMcList& list, const CFramePlankBody& bod
         cls == kMcClassTurnable || (cls == kMcClassSingle ? list.Count() == 1 && mode == kModeTurnedAny
                                                           : cls != kMcClassFixed && mode == kModeTurnedAny);
     if (!classAllows) return false;
-    const int side = mc.GetSide();
-    const PlankFace on = FaceOfSide(side);
-    if (on == PlankFace::Begin || on == PlankFace::End) continue;
+    const std::optional<PlankFace> on = mc.GetFace();
+    if (on && IsEndFace(*on)) continue;
     const bool face = on == PlankFace::Top || on == PlankFace::Bottom;
     std::unique_ptr<CFrameMcBase> copy = mc.Clone();
     copy->MirrorAcross(body);
-    if (copy->GetSide() != side || (face && !SameMcData(*copy, mc))) return false;
+    if (copy->GetSide() != mc.GetSide() || (face && !SameMcData(*copy, mc))) return false;
     copy->Reverse(body);
     if (face && !SameMcData(*copy, mc)) return false;
   }

@@ -126,11 +126,10 @@ int CFrameLuaHandler::McReinforceCalcSupport(lua_State* L, int argc) {
   reinforce.par[5] = v[6];
   reinforce.par[6] = v[4];
   reinforce.par[7] = v[5];
-  const int side = static_cast<int>(v[4]);
+  const PlankFace face = FaceOfSide(static_cast<int>(v[4]));
   const int begEnd = v[7] < 0 ? -1 : 1;
   double x = 0, y = 0;
-  if (!SupportPoint(reinforce, plank, SideToIndex(side), begEnd, x, y)) return 0;
-  const PlankFace face = FaceOfSide(side);
+  if (!SupportPoint(reinforce, plank, IndexOf(face), begEnd, x, y)) return 0;
   if (v[5] != 0 && (face == PlankFace::Front || face == PlankFace::Back)) {
     double x2 = 0, y2 = 0;
     if (SupportPoint(reinforce, plank, IndexOf(Opposite(face)), begEnd, x2, y2) &&

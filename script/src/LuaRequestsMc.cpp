@@ -107,7 +107,7 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
   }
 
   struct Candidate {
-    int side = 1;
+    PlankFace side = PlankFace::Top;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0, len = 0, p06 = 0, p07 = 0, p11 = 0;
   };
   Candidate kept;
@@ -118,7 +118,7 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
     Sector3D line;
     if (!IntersectPlanes(plane, face.plane, &line)) continue;
     Candidate c;
-    c.side = n;
+    c.side = FaceOfSide(n);
     face.InPlaneCoords(line.c1, &c.x1, &c.y1);
     face.InPlaneCoords(line.c2, &c.x2, &c.y2);
     if (!klgeo::TrimSegment(face.outline, c.x1, c.y1, c.x2, c.y2, true, false)) continue;
@@ -139,7 +139,7 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
   }
   lua_createtable(L, 0, 12);
   LuaSetFieldNumber(L, "fullcut", fullCut, -3);
-  LuaSetFieldNumber(L, "side1", kept.side, -3);
+  LuaSetFieldNumber(L, "side1", SideOf(kept.side), -3);
   LuaSetFieldNumber(L, "x1", kept.x1, -3);
   LuaSetFieldNumber(L, "y1", kept.y1, -3);
   LuaSetFieldNumber(L, "x2", kept.x2, -3);
@@ -216,7 +216,7 @@ int CFrameLuaHandler::McGetGroInfo(lua_State* L, int argc) {
     LuaSetFieldNumber(L, "depth", a.depth, -3);
     LuaSetFieldNumber(L, "groAngleRad", a.crossAngle * 0.017453292519943295, -3);
     LuaSetFieldNumber(L, "groTiltAngleRad", a.lenAngle * 0.017453292519943295, -3);
-    LuaSetFieldNumber(L, "face", a.side, -3);
+    LuaSetFieldNumber(L, "face", McInt(alt.par[8]), -3);
     lua_setfield(L, -2, "birdAltGro");
   }
   LuaSetFieldNumber(L, "vBeg", info.vBeg, -3);
@@ -273,10 +273,11 @@ int CFrameLuaHandler::McGetTenonInfo(lua_State* L, int argc) {
   tenon->GetEndCutPlane(body, shoulder, true);
   FrameVec r, widthAxis, heightAxis;
   tenon->GetTenonFrame(body, shoulder, r, widthAxis, heightAxis);
-  int side = 3;
-  if (!AsIndex(v[6], 1, 4, side)) side = 3;
+  // The tenon seen from its anchor side 1..4, else from the bottom.
+  int anchor = 0;
+  const PlankFace side = AsIndex(v[6], 1, 4, anchor) ? FaceOfSide(anchor) : PlankFace::Bottom;
   CFramePlankFrame view;
-  view.ToSide(side, frame);
+  view.ToSide(SideOf(side), frame);
   CPlanePoly sidePlane;
   PlaneEq sideEq;
   sideEq.a = view.Z.x;
@@ -316,7 +317,7 @@ int CFrameLuaHandler::McGetTenonInfo(lua_State* L, int argc) {
   }
   const double rotDeg = -std::atan2(-ux, uy) * kDeg;
   CFramePlankFrame next;
-  next.ToSide(side % 4 + 1, frame);
+  next.ToSide(SideOf(NextLongFace(side)), frame);
   double a1 = 0, a2 = 0;
   next.EndPlaneAngles(shoulder.Normal(), a1, a2);
   double b1 = a1 + GS::Pi / 2, b2 = a2 + GS::Pi / 2;
@@ -339,11 +340,11 @@ int CFrameLuaHandler::McFindTextPos(lua_State* L, int) {
   const double sideValue = luaL_checknumber(L, 2);
   const double wanted = luaL_checknumber(L, 3);
   const double length = luaL_checknumber(L, 4);
-  int side = 0;
-  if (!AsIndex(sideValue, 1, 6, side)) RaiseLuaError(L, "sp_request/mc_findtextpos: bad side");
+  int number = 0;
+  if (!AsIndex(sideValue, 1, 6, number)) RaiseLuaError(L, "sp_request/mc_findtextpos: bad side");
   if (!std::isfinite(wanted) || !std::isfinite(length))
     RaiseLuaError(L, "sp_request/mc_findtextpos: bad position or length");
-  lua_pushnumber(L, FindFreeMarkingPos(plank, side, wanted, length));
+  lua_pushnumber(L, FindFreeMarkingPos(plank, FaceOfSide(number), wanted, length));
   return 1;
 }
 

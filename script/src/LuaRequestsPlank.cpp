@@ -292,8 +292,9 @@ int CFrameLuaHandler::PlankX(lua_State* L, int) {
   const char* checkRef = luaL_checkstring(L, 4);
   IFramePlankHandler* target = FindPlank(targetRef);
   if (target == nullptr) RaiseLuaError(L, "sp_request/plankx: cannot open target plank");
-  int side = 0;
-  if (!ReadIndex(L, 3, 1, 6, side)) RaiseLuaError(L, "sp_request/plankx: bad side");
+  int number = 0;
+  if (!ReadIndex(L, 3, 1, 6, number)) RaiseLuaError(L, "sp_request/plankx: bad side");
+  const PlankFace side = FaceOfSide(number);
   IFramePlankHandler* check = FindPlank(checkRef);
   if (check == nullptr) RaiseLuaError(L, "sp_request/plankx: cannot open check plank");
   CFramePlankBody targetBody(target);
@@ -301,7 +302,7 @@ int CFrameLuaHandler::PlankX(lua_State* L, int) {
   const PlaneEq planes[4] = {checkBody.faces[0].plane, checkBody.faces[1].plane, checkBody.faces[2].plane,
                              checkBody.faces[3].plane};
   CklgeoPoly quad, clipped;
-  targetBody.faces[SideToIndex(side)].QuadFromPlanes(planes, &quad, &clipped);
+  targetBody.faces[IndexOf(side)].QuadFromPlanes(planes, &quad, &clipped);
   lua_createtable(L, 0, 3);
   SetBoxOf(L, "poly", quad);
   SetBoxOf(L, "polyclip", clipped);
@@ -318,22 +319,22 @@ int CFrameLuaHandler::PlankX(lua_State* L, int) {
 int CFrameLuaHandler::GetBegEndPlane(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/GetBegEndPlane: missing parameter");
   IFramePlankHandler& plank = CurrentPlankX(L, "sp_request/GetBegEndPlane: ac_objectopen/plank missing");
-  int face = -1;
+  PlankFace face = PlankFace::Begin;
   const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
   if (text != nullptr && strcasecmp(text, "beg") == 0) {
-    face = 4;
+    face = PlankFace::Begin;
   } else if (text != nullptr && strcasecmp(text, "end") == 0) {
-    face = 5;
+    face = PlankFace::End;
   } else {
-    int side = 0;
-    if (!ReadIndex(L, 2, 1, 6, side)) RaiseLuaError(L, "sp_request/GetBegEndPlane: bad side");
-    face = SideToIndex(side);
+    int number = 0;
+    if (!ReadIndex(L, 2, 1, 6, number)) RaiseLuaError(L, "sp_request/GetBegEndPlane: bad side");
+    face = FaceOfSide(number);
   }
   CFramePlankBody body(&plank);
-  PlaneEq plane = body.faces[face].plane;
+  PlaneEq plane = body.faces[IndexOf(face)].plane;
   const bool plainFace = argc >= 2 && lua_type(L, 3) == LUA_TNUMBER && lua_tonumber(L, 3) == 1;
-  if ((face == 4 || face == 5) && !plainFace) {
-    const int wanted = face == 4 ? -1 : 1;
+  if (IsEndFace(face) && !plainFace) {
+    const int wanted = face == PlankFace::Begin ? -1 : 1;
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i) {
       PlaneEq cut;

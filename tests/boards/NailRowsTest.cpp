@@ -40,7 +40,7 @@ struct NailRows : coretest::CoreFixture {
     face.outline.face = sheet.body.faces[0];
     sheet.body.Get2DTran(0, face.toFace, face.toWorld);
     face.layerNormal = Vec3D{0, 0, 1};
-    face.side = 1;
+    face.side = PlankFace::Top;
     face.machinings = &sheetMcs;
   }
 
@@ -93,7 +93,7 @@ TEST_F(NailRows, NailLineRecordsItsNailsBySpacing) {
     sheetMcs.Clear();
     const CLine2D row = Row(0.1, 1.1);
     face.checker.Init(face, row, job.settings);
-    CreateNailLine(job, face, nullptr, 0, 1.0, c.spacing, 0, 1);
+    CreateNailLine(job, face, nullptr, 0, 1.0, c.spacing, 0, PlankFace::Top);
     ASSERT_EQ(Lines().size(), 1u) << "the nail line is made whatever its spacing";
     const CFrameMcBase& mc = *Lines()[0];
     EXPECT_NEAR(mc.par[2], 0.1, kEps);
@@ -110,7 +110,7 @@ TEST_F(NailRows, SingleNailFlagsMakeOneNailLinePerEndAndNoRow) {
   job.settings.forcenail = 3;
   const CLine2D row = Row(0.1, 1.1);
   face.checker.Init(face, row, job.settings);
-  CreateNailLine(job, face, nullptr, 0.2, 0.8, 0.1, kNailRowFirstOnly | kNailRowLastOnly, 1);
+  CreateNailLine(job, face, nullptr, 0.2, 0.8, 0.1, kNailRowFirstOnly | kNailRowLastOnly, PlankFace::Top);
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
   for (const CFrameMcBase* mc : lines) {
@@ -426,7 +426,7 @@ TEST_F(NailRows, RowOfMoreNailsThanANailGroupHoldsIsNeitherCheckedNorRecordedWho
   double c0 = 0, c1 = 0;
   EXPECT_FALSE(face.checker.CheckRow(0, 100, 0.001, fit, c0, c1, job.settings));
   EXPECT_TRUE(face.checker.CheckRow(0, 9.9, 0.001, fit, c0, c1, job.settings));
-  CreateNailLine(job, face, nullptr, 0, 100, 0.001, 0, 1);
+  CreateNailLine(job, face, nullptr, 0, 100, 0.001, 0, PlankFace::Top);
   EXPECT_EQ(face.checker.points.size(), std::size_t(kNailRowMaxNails));
 }
 

@@ -69,7 +69,7 @@ struct PlankMcDetails : coretest::TimberFixture {
     view.drawnHeight = side == 0 || side == 2 ? geom.W : geom.H;
     view.refLength = view.drawnLength = geom.L;
     bool remove = false;
-    AddMachiningDetails(view, settings, geom, side, "dim_mcmain", mcs, true, remove);
+    AddMachiningDetails(view, settings, geom, FaceAtIndex(side), "dim_mcmain", mcs, true, remove);
     if (removed != nullptr) *removed = remove;
     return view;
   }

@@ -440,12 +440,12 @@ TEST_F(Marking, CentreLineFlagsAndPlanesThatAreNoFace) {
 
 TEST_F(JointAdjust, FreeMarkingPositionsAvoidGroovesAndDrillsThatComeThrough) {
   IFramePlankHandler& plank = NewPlank(0, 0);
-  EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, 1, 0.5, 0.2), 0.5) << "nothing there";
+  EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, PlankFace::Top, 0.5, 0.2), 0.5) << "nothing there";
   // From 0.55 to 0.65: the groove lies to one side of its line.
   plank.GetMcList().Add(std::make_unique<CFrameMcGroove>(0.65, 0, 0.65, 0.045, 0.01, 0.1, 0, 0, 1), kMcStateNew);
-  EXPECT_NEAR(FindFreeMarkingPos(plank, 1, 0.47, 0.2), 0.35, 1e-6) << "below is nearer";
-  EXPECT_NEAR(FindFreeMarkingPos(plank, 1, 0.52, 0.2), 0.65, 1e-6) << "above is nearer";
-  EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, 2, 0.5, 0.2), 0.5) << "the groove lies on side 1";
+  EXPECT_NEAR(FindFreeMarkingPos(plank, PlankFace::Top, 0.47, 0.2), 0.35, 1e-6) << "below is nearer";
+  EXPECT_NEAR(FindFreeMarkingPos(plank, PlankFace::Top, 0.52, 0.2), 0.65, 1e-6) << "above is nearer";
+  EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, PlankFace::Front, 0.5, 0.2), 0.5) << "the groove lies on side 1";
   struct Case {
     double depth;
     bool blocks;
@@ -458,8 +458,21 @@ TEST_F(JointAdjust, FreeMarkingPositionsAvoidGroovesAndDrillsThatComeThrough) {
     drill->par[4] = c.depth;
     drill->par[5] = 3;  // opposite side 1
     other.GetMcList().Add(std::move(drill), kMcStateNew);
-    EXPECT_EQ(FindFreeMarkingPos(other, 1, 1.15, 0.1) != 1.15, c.blocks) << c.depth;
+    EXPECT_EQ(FindFreeMarkingPos(other, PlankFace::Top, 1.15, 0.1) != 1.15, c.blocks) << c.depth;
   }
+}
+
+// The begin face lies across from the end face, not from the bottom: a drilling
+// through from the bottom leaves a text on the begin face where it is.
+TEST_F(JointAdjust, ADrillingThroughFromTheBottomLeavesTheBeginFaceFree) {
+  IFramePlankHandler& plank = NewPlank(0, 0);
+  auto drill = CFrameMcBase::CreateByType(McCode::Drill);
+  drill->par[1] = 0.05;
+  drill->par[3] = 0.02;
+  drill->par[5] = SideOf(PlankFace::Bottom);
+  plank.GetMcList().Add(std::move(drill), kMcStateNew);
+  EXPECT_NE(FindFreeMarkingPos(plank, PlankFace::Top, 0.04, 0.02), 0.04) << "it comes through the top";
+  EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, PlankFace::Begin, 0.04, 0.02), 0.04);
 }
 
 TEST(SegmentBoxList, OverlappingCollinearLinesReportTheShorter) {

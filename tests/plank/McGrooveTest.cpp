@@ -139,7 +139,7 @@ TEST(McGroove, ParametersClipToABodyOrMissIt) {
   EXPECT_NEAR(p.x1, 1.5, 1e-9);
   EXPECT_NEAR(p.x2, 2.0, 1e-9);
   EXPECT_NEAR(p.y1, 0.03, 1e-9) << "turned round over the same channel";
-  EXPECT_EQ(p.side, 1);
+  EXPECT_EQ(p.side, PlankFace::Top);
   CFrameMcGroove::SParams beyond = CFrameMcGroove::SParams::Of(*Groove(1, 2.1, 0.05, 2.5, 0.05));
   const CFrameMcGroove::SParams kept = beyond;
   EXPECT_FALSE(beyond.ClipToBody(Body()));
@@ -172,10 +172,10 @@ TEST_F(McGrooveSides, AGrooveOnNoSideIsLeftOutOfTheSideOutlines) {
   list.Add(Groove(3, 0.1, 0.02, 0.3, 0.02), kMcStateNew);
   CFrameMcFitContext fit(list);
   const CFramePlankBody body = Body();
-  EXPECT_EQ(fit.GetSideGrooves(body, 0).size(), 1u);
-  EXPECT_EQ(fit.GetSideGrooves(body, 2).size(), 1u);
-  EXPECT_EQ(fit.GetSideGrooves(body, 1).size(), 0u);
-  EXPECT_EQ(fit.GetSideGrooves(body, 7).size(), 0u);
+  EXPECT_EQ(fit.GetSideGrooves(body, PlankFace::Top).size(), 1u);
+  EXPECT_EQ(fit.GetSideGrooves(body, PlankFace::Bottom).size(), 1u);
+  EXPECT_EQ(fit.GetSideGrooves(body, PlankFace::Front).size(), 0u);
+  EXPECT_EQ(fit.GetSideGrooves(body, std::nullopt).size(), 0u);
   const std::string log = LogText();
   const std::size_t first = log.find("lies on no side");
   EXPECT_NE(first, std::string::npos) << log;

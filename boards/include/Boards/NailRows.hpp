@@ -19,9 +19,11 @@
 //   - nail lines go to the face's machining list through add-or-merge, so nailing
 //     the same row twice leaves one nail line.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "Core/Services.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlgeoPoly/Line2D.hpp"
@@ -156,7 +158,7 @@ struct SFrameNailFace {
   CFrameSideOutline outline;  // the face's plane polygon and its outline polygons
   CTran3D toFace, toWorld;    // model to face coordinates and back
   Vec3D layerNormal{};        // zero in the board pass
-  int side = 0;               // the nailing side 1..4 of the plank pass
+  std::optional<PlankFace> side;  // the nailed long face of the plank pass; none in the board pass
   std::vector<SFrameNailCreatedLine> created;
   CFrameNailChecker checker;
   // The list the nail lines go to; null: the target handler's list.
@@ -196,11 +198,12 @@ void NailAlongLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFra
 // One nail in the range [from, to] of the current row, or two around a blocked
 // spot; gaps count when given and at least 1e-4.
 void PlaceSingleNail(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double from,
-                     double to, double spacing, int side, const double* startGap, const double* endGap);
+                     double to, double spacing, std::optional<PlankFace> side, const double* startGap,
+                     const double* endGap);
 // Makes the nail line(s) between the positions from and to along the checker's
 // row line (flags 4 and 8: single nails at from and at to) and records their nails.
 void CreateNailLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double from,
-                    double to, double spacing, int flags, int side);
-// The long side (1..4) of the body away from the point, of the face pair whose
-// normal runs most nearly along the direction.
-int GetFarSide(const CFramePlankBody& body, const Vec3D& direction, const Vec3D& point);
+                    double to, double spacing, int flags, std::optional<PlankFace> side);
+// The long face of the body away from the point, of the face pair whose normal
+// runs most nearly along the direction.
+PlankFace GetFarSide(const CFramePlankBody& body, const Vec3D& direction, const Vec3D& point);

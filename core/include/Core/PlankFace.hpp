@@ -7,6 +7,8 @@
 // here, never by adding or taking 1 on the spot.
 #pragma once
 
+#include <optional>
+
 enum class PlankFace : int { Top, Front, Bottom, Back, Begin, End };
 
 // The side 1..6 of a face (1 top, 2 front, 3 bottom, 4 back, 5 begin, 6 end).
@@ -14,6 +16,11 @@ constexpr int SideOf(PlankFace face) { return int(face) + 1; }
 // The face of a side; valid for IsSide(side) only.
 constexpr PlankFace FaceOfSide(int side) { return PlankFace(side - 1); }
 constexpr bool IsSide(int side) { return side >= 1 && side <= 6; }
+// The face of a stored side that may name none (0 for a side left open, or a
+// number read from a record that is no side).
+constexpr std::optional<PlankFace> FaceIfSide(int side) {
+  return IsSide(side) ? std::optional<PlankFace>(FaceOfSide(side)) : std::nullopt;
+}
 
 // The index 0..5 of a face in a body's face array.
 constexpr int IndexOf(PlankFace face) { return int(face); }
@@ -30,3 +37,10 @@ constexpr PlankFace Opposite(PlankFace face) {
          : face == PlankFace::End ? PlankFace::Begin
                                   : PlankFace((int(face) + 2) % 4);
 }
+
+// The four faces along the plank (top, front, bottom, back) and the two end faces.
+constexpr bool IsLongFace(PlankFace face) { return face != PlankFace::Begin && face != PlankFace::End; }
+constexpr bool IsEndFace(PlankFace face) { return face == PlankFace::Begin || face == PlankFace::End; }
+// The long face a quarter turn on about the plank's axis (top, front, bottom, back
+// and top again); for a long face only.
+constexpr PlankFace NextLongFace(PlankFace face) { return PlankFace((int(face) + 1) % 4); }

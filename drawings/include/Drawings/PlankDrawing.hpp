@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "Elements/ProjRun.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
@@ -124,11 +125,10 @@ struct SPlankViewGeom {
 
 // Adds the machining line (settings "settings/misc/projections/" + name), detail
 // dimensions, angle dimensions and drilling texts of the machinings to the view of
-// side index `sideIndex`, counts the sides they show on and fills the drilling sets
-// of the run; `removeMainDim` is set when a joint takes away the view's main
-// dimension.
+// the face `side`, counts the faces they show on and fills the drilling sets of the
+// run; `removeMainDim` is set when a joint takes away the view's main dimension.
 void AddMachiningDetails(CFramePlankView& view, CFrameProjSettings& settings, const SPlankViewGeom& geom,
-                         int sideIndex, const char* name, const std::vector<const CFrameMcBase*>& machinings,
+                         PlankFace side, const char* name, const std::vector<const CFrameMcBase*>& machinings,
                          bool keepOnlyWithPoints, bool& removeMainDim);
 
 // Builds view n of the plank (side n + 1): the lengths, the side title, the main

@@ -15,9 +15,11 @@
 //     std::out_of_range naming the plank and the index, before any save.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
@@ -44,7 +46,7 @@ struct SMcRow {
   std::string name;       // at most 63 bytes
   std::string suffix;
   double position = 0;  // -1000 begin, +1000 end, 1001 none, else a distance
-  int side = 0;         // 1..6 or 0
+  std::optional<PlankFace> side;  // none for a machining on no face
   Int32 treeItem = -1;
   bool selected = false;
 

@@ -10,15 +10,17 @@
 #include <set>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "KlgeoPoly/Line2D.hpp"
 
 class CklgeoAcad3DCollision;
 class IFramePlankHandler;
 
-// The start along side 1..4 of the plank where a marking of the length fits,
-// as near to the wanted start as free room inside the plank allows; the wanted
-// start when it is free or no free place is found.
-double FindFreeMarkingPos(IFramePlankHandler& plank, int side, double wanted, double length);
+// The start along a face of the plank where a marking of the length fits, as near
+// to the wanted start as free room inside the plank allows; the wanted start when
+// it is free or no free place is found. Drillings from the face across count where
+// they come through.
+double FindFreeMarkingPos(IFramePlankHandler& plank, PlankFace side, double wanted, double length);
 
 // 2D segments with height ranges; FindOverlaps reports those that lie on one
 // line with a longer one and overlap it.

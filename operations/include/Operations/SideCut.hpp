@@ -14,7 +14,9 @@
 //   - the re-applied operation's apply lock is put back on every path.
 #pragma once
 #include <cstddef>
+#include <optional>
 
+#include "Core/PlankFace.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "Geometry3D/Records3D.hpp"
 
@@ -60,21 +62,22 @@ bool IsPickedPlane(const PlaneEq& plane);
 struct CFrameSawCutRecord {
   double par[9] = {};
   double maxDepth = 0;  // the deepest point of the traces
-  int side = 0;
+  std::optional<PlankFace> side;
 };
 
 // The sawing machining of one or two planes on a long side of the body (see the
 // file comment); par2 and par3 are written as handed in. With `out` the machining
-// is not made and its parameters go there. The side used (1..4) or 0.
-int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1, const PlaneEq* plane2, double par2,
-              double par3, const CFrameSideCutSettings& settings, double gap, CFrameSawCutRecord* out);
+// is not made and its parameters go there. The long face used, or none.
+std::optional<PlankFace> AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1,
+                                   const PlaneEq* plane2, double par2, double par3,
+                                   const CFrameSideCutSettings& settings, double gap, CFrameSawCutRecord* out);
 
-// The cut of the plank by the settings' planes; the side used or 0.
-int SideCutByPlanes(IFramePlankHandler& plank, Int32 opId, const CFrameSideCutSettings& settings);
+// The cut of the plank by the settings' planes; the face used, or none.
+std::optional<PlankFace> SideCutByPlanes(IFramePlankHandler& plank, Int32 opId, const CFrameSideCutSettings& settings);
 // The cut of the target by the face of the operator (grown by the oversizes) that
-// runs along the target and faces its side; the side used or 0.
-int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& operatorPlank, Int32 opId,
-                      const CFrameSideCutSettings& settings);
+// runs along the target and faces its side; the face used, or none.
+std::optional<PlankFace> SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& operatorPlank,
+                                           Int32 opId, const CFrameSideCutSettings& settings);
 
 // The side-cut command: kind 4 cuts every target (flag 1) by every other operator
 // (flag 2), other kinds every target by the planes. The number of cuts made.

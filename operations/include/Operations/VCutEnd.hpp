@@ -3,6 +3,7 @@
 // between two partner planks or follows an inside corner of an outline drawn on
 // one of its long faces.
 #pragma once
+#include "Core/PlankFace.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Operations/CandidateMap.hpp"
 
@@ -10,9 +11,9 @@ class IFramePlankHandler;
 struct CFrameJointParams;
 
 // Adds the V-cut machining at that end of the plank for the cutting planes Q1 and
-// Q2, seen from side 1..4 with the apex `apexDist` from the end and `apexOffset`
-// from the side's centre line.
-void AddVCutEnd(IFramePlankHandler& plank, bool atBegin, int side, double apexDist, double apexOffset,
+// Q2, seen from a long face with the apex `apexDist` from the end and `apexOffset`
+// from the face's centre line.
+void AddVCutEnd(IFramePlankHandler& plank, bool atBegin, PlankFace side, double apexDist, double apexOffset,
                 const PlaneEq& q1, const PlaneEq& q2);
 
 // A V-cut at the end of the plank where it runs into the corner between the

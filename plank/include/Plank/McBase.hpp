@@ -18,10 +18,12 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "Plank/PlankFrame.hpp"
 
 class CFrameMcFitContext;
@@ -155,6 +157,8 @@ class CFrameMcBase {
   virtual double GetSortPos() const;
   // 1..6, 0 when the kind has no side.
   virtual int GetSide() const;
+  // The face of GetSide; none when the kind has no side or its side names no face.
+  std::optional<PlankFace> GetFace() const { return FaceIfSide(GetSide()); }
   // Against a machining of the same code: 0 unrelated, 1 overlapping, 2 covers it.
   virtual int Compare(const CFrameMcBase& other) const { return 0; }
   // Trims the machining to the plank; false when it no longer lies on it.
@@ -485,7 +489,7 @@ class CFrameMcGroove : public CFrameMcBase {
     // against the down axis; throws as GetSideZeroBasedX for a bad side.
     bool BuildSolid(const CFramePlankBody& body, CFramePlankBody& solid, double extraHeight, double beginExtension,
                     double endExtension) const;
-    int side = 0;  // par8
+    std::optional<PlankFace> side;  // par8; none for a number that names no face
   };
   // Fills the information of the groove on the plank (the record zeroed by the
   // caller but for vCutToCurrent). Throws std::out_of_range

@@ -41,14 +41,14 @@ class CFrameMcFitContext {
   // A machining whose fit failed: it goes once every fit has answered, and until
   // then counts for no outline the later fits build.
   void Drop(const CFrameMcBase* mc) { dropped_.push_back(mc); }
-  // The outlines of the list's grooves on the side (face index 0..5, none for
-  // another index), built for all six sides on first use. A groove whose side is
-  // not 1..6 is on no side's list; it is logged when the lists are built.
-  const CklgeoPolyList& GetSideGrooves(const CFramePlankBody& body, int side);
-  // Where nails may go on a long side (face index 0..3, none for another index):
-  // the side as the end cuts leave it with the grooves' footprints cut out, in
-  // pieces, built for the four sides on first use.
-  const CklgeoPolyList& GetSideRegion(const CFramePlankBody& body, int side);
+  // The outlines of the list's grooves on the face (none for no face), built for
+  // all six faces on first use. A groove whose side names no face is on no face's
+  // list; it is logged when the lists are built.
+  const CklgeoPolyList& GetSideGrooves(const CFramePlankBody& body, std::optional<PlankFace> face);
+  // Where nails may go on a long face (none for an end face or no face): the face
+  // as the end cuts leave it with the grooves' footprints cut out, in pieces, built
+  // for the four long faces on first use.
+  const CklgeoPolyList& GetSideRegion(const CFramePlankBody& body, std::optional<PlankFace> face);
 
  private:
   CFrameMcList& list_;
