@@ -363,8 +363,9 @@ TEST(BoardLayout, JointsBesideOpeningsGoOnKingStudsOrClearOfTheSides) {
     for (double jack : {1.378, 2.623, 4.478, 5.523})
       EXPECT_TRUE(std::find(joints.begin(), joints.end(), jack) == joints.end()) << "a joint on the jack at " << jack;
     for (double x : joints) EXPECT_FALSE((x > 4.4 && x < 4.5) || (x > 5.5 && x < 5.6)) << "a strip beside the door at " << x;
-    if (strategy == kLayoutEnumerate)
+    if (strategy == kLayoutEnumerate) {
       EXPECT_EQ(joints, (std::vector<double>{0.8, 1.423, 2.023, 2.668, 3.3, 3.9, 4.923, 6.1}));
+    }
   }
   // What a joint costs: nothing on a stud backed over its length (the cripples, the
   // header and the sill between them); on the jack, the 0.36 above the header that

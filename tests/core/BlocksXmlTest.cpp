@@ -22,8 +22,8 @@ struct Materials : coretest::CoreFixture {
 TEST_F(Materials, TheInstalledFileHasEveryKindAndShape) {
   Blocks().Load(true);
   EXPECT_EQ(LogText(), "") << "the installed file loads cleanly";
-  ASSERT_EQ(Blocks().Materials().size(), 27u) << "the six window and door trims among them";
-  EXPECT_EQ(Blocks().ListMaterials().size(), 26u) << "the internal spacer is not listed";
+  ASSERT_EQ(Blocks().Materials().size(), 29u) << "the six window and door trims and two mineral wools among them";
+  EXPECT_EQ(Blocks().ListMaterials().size(), 26u) << "the internal spacer and the insulation are not listed";
   const struct {
     const char* id;
     int kind, shape;

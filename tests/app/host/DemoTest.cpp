@@ -1799,7 +1799,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
       EXPECT_TRUE(owner.emplace(colour, look.material).second) << colour << " shown by " << owner[colour] << " too";
     }
   }
-  EXPECT_EQ(nodeNames.count("W1#12 MW-195"), 1u) << "W1's insulation by its ID and material";
+  EXPECT_EQ(nodeNames.count("W1#17 MW-195"), 1u) << "W1's insulation by its ID and material";
   for (const std::string& name : nodeNames)
     EXPECT_FALSE(std::regex_search(name, std::regex("#[0-9]+ Object$"))) << "a board named by its kind: " << name;
   for (const auto& [name, missing] : planks) {
