@@ -163,23 +163,28 @@ PlaneEq StudFaceFor(CFrameElem& studLayer, const CPlanePoly& face, double thickn
   return studFace;
 }
 
+// The box of the plank's outline on the face, when the plank runs along `dir` (within
+// 1 degree), reaches within kStudReach of the stud face and meets the area's box.
+bool FaceBoxAlong(CFramePlankBody& body, const Vec3D& dir, const PlaneEq& studFace, const CPlanePoly& face,
+                  const KlgeoBox& areaBox, KlgeoBox& box) {
+  const FrameVec axis = body.frame.X;
+  if (std::fabs(axis.x * dir.x + axis.y * dir.y + axis.z * dir.z) < kCosOneDegree) return false;
+  double dmin = 0, dmax = 0;
+  body.GetPlaneDistRange(studFace, dmin, dmax);
+  if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) return false;
+  CklgeoPoly outline;
+  if (!body.GetFaceOutline(face, outline, false)) return false;
+  box = BoxOf(outline);
+  return !(box.xMax < areaBox.xMin || box.xMin > areaBox.xMax || box.yMax < areaBox.yMin || box.yMin > areaBox.yMax);
+}
+
 // The rail of a plank of the stud layer running along the face's x axis (within 1
 // degree) and reaching within kStudReach of the stud face: its face outline's box.
 bool MakeRail(CFrameBoardingRail& rail, const PlaneEq& studFace, const CFrameElemPlanks::CPlank& plank,
               const CPlanePoly& face, const KlgeoBox& areaBox) {
   if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone || plank.IsExternal()) return false;
   CFramePlankBody body(plank.handler);
-  const FrameVec axis = body.frame.X;
-  const Vec3D x = face.XDir();
-  if (std::fabs(axis.x * x.x + axis.y * x.y + axis.z * x.z) < kCosOneDegree) return false;
-  double dmin = 0, dmax = 0;
-  body.GetPlaneDistRange(studFace, dmin, dmax);
-  if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) return false;
-  CklgeoPoly outline;
-  if (!body.GetFaceOutline(face, outline, false)) return false;
-  rail.box = BoxOf(outline);
-  return !(rail.box.xMax < areaBox.xMin || rail.box.xMin > areaBox.xMax || rail.box.yMax < areaBox.yMin ||
-           rail.box.yMin > areaBox.yMax);
+  return FaceBoxAlong(body, face.XDir(), studFace, face, areaBox, rail.box);
 }
 
 }  // namespace
@@ -219,17 +224,8 @@ bool CFrameLayerBoarding::MakeStud(CFrameBoardingStud& stud, const PlaneEq& stud
   const KlgeoBox areaBox = BoxOf(area);
   const Vec3D n = face.Normal();
   CFramePlankBody body(plank.handler);
-  const FrameVec axis = body.frame.X;
-  const Vec3D y = face.YDir();
-  if (std::fabs(axis.x * y.x + axis.y * y.y + axis.z * y.z) < kCosOneDegree) return false;
-  double dmin = 0, dmax = 0;
-  body.GetPlaneDistRange(studFace, dmin, dmax);
-  if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) return false;
-  CklgeoPoly outline;
-  if (!body.GetFaceOutline(face, outline, false)) return false;
-  const KlgeoBox box = BoxOf(outline);
-  if (box.xMax < areaBox.xMin || box.xMin > areaBox.xMax || box.yMax < areaBox.yMin || box.yMin > areaBox.yMax)
-    return false;
+  KlgeoBox box{};
+  if (!FaceBoxAlong(body, face.YDir(), studFace, face, areaBox, box)) return false;
   // The centre line of the long face that looks the boarding layer's way: a plank
   // turned so that none of its long faces does gives no stud.
   int side = -1;
