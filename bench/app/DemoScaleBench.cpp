@@ -9,10 +9,12 @@
 // each phase's time per plank and the move of all planks with its follow-up (target:
 // 500 planks under 100 ms, host included).
 //
-// Then the framed house: the sample's ground floor walls in a row of 1, 2 and 4 houses
-// (the sample's own and the user's drag copies), each wall made an element, framed
-// with "Create planks (5)" (its studs, plates, opening pieces and boards) and nailed,
-// as the demo does it; time per wall and the 4 / 1 ratio.
+// Then the framed house: the sample's ground floor walls in a row of 1, 2, 4 and 16
+// houses (the sample's own and the user's drag copies), each wall made an element, its
+// elevation asked for on the drawing floor, framed with "Create planks (5)" (its studs,
+// plates, opening pieces, boards and the elevation drawn), nailed, every plank of the
+// floor numbered and the project saved, as the demo does it; time per wall and the
+// 16 / 1 ratio (target: within 1.2, a house costing what it costs alone).
 //
 // Not a Google Benchmark program: each size is played in a process of its own (as
 // sparvik-host plays a scenario), three times, the fastest kept; the process plays
@@ -179,7 +181,8 @@ Road HouseRoad(int houses) {
   r.houses = houses;
   r.units = houses * kHouseWalls;
   std::string& s = r.text;
-  s = "open-project\nstory 0\nselect none\n" + OpenElementPalette();
+  // The drawing floor high above the houses, where the elements' elevations go.
+  s = "open-project\nstory 2 level=20\nstory 0\nselect none\n" + OpenElementPalette();
   s += std::string("palette ") + kElements + " check 1 on\n";
   for (int h = 0; h < houses; ++h) {
     const double dy = kHouseStep * h;
@@ -194,6 +197,12 @@ Road HouseRoad(int houses) {
   }
   s += std::string("palette ") + kElements + " close\nselect none\nexpect answers 0\n";
   r.EndPhase("elements");
+  // "More settings..." on the elements of every house: "Show elevations in:" the
+  // drawing floor, so framing them draws each one's elevation as the demo's does.
+  s += "select none\n" + OpenElementPalette() + "select";
+  for (int h = 0; h < houses; ++h) s += Cores(kHouseStep * h);
+  s += "\ndialog \"Element's settings\" click 16 select 17 1 accept\n";
+  s += std::string("palette ") + kElements + " check 1 on click 7/1/19 close\nselect none\nexpect answers 0\n";
   s += "select none\n" + OpenElementPalette() + "select";
   for (int h = 0; h < houses; ++h) s += Cores(kHouseStep * h);
   s += std::string("\npalette ") + kElements + " check 1 on click 7/1/21 close\nselect none\n";
@@ -210,6 +219,11 @@ Road HouseRoad(int houses) {
   }
   s += "select none\nexpect answers 0\nexpect messages 0\n";
   r.EndPhase("nails");
+  // Every plank of the floor numbered on the plank palette with nothing selected.
+  s += "select none\nmenu\npalette " + std::string(kMain) + " check 1 on click 7/1/2 check 2 on\npalette " + kMain +
+       " close\ndialog 31213 text 6 P-001 check 7 off click 1\npalette " + kPlanks +
+       " check 1 on click 12/1/33\nexpect answers 0\npalette " + kPlanks + " close\n";
+  r.EndPhase("ids");
   s += "save house.spproj\n";
   r.EndPhase("save");
   return r;
@@ -478,7 +492,7 @@ bool PlaySizes(const std::vector<int>& sizes, int repeats, Road (*make)(int), co
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {100, 200, 400, 500, 800};
-  std::vector<int> houses = {1, 2, 4};
+  std::vector<int> houses = {1, 2, 4, 16};
   int repeats = 3;
   if (argc > 1) {  // sizes of one's own, played once each (for a profile); "h2" is two houses
     sizes.clear();
@@ -504,8 +518,9 @@ int main(int argc, char** argv) {
                   1e3 * p.cold.phaseHost[2]);
   }
   if (!houses.empty()) {
-    std::printf("\nThe framed house: the sample's ground floor walls in 1, 2, 4 houses, made elements, framed, "
-                "boarded and nailed; per wall\n\n");
+    std::printf("\nThe framed house: the sample's ground floor walls in 1, 2, 4 and 16 houses, made elements, "
+                "framed with their elevations, boarded, nailed, numbered and saved; per wall (target: within "
+                "1.2 from 1 to 16 houses)\n\n");
     std::vector<Played> figures;
     if (!PlaySizes(houses, repeats, [](int n) { return HouseRoad(n); }, "walls", figures)) return 1;
     for (const Played& p : figures)
