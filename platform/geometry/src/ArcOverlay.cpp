@@ -56,6 +56,9 @@ constexpr double kSimpleMargin = 1e-7;
 // coordinates; decisions nearer to a tie than this many times the largest
 // coordinate are left to the exact overlay.
 constexpr double kNear = 1e-11;
+// Whole circles smaller than this go to the exact overlay (as IsSimpleOutline
+// refuses smaller arcs).
+constexpr double kMinRadius = 1e-4;
 // Curves meeting at a smaller sine of their angle count as tangent.
 constexpr double kTangentSine = 1e-8;
 
@@ -186,7 +189,8 @@ class ArcOverlay final : public Overlay {
   // The circle's index (one index per circle), or -1 when the points do not lie
   // exactly on the circle about (cx, cy) at a squared distance that is a double.
   int CircleThrough(double cx, double cy, const double (*pts)[2], size_t k) {
-    if (!Tame(cx) || !Tame(cy)) return -1;
+    // A centre on an axis may come out of the exact overlay as either zero.
+    if (!Tame(cx) || !Tame(cy) || cx == 0 || cy == 0) return -1;
     const Expansion d0 = SquaredDistance(pts[0][0], pts[0][1], cx, cy);
     if (d0.full || d0.n != 1) return -1;
     const double r2 = d0.v[0];
@@ -259,7 +263,7 @@ class ArcOverlay final : public Overlay {
     const std::vector<Edge>& edges = outline.contours[0].edges;
     const size_t n = edges.size();
     if (n == 0 || n > kMaxEdges) return false;
-    const bool circle = n == 1 && edges[0].arc && !edges[0].cw;
+    const bool circle = n == 1 && edges[0].arc && !edges[0].cw && edges[0].r >= kMinRadius;
     if (!circle && !IsSimpleOutline(outline, kSimpleMargin, kSimpleMargin)) return false;
     const unsigned first = unsigned(count_);
     for (const Edge& e : edges) {
