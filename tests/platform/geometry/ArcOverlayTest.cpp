@@ -158,11 +158,15 @@ TEST(ArcOverlay, RandomPairsGiveTheExactOverlaysPieces) {
   auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   auto shape = [&]() {
     const double x = 10 + pick(16) * 0.25, y = 10 + pick(16) * 0.25;
-    switch (pick(4)) {
+    switch (pick(7)) {
       case 0: return Circle(x, y, 0.25 + pick(8) * 0.25);
-      case 1: return Circle(x * 1000 + 0.125, y * 1000, 15 + pick(3) * 5);  // a building's coordinates
+      case 1: return Circle(x * 1000 + 0.125, y * 1000, 15 + pick(3) * 5);
       case 2: return RoundEnded(x - 2, y, 1 + pick(8) * 0.5, 0.5 + pick(4) * 0.5);
-      default: return Rect(x - 1, y - 1, x + pick(8) * 0.5, y + pick(8) * 0.5);
+      case 3: return Rect(x - 1, y - 1, x + pick(8) * 0.5, y + pick(8) * 0.5);
+      // Drillings, round ends and planks about a plank's end in a building's coordinates.
+      case 4: return Circle(4800 + pick(16) * 2.5, 195 + pick(16) * 2.5, 5 + pick(6) * 2.5);
+      case 5: return RoundEnded(4700 + pick(16) * 2.5, 100 + pick(16) * 2.5, 50 + pick(8) * 12.5, 45 + pick(4) * 25);
+      default: return Rect(4750 + pick(16) * 5, 150 + pick(16) * 5, 4800 + pick(16) * 5, 200 + pick(16) * 5);
     }
   };
   constexpr int kPairs = 4000;
