@@ -62,8 +62,10 @@ constexpr double kMinRadius = 1e-4;
 // Curves meeting at a smaller sine of their angle count as tangent.
 constexpr double kTangentSine = 1e-8;
 
-// Coordinates far from a building's (or zero) keep the products exact.
-bool Tame(double v) { return v == 0 || (std::fabs(v) < 1e100 && std::fabs(v) > 1e-100); }
+// Coordinates far from a building's (or zero) keep the products exact: the
+// crossings of two circles take products of up to eight differences of
+// coordinates, which neither overflow nor underflow within these bounds.
+bool Tame(double v) { return v == 0 || (std::fabs(v) < 1e15 && std::fabs(v) > 1e-15); }
 
 int Compare(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
