@@ -13,12 +13,12 @@
 //    centre and squared radius are then these doubles.
 //  - Arcs are cut into x-monotone pieces where the exact overlay cuts them: at the
 //    circle's leftmost and rightmost points, by its rules.
-//  - The boundaries cross properly: axis-parallel straight edges cross straight
-//    edges square to them and arcs, arcs cross arcs of other circles, and a vertex
-//    of one operand may lie inside an edge of the other where the boundaries cross.
-//    A slanted straight edge near the other operand, a tangency, an overlap, or a
-//    crossing near the end of a piece or near another crossing leaves the pair to
-//    the exact overlay.
+//  - The boundaries cross properly: straight edges cross arcs, axis-parallel ones
+//    also straight edges square to them, arcs cross arcs of other circles, and a
+//    vertex of one operand may lie inside an edge of the other where the boundaries
+//    cross. A slanted straight edge near a straight edge of the other operand, a
+//    tangency, an overlap, or a crossing near the end of a piece or near another
+//    crossing leaves the pair to the exact overlay.
 //  - A crossing goes to doubles as the exact overlay writes it: a coordinate on an
 //    axis-parallel edge is that edge's, any other the nearest double of its exact
 //    value (a0 + a1 sqrt(r)), found by exact comparisons (expansion arithmetic, no
@@ -500,6 +500,47 @@ class ArcOverlay final : public Overlay {
     return true;
   }
 
+  // The crossings of a slanted segment (curve i of the first operand or curve j of
+  // the second) with the circle of the other. With the line a x + b y + c = 0 and
+  // lf = a^2 + b^2, they are ((px + k b sqrt(disc)) / lf, (py - k a sqrt(disc)) / lf)
+  // for k = -1, 1, where disc = lf r^2 - (a cx + b cy + c)^2 and (px, py) / lf is the
+  // foot of the centre on the line; both coordinates go to their nearest doubles.
+  bool CrossSlanted(size_t i, size_t j, const Curve& line, const Circle& k) {
+    const Node& f = nodes_[line.from];
+    const Node& t = nodes_[line.to];
+    const Expansion a = Diff(t.y, f.y), b = Diff(f.x, t.x);
+    Expansion c = Product(t.x, f.y);
+    Add(c, Product(f.x, t.y), -1);
+    Expansion lf = Mul(a, a);
+    Add(lf, Mul(b, b));
+    Expansion dist = Scale(a, k.cx);
+    Add(dist, Scale(b, k.cy));
+    Add(dist, c);
+    Expansion disc = Scale(lf, k.r2);
+    Add(disc, Mul(dist, dist), -1);
+    Expansion aux = Scale(b, k.cx);
+    Add(aux, Scale(a, k.cy), -1);
+    Expansion px = Mul(aux, b);
+    Add(px, Mul(a, c), -1);
+    Expansion py = Mul(aux, a);
+    Add(py, Mul(b, c));
+    py = Scale(py, -1);
+    if (disc.full || px.full || py.full || lf.full || lf.Sign() <= 0) return false;
+    const int sg = disc.Sign();
+    if (sg < 0) return true;
+    if (sg == 0) return false;  // tangent
+    const double root = std::sqrt(disc.Estimate()), le = lf.Estimate();
+    const double ae = a.Estimate(), be = b.Estimate(), pxe = px.Estimate(), pye = py.Estimate();
+    if (std::hypot(ae, be) * root / le <= 2 * tol_) return false;  // the two crossings too near
+    for (double side : {-1.0, 1.0}) {
+      const Exact ex{false, 0, px, Scale(b, side)};
+      const Exact ey{false, 0, py, Scale(a, -side)};
+      const double x = (pxe + side * be * root) / le, y = (pye - side * ae * root) / le;
+      if (!Candidate(i, j, x, y, ex, ey, disc, lf)) return false;
+    }
+    return true;
+  }
+
   // The crossings of curve i of the first operand and curve j of the second.
   bool CrossCurves(size_t i, size_t j) {
     const Curve& ca = ops_[0].curves[i];
@@ -535,8 +576,8 @@ class ArcOverlay final : public Overlay {
       const Curve& line = straightA ? ca : cb;
       const Curve& arc = straightA ? cb : ca;
       const int kind = axis(line);
-      if (kind == 0) return false;
       const Circle& k = circles_[size_t(arc.circle)];
+      if (kind == 0) return CrossSlanted(i, j, line, k);
       const bool horizontal = kind == 1;
       const double at = horizontal ? nodes_[line.from].y : nodes_[line.from].x;
       const double c0 = horizontal ? k.cx : k.cy, c1 = horizontal ? k.cy : k.cx;

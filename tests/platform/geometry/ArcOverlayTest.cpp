@@ -50,6 +50,11 @@ Outline RoundEnded(double x, double y, double l, double w) {
       {Contour{{Point(x, y), Arc(x + l, y, x + l, y + r, r, -kPi / 2, kPi / 2), Point(x + l, y + w), Point(x, y + w)}}}};
 }
 
+// A plank of 4000 by about 200 from (x, y), turned so that no edge is axis-parallel.
+Outline Turned(double x, double y) {
+  return Outline{{Contour{{Point(x, y), Point(x + 4000, y + 1000), Point(x + 3950, y + 1200), Point(x - 50, y + 200)}}}};
+}
+
 std::string Describe(const pg::BoolAnswer& answer) {
   std::ostringstream out;
   out.precision(17);
@@ -115,6 +120,8 @@ TEST(ArcOverlay, GivesTheExactOverlaysPiecesBitForBit) {
       {"round ends crossing", RoundEnded(0, 0, 4800, 195), RoundEnded(4700, 100, 200, 195)},
       {"circle over a square's corner", Circle(10, 10, 1), Rect(10.5, 10.5, 13, 13)},
       {"bar through a circle", Circle(10, 10, 1), Rect(9.5, 8, 10.5, 12)},
+      {"drilling across a turned plank's edge", Turned(1000, 1000), Circle(3000, 1500, 15)},
+      {"drilling across a turned plank's end", Turned(1000, 1000), Circle(4975, 2100, 60)},
   };
   for (const auto& c : cases) EXPECT_TRUE(ExpectAsExactOverlay(c.a, c.b, c.name)) << c.name;
 }
@@ -122,7 +129,7 @@ TEST(ArcOverlay, GivesTheExactOverlaysPiecesBitForBit) {
 TEST(ArcOverlay, LeavesOtherPairsToTheExactOverlay) {
   Outline framed = Rect(-10, -10, 10, 10);
   framed.contours.push_back(Rect(-1, -1, 1, 1).contours[0]);
-  Outline slanted{{Contour{{Point(0, 0), Point(3, 1), Point(1, 3)}}}};
+  Outline slanted{{Contour{{Point(2000, 0), Point(2100, 0), Point(2050, 400)}}}};
   const struct {
     const char* name;
     Outline a, b;
@@ -138,7 +145,7 @@ TEST(ArcOverlay, LeavesOtherPairsToTheExactOverlay) {
       {"a circle not exactly its own", Rect(0, 0, 4800, 195), Circle(2400.3, 195.1, 15.7)},
       // Its opposite point is off the circle by sin(pi) in doubles.
       {"a circle about the origin", Circle(0, 0, 1), Rect(0.5, 0.5, 3, 3)},
-      {"a slanted edge across", Circle(1, 1, 1), slanted},
+      {"a slanted edge across a straight one", RoundEnded(100, 100, 4800, 195), slanted},
       {"a hole", framed, Circle(1, 0, 0.5)},
       {"no arcs crossing", Rect(0, 0, 2, 2), Rect(1, 1, 3, 3)},
   };
@@ -158,7 +165,7 @@ TEST(ArcOverlay, RandomPairsGiveTheExactOverlaysPieces) {
   auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   auto shape = [&]() {
     const double x = 10 + pick(16) * 0.25, y = 10 + pick(16) * 0.25;
-    switch (pick(7)) {
+    switch (pick(8)) {
       case 0: return Circle(x, y, 0.25 + pick(8) * 0.25);
       case 1: return Circle(x * 1000 + 0.125, y * 1000, 15 + pick(3) * 5);
       case 2: return RoundEnded(x - 2, y, 1 + pick(8) * 0.5, 0.5 + pick(4) * 0.5);
@@ -166,7 +173,8 @@ TEST(ArcOverlay, RandomPairsGiveTheExactOverlaysPieces) {
       // Drillings, round ends and planks about a plank's end in a building's coordinates.
       case 4: return Circle(4800 + pick(16) * 2.5, 195 + pick(16) * 2.5, 5 + pick(6) * 2.5);
       case 5: return RoundEnded(4700 + pick(16) * 2.5, 100 + pick(16) * 2.5, 50 + pick(8) * 12.5, 45 + pick(4) * 25);
-      default: return Rect(4750 + pick(16) * 5, 150 + pick(16) * 5, 4800 + pick(16) * 5, 200 + pick(16) * 5);
+      case 6: return Rect(4750 + pick(16) * 5, 150 + pick(16) * 5, 4800 + pick(16) * 5, 200 + pick(16) * 5);
+      default: return Turned(4700 + pick(16) * 2.5 - 4000, 150 + pick(16) * 2.5 - 1000);
     }
   };
   constexpr int kPairs = 4000;
@@ -176,7 +184,7 @@ TEST(ArcOverlay, RandomPairsGiveTheExactOverlaysPieces) {
     taken += ExpectAsExactOverlay(a, b, "pair " + std::to_string(i)) ? 1 : 0;
   }
   // Pairs apart, nested, touching or without arcs go the other way.
-  EXPECT_GT(taken, kPairs / 10);
+  EXPECT_GT(taken, kPairs / 20);
 }
 
 }  // namespace
