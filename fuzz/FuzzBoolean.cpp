@@ -5,11 +5,16 @@
 // Axis-parallel walks step across, then up or down; slanted ones join their points
 // directly. The straight path (the overlay in doubles, or the segment overlay)
 // must give the circle-segment overlay's relation and pieces.
+// With bit 6 of the first byte set, bytes after a second zero byte bring arcs: the
+// second operand becomes a whole circle, an edge of the first a half-round arc, or
+// both; where the arc overlay takes such a pair it must give the circle-segment
+// overlay's answer bit for bit, every field of every edge.
 // Each walk also goes to the convex shortcut of regularisation, held to the full path,
 // and the operation through the library's entry point, its first operand kept
 // prepared from a first run, must write what it wrote with nothing kept. Where the
 // convex overlay takes the pair it must give the segment overlay's answer bit for
 // bit, and a walk certified valid must regularise alike on either kernel.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -127,6 +132,58 @@ struct Poly {
   Poly(const Poly&) = delete;
 };
 
+// Arcs from the bytes (see the head of the file): byte 0 picks what changes (bit 0:
+// the second operand becomes a circle about (byte 1, byte 2) / 4 of radius
+// (byte 3 & 31) / 4 + 1/4; bit 1: edge byte 4 of the first becomes a half-round arc
+// about its middle, clockwise with bit 2).
+void AddArcs(const uint8_t* data, size_t size, pg::Outline& a, pg::Outline& b) {
+  constexpr double kPi = 3.14159265358979323846;
+  if (size < 5) return;
+  if ((data[0] & 1) != 0) {
+    const double cx = data[1] / 4.0, cy = data[2] / 4.0, r = (data[3] & 31) / 4.0 + 0.25;
+    pg::Edge e;
+    e.x = cx + r, e.y = cy, e.arc = true, e.cx = cx, e.cy = cy, e.r = r, e.fi1 = 0, e.fi2 = 2 * kPi;
+    e.sweep = pg::ArcSweep(e.fi1, e.fi2, false);
+    b = pg::Outline{{pg::Contour{{e}}}};
+  }
+  if ((data[0] & 2) != 0 && !a.Empty()) {
+    std::vector<pg::Edge>& edges = a.contours[0].edges;
+    const size_t i = data[4] % edges.size();
+    pg::Edge& e = edges[i];
+    const pg::Edge& next = edges[(i + 1) % edges.size()];
+    if (e.x == next.x && e.y == next.y) return;
+    e.arc = true;
+    e.cw = (data[0] & 4) != 0;
+    e.cx = (e.x + next.x) / 2, e.cy = (e.y + next.y) / 2;
+    e.r = std::hypot(e.x - e.cx, e.y - e.cy);
+    e.fi1 = std::atan2(e.y - e.cy, e.x - e.cx);
+    e.fi2 = std::atan2(next.y - e.cy, next.x - e.cx);
+    e.sweep = pg::ArcSweep(e.fi1, e.fi2, e.cw);
+  }
+}
+
+// Every field of every edge of two answers the same.
+bool SameBits(const pg::BoolAnswer& p, const pg::BoolAnswer& q) {
+  if (p.relation != q.relation || p.pieces.size() != q.pieces.size()) return false;
+  for (size_t i = 0; i < p.pieces.size(); ++i) {
+    const auto& c = p.pieces[i].contours;
+    const auto& d = q.pieces[i].contours;
+    if (c.size() != d.size()) return false;
+    for (size_t k = 0; k < c.size(); ++k) {
+      if (c[k].edges.size() != d[k].edges.size()) return false;
+      for (size_t e = 0; e < c[k].edges.size(); ++e) {
+        const pg::Edge& u = c[k].edges[e];
+        const pg::Edge& v = d[k].edges[e];
+        if (u.arc != v.arc || u.cw != v.cw) return false;
+        for (auto field : {&pg::Edge::x, &pg::Edge::y, &pg::Edge::cx, &pg::Edge::cy, &pg::Edge::r, &pg::Edge::fi1,
+                           &pg::Edge::fi2, &pg::Edge::sweep})
+          if (std::memcmp(&(u.*field), &(v.*field), sizeof(double)) != 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Error, relation and the records of every piece written.
 struct Outcome {
   Int16 err = 0;
@@ -204,7 +261,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t split = 1;
   while (split < size && data[split] != 0) ++split;
   pg::Outline a = Walk(data + 1, split - 1, slanted);
-  pg::Outline b = split < size ? Walk(data + split + 1, size - split - 1, slanted) : pg::Outline();
+  size_t end = size;
+  if ((data[0] & 0x40) != 0 && split < size) {  // a second zero byte starts the arcs
+    end = split + 1;
+    while (end < size && data[end] != 0) ++end;
+  }
+  pg::Outline b = split < size ? Walk(data + split + 1, end - split - 1, slanted) : pg::Outline();
+  if (end < size) AddArcs(data + end + 1, size - end - 1, a, b);
   CheckConvexShortcut(a);
   CheckConvexShortcut(b);
   CheckPreparedOperand(kind, a, b);
@@ -226,6 +289,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const std::unique_ptr<pg::Overlay> convex = pg::MakeConvexOverlay(a, b)) {
       const std::unique_ptr<pg::Overlay> segments = pg::MakeStraightOverlay(a, b);
       if (!SameAnswer(pg::Decide(*convex, kind, kEps), pg::Decide(*segments, kind, kEps))) std::abort();
+    }
+    // The arc overlay, where it answers, gives the circle-segment overlay's answer
+    // bit for bit.
+    if (const std::unique_ptr<pg::Overlay> arcs = pg::MakeArcOverlay(a, b)) {
+      const std::unique_ptr<pg::Overlay> circles = pg::MakeExactOverlay(a, b);
+      if (!SameBits(pg::Decide(*arcs, kind, kEps), pg::Decide(*circles, kind, kEps))) std::abort();
     }
     for (const pg::Outline* o : {&a, &b}) {
       if (!pg::IsPlainValid(*o, 1e-9, 0)) continue;

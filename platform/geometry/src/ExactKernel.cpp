@@ -34,6 +34,45 @@
 #include "Outline.hpp"
 
 namespace pg {
+
+size_t ArcDefiningPoints(const Edge& e, const Edge& next, double (&pts)[4][2]) {
+  auto onCircle = [&e](double angle, double* p) {
+    p[0] = e.cx + e.r * std::cos(angle);
+    p[1] = e.cy + e.r * std::sin(angle);
+  };
+  pts[0][0] = e.x, pts[0][1] = e.y;
+  const double dir = e.cw ? -1.0 : 1.0;
+  if (e.x == next.x && e.y == next.y) {
+    const double start = std::atan2(e.y - e.cy, e.x - e.cx);
+    onCircle(start + dir * kPi / 2, pts[1]);
+    onCircle(start + kPi, pts[2]);
+    onCircle(start + dir * 3 * kPi / 2, pts[3]);
+    return 4;
+  }
+  const double sweep = ArcSweep(e.fi1, e.fi2, e.cw);
+  onCircle(e.fi1 + dir * sweep / 2, pts[1]);
+  pts[2][0] = next.x, pts[2][1] = next.y;
+  return 3;
+}
+
+Edge ArcPieceEdge(double x, double y, double tx, double ty, double cx, double cy, double r2, bool cw) {
+  Edge e;
+  e.x = x;
+  e.y = y;
+  e.arc = true;
+  e.cw = cw;
+  e.cx = cx;
+  e.cy = cy;
+  e.r = std::sqrt(r2);
+  e.fi1 = std::atan2(e.y - e.cy, e.x - e.cx);
+  e.fi2 = std::atan2(ty - e.cy, tx - e.cx);
+  // An x-monotone piece sweeps at most pi, so the angles decide its sweep.
+  const double sweep = GS::ReduceAngle(e.cw ? e.fi1 - e.fi2 : e.fi2 - e.fi1);
+  // More than pi can only be a vanishing piece whose angles rounded backwards.
+  e.sweep = sweep > 1.5 * kPi ? 0.0 : sweep;
+  return e;
+}
+
 namespace {
 
 using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
@@ -172,7 +211,6 @@ struct Seg {
   double ax, ay, bx, by;
 };
 
-KPoint OnCircle(const Edge& e, double angle) { return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle)); }
 
 // Exact curves of one contour, in contour order; with `segments` given, straight
 // edges go there instead.
@@ -189,18 +227,16 @@ void ContourCurves(const Contour& contour, std::vector<Curve>& curves, std::vect
         curves.emplace_back(Kernel::Segment_2(ToK(e.x, e.y), ToK(next.x, next.y)));
       continue;
     }
-    const KPoint s = ToK(e.x, e.y);
-    const KPoint t = ToK(next.x, next.y);
-    const double sweep = ArcSweep(e.fi1, e.fi2, e.cw);
-    const double dir = e.cw ? -1.0 : 1.0;
-    const double start = std::atan2(e.y - e.cy, e.x - e.cx);
-    if (s == t) {  // a full circle: two halves through rational points
-      const KPoint half = OnCircle(e, start + kPi);
-      curves.emplace_back(s, OnCircle(e, start + dir * kPi / 2), half);
-      curves.emplace_back(half, OnCircle(e, start + dir * 3 * kPi / 2), s);
+    double pts[4][2];
+    if (ArcDefiningPoints(e, next, pts) == 4) {  // a full circle: two halves through rational points
+      const KPoint s = ToK(pts[0][0], pts[0][1]), half = ToK(pts[2][0], pts[2][1]);
+      curves.emplace_back(s, ToK(pts[1][0], pts[1][1]), half);
+      curves.emplace_back(half, ToK(pts[3][0], pts[3][1]), s);
       continue;
     }
-    const KPoint mid = OnCircle(e, e.fi1 + dir * sweep / 2);
+    const KPoint s = ToK(pts[0][0], pts[0][1]);
+    const KPoint mid = ToK(pts[1][0], pts[1][1]);
+    const KPoint t = ToK(pts[2][0], pts[2][1]);
     if (CGAL::collinear(s, mid, t))
       curves.emplace_back(Kernel::Segment_2(s, t));
     else
@@ -346,17 +382,10 @@ Edge EdgeOf(const XCurve& cv) {
     e.arc = true;
     e.cw = cv.orientation() == CGAL::CLOCKWISE;
     // Centre, radius and the far end from exact values alone, as the vertices are.
-    e.cx = Nearest(circle.center().x());
-    e.cy = Nearest(circle.center().y());
-    e.r = std::sqrt(Nearest(circle.squared_radius()));
     const double tx = RoundedCoord(cv.target().x());
     const double ty = RoundedCoord(cv.target().y());
-    e.fi1 = std::atan2(e.y - e.cy, e.x - e.cx);
-    e.fi2 = std::atan2(ty - e.cy, tx - e.cx);
-    // An x-monotone piece sweeps at most pi, so the angles decide its sweep.
-    const double sweep = GS::ReduceAngle(e.cw ? e.fi1 - e.fi2 : e.fi2 - e.fi1);
-    // More than pi can only be a vanishing piece whose angles rounded backwards.
-    e.sweep = sweep > 1.5 * kPi ? 0.0 : sweep;
+    return ArcPieceEdge(e.x, e.y, tx, ty, Nearest(circle.center().x()), Nearest(circle.center().y()),
+                        Nearest(circle.squared_radius()), e.cw);
   }
   return e;
 }
@@ -898,7 +927,7 @@ ExactParts* PartsOf(const PreparedOperand* first) {
   return first->exact.get();
 }
 
-std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
+std::unique_ptr<ExactOverlay> MakeCircleSegmentOverlay(const Outline& a, const Outline& b) {
   std::vector<Curve> arcs;
   std::vector<std::pair<Seg, int>> segs;
   const size_t firstCount = CollectCurves(a, b, arcs, segs, nullptr);
@@ -907,7 +936,7 @@ std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b)
 
 }  // namespace
 
-std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeArcOverlay(a, b); }
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeCircleSegmentOverlay(a, b); }
 
 std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
   std::vector<Curve> arcs;
@@ -922,7 +951,7 @@ std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
 // of its edges alone (the second operand empty), like a boolean's result.
 std::vector<Outline> Regularise(const Outline& outline, double eps) {
   if (IsPlainValid(outline, kPlainMargin, 0)) return PlainPieces(outline, eps);
-  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline());
+  const std::unique_ptr<ExactOverlay> overlay = MakeCircleSegmentOverlay(outline, Outline());
   if (!overlay->Has(kOnlyFirst)) return {};
   std::vector<Contour> rings = overlay->Rings(kOnlyFirst);
   return AssembleRings(rings, eps);

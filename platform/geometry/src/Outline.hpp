@@ -300,6 +300,19 @@ std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
 // order, with its vertices. Null for any other pair (it goes to the segment overlay).
 // Both outlines must outlive the overlay.
 std::unique_ptr<Overlay> MakeConvexOverlay(const Outline& a, const Outline& b);
+// The overlay of two outlines with arcs whose boundaries cross a few times (a
+// plank's round end against a round cut, a drilling against a plank's edge), in
+// doubles with exact predicates (ArcOverlay.cpp): the circle-segment overlay's
+// rings, in its order, with its vertices. Null for any other pair (it goes to the
+// circle-segment overlay). Both outlines must outlive the overlay.
+std::unique_ptr<Overlay> MakeArcOverlay(const Outline& a, const Outline& b);
+// The points the exact overlay defines the arc edge from `e` to `next` by: start,
+// a point halfway and end (three), or for a full circle its start, a quarter on,
+// the opposite point and three quarters on (four: two halves through the third).
+size_t ArcDefiningPoints(const Edge& e, const Edge& next, double (&pts)[4][2]);
+// An x-monotone arc of a ring as the exact overlay writes it: from (x, y) to
+// (tx, ty) on the circle about (cx, cy) of squared radius r2, all in doubles.
+Edge ArcPieceEdge(double x, double y, double tx, double ty, double cx, double cy, double r2, bool cw);
 // Whether some edge of the outline is an arc.
 bool HasArcs(const Outline& outline);
 

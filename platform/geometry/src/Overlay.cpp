@@ -141,7 +141,10 @@ BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps
   const bool arcsA = first != nullptr ? first->arcs : HasArcs(a);
   const bool straight = !exact && !arcsA && !HasArcs(b);
   std::unique_ptr<Overlay> overlay;
-  if (straight) overlay = MakeConvexOverlay(a, b);
+  if (straight)
+    overlay = MakeConvexOverlay(a, b);
+  else if (!exact)
+    overlay = MakeArcOverlay(a, b);
   if (!overlay) overlay = straight ? MakeStraightOverlay(a, b, first) : MakeExactOverlay(a, b);
   BoolAnswer answer = Decide(*overlay, kind, eps);
   // Rounded to doubles, nearly coinciding edges of an exact result can touch or

@@ -163,16 +163,22 @@ TEST(ArcRounding, VerticesAreTheNearestDoublesOfTheirExactValues) {
   struct Case {
     double x1, y1, x2, y2;  // a rectangle
     double cx, cy, r;       // a whole circle
+    bool onArcOverlay;      // its points are exactly on it: the arc overlay takes the pair
   };
   const Case cases[] = {
-      {4790, 100, 4900, 200, 4800, 195, 15},        // the drill at the plank's edge
-      {4700, 190.5, 4805.25, 300, 4800, 195, 15},   // every crossing irrational
-      {-3.75, 1.1, 2.2, 7.3, 0.9, 2.4, 3.3},        // decimal fractions: no side is a double
-      {1000.1, 2000.2, 1000.7, 2000.9, 1000.3, 2000.4, 0.35},
+      {4790, 100, 4900, 200, 4800, 195, 15, true},        // the drill at the plank's edge
+      {4700, 190.5, 4805.25, 300, 4800, 195, 15, true},   // every crossing irrational
+      {-3.75, 1.1, 2.2, 7.3, 0.9, 2.4, 3.3, false},       // decimal fractions: no side is a double
+      {1000.1, 2000.2, 1000.7, 2000.9, 1000.3, 2000.4, 0.35, false},
   };
   for (const Case& c : cases) {
     const std::vector<Point> expected = Crossings(c.x1, c.y1, c.x2, c.y2, c.cx, c.cy, c.r);
     ASSERT_FALSE(expected.empty());
+    if (c.onArcOverlay) {  // the overlay in doubles answers: its vertices are checked here
+      Outline a = Rect(c.x1, c.y1, c.x2, c.y2), b = Circle(c.cx, c.cy, c.r);
+      pg::SnapAndClean({&a, &b}, kEps);
+      EXPECT_NE(pg::MakeArcOverlay(a, b), nullptr) << c.x1 << ", " << c.y1;
+    }
     for (pg::BoolKind kind : {pg::BoolKind::Intersection, pg::BoolKind::Difference, pg::BoolKind::Union}) {
       const pg::BoolAnswer answer = Operate(Rect(c.x1, c.y1, c.x2, c.y2), Circle(c.cx, c.cy, c.r), kind);
       for (const Point& p : expected)
