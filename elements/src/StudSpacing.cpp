@@ -354,7 +354,7 @@ bool CFrameStudSpacing::FillByRule(int rule, double spacing, double tolerance) {
       // it, so that sheet joints on that layout find a stud over the opening too: the
       // first grid position clear of the opening stud, not a spacing from its centre.
       const double steps = std::ceil((pos + kStudEndClearance - grid) / spacing - kEndRounding);
-      const double firstOnGrid = grid + std::max(steps, 0.0) * spacing - pos;
+      const double firstOnGrid = grid + steps * spacing - pos;
       FillFrom(pos, 1, firstOnGrid, spacing, tolerance, -1, &lo, nullptr, false, i);
     } else if (spacing < free)
       AddStudAt((lo + pos) / 2, nullptr, true, tolerance, false, 0);
