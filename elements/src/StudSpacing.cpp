@@ -326,6 +326,11 @@ bool CFrameStudSpacing::FillByRule(int rule, double spacing, double tolerance) {
   double lo = minAcross_;
   const double hi = maxAcross_;
   bool any = false;
+  // A position on the grid of the row that reaches the stretch's opening stud: the
+  // studs stepped backwards from it for the first stretch, those stepped on from the
+  // stretch before for the others (their own backward rows are already covered).
+  bool rowBefore = false;
+  double grid = 0.0;
   const int n = int(fixed_.size());
   for (int i = 0; i < n; ++i) {
     if (fixed_[size_t(i)].kind != 2) continue;
@@ -335,6 +340,7 @@ bool CFrameStudSpacing::FillByRule(int rule, double spacing, double tolerance) {
     double first = spacing;
     if (2 * spacing < pos - lo - kStudEndClearance && halfStep) first = spacing - width / 2;
     FillFrom(pos, -1, first, spacing, tolerance, -1, &lo, nullptr, false, i);
+    if (!rowBefore) grid = pos - first;
     int close = -1;
     for (int k = i + 1; k < n; ++k)
       if (fixed_[size_t(k)].kind == 3) {
@@ -343,9 +349,14 @@ bool CFrameStudSpacing::FillByRule(int rule, double spacing, double tolerance) {
       }
     lo = close >= 0 ? FixedAcross(close) : hi;
     const double free = lo - pos - kStudEndClearance;
-    if (2 * spacing < free || alwaysStep)
-      FillFrom(pos, 1, spacing, spacing, tolerance, -1, &lo, nullptr, false, i);
-    else if (spacing < free)
+    if (2 * spacing < free || alwaysStep) {
+      // The cripples over and under the opening keep the layout of the studs before
+      // it, so that sheet joints on that layout find a stud over the opening too: the
+      // first grid position clear of the opening stud, not a spacing from its centre.
+      const double steps = std::ceil((pos + kStudEndClearance - grid) / spacing - kEndRounding);
+      const double firstOnGrid = grid + steps * spacing - pos;
+      FillFrom(pos, 1, firstOnGrid, spacing, tolerance, -1, &lo, nullptr, false, i);
+    } else if (spacing < free)
       AddStudAt((lo + pos) / 2, nullptr, true, tolerance, false, 0);
     if (close < 0) break;
     int next = -1;
@@ -359,6 +370,8 @@ bool CFrameStudSpacing::FillByRule(int rule, double spacing, double tolerance) {
     first = spacing;
     if (2 * spacing < bound - closePos - kStudEndClearance && halfStep) first = spacing - fixed_[size_t(close)].width / 2;
     FillFrom(closePos, 1, first, spacing, tolerance, -1, &bound, nullptr, false, close);
+    grid = closePos + first;
+    rowBefore = true;
     i = close;
   }
   return any;

@@ -311,6 +311,43 @@ TEST_F(FramingRules, AWallFramesBetweenItsPlatesAndAroundItsWindow) {
       });
 }
 
+// Framing rule 1 on a 6 m wall with two windows, the second (4.5 to 5.1) off the grid
+// of the studs before it: the cripples under and over each window stand on the grid
+// of the row that leads up to the window (1.2 apart from 0.6, 3.5 apart from 4.1), not
+// a spacing from the king stud, so a sheet joint on that grid finds one there. A grid
+// position at the king (1.8 beside the first window) is the king's own.
+TEST_F(FramingRules, CripplesAroundAWindowStandOnTheGridOfTheStudsBeforeIt) {
+  Run(
+      "R-WALL-RULE1",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {6, 0}, {6, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        // The layer's x runs from the plane's right end (x' = 6 - x): the windows
+        // at 1.8 to 2.9 and 4.5 to 5.1 along the layer.
+        for (const auto& [x1, x2] : std::vector<std::pair<double, double>>{{3.1, 4.2}, {0.9, 1.5}}) {
+          for (const auto& [x, y] : std::vector<std::pair<double, double>>{{x1, 0.9}, {x1, 2.1}, {x2, 2.1}, {x2, 0.9}})
+            p.AddPoint(x, y);
+          p.CloseContour();
+        }
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        std::vector<double> full, cripples;
+        for (const PlankRec* r : Group(maker, "vertical_spacing")) {
+          const KlgeoBox b = Box(*r);
+          ((b.yMax - b.yMin > 2 ? full : cripples)).push_back(std::round((b.xMin + b.xMax) / 2 * 1e4) / 1e4);
+        }
+        std::sort(full.begin(), full.end());
+        std::sort(cripples.begin(), cripples.end());
+        EXPECT_EQ(full, (std::vector<double>{0.6, 1.2, 3.5, 4.1, 5.7225}));
+        EXPECT_EQ(cripples, (std::vector<double>{2.4, 2.4, 4.7, 4.7})) << "under and over each window";
+      });
+}
+
 // --- planks along free edges --------------------------------------------------------------
 
 TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {

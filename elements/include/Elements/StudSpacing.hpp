@@ -129,8 +129,8 @@ class CFrameStudSpacing {
   // the area whole on both sides (a stud inside a wall), none on one side (the ends of
   // the area) or given a kind already are left.
   void MarkStretchEnds();
-  // Framing rules 1 to 4 between the fixed studs of kind 2 and 3; false when none opens
-  // a stretch.
+  // Framing rules 1 to 4 between the fixed studs of kind 2 and 3 (a stretch's studs on
+  // the grid of the row leading up to it); false when none opens a stretch.
   bool FillByRule(int rule, double spacing, double tolerance);
   // Framing rules 5 to 8 from the outermost fixed stud parallel to the axis; false when
   // there is none.

@@ -291,8 +291,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 575 timber planks placed, 308 of them in the house (planks.csv lists these and the weatherboards) and "
-                     "267 projection copies"),
+  EXPECT_NE(log.find("demo steps: 533 timber planks placed, 287 of them in the house (planks.csv lists these and the weatherboards) and "
+                     "246 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -359,15 +359,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
   // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
   // inner wall's own gypsum keeps its 1100; the cores' insulation weighs the bays
-  // between the studs (W1's 4788.395 liters less its 864.276 of framing); the front
+  // between the studs (W1's 4788.395 liters less its 853.729 of framing); the front
   // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the same
-  // layer type both sides) takes the 900 too.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4855.317 kg, CENTER=(", 0), 0u) << weights;
-  EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5 (boarding_ext)\n"), std::string::npos) << weights;
+  // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the interior
+  // walls' own layer type, the 3.0 m sheet leading) keeps its type's 850.
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4829.245 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5-3000 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
             std::string::npos)
@@ -377,8 +377,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
-                         "Framing center (4.991, 0.110, 1.397), 362.996 kg, 864.276 liters\n"
-                         "Boarding center (5.002, 0.110, 1.407), 117.724 kg, 3924.119 liters\n"),
+                         "Framing center (4.963, 0.110, 1.401), 358.566 kg, 853.729 liters\n"
+                         "Boarding center (5.008, 0.110, 1.406), 118.040 kg, 3934.667 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("Opening id=DOOR-01, name=Door\n\tUsing object parameter FM_ObjectWeight: 40.0000 kg"),
@@ -391,18 +391,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
   EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.5670,23.4470,0.0000,231.3787,"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1014.2262,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1010.1126,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
-  // Then the sheets to order: W1's OSB, 10 pieces cut from full sheets and the 6
-  // small ones over and under its windows and over its door from 4 half sheets; its
+  // Then the sheets to order: W1's OSB, 8 pieces cut from full sheets and the 4
+  // narrow ones (under and over one window, two 0.6 columns) from 3 half sheets; its
   // insulation a row of its own. Every row says what boards.txt says of
   // that element's material and sheet size (the add-on's count and the host
   // program's, one result two ways).
   EXPECT_NE(quantities.find("\n\nelement,kind,material,sheet,pieces,netarea,sheets,waste\n"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,0.6000 x 2.7000,6,4.9728,4,23.3\n"
-                            "W1,sheets,OSB3-12,1.2000 x 2.7000,10,16.7672,10,48.2\n"),
+  EXPECT_NE(quantities.find("\nW1,sheets,OSB3-12,0.6000 x 2.7000,4,4.0896,3,15.9\n"
+                            "W1,sheets,OSB3-12,1.2000 x 2.7000,8,17.6504,8,31.9\n"),
             std::string::npos)
       << quantities;
   EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,1,24.5559,,\n"), std::string::npos) << quantities;
@@ -426,18 +426,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(sheetRows, 19) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
-  // (its quantities' 1014.226 kg) drawn at the layers' centre, x 4.997 and y 0.103
+  // (its quantities' 1010.113 kg) drawn at the layers' centre, x 4.988 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
   // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
-  EXPECT_NE(groundPlan.find("x1=\"4.8472\" y1=\"0.0468\" x2=\"5.1472\" y2=\"-0.2532\"/>\n"
-                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8472\" "
-                            "y1=\"-0.2532\" x2=\"5.1472\" y2=\"0.0468\"/>\n"
-                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1472 -0.2532) "
-                            "scale(0.01)\">1014 kg</text>"),
+  EXPECT_NE(groundPlan.find("x1=\"4.8379\" y1=\"0.0468\" x2=\"5.1379\" y2=\"-0.2532\"/>\n"
+                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8379\" "
+                            "y1=\"-0.2532\" x2=\"5.1379\" y2=\"0.0468\"/>\n"
+                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1379 -0.2532) "
+                            "scale(0.01)\">1010 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
-  EXPECT_GT(groundPlan.find(">1014 kg</text>"), groundPlan.find("<g class=\"notes\">"))
+  EXPECT_GT(groundPlan.find(">1010 kg</text>"), groundPlan.find("<g class=\"notes\">"))
       << "the marker among the notes, over the framing and its labels";
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
@@ -472,7 +472,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(std::count_if(db.Elements().begin(), db.Elements().end(),
                           [](const SpHost::Element& e) {
                             return !e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0 &&
-                                   std::abs(e.rec.object.pos.x - 4.9973) < 1e-3 &&
+                                   std::abs(e.rec.object.pos.x - 4.9879) < 1e-3 &&
                                    std::abs(e.rec.object.pos.y - 0.1032) < 1e-3;
                           }),
             1)
@@ -545,16 +545,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
-  EXPECT_EQ(framed, 54 + 34 + 51 + 37 + 22 + 25)
+  EXPECT_EQ(framed, 52 + 34 + 49 + 35 + 22 + 23)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
          "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam";
-  // The framing step boards W1 to W5 on both faces (32, 20, 28, 20 and 14 pieces: the
+  // The framing step boards W1 to W5 on both faces (24, 20, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  // W4's copy keeps the copied boards (20) and insulation.
-  const std::size_t boards = 32 + 20 + 28 + 20 + 14 + 20, insulation = 5;
+  // W4's copy, framed anew, has its boards (16) and insulation.
+  const std::size_t boards = 24 + 20 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
@@ -586,23 +586,25 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // text and the plank count of the catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/drawing-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
-  // window's hole; the outside sheathing as the front view shows it, its 16 sheets
+  // window's hole; the outside sheathing as the front view shows it, its 12 sheets
   // (the wall lower than a 2.7 sheet, no strip above the sheets; a piece over and one
-  // under each window between the cripples there) each with its number.
-  constexpr std::size_t sheets = 16;
+  // under a window between the cripples there) each with its number.
+  constexpr std::size_t sheets = 12;
   // Its weight markers above the front view (the element's weight, and the weight
   // without its windows and door) and the element marker the user placed in it.
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 52u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
   // (">10<" is also a count of the cut list.)
-  for (const char* number : {">01<", ">02<", ">11<", ">16<"})
+  for (const char* number : {">01<", ">02<", ">11<", ">12<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
-  EXPECT_EQ(apptest::Count(elevation, ">W1#"), 19u) << "sheet numbers after the ID's \"#\", whole IDs only in "
-                                                       "the cut list's 19 rows of sheets and insulation";
-  // The sheet round the door's right side has its number on the sheet, over the
-  // doorway (whose head is 2.1 above the foot, the numbers of the others 0.2 above it).
-  EXPECT_NE(elevation.find("transform=\"translate(5.243 -10.4) scale(0.01)\">09<"), std::string::npos);
-  EXPECT_NE(elevation.find("transform=\"translate(4.6042 -8.3) scale(0.01)\">10<"), std::string::npos);
+  EXPECT_EQ(apptest::Count(elevation, ">W1#"), 17u) << "sheet numbers after the ID's \"#\", whole IDs only in "
+                                                       "the cut list's 17 rows of sheets and insulation";
+  // Each number on its sheet's largest rectangle: the two sheets round the door, whose
+  // joint lies on the cripple over it, beside the doorway (0.2 above the foot), the
+  // piece over the second window over its head (2.1 above the foot).
+  EXPECT_NE(elevation.find("transform=\"translate(4.638 -7.925) scale(0.01)\">08<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(6.288 -7.925) scale(0.01)\">07<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(8.688 -10.025) scale(0.01)\">04<"), std::string::npos);
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -621,33 +623,33 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (55) with their two titles. The cut list's 165: five
-  // columns of the header and of each of its 32 rows (13 of planks, 9 of gypsum,
-  // 9 of OSB and the insulation by its material, mineral wool "MW"). The framing's
-  // pieces carry their IDs as on every elevation: 28 labels.
+  // framing's dimension lines (54) with their two titles. The cut list's 155: five
+  // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
+  // 8 of OSB and the insulation by its material, mineral wool "MW"). The framing's
+  // pieces carry their IDs as on every elevation: 27 labels.
   EXPECT_EQ(apptest::Count(elevation, "<text"),
-            165u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u + 28u)
+            155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 54u + 2u + 27u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
-                           ">1014 kg<", ">869 kg<", ">1.500<", ">0.898<"})
+                           ">1010 kg<", ">865 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
-  // The stamp redrawn after "Weight...": the weight the report gives (1014.226 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
-                           ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#14<", ">OSB3<",
-                           ">12x1178<", ">Gypsum<", ">12.5x1178<", ">2672<", ">MW<", ">195x9976<", ">Planks: 54<"})
+  // The stamp redrawn after "Weight...": the weight the report gives (1010.113 kg).
+  for (const char* text : {">W1 EW-195 Ground floor 1010 kg<", ">ID<", ">material<", ">section<", ">length mm<",
+                           ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#05 W1#08<", ">OSB3<",
+                           ">12x1100<", ">Gypsum<", ">12.5x1100<", ">2672<", ">MW<", ">195x9976<", ">Planks: 52<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
-  // alike (their first column: 1 + 32).
-  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 33u) << elevation;
+  // alike (their first column: 1 + 30).
+  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 31u) << elevation;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
   // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 4.988 -11.6345 L 5.988 -11.6345 L 5.988 -13.7345 L 4.988 -13.7345 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.2595 L 5.988 -11.2595 L 5.988 -13.3595 L 4.988 -13.3595 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -676,7 +678,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-15.0565\" x2=\"10.476\" y2=\"-15.0565\"") != std::string::npos &&
+              return d.find("y1=\"-14.6815\" x2=\"10.476\" y2=\"-14.6815\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -700,17 +702,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -14.3065 L 11.512 -14.3065 L 11.512 -11.6345 L 11.707 -11.6345 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -13.9315 L 11.512 -13.9315 L 11.512 -11.2595 L 11.707 -11.2595 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.6345 L 4.988 -11.6345 L 4.988 -11.6795 L 0.5 -11.6795 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.2595 L 4.988 -11.2595 L 4.988 -11.3045 L 0.5 -11.3045 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("11.8 -11.6345"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.2595"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-11.229\" x2=\"1.3\" y2=\"-14.729\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -11.229) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.729) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.854\" x2=\"1.3\" y2=\"-14.354\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.854) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.354) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
@@ -768,11 +770,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(innerUpAt, std::string::npos) << elements;
   const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
   EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
-  // Its frame is taller than a gypsum sheet: noggings in its 13 bays back the
-  // sheets' end joints at 2.7.
-  EXPECT_EQ(apptest::Count(innerUp, "    planks: 31\n"), 1u) << innerUp;
-  EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 13u) << innerUp;
+  // Its frame (2.8) is taller than a 2.7 sheet but not than the 3.0 sheet that leads
+  // the interior walls' gypsum: one sheet a column up to the top, no end joint over
+  // the wall and so no nogging row behind one, no strip above the sheets.
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 0u) << innerUp;
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
+  const std::size_t innerUpBoardsAt = boardList.find("element W6: ");
+  ASSERT_NE(innerUpBoardsAt, std::string::npos) << boardList;
+  const std::string innerUpBoards = boardList.substr(innerUpBoardsAt, boardList.find("\nelement ", innerUpBoardsAt + 1) - innerUpBoardsAt);
+  EXPECT_EQ(apptest::Count(innerUpBoards, "Gypsum-12.5, type 1 1.2000 x 3.0000"), 14u) << innerUpBoards;
+  EXPECT_EQ(apptest::Count(innerUpBoards, ", y 0.0000 .. 2.8000,"), 15u) << "every piece (and the insulation) full height\n"
+                                                                         << innerUpBoards;
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   // The deck's sheets lie with their 2.4 across the joists (along the layer's y): a
   // row of 1.2 along the joists from x 0, its end joints on joists' centres.
@@ -812,8 +821,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
       {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
       {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings: 1 tenon or mortise at begin (112), 1 tenon or mortise at end (212)\n", 8},
-      {"vertical_spacing, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings: 1 tenon or mortise at end (212)\n", 5},
-      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings: 1 tenon or mortise at begin (112)\n", 4}};
+      {"vertical_spacing, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings: 1 tenon or mortise at end (212)\n", 4},
+      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings: 1 tenon or mortise at begin (112)\n", 3}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
   // at the outer walls' source walls, end at the outer walls' elements' inner faces
@@ -855,9 +864,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     return std::size_t(std::atoi(line.c_str() + number + 1));
   };
   // The two full studs the lintels' extra studs took the place of left no mortise.
-  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)"), 13u) << "the top plate: 8 full, 5 short studs";
-  for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
-    EXPECT_EQ(machinings(plate, " joint to side (400)"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)"), 12u) << "the top plate: 8 full, 4 short studs";
+  // The short studs under the windows on the grid of the studs before them: one under
+  // the first window, two under the second.
+  EXPECT_EQ(machinings("bottom_force, ID \"W1-003\", C24", " joint to side (400)"), 5u) << "4 full, 1 short stud";
+  EXPECT_EQ(machinings("bottom_force, ID \"W1-004\", C24", " joint to side (400)"), 6u) << "4 full, 2 short studs";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
   // stud's two side lines with the part of its ID after the "-" beside it, the
   // windows above or below ("W 1.200x1.200"), the door under the top plate
@@ -870,7 +881,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
   EXPECT_EQ(apptest::Count(bottom, "text \"W 1.200x1.200\""), 2u) << "one window over each piece\n" << bottom;
   EXPECT_EQ(apptest::Count(bottom, "text \"D "), 0u) << "the bottom plate stops at the door";
-  EXPECT_EQ(apptest::Count(bottom, "text \"002\""), 4u) << "the short studs under the windows (W1-002)";
+  EXPECT_EQ(apptest::Count(bottom, "text \"002\""), 3u) << "the short studs under the windows (W1-002)";
   for (const std::string* plate : {&top, &bottom}) {
     EXPECT_EQ(apptest::Count(*plate, "text \"W4\""), 1u) << *plate;
     EXPECT_EQ(apptest::Count(*plate, "text \"W2\""), 1u) << *plate;
@@ -879,7 +890,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 54\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 52\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
@@ -977,8 +988,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "Own element types first on page 1's type popup:\n  EW-170 own\n  EW-145 own\n"})
     EXPECT_NE(userFiles.find(part), std::string::npos) << part << "\n" << userFiles;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
-  // OSB sheets of 1200 x 2700 and the pieces over and under the windows of half
-  // sheets, numbered from W1#01, each owned by that layer; the
+  // OSB sheets of 1200 x 2700 and the pieces over and under a window and two
+  // narrow columns of half sheets, numbered from W1#01, each owned by that layer; the
   // first locked (page 5), the others not; the sheets to buy per material and size.
   const std::string boardsText = apptest::ReadFile(options.outDir + "/boards.txt");
   const std::size_t w1 = boardsText.find("element W1: ");
@@ -988,19 +999,19 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string outerGuid = boardsText.substr(outer + 8, 36);
   const std::size_t outerEnd = boardsText.find("\n  layer ", outer);
   const std::string outerLayer = boardsText.substr(outer, outerEnd - outer);
-  EXPECT_NE(outerLayer.find(", boarding_ext: 16 boards\n"), std::string::npos) << outerLayer;
+  EXPECT_NE(outerLayer.find(", boarding_ext: 12 boards\n"), std::string::npos) << outerLayer;
   EXPECT_NE(outerLayer.find("\n    ID \"W1#01\", OSB3-12, type 1 1.2000 x 2.7000, thickness 0.0120, box x 0.0000 .. "
                             "0.8000, y 0.0000 .. 2.6720, face 0.0000, holes 0, area 2.1376, lock 1, relations 1003 " +
                             outerGuid + "\n"),
             std::string::npos)
       << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 10u) << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 0.6000 x 2.7000"), 6u) << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 15u) << outerLayer;
-  // W1's 10 full-height outer pieces take a sheet each, its 6 small ones 4 half
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 8u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 0.6000 x 2.7000"), 4u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 11u) << outerLayer;
+  // W1's 8 full-height outer pieces take a sheet each, its 4 narrow ones 3 half
   // sheets; the insulation is listed as insulation, not among the sheets.
-  EXPECT_NE(boardsText.find("    OSB3-12 0.6000 x 2.7000: 6 pieces, net area 4.9728, 4 sheets, waste 23.3 %\n"
-                            "    OSB3-12 1.2000 x 2.7000: 10 pieces, net area 16.7672, 10 sheets, waste 48.2 %\n",
+  EXPECT_NE(boardsText.find("    OSB3-12 0.6000 x 2.7000: 4 pieces, net area 4.0896, 3 sheets, waste 15.9 %\n"
+                            "    OSB3-12 1.2000 x 2.7000: 8 pieces, net area 17.6504, 8 sheets, waste 31.9 %\n",
                             w1),
             std::string::npos)
       << boardsText;
@@ -1206,7 +1217,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 31u + 29u) + upperTrims)
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 15u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";
@@ -1799,7 +1810,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
       EXPECT_TRUE(owner.emplace(colour, look.material).second) << colour << " shown by " << owner[colour] << " too";
     }
   }
-  EXPECT_EQ(nodeNames.count("W1#17 MW-195"), 1u) << "W1's insulation by its ID and material";
+  EXPECT_EQ(nodeNames.count("W1#13 MW-195"), 1u) << "W1's insulation by its ID and material";
   for (const std::string& name : nodeNames)
     EXPECT_FALSE(std::regex_search(name, std::regex("#[0-9]+ Object$"))) << "a board named by its kind: " << name;
   for (const auto& [name, missing] : planks) {

@@ -215,15 +215,8 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // of them listed, so that a new finding or one mended shows here. (They are the
 // framing and sample-house faults still open: plates and joists longer than stock,
 // the hip rafter (6.7 m from the eaves' corner to the ridge's end) longer than C24's
-// 6 m stock; and W1's sheets beside its first window's right side and its door's
-// right side, which keep a 67.5 mm leg to the king stud: the frame has no other stud
-// within a sheet's width of the cripple over the opening, the grid's next stud
-// standing 0.63 past the king.)
+// 6 m stock.)
 const char* const kDemoFindings =
-    "narrow W1: W1#05: boarding_ext 67.5 mm across x at (2634, 1500)\n"
-    "narrow W1: W1#09: boarding_ext 67.5 mm across x at (5534, 1050)\n"
-    "narrow W1: W1#22: boarding_int 67.5 mm across x at (2414, 1500)\n"
-    "narrow W1: W1#26: boarding_int 67.5 mm across x at (5314, 1050)\n"
     "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
     "stock -: P-007: C24-45x145 7636 mm, stock 6000 mm (4 times)\n"
     "stock -: P-008: C24-45x95 7400 mm, stock 5400 mm (2 times)\n"
@@ -241,7 +234,7 @@ const char* const kDemoFindings =
     "stock W4: W4-003: C24-45x195 7586 mm, stock 6000 mm\n"
     "stock W4: W4-012: C24-45x195 7586 mm, stock 6000 mm\n"
     "stock W5: W5-007: C24-45x145 7561 mm, stock 6000 mm\n"
-    "stock W6: W6-011: C24-45x95 7400 mm, stock 5400 mm\n";
+    "stock W6: W6-007: C24-45x95 7400 mm, stock 5400 mm\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   spapp::DemoOptions options;
