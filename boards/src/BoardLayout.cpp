@@ -15,6 +15,12 @@
 // least, the farthest of those: a sheet's edge goes on a king stud rather than on
 // the jack beside it that stops under the header, and on a stud clear of an
 // opening's side where one is in reach.
+//
+// The candidates share most of their columns: a column's cut (the booleans of its
+// rectangle against the uncovered polygons it meets, the pieces it lays and what
+// they add to the rating) is worked out once per search and replayed wherever the
+// same polygons meet the same rectangle (LayoutMemo.hpp). The rating adds up piece
+// by piece in the same order either way, so the memo changes only the cost.
 #include "Boards/BoardLayout.hpp"
 
 #include <algorithm>
@@ -25,11 +31,17 @@
 
 #include "Core/Program.hpp"
 #include "Core/Tolerances.hpp"
+#include "LayoutMemo.hpp"
 
 const char* const kLayoutTimeoutWarning =
     "Warning: Time-out when finding best boarding - result may not be optimal. Consider using boarding strategy 2.";
 
 namespace {
+
+using boards_layout::CLayoutCut;
+using boards_layout::CLayoutKey;
+using boards_layout::CLayoutPiece;
+using boards_layout::PolyRef;
 
 constexpr double kSortQuantum = 0.0005;
 // Up to this many regions every combination of their edge columns is tried; beyond
@@ -169,10 +181,9 @@ double LengthInside(const List& polys, const CLine2D& line, bool* any) {
 // The placed pieces as a list shared between states: a state's copy (taken at
 // every candidate) costs nothing for the pieces it shares with its origin.
 struct PlacedNode {
-  CklgeoPoly poly;
+  PolyRef poly;
   std::shared_ptr<const PlacedNode> prev;
 };
-using PolyRef = std::shared_ptr<const CklgeoPoly>;
 
 struct SearchState {
   size_t regionCursor = 0;
@@ -181,7 +192,7 @@ struct SearchState {
   int placedCount = 0;
   CFrameLayoutRating rating;
 
-  void Place(const CklgeoPoly& p) {
+  void Place(const PolyRef& p) {
     placed = std::make_shared<const PlacedNode>(PlacedNode{p, placed});
     ++placedCount;
   }
@@ -189,7 +200,7 @@ struct SearchState {
     std::vector<CklgeoPoly> out;
     out.resize(size_t(placedCount));
     size_t i = out.size();
-    for (const PlacedNode* n = placed.get(); n != nullptr; n = n->prev.get()) out[--i] = n->poly;
+    for (const PlacedNode* n = placed.get(); n != nullptr; n = n->prev.get()) out[--i] = *n->poly;
     return out;
   }
 };
@@ -208,13 +219,14 @@ class CLayoutSearch {
     strategyByte_ = req.strategy & 0xFF;
     hasNeighbourJoints_ = req.avoidJoints && ((req.before.hasBoards && !req.before.joints.empty()) ||
                                               (req.after.hasBoards && !req.after.joints.empty()));
+    meets_.assign(studs_.size(), -1);
     charge_.reserve(studs_.size());
     for (size_t i = 0; i < studs_.size(); ++i)
       charge_.push_back(JointCharge(X(i), req.toCover, regions_, studs_, req.rails, w_));
   }
 
   CFrameLayoutResult Run() {
-    for (const CklgeoPoly& p : req_.toCover) state_.uncovered.push_back(std::make_shared<const CklgeoPoly>(p));
+    for (const CklgeoPoly& p : req_.toCover) state_.uncovered.push_back(memo_.Intern(p));
     req_.toCover.GetBounds(bounds_);
     for (const CklgeoPoly& p : req_.toCover) state_.rating.remainingArea += PolyArea(p);
     const SearchState initial = state_;
@@ -335,25 +347,61 @@ class CLayoutSearch {
   }
 
   // 0 nothing, 1 done, 2 abandoned (worse than the best). A column that covers
-  // something pays the charge of its joints.
+  // something pays the charge of its joints. The cut of the column is worked out
+  // once per search (CutColumn); here its pieces are placed and rated in order.
   int FillColumn(double x1, double x2, double y1, double y2, double charge) {
     if (IsWorse()) return 2;
     if (!(x2 - x1 >= 0.01) || !(y2 - y1 >= 0.01)) return 0;
-    CklgeoPoly rect;
-    if (!rect.SetRect(x1, y1, x2, y2)) return 0;
     const KlgeoBox rectBox{x1, y1, x2, y2};
-    CklgeoPolyResultList cover;
-    std::vector<size_t> touched;
+    boards_layout::MakeLayoutKey(state_.uncovered, rectBox, 0, key_, met_, keyAt_);
+    if (met_.empty()) return 0;
+    bool fresh = false;
+    CLayoutCut& cut = memo_.Cut(key_, met_, fresh);
+    if (fresh) CutColumn(cut.held, rectBox, cut);
+    if (!cut.covers) return 0;
+    state_.rating.edgePenalty += charge;
+    CFrameLayoutRating& r = state_.rating;
+    for (const CLayoutPiece& p : cut.pieces) {
+      r.boardCost += p.cost;
+      r.freeEdgeLength += p.freeEdge;
+      r.neighbourOverlap += p.overlap;
+      r.remainingArea -= p.area;
+      state_.Place(p.poly);
+      if (IsWorse()) return 2;
+    }
+    if (!cut.restDone) CutRest(cut.held, rectBox, cut);
+    // What was covered leaves the uncovered area: each polygon the column met
+    // gives way to what is left of it.
+    std::vector<PolyRef> next;
+    next.reserve(state_.uncovered.size() + cut.touched.size());
+    size_t t = 0;
     for (size_t i = 0; i < state_.uncovered.size(); ++i) {
-      const CklgeoPoly& u = *state_.uncovered[i];
-      if (!BoxesOverlap(PolyBox(u), rectBox, 0)) continue;
+      if (t < cut.touched.size() && keyAt_[cut.touched[t]] == i) {
+        for (const PolyRef& rest : cut.rest[t]) next.push_back(rest);
+        ++t;
+      } else {
+        next.push_back(std::move(state_.uncovered[i]));
+      }
+    }
+    state_.uncovered = std::move(next);
+    return 1;
+  }
+
+  // The column's rectangle against the polygons its box meets: which of them it
+  // covers part of, and the boards laid over that part, each piece with what it
+  // adds to the rating.
+  void CutColumn(const std::vector<PolyRef>& met, const KlgeoBox& box, CLayoutCut& cut) const {
+    CklgeoPoly rect;
+    if (!rect.SetRect(box.xMin, box.yMin, box.xMax, box.yMax)) return;
+    CklgeoPolyResultList cover;
+    for (size_t i = 0; i < met.size(); ++i) {
       const size_t before = cover.size();
       Int16 err = 0;
-      CklgeoPoly::Intersection(u, rect, cover, err, nullptr, false);
-      if (cover.size() != before) touched.push_back(i);
+      CklgeoPoly::Intersection(*met[i], rect, cover, err, nullptr, false);
+      if (cover.size() != before) cut.touched.push_back(i);
     }
-    if (cover.empty()) return 0;
-    state_.rating.edgePenalty += charge;
+    if (cover.empty()) return;
+    cut.covers = true;
     if (slabbed_ && cover.size() > 1) {
       // The slabs' parts of one piece of the column join again, so the boards are
       // laid over the piece as a whole.
@@ -362,7 +410,6 @@ class CLayoutSearch {
       cover.Clear();
       for (const CklgeoPoly& m : merged) cover.AppendCopy(m);
     }
-    CFrameLayoutRating& r = state_.rating;
     for (size_t k = 0; k < cover.size(); ++k) {
       const CklgeoPoly& g = cover[k];
       const KlgeoBox gb = PolyBox(g);
@@ -382,51 +429,69 @@ class CLayoutSearch {
           for (size_t m = 0; m < pieces.size(); ++m) {
             const CklgeoPoly& p = pieces[m];
             const KlgeoBox pb = PolyBox(p);
-            r.boardCost += FindBoardType(req_.types, pb.xMax - pb.xMin, pb.yMax - pb.yMin).EffectiveCost();
-            r.freeEdgeLength += FreeEdgeLength(p, x1, y1, x2, y2);
-            r.neighbourOverlap += NeighbourOverlap(p);
-            r.remainingArea -= PolyArea(p);
-            state_.Place(p);
-            if (IsWorse()) return 2;
+            CLayoutPiece piece;
+            piece.cost = FindBoardType(req_.types, pb.xMax - pb.xMin, pb.yMax - pb.yMin).EffectiveCost();
+            piece.freeEdge = FreeEdgeLength(p, box.xMin, box.yMin, box.xMax, box.yMax);
+            piece.overlap = NeighbourOverlap(p);
+            piece.area = PolyArea(p);
+            piece.poly = std::make_shared<const CklgeoPoly>(p);
+            cut.pieces.push_back(std::move(piece));
           }
         }
         h += t.width;
       }
     }
-    // What was covered leaves the uncovered area: each polygon the column met
-    // loses the column's rectangle.
-    std::vector<PolyRef> next;
-    size_t t = 0;
-    for (size_t i = 0; i < state_.uncovered.size(); ++i) {
-      if (t < touched.size() && touched[t] == i) {
-        ++t;
-        CklgeoPolyResultList rest;
-        Int16 err = 0;
-        if (CklgeoPoly::Difference(*state_.uncovered[i], rect, rest, err, nullptr, true))
-          for (size_t m = 0; m < rest.size(); ++m) next.push_back(std::make_shared<const CklgeoPoly>(rest[m]));
-        else if (err != KLGEO_ERR_NOTHINGLEFT)
-          next.push_back(state_.uncovered[i]);
-      } else {
-        next.push_back(std::move(state_.uncovered[i]));
-      }
+  }
+
+  // What is left of each polygon the column covers part of: nothing where the
+  // column covers it all, the polygon itself where the difference fails otherwise.
+  void CutRest(const std::vector<PolyRef>& met, const KlgeoBox& box, CLayoutCut& cut) {
+    CklgeoPoly rect;
+    rect.SetRect(box.xMin, box.yMin, box.xMax, box.yMax);
+    cut.rest.assign(cut.touched.size(), {});
+    for (size_t t = 0; t < cut.touched.size(); ++t) {
+      const PolyRef& u = met[cut.touched[t]];
+      CklgeoPolyResultList rest;
+      Int16 err = 0;
+      if (CklgeoPoly::Difference(*u, rect, rest, err, nullptr, true))
+        for (size_t m = 0; m < rest.size(); ++m) cut.rest[t].push_back(memo_.Intern(rest[m]));
+      else if (err != KLGEO_ERR_NOTHINGLEFT)
+        cut.rest[t].push_back(u);
     }
-    state_.uncovered = std::move(next);
-    return 1;
+    cut.restDone = true;
+  }
+
+  // The length of a stud line inside the uncovered area.
+  double InsideUncovered(const CLine2D& line) {
+    boards_layout::MakeLayoutKey(state_.uncovered, {line.minX, line.minY, line.maxX, line.maxY}, 0.0001, key_, met_,
+                                 keyAt_);
+    if (const double* held = memo_.Inside(key_)) return *held;
+    const double length = LengthInside(met_, line, nullptr);
+    memo_.RememberInside(key_, met_, length);
+    return length;
+  }
+
+  // Whether a stud line meets the area to cover at all, per stud.
+  bool MeetsArea(size_t stud) {
+    if (meets_[stud] < 0) {
+      bool meets = false;
+      LengthInside(req_.toCover, studs_[stud].line, &meets);
+      meets_[stud] = meets ? 1 : 0;
+    }
+    return meets_[stud] == 1;
   }
 
   bool FillRun(int start, int dir, int count) {
     int b = 0;
     while (b < count) {
       const CFrameBoardingStud& s = studs_[size_t(start + dir * b)];
-      const double inside = LengthInside(state_.uncovered, s.line, nullptr);
+      const double inside = InsideUncovered(s.line);
       if (std::fabs(inside) <= 0.001) {
         if (s.hasPlank) {
           ++b;
           continue;
         }
-        bool meets = false;
-        LengthInside(req_.toCover, s.line, &meets);
-        if (meets) {
+        if (MeetsArea(size_t(start + dir * b))) {
           ++b;
           continue;
         }
@@ -615,7 +680,7 @@ class CLayoutSearch {
         CklgeoPolyResultList parts;
         Int16 err = 0;
         if (CklgeoPoly::Intersection(u, strip, parts, err, nullptr, true))
-          for (size_t k = 0; k < parts.size(); ++k) split.push_back(std::make_shared<const CklgeoPoly>(parts[k]));
+          for (size_t k = 0; k < parts.size(); ++k) split.push_back(memo_.Intern(parts[k]));
       }
     }
     state_.uncovered = std::move(split);
@@ -751,6 +816,13 @@ class CLayoutSearch {
   std::vector<CFrameBoardingStud> studs_;
   std::vector<KlgeoBox> regions_;
   std::vector<double> charge_;  // JointCharge of each stud's x
+  std::vector<signed char> meets_;  // MeetsArea of each stud, -1 not yet known
+  boards_layout::CLayoutMemo memo_;
+  // The working key of FillColumn and InsideUncovered: the polygons met and their
+  // places in the uncovered area.
+  CLayoutKey key_;
+  std::vector<PolyRef> met_;
+  std::vector<size_t> keyAt_;
   double w_ = 0;
   int strategyByte_ = 1;
   bool hasNeighbourJoints_ = false;
