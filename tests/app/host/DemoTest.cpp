@@ -22,6 +22,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "PlankCuts.hpp"
 #include "PlankLook.hpp"
+#include "ProgramDemo.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpApp/Help.hpp"
 #include "SpHost/DrawingData.hpp"
@@ -93,20 +94,27 @@ bool IsSouthRafter(const SpHost::Element& e) {
   return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
 }
 
-// The demo with the add-on, as a user plays it: played once per test program and
-// shared by the tests that only read what it leaves (its files, its live host), each
-// of which would play the same steps to the same end. Never destroyed: the host
-// outlives every test, whatever order the program ends them in.
+// The demo with the add-on, as a user plays it, in this process: played once per
+// test program and shared by the tests that read the live host it leaves (beside its
+// files), each of which would play the same steps to the same end. The tests that
+// read only its files read the built program's run (ProgramDemo.hpp). What an
+// earlier run left in its folder (the root's presets, the palette's tree) is there
+// before it starts, for the test that checks each run starts as a new user. Never
+// destroyed: the host outlives every test, whatever order the program ends them in.
 struct SharedDemo {
   spapp::DemoOptions options;
   SpHost::Host host;
   spapp::DemoResult result;
 };
+constexpr const char* kStalePresets = "root/userdata/SparvikTenonMortPresets.xml";
 const SharedDemo& PlayedDemo() {
   static const SharedDemo* played = [] {
     auto* d = new SharedDemo;
     d->options.outDir = apptest::FreshFolder("demo-shared");
     d->options.addOnPath = SPARVIK_MODULE;
+    std::filesystem::create_directories(d->options.outDir + "/root/userdata");
+    std::ofstream(d->options.outDir + "/" + kStalePresets) << "an earlier run's presets";
+    std::ofstream(d->options.outDir + "/mc-palette.txt") << "an earlier run's tree\n\n";
     d->result = spapp::RunDemo(d->options, d->host);
     return d;
   }();
@@ -222,11 +230,16 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    spapp::DemoOptions options;
-    options.outDir = apptest::FreshFolder("demo-addon");
-    options.addOnPath = c.addOn;
-    SpHost::Host host;
-    const spapp::DemoResult result = spapp::RunDemo(options, host);
+    // With the add-on it is the demo the live tests share; the others play their own.
+    const bool shared = c.addOn == std::string(SPARVIK_MODULE);
+    SpHost::Host own;
+    const SpHost::Host& host = shared ? PlayedDemo().host : own;
+    const spapp::DemoResult result = shared ? PlayedDemo().result : [&] {
+      spapp::DemoOptions options;
+      options.outDir = apptest::FreshFolder("demo-addon");
+      options.addOnPath = c.addOn;
+      return spapp::RunDemo(options, own);
+    }();
     EXPECT_EQ(result.status.ok, c.ok) << result.status.error;
     for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
     std::string log;
@@ -257,17 +270,13 @@ bool IsElementPlank(const SpHost::Element& e) {
 }
 
 TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-plates");
+  const SharedDemo& demo = PlayedDemo();
+  const spapp::DemoOptions& options = demo.options;
   // What an earlier run left in the demo's root (its settings, presets) is gone: each
   // run starts as a new user.
-  std::filesystem::create_directories(options.outDir + "/root/userdata");
-  const std::string stale = options.outDir + "/root/userdata/SparvikTenonMortPresets.xml";
-  std::ofstream(stale) << "an earlier run's presets";
-  std::ofstream(options.outDir + "/mc-palette.txt") << "an earlier run's tree\n\n";
-  options.addOnPath = SPARVIK_MODULE;
-  SpHost::Host host;
-  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const std::string stale = options.outDir + "/" + kStalePresets;
+  const SpHost::Host& host = demo.host;
+  const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   // `sparvik-host --help` names every file the demo writes (a numbered or per-element
@@ -1231,7 +1240,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
 // board and the east and hip rafters get their IDs after the south rafters' (from
 // roof.txt reads them back from the project.
 TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
-  const SharedDemo& demo = PlayedDemo();
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoOptions& options = demo.options;
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
@@ -1282,7 +1291,7 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
 // C24-45x195 planks from the eave up the slope hanging from it by their top, the
 // middle one changed to C24-45x220, then IDs from R-001 for the floor's planks.
 TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
-  const SharedDemo& demo = PlayedDemo();
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
 
@@ -1846,7 +1855,7 @@ std::string Box(const double lo[3], const double hi[3]) {
 }
 
 TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
-  const SharedDemo& demo = PlayedDemo();
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   SpHost::Host reader;
@@ -1936,7 +1945,7 @@ std::vector<double> TrimXs(const std::string& block) {
 // every other set stays as it was (weatherboards.txt against the project saved just
 // before the move).
 TEST(Demo, TheMovedWindowsTrimsFollowItAndTheOtherSetsStay) {
-  const SharedDemo& demo = PlayedDemo();
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoOptions& options = demo.options;
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
@@ -1998,7 +2007,7 @@ std::map<std::string, std::string> FasciaBeams(const std::string& text) {
 // a larger overhang moves the same beams out and down (fascias.txt against the
 // project saved before the roof's edit).
 TEST(Demo, TheFasciaBoardsFollowTheRoofsOverhang) {
-  const SharedDemo& demo = PlayedDemo();
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoOptions& options = demo.options;
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
@@ -2088,7 +2097,7 @@ bool Overlapping(const PictureLabel& a, const PictureLabel& b) {
 // written over each other. Its labels now lie apart on every plan and drawing of
 // the demo, and the ground floor still names its planks.
 TEST(Demo, NoTwoIdLabelsOfThePlansCoverEachOther) {
-  const SharedDemo& demo = PlayedDemo();
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoResult& result = demo.result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::vector<std::string> pictures = result.planFiles;

@@ -9,6 +9,7 @@
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "HouseCheck.hpp"
+#include "ProgramDemo.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpHost/Host.hpp"
 #include "TestFiles.hpp"
@@ -237,10 +238,7 @@ const char* const kDemoFindings =
     "stock W6: W6-007: C24-45x95 7400 mm, stock 5400 mm\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
-  spapp::DemoOptions options;
-  options.outDir = apptest::FreshFolder("demo-house-check");
-  options.addOnPath = SPARVIK_MODULE;
-  const spapp::DemoResult result = spapp::RunDemo(options);
+  const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;
   ASSERT_TRUE(result.status.ok) << result.status.error;
   SpHost::Host reader;
   std::string error;

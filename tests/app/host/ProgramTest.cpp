@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ProgramDemo.hpp"
 #include "TestFiles.hpp"
 
 namespace {
@@ -33,6 +34,12 @@ Outcome RunHost(const std::string& arguments) {
   return out;
 }
 
+// The set-up entry of a ctest run: plays the demo once for the entries that read it.
+TEST(ProgramDemo, PlaysTheDemo) {
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
+  EXPECT_EQ(demo.exitStatus, 0) << demo.out << demo.err;
+}
+
 TEST(Program, ExampleScenarioRunsWithTheTestAddOn) {
   const std::string out = apptest::FreshFolder("example");
   const Outcome r = RunHost("run '" SPARVIK_SOURCE_DIR "/app/scenarios/example.scn' --out '" + out +
@@ -46,9 +53,12 @@ TEST(Program, ExampleScenarioRunsWithTheTestAddOn) {
   }
 }
 
+// The demo the program played for this run (ProgramDemo.hpp), into a folder nested
+// two deep that it made.
 TEST(Program, DemoWritesProjectAndPlans) {
-  const std::string out = apptest::FreshFolder("demo-program") + "/nested/out";
-  const Outcome r = RunHost("demo --out '" + out + "'");
+  const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
+  const std::string& out = demo.options.outDir;
+  const Outcome r{demo.exitStatus, demo.out + demo.err};
   ASSERT_EQ(r.status, 0) << r.output;
   // The add-on module is built beside the program, so the demo loads it.
   EXPECT_NE(r.output.find("loaded add-on \"Sparvik\""), std::string::npos) << r.output;
@@ -83,8 +93,9 @@ TEST(Program, HelpVersionAndNoticesGoWhereTheyBelong) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("sparvik-host ", 0), 0u) << version.output;
 
-  const std::string out = apptest::FreshFolder("demo-quiet");
-  const Outcome demo = RunHost("demo --out='" + out + "' 2>/dev/null");
+  // The demo's run (`demo --out=<folder>`): its standard output alone.
+  const apptest::ProgramDemo& played = apptest::ProgramDemoPlayed();
+  const Outcome demo{played.exitStatus, played.out};
   EXPECT_EQ(demo.status, 0);
   EXPECT_EQ(demo.output.find("the demo runs without it"), std::string::npos) << "the notice goes to stderr";
 }
