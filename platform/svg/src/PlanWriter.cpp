@@ -111,45 +111,98 @@ constexpr double kDotShare = 0.12;
 // The zigzag's turning points lie this share of the spacing in from the tile's edges.
 constexpr double kZigzagInset = 0.15;
 
-// One pattern kind: the strokes and dots of its tile of side s.
+// A family of parallel lines in a tile (its side already set) at a multiple of 45
+// degrees (eighth, 0 to 7): along the tile's middle when upright or level, corner to
+// corner when diagonal (with the lines through the other corners, so that neighbouring
+// tiles join without a thin spot).
+void AddLines(Pattern& p, int eighth) {
+  const double a = p.size;
+  switch (eighth % 4) {
+    case 0: p.strokes.push_back({{0, a / 2}, {a, a / 2}}); break;
+    case 2: p.strokes.push_back({{a / 2, 0}, {a / 2, a}}); break;
+    case 1:
+      p.strokes.push_back({{0, 0}, {a, a}});
+      p.strokes.push_back({{-a / 2, a / 2}, {a / 2, 3 * a / 2}});
+      p.strokes.push_back({{a / 2, -a / 2}, {3 * a / 2, a / 2}});
+      break;
+    default:
+      p.strokes.push_back({{0, a}, {a, 0}});
+      p.strokes.push_back({{-a / 2, a / 2}, {a / 2, -a / 2}});
+      p.strokes.push_back({{a / 2, 3 * a / 2}, {3 * a / 2, a / 2}});
+      break;
+  }
+}
+
+// The side of a tile whose lines at the eighth lie s apart: s, or s times the root
+// of 2 for diagonal lines.
+double TileSide(double s, int eighth) { return eighth % 2 == 0 ? s : s * std::sqrt(2.0); }
+
+// One pattern kind: its tile for strokes s apart at a multiple of 45 degrees (eighth
+// 0 to 7), or level when eighth is -1 (the pattern is then turned as a whole).
+// Patterns are drawn unturned wherever they can be: renderers differ in how they clip
+// a turned pattern.
 struct FillKindTile {
   Int32 kind;
-  void (*tile)(Pattern& p, double s);
+  void (*tile)(Pattern& p, double s, int eighth);
 };
 
 const FillKindTile kFillKindTiles[] = {
-    {SpHost::FillKind::Hatch, [](Pattern& p, double s) { p.strokes = {{{0, s / 2}, {s, s / 2}}}; }},
+    {SpHost::FillKind::Hatch,
+     [](Pattern& p, double s, int eighth) {
+       const int e = eighth < 0 ? 0 : eighth;
+       p.size = TileSide(s, e);
+       AddLines(p, e);
+     }},
     {SpHost::FillKind::Cross,
-     [](Pattern& p, double s) { p.strokes = {{{0, s / 2}, {s, s / 2}}, {{s / 2, 0}, {s / 2, s}}}; }},
+     [](Pattern& p, double s, int eighth) {
+       const int e = eighth < 0 ? 0 : eighth;
+       p.size = TileSide(s, e);
+       AddLines(p, e);
+       AddLines(p, e + 2);
+     }},
     {SpHost::FillKind::Insulation,
-     [](Pattern& p, double s) {
+     [](Pattern& p, double s, int) {
+       // A zigzag is level in its tile; any other angle turns the pattern.
        const double lo = kZigzagInset * s, hi = (1 - kZigzagInset) * s;
+       p.size = s;
        p.strokes = {{{0, lo}, {s / 2, hi}, {s, lo}}};
      }},
     {SpHost::FillKind::Dots,
-     [](Pattern& p, double s) {
+     [](Pattern& p, double s, int) {
+       // A grid of dots looks the same however it is turned.
+       p.size = s;
        p.dots = {{s / 2, s / 2}};
        p.dotRadius = kDotShare * s;
      }},
 };
+
+// The eighth of a turn an angle is (0 to 7), or -1 for an angle between them.
+int EighthOf(double angle) {
+  const double q = angle / (kPi / 4);
+  const double r = std::round(q);
+  if (std::fabs(q - r) > 1e-9) return -1;
+  return int(((long long)r % 8 + 8) % 8);
+}
 
 // The paint of a filled shape as its fill says, at the sheet's scale: its pen's
 // colour (a solid fill, or a pattern too fine to draw), its background or nothing
 // (an empty fill), else the kind's pattern.
 std::string HatchPaint(Canvas& c, double scale, const HatchLook& h) {
   if (h.kind == SpHost::FillKind::Empty) return h.background.empty() ? "none" : h.background;
-  const double size = h.spacing * scale;
+  const double spacing = h.spacing * scale;
   const FillKindTile* kind = nullptr;
   for (const FillKindTile& k : kFillKindTiles)
     if (k.kind == h.kind) kind = &k;
-  if (kind == nullptr || !(size > 0.0) || !std::isfinite(size) || !std::isfinite(h.angle)) return h.colour;
+  if (kind == nullptr || !(spacing > 0.0) || !std::isfinite(spacing) || !std::isfinite(h.angle)) return h.colour;
   Pattern p;
-  p.size = size;
-  p.angle = h.angle;
   p.colour = h.colour;
   p.background = h.background;
   p.strokeWidth = kHatchStrokePaper * scale;
-  kind->tile(p, size);
+  const int eighth = EighthOf(h.angle);
+  kind->tile(p, spacing, eighth);
+  const bool level = h.kind == SpHost::FillKind::Dots || (eighth >= 0 && h.kind != SpHost::FillKind::Insulation) ||
+                     eighth == 0;
+  if (!level) p.angle = h.angle;
   return c.PatternPaint(p);
 }
 

@@ -604,10 +604,11 @@ TEST(ModelPlan, FillsArePaintedAsTheirFillSaysInTheirPensColours) {
     std::vector<std::string> want;  // in the document, in this order
   } cases[] = {
       {"Timber", "Timber Dark", "Timber Light",
-       {"<pattern id=\"pattern-1\" patternUnits=\"userSpaceOnUse\" width=\"0.1\" height=\"0.1\" "
-        "patternTransform=\"rotate(-45)\"><rect width=\"0.1\" height=\"0.1\" fill=\"#dbb87d\"/>",
-        "<polyline points=\"0,0.05 0.1,0.05\" fill=\"none\" stroke=\"#a8804d\"",
-        "<polyline points=\"0.05,0.1 0.05,0\"", "fill=\"url(#pattern-1)\""}},
+       // Crossed at 45 degrees in a tile of 0.1 times the root of 2, drawn unturned.
+       {"<pattern id=\"pattern-1\" patternUnits=\"userSpaceOnUse\" width=\"0.1414\" height=\"0.1414\">"
+        "<rect width=\"0.1414\" height=\"0.1414\" fill=\"#dbb87d\"/>",
+        "<polyline points=\"0,0.1414 0.1414,0\" fill=\"none\" stroke=\"#a8804d\"",
+        "<polyline points=\"0,0 0.1414,0.1414\"", "fill=\"url(#pattern-1)\""}},
       {"Insulation", "Grey", "Insulation Yellow",
        {"fill=\"#f2d140\"/><polyline points=\"0,0.17 0.1,0.03 0.2,0.17\" fill=\"none\" stroke=\"#808080\"",
         "fill=\"url(#pattern-1)\""}},
@@ -632,6 +633,21 @@ TEST(ModelPlan, FillsArePaintedAsTheirFillSaysInTheirPensColours) {
     }
     EXPECT_EQ(doc.find("<pattern", doc.find("<pattern") + 1), std::string::npos) << c.fill << ": defined once\n" << doc;
     EXPECT_EQ(doc.find("#cccccc"), std::string::npos) << c.fill;
+    EXPECT_EQ(doc.find("patternTransform"), std::string::npos) << c.fill << ": a level tile";
+  }
+  // Lines at an angle between the eighths of a turn: the tile turned as a whole.
+  {
+    SpHost::Model m = SpHost::Model::Fresh();
+    SpHost::Attribute hatch30;
+    std::snprintf(hatch30.rec.header.name, sizeof hatch30.rec.header.name, "Hatch 30");
+    hatch30.rec.filltype.fillKind = 1;
+    hatch30.rec.filltype.hXSpac = 0.002;
+    hatch30.rec.filltype.hAngle = kPi / 6;
+    m.AddAttribute(HostAttrType::Filltype, hatch30);
+    SpHost::Element e = SpHost::MakeHatch({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, indexOf(m, HostAttrType::Filltype, "Hatch 30"));
+    m.Add(e);
+    const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+    EXPECT_NE(doc.find("width=\"0.2\" height=\"0.2\" patternTransform=\"rotate(-30)\">"), std::string::npos) << doc;
   }
   // A fill the project does not have: the grey of old.
   SpHost::Model m = SpHost::Model::Fresh();
