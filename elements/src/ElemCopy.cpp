@@ -14,6 +14,7 @@
 #include "GSRoot/UniString.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Boards/BoardPanel.hpp"
+#include "Elements/ElemCorners.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/LayerTransfer.hpp"
@@ -411,7 +412,11 @@ void RelinkCopy(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const
   CFrameElemParent element;
   kl::GuidSet made;
   element.CopyFrom(ctx, source, copies, items, &made);
+  // A copy placed where no wall closes a corner of the source has no corner there:
+  // its layers end with its core, and its framing and boards are made for that.
+  const bool refitted = RefitElementCorners(element);
   element.Save();
+  if (refitted) UpdateElement(ctx, element, true);
   // The planks and boards the element took are its own, not the plank step's.
   for (const API_Guid& item : made) changes.MarkElemStepDone(item);
 }

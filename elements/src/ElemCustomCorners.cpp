@@ -50,6 +50,10 @@ constexpr double kWantedSlack = 0.001;
 constexpr double kMinLengthSlack = 0.0001;
 // A "maxx" this close to 0 means no corner zone.
 constexpr double kMinCornerZone = 1e-4;
+// How far beyond a side the element that closes its corner is looked for: the
+// corner tools find it within this, and an element that has none so near has no
+// corner there.
+constexpr double kCornerReach = 0.5;
 
 bool IsExactly(const char* text, const char* value) { return text != nullptr && std::strcmp(text, value) == 0; }
 
@@ -335,6 +339,53 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
 
 // --- layers moved at the corner -------------------------------------------------------------
 
+namespace {
+
+// The core's edge line at a corner, in model coordinates: a point on it and its
+// outward normal in the core's plane.
+struct CoreEdge {
+  Vec3D point{};
+  Vec3D outward{};
+};
+
+// The core's edge the direction points out of; false for a direction along no axis
+// of the core.
+bool CoreEdgeAt(CFrameElem& core, const Vec3D& direction, CoreEdge& out) {
+  const CFrameElemGeo& geo = core.GetElemCoordGeo();
+  const double ux = direction.Dot(geo.xAxis), uy = direction.Dot(geo.yAxis);
+  const KlgeoBox box = geo.Bounds();
+  double ex = 0, ey = 0;  // the edge line's point and outward normal in the core's plane
+  double nx = 0, ny = 0;
+  if (ux < -kAlongAxisCos)
+    ex = 0, ey = 0, nx = -1, ny = 0;
+  else if (ux > kAlongAxisCos)
+    ex = box.xMax, ey = 0, nx = 1, ny = 0;
+  else if (uy < -kAlongAxisCos)
+    ex = 0, ey = 0, nx = 0, ny = -1;
+  else if (uy > kAlongAxisCos)
+    ex = 0, ey = box.yMax, nx = 0, ny = 1;
+  else
+    return false;
+  out.point = geo.ToModel(ex, ey);
+  out.outward = InPlane(geo, nx, ny);
+  return true;
+}
+
+// Moves the layer's side facing the direction so that the layer ends dist past the
+// core's edge (a negative dist short of it).
+void EndLayerPastEdge(CFrameElem& layer, const CoreEdge& edge, double dist, const Vec3D& direction) {
+  const CFrameElemGeo& lg = layer.GetElemCoordGeo();
+  const KlgeoBox lb = lg.Bounds();
+  double reach = -1e300;
+  const double xs[2] = {lb.xMin, lb.xMax}, ys[2] = {lb.yMin, lb.yMax};
+  for (double x : xs)
+    for (double y : ys) reach = std::max(reach, (lg.ToModel(x, y) - edge.point).Dot(edge.outward));
+  MoveSide(layer, true, 0, dist - reach, &direction);
+}
+
+}  // namespace
+
+
 bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const SFrameCornerOther* other,
                          const Vec3D& direction) {
   CFrameElem& core = element.GetMasterElemX();
@@ -356,40 +407,68 @@ bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const
       move = other->closer - d;
     if (std::isfinite(move) && MoveSide(core, true, 0, move, &direction)) result = true;
   }
-  // The corner's edge line of the core, in its own plane.
-  const CFrameElemGeo& geo = core.GetElemCoordGeo();
-  const double ux = direction.Dot(geo.xAxis), uy = direction.Dot(geo.yAxis);
-  const KlgeoBox box = geo.Bounds();
-  double ex = 0, ey = 0;  // the edge line's point and outward normal in the core's plane
-  double nx = 0, ny = 0;
-  if (ux < -kAlongAxisCos)
-    ex = 0, ey = 0, nx = -1, ny = 0;
-  else if (ux > kAlongAxisCos)
-    ex = box.xMax, ey = 0, nx = 1, ny = 0;
-  else if (uy < -kAlongAxisCos)
-    ex = 0, ey = 0, nx = 0, ny = -1;
-  else if (uy > kAlongAxisCos)
-    ex = 0, ey = box.yMax, nx = 0, ny = 1;
-  else
-    return false;
+  CoreEdge edge;
+  if (!CoreEdgeAt(core, direction, edge)) return false;
   const COffsetGroup items = ReadLayerItems(corner, "offthis", "offlayer");
   if (items.items.empty()) return result;
   result = true;
-  const Vec3D edgePoint = geo.ToModel(ex, ey);
-  const Vec3D outward = InPlane(geo, nx, ny);
   for (std::size_t n = 0; n < element.layers.size(); ++n) {
     CFrameElem& layer = *element.layers[n];
-    if (&layer == &core) continue;
-    const CFrameElemGeo& lg = layer.GetElemCoordGeo();
-    const KlgeoBox lb = lg.Bounds();
-    double c = -1e300;
-    const double xs[2] = {lb.xMin, lb.xMax}, ys[2] = {lb.yMin, lb.yMax};
-    for (double x : xs)
-      for (double y : ys) c = std::max(c, (lg.ToModel(x, y) - edgePoint).Dot(outward));
-    const double dist = items.items[FindItemForLayer(element, n, items)].dist;
-    MoveSide(layer, true, 0, dist - c, &direction);
+    if (&layer != &core) EndLayerPastEdge(layer, edge, items.items[FindItemForLayer(element, n, items)].dist, direction);
   }
   return result;
+}
+
+bool RefitElementCorners(CFrameElemParent& element) {
+  CFrameElem& core = element.GetMasterElemX();
+  const XMLItem stored = core.Data().xml.Corners();
+  if (stored.IsEmpty()) return false;
+  // The corners read first: a corner that is dropped leaves the XML.
+  struct Stored {
+    int number = 0;
+    std::string id;
+    bool custom = false;
+  };
+  std::vector<Stored> list;
+  for (Int32 i = 0; i < stored.GetChildCount(); ++i) {
+    const XMLItem child = stored.GetChild(i);
+    const int n = CornerNumberOfName(child.GetName());
+    const char* id = child.GetAttr("id");
+    if (n == 0 || id == nullptr || id[0] == '\0') continue;
+    list.push_back({n, id, child.GetAttrInt("cornertype", 0) == int(OptionType::CustomCorner)});
+  }
+  LayerShapes before;
+  for (auto& layer : element.layers) before[layer->GetGuid()] = LayerShapeOf(*layer);
+  bool changed = false;
+  for (const Stored& corner : list) {
+    const XMLItem custom = corner.custom ? CornerTypes().FindCorner(corner.id.c_str()) : XMLItem();
+    double angle = 0;
+    const bool hasAngle = !custom.IsEmpty() && GetCornerOtherAngle(custom, angle);
+    Vec3D direction{};
+    std::vector<SFrameCornerNeighbour> found;
+    FindCornerNeighbours(element, corner.number, &direction, found, hasAngle ? &angle : nullptr, nullptr,
+                         kCornerReach);
+    if (!found.empty()) {
+      // Laps measured again: the layers may be other ones (a new type) than those
+      // the corner was set with.
+      const SFrameCornerOther other{found.front().nearDist, found.front().farDist};
+      if (!custom.IsEmpty()) ApplyCornerOffOther(custom, element, &other, direction);
+      continue;
+    }
+    // Nothing closes the corner any more: the corner goes and every layer ends
+    // where the core does.
+    changed = SetLayerCornerType(core, corner.number, nullptr, 0) || changed;
+    CoreEdge edge;
+    if (!CoreEdgeAt(core, direction, edge)) continue;
+    for (auto& layer : element.layers)
+      if (layer.get() != &core) EndLayerPastEdge(*layer, edge, 0, direction);
+  }
+  for (auto& layer : element.layers) {
+    auto it = before.find(layer->GetGuid());
+    const SFrameLayerShape now = LayerShapeOf(*layer);
+    if (it == before.end() || !CklgeoPoly::IsSameArea(now.outline, it->second.outline)) changed = true;
+  }
+  return changed;
 }
 
 void CornerFaceDistances(const CFrameElemBox& other, const Vec3D& start, const Vec3D& direction, double& nearDist,
@@ -496,7 +575,7 @@ void COptionBase::SetCustomCorner(CFrameCornerAssign& assign, CFrameElemParent& 
   const SFrameCornerNeighbour* other = nullptr;
   if (assign.findOther) {
     FindCornerNeighbours(element, corner, &direction, found, hasAngle ? &angle : nullptr,
-                         IsNullGuid(assign.pickedOther) ? nullptr : &assign.pickedOther, 0.5);
+                         IsNullGuid(assign.pickedOther) ? nullptr : &assign.pickedOther, kCornerReach);
     // The nearest: the element that closes the corner (one further off lies beyond it).
     if (!found.empty()) other = &found.front();
   } else {
@@ -519,7 +598,8 @@ void COptionBase::SetCustomCorner(CFrameCornerAssign& assign, CFrameElemParent& 
   // midpoint along its direction to this element's near and far faces.
   std::vector<SFrameCornerNeighbour> back;
   Vec3D otherDir{};
-  FindCornerNeighbours(otherElement, other->side, &otherDir, back, nullptr, &element.GetMasterElemX().GetGuid(), 0.5);
+  FindCornerNeighbours(otherElement, other->side, &otherDir, back, nullptr, &element.GetMasterElemX().GetGuid(),
+                       kCornerReach);
   SFrameCornerOther otherDistances;
   const SFrameCornerOther* otherPtr = nullptr;
   if (!back.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemCorners.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRetype.hpp"
 #include "Elements/LayerDriver.hpp"
@@ -210,7 +211,10 @@ bool CFrameElemParent::ChangeElemType(const CFrameCmdContext& ctx, const char* n
     }
   }
   for (const API_Guid& guid : deleteList) env.DeleteElem(guid);
-  // f. Saved and brought up to date.
+  // f. The corners worked out again for the new layers and the walls met now (a
+  // copy standing alone keeps no laps of the corner it was copied from); then
+  // saved and brought up to date.
+  RefitElementCorners(*this);
   if (oldCount > 1 || typeDef.layers.size() > 1) {
     env.DeleteListedElems();
     Save();

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlLua/ElemParams.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 
@@ -139,4 +144,33 @@ API_Guid CreateHostSection(const CFrameSectionLine& line, const Vec3D& viewDir, 
   err = HostElementCreate(&rec, &memo);
   if (err != NoError) kl::ThrowAcadException(err, failed);
   return rec.header.guid;
+}
+
+bool MaterialSectionFill(const char* materialId, CFrameSectionFill& out, std::string& missing) {
+  out = CFrameSectionFill();
+  missing.clear();
+  if (materialId == nullptr || materialId[0] == '\0') return false;
+  int source = 0;
+  const XMLItem setting = Blocks().GetSetting("sectionfill", false, materialId, &source);
+  // Only the material's own: a file-wide fill would paint every material alike.
+  if (source != 2 || setting.IsEmpty()) return false;
+  const char* fill = setting.GetAttr("fill");
+  if (fill == nullptr || fill[0] == '\0')
+    kl::ThrowAcadException(kFrameError, "Material %.100s: its section fill names no fill", materialId);
+  out.fill = FindAttrIndex(HostAttrType::Filltype, fill, nullptr);
+  if (out.fill <= 0) {
+    missing = std::string("fill \"") + fill + "\"";
+    return false;
+  }
+  for (const auto& [name, pen] : {std::pair<const char*, Int16*>{"pen", &out.pen}, {"bgpen", &out.bgPen}}) {
+    const char* text = setting.GetAttr(name);
+    if (text == nullptr || text[0] == '\0' || std::strcmp(text, "0") == 0) continue;  // none
+    const Int32 index = FindAttrIndex(HostAttrType::Pen, text, nullptr);
+    if (index <= 0 || index > 0x7fff) {
+      missing = std::string(name) + " \"" + text + "\"";
+      return false;
+    }
+    *pen = Int16(index);
+  }
+  return true;
 }

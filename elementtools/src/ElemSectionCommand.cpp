@@ -2,8 +2,11 @@
 #include "ElementTools/ElemSectionCommand.hpp"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
@@ -141,22 +144,72 @@ void MoveItem(CAcadElemDrawer::Item& item, double dx, double dy) {
   }
 }
 
-// The element's own pieces: the planks and boards of its layers.
-kl::GuidSet ElementPieces(CFrameElemParent& element) {
+// The element's own pieces (the planks and boards of its layers) and the section
+// fill of each piece whose material has one.
+struct SectionPieces {
   kl::GuidSet pieces;
+  std::map<API_Guid, CFrameSectionFill, kl::GuidLess> fills;
+};
+
+// The piece's material id ("iMatId"); empty when it has none.
+std::string MaterialOf(CFrameElemBase& piece) {
+  char id[64] = {};
+  try {
+    if (!piece.GetParams().GetStr("iMatId", id, sizeof id)) return std::string();
+  } catch (const std::runtime_error&) {
+    return std::string();  // an object without parameters
+  }
+  return id;
+}
+
+SectionPieces ElementPieces(const CFrameCmdContext& ctx, CFrameElemParent& element) {
+  SectionPieces out;
+  std::vector<std::pair<API_Guid, CFrameElemBase*>> found;
   for (auto& layer : element.layers) {
     for (const auto& plank : layer->OpenPlanks(false, false).Planks())
-      if (plank.handler != nullptr) pieces.insert(plank.handler->Guid());
-    for (const API_Guid& board : layer->Boards()) pieces.insert(board);
+      if (plank.handler != nullptr) found.push_back({plank.handler->Guid(), plank.handler});
+    for (const API_Guid& board : layer->Boards()) found.push_back({board, ctx.GetElem(board, kElemKindBoard)});
   }
-  return pieces;
+  // Each material read once; one missing from the project is told once and its
+  // pieces keep the host's cut fill.
+  std::map<std::string, std::pair<bool, CFrameSectionFill>> byMaterial;
+  for (const auto& [guid, piece] : found) {
+    out.pieces.insert(guid);
+    if (piece == nullptr) continue;
+    const std::string material = MaterialOf(*piece);
+    auto it = byMaterial.find(material);
+    if (it == byMaterial.end()) {
+      CFrameSectionFill fill;
+      std::string missing;
+      const bool has = MaterialSectionFill(material.c_str(), fill, missing);
+      if (!missing.empty())
+        ctx.LogF(nullptr, "Material %s: the section fill's %s is not in the project; its cut fill is drawn",
+                 material.c_str(), missing.c_str());
+      it = byMaterial.emplace(material, std::make_pair(has, fill)).first;
+    }
+    if (it->second.first) out.fills[guid] = it->second.second;
+  }
+  return out;
+}
+
+// The hatches drawn for a piece from `first` on take its material's section fill.
+void PaintPieceHatches(CAcadElemDrawer& drawer, std::size_t first, const CFrameSectionFill& fill) {
+  for (std::size_t i = first; i < drawer.items.size(); ++i) {
+    HostElementRecord& r = drawer.items[i].record;
+    if (r.header.typeID != HostElemType::Hatch) continue;
+    r.hatch.fillInd = fill.fill;
+    if (fill.pen > 0) r.hatch.fillPen = fill.pen;
+    r.hatch.bkgPen = fill.bgPen;
+  }
 }
 
 // The section window's content collected into the drawer: the cuts of the element's
 // own pieces only, not of the walls it was made from or of its neighbours that the
-// section line reaches; the window current before comes back (the keeper also on
-// every way out).
-void CollectSectionWindow(const API_Guid& section, const kl::GuidSet& pieces, CAcadElemDrawer& drawer) {
+// section line reaches, each hatched with its material's section fill where the
+// material has one; the window current before comes back (the keeper also on every
+// way out).
+void CollectSectionWindow(const API_Guid& section, const SectionPieces& own, CAcadElemDrawer& drawer) {
+  const kl::GuidSet& pieces = own.pieces;
   HostElementRecord rec{};
   kl::GetElemByGuidX(HostElemType::CutPlane, section, rec);
   kl::CAcadDatabaseKeeper keeper;
@@ -179,8 +232,13 @@ void CollectSectionWindow(const API_Guid& section, const kl::GuidSet& pieces, CA
     if (err == NoError && element.header.typeID == HostElemType::SectElem &&
         pieces.count(element.sectElem.parentGuid) == 0)
       continue;
+    const std::size_t first = drawer.items.size();
     if (err == NoError) err = drawer.DrawElem(element);
     if (err != NoError) kl::ThrowAcadException(err, "The section's drawing cannot be read");
+    if (element.header.typeID == HostElemType::SectElem) {
+      auto fill = own.fills.find(element.sectElem.parentGuid);
+      if (fill != own.fills.end()) PaintPieceHatches(drawer, first, fill->second);
+    }
   }
   err = keeper.Release();
   if (err != NoError) kl::ThrowAcadException(err, "The window cannot be shown again");
@@ -226,7 +284,7 @@ bool AddElemSection(const CFrameServices& services, const CFrameSectionRequest& 
   Anchor anchor;
   CFrameSectionLine line;
   API_Coord3D lines[2]{}, orientation{};
-  kl::GuidSet pieces;
+  SectionPieces pieces;
   CFrameSectionPlane free;
   double zMin = 0, zMax = 0;
   Int16 floor = 0;
@@ -264,7 +322,7 @@ bool AddElemSection(const CFrameServices& services, const CFrameSectionRequest& 
         return false;
       }
       SectionDepthRange(element, line, zMin, zMax);
-      pieces = ElementPieces(element);
+      pieces = ElementPieces(read.Context(), element);
       floor = element.GetMasterElemX().Elem().header.floorInd;
     }
   }

@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
+#include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
 #include "ElemTypes/CornerLookup.hpp"
+#include "Elements/ElemChanges.hpp"
 #include "Elements/ElemCorners.hpp"
+#include "Elements/ElemRetype.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "SpHost/Host.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -401,6 +406,103 @@ TEST_F(ElemCustomCorners, TJunctionEndsEveryLayerAtTheThroughWallsFace) {
               }),
               NoError);
   }
+}
+
+// Two walls at an L corner: the butting wall B (along y, its start at the through
+// wall) laps the through wall with its outer layer by 0.1 and stops its inner one
+// 0.05 short of its core's end. Where B's layers end is read as their least model y.
+struct ElemCornersRefit : ElemCustomCorners {
+  void SetUp() override {
+    ElemCustomCorners::SetUp();
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+    InstallElements(Settings().Services());
+    corners.root = XMLItem::Parse(
+        "<corners><corner id='L through' otherid='L butt'><offother anchor='intersect' dist='0'/></corner>"
+        "<corner id='L butt'><offother anchor='outside' dist='0'/><offthis>"
+        "<offlayer type='outer' index='-1' dist='0.1'/><offlayer type='inner' index='1' dist='-0.05'/>"
+        "</offthis></corner></corners>");
+    b = MakeElement("W3", {0, 0, 0}, {0, 1, 0});
+    ASSERT_EQ(AssignElementCorner({wall[0]}, 3, "L through", OptionType::CustomCorner, true, true, false, true),
+              NoError)
+        << LogText();
+  }
+  void TearDown() override {
+    Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);
+    ElemCustomCorners::TearDown();
+  }
+  // Each layer's start (least model y) by layer type, and the corner stored at the start.
+  struct Ends {
+    std::map<std::string, double> start;
+    std::string corner;
+  };
+  static Ends EndsOf(const API_Guid& layer) {
+    Ends out;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer));
+                for (auto& l : element.layers) {
+                  const CFrameElemGeo& g = l->ModelGeo();
+                  const KlgeoBox box = g.Bounds();
+                  double lo = 1e9;
+                  for (double x : {box.xMin, box.xMax})
+                    for (double y : {box.yMin, box.yMax}) lo = std::min(lo, g.ToModel(x, y).y);
+                  out.start[l->Data().settings.layerType] = lo;
+                }
+                const char* id = GetElemCornerId(element.GetMasterElemX().Data().xml.Corners(), 3);
+                out.corner = id != nullptr ? id : "";
+              }),
+              NoError);
+    return out;
+  }
+  static void ExpectLapped(const Ends& e) {
+    EXPECT_EQ(e.corner, "L butt");
+    EXPECT_NEAR(e.start.at("core"), 0.17, 1e-6);  // at the through wall's face
+    EXPECT_NEAR(e.start.at("outer"), 0.07, 1e-6);
+    if (e.start.count("inner") != 0) {
+      EXPECT_NEAR(e.start.at("inner"), 0.22, 1e-6);
+    }
+  }
+  static void ExpectFlush(const Ends& e) {
+    EXPECT_EQ(e.corner, "");
+    for (const auto& [type, start] : e.start) EXPECT_NEAR(start, e.start.at("core"), 1e-6) << type;
+  }
+  std::vector<API_Guid> b;
+};
+
+TEST_F(ElemCornersRefit, ACopyStandingAloneHasNoCornerAndItsLayersEndWithItsCore) {
+  ExpectLapped(EndsOf(b[0]));
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(b, {-3, 0, 0}, &made), NoError) << LogText();
+  ASSERT_EQ(made.size(), 3u);
+  const Ends copy = EndsOf(made[0]);
+  ExpectFlush(copy);
+  EXPECT_NEAR(copy.start.at("core"), 0.17, 1e-6) << "the core keeps its length";
+  ExpectLapped(EndsOf(b[0]));  // the source keeps its corner
+  // A copy placed where it butts the through wall as the source does keeps the corner.
+  ASSERT_EQ(Host().UserDragCopy(b, {0, 0, 0}, &made), NoError) << LogText();
+  ASSERT_EQ(made.size(), 3u);
+  ExpectLapped(EndsOf(made[0]));
+}
+
+TEST_F(ElemCornersRefit, ARetypedWallLapsOnlyTheWallItStillMeets) {
+  // (Its core, b[1], outlives the retyping; the outer layer goes.)
+  // Retyped while the through wall stands: the new type's layers lap it as the corner says.
+  int changed = 0;
+  ASSERT_EQ(RetypeElements({b[1]}, "W2", true, &changed), NoError) << LogText();
+  ASSERT_EQ(changed, 1);
+  Ends e = EndsOf(b[1]);
+  EXPECT_EQ(e.start.count("outer"), 0u);
+  EXPECT_EQ(e.corner, "L butt");
+  EXPECT_NEAR(e.start.at("inner"), 0.22, 1e-6);
+  // The through wall gone, retyped again: no corner, every layer ends with the core.
+  ASSERT_EQ(Host().UserDelete(wall), NoError);
+  ASSERT_EQ(RetypeElements({b[1]}, "W3", true, &changed), NoError) << LogText();
+  ASSERT_EQ(changed, 1);
+  e = EndsOf(b[1]);
+  ASSERT_EQ(e.start.size(), 3u);
+  ExpectFlush(e);
 }
 
 }  // namespace

@@ -263,6 +263,83 @@ TEST_F(AddSection, TheCutShowsTheElementsOwnPiecesNotANeighbourOnTheLine) {
   EXPECT_LE(xMax - xMin, 0.145 + 1e-6) << "no wider than the element's layer: the wall beside it is left out";
 }
 
+// Each piece's cut is hatched as its material's section fill says: the project's
+// fill and pens by name. A fill the project lacks is told once and leaves the host's
+// cut fill; a section fill naming no fill fails the section, naming the material.
+TEST_F(AddSection, EachPieceIsHatchedWithItsMaterialsSectionFill) {
+  const auto indexOf = [this](Int32 type, const char* name) {
+    for (const SpHost::Attribute& a : Test().Host().Db().Attributes(type))
+      if (std::string(a.rec.header.name) == name) return a.rec.header.index;
+    ADD_FAILURE() << name;
+    return Int32(0);
+  };
+  const Int32 timberFill = indexOf(HostAttrType::Filltype, "Timber");
+  const Int16 dark = Int16(indexOf(HostAttrType::Pen, "Timber Dark"));
+  const Int16 light = Int16(indexOf(HostAttrType::Pen, "Timber Light"));
+  const Int32 hostFill = Record(anchor).object.cutFill;  // the pieces' own cut fill (the object tool's)
+  const std::string flat = R"(<material id="Flat" shape="rect" thickness="0.045" height="0.095" density="400"/>)";
+  const struct {
+    const char* setting;
+    bool placed;
+    Int32 fill;
+    Int16 pen, bgPen;
+    const char* told;
+  } cases[] = {
+      {R"(<sectionfill fill="Timber" pen="Timber Dark" bgpen="Timber Light"/>)", true, timberFill, dark, light, ""},
+      {R"(<sectionfill fill="Timber" pen="Timber Dark"/>)", true, timberFill, dark, 0, ""},
+      {R"(<sectionfill fill="Oak grain" pen="Timber Dark"/>)", true, hostFill, -1, -1,
+       "Material Flat: the section fill's fill \"Oak grain\" is not in the project; its cut fill is drawn"},
+      {R"(<sectionfill fill="Timber" pen="No such pen"/>)", true, hostFill, -1, -1, "pen \"No such pen\""},
+      {R"(<sectionfill pen="Timber Dark"/>)", false, 0, 0, 0, "Material Flat: its section fill names no fill"},
+  };
+  for (const auto& c : cases) {
+    std::string blocks = coretest::kTimberBlocks;
+    blocks.replace(blocks.find(flat), flat.size(),
+                   R"(<material id="Flat" shape="rect" thickness="0.045" height="0.095" density="400"><settings>)" +
+                       std::string(c.setting) + "</settings></material>");
+    LoadBlocks(blocks);
+    std::vector<API_Guid> before;
+    for (const SpHost::Element& e : Test().Host().Db().Elements())
+      if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header.guid);
+    const std::size_t logBefore = LogText().size();
+    Test().Host().UserSelect({anchor});
+    QueueSection();
+    std::string error;
+    if (!c.placed) {
+      try {
+        AddElemSection(Settings().Services(), {}, &error);
+        ADD_FAILURE() << c.setting << ": a section was made";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.told), std::string::npos) << e.what();
+      }
+      while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+      EXPECT_EQ(Live(HostElemType::CutPlane), 0u);
+      continue;
+    }
+    ASSERT_TRUE(AddElemSection(Settings().Services(), {}, &error)) << c.setting << error << LogText();
+    size_t placed = 0;
+    for (const SpHost::Element& e : Test().Host().Db().Elements()) {
+      if (e.deleted || e.Type() != HostElemType::Hatch ||
+          std::find(before.begin(), before.end(), e.rec.header.guid) != before.end())
+        continue;
+      ++placed;
+      EXPECT_EQ(e.rec.hatch.fillInd, c.fill) << c.setting;
+      if (c.pen >= 0) {
+        EXPECT_EQ(e.rec.hatch.fillPen, c.pen) << c.setting;
+      }
+      if (c.bgPen >= 0) {
+        EXPECT_EQ(e.rec.hatch.bkgPen, c.bgPen) << c.setting;
+      }
+    }
+    EXPECT_GT(placed, 0u) << c.setting;
+    const std::string log = LogText().substr(logBefore);
+    if (c.told[0] != '\0') {
+      ASSERT_NE(log.find(c.told), std::string::npos) << log;
+      EXPECT_EQ(log.find(c.told, log.find(c.told) + 1), std::string::npos) << "told once\n" << log;
+    }
+  }
+}
+
 TEST_F(AddSection, CancelledPlacementLeavesNoSectionAndNothingPlaced) {
   Test().Host().UserSelect({anchor});
   QueueSection(false);

@@ -128,6 +128,12 @@ struct SFrameCornerOther {
 // core ("offthis"). True when anything moved or the corner has "offthis" items.
 bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const SFrameCornerOther* other,
                          const Vec3D& direction);
+// The element's stored corners worked out again from the elements it meets now (a
+// copy placed elsewhere, an element of another type): a custom corner whose side
+// still meets an element moves the layers again for that element; a corner whose
+// side meets none is dropped, and every layer other than the core ends at the core's
+// edge there. True when a corner was dropped or a layer's outline changed.
+bool RefitElementCorners(CFrameElemParent& element);
 // The corner coordinate system of the layer's side facing the direction (element
 // coordinates of the layer's geometry); false when no side lies within 45 degrees.
 bool MakeCornerPlane(CFrameElem& layer, const Vec3D& direction, CPlanePoly& out);

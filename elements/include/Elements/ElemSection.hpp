@@ -58,3 +58,18 @@ void SectionDepthRange(CFrameElemParent& element, const CFrameSectionLine& line,
 // kl::CAcadException "Cannot calculate section line" or "Failed to create section -
 // please check the section tool default settings" (with the host's error).
 API_Guid CreateHostSection(const CFrameSectionLine& line, const Vec3D& viewDir, Int16 floor, double zMin, double zMax);
+
+// How the pieces of a material show where a section cuts them: a host fill and its
+// two pens (the hatch's strokes; its background, 0 for none).
+struct CFrameSectionFill {
+  Int32 fill = 0;
+  Int16 pen = 0;
+  Int16 bgPen = 0;
+};
+// The material's section fill from its "settings/sectionfill" in the materials data
+// (fill="fill name or number" pen="pen name or number" bgpen="..."; the pens
+// optional), looked up among the project's fills and pens. False when the material
+// has none, or when the project lacks the fill or a pen (then `missing` names it, for
+// a notice; the host's own cut fill stays). Throws kl::CAcadException "Material
+// <id>: its section fill names no fill" when the setting has no fill.
+bool MaterialSectionFill(const char* materialId, CFrameSectionFill& out, std::string& missing);

@@ -2,6 +2,7 @@
 // one story at level 0. Names are 8-bit in the host's default character code.
 #include <cstdio>
 
+#include "SpHost/FillKinds.hpp"
 #include "SpHost/Model.hpp"
 
 namespace SpHost {
@@ -23,7 +24,10 @@ void AddPens(Model& m) {
                     {"Blue", 0, 0, 1, 0.25},    {"Grey", 0.5, 0.5, 0.5, 0.13}, {"Heavy", 0, 0, 0, 0.5},
                     // Timber shades, light to dark, for boards coloured apart in drawings.
                     {"Timber Light", 0.86, 0.72, 0.49, 0.13}, {"Timber Mid", 0.76, 0.6, 0.38, 0.13},
-                    {"Timber Dark", 0.66, 0.5, 0.3, 0.13}};
+                    {"Timber Dark", 0.66, 0.5, 0.3, 0.13},
+                    // Materials' own colours in sections: gypsum, insulation, OSB's straw.
+                    {"Gypsum White", 0.9, 0.9, 0.88, 0.13}, {"Insulation Yellow", 0.95, 0.82, 0.25, 0.13},
+                    {"OSB Straw", 0.9, 0.78, 0.52, 0.13}};
   for (const P& p : pens) {
     Attribute a = Named(p.name);
     a.rec.pen.red = p.r;
@@ -53,8 +57,17 @@ void AddLineTypesAndFills(Model& m) {
     Int32 kind;
     double spacing, angle;
   };
-  const F fills[] = {{"Solid", 0, 0, 0}, {"Empty", 2, 0, 0}, {"Hatch 45", 1, 0.002, 0.7853981633974483},
-                     {"Timber", 1, 0.003, 0}, {"Insulation", 1, 0.004, 0}};
+  // Spacings in metres on paper. The section fills of materials: timber cut across
+  // the grain crossed at 45 degrees, insulation a zigzag, gypsum dotted, OSB's
+  // strands a close hatch the other way.
+  constexpr double kQuarterPi = 0.7853981633974483;
+  const F fills[] = {{"Solid", FillKind::Solid, 0, 0},
+                     {"Empty", FillKind::Empty, 0, 0},
+                     {"Hatch 45", FillKind::Hatch, 0.002, kQuarterPi},
+                     {"Timber", FillKind::Cross, 0.001, kQuarterPi},
+                     {"Insulation", FillKind::Insulation, 0.002, 0},
+                     {"Gypsum", FillKind::Dots, 0.0005, 0},
+                     {"OSB", FillKind::Hatch, 0.0006, -kQuarterPi}};
   for (const F& f : fills) {
     Attribute a = Named(f.name);
     a.rec.filltype.fillKind = f.kind;

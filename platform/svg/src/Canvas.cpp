@@ -217,6 +217,36 @@ void Canvas::Text(Point at, const std::string& text, double height, double angle
   Emit("<text" + a + ">" + EscapeXml(text) + "</text>");
 }
 
+std::string Canvas::PatternPaint(const Pattern& p) {
+  const double size = p.size;
+  // Tile y runs up: on screen it is size - y, inside the tile.
+  auto at = [size](Point q) { return N(q.x) + "," + N(size - q.y); };
+  std::string content;
+  if (!p.background.empty())
+    content += "<rect width=\"" + N(size) + "\" height=\"" + N(size) + "\" fill=\"" + EscapeXml(p.background) + "\"/>";
+  for (const std::vector<Point>& stroke : p.strokes) {
+    std::string pts;
+    for (const Point& q : stroke) pts += (pts.empty() ? "" : " ") + at(q);
+    content += "<polyline points=\"" + pts + "\" fill=\"none\" stroke=\"" + EscapeXml(p.colour) +
+               "\" stroke-width=\"" + N(p.strokeWidth) + "\"/>";
+  }
+  for (const Point& q : p.dots)
+    content += "<circle cx=\"" + N(q.x) + "\" cy=\"" + N(size - q.y) + "\" r=\"" + N(p.dotRadius) + "\" fill=\"" +
+               EscapeXml(p.colour) + "\"/>";
+  // On screen (y down) a counter-clockwise turn is a negative rotation.
+  const double degrees = p.angle * 180.0 / kPi;
+  std::string attributes = " patternUnits=\"userSpaceOnUse\" width=\"" + N(size) + "\" height=\"" + N(size) + "\"";
+  if (N(degrees) != "0") attributes += " patternTransform=\"rotate(" + N(-degrees) + ")\"";
+  const std::string definition = attributes + ">" + content;
+  auto it = patterns_.find(definition);
+  if (it == patterns_.end()) {
+    const std::string id = "pattern-" + std::to_string(patterns_.size() + 1);
+    it = patterns_.emplace(definition, id).first;
+    Emit("<defs><pattern id=\"" + id + "\"" + definition + "</pattern></defs>");
+  }
+  return "url(#" + it->second + ")";
+}
+
 std::string Canvas::ToString() const {
   assert(depth_ == 0 && "every group must be closed");
   if (page_) {

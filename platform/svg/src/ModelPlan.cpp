@@ -83,6 +83,18 @@ bool IsNote(const PlanItem& item) {
   return false;
 }
 
+// A pen's colour as "#rrggbb"; `none` for pen 0 or one the model does not have.
+std::string PenColour(const SpHost::Model& model, Int16 pen, const char* none) {
+  const SpHost::Attribute* a = pen > 0 ? model.FindAttribute(HostAttrType::Pen, pen) : nullptr;
+  if (a == nullptr) return none;
+  const double rgb[3] = {a->rec.pen.red, a->rec.pen.green, a->rec.pen.blue};
+  int c[3];
+  for (int i = 0; i < 3; ++i) c[i] = std::isfinite(rgb[i]) ? int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255)) : 0;
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c[0], c[1], c[2]);
+  return text;
+}
+
 // Adds the element to `into` when its kind has a plan look and the look draws something.
 void AddElement(const SpHost::Model& model, const SpHost::Element& e, double scale, PlanStory& into) {
   const SpHost::PlanKind kind = SpHost::PlanKindOf(e.Type());
@@ -110,6 +122,20 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
         item.idTexts.push_back(i);
     }
     if (item.idTexts.empty()) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+  }
+  // Filled polygons with a fill of the model's: how that fill paints them.
+  for (std::size_t i = 0; i < item.prims.size(); ++i) {
+    const HostPrimElement& r = item.prims[i].rec;
+    if (r.header.typeID != HostPrimKind::Polygon || r.poly.filled == 0) continue;
+    const SpHost::Attribute* fill = model.FindAttribute(HostAttrType::Filltype, r.poly.fillInd);
+    if (fill == nullptr) continue;
+    HatchLook look;
+    look.kind = fill->rec.filltype.fillKind;
+    look.spacing = fill->rec.filltype.hXSpac;
+    look.angle = fill->rec.filltype.hAngle;
+    look.colour = PenColour(model, r.poly.fillPen, "#000000");
+    look.background = PenColour(model, r.poly.bkgPen, "");
+    item.hatches[i] = look;
   }
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")

@@ -11,6 +11,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "PlanLabels.hpp"
 #include "SpHost/ArcChords.hpp"
+#include "SpHost/FillKinds.hpp"
 #include "SpSvg/NumberFormat.hpp"
 #include "SpSvg/Plan.hpp"
 
@@ -62,11 +63,13 @@ struct Sheet {
 };
 
 // How a kind's shapes look: lines and arcs, unfilled polygons (outlines), filled
-// polygons (cut and hatch fills).
+// polygons (cut and hatch fills); with ownFill a filled polygon whose fill the model
+// has is painted as that fill says (a fill element's), else as `filled`.
 struct KindStyle {
   Style line = kThin;
   Style outline = kThin;
   Style filled{"none", "#cccccc", 0.0, "", 1.0};
+  bool ownFill = false;
 };
 
 const KindStyle& StyleAtDefaultScale(const std::string& cls) {
@@ -82,7 +85,7 @@ const KindStyle& StyleAtDefaultScale(const std::string& cls) {
       {"solid", {kThin, {"#4a4a4a", "#bbbbbb", 0.01, "", 0.5}, {}}},
       {"object", {kThin, {"#4a4a6a", "#e4e4ee", 0.01, "0.04 0.03", 0.8}, {}}},
       {"timber", {{"#6a4a1a", "none", 0.005, "", 1.0}, {"#6a4a1a", "#e6c68e", 0.01, "", 0.9}, {}}},
-      {"fill", {kThin, {"#404040", "none", 0.005, "", 1.0}, {"none", "#cccccc", 0.0, "", 0.5}}},
+      {"fill", {kThin, {"#404040", "none", 0.005, "", 1.0}, {"none", "#cccccc", 0.0, "", 0.5}, true}},
   };
   static const KindStyle plain;
   auto it = styles.find(cls);
@@ -98,6 +101,110 @@ KindStyle StyleOf(const std::string& cls, const Sheet& sheet) {
 }
 
 Point P(const API_Coord& c) { return {c.x, c.y}; }
+
+// --- fills painted as their fill says ------------------------------------------------
+
+// The width of a fill's strokes on paper (metres): finer than the thinnest pen.
+constexpr double kHatchStrokePaper = 0.00005;
+// The dots' radius, a share of their spacing.
+constexpr double kDotShare = 0.12;
+// The zigzag's turning points lie this share of the spacing in from the tile's edges.
+constexpr double kZigzagInset = 0.15;
+
+// A family of parallel lines in a tile (its side already set) at a multiple of 45
+// degrees (eighth, 0 to 7): along the tile's middle when upright or level, corner to
+// corner when diagonal (with the lines through the other corners, so that neighbouring
+// tiles join without a thin spot).
+void AddLines(Pattern& p, int eighth) {
+  const double a = p.size;
+  switch (eighth % 4) {
+    case 0: p.strokes.push_back({{0, a / 2}, {a, a / 2}}); break;
+    case 2: p.strokes.push_back({{a / 2, 0}, {a / 2, a}}); break;
+    case 1:
+      p.strokes.push_back({{0, 0}, {a, a}});
+      p.strokes.push_back({{-a / 2, a / 2}, {a / 2, 3 * a / 2}});
+      p.strokes.push_back({{a / 2, -a / 2}, {3 * a / 2, a / 2}});
+      break;
+    default:
+      p.strokes.push_back({{0, a}, {a, 0}});
+      p.strokes.push_back({{-a / 2, a / 2}, {a / 2, -a / 2}});
+      p.strokes.push_back({{a / 2, 3 * a / 2}, {3 * a / 2, a / 2}});
+      break;
+  }
+}
+
+// The side of a tile whose lines at the eighth lie s apart: s, or s times the root
+// of 2 for diagonal lines.
+double TileSide(double s, int eighth) { return eighth % 2 == 0 ? s : s * std::sqrt(2.0); }
+
+// One pattern kind: its tile for strokes s apart at a multiple of 45 degrees (eighth
+// 0 to 7), or level when eighth is -1 (the pattern is then turned as a whole).
+// Patterns are drawn unturned wherever they can be: renderers differ in how they clip
+// a turned pattern.
+struct FillKindTile {
+  Int32 kind;
+  void (*tile)(Pattern& p, double s, int eighth);
+};
+
+const FillKindTile kFillKindTiles[] = {
+    {SpHost::FillKind::Hatch,
+     [](Pattern& p, double s, int eighth) {
+       const int e = eighth < 0 ? 0 : eighth;
+       p.size = TileSide(s, e);
+       AddLines(p, e);
+     }},
+    {SpHost::FillKind::Cross,
+     [](Pattern& p, double s, int eighth) {
+       const int e = eighth < 0 ? 0 : eighth;
+       p.size = TileSide(s, e);
+       AddLines(p, e);
+       AddLines(p, e + 2);
+     }},
+    {SpHost::FillKind::Insulation,
+     [](Pattern& p, double s, int) {
+       // A zigzag is level in its tile; any other angle turns the pattern.
+       const double lo = kZigzagInset * s, hi = (1 - kZigzagInset) * s;
+       p.size = s;
+       p.strokes = {{{0, lo}, {s / 2, hi}, {s, lo}}};
+     }},
+    {SpHost::FillKind::Dots,
+     [](Pattern& p, double s, int) {
+       // A grid of dots looks the same however it is turned.
+       p.size = s;
+       p.dots = {{s / 2, s / 2}};
+       p.dotRadius = kDotShare * s;
+     }},
+};
+
+// The eighth of a turn an angle is (0 to 7), or -1 for an angle between them.
+int EighthOf(double angle) {
+  const double q = angle / (kPi / 4);
+  const double r = std::round(q);
+  if (std::fabs(q - r) > 1e-9) return -1;
+  return int(((long long)r % 8 + 8) % 8);
+}
+
+// The paint of a filled shape as its fill says, at the sheet's scale: its pen's
+// colour (a solid fill, or a pattern too fine to draw), its background or nothing
+// (an empty fill), else the kind's pattern.
+std::string HatchPaint(Canvas& c, double scale, const HatchLook& h) {
+  if (h.kind == SpHost::FillKind::Empty) return h.background.empty() ? "none" : h.background;
+  const double spacing = h.spacing * scale;
+  const FillKindTile* kind = nullptr;
+  for (const FillKindTile& k : kFillKindTiles)
+    if (k.kind == h.kind) kind = &k;
+  if (kind == nullptr || !(spacing > 0.0) || !std::isfinite(spacing) || !std::isfinite(h.angle)) return h.colour;
+  Pattern p;
+  p.colour = h.colour;
+  p.background = h.background;
+  p.strokeWidth = kHatchStrokePaper * scale;
+  const int eighth = EighthOf(h.angle);
+  kind->tile(p, spacing, eighth);
+  const bool level = h.kind == SpHost::FillKind::Dots || (eighth >= 0 && h.kind != SpHost::FillKind::Insulation) ||
+                     eighth == 0;
+  if (!level) p.angle = h.angle;
+  return c.PatternPaint(p);
+}
 
 // The contours of a primitive polygon (memo form: 1-based, contours closed by a
 // repeat) with arcs flattened; `closed` tells whether each ends where it began (the
@@ -175,11 +282,16 @@ std::string ShapeClass(const std::string& cls, const SpHost::Primitive& p) {
 // Whether the primitive is drawn (hatch brackets and the like are not).
 bool Drawn(const SpHost::Primitive& p) { return PrimitiveClass(p.rec.header.typeID)[0] != 0; }
 
-// colour, when given, fills the primitive's unfilled outlines (an object's own colour).
+// colour, when given, fills the primitive's unfilled outlines (an object's own colour);
+// hatch, when given, paints it where its kind paints fills as they say.
 void DrawPrimitive(Canvas& c, const Sheet& sheet, const SpHost::Primitive& p, const std::string& cls,
-                   const Tag& tag, const std::string& colour = std::string()) {
+                   const Tag& tag, const std::string& colour = std::string(), const HatchLook* hatch = nullptr) {
   KindStyle k = StyleOf(cls, sheet);
   if (!colour.empty()) k.outline.fill = colour;
+  if (hatch != nullptr && k.ownFill) {
+    k.filled.fill = HatchPaint(c, sheet.scale, *hatch);
+    k.filled.opacity = 1.0;
+  }
   switch (p.rec.header.typeID) {
     case HostPrimKind::Line:
       c.Line(P(p.rec.line.c1), P(p.rec.line.c2), k.line, tag);
@@ -282,14 +394,18 @@ void DrawItem(Canvas& c, const Sheet& sheet, const PlanItem& item) {
   // the object class. A labelled part is a group of its shapes, whether or not its
   // label finds room.
   const std::string look = item.timber ? "timber" : item.cls;
+  const auto hatchOf = [&](const SpHost::Primitive& p) -> const HatchLook* {
+    auto it = item.hatches.find(std::size_t(&p - item.prims.data()));
+    return it != item.hatches.end() ? &it->second : nullptr;
+  };
   if (shapes == 1 && item.cls != "drawing" && item.label.empty()) {
     for (const SpHost::Primitive& p : item.prims)
-      if (drawn(p)) DrawPrimitive(c, sheet, p, look, {item.cls, item.id}, item.colour);
+      if (drawn(p)) DrawPrimitive(c, sheet, p, look, {item.cls, item.id}, item.colour, hatchOf(p));
     return;
   }
   c.BeginGroup({item.cls, item.id});
   for (const SpHost::Primitive& p : item.prims)
-    if (drawn(p)) DrawPrimitive(c, sheet, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
+    if (drawn(p)) DrawPrimitive(c, sheet, p, look, {ShapeClass(item.cls, p), ""}, item.colour, hatchOf(p));
   c.EndGroup();
 }
 

@@ -716,6 +716,36 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << elevation;
   EXPECT_NE(elevation.find("d=\"M 0.5 -11.2595 L 4.988 -11.2595 L 4.988 -11.3045 L 0.5 -11.3045 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
+  // Each layer of the cut hatched as its material's section fill says: the OSB
+  // sheathing straw with a close hatch, the stud (and the plates) timber-coloured
+  // and crossed, the insulation yellow with its zigzag, the gypsum white-grey dotted.
+  const auto paintOf = [&](const std::string& d) {
+    const std::size_t at = elevation.find("d=\"" + d + "\"");
+    if (at == std::string::npos) return std::string("(no such cut)");
+    const std::size_t open = elevation.rfind("<path", at);
+    const std::size_t fill = elevation.find(" fill=\"url(#", open);
+    if (fill == std::string::npos || fill > at) return std::string("(not a pattern)");
+    const std::string id = elevation.substr(fill + 12, elevation.find(')', fill) - fill - 12);
+    const std::size_t def = elevation.find("<pattern id=\"" + id + "\"");
+    return def == std::string::npos ? std::string("(undefined)") : elevation.substr(def, elevation.find("</pattern>", def) - def);
+  };
+  const struct {
+    const char* layer;
+    const char* d;
+    std::vector<std::string> look;
+  } cuts[] = {
+      {"OSB", "M 11.512 -13.9315 L 11.5 -13.9315 L 11.5 -11.2595 L 11.512 -11.2595 Z", {"fill=\"#e6c785\"", "<polyline"}},
+      {"stud", "M 11.512 -13.8865 L 11.512 -11.3045 L 11.532 -11.3045 L 11.532 -11.2745 L 11.687 -11.2745 L 11.687 -11.3045 L "
+               "11.707 -11.3045 L 11.707 -13.8865 L 11.687 -13.8865 L 11.687 -13.9165 L 11.532 -13.9165 L 11.532 -13.8865 Z",
+       {"fill=\"#dbb87d\"", "stroke=\"#a8804d\""}},
+      {"insulation", "M 11.707 -13.9315 L 11.512 -13.9315 L 11.512 -11.2595 L 11.707 -11.2595 Z", {"fill=\"#f2d140\"", "<polyline"}},
+      {"gypsum", "M 11.7195 -13.9315 L 11.707 -13.9315 L 11.707 -11.2595 L 11.7195 -11.2595 Z", {"fill=\"#e6e6e0\"", "<circle"}},
+  };
+  for (const auto& cut : cuts) {
+    const std::string pattern = paintOf(cut.d);
+    for (const std::string& piece : cut.look) EXPECT_NE(pattern.find(piece), std::string::npos) << cut.layer << ": " << pattern;
+  }
+  EXPECT_EQ(apptest::Count(elevation, "<pattern "), 4u) << "a pattern per material, each defined once";
   EXPECT_EQ(elevation.find("11.8 -11.2595"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
@@ -764,6 +794,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
   EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7930, 0.0450)"), std::string::npos) << "3 m west of W4's core";
   EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
+  // Standing alone the copy has no corner: W4's laps are gone, its gypsum both sides
+  // ends with its core (7.586), none hangs past its ends.
+  EXPECT_NE(copy.find("corners: <elemcorners/>"), std::string::npos) << copy;
+  EXPECT_EQ(apptest::Count(copy, "box: x 0.0000 .. 7.5860, y 0.0000 .. 2.6720"), 3u) << copy;
+  EXPECT_EQ(copy.find("7.9760"), std::string::npos) << copy;
   EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
   EXPECT_NE(apptest::ReadFile(options.outDir + "/drawing-W4_-_Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
             std::string::npos);

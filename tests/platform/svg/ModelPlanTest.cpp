@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSvg/ModelPlan.hpp"
@@ -581,6 +583,79 @@ TEST(ModelPlan, ASectionIsItsMarkerLine) {
   EXPECT_EQ(plan.Of("wall").size(), 1u);
   const std::string doc = svg::PlanToSvg(plan);
   EXPECT_NE(doc.find(">A</text>"), std::string::npos) << doc;
+}
+
+// A fill element is painted as its fill says, in its pens' colours (at 1:100: the
+// strokes' spacing on paper a hundred times larger in the model): each pattern kind
+// with its own tile on its background, a solid fill in its pen's colour, an empty one
+// not at all; a fill the project lacks stays grey. A pattern is defined once in the
+// document however many fills use it.
+TEST(ModelPlan, FillsArePaintedAsTheirFillSaysInTheirPensColours) {
+  const auto indexOf = [](const SpHost::Model& m, Int32 type, const char* name) {
+    for (const SpHost::Attribute& a : m.Attributes(type))
+      if (std::strcmp(a.rec.header.name, name) == 0) return a.rec.header.index;
+    ADD_FAILURE() << name << " is not in a fresh project";
+    return Int32(0);
+  };
+  const struct {
+    const char* fill;
+    const char* pen;
+    const char* background;
+    std::vector<std::string> want;  // in the document, in this order
+  } cases[] = {
+      {"Timber", "Timber Dark", "Timber Light",
+       // Crossed at 45 degrees in a tile of 0.1 times the root of 2, drawn unturned.
+       {"<pattern id=\"pattern-1\" patternUnits=\"userSpaceOnUse\" width=\"0.1414\" height=\"0.1414\">"
+        "<rect width=\"0.1414\" height=\"0.1414\" fill=\"#dbb87d\"/>",
+        "<polyline points=\"0,0.1414 0.1414,0\" fill=\"none\" stroke=\"#a8804d\"",
+        "<polyline points=\"0,0 0.1414,0.1414\"", "fill=\"url(#pattern-1)\""}},
+      {"Insulation", "Grey", "Insulation Yellow",
+       {"fill=\"#f2d140\"/><polyline points=\"0,0.17 0.1,0.03 0.2,0.17\" fill=\"none\" stroke=\"#808080\"",
+        "fill=\"url(#pattern-1)\""}},
+      {"Gypsum", "Grey", "Gypsum White", {"<circle cx=\"0.025\" cy=\"0.025\" r=\"0.006\" fill=\"#808080\"/>"}},
+      {"Solid", "Red", nullptr, {"fill=\"#ff0000\""}},
+      {"Empty", "Red", nullptr, {"stroke=\"none\" fill=\"none\""}},
+  };
+  for (const auto& c : cases) {
+    SpHost::Model m = SpHost::Model::Fresh();
+    for (double x : {0.0, 2.0}) {
+      SpHost::Element hatch =
+          SpHost::MakeHatch({{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}}, indexOf(m, HostAttrType::Filltype, c.fill));
+      hatch.rec.hatch.fillPen = Int16(indexOf(m, HostAttrType::Pen, c.pen));
+      hatch.rec.hatch.bkgPen = c.background != nullptr ? Int16(indexOf(m, HostAttrType::Pen, c.background)) : 0;
+      m.Add(hatch);
+    }
+    const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+    std::size_t at = 0;
+    for (const std::string& piece : c.want) {
+      at = doc.find(piece, at);
+      ASSERT_NE(at, std::string::npos) << c.fill << ": " << piece << "\n" << doc;
+    }
+    EXPECT_EQ(doc.find("<pattern", doc.find("<pattern") + 1), std::string::npos) << c.fill << ": defined once\n" << doc;
+    EXPECT_EQ(doc.find("#cccccc"), std::string::npos) << c.fill;
+    EXPECT_EQ(doc.find("patternTransform"), std::string::npos) << c.fill << ": a level tile";
+  }
+  // Lines at an angle between the eighths of a turn: the tile turned as a whole.
+  {
+    SpHost::Model m = SpHost::Model::Fresh();
+    SpHost::Attribute hatch30;
+    std::snprintf(hatch30.rec.header.name, sizeof hatch30.rec.header.name, "Hatch 30");
+    hatch30.rec.filltype.fillKind = 1;
+    hatch30.rec.filltype.hXSpac = 0.002;
+    hatch30.rec.filltype.hAngle = kPi / 6;
+    m.AddAttribute(HostAttrType::Filltype, hatch30);
+    SpHost::Element e = SpHost::MakeHatch({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, indexOf(m, HostAttrType::Filltype, "Hatch 30"));
+    m.Add(e);
+    const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+    EXPECT_NE(doc.find("width=\"0.2\" height=\"0.2\" patternTransform=\"rotate(-30)\">"), std::string::npos) << doc;
+  }
+  // A fill the project does not have: the grey of old.
+  SpHost::Model m = SpHost::Model::Fresh();
+  SpHost::Element unknown = SpHost::MakeHatch({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 99);
+  m.Add(unknown);
+  const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+  EXPECT_NE(doc.find("fill=\"#cccccc\" fill-opacity=\"0.5\""), std::string::npos) << doc;
+  EXPECT_EQ(doc.find("<pattern"), std::string::npos) << doc;
 }
 
 }  // namespace

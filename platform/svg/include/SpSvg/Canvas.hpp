@@ -9,6 +9,7 @@
 // Output is deterministic: the same calls give the same bytes on every run (numbers
 // are written with a fixed number of decimals, shapes in the order they were drawn).
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ struct Style {
 struct Tag {
   std::string cls;
   std::string id;
+};
+
+// A tile repeated over a filled area: `size` model units square, its strokes
+// (polylines) and dots in tile coordinates (0 to size each way, y up), drawn in
+// colour on the background (empty: none), the whole turned by angle (radians,
+// counter-clockwise) about the model's origin.
+struct Pattern {
+  double size = 1.0;
+  double angle = 0.0;
+  std::string colour = "#000000";
+  std::string background;
+  double strokeWidth = 0.01;
+  std::vector<std::vector<Point>> strokes;
+  std::vector<Point> dots;
+  double dotRadius = 0.0;
 };
 
 enum class TextAnchor { Start, Middle, End };
@@ -74,6 +90,11 @@ class Canvas {
   void Text(Point at, const std::string& text, double height, double angle, TextAnchor anchor,
             const Style& style, const Tag& tag = {}, int face = 0);
 
+  // The paint ("url(#pattern-n)") that fills a shape with the pattern, for a style's
+  // fill. A pattern is written into the document once, where it is first asked for;
+  // the same pattern asked again gives the same paint.
+  std::string PatternPaint(const Pattern& pattern);
+
   // The whole document. Asserts that every group was closed.
   std::string ToString() const;
 
@@ -90,6 +111,7 @@ class Canvas {
   bool hasBounds_ = false;
   double minX_ = 0.0, minY_ = 0.0, maxX_ = 0.0, maxY_ = 0.0;
   std::vector<std::string> body_;
+  std::map<std::string, std::string> patterns_;  // a pattern's definition -> its id
   bool page_ = false;
   Point pageMin_, pageMax_;
   double mmPerUnit_ = 0.0;

@@ -26,7 +26,12 @@
 // carry it and never over another label (the longest parts are labelled first).
 // The notes come last, in class="notes", over the labels: texts, labels, dimensions
 // and markers, each with its own class and id (taken out of its group).
+//
+// A fill element ("fill") is painted as its fill says: a solid fill in its pen's
+// colour, a hatch, cross hatch, zigzag or dots of its pen on its background pen, each
+// pattern defined once per document; a fill the model does not have stays grey.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,17 @@ namespace svg {
 // picture's pixels per model unit follow, so that a picture at 1:50 shows on paper
 // (and on screen, twice the size) what one at 1:100 does.
 constexpr double kPlanScale = 100.0;
+
+// How a fill element's filled shape is painted: as its fill attribute says (its kind,
+// SpHost::FillKind, the strokes' spacing in metres on paper and their angle), in its
+// pen's colour on its background pen's (none when empty).
+struct HatchLook {
+  Int32 kind = 0;
+  double spacing = 0.0;
+  double angle = 0.0;
+  std::string colour = "#000000";
+  std::string background;
+};
 
 // One element as the plan draws it.
 struct PlanItem {
@@ -58,6 +74,9 @@ struct PlanItem {
   // a marker object writing a text of its own, such as a weight).
   bool note = false;
   std::vector<SpHost::Primitive> prims;
+  // The looks of the filled polygons (by primitive index) whose fill the model has:
+  // a fill element paints them so; other kinds keep their own fill colour.
+  std::map<std::size_t, HatchLook> hatches;
 };
 
 struct PlanGroup;
