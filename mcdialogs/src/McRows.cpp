@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/PlankFace.hpp"
 #include "Core/Services.hpp"
 #include "KlHost/UiServices.hpp"
@@ -178,6 +179,47 @@ SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const C
   }
   SortMcRows(out.rows);
   return out;
+}
+
+bool operator==(const SMcPlankKey& a, const SMcPlankKey& b) {
+  return a.plank == b.plank && a.stamp == b.stamp && a.ops == b.ops && a.partners == b.partners &&
+         std::equal(a.copies.begin(), a.copies.end(), b.copies.begin(), b.copies.end(),
+                    [](const API_Guid& x, const API_Guid& y) { return x == y; });
+}
+
+bool operator==(const SMcRowsKey& a, const SMcRowsKey& b) {
+  return a.all == b.all && a.texts == b.texts && a.planks == b.planks;
+}
+
+SMcRowsKey McRowsKey(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
+  SMcRowsKey key;
+  key.all = all;
+  // A position written in the working units and the side names: what a row's text
+  // takes besides the row.
+  SMcRow probe;
+  probe.position = 1;
+  key.texts = McRowText(ctx.Services(), probe) + ctx.Services().Str(kStrSides) + ctx.Services().Str(kStrBeginEnd);
+  for (const API_Guid& guid : guids) {
+    IFramePlankHandler* plank = ctx.GetPlank(guid, true);
+    if (plank == nullptr) continue;
+    SMcPlankKey entry;
+    entry.plank = guid;
+    entry.stamp = plank->Elem().header.modiStamp;
+    entry.ops = CFrameOpContainer::StoredBlock(plank->GetOwnData().store);
+    CFrameOpContainer& ops = plank->GetOps();
+    for (std::size_t i = 0; i < ops.Count(); ++i)
+      for (const CFrameOpTarget& target : ops.At(i).targets) {
+        UInt64 stamp = 0;
+        if (HostElementGetParamsStamp(&target.plank, &stamp) != NoError) stamp = 0;
+        entry.partners.push_back(stamp);
+      }
+    if (planks != nullptr) {
+      const auto it = planks->Copies().find(guid);
+      if (it != planks->Copies().end()) entry.copies.assign(it->second.begin(), it->second.end());
+    }
+    key.planks.push_back(std::move(entry));
+  }
+  return key;
 }
 
 std::string McRowText(const CFrameServices& services, const SMcRow& row) {

@@ -63,6 +63,31 @@ struct SMcRows {
 // kMcRowLimit rows (that plank listed whole) and `truncated` is set. The planks
 // are looked up in the command's scope.
 SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
+// What the rows of a selection are made of, read without building them: two
+// selections of equal keys list the same rows with the same texts. Per plank (GUID
+// order) its element's modification stamp (record and parameters: its machinings),
+// its operations block as stored, the projection copies selected in its place and
+// the parameter stamps of the planks its operations name (a partner's row reads
+// its master's machinings); and the texts the rows are written with (units,
+// language). Read from planks as the host holds them: a plank changed in an open
+// environment and not yet saved is not seen.
+struct SMcPlankKey {
+  API_Guid plank{};
+  UInt64 stamp = 0;
+  std::string ops;
+  std::vector<API_Guid> copies;
+  std::vector<UInt64> partners;
+};
+struct SMcRowsKey {
+  bool all = false;
+  std::string texts;
+  std::vector<SMcPlankKey> planks;
+};
+bool operator==(const SMcPlankKey& a, const SMcPlankKey& b);
+bool operator==(const SMcRowsKey& a, const SMcRowsKey& b);
+inline bool operator!=(const SMcRowsKey& a, const SMcRowsKey& b) { return !(a == b); }
+SMcRowsKey McRowsKey(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
+
 // Orders rows as the list shows them (see the guarantee above); parents follow.
 void SortMcRows(std::vector<SMcRow>& rows);
 // The tree text of a row: its name and its position text.
