@@ -93,13 +93,6 @@ bool CFrameOpContainer::Load(const kl::CAcadChunkStore& store) {
   return true;
 }
 
-std::string CFrameOpContainer::StoredBlock(const kl::CAcadChunkStore& store) {
-  const kl::CAcadChunk* header = nullptr;
-  const void* data = store.GetChunk(kTag, &header);
-  if (data == nullptr || header == nullptr) return std::string();
-  return std::string(static_cast<const char*>(data), header->length);
-}
-
 void CFrameOpContainer::Refuse(const std::string& what) {
   refused_ = true;
   if (owner_ != nullptr) owner_->LogRefusedPart("operations block FROD", what.c_str());

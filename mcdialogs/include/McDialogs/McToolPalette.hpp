@@ -113,8 +113,8 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   std::unique_ptr<CFrameMcRawDlg> rawPage_;
   int opNumber_ = 0;
   SMcRows rows_;
-  // What rows_ were built from; only a key read in a fresh environment is kept
-  // (planks as the host holds them).
+  // What rows_ were built from; only a key read in a fresh environment, on the floor
+  // plan, is kept (planks as the host holds them).
   SMcRowsKey rowsKey_;
   bool rowsKeyKnown_ = false;
   int rowBuilds_ = 0;

@@ -65,9 +65,6 @@ class CFrameOpContainer {
   // Writes the block, or removes it when there are no operations and both
   // counters are 0; a refused block stays as it was read.
   void Save(kl::CAcadChunkStore& store);
-  // The store's "FROD" block as stored, empty when there is none: two planks'
-  // operations and counters are equal where these bytes are.
-  static std::string StoredBlock(const kl::CAcadChunkStore& store);
   // Deletes every operation, zeroes the counters and ends a refusal.
   void Clear();
   // The stored block could not be read and is kept as stored.
