@@ -318,6 +318,29 @@ TEST_F(McOperationRows, GeneratedMachiningsListUnderTheirOperationAndOperationRo
   EXPECT_EQ(p.OpPageNumber(), 6);
 }
 
+// A partner's rows are built again when its master's plank changed, though only the
+// partner is selected: the master's machinings are what a partner's row may read.
+// (The host announces no such change of an unselected plank; the palette is told
+// here as the host tells it of a selection.)
+TEST_F(McOperationRows, APartnersRowsFollowItsMastersPlank) {
+  CFrameMcToolPalette& p = Open();
+  Select({b});
+  ASSERT_EQ(p.Rows().rows.size(), 1u) << LogText();
+  const int builds = p.RowBuilds();
+  p.OnSelectionChanged(nullptr, nullptr);
+  EXPECT_EQ(p.RowBuilds(), builds) << "nothing changed";
+  {
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* master = GetPlankX(a, true);
+    ASSERT_NE(master, nullptr);
+    master->GetMcList().At(1).par[1] = 1.6;
+    ASSERT_TRUE(env.Close());
+  }
+  p.OnSelectionChanged(nullptr, nullptr);
+  EXPECT_EQ(p.RowBuilds(), builds + 1) << "the master's plank changed";
+}
+
 }  // namespace
 
 namespace {
