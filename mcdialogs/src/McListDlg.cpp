@@ -113,6 +113,7 @@ DG::Button& CFrameMcListDlg::GetButton(Item item) const { return *buttons_[item]
 
 void CFrameMcListDlg::FillTree() {
   SMcRows& rows = Palette().Rows();
+  ++updates_.fills;
   tree_->DeleteAllItems();
   for (SMcRow& row : rows.rows) {
     if (row.parent >= 0) continue;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <map>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/PlankFace.hpp"
 #include "Core/Services.hpp"
 #include "KlHost/UiServices.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McTypeNames.hpp"
+#include "GSRoot/Memory.hpp"
 #include "Plank/McCopyText.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpBase.hpp"
@@ -178,6 +180,79 @@ SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const C
   }
   SortMcRows(out.rows);
   return out;
+}
+
+bool operator==(const SMcStamp& a, const SMcStamp& b) { return a.guid == b.guid && a.stamp == b.stamp; }
+
+namespace {
+// The element's modification stamp; false when it cannot be read (gone, deleted).
+bool ModificationStamp(const API_Guid& guid, UInt64& stamp) {
+  HostElementRecord record{};
+  record.header.guid = guid;
+  if (ACAPI_Element_Get(&record, 0) != NoError) return false;
+  stamp = record.header.modiStamp;
+  return true;
+}
+
+UInt64 ParamsStamp(const API_Guid& guid) {
+  UInt64 stamp = 0;
+  return HostElementGetParamsStamp(&guid, &stamp) == NoError ? stamp : 0;
+}
+}  // namespace
+
+bool ReadMcSelectionKey(const CFrameServices& services, bool all, SMcRowsKey& key) {
+  key = SMcRowsKey{};
+  key.all = all;
+  // Elsewhere the selected elements are a view's, whose stamps need not follow the model's.
+  if (GetCurrWindowType() != HostDatabaseType::FloorPlan) return false;
+  // A position written in the working units and the side and end names: what a
+  // row's text takes besides the row.
+  SMcRow probe;
+  probe.position = 1;
+  key.texts = McRowText(services, probe) + services.Str(kStrSides) + services.Str(kStrBeginEnd);
+  HostSelectionInfo info{};
+  GSHandle neigs = nullptr;
+  const GSErrCode err = HostSelectionGet(&info, &neigs, false, true, 0);
+  BMKillHandle(&info.marquee);
+  bool read = err == NoError || err == APIERR_NOSEL;
+  const std::size_t count = neigs != nullptr ? std::size_t(BMGetHandleSize(neigs)) / sizeof(API_Neig) : 0;
+  for (std::size_t i = 0; i < count && read; ++i) {
+    SMcStamp entry;
+    entry.guid = reinterpret_cast<const API_Neig*>(*neigs)[i].guid;
+    read = ModificationStamp(entry.guid, entry.stamp);
+    key.selected.push_back(entry);
+  }
+  BMKillHandle(&neigs);
+  std::sort(key.selected.begin(), key.selected.end(),
+            [](const SMcStamp& a, const SMcStamp& b) { return kl::GuidLess()(a.guid, b.guid); });
+  return read;
+}
+
+void AddMcPlankStamps(const CFrameCmdContext& ctx, const kl::GuidSet& guids, SMcRowsKey& key) {
+  const auto selected = [&](const API_Guid& guid) {
+    const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
+                                     [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
+    return at != key.selected.end() && at->guid == guid;
+  };
+  for (const API_Guid& guid : guids) {
+    IFramePlankHandler* plank = ctx.GetPlank(guid, true);
+    if (plank == nullptr) continue;
+    if (!selected(guid)) key.planks.push_back({guid, plank->Elem().header.modiStamp});
+    CFrameOpContainer& ops = plank->GetOps();
+    for (std::size_t i = 0; i < ops.Count(); ++i)
+      for (const CFrameOpTarget& target : ops.At(i).targets) key.partners.push_back({target.plank, ParamsStamp(target.plank)});
+  }
+}
+
+bool SameMcRows(const SMcRowsKey& built, const SMcRowsKey& now) {
+  if (built.all != now.all || built.texts != now.texts || built.selected != now.selected) return false;
+  for (const SMcStamp& plank : built.planks) {
+    UInt64 stamp = 0;
+    if (!ModificationStamp(plank.guid, stamp) || stamp != plank.stamp) return false;
+  }
+  for (const SMcStamp& partner : built.partners)
+    if (ParamsStamp(partner.guid) != partner.stamp) return false;
+  return true;
 }
 
 std::string McRowText(const CFrameServices& services, const SMcRow& row) {

@@ -273,7 +273,7 @@ void CFrameMcToolPalette::OnSelectionChanged(const HostElementRecord*, const Hos
     std::unique_ptr<CFrameOpEnv> owned;
     CFrameOpEnv::CreateIfNone(owned, services_, true);
     // A click in the 3D window names no mark of the plan.
-    RefreshFromSelection(GetCurrWindowType() == HostDatabaseType::ThreeD ? nullptr : clicked);
+    Refresh(GetCurrWindowType() == HostDatabaseType::ThreeD ? nullptr : clicked, true, owned != nullptr);
     if (opPage_) opPage_->OnSelectionChanged(nullptr, clicked);
   } catch (const std::exception& e) {
     services_.LogException(e, "CFrameMcToolPalette::OnSelectionChanged");
@@ -281,18 +281,59 @@ void CFrameMcToolPalette::OnSelectionChanged(const HostElementRecord*, const Hos
 }
 
 void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord* clicked) {
+  Refresh(clicked, false, false);
+}
+
+void CFrameMcToolPalette::Refresh(const HostSelectionChangeRecord* clicked, bool follow, bool freshEnv) {
   try {
     std::unique_ptr<CFrameOpEnv> owned;
     CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
+    if (owned) freshEnv = true;
+    const bool all = SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt);
+    // The host names the element last selected; a click on one of its marks names
+    // the mark too (hotspots count from 1).
+    const bool click = clicked != nullptr && !IsNullGuid(clicked->guid);
+    const bool onMark = click && clicked->hotspotIndex > 0;
+    // Planks opened in an environment that ran other work may hold changes not saved
+    // yet, which no stamp tells: no key is read or kept there.
+    SMcRowsKey key;
+    const bool keyed = freshEnv && ReadMcSelectionKey(services_, all, key);
+    if (follow && keyed && rowsKeyKnown_ && SameMcRows(rowsKey_, key)) {
+      // The same rows: nothing to build, nothing for the pages; a click on a mark
+      // still chooses its row.
+      if (!onMark) return;
+      listPage_->Tree().DeselectAllItems();
+      for (SMcRow& row : rows_.rows) row.selected = false;
+      env.SwitchToFloorPlan();
+      API_Neig neig{};
+      neig.guid = clicked->guid;
+      neig.inIndex = clicked->hotspotIndex;
+      listPage_->SelectRowOfHotspot(env.Context(), neig);
+      listPage_->UpdateButtons();
+      OnMcTreeSelChanged();
+      return;
+    }
     CFramePlankList planks(env.GetContainer());
     CollectSelectedMcPlanks(planks);
     kl::GuidSet guids;
     planks.CollectGuids(guids);
     env.SwitchToFloorPlan();
-    rows_ = BuildRows(env.Context(), guids, &planks, SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt));
-    listPage_->FillTree();
-    if (clicked != nullptr && !IsNullGuid(clicked->guid)) {
-      // A click on a machining's mark chooses its row.
+    SMcRows shown = std::move(rows_);
+    rows_ = BuildRows(env.Context(), guids, &planks, all);
+    ++rowBuilds_;
+    rowsKeyKnown_ = keyed;
+    if (keyed) AddMcPlankStamps(env.Context(), guids, key);
+    rowsKey_ = std::move(key);
+    if (follow)
+      listPage_->SyncTree(shown);
+    else
+      listPage_->FillTree();
+    if (follow && onMark) {
+      // A click on a mark chooses the row of its machining alone, or none.
+      listPage_->Tree().DeselectAllItems();
+      for (SMcRow& row : rows_.rows) row.selected = false;
+    }
+    if (click) {
       API_Neig neig{};
       neig.guid = clicked->guid;
       neig.inIndex = clicked->hotspotIndex;

@@ -102,7 +102,7 @@ void CFrameObjData::StoreOriginal() {
   if (Elem().header.typeID == HostElemType::Object && !originalHeld_) {
     std::memcpy(headerCopy_, Elem().bytes, kHeaderCopySize);
     originalHeld_ = true;
-    if (keepSavedParams && Params().OpenedKind() != kl::CParamHandler::Closed) SavedParams().AssignFrom(Params());
+    if (keepSavedParams && Params().OpenedKind() != kl::CParamHandler::Closed) SavedParams().ShareFrom(Params());
   }
   if (hasPendingId_) storedId_ = pendingId_;
   hasPendingId_ = false;

@@ -1,6 +1,7 @@
 // The machining palette: opening and the remembered page, the sections and their
 // keys, the tree of the selection, the choice of the lower pages, the top pages
 // and the list page's buttons.
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -101,6 +102,69 @@ TEST_F(McPalettePages, TheTreeFollowsTheSelectionAndChoosesTheRawPage) {
   EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kDuplicate).IsEnabled());
   SelectRows({3});  // code 300: no page
   EXPECT_EQ(p.RawPage(), nullptr);
+}
+
+// The list follows the host's selection without building what did not change: a
+// selection change that changes nothing builds no rows and touches no item; a plank
+// added inserts its rows' items only, and the rows shown before keep theirs with
+// the user's selection; an edited machining replaces its own item only; a plank
+// taken away takes its items. The tree then reads as a fill of the same rows.
+TEST_F(McPalettePages, TheListFollowsTheSelectionTouchingOnlyWhatChanged) {
+  std::vector<std::unique_ptr<CFrameMcBase>> onA, onB;
+  onA.push_back(Drill(0.3));
+  onA.push_back(Drill(0.6));
+  onB.push_back(Drill(0.2));
+  onB.push_back(Mc(401, {0.9, 0.1, 0.01, 0.01, 0.01}));
+  const API_Guid a = PlankWith(std::move(onA));
+  const API_Guid b = PlankWith(std::move(onB), 1);
+  CFrameMcToolPalette& p = Open();
+  DG::MultiSelTreeView& tree = p.ListPage().Tree();
+  Select({a});
+  ASSERT_EQ(p.Rows().rows.size(), 2u) << LogText();
+  SelectRows({1});
+  Int32 chosen = p.Rows().rows[1].treeItem;
+
+  const auto editB = [&] {
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* plank = GetPlankX(b, true);
+    ASSERT_NE(plank, nullptr);
+    plank->GetMcList().At(0).par[1] = 0.25;
+    ASSERT_TRUE(env.Close());
+  };
+  const struct Step {
+    const char* what;
+    std::function<void()> act;
+    int builds, inserted, deleted;
+    std::size_t rows;
+  } steps[] = {
+      {"the same selection again", [&] { Select({a}); }, 0, 0, 0, 2},
+      {"a plank added", [&] { Select({a, b}); }, 1, 2, 0, 4},
+      {"nothing changed", [&] { Select({b, a}); }, 0, 0, 0, 4},
+      {"a machining edited", [&] { editB(), Select({a, b}); }, 1, 1, 1, 4},
+      {"a plank taken away", [&] { Select({a}); }, 1, 0, 2, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int builds = p.RowBuilds();
+    const CFrameMcListDlg::SUpdates before = p.ListPage().Updates();
+    step.act();
+    EXPECT_EQ(p.RowBuilds() - builds, step.builds);
+    EXPECT_EQ(p.ListPage().Updates().fills, before.fills) << "no fill";
+    EXPECT_EQ(p.ListPage().Updates().inserted - before.inserted, step.inserted);
+    EXPECT_EQ(p.ListPage().Updates().deleted - before.deleted, step.deleted);
+    ASSERT_EQ(p.Rows().rows.size(), step.rows);
+    EXPECT_EQ(tree.GetItemCount(), Int32(step.rows));
+    EXPECT_TRUE(tree.IsItemSelected(chosen)) << "the user's row stays chosen";
+    const std::vector<const SMcRow*> selected = p.GetSelectedRows(EMcRowOrder::List);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_TRUE(selected[0]->plank == a);
+    EXPECT_EQ(selected[0]->treeItem, chosen);
+    const std::vector<std::string> followed = TreeTexts();
+    p.ListPage().FillTree();
+    EXPECT_EQ(TreeTexts(), followed) << "as a fill shows the rows";
+    chosen = p.GetSelectedRows(EMcRowOrder::List).at(0)->treeItem;  // the fill's item
+  }
 }
 
 TEST_F(McPalettePages, AddNewSingleOffersTheTypesAndShowsSelectAgain) {
@@ -252,6 +316,29 @@ TEST_F(McOperationRows, GeneratedMachiningsListUnderTheirOperationAndOperationRo
   SelectRows({plain, RowOf(EMcRowKind::Operation, kOpLap)});
   EXPECT_FALSE(p.RawPage()->GetField(4)->IsEnabled()) << "a machining with an operation disables the raw page";
   EXPECT_EQ(p.OpPageNumber(), 6);
+}
+
+// A partner's rows are built again when its master's plank changed, though only the
+// partner is selected: the master's machinings are what a partner's row may read.
+// (The host announces no such change of an unselected plank; the palette is told
+// here as the host tells it of a selection.)
+TEST_F(McOperationRows, APartnersRowsFollowItsMastersPlank) {
+  CFrameMcToolPalette& p = Open();
+  Select({b});
+  ASSERT_EQ(p.Rows().rows.size(), 1u) << LogText();
+  const int builds = p.RowBuilds();
+  p.OnSelectionChanged(nullptr, nullptr);
+  EXPECT_EQ(p.RowBuilds(), builds) << "nothing changed";
+  {
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* master = GetPlankX(a, true);
+    ASSERT_NE(master, nullptr);
+    master->GetMcList().At(1).par[1] = 1.6;
+    ASSERT_TRUE(env.Close());
+  }
+  p.OnSelectionChanged(nullptr, nullptr);
+  EXPECT_EQ(p.RowBuilds(), builds + 1) << "the master's plank changed";
 }
 
 }  // namespace

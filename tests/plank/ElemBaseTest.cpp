@@ -13,6 +13,8 @@
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {
@@ -259,6 +261,41 @@ TEST_F(ElemBase_, ObjDataStoresTheOriginalOnceAndClearEmptiesIt) {
     EXPECT_NE(outsideParams.OpenedKind(), kl::CParamHandler::Closed) << "the lender's parameters stay";
     outsideParams.Discard();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The kept parameters read the element's list in place as the parameters do: an
+// open that only reads copies no list, kept or not; an edit and save copies one, the
+// edit's own; the kept parameters read the values as opened, after the save too.
+TEST_F(ElemBase_, KeptParametersCopyNoList) {
+  for (const bool keep : {false, true})
+    for (const bool edit : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "keep " << keep << ", edit " << edit);
+      CFrameOpEnv env;
+      const std::size_t live = Host().LiveParamLeases();
+      const std::size_t copies = kl::ParamListCopies();
+      auto h = std::make_unique<SaveHandler>();
+      h->ObjData().keepSavedParams = keep;
+      HostElementRecord rec{};
+      kl::GetElemByGuidX(0, plank, rec);
+      h->OpenElem(&rec);
+      EXPECT_EQ(kl::ParamListCopies(), copies) << "opened";
+      const double opened = h->GetParams().GetNumX("iWidth");
+      if (edit) {
+        ASSERT_TRUE(h->GetParams().SetNum("iWidth", opened + 0.01));
+        EXPECT_EQ(h->SaveElem(true, true), kSaveChanged);
+      }
+      EXPECT_EQ(kl::ParamListCopies() - copies, edit ? 1u : 0u);
+      if (keep) {
+        EXPECT_EQ(h->ObjData().SavedParams().GetNumX("iWidth"), opened);
+      }
+      h.reset();
+      EXPECT_EQ(Host().LiveParamLeases(), live) << "every lease given back";
+      env.End();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -558,6 +559,47 @@ bool CParamHandler::AssignFrom(const CParamHandler& other) {
   sizeA_ = other.sizeA_;
   sizeB_ = other.sizeB_;
   return true;
+}
+
+bool CParamHandler::ShareFrom(CParamHandler& other) {
+  if (&other == this) return true;
+  if (other.holdsLease_ && other.stamp_ != 0 && !other.listWritten_ && other.openKind_ == OnElement) {
+    std::unique_ptr<GS::UniString> idText;
+    if (other.memo_.elemInfoString != nullptr) idText = std::make_unique<GS::UniString>(*other.memo_.elemInfoString);
+    HostParamLease lease{};
+    const GSErrCode err = HostElementLeaseParams(&other.guid_, &lease);
+    // The same stamp is the same list: the one `other` reads.
+    if (err == NoError && lease.records != nullptr && lease.count == other.count_ && lease.stamp == other.stamp_) {
+      const Int32 libInd = other.libInd_;
+      Close(nullptr, nullptr, true);
+      lease_ = lease;
+      holdsLease_ = true;
+      leased_ = lease_.records;
+      owned_ = true;  // the ID text is this handler's own
+      memo_.elemInfoString = idText.release();
+      StartOnRecords(lease_.count, libInd);
+      placementKnown_ = other.placementKnown_;
+      sizeFlag_ = other.sizeFlag_;
+      sizeA_ = other.sizeA_;
+      sizeB_ = other.sizeB_;
+      return true;
+    }
+    if (lease.token != nullptr) GiveBack(lease);
+  }
+  // A view's ID text is its source's: a list with one is copied, text and all.
+  if (other.memo_.elemInfoString == nullptr && !other.view_ && other.HasList()) {
+    const bool placementKnown = other.placementKnown_;
+    const Int32 sizeFlag = other.sizeFlag_;
+    const double a = other.sizeA_, b = other.sizeB_;
+    if (BorrowFrom(other, other.libInd_)) {
+      placementKnown_ = placementKnown;
+      sizeFlag_ = sizeFlag;
+      sizeA_ = a;
+      sizeB_ = b;
+      return true;
+    }
+  }
+  return AssignFrom(other);
 }
 
 bool CParamHandler::OpenLibPart(Int32 libInd) {

@@ -23,6 +23,13 @@ using records::NameOf;
 
 }  // namespace
 
+std::size_t& records::CopyCounter() {
+  thread_local std::size_t copies = 0;
+  return copies;
+}
+
+std::size_t ParamListCopies() { return records::CopyCounter(); }
+
 std::u16string ParamText(const HostAddParType& record) {
   std::size_t n = 0;
   while (n < kTextUnits && record.value.uStr[n] != 0) ++n;

@@ -16,6 +16,9 @@ void DisposeParamList(GSHandle& list);
 
 namespace records {
 
+// The lists copied on this thread (ParamListCopies): bumped by every Copy.
+std::size_t& CopyCounter();
+
 constexpr std::size_t kRecSize = sizeof(HostAddParType);
 
 inline bool IsArray(const HostAddParType& r) { return r.typeMod == HostParType::ArrayKind; }
@@ -38,6 +41,7 @@ GSHandle Copy(Int32 count, From from, const char* const* patterns, Int32 secondC
   // parameter list is about 1600 bytes a parameter).
   GSHandle copy = BMAllocateHandle(GSSize(count) * GSSize(kRecSize), 0, 0);
   if (copy == nullptr) return nullptr;
+  ++CopyCounter();
   for (Int32 i = 0; i < count; ++i) {
     const HostAddParType* source = from(i);
     if (patterns != nullptr && i < secondCount) {

@@ -144,7 +144,8 @@ bool CAcadXmlToElem::ParseObjParam(const XMLItem& node, bool strict) {
   bool done = false;
   if (ObjectField(node, name, text, &done) && done) return true;
 
-  HostAddParType* param = params_->FindParamV(name);
+  // Compare mode only reads: a list read in place is not copied for it.
+  const HostAddParType* param = compareMode_ ? params_->FindParamReadV(name) : params_->FindParamV(name);
   char partName[kTextMax] = "";
   if (param == nullptr) {
     if (!strict) return false;
@@ -157,7 +158,8 @@ bool CAcadXmlToElem::ParseObjParam(const XMLItem& node, bool strict) {
       ThrowXml(node, kMissingParam, partName, name);
     }
     ParseArrayParam(node, name);
-    param = params_->FindParamV(name);  // the array may have grown
+    // the array may have grown
+    param = compareMode_ ? params_->FindParamReadV(name) : params_->FindParamV(name);
     if (param == nullptr) return true;
   }
   if (param->typeID == HostParType::CString) {

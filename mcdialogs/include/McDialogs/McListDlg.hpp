@@ -17,6 +17,7 @@
 #include "DG/StaticText.hpp"
 #include "DG/TreeView.hpp"
 #include "McDialogs/McChildDlg.hpp"
+#include "McDialogs/McRows.hpp"
 
 class CFrameCmdContext;
 
@@ -46,6 +47,20 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
 
   // Fills the tree from the palette's rows.
   void FillTree();
+  // Brings the tree from `shown` (the rows it shows, with their items) to the
+  // palette's rows: the item of a row that is still there (the same plank, kind,
+  // index, type, text and parent) stays with its selection and expansion, the rest
+  // go and the new rows' items are inserted in their places. The rows' selection is
+  // then read from the tree.
+  void SyncTree(const SMcRows& shown);
+  // What the tree's updates did so far: whole fills, and the items a sync inserted
+  // and deleted.
+  struct SUpdates {
+    int fills = 0;
+    int inserted = 0;
+    int deleted = 0;
+  };
+  const SUpdates& Updates() const { return updates_; }
   // The rows' selection from the tree's.
   void ReadTreeSelection();
   // Enable rules and the status line.
@@ -78,4 +93,5 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
   std::string format_;
   std::string statusLine_;
   int plankCount_ = 0;
+  SUpdates updates_;
 };

@@ -63,6 +63,37 @@ struct SMcRows {
 // kMcRowLimit rows (that plank listed whole) and `truncated` is set. The planks
 // are looked up in the command's scope.
 SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
+// What the rows of a selection are made of, told without opening a plank: two
+// equal keys list the same rows with the same texts. The host's selection with
+// each selected element's modification stamp (the stamp changes with every change
+// of the element: its record, its parameters with the machinings, and its data
+// blocks with the operations, which a plank saves together with the element), read
+// on the floor plan; the listed planks not selected themselves (a selected
+// projection copy's master) with theirs; the planks their operations name with
+// their parameter stamps (a partner's row reads its master's machinings); the
+// texts rows are written with (units, language) and whether every plank is listed.
+struct SMcStamp {
+  API_Guid guid{};
+  UInt64 stamp = 0;
+};
+struct SMcRowsKey {
+  bool all = false;
+  std::string texts;
+  std::vector<SMcStamp> selected;  // GUID order
+  std::vector<SMcStamp> planks;
+  std::vector<SMcStamp> partners;
+};
+bool operator==(const SMcStamp& a, const SMcStamp& b);
+// The part read from the host's selection: false (key unusable) off the floor plan
+// or when the selection or a selected element cannot be read.
+bool ReadMcSelectionKey(const CFrameServices& services, bool all, SMcRowsKey& key);
+// The planks listed from `guids` and the planks their operations name, as the rows
+// were built from them (in the same environment).
+void AddMcPlankStamps(const CFrameCmdContext& ctx, const kl::GuidSet& guids, SMcRowsKey& key);
+// Whether two keys read from the selection are equal and the planks and partners of
+// `built` still carry their stamps.
+bool SameMcRows(const SMcRowsKey& built, const SMcRowsKey& now);
+
 // Orders rows as the list shows them (see the guarantee above); parents follow.
 void SortMcRows(std::vector<SMcRow>& rows);
 // The tree text of a row: its name and its position text.

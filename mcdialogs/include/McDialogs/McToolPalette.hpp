@@ -3,7 +3,11 @@
 // stands for its master), "Tools" with the operation top page and the current
 // operation page, and "Manual edit" with the raw top page and the current raw page.
 // The palette owns no model logic: it rebuilds the rows from the host selection and
-// chooses the lower pages from the rows the user selects.
+// chooses the lower pages from the rows the user selects. A change of the host's
+// selection rebuilds them only when what they are made of changed (SMcRowsKey), and
+// then updates only the tree's items of rows that changed; the user's selection and
+// expansion stay on the rows that remain. A click on a plank chooses the row of the
+// mark it names, or none.
 //
 // Invariants:
 //   - one palette at most is open; McPalette() is non-null exactly while it is;
@@ -68,8 +72,12 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   void ShowRawPage(int code);
   // The code's raw page in new-machining mode.
   void StartNewMachining(int code);
-  // Rebuilds rows, tree and pages from the host selection.
+  // Rebuilds rows, tree and pages from the host selection (after a command of the
+  // palette's: the rows' indexes may be stale, the tree is filled anew).
   void RefreshFromSelection(const HostSelectionChangeRecord* clicked);
+  // The rows built so far (every refresh, and every change of the host's selection
+  // that changed what they are made of).
+  int RowBuilds() const { return rowBuilds_; }
   // The selected rows changed: chooses the lower pages.
   void OnMcTreeSelChanged();
   std::vector<const SMcRow*> GetSelectedRows(EMcRowOrder order) const;
@@ -90,6 +98,10 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   void FitTab(DG::TabControl& tab, CFrameMcChildDlg& page);
   template <class F>
   void ForEachPage(F&& f);
+  // RefreshFromSelection, or with `follow` the rows following a change of the
+  // host's selection (see the head comment). `freshEnv`: the environment open, if
+  // any, was opened for this refresh and holds no unsaved change.
+  void Refresh(const HostSelectionChangeRecord* clicked, bool follow, bool freshEnv);
 
   const CFrameServices& services_;
   std::unique_ptr<DG::TabControl> listTab_, opTopTab_, opTab_, rawTopTab_, rawTab_;
@@ -101,6 +113,11 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   std::unique_ptr<CFrameMcRawDlg> rawPage_;
   int opNumber_ = 0;
   SMcRows rows_;
+  // What rows_ were built from; only a key read in a fresh environment, on the floor
+  // plan, is kept (planks as the host holds them).
+  SMcRowsKey rowsKey_;
+  bool rowsKeyKnown_ = false;
+  int rowBuilds_ = 0;
   bool constructed_ = false;
   kl::CAcadElemNotifyListening listening_{this};
 };

@@ -90,11 +90,12 @@ class IFramePlankHandler;
 // pointers name the record, mask and parameters in use: the block's own, or buffers
 // an owner lends it (PointAt), which must outlive their use here.
 //
-// The saved copy of the parameters is kept only where the owner asks for it
-// (keepSavedParams): element handlers tell a change by the parameters' edited flag,
-// and a second copy of every plank's parameters on every open would cost a copy of
-// the whole list for planks that are only read. Its handler is made when first
-// needed, so a block that keeps none carries none.
+// The saved parameters are kept only where the owner asks for it (keepSavedParams):
+// element handlers tell a change by the parameters' edited flag. Kept, they read the
+// list in place as the parameters do (kl::CParamHandler::ShareFrom): an element's
+// list through a lease of their own, so that neither an open that only reads nor
+// the first write copies a list for them. Their handler is made when first needed,
+// so a block that keeps none carries none.
 class CFrameObjData {
  public:
   static constexpr std::size_t kHeaderCopySize = 336;
@@ -128,7 +129,7 @@ class CFrameObjData {
   void ForgetIds();
 
   // For a library-part object whose original is not held yet: the record's first
-  // kHeaderCopySize bytes and, with keepSavedParams, a copy of the parameters. Always:
+  // kHeaderCopySize bytes and, with keepSavedParams, the parameters as they are. Always:
   // a pending ID becomes the stored ID.
   void StoreOriginal();
   // Zeroes record and mask, points at the block's own buffers, discards both

@@ -19,6 +19,24 @@ Int32 TreeView::AppendItem(Int32 parent, const std::string& text) {
   return id;
 }
 
+Int32 TreeView::InsertItem(Int32 parent, Int32 after, const std::string& text) {
+  if (parent != RootItem && !Exists(parent)) return NoItem;
+  std::vector<Int32>& siblings = parent == RootItem ? roots_ : nodes_[parent].children;
+  auto at = siblings.begin();
+  if (after != NoItem) {
+    at = std::find(siblings.begin(), siblings.end(), after);
+    if (at == siblings.end()) return NoItem;
+    ++at;
+  }
+  const Int32 id = nextId_++;
+  Node node;
+  node.parent = parent;
+  node.text = text;
+  nodes_[id] = node;
+  siblings.insert(at, id);
+  return id;
+}
+
 void TreeView::Erase(Int32 node) {
   auto it = nodes_.find(node);
   if (it == nodes_.end()) return;

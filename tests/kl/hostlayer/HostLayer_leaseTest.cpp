@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -207,6 +208,64 @@ TEST_F(Lease, ABorrowerSharesTheLease) {
   EXPECT_FALSE(other.BorrowFrom(view, libInd)) << "a view lends nothing";
   EXPECT_EQ(other.GetErrCode(), APIERR_BADPARS);
   EXPECT_EQ(other.OpenedKind(), CParamHandler::Closed);
+}
+
+// A share reads its source's list in place while that costs no copy: an element's
+// unwritten list through a lease of its own (the host's records, which the source's
+// later writes do not reach), a list in a handle borrowed until the source writes
+// again; a view's list is copied at once. The share keeps the values it was given.
+TEST_F(Lease, AShareCopiesNoListUntilItMust) {
+  const struct Case {
+    const char* name;
+    std::function<void(CParamHandler&, HostElementMemo&)> open;
+    bool leased, borrowing;
+    std::size_t copiesAtShare, copiesAtWrite;  // the source's write: its own copy, or the borrower's
+    double shared;
+  } cases[] = {
+      {"an element's list, unwritten",
+       [this](CParamHandler& h, HostElementMemo&) { ASSERT_TRUE(h.OpenElem(Record(), true, false)); }, true, false, 0,
+       1, 2.0},
+      {"an element's list, written",
+       [this](CParamHandler& h, HostElementMemo&) {
+         ASSERT_TRUE(h.OpenElem(Record(), true, false));
+         ASSERT_TRUE(h.SetNum("iLength", 5.0));
+       },
+       false, true, 0, 1, 5.0},
+      {"a view of a memo",
+       [this](CParamHandler& h, HostElementMemo& memo) {
+         CParamHandler element(true);
+         ASSERT_TRUE(element.OpenElem(Record(), false, false));
+         memo.params = element.CopyList();
+         ASSERT_TRUE(h.OpenMemoView(memo, libInd));
+       },
+       false, false, 1, 1, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t live = Live();
+    HostElementMemo memo{};
+    {
+      CParamHandler source(true), share(true);
+      c.open(source, memo);
+      std::size_t copies = kl::ParamListCopies();
+      ASSERT_TRUE(share.ShareFrom(source));
+      EXPECT_EQ(kl::ParamListCopies() - copies, c.copiesAtShare);
+      EXPECT_EQ(share.IsLeased(), c.leased);
+      EXPECT_EQ(share.IsBorrowing(), c.borrowing);
+      EXPECT_EQ(share.LibInd(), source.LibInd());
+      EXPECT_EQ(share.GetNumX("iLength"), c.shared);
+      copies = kl::ParamListCopies();
+      ASSERT_TRUE(source.SetNum("iLength", 7.0));
+      EXPECT_EQ(kl::ParamListCopies() - copies, c.copiesAtWrite);
+      EXPECT_EQ(share.GetNumX("iLength"), c.shared) << "the share keeps its values";
+      std::vector<std::string> differing;
+      share.CompareParams(source, nullptr, &differing);
+      EXPECT_EQ(differing, std::vector<std::string>{"iLength"});
+    }
+    kl::DisposeParamList(memo.params);
+    EXPECT_EQ(Live(), live) << "every lease given back";
+    EXPECT_EQ(Stored("iLength")->rec.value.real, 2.0) << "the element unchanged";
+  }
 }
 
 // Every lease goes back: at Close, Discard, destruction, reopening, and when the

@@ -290,7 +290,8 @@ TEST_F(Converter, CompareKeepsTheFirstDifference) {
 }
 
 // Compare mode never writes: every kind of difference is reported and the
-// element, its record fields and its parameters stay as they were.
+// element, its record fields and its parameters stay as they were, still read in
+// place from the host (no list copied).
 TEST_F(Converter, CompareNeverChangesTheElement) {
   const char* differing[] = {
       "<objparam name='iLength'>2.5</objparam>",
@@ -309,9 +310,13 @@ TEST_F(Converter, CompareNeverChangesTheElement) {
     Bind(object);
     const HostElementRecord before = rec;
     const Int32 layers = LayerCount();
+    const std::size_t copies = kl::ParamListCopies();
+    ASSERT_TRUE(params.IsLeased());
     conv.SetCompareMode(true);
     EXPECT_TRUE(conv.ParseChildren(Fragment(xml), true)) << xml;
     EXPECT_NE(conv.Finish(), 0) << xml;
+    EXPECT_EQ(kl::ParamListCopies(), copies) << xml;
+    EXPECT_TRUE(params.IsLeased()) << xml;
     EXPECT_EQ(std::memcmp(&before, &rec, sizeof rec), 0) << xml;
     EXPECT_EQ(params.edits, 0) << xml;
     EXPECT_FALSE(params.Changed()) << xml;

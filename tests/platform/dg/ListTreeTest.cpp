@@ -125,6 +125,22 @@ TEST(TreeViews, DeletingANodeDeletesItsSubtreeAndASelectionInside) {
   EXPECT_THROW(DG::User::SelectItem(host, 1, plank), DG::ScriptError);
 }
 
+TEST(TreeViews, AnInsertedNodeGoesRightAfterItsSiblingOrFirst) {
+  Host host;
+  DG::TreeView tree(host, 1);
+  const Int32 a = tree.AppendItem(DG::TreeView::RootItem, "a");
+  const Int32 c = tree.AppendItem(DG::TreeView::RootItem, "c");
+  const Int32 b = tree.InsertItem(DG::TreeView::RootItem, a, "b");
+  const Int32 first = tree.InsertItem(DG::TreeView::RootItem, DG::TreeView::NoItem, "first");
+  const Int32 child = tree.InsertItem(c, DG::TreeView::NoItem, "child");
+  EXPECT_EQ(tree.GetChildren(DG::TreeView::RootItem), (std::vector<Int32>{first, a, b, c}));
+  EXPECT_EQ(tree.GetChildren(c), (std::vector<Int32>{child}));
+  EXPECT_EQ(tree.GetItemText(b), "b");
+  EXPECT_EQ(tree.InsertItem(c, a, "x"), DG::TreeView::NoItem) << "a is no child of c";
+  EXPECT_EQ(tree.InsertItem(999, DG::TreeView::NoItem, "orphan"), DG::TreeView::NoItem);
+  EXPECT_EQ(tree.GetItemCount(), 5);
+}
+
 TEST(TreeViews, AMultiSelectionTreeTellsOnlyTheUsersSelectionAndListsItsRowsDepthFirst) {
   Host host;
   DG::MultiSelTreeView tree(host, 1);

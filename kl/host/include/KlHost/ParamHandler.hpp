@@ -46,7 +46,10 @@ class IParamHandlerBase {
   virtual bool SetNumV(const char* name, double value, Int32 row, Int32 column) = 0;
   virtual bool SetStrW(const char* name, const GS::UniChar* text) = 0;
   virtual bool SetStrV(const char* name, const char* text) = 0;
+  // The record to write: the handler's list becomes its own first (see OwnList).
   virtual HostAddParType* FindParamV(const char* name) = 0;
+  // The record to read only: nothing is copied, a list read in place stays so.
+  virtual const HostAddParType* FindParamReadV(const char* name) = 0;
   virtual GSErrCode GetMemoCopyV(HostElementMemo* memo, double* a, double* b) = 0;
 
  protected:
@@ -104,7 +107,14 @@ class CParamHandler : public IParamHandlerBase {
   // The host's stamp of the element's list this handler opened on (OpenElem) and has
   // not written since; 0 otherwise (any other opening, a write, a host that keeps none).
   UInt64 ElemParamsStamp() const { return stamp_; }
+  // A copy of other's list (in one handle of its own), its ID text and placement.
   bool AssignFrom(const CParamHandler& other);
+  // What AssignFrom gives, read in place where that saves the copy: an element's
+  // list that `other` reads unwritten through a lease is leased again (the host's
+  // records, unchanged until given back whatever `other` writes); a list `other`
+  // can lend is borrowed (BorrowFrom: copied when `other` first writes or goes);
+  // anything else is copied as AssignFrom does.
+  bool ShareFrom(CParamHandler& other);
   bool OpenLibPart(Int32 libInd);
   bool OpenLibPartX(Int32 libInd);
   // Writes the list back when opened on an element (or given a record) in edit
@@ -187,6 +197,7 @@ class CParamHandler : public IParamHandlerBase {
   }
   bool SetStrV(const char* name, const char* text) override { return SetStr(name, text); }
   HostAddParType* FindParamV(const char* name) override { return OwnList() ? FindParam(name) : nullptr; }
+  const HostAddParType* FindParamReadV(const char* name) override { return FindParam(name); }
   GSErrCode GetMemoCopyV(HostElementMemo* memo, double* a, double* b) override { return GetMemoCopy(memo, a, b); }
 
  private:
@@ -266,6 +277,10 @@ HostAddParType* FindAddPar(const char* name, GSHandle params);
 bool SameParamList(GSConstHandle a, GSConstHandle b);
 // The same for a handler's list, wherever its records are.
 bool SameParamList(const CParamHandler& h, GSConstHandle list);
+// The parameter lists copied whole on this thread so far (opening a copy, the first
+// write of a list read in place, AssignFrom, CopyList, CopyParamList): what a
+// caller that means to read without copying checks.
+std::size_t ParamListCopies();
 // A full copy of list (array data copied); a record whose name matches a pattern
 // is taken from second (same position) when second has it. Null on memory failure.
 GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstHandle second);

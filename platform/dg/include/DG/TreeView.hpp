@@ -45,6 +45,9 @@ class TreeView : public Item {
 
   // A new last child of parent; NoItem when the parent does not exist.
   Int32 AppendItem(Int32 parent, const std::string& text = "");
+  // A new child of parent right after its child `after` (the first child when after
+  // is NoItem); NoItem when the parent does not exist or `after` is not its child.
+  Int32 InsertItem(Int32 parent, Int32 after, const std::string& text = "");
   void DeleteItem(Int32 node);
   void DeleteAllItems() { DeleteItem(RootItem); }
   bool Exists(Int32 node) const { return nodes_.count(node) != 0; }
