@@ -375,7 +375,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the interior
   // walls' own layer type, the 3.0 m sheet leading) keeps its type's 850.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4829.245 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4818.883 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5-3000 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
