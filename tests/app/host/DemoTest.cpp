@@ -291,8 +291,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 575 timber planks placed, 308 of them in the house (planks.csv lists these and the weatherboards) and "
-                     "267 projection copies"),
+  EXPECT_NE(log.find("demo steps: 624 timber planks placed, 346 of them in the house (planks.csv lists these and the weatherboards) and "
+                     "278 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -539,16 +539,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(joints, 4) << "the post, the header and the two lapped planks";
   EXPECT_EQ(porch, 6) << "the two posts, the beam and the three joists";
   EXPECT_EQ(studs, 5) << "the stud and four copies (the second attached to W5 is no generated plank)";
-  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
+  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 16}, {"C24-45x95", 4}}));
   for (const SpHost::Element* w : walls) {
-    const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
-    EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
+    EXPECT_EQ(perWall[w], 4) << "a sill and a top plate per wall, each cut in two within its stock";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
-  EXPECT_EQ(framed, 54 + 34 + 51 + 37 + 22 + 25)
+  EXPECT_EQ(framed, 55 + 36 + 53 + 39 + 23 + 27)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
-         "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam";
+         "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam, the plates "
+         "longer than their stock spliced (W1's top plate, W5's one plate, both plates of W2 to W4 and the copy)";
   // The framing step boards W1 to W5 on both faces (32, 20, 28, 20 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
@@ -556,9 +556,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W4's copy keeps the copied boards (20) and insulation.
   const std::size_t boards = 32 + 20 + 28 + 20 + 14 + 20, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
+            3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
-      << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
+      << "the plan of the ground floor draws the furniture, the plates, each cut in two, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
          "their boards and insulation, W1's weight marker, the weatherboards' trims, the garage's two "
          "placement lines and ten trusses, and the two truss drawings' frames and flat copies";
@@ -592,7 +592,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   constexpr std::size_t sheets = 16;
   // Its weight markers above the front view (the element's weight, and the weight
   // without its windows and door) and the element marker the user placed in it.
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 55u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
   // (">10<" is also a count of the cut list.)
   for (const char* number : {">01<", ">02<", ">11<", ">16<"})
@@ -601,8 +601,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                                                        "the cut list's 19 rows of sheets and insulation";
   // The sheet round the door's right side has its number on the sheet, over the
   // doorway (whose head is 2.1 above the foot, the numbers of the others 0.2 above it).
-  EXPECT_NE(elevation.find("transform=\"translate(5.243 -10.4) scale(0.01)\">09<"), std::string::npos);
-  EXPECT_NE(elevation.find("transform=\"translate(4.6042 -8.3) scale(0.01)\">10<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(5.243 -10.5875) scale(0.01)\">09<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(4.6042 -8.4875) scale(0.01)\">10<"), std::string::npos);
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -622,11 +622,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
   // framing's dimension lines (55) with their two titles. The cut list's 165: five
-  // columns of the header and of each of its 32 rows (13 of planks, 9 of gypsum,
+  // columns of the header and of each of its 33 rows (14 of planks, 9 of gypsum,
   // 9 of OSB and the insulation by its material, mineral wool "MW"). The framing's
-  // pieces carry their IDs as on every elevation: 28 labels.
+  // pieces carry their IDs as on every elevation: 29 labels.
   EXPECT_EQ(apptest::Count(elevation, "<text"),
-            165u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u + 28u)
+            170u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 55u + 2u + 29u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
                            ">1014 kg<", ">869 kg<", ">1.500<", ">0.898<"})
@@ -637,17 +637,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stamp redrawn after "Weight...": the weight the report gives (1014.226 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1014 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#04 W1#14<", ">OSB3<",
-                           ">12x1178<", ">Gypsum<", ">12.5x1178<", ">2672<", ">MW<", ">195x9976<", ">Planks: 54<"})
+                           ">12x1178<", ">Gypsum<", ">12.5x1178<", ">2672<", ">MW<", ">195x9976<", ">Planks: 55<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
-  // alike (their first column: 1 + 32).
-  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 33u) << elevation;
+  // alike (their first column: 1 + 33).
+  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 34u) << elevation;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
   // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 4.988 -11.6345 L 5.988 -11.6345 L 5.988 -13.7345 L 4.988 -13.7345 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.822 L 5.988 -11.822 L 5.988 -13.922 L 4.988 -13.922 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -676,7 +676,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-15.0565\" x2=\"10.476\" y2=\"-15.0565\"") != std::string::npos &&
+              return d.find("y1=\"-15.244\" x2=\"10.476\" y2=\"-15.244\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -700,26 +700,26 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -14.3065 L 11.512 -14.3065 L 11.512 -11.6345 L 11.707 -11.6345 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -14.494 L 11.512 -14.494 L 11.512 -11.822 L 11.707 -11.822 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.6345 L 4.988 -11.6345 L 4.988 -11.6795 L 0.5 -11.6795 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.822 L 4.988 -11.822 L 4.988 -11.867 L 0.5 -11.867 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
-  EXPECT_EQ(elevation.find("11.8 -11.6345"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.822"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-11.229\" x2=\"1.3\" y2=\"-14.729\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -11.229) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.729) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-11.4165\" x2=\"1.3\" y2=\"-14.9165\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -11.4165) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.9165) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
   // the cut bottom plate, nogging and top plate of its core, 0.195 x 0.045 each, where
   // the user placed it above W2's drawing.
   const std::string drawingFloor = apptest::ReadFile(options.outDir + "/plan-story-2.svg");
-  for (const char* cut : {"d=\"M 14.5 -18.3625 L 14.695 -18.3625 L 14.695 -18.4075 L 14.5 -18.4075 Z\"",
-                          "d=\"M 14.5 -19.54 L 14.695 -19.54 L 14.695 -19.585 L 14.5 -19.585 Z\"",
-                          "d=\"M 14.5 -20.9895 L 14.695 -20.9895 L 14.695 -21.0345 L 14.5 -21.0345 Z\""})
+  for (const char* cut : {"d=\"M 14.5 -18.55 L 14.695 -18.55 L 14.695 -18.595 L 14.5 -18.595 Z\"",
+                          "d=\"M 14.5 -19.7275 L 14.695 -19.7275 L 14.695 -19.7725 L 14.5 -19.7725 Z\"",
+                          "d=\"M 14.5 -21.177 L 14.695 -21.177 L 14.695 -21.222 L 14.5 -21.222 Z\""})
     EXPECT_EQ(apptest::Count(drawingFloor, cut), 1u) << cut;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -752,7 +752,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string copy = elements.substr(copyAt, elements.find("\nelement ", copyAt + 1) - copyAt);
   EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
   EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7930, 0.0450)"), std::string::npos) << "3 m west of W4's core";
-  EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-010\", C24-45x95"), std::string::npos) << copy;
   EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
   EXPECT_NE(apptest::ReadFile(options.outDir + "/drawing-W4_-_Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
             std::string::npos);
@@ -762,15 +762,22 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::size_t floorAt = elements.find("element F1: type F-220, 2 layers");
   ASSERT_NE(floorAt, std::string::npos) << elements;
   const std::string floor = elements.substr(floorAt, elements.find("\nelement ", floorAt + 1) - floorAt);
-  EXPECT_EQ(apptest::Count(floor, "ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
-  EXPECT_EQ(apptest::Count(floor, "rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 8.0000"), 2u) << floor;
+  // Its joists (9.91) and rim joists (8.0) from 6 m stock: the rims spliced behind a
+  // joist's end, the joists cut at their stock length (their bearing, W5, is
+  // another element's).
+  for (const char* piece : {"ID \"F1-003\", C24-45x220, 0.0450 x 0.2200, length 6.0000",
+                            "ID \"F1-004\", C24-45x220, 0.0450 x 0.2200, length 3.9100"})
+    EXPECT_EQ(apptest::Count(floor, piece), 15u) << piece << "\n" << floor;
+  for (const char* piece : {"rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 5.4225",
+                            "rim_force, ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 2.5775"})
+    EXPECT_EQ(apptest::Count(floor, piece), 2u) << piece << "\n" << floor;
   const std::size_t innerUpAt = elements.find("element W6: type IW-95, 3 layers");
   ASSERT_NE(innerUpAt, std::string::npos) << elements;
   const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
   EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
   // Its frame is taller than a gypsum sheet: noggings in its 13 bays back the
   // sheets' end joints at 2.7.
-  EXPECT_EQ(apptest::Count(innerUp, "    planks: 31\n"), 1u) << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 32\n"), 1u) << innerUp;
   EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 13u) << innerUp;
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
@@ -784,7 +791,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const char* text : {">W6 IW-95 Upper floor ", ">length mm<", ">W6-001<", ">45x95<", ">2770<", ">9<", ">W6-007<"})
     EXPECT_NE(innerUpDrawing.find(text), std::string::npos) << text;
   // The front wall's frame read back: the bottom plate stops at the door (two
-  // pieces), one top plate, king studs beside the door and the two windows, sills
+  // pieces), the top plate spliced on a stud (two pieces), king studs beside the door and the two windows, sills
   // of the windows, full studs at 0.6 stepped from the studs beside the openings
   // (framing rule 1), short studs above the openings (one over the door) and below
   // the windows. The frame's operations tenon the spaced studs 0.03 into the plates
@@ -800,7 +807,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
-      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 9.9760", 1},
+      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 5.5105", 1},
+      {"top_force, ID \"W1-015\", C24-45x195, 0.0450 x 0.1950, length 4.4655", 1},
       {"cornerstud, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 2},
       {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
       {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
@@ -825,15 +833,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
   // over the studs beside the window, which stop under it; the window's header stays
   // on its head (with the sill, two planks of 1.5).
-  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-011\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
+  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-012\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
-  EXPECT_EQ(apptest::Count(elements, "vertical_x, ID \"W2-006\", C24-45x195, 0.0450 x 0.1950, length 1.5000\n"), 2u)
+  EXPECT_EQ(apptest::Count(elements, "vertical_x, ID \"W2-007\", C24-45x195, 0.0450 x 0.1950, length 1.5000\n"), 2u)
       << elements;
-  EXPECT_EQ(apptest::Count(elements, "vertical_y, ID \"W2-005\", C24-45x195, 0.0450 x 0.1950, length 2.3120\n"), 2u)
+  EXPECT_EQ(apptest::Count(elements, "vertical_y, ID \"W2-006\", C24-45x195, 0.0450 x 0.1950, length 2.3120\n"), 2u)
       << elements;
   // The two studs of the row over the window stand on the header as cripples up to
   // the beam, so the sheathing's joints above the window are backed.
-  EXPECT_EQ(apptest::Count(elements, "vertical_spacing, ID \"W2-010\", C24-45x195, 0.0450 x 0.1950, length 0.2120\n"),
+  EXPECT_EQ(apptest::Count(elements, "vertical_spacing, ID \"W2-011\", C24-45x195, 0.0450 x 0.1950, length 0.2120\n"),
             2u)
       << elements;
   // The inner wall's own type switches the lintels on: its door (0.9, load-bearing
@@ -855,7 +863,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     return std::size_t(std::atoi(line.c_str() + number + 1));
   };
   // The two full studs the lintels' extra studs took the place of left no mortise.
-  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)"), 13u) << "the top plate: 8 full, 5 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)") +
+                machinings("top_force, ID \"W1-015\", C24", " joint to side (400)"),
+            13u)
+      << "the top plate's two pieces: 8 full, 5 short studs";
   for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
     EXPECT_EQ(machinings(plate, " joint to side (400)"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
@@ -864,7 +875,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 9.9760\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 5.5105\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
@@ -875,11 +886,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(apptest::Count(*plate, "text \"W4\""), 1u) << *plate;
     EXPECT_EQ(apptest::Count(*plate, "text \"W2\""), 1u) << *plate;
     EXPECT_GE(apptest::Count(*plate, "text \"001\""), 4u) << "the full studs (W1-001)";
-    EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
+    EXPECT_EQ(apptest::Count(*plate, "W1-"), 2u) << "IDs after their \"-\" only (two pieces each)";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)") +
+                                                 machinings("top_force, ID \"W1-015\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 54\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 55\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
@@ -924,14 +936,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
     EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
   EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
-  EXPECT_NE(inner.find("    planks: 23\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
+  EXPECT_NE(inner.find("    planks: 24\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
             std::string::npos)
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
   // ... and W5's drawing follows: the stud in its cut list (its own section, one
-  // piece of 2800), its plank count 23.
+  // piece of 2800), its plank count 24 (its one plate spliced).
   const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
-  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 23<"})
+  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 24<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
@@ -1178,7 +1190,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
     for (const std::array<double, 16>& par : plank.mcs)
       if (par[0] == 301) grooves.push_back({par[5], par[6], int(par[8]), int(par[15])});
   }
-  ASSERT_EQ(planks.size(), 3u) << "the beam, the joist and the joined sill\n" << text;
+  ASSERT_EQ(planks.size(), 4u) << "the beam, the joist and the joined sill cut in two\n" << text;
   ASSERT_EQ(grooves.size(), 1u) << text;
   EXPECT_NEAR(grooves[0].depth, 0.04, 1e-9);
   EXPECT_NEAR(grooves[0].width, 0.045, 1e-9);
@@ -1190,7 +1202,8 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
       << "a master on the joist and its partner on the beam\n"
       << text;
 
-  // The joined sill runs the whole back wall; the plan draws the bed, the desk and
+  // The joined sill, cut again within its stock, runs the whole back wall in two
+  // pieces; the plan draws the bed, the desk and
   // the three planks.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::vector<double> lengths;
@@ -1203,11 +1216,11 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
         lengths.push_back(e.rec.object.xRatio);
     }
   std::sort(lengths.begin(), lengths.end());
-  ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
-  EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
+  ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
+  EXPECT_LE(lengths.back(), 6.0 + 1e-6) << "the sill from x = 10 to x = 0 cut within its stock";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 31u + 29u) + upperTrims)
-      << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
+            2u + 5u + 5u + 2u + (2u + 34u + 40u) + (3u + 32u + 29u) + upperTrims)
+      << "the bed, the desk, the beam, the joist, the sill's two pieces, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";
 }
@@ -1218,7 +1231,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
 // endings" (shape 2, drip groove at the eave) cuts the south rafters, skipping the
 // 45 x 220 one until it is done alone. Once the roof's planks are laid, the ridge
 // board and the east and hip rafters get their IDs after the south rafters' (from
-// R-009). roof.txt reads them back from the project.
+// R-010). roof.txt reads them back from the project.
 TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
   const SharedDemo& demo = PlayedDemo();
   const spapp::DemoOptions& options = demo.options;
@@ -1327,11 +1340,10 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
-  for (const char* id : {">R-001<", ">R-002<", ">R-004<", ">R-005<"})
+  // Every rafter is labelled: the joists' labels, on their pieces (the joists cut at
+  // 6 m), stand clear of the middle rafter's middle.
+  for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
-  // The middle rafter's middle lies under the joists' labels (x 5, every 0.6 m): the
-  // longer joists keep theirs, and no label covers another.
-  EXPECT_EQ(Count(plan, ">R-003<"), 0u);
 }
 
 // On the ground floor a post is tenoned into a header on the machining palette's
