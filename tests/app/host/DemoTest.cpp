@@ -291,7 +291,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 624 timber planks placed, 346 of them in the house (planks.csv lists these and the weatherboards) and "
+  EXPECT_NE(log.find("demo steps: 609 timber planks placed, 331 of them in the house (planks.csv lists these and the weatherboards) and "
                      "278 projection copies"),
             std::string::npos)
       << log;
@@ -762,12 +762,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::size_t floorAt = elements.find("element F1: type F-220, 2 layers");
   ASSERT_NE(floorAt, std::string::npos) << elements;
   const std::string floor = elements.substr(floorAt, elements.find("\nelement ", floorAt + 1) - floorAt);
-  // Its joists (9.91) and rim joists (8.0) from 6 m stock: the rims spliced behind a
-  // joist's end, the joists cut at their stock length (their bearing, W5, is
-  // another element's).
-  for (const char* piece : {"ID \"F1-003\", C24-45x220, 0.0450 x 0.2200, length 6.0000",
-                            "ID \"F1-004\", C24-45x220, 0.0450 x 0.2200, length 3.9100"})
-    EXPECT_EQ(apptest::Count(floor, piece), 15u) << piece << "\n" << floor;
+  // Its rim joists (8.0) spliced behind a joist's end within their 6 m stock; the
+  // joists (9.91) whole: their joints belong over W5, another element's.
+  EXPECT_EQ(apptest::Count(floor, "ID \"F1-003\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
   for (const char* piece : {"rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 5.4225",
                             "rim_force, ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 2.5775"})
     EXPECT_EQ(apptest::Count(floor, piece), 2u) << piece << "\n" << floor;
@@ -1219,7 +1216,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
   EXPECT_LE(lengths.back(), 6.0 + 1e-6) << "the sill from x = 10 to x = 0 cut within its stock";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 5u + 5u + 2u + (2u + 34u + 40u) + (3u + 32u + 29u) + upperTrims)
+            2u + 5u + 5u + 2u + (2u + 19u + 40u) + (3u + 32u + 29u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill's two pieces, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";
@@ -1340,10 +1337,11 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
-  // Every rafter is labelled: the joists' labels, on their pieces (the joists cut at
-  // 6 m), stand clear of the middle rafter's middle.
-  for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
+  for (const char* id : {">R-001<", ">R-002<", ">R-004<", ">R-005<"})
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
+  // The middle rafter's middle lies under the joists' labels (x 5, every 0.6 m): the
+  // longer joists keep theirs, and no label covers another.
+  EXPECT_EQ(Count(plan, ">R-003<"), 0u);
 }
 
 // On the ground floor a post is tenoned into a header on the machining palette's

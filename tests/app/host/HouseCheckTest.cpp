@@ -215,7 +215,8 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // of them listed, so that a new finding or one mended shows here. (They are the
 // framing and sample-house faults still open: the hip rafter (6.7 m from the eaves'
 // corner to the ridge's end) longer than C24's 6 m stock, no stock of its section
-// being longer; W1's sheets beside its first window's right side and its door's
+// being longer; F1's joists, whose joints belong over W5, a wall of another element
+// that the floor's rules do not see; W1's sheets beside its first window's right side and its door's
 // right side, which keep a 67.5 mm leg to the king stud: the frame has no other stud
 // within a sheet's width of the cripple over the opening, the grid's next stud
 // standing 0.63 past the king; and the sheathing joints of W3 and W4 - Copy that
@@ -235,7 +236,8 @@ const char* const kDemoFindings =
     "narrow W1: W1#09: boarding_ext 67.5 mm across x at (5534, 1050)\n"
     "narrow W1: W1#22: boarding_int 67.5 mm across x at (2414, 1500)\n"
     "narrow W1: W1#26: boarding_int 67.5 mm across x at (5314, 1050)\n"
-    "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n";
+    "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n"
+    "stock F1: F1-003: C24-45x220 9910 mm, stock 6000 mm (15 times)\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   spapp::DemoOptions options;
