@@ -163,8 +163,9 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
         "demo steps: " + std::to_string(placed) + " timber planks placed, " +
         std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these and the weatherboards) and " +
         std::to_string(projectionCopies) + (projectionCopies == 1 ? " projection copy" : " projection copies") +
-        " on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
-        "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
+        " on the drawing floor (the ground floor's sills and top plates each cut in two within their stock; "
+        "on the upper floor a beam, a joist grooved into it and the back wall's sill joined from two pieces "
+        "and cut again within its stock; on the ground floor a post tenoned "
         "into a header and two lapped planks; the porch's posts, beam and joists and the stud converted "
         "into planks, the stud multiplied along the inner wall; five rafters under the roof's south slope "
         "and one under its east slope added through "

@@ -108,9 +108,7 @@ constexpr double kSheetFit = 1e-4;
 // Board type codes from this on are insulation panels, filling the frame.
 constexpr double kInsulationCode = 200;
 
-struct Piece {
-  double width = 0, height = 0;
-};
+using Piece = DemoSheetPiece;
 
 // The pieces of one material and sheet size: their boxes and net area.
 struct Sheets {
@@ -122,13 +120,16 @@ bool Fits(const Piece& p, double width, double height) {
   return p.width <= width + kSheetFit && p.height <= height + kSheetFit;
 }
 
+}  // namespace
+
 // The sheets to buy, first fit decreasing: the pieces largest first (by area, then
 // their longer side), each into the first offcut it fits (in the order the offcuts
 // were made), else from a new sheet, ripped along the sheet's height first: the rest
 // beside the piece keeps the offcut's height, the rest above is as wide as the piece.
-// A piece lies as laid where it fits, else turned; one larger than the sheet either
-// way takes whole sheets of its own (counted in `oversize`).
-int SheetsToBuy(std::vector<Piece> pieces, double width, double height, int& oversize) {
+// A piece goes into an offcut as laid, else turned; it opens a sheet as laid where
+// it fits, else turned; one larger than the sheet either way takes whole sheets of
+// its own (counted in `oversize`).
+int DemoSheetsToBuy(std::vector<DemoSheetPiece> pieces, double width, double height, int& oversize) {
   oversize = 0;
   if (!(width > kSheetFit) || !(height > kSheetFit)) return 0;
   int sheets = 0;
@@ -149,9 +150,17 @@ int SheetsToBuy(std::vector<Piece> pieces, double width, double height, int& ove
            std::make_tuple(b.width * b.height, std::max(b.width, b.height), b.height);
   });
   std::vector<Piece> offcuts;
-  for (const Piece& p : fitting) {
+  for (Piece p : fitting) {
+    // The first offcut the piece fits, as laid or turned: a strip cut across one
+    // sheet's rest fits lengthwise in another's.
     std::size_t at = 0;
-    while (at < offcuts.size() && !Fits(p, offcuts[at].width, offcuts[at].height)) ++at;
+    for (; at < offcuts.size(); ++at) {
+      if (Fits(p, offcuts[at].width, offcuts[at].height)) break;
+      if (Fits({p.height, p.width}, offcuts[at].width, offcuts[at].height)) {
+        std::swap(p.width, p.height);
+        break;
+      }
+    }
     if (at == offcuts.size()) {
       offcuts.push_back({width, height});
       ++sheets;
@@ -164,6 +173,8 @@ int SheetsToBuy(std::vector<Piece> pieces, double width, double height, int& ove
   }
   return sheets;
 }
+
+namespace {
 
 // The board's box in its own plane.
 Piece BoxOf(const SpHost::Element& b) {
@@ -233,7 +244,7 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
     if (!sheets.empty()) out << "  sheets to buy:\n";
     for (const auto& [type, s] : sheets) {
       int oversize = 0;
-      const int bought = SheetsToBuy(s.pieces, s.width, s.height, oversize);
+      const int bought = DemoSheetsToBuy(s.pieces, s.width, s.height, oversize);
       const double boughtArea = bought * s.width * s.height;
       char waste[32];
       std::snprintf(waste, sizeof waste, "%.1f", boughtArea > 0 ? std::max(0.0, (boughtArea - s.area) / boughtArea * 100) : 0.0);

@@ -40,9 +40,17 @@ CFrameSheetCount CountSheets(std::vector<CFrameSheetPiece> pieces, double sheetW
            std::make_tuple(b.width * b.height, std::max(b.width, b.height), b.height);
   });
   std::vector<Offcut> offcuts;
-  for (const CFrameSheetPiece& p : fitting) {
+  for (CFrameSheetPiece p : fitting) {
+    // The first offcut the piece fits, as laid or turned: a strip cut across one
+    // sheet's rest fits lengthwise in another's.
     std::size_t at = 0;
-    while (at < offcuts.size() && !Fits(p, offcuts[at].width, offcuts[at].height)) ++at;
+    for (; at < offcuts.size(); ++at) {
+      if (Fits(p, offcuts[at].width, offcuts[at].height)) break;
+      if (Fits({p.height, p.width}, offcuts[at].width, offcuts[at].height)) {
+        std::swap(p.width, p.height);
+        break;
+      }
+    }
     if (at == offcuts.size()) {
       offcuts.push_back({sheetWidth, sheetHeight});
       ++count.sheets;

@@ -219,6 +219,8 @@ void CFramingRun::Run() {
         RunOperations(child);
       else if (std::strcmp(name, "insulation") == 0)
         CreateInsulation(child);
+      else if (std::strcmp(name, "splice") == 0)
+        SplicePlanks(child);
       else
         continue;
       RemoveShortAndDeleted();

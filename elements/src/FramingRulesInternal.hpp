@@ -78,6 +78,9 @@ class CFramingRun {
   void RunCreateScript(const XMLItem& node);
   void RunOperations(const XMLItem& node);
   void CreateInsulation(const XMLItem& node);
+  // Members of the rule's target groups longer than their stock cut into pieces,
+  // the joints on the members of its "over" groups (FramingRulesSplice.cpp).
+  void SplicePlanks(const XMLItem& rule);
   // stops: the polygon's forced areas and the footprints of the planks across
   // the rule's axis beside its openings; no spaced plank runs inside them.
   void RunSpacing(const XMLItem& rule, double ax, double ay, const std::vector<CklgeoPoly>& stops);
@@ -117,6 +120,12 @@ class CFramingRun {
   void RemoveShortAndDeleted();
   std::vector<IFramePlankHandler*> before_;  // planks listed before the run, sorted by address for lookup
 };
+
+// The joints of a member `length` long cut from stock `stock` long, measured from
+// its start: each piece as long as the stock allows, ending on the farthest of the
+// supports (positions along the member) that leaves no piece shorter than minPiece,
+// else at the stock's length. None for a member within its stock.
+std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<double> supports);
 
 // The clip of an infinite line through (x, y) along (dx, dy) by the polygon, its
 // pieces from the line's start in the line's direction.

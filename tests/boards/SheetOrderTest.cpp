@@ -26,6 +26,9 @@ TEST(SheetOrder, PiecesAreCutFirstFitDecreasing) {
       {"a piece laid across fits turned", {{2.4, 0.6}, {2.4, 0.6}}, 1, 0},
       {"a strip ripped beside a shorter piece", {{0.9, 2.0}, {0.3, 2.5}}, 1, 0},
       {"a piece fitting no offcut opens a sheet", {{0.9, 2.0}, {0.4, 1.0}}, 2, 0},
+      // A short piece that fits the sheet as laid still goes lengthwise into the
+      // strip beside a wide one.
+      {"a piece fits an offcut turned", {{0.9, 2.7}, {1.0, 0.3}}, 1, 0},
       {"a piece larger than the sheet takes whole sheets", {{2.5, 2.6}, {0.2, 0.2}}, 4, 1},
   };
   for (const auto& c : cases) {

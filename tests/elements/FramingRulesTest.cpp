@@ -859,4 +859,89 @@ TEST_F(FramingRules, TheCataloguesWallFrameTenonsItsStudsIntoThePlates) {
   EXPECT_GE(seen.others, 4) << "end and king studs, sill and header";
 }
 
+// --- splices ------------------------------------------------------------------------------
+
+// The pieces of a group along x, from the left.
+std::vector<KlgeoBox> Pieces(CFrameLayerPlanks& maker, const std::string& group) {
+  std::vector<KlgeoBox> boxes;
+  for (const PlankRec& r : maker.List().Planks())
+    if (r.group == group && r.handler->DeleteState() == kDeleteNone) {
+      KlgeoBox b;
+      r.outline.GetVertexBounds(b);
+      boxes.push_back(b);
+    }
+  std::sort(boxes.begin(), boxes.end(), [](const KlgeoBox& a, const KlgeoBox& b) { return a.xMin < b.xMin; });
+  return boxes;
+}
+
+TEST_F(FramingRules, PlatesLongerThanStockAreSplicedOnStudCentres) {
+  Run(
+      "R-SPLICE",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        Shape(layer, Poly({{0, 0}, {10, 0}, {10, 2.7}, {0, 2.7}}));
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        std::vector<double> studs;
+        for (const char* group : {"vertical_spacing", "vertical_y"})
+          for (const KlgeoBox& b : Pieces(maker, group)) studs.push_back((b.xMin + b.xMax) / 2);
+        ASSERT_GE(studs.size(), 15u);
+        for (const char* group : {"bottom_force", "top_force"}) {
+          SCOPED_TRACE(group);
+          const std::vector<KlgeoBox> pieces = Pieces(maker, group);
+          ASSERT_EQ(pieces.size(), 3u) << "10 m from 3.6 m stock";
+          EXPECT_NEAR(pieces.front().xMin, 0, 1e-6);
+          EXPECT_NEAR(pieces.back().xMax, 10, 1e-6);
+          for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_LE(pieces[i].xMax - pieces[i].xMin, 3.6 + 1e-6);
+            EXPECT_GE(pieces[i].xMax - pieces[i].xMin, 0.6 - 1e-6);
+            if (i + 1 == pieces.size()) continue;
+            const double joint = pieces[i].xMax;
+            EXPECT_NEAR(pieces[i + 1].xMin, joint, 1e-6) << "butted, nothing lost";
+            EXPECT_TRUE(std::any_of(studs.begin(), studs.end(), [&](double s) { return std::fabs(s - joint) < 1e-6; }))
+                << "the joint at " << joint << " is centred on a stud";
+          }
+        }
+      });
+}
+
+TEST_F(FramingRules, AJoistLongerThanStockIsSplitOverItsBearingElseAtStockLength) {
+  const struct {
+    const char* name;
+    double length;
+    bool bearing;  // a member across the joist at 5.9875, below the layer
+    std::vector<double> pieces;
+  } cases[] = {
+      {"over the bearing", 10, true, {5.9875, 4.0125}},
+      {"no bearing: at the stock length", 10, false, {6, 4}},
+      {"the last piece kept at the minimum", 6.3, false, {5.7, 0.6}},
+      {"within its stock: one piece", 6, true, {6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(
+        "R-SPLICE-JOIST",
+        [&](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext&) {
+          Upright(layer);
+          Shape(layer, Poly({{0, 0}, {c.length, 0}, {c.length, 1.2}, {0, 1.2}}));
+          if (c.bearing) {
+            ASSERT_NE(maker.CreateMaterialPlank(5.9875, -0.5, 5.9875, 1.2, XMLItem::Parse(R"(<material id="Flat"/>)"),
+                                                -0.3, "bearing", 0, 0, nullptr, nullptr, nullptr, 0),
+                      nullptr);
+          }
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          const std::vector<KlgeoBox> pieces = Pieces(maker, "joist_force");
+          ASSERT_EQ(pieces.size(), c.pieces.size());
+          for (std::size_t i = 0; i < pieces.size(); ++i)
+            EXPECT_NEAR(pieces[i].xMax - pieces[i].xMin, c.pieces[i], 1e-6) << i;
+        });
+  }
+}
+
+TEST_F(FramingRules, AMalformedSpliceNamesItsLayer) {
+  EXPECT_EQ(Run("R-SPLICE-NOTARGET", nullptr, nullptr), "splice of layer R-SPLICE-NOTARGET names no target group");
+  EXPECT_EQ(Run("R-SPLICE-BADMAX", nullptr, nullptr), "splice of layer R-SPLICE-BADMAX: maxlength=\"0\" is not above 0");
+}
+
 }  // namespace

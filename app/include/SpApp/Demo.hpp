@@ -94,6 +94,15 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 // the insulation panels apart (pieces, area). `boards` receives the number of boards.
 std::string DemoBoardsText(const SpHost::Model& db, int* boards = nullptr);
 
+// A board piece's box, along the sheet's width and height.
+struct DemoSheetPiece {
+  double width = 0, height = 0;
+};
+// The sheets of width x height that boards.txt buys for the pieces: first fit
+// decreasing, each piece into the first offcut it fits as laid or turned, else from a
+// new sheet; `oversize` receives the number of pieces larger than a sheet either way.
+int DemoSheetsToBuy(std::vector<DemoSheetPiece> pieces, double width, double height, int& oversize);
+
 // The text of the file "weatherboards.txt": per wall (by story) and opening the
 // weatherboard sets its holder relations name, each side's set with its settings,
 // face, lines and planks (ID, group, material, length, ends, the holder marked).

@@ -2,7 +2,7 @@
 //
 // Each piece is its box, cut from sheets first fit decreasing: the pieces largest
 // first (by area, then by their longer side), each into the first offcut it fits,
-// in the order the offcuts were made (the sheets in the order they were opened),
+// as laid or else turned, in the order the offcuts were made (the sheets in the order they were opened),
 // else from a new sheet. A cut is a guillotine cut at the offcut's corner, ripped
 // along the sheet's height first: what is left beside the piece (the offcut's whole
 // height) and above it (as wide as the piece) are offcuts of their own, reused only

@@ -548,16 +548,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(joints, 4) << "the post, the header and the two lapped planks";
   EXPECT_EQ(porch, 6) << "the two posts, the beam and the three joists";
   EXPECT_EQ(studs, 5) << "the stud and four copies (the second attached to W5 is no generated plank)";
-  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
+  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 16}, {"C24-45x95", 4}}));
   for (const SpHost::Element* w : walls) {
-    const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
-    EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
+    EXPECT_EQ(perWall[w], 4) << "a sill and a top plate per wall, each cut in two within its stock";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
   EXPECT_EQ(framed, 52 + 34 + 49 + 35 + 22 + 23)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
-         "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam";
+         "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam, the plates "
+         "longer than their stock spliced (W1's top plate, W5's one plate, both plates of W2 to W4 and the copy)";
   // The framing step boards W1 to W5 on both faces (24, 20, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
@@ -565,9 +565,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W4's copy, framed anew, has its boards (16) and insulation.
   const std::size_t boards = 24 + 20 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
+            3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
-      << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
+      << "the plan of the ground floor draws the furniture, the plates, each cut in two, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
          "their boards and insulation, W1's weight marker, the weatherboards' trims, the garage's two "
          "placement lines and ten trusses, and the two truss drawings' frames and flat copies";
@@ -758,9 +758,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // the cut bottom plate, nogging and top plate of its core, 0.195 x 0.045 each, where
   // the user placed it above W2's drawing.
   const std::string drawingFloor = apptest::ReadFile(options.outDir + "/plan-story-2.svg");
-  for (const char* cut : {"d=\"M 14.5 -18.3625 L 14.695 -18.3625 L 14.695 -18.4075 L 14.5 -18.4075 Z\"",
-                          "d=\"M 14.5 -19.54 L 14.695 -19.54 L 14.695 -19.585 L 14.5 -19.585 Z\"",
-                          "d=\"M 14.5 -20.9895 L 14.695 -20.9895 L 14.695 -21.0345 L 14.5 -21.0345 Z\""})
+  for (const char* cut : {"d=\"M 14.5 -18.55 L 14.695 -18.55 L 14.695 -18.595 L 14.5 -18.595 Z\"",
+                          "d=\"M 14.5 -19.7275 L 14.695 -19.7275 L 14.695 -19.7725 L 14.5 -19.7725 Z\"",
+                          "d=\"M 14.5 -21.177 L 14.695 -21.177 L 14.695 -21.222 L 14.5 -21.222 Z\""})
     EXPECT_EQ(apptest::Count(drawingFloor, cut), 1u) << cut;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -808,8 +808,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::size_t floorAt = elements.find("element F1: type F-220, 2 layers");
   ASSERT_NE(floorAt, std::string::npos) << elements;
   const std::string floor = elements.substr(floorAt, elements.find("\nelement ", floorAt + 1) - floorAt);
-  EXPECT_EQ(apptest::Count(floor, "ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
-  EXPECT_EQ(apptest::Count(floor, "rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 8.0000"), 2u) << floor;
+  // Its rim joists (8.0) spliced behind a joist's end within their 6 m stock; the
+  // joists (9.91) whole: their joints belong over W5, another element's.
+  EXPECT_EQ(apptest::Count(floor, "ID \"F1-003\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
+  for (const char* piece : {"rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 5.4225",
+                            "rim_force, ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 2.5775"})
+    EXPECT_EQ(apptest::Count(floor, piece), 2u) << piece << "\n" << floor;
   const std::size_t innerUpAt = elements.find("element W6: type IW-95, 3 layers");
   ASSERT_NE(innerUpAt, std::string::npos) << elements;
   const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
@@ -837,7 +841,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const char* text : {">W6 IW-95 Upper floor ", ">length mm<", ">W6-001<", ">45x95<", ">2770<", ">9<", ">W6-007<"})
     EXPECT_NE(innerUpDrawing.find(text), std::string::npos) << text;
   // The front wall's frame read back: the bottom plate stops at the door (two
-  // pieces), one top plate, king studs beside the door and the two windows, sills
+  // pieces), the top plate spliced on a stud (two pieces), king studs beside the door and the two windows, sills
   // of the windows, full studs at 0.6 stepped from the studs beside the openings
   // (framing rule 1), short studs above the openings (one over the door) and below
   // the windows. The frame's operations tenon the spaced studs 0.03 into the plates
@@ -853,7 +857,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
-      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 9.9760", 1},
+      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 5.5105", 1},
+      {"top_force, ID \"W1-015\", C24-45x195, 0.0450 x 0.1950, length 4.4655", 1},
       {"cornerstud, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 2},
       {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
       {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
@@ -878,15 +883,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
   // over the studs beside the window, which stop under it; the window's header stays
   // on its head (with the sill, two planks of 1.5).
-  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-011\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
+  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-012\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
-  EXPECT_EQ(apptest::Count(elements, "vertical_x, ID \"W2-006\", C24-45x195, 0.0450 x 0.1950, length 1.5000\n"), 2u)
+  EXPECT_EQ(apptest::Count(elements, "vertical_x, ID \"W2-007\", C24-45x195, 0.0450 x 0.1950, length 1.5000\n"), 2u)
       << elements;
-  EXPECT_EQ(apptest::Count(elements, "vertical_y, ID \"W2-005\", C24-45x195, 0.0450 x 0.1950, length 2.3120\n"), 2u)
+  EXPECT_EQ(apptest::Count(elements, "vertical_y, ID \"W2-006\", C24-45x195, 0.0450 x 0.1950, length 2.3120\n"), 2u)
       << elements;
   // The two studs of the row over the window stand on the header as cripples up to
   // the beam, so the sheathing's joints above the window are backed.
-  EXPECT_EQ(apptest::Count(elements, "vertical_spacing, ID \"W2-010\", C24-45x195, 0.0450 x 0.1950, length 0.2120\n"),
+  EXPECT_EQ(apptest::Count(elements, "vertical_spacing, ID \"W2-011\", C24-45x195, 0.0450 x 0.1950, length 0.2120\n"),
             2u)
       << elements;
   // The inner wall's own type switches the lintels on: its door (0.9, load-bearing
@@ -919,7 +924,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 9.9760\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 5.5105\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
@@ -930,9 +935,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(apptest::Count(*plate, "text \"W4\""), 1u) << *plate;
     EXPECT_EQ(apptest::Count(*plate, "text \"W2\""), 1u) << *plate;
     EXPECT_GE(apptest::Count(*plate, "text \"001\""), 4u) << "the full studs (W1-001)";
-    EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
+    EXPECT_EQ(apptest::Count(*plate, "W1-"), 2u) << "IDs after their \"-\" only (two pieces each)";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)") +
+                                                 machinings("top_force, ID \"W1-015\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
   EXPECT_EQ(apptest::Count(frontFrame, "    planks: 52\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
@@ -979,14 +985,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
     EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
   EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
-  EXPECT_NE(inner.find("    planks: 23\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
+  EXPECT_NE(inner.find("    planks: 24\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
             std::string::npos)
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
   // ... and W5's drawing follows: the stud in its cut list (its own section, one
-  // piece of 2800), its plank count 23.
+  // piece of 2800), its plank count 24 (its one plate spliced).
   const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
-  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 23<"})
+  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 24<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
@@ -1233,7 +1239,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
     for (const std::array<double, 16>& par : plank.mcs)
       if (par[0] == 301) grooves.push_back({par[5], par[6], int(par[8]), int(par[15])});
   }
-  ASSERT_EQ(planks.size(), 3u) << "the beam, the joist and the joined sill\n" << text;
+  ASSERT_EQ(planks.size(), 4u) << "the beam, the joist and the joined sill cut in two\n" << text;
   ASSERT_EQ(grooves.size(), 1u) << text;
   EXPECT_NEAR(grooves[0].depth, 0.04, 1e-9);
   EXPECT_NEAR(grooves[0].width, 0.045, 1e-9);
@@ -1245,7 +1251,8 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
       << "a master on the joist and its partner on the beam\n"
       << text;
 
-  // The joined sill runs the whole back wall; the plan draws the bed, the desk and
+  // The joined sill, cut again within its stock, runs the whole back wall in two
+  // pieces; the plan draws the bed, the desk and
   // the three planks.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::vector<double> lengths;
@@ -1258,8 +1265,8 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
         lengths.push_back(e.rec.object.xRatio);
     }
   std::sort(lengths.begin(), lengths.end());
-  ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
-  EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
+  ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
+  EXPECT_LE(lengths.back(), 6.0 + 1e-6) << "the sill from x = 10 to x = 0 cut within its stock";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
             2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 15u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
@@ -1273,7 +1280,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
 // endings" (shape 2, drip groove at the eave) cuts the south rafters, skipping the
 // 45 x 220 one until it is done alone. Once the roof's planks are laid, the ridge
 // board and the east and hip rafters get their IDs after the south rafters' (from
-// R-009). roof.txt reads them back from the project.
+// R-010). roof.txt reads them back from the project.
 TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
   const apptest::ProgramDemo& demo = apptest::ProgramDemoPlayed();
   const spapp::DemoOptions& options = demo.options;

@@ -214,28 +214,24 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 
 // The demo's house as it is saved: the findings it is known to have today, every one
 // of them listed, so that a new finding or one mended shows here. (They are the
-// framing and sample-house faults still open: plates and joists longer than stock,
-// the hip rafter (6.7 m from the eaves' corner to the ridge's end) longer than C24's
-// 6 m stock.)
+// framing and sample-house faults still open: the hip rafter (6.7 m from the eaves'
+// corner to the ridge's end) longer than C24's 6 m stock, no stock of its section
+// being longer; F1's joists, whose joints belong over W5, a wall of another element
+// that the floor's rules do not see; and the sheathing joints of W3 and W4 - Copy that
+// fall on the stud carrying their plates' splice: the butted plate pieces back the
+// joint 15 mm below the stud's tenon on one side only. The boards are laid after the
+// framing and do not yet keep clear of the plates' joints.)
 const char* const kDemoFindings =
-    "stock -: P-005: C24-45x145 10000 mm, stock 6000 mm (3 times)\n"
-    "stock -: P-007: C24-45x145 7636 mm, stock 6000 mm (4 times)\n"
-    "stock -: P-008: C24-45x95 7400 mm, stock 5400 mm (2 times)\n"
-    "stock -: R-008: C24-45x145 10000 mm, stock 6000 mm\n"
-    "stock -: R-009: C24-45x195 6725 mm, stock 6000 mm\n"
-    "stock F1: F1-001: C24-45x220 8000 mm, stock 6000 mm (2 times)\n"
-    "stock F1: F1-002: C24-45x220 9910 mm, stock 6000 mm (15 times)\n"
-    "stock W1: W1-014: C24-45x195 9976 mm, stock 6000 mm\n"
-    "stock W2: W2-003: C24-45x195 7586 mm, stock 6000 mm\n"
-    "stock W2: W2-012: C24-45x195 7586 mm, stock 6000 mm\n"
-    "stock W3: W3-003: C24-45x195 9976 mm, stock 6000 mm\n"
-    "stock W3: W3-013: C24-45x195 9976 mm, stock 6000 mm\n"
-    "stock W4 - Copy: W4 - Copy-003: C24-45x95 7586 mm, stock 5400 mm\n"
-    "stock W4 - Copy: W4 - Copy-009: C24-45x95 7586 mm, stock 5400 mm\n"
-    "stock W4: W4-003: C24-45x195 7586 mm, stock 6000 mm\n"
-    "stock W4: W4-012: C24-45x195 7586 mm, stock 6000 mm\n"
-    "stock W5: W5-007: C24-45x145 7561 mm, stock 6000 mm\n"
-    "stock W6: W6-007: C24-45x95 7400 mm, stock 5400 mm\n";
+    "joint W3: W3#08 W3#09: boarding_int unbacked from (3781, 0) to (3781, 15)\n"
+    "joint W3: W3#08 W3#09: boarding_int unbacked from (3781, 2657) to (3781, 2672)\n"
+    "joint W3: W3#23 W3#24: boarding_ext unbacked from (4000, 0) to (4000, 15)\n"
+    "joint W3: W3#23 W3#24: boarding_ext unbacked from (4000, 2657) to (4000, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#14 W4 - Copy#16: boarding_ext unbacked from (2788, 0) to (2788, 15)\n"
+    "joint W4 - Copy: W4 - Copy#14 W4 - Copy#16: boarding_ext unbacked from (2788, 2657) to (2788, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#15 W4 - Copy#17: boarding_int unbacked from (2581, 0) to (2581, 15)\n"
+    "joint W4 - Copy: W4 - Copy#15 W4 - Copy#17: boarding_int unbacked from (2581, 2657) to (2581, 2672)\n"
+    "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n"
+    "stock F1: F1-003: C24-45x220 9910 mm, stock 6000 mm (15 times)\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;
