@@ -288,7 +288,7 @@ TEST_F(AddEditElemPage, PlaceWithLineAlongAWallTakesTheWallsOutline) {
   ASSERT_EQ(selected.FillFromSelection(0, false, false, false, true), NoError);
   ASSERT_GT(selected.Count(), 0u);
   CFrameElemParent element;
-  ASSERT_TRUE(element.Open(selected.GetItem(0)->guid, true));
+  ASSERT_TRUE(element.Open(GetOpEnvX().Context(), selected.GetItem(0)->guid, true));
   ASSERT_FALSE(element.layers.empty());
   for (auto& layer : element.layers)
     EXPECT_TRUE(layer->Data().sources.count(wall) > 0) << "the wall is every layer's source";
