@@ -584,8 +584,9 @@ TEST_F(ModelGeoTest, SplitOutlinesAreReportedNotChanged) {
             APIERR_GENERAL);
   EXPECT_NE(LogText().find("Source element polygons are split or empty (2 pcs)"), std::string::npos) << LogText();
 
-  ASSERT_EQ(Command([&] {
+  ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
               CFrameElem layer;
+              layer.New(ctx, "L-CORE", CFrameElemSettings());  // a layer of the command, logging there
               CFrameElemGeo& geo = layer.ModelGeoForEdit();
               EXPECT_THROW(geo.GetFirstPolyX(), std::runtime_error);
               geo.SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1);
