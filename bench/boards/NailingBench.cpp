@@ -43,7 +43,7 @@ class CBenchLayers : public IFrameNailingLayers {
   SFrameNailingLayer layer_;
   bool open_ = false;
 };
-std::unique_ptr<IFrameNailingLayers> BenchLayers() { return std::make_unique<CBenchLayers>(); }
+std::unique_ptr<IFrameNailingLayers> BenchLayers(const CFrameCmdContext&) { return std::make_unique<CBenchLayers>(); }
 
 struct Scene {
   SpTest::TestHost test;

@@ -41,7 +41,7 @@ void BM_BuildFreeProjection(benchmark::State& state) {
   for (auto _ : state) {
     CFrameOpEnv env;
     CFrameElemParent element;
-    if (!element.Open(scene.layers[0], true, nullptr, kElemOpenPlanks)) {
+    if (!element.Open(GetOpEnvX().Context(), scene.layers[0], true, nullptr, kElemOpenPlanks)) {
       state.SkipWithError("the element does not open");
       break;
     }

@@ -58,7 +58,7 @@ struct Scene {
         CopyToField(settings.typeId, sizeof settings.typeId, definition.refId);
         CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
         settings.sourceOffset2 = -offset;
-        layer->New(definition.refId, settings);
+        layer->New(GetOpEnvX().Context(), definition.refId, settings);
         layer->layerDef = definition;
         offset += std::atof(definition.GetAttr("thickness", false));
         element.layers.push_back(std::move(layer));
@@ -90,7 +90,7 @@ void BM_CalcElemGeoUnchanged(benchmark::State& state) {
   for (auto _ : state) {
     Run([&] {
       CFrameElemParent element;
-      if (!element.Open(scene.layers[0]) || element.layers.size() != kLayers)
+      if (!element.Open(GetOpEnvX().Context(), scene.layers[0]) || element.layers.size() != kLayers)
         throw std::runtime_error("the element does not open");
       scene.test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();

@@ -78,7 +78,7 @@ void BM_CornerPlanks(benchmark::State& state) {
   std::size_t made = 0;
   Run([&] {
     CFrameElemParent element;
-    if (!element.Open(scene.layer, true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing))
+    if (!element.Open(GetOpEnvX().Context(), scene.layer, true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing))
       throw std::runtime_error("no element");
     CFrameElem& core = element.GetMasterElemX();
     CFrameLayerPlanks maker(core);

@@ -169,7 +169,7 @@ inline std::vector<API_Guid> MakeWallElement(const API_Guid& wall, const std::ve
       CFrameElemSettings settings;
       CopyToField(settings.typeId, sizeof settings.typeId, type);
       if (composite != nullptr) CopyToField(settings.compositeId, sizeof settings.compositeId, composite);
-      made->New(type, settings);
+      made->New(GetOpEnvX().Context(), type, settings);
       made->Params().SetNum("iRotY", kQuarterTurn);
       element.layers.push_back(std::move(made));
     }
@@ -203,7 +203,7 @@ inline std::vector<API_Guid> MakeRectElement(const char* typeId, double length, 
       if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
       if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : layerType)
         CopyToField(settings.layerType, sizeof settings.layerType, type);
-      layer->New(own, settings);
+      layer->New(GetOpEnvX().Context(), own, settings);
       if (n > 1) layer->layerDef = def.layers[i];
       if (upright) layer->Params().SetNum("iRotY", kQuarterTurn);
       layer->ModelGeoForEdit().SetRect({0, offset, 0}, {1, 0, 0}, {0, 1, 0}, length, height);
@@ -242,7 +242,7 @@ inline std::size_t FrameElement(const API_Guid& layer) {
   std::size_t planks = 0;
   Run([&] {
     CFrameElemParent element;
-    if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+    if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
     CFrameProjSettings settings;
     if (!UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true))
       throw std::runtime_error("no planks");
@@ -270,7 +270,7 @@ struct PlankRowScene {
           SpHost::MakeObject(timber, API_Coord{0.1 + 0.9 * j / planks, 0.001 * j}, 0, 0.045, 0.145)));
     Run([&] {
       CFrameElemParent element;
-      if (!element.Open(layers[0])) throw std::runtime_error("the element does not open");
+      if (!element.Open(GetOpEnvX().Context(), layers[0])) throw std::runtime_error("the element does not open");
       CFrameElem& core = element.GetMasterElemX();
       for (const API_Guid& plank : made) {
         core.Relations().Add(kRelLayerPlank, plank);

@@ -52,7 +52,7 @@ struct Scene {
       auto l = std::make_unique<CFrameElem>(&element);
       CFrameElemSettings settings;
       CopyToField(settings.typeId, sizeof settings.typeId, "L-CORE");
-      l->New("L-CORE", settings);
+      l->New(GetOpEnvX().Context(), "L-CORE", settings);
       CFrameElemGeo& geo = l->ModelGeoForEdit();
       geo.SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 12, 2.7);
       CklgeoPoly comb;
@@ -94,7 +94,7 @@ void BM_ElemGetPoly(benchmark::State& state) {
   double seconds = 0;
   Run([&] {
     CFrameElemParent element;
-    if (!element.Open(scene.layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("no element");
+    if (!element.Open(GetOpEnvX().Context(), scene.layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("no element");
     CFrameElemLua host(element.layers[0].get());
     lua_State* L = host.State();
     for (auto _ : state) {

@@ -45,7 +45,7 @@ struct Scene {
       auto l = std::make_unique<CFrameElem>(&element);
       CFrameElemSettings settings;
       CopyToField(settings.typeId, sizeof settings.typeId, "L-CORE");
-      l->New("L-CORE", settings);
+      l->New(GetOpEnvX().Context(), "L-CORE", settings);
       const double length = kWallLength * times;
       CFrameElemGeo& geo = l->ModelGeoForEdit();
       geo.SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, length, kWallHeight);
@@ -89,7 +89,7 @@ void BM_HasEdgeX(benchmark::State& state) {
   std::size_t edges = 0, hits = 0;
   Run([&] {
     CFrameElemParent element;
-    if (!element.Open(scene.layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("no element");
+    if (!element.Open(GetOpEnvX().Context(), scene.layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("no element");
     CFrameElemLua host(element.layers[0].get());
     lua_State* L = host.State();
     edges = host.EdgeCount();

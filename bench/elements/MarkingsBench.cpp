@@ -75,7 +75,7 @@ struct Scene {
         env, false,
         [&] {
           CFrameElemParent element;
-          if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+          if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
           element.layers[0]->OpenPlanks(true, true);
           work(element);
           if (rollBack) throw RollBack();

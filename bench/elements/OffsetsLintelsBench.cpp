@@ -70,7 +70,7 @@ void BM_ApplyOpeningsCounting(benchmark::State& state) {
   double seconds = 0;
   elembench::Run([&] {
     CFrameElemParent element;
-    element.Open(layers[0]);
+    element.Open(GetOpEnvX().Context(), layers[0]);
     for (auto& layer : element.layers) {
       CklgeoPoly outline;
       outline.AddPoint(0, 0);
@@ -135,7 +135,7 @@ void BM_Lintels(benchmark::State& state) {
         env, false,
         [&] {
           CFrameElemParent element;
-          element.Open(layers[0]);
+          element.Open(GetOpEnvX().Context(), layers[0]);
           CFrameElem& layer = *element.layers[0];
           CFrameLayerPlanks maker(layer);
           const auto make = [&](double x1, double y1, double x2, double y2, const char* group) {

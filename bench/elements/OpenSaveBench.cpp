@@ -62,7 +62,7 @@ struct Scene {
     if (planksPerLayer > 0)
       Run([&] {
         CFrameElemParent element;
-        if (!element.Open(layers[0])) throw std::runtime_error("the element does not open");
+        if (!element.Open(GetOpEnvX().Context(), layers[0])) throw std::runtime_error("the element does not open");
         for (auto& layer : element.layers) {
           std::size_t i = 0;
           while (layers[i] != layer->GetGuid()) ++i;
@@ -97,7 +97,7 @@ struct Scene {
         CopyToField(settings.typeId, sizeof settings.typeId, definition.refId);
         CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
         CopyToField(settings.layerType, sizeof settings.layerType, definition.GetAttr("type", false));
-        layer->New(definition.refId, settings);
+        layer->New(GetOpEnvX().Context(), definition.refId, settings);
         layer->layerDef = definition;
         layer->ModelGeoForEdit().SetRect(Vec3D{0, 0, 0} + normal * offset, x, normal, 4, 2.7);
         offset += std::atof(definition.GetAttr("thickness", false));
@@ -129,7 +129,7 @@ void BM_OpenElement(benchmark::State& state) {
     scene.test.Host().ResetHostTime();
     const auto start = std::chrono::steady_clock::now();
     CFrameElemParent element;
-    const bool opened = element.Open(from, true, nullptr, kElemOpenPlanks);
+    const bool opened = element.Open(GetOpEnvX().Context(), from, true, nullptr, kElemOpenPlanks);
     const double all = Seconds(start);
     const double round = all - 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
     state.SetIterationTime(round);
@@ -165,7 +165,7 @@ void BM_SaveElementUnchanged(benchmark::State& state) {
   for (auto _ : state) {
     Run([&] {
       CFrameElemParent element;
-      if (!element.Open(scene.layers[0])) throw std::runtime_error("the element does not open");
+      if (!element.Open(GetOpEnvX().Context(), scene.layers[0])) throw std::runtime_error("the element does not open");
       scene.test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();
       element.Save();

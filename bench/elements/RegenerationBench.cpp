@@ -61,7 +61,7 @@ struct Scene : elembench::SceneHost {
         env, false,
         [&] {
           CFrameElemParent element;
-          if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+          if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
           CFrameProjSettings settings;
           test.Host().ResetHostTime();
           const auto start = std::chrono::steady_clock::now();

@@ -50,7 +50,7 @@ struct Scene {
         CFrameElemSettings settings;
         CopyToField(settings.typeId, sizeof settings.typeId, definition.refId);
         CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
-        layer->New(definition.refId, settings);
+        layer->New(GetOpEnvX().Context(), definition.refId, settings);
         layer->layerDef = definition;
         layer->ModelGeoForEdit().SetRect(Vec3D{x0, 0, 0} + normal * offset, x, normal, 4, 2.7);
         offset += std::atof(definition.GetAttr("thickness", false));

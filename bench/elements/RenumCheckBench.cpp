@@ -98,7 +98,7 @@ struct Scene {
         env, false,
         [&] {
           CFrameElemParent element;
-          if (!element.Open(layers.at(scale))) throw std::runtime_error("the element does not open");
+          if (!element.Open(GetOpEnvX().Context(), layers.at(scale))) throw std::runtime_error("the element does not open");
           element.layers[0]->OpenPlanks(true, true);
           work(element);
           if (rollBack) throw RollBack();

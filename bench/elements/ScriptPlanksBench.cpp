@@ -62,7 +62,7 @@ struct Scene : elembench::SceneHost {
         [&] {
           try {
             CFrameElemParent element;
-            if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+            if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
             CFrameElem& wall = *element.layers[0];
             CFrameLayerPlanks maker(wall);
             CFrameElemLua host(&wall);

@@ -64,7 +64,7 @@ struct Scene : elembench::SceneHost {
     double seconds = 0;
     elembench::Run([&] {
       CFrameElemParent element;
-      if (!element.Open(layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("the element does not open");
+      if (!element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("the element does not open");
       CFrameElemParentLua host(&element);
       test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();

@@ -96,7 +96,7 @@ void BM_LayerWeightsReport(benchmark::State& state) {
     throw std::runtime_error("the walls were not framed");
   CFrameOpEnv env;
   CFrameElemParentList list;
-  for (const API_Guid& g : cores) list.AddElem(g, true);
+  for (const API_Guid& g : cores) list.AddElem(GetOpEnvX().Context(), g, true);
   std::vector<CFrameLayerWeightItem> rows = CollectLayerWeightItems(list);
   for (CFrameLayerWeightItem& row : rows) {
     row.settings.useOverride = 1;

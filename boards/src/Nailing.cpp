@@ -48,7 +48,7 @@ class CNoNailingLayers : public IFrameNailingLayers {
     return nullptr;
   }
 };
-std::unique_ptr<IFrameNailingLayers> NoNailingLayers() { return std::make_unique<CNoNailingLayers>(); }
+std::unique_ptr<IFrameNailingLayers> NoNailingLayers(const CFrameCmdContext&) { return std::make_unique<CNoNailingLayers>(); }
 // The factory the element model fills, in the program's registry.
 struct SNailingEntries {
   NailingLayersFactory layers = &NoNailingLayers;
@@ -108,7 +108,9 @@ const API_Guid& NailMarkerGuid() {
 void SetNailingLayersFactory(NailingLayersFactory factory) {
   Program().Get<SNailingEntries>().layers = factory != nullptr ? factory : &NoNailingLayers;
 }
-std::unique_ptr<IFrameNailingLayers> MakeNailingLayers() { return Program().Get<SNailingEntries>().layers(); }
+std::unique_ptr<IFrameNailingLayers> MakeNailingLayers(const CFrameCmdContext& ctx) {
+  return Program().Get<SNailingEntries>().layers(ctx);
+}
 
 CFrameNailing::CFrameNailing(const CFrameCmdContext& ctx) : ctx_(ctx), rows_(ctx.Services()) {
   CFrameNailingPresets::SSettings::SetDefaults(settings);
@@ -249,7 +251,7 @@ void CFrameNailing::DoNailing() {
   if (!withBodies) throw std::logic_error("a nailing job collected without bodies cannot nail");
   PrepareRows();
   IndexPlanks();
-  std::unique_ptr<IFrameNailingLayers> layers = MakeNailingLayers();
+  std::unique_ptr<IFrameNailingLayers> layers = MakeNailingLayers(ctx_);
   SFrameNailFace face;
 
   auto findLayer = [&](const SFrameNailTarget& target) -> const SFrameNailingLayer* {

@@ -73,7 +73,7 @@ void CFrameAccIndex::Build(const CFrameCmdContext& ctx) {
     } else {
       CFrameElemParent element;
       try {
-        if (!element.Open(shown->guid)) continue;
+        if (!element.Open(ctx, shown->guid)) continue;
       } catch (const std::exception& e) {
         ctx.LogException(e, "Accessory index: the element of a drawing");
         continue;

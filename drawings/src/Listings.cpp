@@ -108,7 +108,7 @@ bool CFrameListings::Collect(CFrameCmdContext& ctx, int mask, int sortType, bool
     const CFrameRelation* owner = elem->GetRelations().FirstOfType(kRelMemberOf);
     if (owner == nullptr || layersSeen.count(owner->guid) != 0) continue;
     CFrameElemParent element;
-    element.Open(owner->guid, true, &layersSeen, kElemOpenPlanks | kElemOpenSkipFlagged);
+    element.Open(ctx, owner->guid, true, &layersSeen, kElemOpenPlanks | kElemOpenSkipFlagged);
     for (const auto& layer : element.layers) {
       kl::InsertGuid(layersSeen, layer->GetGuid());
       if (CFrameElemPlanks* planks = layer->Planks())

@@ -227,7 +227,7 @@ int CFrameListings::DoubleCheck(CFrameCmdContext& ctx, int mode, bool allPairs) 
       const CFrameRelation* owner = OwnerRelation(*x.c->plank);
       if (owner == nullptr || layers.count(owner->guid) != 0) continue;
       CFrameElemParent element;
-      if (!element.Open(owner->guid, true, &layers)) continue;
+      if (!element.Open(ctx, owner->guid, true, &layers)) continue;
       kl::InsertGuid(layers, owner->guid);
       elementIds.insert(element.GetId());
     }

@@ -416,7 +416,7 @@ void CPrintRun::UpdateElevations() {
         const CFrameRelation* shown = relations.relations.FirstOfType(kRelShownElement);
         if (shown == nullptr || opened.count(shown->guid) != 0 || !IsElementLayer(services_, shown->guid)) continue;
         CFrameElemParent element;
-        if (!element.Open(shown->guid, true, &opened)) continue;
+        if (!element.Open(env.Context(), shown->guid, true, &opened)) continue;
         RefreshElemDrawing(env.Context(), element);
         GenerationSteps().CheckPlankCollisions(element);
       }

@@ -144,12 +144,12 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
   for (const auto& [key, relation] : layer.Relations().Relations()) {
     if (relation.type != kRelLayerPlank) continue;
     if (skipFlagged && (relation.flag2 & 0x3) != 0) continue;
-    IFramePlankHandler* handler = GetPlankX(relation.guid, true);
+    IFramePlankHandler* handler = layer.Ctx().GetPlank(relation.guid, true);
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(handler);
     if (timber == nullptr || timber->DeleteState() != kDeleteNone) continue;
     if (layer.ForeignMembers().count(relation.guid) != 0) continue;  // another element's
     if (Lists(handler)) {
-      Settings().LogF(&relation.guid,
+      layer.Ctx().LogF(&relation.guid,
                       "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
                       "available in the data-folder.",
                       handler->GetId().c_str());
@@ -169,7 +169,7 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
 
 CFrameElemPlanks::CPlank* CFrameElemPlanks::AddPlank(CFrameElem& layer, IFramePlankHandler& handler) {
   if (Lists(&handler)) {
-    Settings().LogF(&handler.Guid(),
+    layer.Ctx().LogF(&handler.Guid(),
                     "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
                     "available in the data-folder.",
                     handler.GetId().c_str());
@@ -207,21 +207,28 @@ void CFrameElem::Reset() {
   elemGeo_.Clear();
 }
 
+const CFrameCmdContext& CFrameElem::Ctx() const {
+  if (ctx_ == nullptr) kl::ThrowAcadExceptionGuid(kFrameError, GetGuid(), "CFrameElem: the layer was never opened");
+  return *ctx_;
+}
+
 void CFrameElem::ThrowIfNotLayerPart(const HostElementRecord& element) const {
-  if (!Settings().IsLibPartOf(element.object.libInd, FramePart::Element))
+  if (!Ctx().Services().Kinds().IsLibPartOf(element.object.libInd, FramePart::Element))
     kl::ThrowAcadExceptionGuid(APIERR_GENERAL, element.header.guid, "CFrameElem::Open, bad object type");
 }
 
-void CFrameElem::Open(const API_Guid& guid) {
+void CFrameElem::Open(const CFrameCmdContext& ctx, const API_Guid& guid) {
   Reset();
+  ctx_ = &ctx;
   HostElementRecord element{};
   kl::GetElemByGuidX(HostElemType::Object, guid, element);
   ThrowIfNotLayerPart(element);
   object_.OpenElem(&element);
-  Load();
+  Load(ctx);
 }
 
-void CFrameElem::Load() {
+void CFrameElem::Load(const CFrameCmdContext& ctx) {
+  ctx_ = &ctx;
   object_.Mask() = HostElementMask{};
   const std::string typeId = GetElemTypeId();
   typeNode = ElemTypes().GetElemType(typeId.c_str(), nullptr, true);
@@ -239,18 +246,16 @@ void CFrameElem::Load() {
   elemGeo_.Clear();
   boarding_.reset();
   RefreshBoards();
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) {
-    auto& first = env->GetOutermost().GetElemOpEnvData().firstGeometry;
-    if (!IsNullGuid(GetGuid()) && first.count(GetGuid()) == 0)
-      first[GetGuid()] = std::make_shared<const CFrameElemGeo>(GetElemCoordGeo());
-  }
+  auto& first = ctx.Scope().GetElemOpEnvData().firstGeometry;
+  if (!IsNullGuid(GetGuid()) && first.count(GetGuid()) == 0)
+    first[GetGuid()] = std::make_shared<const CFrameElemGeo>(GetElemCoordGeo());
   object_.ObjData().StoreOriginal();
 }
 
 void CFrameElem::SaveElemData() {
   // A refused block stays as stored: what the command changed in it is not saved.
   for (const SFrameElemRefusal& r : data_.refused)
-    LogElemRefusalOnce(GetGuid(), "save/" + r.block,
+    LogElemRefusalOnce(Ctx(), GetGuid(), "save/" + r.block,
                        "Element layer " + GetIdText() + ": block \"" + r.block +
                            "\" is kept as stored: changes to it are not saved");
   data_.Save(object_.GetOwnData().store);
@@ -282,8 +287,9 @@ void CFrameElem::LoadElemData() {
         return ElemSourceKind::Other;
     }
   };
-  data_.Load(object_.GetOwnData().store, source, [&guid, &id](const std::string& line) {
-    LogElemRefusalOnce(guid, line, "Element layer " + id + ": " + line);
+  const CFrameCmdContext& ctx = Ctx();
+  data_.Load(object_.GetOwnData().store, source, [&ctx, &guid, &id](const std::string& line) {
+    LogElemRefusalOnce(ctx, guid, line, "Element layer " + id + ": " + line);
   });
   if (hostError != NoError) kl::ThrowAcadExceptionGuid(hostError, failed, "CFrameElem::Load: a source");
   if (data_.settings.cutPlane2D.stored == 0) {
@@ -455,7 +461,7 @@ void CFrameElem::Save() {
     // A type the catalogue does not hold says nothing of the thickness: the stored
     // one stays.
     const std::string type = GetElemTypeId();
-    LogElemRefusalOnce(GetGuid(), "type/" + type,
+    LogElemRefusalOnce(Ctx(), GetGuid(), "type/" + type,
                        "Element layer " + GetIdText() + ": element type \"" + type +
                            "\" is not in the catalogue: its stored thickness is kept");
   }
@@ -465,7 +471,7 @@ void CFrameElem::Save() {
   // it checks the layer, counts a refused save and throws on any refusal.
   object_.SaveElem(true, false);
   // The command's relation map reads the layer again before its next query.
-  NoteElemLayerChanged(GetGuid());
+  NoteElemLayerChanged(Ctx(), GetGuid());
 }
 
 CFrameElemTypeLayer CFrameElem::TryLayerDef() {
@@ -476,13 +482,14 @@ CFrameElemTypeLayer CFrameElem::TryLayerDef() {
   }
 }
 
-void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
+void CFrameElem::New(const CFrameCmdContext& ctx, const char* typeId, const CFrameElemSettings& settings) {
   Reset();
+  ctx_ = &ctx;
   data_.Clear();
   data_.settings = settings;
   const Int32 libInd = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementLayerGuid));
   if (libInd <= 0) {
-    const std::string text = Settings().FormatStr(kStrLibPartMissing, "FrameElement");
+    const std::string text = ctx.Format(kStrLibPartMissing, "FrameElement");
     kl::ThrowAcadException(APIERR_BADNAME, "%s", text.c_str());
   }
   // Without the object tool's defaults the layer would be made from other values
@@ -491,7 +498,7 @@ void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
   HostElementRecord e = kl::NewObjectFromDefaults(libInd, &defaultsErr);
   if (defaultsErr != NoError) kl::ThrowAcadException(defaultsErr, "CFrameElem::New: the object defaults cannot be read");
   e.object.angle = 0;
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) e.header.floorInd = env->GetOutermost().Stories().info.actStory;
+  e.header.floorInd = ctx.Scope().Stories().info.actStory;
   // The host layer the settings name, when the project has one of that name.
   char layerName[sizeof settings.objectLayer + 1] = {};
   std::memcpy(layerName, settings.objectLayer, sizeof settings.objectLayer);

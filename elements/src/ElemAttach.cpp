@@ -606,7 +606,7 @@ void InstallElemAttach() {
     const CFrameCmdContext* ctx = plankBase.CmdContext();
     if (ctx == nullptr) return false;
     CFrameElemParent element;
-    if (!element.Open(layers.front().guid, true)) return false;
+    if (!element.Open(*ctx, layers.front().guid, true)) return false;
     // Each layer's relation flags: those of its own relation to the source.
     for (CFrameRelation& relation : layers) {
       CFrameElem* layer = element.FindLayerByGuid(relation.guid);

@@ -46,7 +46,7 @@ void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerL
   for (const API_Guid& owner : ownerLayers) {
     if (!ElementListsBoards(owner)) continue;
     CFrameElemParent parent;
-    if (!parent.Open(owner)) continue;
+    if (!parent.Open(ctx, owner)) continue;
     CFrameElem& master = parent.GetMasterElemX();
     std::vector<API_Guid> planks;
     for (const auto& [key, relation] : master.Relations().Relations())
@@ -67,7 +67,7 @@ void AttachPanelPlanks(const CFrameCmdContext& ctx, CFrameBoardPanel& master,
     if (relation.type != kRelMemberOf || (relation.flag2 & kLayerRelSkip) != 0) continue;
     if (!done.insert(relation.guid).second) continue;
     CFrameElemParent parent;
-    if (!parent.Open(relation.guid)) continue;
+    if (!parent.Open(ctx, relation.guid)) continue;
     CFrameElem* layer = parent.FindLayerByGuid(relation.guid);
     if (layer == nullptr) layer = parent.GetMasterElem();
     if (layer == nullptr) continue;

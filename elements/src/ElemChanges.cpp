@@ -71,14 +71,15 @@ bool TableToPoly(kl::CParamHandler& p, CklgeoPoly& poly) {
 
 }  // namespace
 
-std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
+std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameCmdContext& ctx, const CFrameChangeRecord& change,
+                                              const API_Guid& guid) {
   if ((change.flags & kChangeChanged) == 0 || !change.HasPrevious()) return nullptr;
   change.TakePreviousParams();
   CFrameElem previous;
   previous.Object().OpenElemView(change.previous, change.memo);
-  previous.Load();
+  previous.Load(ctx);
   auto current = std::make_unique<CFrameElem>();
-  current->Open(guid);
+  current->Open(ctx, guid);
   if (previous.ModelGeo().outline.size() != 1 || current->ModelGeo().outline.size() != 1) return nullptr;
   char last[32] = {};
   current->Params().GetStr("iLastModPar", last, sizeof last);
@@ -119,8 +120,8 @@ std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameChangeRecord& change, 
   return current;
 }
 
-bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
-  std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(change, guid);
+bool ApplyObjectEdit(const CFrameCmdContext& ctx, const CFrameChangeRecord& change, const API_Guid& guid) {
+  std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(ctx, change, guid);
   if (layer == nullptr) return false;
   layer->Save();
   return true;
@@ -138,7 +139,7 @@ void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet&, CFram
       continue;
     try {
       if ((change.flags & kChangeNew) != 0) continue;  // relinked above
-      if (std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(change, guid)) edited.push_back(std::move(layer));
+      if (std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(ctx, change, guid)) edited.push_back(std::move(layer));
     } catch (const std::exception& e) {
       ctx.LogException(e, "Skipped SparvikElement-object notification processing");
     }
@@ -156,5 +157,5 @@ void InstallElements(const CFrameServices& services) {
   InstallElemScriptRun();
   InstallElemNailingLayers();
   InstallUserFileIds();
-  InstallElemLayerBoxes();
+  InstallElemLayerBoxes(services);
 }

@@ -88,7 +88,8 @@ std::vector<std::size_t> FindCollidingPlanks(CFrameElemPlanks& planks, bool allP
 bool CheckCollisions(CFrameElemPlanks& planks) {
   const std::vector<std::size_t> found = FindCollidingPlanks(planks);
   if (found.empty()) return false;
-  CFrameOpEnv& env = GetOpEnvX();
+  // Selected when the command ends: the planks' layer's command.
+  CFrameOpEnv& env = planks.Planks()[found.front()].owner->Ctx().Scope();
   for (std::size_t i : found) env.SelectPlank(*planks.Planks()[i].handler);
   return true;
 }

@@ -200,7 +200,7 @@ void Unlink(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const std
   std::vector<API_Neig> neigs;
   for (const API_Guid& guid : copies) {
     CFrameElem layer;
-    layer.Open(guid);
+    layer.Open(ctx, guid);
     if (DropCopiedLinks(ctx, layer) > 0) layer.Save();
     changes.MarkElemStepDone(guid);
     API_Neig neig{};
@@ -360,7 +360,7 @@ void CFrameElemParent::CopyFrom(const CFrameCmdContext& ctx, CFrameElemParent& s
   for (std::size_t i = 0; i < source.layers.size() && i < copies.size(); ++i) {
     CFrameElem& from = *source.layers[i];
     auto layer = std::make_unique<CFrameElem>(this);
-    layer->Open(copies[i]);
+    layer->Open(ctx, copies[i]);
     layer->typeNode = from.typeNode;
     layer->layerDef = from.layerDef;
     layer->orderKey = from.orderKey;
@@ -385,7 +385,7 @@ void RelinkCopy(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const
                 CopiedItemMap& items) {
   const CFrameChangeSummary* summary = changes.Summary();
   CFrameElemParent source;
-  source.Open(sourceLayer, true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
+  source.Open(ctx, sourceLayer, true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
   // A damaged element is not copied from what was understood of it: its copies stay
   // as the host made them, unlinked.
   if (CFrameElem* damaged = source.DamagedLayer()) {

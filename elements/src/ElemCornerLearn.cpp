@@ -103,10 +103,10 @@ void ToPlane(const CFrameElemGeo& geo, const Vec3D& p, double& x, double& y) {
 
 // Opens the element of a layer with its related layers and plank lists; throws
 // "CCornerSel::GetSel: Bad element" when it cannot be opened or has no master.
-void OpenElement(CFrameElemParent& element, const API_Guid& guid) {
+void OpenElement(const CFrameCmdContext& ctx, CFrameElemParent& element, const API_Guid& guid) {
   bool opened = false;
   try {
-    opened = element.Open(guid, true, nullptr, kElemOpenPlanks) && element.GetMasterElem() != nullptr;
+    opened = element.Open(ctx, guid, true, nullptr, kElemOpenPlanks) && element.GetMasterElem() != nullptr;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
@@ -181,15 +181,15 @@ std::string SettingsText(IFramePlankHandler& plank) {
 
 }  // namespace
 
-IFramePlankHandler* GetPlankOrSource(const API_Guid& guid) {
+IFramePlankHandler* GetPlankOrSource(const CFrameCmdContext& ctx, const API_Guid& guid) {
   if (IsNullGuid(guid)) return nullptr;
   constexpr UInt32 kKinds = kElemKindPlank | kElemKindLog | kElemKindBoard;
-  CFrameElemBase* found = GetElemX(guid, kKinds);
+  CFrameElemBase* found = ctx.GetElem(guid, kKinds);
   IFramePlankHandler* plank = found != nullptr ? found->ToPlank() : nullptr;
   if (plank == nullptr || plank->DeleteState() != kDeleteNone) return nullptr;
   for (const auto& entry : plank->GetRelations().Relations()) {
     if (entry.second.type != kRelMaster) continue;
-    CFrameElemBase* master = GetElemX(entry.second.guid, kKinds);
+    CFrameElemBase* master = ctx.GetElem(entry.second.guid, kKinds);
     IFramePlankHandler* source = master != nullptr ? master->ToPlank() : nullptr;
     return source != nullptr && source->DeleteState() == kDeleteNone ? source : nullptr;
   }
@@ -210,15 +210,15 @@ const char* GetPlankEndAnchor(const CPlanePoly& corner, const Vec3D& layerNormal
 
 // --- the selection ------------------------------------------------------------------------
 
-bool CCornerSel::GetSel(const SFrameCornerPick& pick) {
+bool CCornerSel::GetSel(const CFrameCmdContext& ctx, const SFrameCornerPick& pick) {
   kl::CAcadWaitCursor wait;
-  IFramePlankHandler* edgePlank = GetPlankOrSource(pick.edge);
+  IFramePlankHandler* edgePlank = GetPlankOrSource(ctx, pick.edge);
   const CFrameRelation* owner = edgePlank != nullptr ? OwnerRelation(*edgePlank) : nullptr;
   if (owner == nullptr) Throw(kNoEdgePiece);
   const API_Guid ownerGuid = owner->guid;
-  OpenElement(element, ownerGuid);
+  OpenElement(ctx, element, ownerGuid);
   if (!IsNullGuid(pick.other)) {
-    OpenElement(other, pick.other);
+    OpenElement(ctx, other, pick.other);
     hasOther = true;
   }
   pieces.clear();
@@ -228,27 +228,27 @@ bool CCornerSel::GetSel(const SFrameCornerPick& pick) {
   std::sort(picked.begin(), picked.end(), kl::GuidLess());
   picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
   for (const API_Guid& guid : picked) {
-    IFramePlankHandler* piece = GetPlankOrSource(guid);
+    IFramePlankHandler* piece = GetPlankOrSource(ctx, guid);
     if (piece == nullptr) Throw("Picked plank deleted - cannot proceed.");
     const CFrameRelation* relation = OwnerRelation(*piece);
     std::string id;
     if (relation == nullptr) {
       kl::GetElemInfoString(piece->Elem().header, id);
-      Settings().LogF(&guid, "Skipped a plank/board id=%s not related to any element", id.c_str());
+      ctx.LogF(&guid, "Skipped a plank/board id=%s not related to any element", id.c_str());
       return false;
     }
     int index = 0;
     if (element.FindLayerByGuid(relation->guid, &index) == nullptr) {
       kl::GetElemInfoString(piece->Elem().header, id);
-      Settings().LogF(&guid, "Skipped a plank/board id=%s related another element", id.c_str());
+      ctx.LogF(&guid, "Skipped a plank/board id=%s related another element", id.c_str());
       return false;
     }
     pieces.push_back({piece, index});
   }
-  return FindEdge(pick.edge);
+  return FindEdge(ctx, pick.edge);
 }
 
-bool CCornerSel::FindEdge(const API_Guid& edgePlank) {
+bool CCornerSel::FindEdge(const CFrameCmdContext& ctx, const API_Guid& edgePlank) {
   outX = outY = 0;
   const CFrameElemGeo& geo = element.GetMasterElemX().GetElemCoordGeo();
   KlgeoBox box{};
@@ -257,7 +257,7 @@ bool CCornerSel::FindEdge(const API_Guid& edgePlank) {
                               {box.xMax, box.yMin, box.xMax, box.yMax},
                               {box.xMax, box.yMax, box.xMin, box.yMax},
                               {box.xMin, box.yMax, box.xMin, box.yMin}};
-  IFramePlankHandler* plank = GetPlankOrSource(edgePlank);
+  IFramePlankHandler* plank = GetPlankOrSource(ctx, edgePlank);
   if (plank == nullptr) Throw("Please pick edge plank before learning");
   const CFramePlankBody body(plank);
   double bx = 0, by = 0, ex = 0, ey = 0;
@@ -468,10 +468,10 @@ bool InsertLearnedNodes(XMLItem& corner, const std::string texts[3]) {
   return true;
 }
 
-bool LearnCorner(CFrameElemCorners::COwnCorner* corner, const SFrameCornerPick& pick) {
+bool LearnCorner(const CFrameCmdContext& ctx, CFrameElemCorners::COwnCorner* corner, const SFrameCornerPick& pick) {
   if (corner == nullptr || corner->node.IsEmpty()) return false;
   CCornerSel sel;
-  if (!sel.GetSel(pick)) return false;
+  if (!sel.GetSel(ctx, pick)) return false;
   std::string texts[3] = {sel.WriteOffOther(), sel.WriteOffThis(), std::string()};
   std::string message;
   if (!sel.WritePlanksThis(texts[2], message)) {

@@ -204,8 +204,8 @@ void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<Cklge
       }
       chosen.push_back(std::move(one));
     } catch (const std::exception& e) {
-      Settings().LogException(e, "ApplyCornersPreSpacingPlanks/Parse: Skipping corner planking rule %s when creating planks",
-                              id);
+      layer.Ctx().LogException(
+          e, "ApplyCornersPreSpacingPlanks/Parse: Skipping corner planking rule %s when creating planks", id);
     }
   }
   std::stable_sort(chosen.begin(), chosen.end(),
@@ -214,7 +214,7 @@ void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<Cklge
     try {
       one.option.CallOnPlanksCreated(master, layer, one.corner);
     } catch (const std::exception& e) {
-      Settings().LogException(e, "ApplyCornersPreSpacingPlanks/Set: Skipping element option when creating planks");
+      layer.Ctx().LogException(e, "ApplyCornersPreSpacingPlanks/Set: Skipping element option when creating planks");
     }
   }
 }
@@ -251,7 +251,7 @@ int ApplyCornerAssignments(const CFrameCmdContext& ctx, const std::vector<SFrame
       if (e.element->FindLayerByGuid(sorted[i].guid) != nullptr) target = &e;
     if (target == nullptr) {
       auto element = std::make_unique<CFrameElemParent>();
-      if (element->Open(sorted[i].guid, true, &opened, kElemOpenPlanks | kElemOpenPlanksEditing)) {
+      if (element->Open(ctx, sorted[i].guid, true, &opened, kElemOpenPlanks | kElemOpenPlanksEditing)) {
         elements.push_back(Opened{std::move(element), false});
         target = &elements.back();
       }
@@ -296,7 +296,7 @@ void AssignElementCornerInCommand(const CFrameCmdContext& ctx, const std::vector
   kl::GuidSet done;
   for (const API_Guid& guid : layers) {
     CFrameElemParent element;
-    if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+    if (!element.Open(ctx, guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
     for (auto& layer : element.layers) before[layer->GetGuid()] = LayerShapeOf(*layer);
     COptionBase option;
     option.InitForType(type);

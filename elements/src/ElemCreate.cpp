@@ -119,13 +119,13 @@ void ApplySettingsNode(CFrameElem& layer, const XMLItem& node) {
 
 // --- placing along a line -------------------------------------------------------------
 
-void CFrameElemGeo::SetFromLine(const CFrameElemSettings& settings, const API_Coord& begin, const API_Coord& end,
-                                double tilt) {
+void CFrameElemGeo::SetFromLine(const CFrameServices& services, const CFrameElemSettings& settings,
+                                const API_Coord& begin, const API_Coord& end, double tilt) {
   const double dx = end.x - begin.x, dy = end.y - begin.y;
   const double length = std::hypot(dx, dy);
   if (!(length >= kMinLineLength)) {
-    Settings().LogF(nullptr, "SetFromLine: the line from (%g, %g) to (%g, %g) is shorter than %g - nothing placed",
-                    begin.x, begin.y, end.x, end.y, kMinLineLength);
+    services.LogF(nullptr, "SetFromLine: the line from (%g, %g) to (%g, %g) is shorter than %g - nothing placed",
+                  begin.x, begin.y, end.x, end.y, kMinLineLength);
     kl::ThrowAcadException(APIERR_BADPARS, "SetFromLine: the line is too short (%g)", length);
   }
   const bool isNew = outline.empty();
@@ -199,7 +199,8 @@ void CFrameElemGeo::SetFromLine(const CFrameElemSettings& settings, const API_Co
 
 // --- the layers of a type ---------------------------------------------------------------
 
-void CFrameElemParent::CreateLayers(const char* elemTypeId, const CFrameElemSettings& settings, bool keepGroup) {
+void CFrameElemParent::CreateLayers(const CFrameCmdContext& ctx, const char* elemTypeId,
+                                    const CFrameElemSettings& settings, bool keepGroup) {
   Close();
   CFrameElemTypeDef def;
   const XMLItem node = ElemTypes().GetElemType(elemTypeId, &def, true);
@@ -219,7 +220,7 @@ void CFrameElemParent::CreateLayers(const char* elemTypeId, const CFrameElemSett
     const char* ownId = layerDef.refId[0] != 0 ? layerDef.refId : elemTypeId;
     CopyToField(own.typeId, sizeof own.typeId, ownId);
     if (several) CopyToField(own.compositeId, sizeof own.compositeId, elemTypeId);
-    layer->New(ownId, own);
+    layer->New(ctx, ownId, own);
     layer->layerDef = layerDef;
     // The type text ends within its field whatever the catalogue holds.
     CopyToField(layer->Data().settings.layerType, sizeof own.layerType, type != nullptr ? type : "");
@@ -228,10 +229,10 @@ void CFrameElemParent::CreateLayers(const char* elemTypeId, const CFrameElemSett
     ApplyTypeOptions(*layer, node);
     const std::string key = std::string("[") + (type != nullptr ? type : "") + "]";
     if (seen.find(key) != std::string::npos)
-      Settings().LogF(nullptr,
-                      "ERROR: Multi layer element type %s: Element layers must have unique type=\"xxx\" attributes. "
-                      "Duplicate=%s\n",
-                      elemTypeId, type != nullptr ? type : "");
+      ctx.LogF(nullptr,
+               "ERROR: Multi layer element type %s: Element layers must have unique type=\"xxx\" attributes. "
+               "Duplicate=%s\n",
+               elemTypeId, type != nullptr ? type : "");
     seen += key;
     s += Attr(layerDef, "thickness");
     layers.push_back(std::move(layer));
@@ -301,6 +302,6 @@ void CFrameElemParent::SetGeoFromSegment(const API_Coord& begin, const API_Coord
   if (!along.empty()) RebuildFromSources(along);
   for (auto& layer : layers) {
     const CFrameElemSettings& settings = layer->Data().settings;
-    layer->ModelGeoForEdit().SetFromLine(settings, begin, end, settings.defaultAngle);
+    layer->ModelGeoForEdit().SetFromLine(layer->Ctx().Services(), settings, begin, end, settings.defaultAngle);
   }
 }

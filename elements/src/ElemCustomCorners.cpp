@@ -245,9 +245,9 @@ void ApplyCornerCollisions(CFrameElem& layer, const CPlanePoly& corner, const XM
 // the layer) is not run; a line shorter than the planks' minimum length makes none.
 CFrameElemPlanks::CPlank* MakeCornerPlank(CFrameElem& layer, const CFrameMaterialRef& material, const char* group,
                                           const Vec3D& begin, const Vec3D& end, const Vec3D& up) {
-  if (std::sqrt((end - begin).Dot(end - begin)) + kMinLengthSlack < ElemPlankMiscSettings(GetOpEnvX().Context()).minLength)
+  if (std::sqrt((end - begin).Dot(end - begin)) + kMinLengthSlack < ElemPlankMiscSettings(layer.Ctx()).minLength)
     return nullptr;
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = layer.Ctx().Container();
   auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(container.NewPlank());
   if (plank == nullptr) return nullptr;
   plank->InitNewPlank(layer.Elem().header.floorInd, layer.Elem().header.layer, material.get());
@@ -505,8 +505,8 @@ std::size_t FindCornerNeighbours(CFrameElemParent& element, int side, Vec3D* dir
   const Vec3D mid = geo.ToModel(mx, my) + geo.normal * (element.GetThickness() / 2);
   const double reach = element.GetThickness() + margin;
 
-  CFrameElemRelationMap& map = GetElemRelationMap();
-  map.Refresh();
+  CFrameElemRelationMap& map = GetElemRelationMap(element.Ctx());
+  map.Refresh(element.Ctx());
   // The pushed body: a box from the side's midpoint outwards by the reach, as wide
   // as the side and as thick as the element, grown by the margin.
   CFrameElemBox pushed;
@@ -530,7 +530,7 @@ std::size_t FindCornerNeighbours(CFrameElemParent& element, int side, Vec3D* dir
     if (only != nullptr && !(item->guid == *only)) continue;
     // Only the other element's core layer: the map item of its master.
     CFrameElemParent otherElement;
-    if (!otherElement.Open(item->guid, true)) continue;
+    if (!otherElement.Open(element.Ctx(), item->guid, true)) continue;
     CFrameElem* otherMaster = otherElement.GetMasterElem();
     if (otherMaster == nullptr || !(otherMaster->GetGuid() == item->guid)) continue;
     const CFrameElemBox& ob = item->box;
@@ -592,7 +592,7 @@ void COptionBase::SetCustomCorner(CFrameCornerAssign& assign, CFrameElemParent& 
   XMLItem otherCorner = CornerTypes().FindCorner(otherId);
   if (otherCorner.IsEmpty()) throw std::runtime_error(std::string("Cannot find corner ") + otherId);
   CFrameElemParent otherElement;
-  otherElement.Open(other->guid, true);
+  otherElement.Open(element.Ctx(), other->guid, true);
   CFrameElem& otherMaster = otherElement.GetMasterElemX();
   // The other element's corner faces back towards this element: from its side's
   // midpoint along its direction to this element's near and far faces.

@@ -76,7 +76,7 @@ void ForOwnPlanks(CFrameElem& layer, Work work) {
     if ((r.type == kRelLayerPlank || r.type == kRelLayerBoard) && (r.flag2 & 0x3) == 0) own.push_back(r.guid);
   }
   for (const API_Guid& guid : own)
-    if (CFrameElemBase* plank = GetElemX(guid, kElemKindsOwn)) work(*plank);
+    if (CFrameElemBase* plank = layer.Ctx().GetElem(guid, kElemKindsOwn)) work(*plank);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ bool CFrameElem::SetCutPlane2D(const CFrameElemCutPlane& setting, bool check) {
     double height = working.height;
     if (working.forceHeight == 0) {
       const Int16 story = Elem().header.floorInd;
-      height = GetOpEnvX().GetFloorCutPlaneHeight(story) + kl::GetStoryLevel(story);
+      height = Ctx().Scope().GetFloorCutPlaneHeight(story) + kl::GetStoryLevel(story);
     }
     double thickness = 0;
     Params().GetNum("iThickness", thickness);
@@ -138,7 +138,7 @@ bool CFrameElem::SetProjCutPlane(const CFrameElemCutPlane& setting) {
     for (const auto& entry : plank.GetRelations().Relations())
       if (entry.second.type == kRelDrawingCopy) copies.push_back(entry.second.guid);
     for (const API_Guid& guid : copies) {
-      CFrameElemBase* found = GetElemX(guid, kElemKindsOwn);
+      CFrameElemBase* found = Ctx().GetElem(guid, kElemKindsOwn);
       IFramePlankHandler* copy = found != nullptr ? found->ToPlank() : nullptr;
       if (copy == nullptr) continue;
       CFrameProjGeom view;
@@ -165,8 +165,7 @@ bool CFrameElemParent::SetProjCutPlane(const CFrameElemCutPlane& setting) {
 }
 
 void CFrameElemParent::CheckLayers() {
-  CFrameOpEnv& env = GetOpEnvX();
-  for (const auto& layer : layers) env.CheckLayer(layer->Elem().header.layer, true, false);
+  for (const auto& layer : layers) layer->Ctx().Scope().CheckLayer(layer->Elem().header.layer, true, false);
 }
 
 bool CFrameElemParent::SetManualBoardIds(bool manual) {

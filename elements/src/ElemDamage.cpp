@@ -38,31 +38,32 @@ struct MemberOwners {
   std::vector<API_Guid> owners;
 };
 
-bool IsElemLayer(const HostElementRecord& e) {
-  return e.header.typeID == HostElemType::Object && Settings().IsLibPartOf(e.object.libInd, FramePart::Element);
+bool IsElemLayer(const CFrameCmdContext& ctx, const HostElementRecord& e) {
+  return e.header.typeID == HostElemType::Object &&
+         ctx.Services().Kinds().IsLibPartOf(e.object.libInd, FramePart::Element);
 }
 
-MemberOwners OwnersOf(const API_Guid& member) {
+MemberOwners OwnersOf(const CFrameCmdContext& ctx, const API_Guid& member) {
   MemberOwners out;
   const CFrameRelationSet* set = nullptr;
   CFrameElemRelations read;
   CFrameElemBase* open = nullptr;
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) open = env->GetContainer().Find(member);
+  open = ctx.Container().Find(member);
   if (open != nullptr) {
     if (open->DeleteState() != kDeleteNone) return out;
-    out.layer = IsElemLayer(open->Elem());
+    out.layer = IsElemLayer(ctx, open->Elem());
     set = &open->GetRelations();
   } else {
     read.OpenGuid(member, false);
     if (read.error == APIERR_BADID || read.error == APIERR_DELETED) return out;
     if (read.error == kl::kErrChunkImageRefused) {  // its data blocks do not read at all
       out.found = out.refused = true;
-      out.layer = IsElemLayer(read.elem);
+      out.layer = IsElemLayer(ctx, read.elem);
       return out;
     }
     // Any other answer is the host failing, not the member: the command fails.
     if (read.error != NoError) kl::ThrowAcadExceptionGuid(read.error, member, "CFrameElemParent::CheckMembers");
-    out.layer = IsElemLayer(read.elem);
+    out.layer = IsElemLayer(ctx, read.elem);
     set = &read.relations;
   }
   out.found = true;
@@ -126,12 +127,6 @@ void LogElemRefusalOnce(const CFrameCmdContext& ctx, const API_Guid& element, co
     ctx.LogF(&element, "%s", line.c_str());
 }
 
-void LogElemRefusalOnce(const API_Guid& element, const std::string& key, const std::string& line) {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest())
-    if (!env->GetOutermost().GetElemOpEnvData().refusalsNoted.insert(GuidText(element) + "/" + key).second) return;
-  Settings().LogF(&element, "%s", line.c_str());
-}
-
 // --- a layer -----------------------------------------------------------------------------
 
 std::vector<SFrameElemRefusal> CFrameElem::Refusals() const {
@@ -144,7 +139,7 @@ void CFrameElem::RefuseRelations(const std::string& reason) {
   for (const SFrameElemRefusal& r : refused_)
     if (r.reason == reason) return;
   refused_.push_back({"FRRE", reason});
-  LogElemRefusalOnce(GetGuid(), "FRRE",
+  LogElemRefusalOnce(Ctx(), GetGuid(), "FRRE",
                      "Element layer " + GetIdText() + ": block \"FRRE\" refused (" +
                          reason + "): kept as stored");
 }
@@ -170,17 +165,14 @@ bool CFrameElemParent::RefuseDamaged(const CFrameCmdContext* ctx, const char* wo
   const std::string key = std::string("work/") + work;
   const std::string line = "Element ID=" + GetId() + ": " + work + " refused: block \"" + damage.block +
                            "\" of layer " + GuidText(layer->GetGuid()) + " is damaged (" + damage.reason + ")";
-  if (ctx != nullptr)
-    LogElemRefusalOnce(*ctx, layer->GetGuid(), key, line);
-  else
-    LogElemRefusalOnce(layer->GetGuid(), key, line);
+  LogElemRefusalOnce(ctx != nullptr ? *ctx : layer->Ctx(), layer->GetGuid(), key, line);
   return true;
 }
 
 // Only what a layer lists as its own is checked: a listing flagged as another
 // layer's or element's is never worked on as this element's. A plank owned by another
 // element is left out of the layer's list; a board needs no such care.
-void CFrameElemParent::CheckMembers() {
+void CFrameElemParent::CheckMembers(const CFrameCmdContext& ctx) {
   // The element's layers: those opened and those they link to.
   kl::GuidSet own;
   for (const auto& layer : layers) {
@@ -205,7 +197,7 @@ void CFrameElemParent::CheckMembers() {
                                " it lists is a layer of this element");
         continue;
       }
-      const MemberOwners member = OwnersOf(relation.guid);
+      const MemberOwners member = OwnersOf(ctx, relation.guid);
       if (!member.found) continue;  // deleted: the listing goes at the next save as before
       if (member.layer) {
         layer->AddForeignMember(relation.guid);

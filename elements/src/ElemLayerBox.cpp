@@ -2,6 +2,7 @@
 #include "Elements/ElemLayerBox.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "Core/FrameSettings.hpp"
 #include "Core/Tolerances.hpp"
@@ -9,6 +10,7 @@
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/StoryInfo.hpp"
+#include "Plank/OpEnv.hpp"
 
 bool CalcLayerThicknessBox(CFrameElem& layer, CFrameElemBox& box) {
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
@@ -27,10 +29,12 @@ bool CalcLayerThicknessBox(CFrameElem& layer, CFrameElemBox& box) {
   return true;
 }
 
-void InstallElemLayerBoxes() {
-  LayerBoxEntry() = [](const HostElementRecord& layerObject, CFrameElemBox& box) {
+void InstallElemLayerBoxes(const CFrameServices& services) {
+  LayerBoxEntry() = [&services](const HostElementRecord& layerObject, CFrameElemBox& box) {
+    std::unique_ptr<CFrameOpEnv> owned;
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, services, true).Context();
     CFrameElemParent element;
-    if (!element.Open(layerObject.header.guid))
+    if (!element.Open(ctx, layerObject.header.guid))
       kl::ThrowAcadExceptionGuid(kFrameError, layerObject.header.guid, "The element layer cannot be opened");
     if (element.layers.empty())
       kl::ThrowAcadExceptionGuid(kFrameError, layerObject.header.guid, "The element has no layers");

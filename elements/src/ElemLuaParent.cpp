@@ -115,7 +115,7 @@ int ElemReqOpenParent(CFrameElemLua& host, lua_State* L, int argc) {
   own.Close();
   bool opened = false;
   try {
-    opened = own.Open(API_Guid(parsed), true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
+    opened = own.Open(host.ContextX(), API_Guid(parsed), true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
   } catch (const std::exception&) {
     opened = false;
   }

@@ -641,7 +641,7 @@ class CMarkingRun {
     neighboursRead_ = true;
     if (layer_.owner == nullptr) return;
     std::vector<CFrameElemRelation> relations;
-    CollectElemRelations(GetElemRelationMap(), *layer_.owner, layer_, relations, true, 0.001);
+    CollectElemRelations(GetElemRelationMap(layer_.Ctx()), *layer_.owner, layer_, relations, true, 0.001);
     std::vector<std::string> seen[2];
     for (const CFrameElemRelation& r : relations) {
       const int kind = r.self.relType;

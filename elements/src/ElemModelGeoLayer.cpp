@@ -87,7 +87,7 @@ bool CFrameElem::SetContinuous(bool on, bool apply) {
   const CFrameElemGeo& geo = modelGeo_;
   if (geo.outline.empty()) return false;
   if (geo.outline.size() > 1) {
-    Settings().Log(&GetGuid(), "Split source polygon unsupported");
+    Ctx().Log(&GetGuid(), "Split source polygon unsupported");
     return false;
   }
   const CklgeoPoly& poly = geo.outline.front();
@@ -104,7 +104,7 @@ bool CFrameElem::SetContinuous(bool on, bool apply) {
   CklgeoPolyList pieces;
   if (!klgeo::CutNarrowParts(poly, pieces, kBridgeWidth) || pieces.empty()) return false;
   if (pieces.size() > 1) {
-    Settings().LogF(&GetGuid(), "Cannot reset continuous - resulting polygon would split into %d pieces",
+    Ctx().LogF(&GetGuid(), "Cannot reset continuous - resulting polygon would split into %d pieces",
                     int(pieces.size()));
     return false;
   }

@@ -21,6 +21,7 @@ constexpr Int32 kNailingOpenFlags = 5;
 
 class CElemNailingLayers : public IFrameNailingLayers {
  public:
+  explicit CElemNailingLayers(const CFrameCmdContext& ctx) : ctx_(ctx) {}
   const SFrameNailingLayer* Find(const API_Guid& owner, bool& reopened) override {
     reopened = false;
     if (owner == API_Guid{}) return nullptr;
@@ -36,9 +37,9 @@ class CElemNailingLayers : public IFrameNailingLayers {
     const GSErrCode err = kl::GetElemByGuid(0, owner, record);
     if (err == APIERR_BADID || err == APIERR_DELETED) return nullptr;
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, owner, "Nailing: the owner layer");
-    if (record.header.typeID != HostElemType::Object || !Settings().IsLibPartOf(record.object.libInd, FramePart::Element))
+    if (record.header.typeID != HostElemType::Object || !ctx_.Services().Kinds().IsLibPartOf(record.object.libInd, FramePart::Element))
       return nullptr;
-    if (!element_->Open(owner, true, nullptr, kNailingOpenFlags)) return nullptr;
+    if (!element_->Open(ctx_, owner, true, nullptr, kNailingOpenFlags)) return nullptr;
     if (element_->FindLayerByGuid(owner) == nullptr) return nullptr;
     std::vector<IFramePlankHandler*> members;
     kl::GuidSet listed;
@@ -50,7 +51,7 @@ class CElemNailingLayers : public IFrameNailingLayers {
     }
     for (auto& layer : element_->layers)
       for (const API_Guid& guid : layer->Boards()) {
-        auto* board = dynamic_cast<IFramePlankHandler*>(GetElemX(guid, kElemKindBoard));
+        auto* board = dynamic_cast<IFramePlankHandler*>(ctx_.GetElem(guid, kElemKindBoard));
         if (board != nullptr && listed.insert(board->Guid()).second) members.push_back(board);
       }
     for (auto& layer : element_->layers) {
@@ -67,11 +68,14 @@ class CElemNailingLayers : public IFrameNailingLayers {
   }
 
  private:
+  const CFrameCmdContext& ctx_;
   std::unique_ptr<CFrameElemParent> element_;
   std::map<API_Guid, SFrameNailingLayer, kl::GuidLess> layers_;
 };
 
-std::unique_ptr<IFrameNailingLayers> MakeElemNailingLayers() { return std::make_unique<CElemNailingLayers>(); }
+std::unique_ptr<IFrameNailingLayers> MakeElemNailingLayers(const CFrameCmdContext& ctx) {
+  return std::make_unique<CElemNailingLayers>(ctx);
+}
 
 }  // namespace
 

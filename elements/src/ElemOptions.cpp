@@ -323,7 +323,7 @@ void COptionBase::SetCorner(CFrameCornerAssign& assign, CFrameElemParent& elemen
     return;
   }
   const std::string settings = GetSettingsText(&master, corner);
-  if (!IsNullGuid(assign.pickedOther)) Settings().Log(nullptr, "Legacy corners: Picking other part not supported.");
+  if (!IsNullGuid(assign.pickedOther)) master.Ctx().Log(nullptr, "Legacy corners: Picking other part not supported.");
   CFrameElemParentLua& host = GetLua();
   lua_State* L = host.State();
   lua_pushboolean(L, assign.findOther ? 1 : 0);
@@ -429,7 +429,7 @@ void ApplyOptions(const XMLItem& options, CFrameElem& layer, int phase) {
         take = !IsExactly(node.GetAttr("applystate"), "prespacing");
       if (take) chosen.push_back(option);
     } catch (const std::exception& e) {
-      Settings().LogException(e, "ApplyOptions/Parse: Skipping element option when creating planks");
+      layer.Ctx().LogException(e, "ApplyOptions/Parse: Skipping element option when creating planks");
     }
   }
   std::stable_sort(chosen.begin(), chosen.end(),
@@ -443,7 +443,7 @@ void ApplyOptions(const XMLItem& options, CFrameElem& layer, int phase) {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      Settings().LogException(e, "ApplyOptions/Set: Skipping element option when creating planks");
+      layer.Ctx().LogException(e, "ApplyOptions/Set: Skipping element option when creating planks");
     }
   }
 }

@@ -29,16 +29,16 @@ bool KeepNew(kl::GuidSet* filter, const API_Guid& guid) { return filter == nullp
 // Why the layer `from` may not follow its 4003 link to `other` (null when it may):
 // the link must name an element layer that links back. The layer is opened into
 // `layer` when it is one.
-const char* LinkFault(const API_Guid& other, const API_Guid& from, CFrameElem& layer) {
+const char* LinkFault(const CFrameCmdContext& ctx, const API_Guid& other, const API_Guid& from, CFrameElem& layer) {
   HostElementRecord element{};
   const GSErrCode err = kl::GetElemByGuid(0, other, element);
   if (err == APIERR_BADID || err == APIERR_DELETED) return "names no element";
   // Any other answer is the host failing, not the link: the command fails.
   if (err != NoError) kl::ThrowAcadExceptionGuid(err, other, "CFrameElemParent::Open");
   if (element.header.typeID != HostElemType::Object ||
-      !Settings().IsLibPartOf(element.object.libInd, FramePart::Element))
+      !ctx.Services().Kinds().IsLibPartOf(element.object.libInd, FramePart::Element))
     return "names no element layer";
-  layer.Open(other);
+  layer.Open(ctx, other);
   for (const auto& [key, relation] : layer.Relations().Relations())
     if (relation.type == kRelLayerLayer && relation.guid == from) return nullptr;
   return "names a layer of another element";
@@ -54,10 +54,16 @@ void CFrameElemParent::Close() {
   planksOpened = false;
 }
 
-bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* filter, Int32 flags) {
+const CFrameCmdContext& CFrameElemParent::Ctx() const {
+  if (layers.empty()) kl::ThrowAcadException(kFrameError, "CFrameElemParent: the element has no layers");
+  return layers.front()->Ctx();
+}
+
+bool CFrameElemParent::Open(const CFrameCmdContext& ctx, const API_Guid& guid, bool related, kl::GuidSet* filter,
+                            Int32 flags) {
   Close();
   auto first = std::make_unique<CFrameElem>(this);
-  first->Open(guid);
+  first->Open(ctx, guid);
   std::unique_ptr<CFrameElem> aside;
   // The layers the first one links to belong to its element, followed or not.
   std::vector<API_Guid> others;
@@ -74,7 +80,7 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
     if (other == guid) continue;  // a link to itself: refused with the others' links below
     if (filter != nullptr && filter->count(other) != 0) continue;
     auto layer = std::make_unique<CFrameElem>(this);
-    const char* fault = LinkFault(other, guid, *layer);
+    const char* fault = LinkFault(ctx, other, guid, *layer);
     if (fault != nullptr) {
       opened.RefuseRelations("its link to the layer " + GS::Guid(other).ToString() + " " + fault);
       continue;
@@ -100,7 +106,7 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
     }
   };
   for (auto& layer : layers) checkLinks(*layer);
-  CheckMembers();
+  CheckMembers(ctx);
 
   // The element's type: the composite type of the last layer that has one, else the
   // first layer's own type.
@@ -116,12 +122,12 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
       found = !ElemTypes().GetElemType(id.c_str(), &typeDef, true).IsEmpty();
     } catch (const std::exception& e) {
       typeDef.Clear();
-      Settings().LogException(e, kNoDefinition, id.c_str());
+      ctx.LogException(e, kNoDefinition, id.c_str());
       found = true;  // logged with its reason
     }
     // A type the catalogue and the instances do not hold (or an own type that does
     // not expand) opens the element without a definition; the log names it.
-    if (!found) Settings().LogF(&layers.front()->GetGuid(), kNoDefinition, id.c_str());
+    if (!found) ctx.LogF(&layers.front()->GetGuid(), kNoDefinition, id.c_str());
   }
 
   if (CFrameElem* master = GetMasterElem()) {
@@ -398,9 +404,10 @@ bool CFrameElemParent::SetElemId(CFrameRenumInfo&, const char* id) {
 
 // --- the list ---------------------------------------------------------------------------
 
-bool CFrameElemParentList::AddElem(const API_Guid& guid, bool related, int plankMode, bool plankOption) {
+bool CFrameElemParentList::AddElem(const CFrameCmdContext& ctx, const API_Guid& guid, bool related, int plankMode,
+                                   bool plankOption) {
   auto elem = std::make_unique<CFrameElemParent>();
-  if (!elem->Open(guid, related, &opened, 0)) return false;
+  if (!elem->Open(ctx, guid, related, &opened, 0)) return false;
   if (plankMode == 1 || plankMode == 2) elem->OpenPlanks(plankMode == 2, plankOption);
   elems.push_back(std::move(elem));
   return true;

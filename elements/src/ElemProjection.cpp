@@ -270,10 +270,10 @@ bool MeasureProjCopy(IFramePlankHandler& copy, const CFrameProjDimCollector& lin
   return klgeo::ExtentAlongLine(outline, x1, y1, x1 + line.direction.x, y1 + line.direction.y, extent, reset) > 0;
 }
 
-void PlaceTargetOnElement(CFrameProjTarget& target, int place) {
+void PlaceTargetOnElement(const CFrameCmdContext& ctx, CFrameProjTarget& target, int place) {
   if (target.element == API_Guid{}) return;
   CFrameElemParent element;
-  if (!element.Open(target.element, true)) return;
+  if (!element.Open(ctx, target.element, true)) return;
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return;
   const CFrameElemGeo& geo = master->GetElemCoordGeo();
@@ -305,7 +305,7 @@ CFrameProjResult ProjectElemsToTarget(const CFrameCmdContext& ctx, const std::ve
                                       CFrameProjDimCollector* dim) {
   CFrameProjResult result;
   CFrameProjTarget target = given;
-  PlaceTargetOnElement(target, settings.place);
+  PlaceTargetOnElement(ctx, target, settings.place);
   const kl::SectionVec point{target.point.x, target.point.y, target.point.z};
   const FrameVec n = Unit(target.view) * -1.0;
   const kl::SectionVec normal{n.x, n.y, n.z};

@@ -393,7 +393,7 @@ int ElemReqQuantities(CFrameElemLua& host, lua_State* L, int argc) {
   CFrameElem* own = haveGuid ? parent->FindLayerByGuid(guid) : nullptr;
   if (haveGuid && own == nullptr) {
     opened = std::make_unique<CFrameElemParent>();
-    opened->Open(guid, allLayers, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
+    opened->Open(host.ContextX(), guid, allLayers, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
     parent = opened.get();
   }
   if (own != nullptr && !allLayers) {

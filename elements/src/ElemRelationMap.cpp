@@ -182,16 +182,16 @@ CFrameElemRelationMap::CFrameElemRelationMap()
 // square of their number).
 CFrameElemRelationMap::~CFrameElemRelationMap() = default;
 
-void CFrameElemRelationMap::Build() {
-  const kl::CElemListHolder& all = GetOpEnvX().Caches().AllObjects();
+void CFrameElemRelationMap::Build(const CFrameCmdContext& ctx) {
+  const kl::CElemListHolder& all = ctx.Scope().Caches().AllObjects();
   kl::GuidSet done;
   for (std::size_t i = 0; i < all.Count(); ++i) {
     const kl::CElemListHolder::CElem* entry = all.GetItem(i);
-    if (entry == nullptr || !Settings().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
+    if (entry == nullptr || !ctx.Services().Kinds().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
     if (kl::GuidSetContains(done, entry->guid)) continue;
     CFrameElemParent element;
     try {
-      if (!element.Open(entry->guid, true)) continue;
+      if (!element.Open(ctx, entry->guid, true)) continue;
     } catch (const kl::CAcadException& e) {
       // The host failing (out of memory, a general error) is no layer that does not
       // read: a map without the element would answer wrongly, so the command fails.
@@ -230,10 +230,10 @@ bool CFrameElemRelationMap::AddElement(CFrameElemParent& element) {
   return true;
 }
 
-bool CFrameElemRelationMap::AddLayerObject(const API_Guid& layer) {
+bool CFrameElemRelationMap::AddLayerObject(const CFrameCmdContext& ctx, const API_Guid& layer) {
   CFrameElemParent element;
   try {
-    if (!element.Open(layer, true)) return false;
+    if (!element.Open(ctx, layer, true)) return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -247,7 +247,7 @@ void CFrameElemRelationMap::Remove(const API_Guid& layer) {
   items_.erase(it);
 }
 
-void CFrameElemRelationMap::Refresh() {
+void CFrameElemRelationMap::Refresh(const CFrameCmdContext& ctx) {
   if (stale_.empty()) return;
   const kl::GuidSet stale = std::move(stale_);
   stale_.clear();
@@ -260,7 +260,7 @@ void CFrameElemRelationMap::Refresh() {
         if (other.element.get() == element) drop.push_back(g);
       for (const API_Guid& g : drop) Remove(g);
     }
-    AddLayerObject(guid);
+    AddLayerObject(ctx, guid);
   }
 }
 
@@ -293,20 +293,18 @@ void CFrameElemRelationMap::Candidates(const CFrameElemBox& box, double toleranc
             out.end());
 }
 
-CFrameElemRelationMap& GetElemRelationMap() {
-  CFrameElemOpEnvData& data = GetOpEnvX().GetOutermost().GetElemOpEnvData();
+CFrameElemRelationMap& GetElemRelationMap(const CFrameCmdContext& ctx) {
+  CFrameElemOpEnvData& data = ctx.Scope().GetElemOpEnvData();
   if (data.relationMap == nullptr) {
     auto map = std::make_shared<CFrameElemRelationMap>();
-    map->Build();
+    map->Build(ctx);
     data.relationMap = std::move(map);
   }
   return *data.relationMap;
 }
 
-void NoteElemLayerChanged(const API_Guid& layer) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr) return;
-  CFrameElemOpEnvData* data = env->GetOutermost().Caches().ElemOpDataIfMade();
+void NoteElemLayerChanged(const CFrameCmdContext& ctx, const API_Guid& layer) {
+  CFrameElemOpEnvData* data = ctx.Scope().Caches().ElemOpDataIfMade();
   if (data != nullptr && data->relationMap != nullptr) data->relationMap->MarkStale(layer);
 }
 
@@ -402,13 +400,13 @@ std::size_t CollectElemRelations(const CFrameElemRelationMap& map, const API_Gui
 std::size_t CollectElemRelations(CFrameElemRelationMap& map, CFrameElemParent& element, CFrameElem& layer,
                                  std::vector<CFrameElemRelation>& out, bool sortMerge, double tolerance) {
   out.clear();
-  map.Refresh();
+  map.Refresh(element.Ctx());
   CFramePlankFrame frame;
   if (!GetElemFrame(layer, frame)) return 0;
   const CFrameElemMapItem* own = map.Find(layer.GetGuid());
   // A layer the map does not hold yet (made or first saved in this command) is read
   // with its element's layers, else taken from the opened element.
-  if (own == nullptr && !GS::Guid(layer.GetGuid()).IsNull() && map.AddLayerObject(layer.GetGuid()))
+  if (own == nullptr && !GS::Guid(layer.GetGuid()).IsNull() && map.AddLayerObject(element.Ctx(), layer.GetGuid()))
     own = map.Find(layer.GetGuid());
   if (own == nullptr && map.AddElement(element)) own = map.Find(layer.GetGuid());
   if (own == nullptr || own->element == nullptr)

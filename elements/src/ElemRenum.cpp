@@ -94,7 +94,7 @@ std::string ComposeStartId(const char* format, const std::string& elemId) {
 // --- the run over one layer's planks ------------------------------------------------------
 
 CFrameRenumElemPlanks::CFrameRenumElemPlanks(CFrameElem& layer) : layer_(layer) {
-  const CFrameElemPlankMiscSettings& misc = ElemPlankMiscSettings(GetOpEnvX().Context());
+  const CFrameElemPlankMiscSettings& misc = ElemPlankMiscSettings(layer.Ctx());
   sortMode = misc.sortMode;
   topBottomUnid = misc.topBottomUnid != 0;
   if (CFrameElemPlanks* planks = layer.Planks()) {
@@ -186,7 +186,7 @@ bool CFrameRenumElemPlanks::RunScript() {
     host->RunFromXml(node);
     script_ = std::move(host);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "renumscript skipped");
+    layer_.Ctx().LogException(e, "renumscript skipped");
     script_.reset();
   }
   return script_ != nullptr;
@@ -213,7 +213,7 @@ void CFrameRenumElemPlanks::GetRenumData(SItem& item, Int32 flags) {
     lua_settop(L, top);
   } catch (const std::exception& e) {
     lua_settop(L, top);
-    Settings().LogException(e, "OnRenumGetData: renumscript skipped");
+    layer_.Ctx().LogException(e, "OnRenumGetData: renumscript skipped");
     script_.reset();
   }
 }
@@ -229,7 +229,7 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
   CFrameRenumElemPlanks run(layer);
   run.RunScript();
   const std::string start =
-      ComposeStartId(ElemPlankMiscSettings(GetOpEnvX().Context()).plankIdFormat,
+      ComposeStartId(ElemPlankMiscSettings(layer.Ctx()).plankIdFormat,
                      ElementIdOf(layer, "CFrameElemPlanks::Save"));
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1)) ThrowBadStart(layer.GetGuid(), "CFrameElemPlanks::Save", error);
@@ -307,7 +307,7 @@ bool RenumberElementBoards(CFrameElemParent& element) {
   if (element.RefuseDamaged("renumbering")) return false;
   CFrameRenumElems run;
   const std::string start =
-      ComposeStartId(ElemPlankMiscSettings(GetOpEnvX().Context()).boardIdFormat,
+      ComposeStartId(ElemPlankMiscSettings(master->Ctx()).boardIdFormat,
                      ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1))
@@ -341,6 +341,23 @@ bool RenumberWholeElements(const CFrameCmdContext& ctx, std::vector<CFrameElemPa
   return true;
 }
 
+namespace {
+
+// The environment of an element a renumbering run opens outside any command; empty
+// inside one. A base before the element's, so it ends after the element's layers.
+struct SElemOwnEnv {
+  std::unique_ptr<CFrameOpEnv> env;
+};
+
+// An element of a renumbering run, opened in the running command's context, or in
+// an environment of its own that lives as long as the element.
+class CElemInOwnEnv : private SElemOwnEnv, public CFrameElemParent {
+ public:
+  using SElemOwnEnv::env;
+};
+
+}  // namespace
+
 void InstallElemRenumbering(const CFrameServices& services) {
   RenumHooks().layerId = [](const API_Guid& layer, std::string& id) {
     HostElementRecord element{};
@@ -356,8 +373,9 @@ void InstallElemRenumbering(const CFrameServices& services) {
     isElement = object.header.typeID == HostElemType::Object &&
                 services.Kinds().IsLibPartOf(object.object.libInd, FramePart::Element);
     if (!isElement) return nullptr;
-    auto element = std::make_unique<CFrameElemParent>();
-    if (!element->Open(object.header.guid, true, &opened)) return nullptr;
+    auto element = std::make_unique<CElemInOwnEnv>();
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(element->env, services, true).Context();
+    if (!element->Open(ctx, object.header.guid, true, &opened)) return nullptr;
     return element;
   };
 }

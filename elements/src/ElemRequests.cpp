@@ -124,14 +124,14 @@ int ElemReqGetRelations(CFrameElemLua& host, lua_State* L, int argc) {
   CFrameElemParent element;  // closed when the request ends, however it ends
   bool opened = false;
   try {
-    opened = element.Open(guid, false);
+    opened = element.Open(host.ContextX(), guid, false);
   } catch (const std::exception&) {
     opened = false;
   }
   if (!opened) RaiseLuaError(L, "DoElemGetRelations: opening parent failed");
   CFrameElem& master = element.GetMasterElemX();
   std::vector<CFrameElemRelation> relations;
-  CollectElemRelations(GetElemRelationMap(), element, master, relations, true, tolerance);
+  CollectElemRelations(GetElemRelationMap(host.ContextX()), element, master, relations, true, tolerance);
   if (relations.empty()) {
     lua_pushnil(L);
     return 1;
@@ -205,7 +205,7 @@ int ElemReqCheckPlanks(CFrameElemLua& host, lua_State* L, int argc) {
     CFrameElemParent element;  // closed when the request ends, however it ends
     bool opened = false;
     try {
-      opened = element.Open(guid, true);
+      opened = element.Open(host.ContextX(), guid, true);
     } catch (const std::exception&) {
       opened = false;
     }
@@ -223,7 +223,7 @@ int ElemReqCheckPlanks(CFrameElemLua& host, lua_State* L, int argc) {
     if (entry == nullptr || !ctx.Services().Kinds().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
     if (kl::GuidSetContains(done, entry->guid)) continue;
     CFrameElemParent element;
-    if (!element.Open(entry->guid, true)) continue;
+    if (!element.Open(ctx, entry->guid, true)) continue;
     for (auto& layer : element.layers) kl::InsertGuid(done, layer->GetGuid());
     checks.push_back(CheckElementPlanks(element));
   }

@@ -92,14 +92,14 @@ bool CFrameElemParent::ChangeElemType(const CFrameCmdContext& ctx, const char* n
 
   // The new type's layers, each on a unit placeholder outline.
   CFrameElemParent made;
-  made.CreateLayers(newTypeId, settings, checkOnly);
+  made.CreateLayers(ctx, newTypeId, settings, checkOnly);
   for (auto& layer : made.layers) {
     CFrameElemSettings own = layer->Data().settings;
     own.bottomLevelSet = own.topLevelSet = 1;
     own.bottomLevel = 0;
     own.topLevel = 1;
     layer->ModelGeoForEdit().Clear();
-    layer->ModelGeoForEdit().SetFromLine(own, {0, 0}, {1, 0}, kQuarterTurn);
+    layer->ModelGeoForEdit().SetFromLine(ctx.Services(), own, {0, 0}, {1, 0}, kQuarterTurn);
   }
   int newMasterIndex = 0;
   CFrameElem* newMaster = made.GetMasterElem(&newMasterIndex);
@@ -230,7 +230,7 @@ GSErrCode RetypeElements(const std::vector<API_Guid>& layers, const char* typeId
       env, true,
       [&] {
         CFrameElemParentList list;
-        for (const API_Guid& layer : layers) list.AddElem(layer);
+        for (const API_Guid& layer : layers) list.AddElem(env.Context(), layer);
         for (auto& element : list.elems) {
           if (!element->ChangeElemType(env.Context(), typeId, true)) continue;
           element->ChangeElemType(env.Context(), typeId, false);

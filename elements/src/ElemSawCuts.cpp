@@ -91,7 +91,7 @@ int SawLinesOfDrawings(const CFrameCmdContext& ctx, CFrameElem& layer, const std
   layer.Params().GetNum("iThickness", thickness);
   CFrameOpEnv& env = ctx.Scope();
   const std::string id = env.GetElemIdCached(layer.GetGuid());
-  const double routerMaxLen = ElemPlankMiscSettings(GetOpEnvX().Context()).routerMaxLength;
+  const double routerMaxLen = ElemPlankMiscSettings(ctx).routerMaxLength;
   const XMLItem settings = ElemTypes().Root().GetChildByPath(kSawCutSettings);
   int made = 0;
   for (CFrameSawGroup* group : groups) {
@@ -148,7 +148,7 @@ void InstallElemSawCuts() {
   LuaHooks().sawLines = [](const CFrameCmdContext& ctx, const API_Guid& guid, std::vector<CFrameSawLine>& out,
                            bool reverse) {
     CFrameElemParent parent;
-    parent.Open(guid, true);
+    parent.Open(ctx, guid, true);
     GetLayerSawLines(ctx, *parent.layers.at(0), out, reverse, BoardSawMove());
   };
 }

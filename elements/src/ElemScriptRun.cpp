@@ -65,7 +65,7 @@ bool RunElemSharedScript(const CFrameCmdContext& ctx, const API_Guid& object, co
   API_Guid own{};
   if (!ElementLayerOf(ctx.Services().Kinds(), object, own)) return false;
   CFrameElemParentList elements;
-  if (!elements.AddElem(own, true, 1, true) || elements.elems.empty()) return false;
+  if (!elements.AddElem(ctx, own, true, 1, true) || elements.elems.empty()) return false;
   CFrameElemParent& element = *elements.elems.front();
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;

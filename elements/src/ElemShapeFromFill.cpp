@@ -51,14 +51,15 @@ bool FillPolygon(const API_Guid& guid, double offsetX, double offsetY, CklgeoPol
 
 // The layer of the target takes the polygon (fill plane coordinates) as its outline;
 // false when the layer does not open or the polygon does not map into its plane.
-bool ReshapeLayer(const CFrameFillTargets& targets, const API_Guid& target, const CklgeoPoly& poly) {
+bool ReshapeLayer(const CFrameCmdContext& ctx, const CFrameFillTargets& targets, const API_Guid& target,
+                  const CklgeoPoly& poly) {
   // A target the model no longer has is passed over; one that cannot be read fails.
   HostElementRecord record{};
   const GSErrCode read = kl::GetElemByGuid(0, target, record);
   if (read == APIERR_BADID || read == APIERR_DELETED) return false;
   if (read != NoError) kl::ThrowAcadExceptionGuid(read, target, "Set from fill: the target cannot be read");
   CFrameElemParent element;
-  if (!element.Open(target, false) || element.layers.empty()) return false;
+  if (!element.Open(ctx, target, false) || element.layers.empty()) return false;
   CFrameElem& layer = *element.layers.front();
   CklgeoPoly mapped;
   if (!layer.ModelGeo().frame.ProjectPolyFrom(targets.plane, &mapped, false, true, &poly)) return false;
@@ -314,7 +315,7 @@ GSErrCode SetShapeFromFill(const CFrameServices& services, CFrameFillTargets& ta
                        kl::GetElemInfoString(element.header, id));
               break;
             }
-            if (record.kind == 0 ? ReshapeLayer(targets, record.target, poly)
+            if (record.kind == 0 ? ReshapeLayer(ctx, targets, record.target, poly)
                                  : ReshapeBoard(ctx, targets, record.target, poly))
               ++count;
             break;

@@ -35,7 +35,7 @@ void CFramingRun::RunSpacing(const XMLItem& rule, double ax, double ay, const st
       CopyReferenced(*found, rule, axis);
       referenced = true;
     } else {
-      Settings().LogF(&layer.GetGuid(), "Cannot find referenced layer studs=\"%s\"", studs);
+      layer.Ctx().LogF(&layer.GetGuid(), "Cannot find referenced layer studs=\"%s\"", studs);
     }
   }
 

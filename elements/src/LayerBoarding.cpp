@@ -273,7 +273,7 @@ bool CFrameLayerBoarding::MakeStud(CFrameBoardingStud& stud, const PlaneEq& stud
 // --- the record -------------------------------------------------------------------------
 
 void CFrameLayerBoarding::CollectBoards(CFrameElem& layer) {
-  boards = CollectLayerBoards(GetOpEnvX().Context(), layer.GetGuid(), layer.Relations());
+  boards = CollectLayerBoards(layer.Ctx(), layer.GetGuid(), layer.Relations());
   group = API_Guid{};
   for (CFrameBoardPanel* board : boards)
     if (IsNullGuid(group) && !IsNullGuid(board->Elem().header.groupGuid)) group = board->Elem().header.groupGuid;

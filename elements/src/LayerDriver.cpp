@@ -82,7 +82,7 @@ void RunFramingRules(const CFrameCmdContext& ctx, CFrameElem& layer, CFrameLayer
   context.maker = &maker;
   context.hooks = &hooks;
   context.scriptLibraries = ScriptLibrariesForLayer(layer.GetLayerDef());
-  context.minPlankLength = ElemPlankMiscSettings(GetOpEnvX().Context()).minLength;
+  context.minPlankLength = ElemPlankMiscSettings(ctx).minLength;
   RunCreateRules(context, node);
 }
 
@@ -551,7 +551,7 @@ bool RefreshElemDrawing(const CFrameCmdContext& ctx, CFrameElemParent& edited) {
   CFrameElem* editedMaster = edited.GetMasterElem();
   if (editedMaster == nullptr) return false;
   CFrameElemParent element;
-  if (!element.Open(editedMaster->GetGuid(), true))
+  if (!element.Open(ctx, editedMaster->GetGuid(), true))
     kl::ThrowAcadExceptionGuid(APIERR_GENERAL, editedMaster->GetGuid(), "The element cannot be read for its drawing");
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr || element.typeDef.node.IsEmpty()) return false;

@@ -24,7 +24,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
                                                    int kind, int flags, const Int16* drawingStory) {
   SFrameRegenerateResult result;
   CFrameElemParentList list;
-  for (const API_Guid& guid : layers) list.AddElem(guid, true);
+  for (const API_Guid& guid : layers) list.AddElem(ctx, guid, true);
 
   // The selected layers (only they are rebuilt with kRegenerateFlagOnlyLayers).
   kl::GuidSet selected(layers.begin(), layers.end());

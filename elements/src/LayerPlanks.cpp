@@ -239,7 +239,7 @@ bool CFrameLayerPlanks::DropLast() {
   IFramePlankHandler* handler = list.back().handler;
   list.Remove(&list.back());
   if (handler == nullptr || !IsNullGuid(handler->Guid())) return false;
-  GetOpEnvX().GetContainer().Delete(handler);
+  layer_.Ctx().Container().Delete(handler);
   return true;
 }
 
@@ -249,11 +249,11 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
   request.colliding = nullptr;
   if (zones != nullptr && !LineInPolys(x1, y1, x2, y2, *zones, kZoneMinRun)) return nullptr;
   const double length = std::hypot(x2 - x1, y2 - y1);
-  if (!request.keep && ElemPlankMiscSettings(GetOpEnvX().Context()).minLength > length + kMinLengthSlack)
+  if (!request.keep && ElemPlankMiscSettings(layer_.Ctx()).minLength > length + kMinLengthSlack)
     return nullptr;
 
   const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = layer_.Ctx().Container();
   const Int16 story = layer_.Elem().header.floorInd;
   const Int32 hostLayer = layer_.Elem().header.layer;
 
@@ -463,10 +463,10 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::AddExistingPlank(IFramePlankHandler
                                                               bool generated, int forcing) {
   for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
     if (plank.handler != &handler) continue;
-    Settings().LogF(nullptr,
-                    "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
-                    "available in the data-folder.",
-                    handler.GetId().c_str());
+    layer_.Ctx().LogF(nullptr,
+                      "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
+                      "available in the data-folder.",
+                      handler.GetId().c_str());
     return nullptr;
   }
   if (dynamic_cast<CFramePlankHandlerPlank*>(&handler) == nullptr) return nullptr;
@@ -678,7 +678,7 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
   for (CFrameElem* each : layers)
     if (each->Planks() != nullptr) each->Planks()->Planks().RemoveIf(gone);
 
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = layer.Ctx().Scope();
   for (IFramePlankHandler* handler : going) {
     deleted.push_back(handler->Guid());
     handler->MarkDeleted(false);
@@ -694,13 +694,13 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
 }
 
 std::size_t DropLayerDrawingCopies(CFrameElem& layer) {
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = layer.Ctx().Scope();
   std::vector<IFramePlankHandler*> handlers;
   if (CFrameElemPlanks* planks = layer.Planks())
     for (const CFrameElemPlanks::CPlank& plank : planks->Planks())
       if (plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone) handlers.push_back(plank.handler);
   for (const API_Guid& board : layer.Boards())
-    if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
+    if (CFrameElemBase* handler = layer.Ctx().GetElem(board, kElemKindBoard))
       if (IFramePlankHandler* p = handler->ToPlank()) handlers.push_back(p);
   std::size_t dropped = 0;
   for (IFramePlankHandler* handler : handlers) {

@@ -29,9 +29,8 @@ Vec3D CarryVector(const CFrameElemGeo& from, const CFrameElemGeo& to, const Vec3
 
 // The relations of an element: its handler's in the environment, else as stored
 // (empty when it does not read).
-CFrameRelationSet RelationsOf(const API_Guid& guid) {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest())
-    if (CFrameElemBase* open = env->GetContainer().Find(guid)) return open->GetRelations();
+CFrameRelationSet RelationsOf(const CFrameCmdContext& ctx, const API_Guid& guid) {
+  if (CFrameElemBase* open = ctx.Container().Find(guid)) return open->GetRelations();
   CFrameElemRelations stored;
   stored.OpenGuid(guid, false);
   return stored.relations;
@@ -44,8 +43,8 @@ bool HasRelation(const CFrameRelationSet& set, Int32 type, const API_Guid& guid)
 }
 
 // Whether the element's first 2002 relation names one of the layers.
-bool InDrawingOf(const API_Guid& element, const std::vector<API_Guid>& layers) {
-  const CFrameRelationSet set = RelationsOf(element);
+bool InDrawingOf(const CFrameCmdContext& ctx, const API_Guid& element, const std::vector<API_Guid>& layers) {
+  const CFrameRelationSet set = RelationsOf(ctx, element);
   for (const auto& entry : set.Relations())
     if (entry.second.type == kRelInDrawing)
       return std::find(layers.begin(), layers.end(), entry.second.guid) != layers.end();
@@ -54,7 +53,8 @@ bool InDrawingOf(const API_Guid& element, const std::vector<API_Guid>& layers) {
 
 // Whether another layer of the element than `layer` owns the plank: a 1003 of
 // ownership kind to it, or a drawing copy of the plank that belongs to it.
-bool OwnedByAnother(const CFrameRelationSet& plank, const API_Guid& layer, const std::vector<API_Guid>& layers) {
+bool OwnedByAnother(const CFrameCmdContext& ctx, const CFrameRelationSet& plank, const API_Guid& layer,
+                    const std::vector<API_Guid>& layers) {
   std::vector<API_Guid> others;
   for (const API_Guid& g : layers)
     if (g != layer) others.push_back(g);
@@ -63,7 +63,7 @@ bool OwnedByAnother(const CFrameRelationSet& plank, const API_Guid& layer, const
     if (r.type == kRelMemberOf && std::find(others.begin(), others.end(), r.guid) != others.end() &&
         ((UInt32(r.flag1) | UInt32(r.flag3) << 8) & kOwnershipKindBits) == 0)
       return true;
-    if (r.type == kRelDrawingCopy && InDrawingOf(r.guid, others)) return true;
+    if (r.type == kRelDrawingCopy && InDrawingOf(ctx, r.guid, others)) return true;
   }
   return false;
 }
@@ -71,7 +71,7 @@ bool OwnedByAnother(const CFrameRelationSet& plank, const API_Guid& layer, const
 }  // namespace
 
 bool ReleasePlank(CFrameElem& layer, IFramePlankHandler& plank, IFrameElemPlankMap* plankMap) {
-  CFrameOpEnv& env = GetOpEnvX();
+  CFrameOpEnv& env = layer.Ctx().Scope();
   const API_Guid layerGuid = layer.GetGuid();
   // The elements that hang on the plank, stopped at the layer: drawing copies of
   // this layer's drawing and the copies' own trees, each followed once.
@@ -111,7 +111,7 @@ bool ReleasePlank(CFrameElem& layer, IFramePlankHandler& plank, IFrameElemPlankM
   }
   plank.Elem().header.groupGuid = API_Guid{};
   CFrameRelationSet& relations = plank.GetRelations();
-  const bool keptElsewhere = OwnedByAnother(relations, layerGuid, layers);
+  const bool keptElsewhere = OwnedByAnother(layer.Ctx(), relations, layerGuid, layers);
   std::vector<API_Guid> drop{layerGuid};
   if (!keptElsewhere)
     for (const auto& entry : relations.Relations())
@@ -140,7 +140,7 @@ bool ReleasePlank(CFrameElemParent& element, IFramePlankHandler& plank, const kl
       if (shown) break;
       const CFrameRelation& r = entry.second;
       if (r.type != kRelDrawingCopy || drawings.count(r.guid) == 0) continue;
-      const CFrameRelationSet back = RelationsOf(r.guid);
+      const CFrameRelationSet back = RelationsOf(layer->Ctx(), r.guid);
       for (const auto& other : back.Relations())
         if (other.second.guid == layer->GetGuid()) shown = true;
     }

@@ -211,14 +211,14 @@ void LayerWeightsReport(const CFrameCmdContext& ctx, CFrameElemParentList& eleme
 SFrameSelectionWeight::SFrameSelectionWeight() = default;
 SFrameSelectionWeight::~SFrameSelectionWeight() = default;
 
-CFrameElemParent* SFrameSelectionWeight::ElementOf(const API_Guid& layer) {
+CFrameElemParent* SFrameSelectionWeight::ElementOf(const CFrameCmdContext& ctx, const API_Guid& layer) {
   const auto found = byLayer_.find(GS::Guid(layer));
   if (found != byLayer_.end()) return found->second;
   auto element = std::make_unique<CFrameElemParent>();
   ++elementOpens;
   // What opening throws goes to the caller: a weight without an element that did not
   // open would be a wrong weight.
-  if (!element->Open(layer, true) || element->FindLayerByGuid(layer) == nullptr) element.reset();
+  if (!element->Open(ctx, layer, true) || element->FindLayerByGuid(layer) == nullptr) element.reset();
   CFrameElemParent* opened = element.get();
   if (opened != nullptr) {
     for (auto& l : opened->layers) byLayer_[GS::Guid(l->GetGuid())] = opened;
@@ -232,12 +232,13 @@ namespace {
 
 // The settings a plank of an element is weighed with: the context's, or, without
 // Override, its element's layer's own.
-CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, IFramePlankHandler& plank) {
+CFrameElemWeightSettings PlankSettings(const CFrameCmdContext& ctx, SFrameSelectionWeight& context,
+                                       IFramePlankHandler& plank) {
   CFrameElemWeightSettings settings = context.settings;
   if (context.settings.useOverride != 0) return settings;
   API_Guid owner{};
   if (!FirstRelation(plank, kRelMemberOf, owner, true)) return settings;
-  CFrameElemParent* element = context.ElementOf(owner);
+  CFrameElemParent* element = context.ElementOf(ctx, owner);
   CFrameElem* layer = element != nullptr ? element->FindLayerByGuid(owner) : nullptr;
   if (layer != nullptr) layer->GetWeightSettings(settings);
   return settings;
@@ -246,7 +247,7 @@ CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, IFramePla
 // A board or insulation panel, weighed as its layer weighs it.
 void AddBoardWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context, IFramePlankHandler& plank,
                     CFrameElemWeight& result) {
-  const CFrameElemWeightSettings settings = PlankSettings(context, plank);
+  const CFrameElemWeightSettings settings = PlankSettings(ctx, context, plank);
   // No layer density: a board without a density of its own weighs at the settings'.
   SFrameBoardInfo board;
   if (!BoardQuery().GetBoard(plank.Guid(), 0, board))
@@ -277,7 +278,7 @@ bool AddPlankWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& context,
     AddBoardWeight(ctx, context, *plank, result);
     return true;
   }
-  const CFrameElemWeightSettings settings = PlankSettings(context, *plank);
+  const CFrameElemWeightSettings settings = PlankSettings(ctx, context, *plank);
   CFrameWeightInfo info;
   plank->GetWeightInfo(info);
   const CFramePlankBody body(plank.get());
@@ -358,7 +359,7 @@ void CalcSelectionWeight(const CFrameCmdContext& ctx, SFrameSelectionWeight& con
     if (!ReadElem(guid, record) || record.header.typeID != HostElemType::Object ||
         !ctx.Services().Kinds().IsLibPartOf(record.object.libInd, FramePart::Element) || !result.Count(guid))
       continue;
-    CFrameElemParent* element = context.ElementOf(guid);
+    CFrameElemParent* element = context.ElementOf(ctx, guid);
     CFrameElem* layer = element != nullptr ? element->FindLayerByGuid(guid) : nullptr;
     if (layer == nullptr) continue;
     CFrameElemWeightSettings use = context.settings;

@@ -155,7 +155,7 @@ void CFrameLayerPlanks::InitSegmentPlank(CFramePlankHandlerPlank& plank, const S
 
 double CFrameLayerPlanks::TrialWidth(const XMLItem& material, const Seg2D& axis) {
   CFramePlankHandlerPlank* probe = nullptr;
-  std::unique_ptr<IFramePlankHandler> fresh = GetOpEnvX().GetContainer().NewPlankOwned();
+  std::unique_ptr<IFramePlankHandler> fresh = layer_.Ctx().Container().NewPlankOwned();
   probe = dynamic_cast<CFramePlankHandlerPlank*>(fresh.get());
   if (probe == nullptr) return 0;
   double ux = 0, uy = 1;
@@ -223,7 +223,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
   if (forced != nullptr)
     for (const CklgeoPoly& strip : *forced)
       if (strip.IsFinished()) strip.GetEdgeSegments(boundary, false, false, nullptr, nullptr, false);
-  const double minDist = ElemPlankMiscSettings(GetOpEnvX().Context()).minDistance;
+  const double minDist = ElemPlankMiscSettings(layer_.Ctx()).minDistance;
   double thickness = 0;
   layer_.Params().GetNum("iThickness", thickness);
   std::vector<SFixedStud> fixed;
@@ -277,7 +277,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
     };
   }
   context.Fill(spacing, tolerance, framingRule, snap);
-  if (context.GridUsed()) GetOpEnvX().GetOutermost().GetElemOpEnvData().studsOnGrid = true;
+  if (context.GridUsed()) layer_.Ctx().Scope().GetElemOpEnvData().studsOnGrid = true;
 
   // The pieces, across the axis when staggered (pieces of one stud line together).
   const std::vector<SStudRecord>& results = context.Results();

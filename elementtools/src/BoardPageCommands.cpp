@@ -271,7 +271,7 @@ int boardcmd::CreateSawCuts(const CFrameServices& services, std::string& result)
   RunElemToolCommand(env, [&] {
     for (const API_Guid& guid : layers) {
       CFrameElemParent element;
-      element.Open(guid, false);
+      element.Open(env.Context(), guid, false);
       if (element.layers.empty()) continue;
       if (element.layers.front()->CreateSawCuts(env.Context(), projections, collected, sawMove)) ++count;
     }

@@ -172,7 +172,7 @@ bool elemcmd::ApplyOversizesToSelected(CFrameElemCommandSite& site, const CFrame
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     updated = unchanged = 0;
     CFrameElemParentList list;
-    for (const API_Guid& g : layers) list.AddElem(g, true);
+    for (const API_Guid& g : layers) list.AddElem(env.Context(), g, true);
     std::vector<API_Guid> done;
     for (auto& element : list.elems) {
       bool changed = false;
@@ -248,7 +248,7 @@ void elemcmd::CreateFromSelection(CFrameElemCommandSite& site) {
     if (firstKind != 0) r.sourceAnchorWall = r.sourceAnchorRoof;
     if (!allRoofs && std::fabs(r.roofRaise) > kLiftTolerance) LiftRoofsX(env, r.roofRaise, sources);
     CFrameElemParent element;
-    element.CreateLayers(r.typeId, r);
+    element.CreateLayers(env.Context(), r.typeId, r);
     element.SetManualPlankId(r.manualPlankId != 0);
     element.SetContinuous(r.continuous != 0, false);
     element.RebuildFromSources(sources, hasDirection ? &direction : nullptr);
@@ -283,9 +283,9 @@ void elemcmd::RegenerateSelection(CFrameElemCommandSite& site, int kind, int fla
   if (kind == 2) {
     // A boarding layer other than the core selected: only that layer is rebuilt.
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(env, site.Services(), true).Context();
     CFrameElemParent element;
-    if (element.Open(layers.front(), true)) {
+    if (element.Open(ctx, layers.front(), true)) {
       CFrameElem* layer = element.FindLayerByGuid(layers.front());
       if (layer != nullptr && layer->GetLayerKind() != 0 && std::strcmp(layer->Data().settings.layerType, "core") != 0)
         flags |= kOnlySelectedLayer;
@@ -318,9 +318,9 @@ void elemcmd::ApplyToSelection(CFrameElemCommandSite& site, CFrameElemSettings& 
     if ((code == 10 ? edges : openings) == nullptr) return;
     CFrameCustomLayerOffsets& list = code == 10 ? *edges : *openings;
     std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(read, site.Services(), true).Context();
     CFrameElemParent last;
-    const bool opened = !layers.empty() && last.Open(layers.back(), true);
+    const bool opened = !layers.empty() && last.Open(ctx, layers.back(), true);
     std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup> chosen = list.selected;
     if (!RunLayerOffsetsDlgForElement(list, opened ? &last : nullptr, chosen, ElemDialogs().layerOffsets)) return;
     list.selected = chosen;
@@ -342,7 +342,7 @@ void elemcmd::ApplyToSelection(CFrameElemCommandSite& site, CFrameElemSettings& 
     failures = 0;
     const bool related = code == 0 || code == 1 || (code >= 9 && code <= 12);
     CFrameElemParentList list;
-    for (const API_Guid& g : layers) list.AddElem(g, related);
+    for (const API_Guid& g : layers) list.AddElem(env.Context(), g, related);
     for (auto& element : list.elems) {
       bool ok = true, save = true;
       switch (code) {
@@ -445,7 +445,7 @@ void elemcmd::PlaceWithLine(CFrameElemCommandSite& site) {
       idText = IdTextOf(wall);
     }
     CFrameElemParent element;
-    element.CreateLayers(r.typeId, r);
+    element.CreateLayers(env.Context(), r.typeId, r);
     element.SetManualPlankId(r.manualPlankId != 0);
     element.SetContinuous(r.continuous != 0, false);
     // The walls along the line give the layers their outlines (heights, openings) and
@@ -469,9 +469,9 @@ void elemcmd::EditMoreSettings(CFrameElemCommandSite& site) {
   CFrameElemSettings record = site.CurrentSettings();
   if (!layers.empty()) {
     std::unique_ptr<CFrameOpEnv> read;
-    CFrameOpEnv::CreateIfNone(read, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(read, site.Services(), true).Context();
     CFrameElemParent element;
-    if (element.Open(layers.front(), true)) {
+    if (element.Open(ctx, layers.front(), true)) {
       const CFrameElemSettings& m = element.GetMasterElemX().Data().settings;
       std::memcpy(record.hostLayerName, m.hostLayerName, sizeof record.hostLayerName);
       record.cutPlane2D = m.cutPlane2D;
@@ -493,7 +493,7 @@ void elemcmd::SwapViewingDirection(CFrameElemCommandSite& site) {
   CFrameOpEnv env(site.Services());
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     CFrameElemParentList list;
-    for (const API_Guid& g : layers) list.AddElem(g, true);
+    for (const API_Guid& g : layers) list.AddElem(env.Context(), g, true);
     for (auto& element : list.elems) {
       ::SwapViewingDirection(*element, true);
       element->Save();
@@ -524,7 +524,7 @@ void elemcmd::ElemToFill(CFrameElemCommandSite& site) {
   const GSErrCode err = RunEnvCommand(env, false, [&] {
     made.clear();
     CFrameElemParentList list;
-    for (const API_Guid& g : layers) list.AddElem(g, false);
+    for (const API_Guid& g : layers) list.AddElem(env.Context(), g, false);
     if (ElemOutlinesToFills(env.Context(), FillTargets(), list, boards, made))
       site.ShowResult("Moving fill moves the element also");
     if (!made.empty()) SelectFills(made);

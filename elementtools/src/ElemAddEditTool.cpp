@@ -519,7 +519,7 @@ bool CFrameElemAddEditTool::MirrorSelection() {
       last = target;
     }
     CFrameElemParent element;
-    if (!element.Open(last, true)) return false;
+    if (!element.Open(ctx, last, true)) return false;
     CFrameElem* master = element.GetMasterElem();
     if (master == nullptr) return false;
     // A boarding layer not named "core" is rebuilt alone by "Create planks".

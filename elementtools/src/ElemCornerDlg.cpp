@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
@@ -14,6 +15,7 @@
 #include "ElementTools/TypeDlgClose.hpp"
 #include "KlUi/IconList.hpp"
 #include "KlUi/Messages.hpp"
+#include "Plank/OpEnv.hpp"
 #include "SpText/CharCodes.hpp"
 
 namespace {
@@ -255,7 +257,8 @@ void CFrameElemCornerDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
       ExportCorners(corners_, message_);
     } else if (source == &learn_) {
       if (shown_ == nullptr) return;
-      LearnCorner(shown_.get(), pick_);
+      std::unique_ptr<CFrameOpEnv> own;
+      LearnCorner(CFrameOpEnv::CreateIfNone(own, services_, true).Context(), shown_.get(), pick_);
       FillPopups(CFrameElemCorners::IdOf(shown_->node), true);
     }
   });

@@ -88,9 +88,9 @@ IFramePlankHandler* OwnPlank(const CFrameCmdContext& ctx, const API_Guid& guid) 
   return dynamic_cast<IFramePlankHandler*>(ctx.GetElem(guid, kOwnPlankKinds));
 }
 
-API_Guid MasterLayerOf(const API_Guid& layer) {
+API_Guid MasterLayerOf(const CFrameCmdContext& ctx, const API_Guid& layer) {
   CFrameElemParent element;
-  element.Open(layer, true);
+  element.Open(ctx, layer, true);
   return element.GetMasterElemX().GetGuid();
 }
 
@@ -254,7 +254,7 @@ bool CFrameElemCornerTool::ShowSelectedElement() {
   for (const Row& row : Rows()) row.check->SetFontStyle(kFontPlain);
   try {
     std::unique_ptr<CFrameOpEnv> own;
-    CFrameOpEnv::CreateIfNone(own, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(own, services_, true).Context();
     kl::CElemListHolder selection;
     selection.sectionToParent = true;
     selection.FillFromSelection(HostElemType::Object, false, true, false, true);
@@ -264,7 +264,7 @@ bool CFrameElemCornerTool::ShowSelectedElement() {
         !services_.Kinds().IsLibPartOf(last->libInd, FramePart::Element))
       return false;
     CFrameElemParent element;
-    element.Open(last->guid, true);
+    element.Open(ctx, last->guid, true);
     const XMLItem corners = element.GetMasterElemX().Data().xml.Corners();
     for (const Row& row : Rows()) {
       XMLItem xml = corners, node;
@@ -381,7 +381,7 @@ void CFrameElemCornerTool::ApplyCorners() {
     }
     kl::GuidSet seen;
     for (const API_Guid& layer : layers) {
-      const API_Guid master = MasterLayerOf(layer);
+      const API_Guid master = MasterLayerOf(env.Context(), layer);
       if (seen.insert(master).second) masters.push_back(master);
     }
   }
@@ -422,7 +422,7 @@ void CFrameElemCornerTool::ApplyCorners() {
       kl::GuidSet done;
       for (const API_Guid& guid : masters) {
         CFrameElemParent element;
-        if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+        if (!element.Open(env.Context(), guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
         // The shapes before the command, for the neighbours' adjustment.
         for (auto& layer : element.layers) before.emplace(layer->GetGuid(), LayerShapeOf(*layer));
         CFrameElem& master = element.GetMasterElemX();
@@ -466,7 +466,7 @@ void CFrameElemCornerTool::PickElem(API_Guid& target, bool connecting) {
     Result(services_.Str(kStrUnsupported));
     return;
   }
-  target = connecting ? MasterLayerOf(taken) : taken;
+  target = connecting ? MasterLayerOf(env.Context(), taken) : taken;
 }
 
 void CFrameElemCornerTool::PickPlanks() {

@@ -36,7 +36,7 @@ void SetSectionCamera(CFrameFreeProjHandler& handler, const CFrameSectionPlane& 
 // Builds the handler on the element of the plane's layer in the open environment.
 void BuildSection(CFrameCmdContext& ctx, CFrameFreeProjHandler& handler, CFrameElemParent& element,
                   const CFrameSectionPlane& plane, const XMLItem& preset) {
-  if (!element.Open(plane.elemLayer, true) || element.layers.empty())
+  if (!element.Open(ctx, plane.elemLayer, true) || element.layers.empty())
     throw std::runtime_error("The element of the section cannot be opened");
   SetSectionCamera(handler, plane);
   CFrameProjSettings settings;

@@ -497,7 +497,7 @@ CFrameAttachResult AttachDetach(const CFrameServices& services, bool attach, int
       for (const API_Guid& layer : sources.layers) {
         if (done.count(layer) != 0) continue;
         CFrameElemParent element;
-        if (!element.Open(layer, true, &done)) continue;
+        if (!element.Open(env.Context(), layer, true, &done)) continue;
         SetSourceElems(element, sourceSet);
         element.Save();
       }
@@ -506,7 +506,7 @@ CFrameAttachResult AttachDetach(const CFrameServices& services, bool attach, int
     while (!remaining.empty()) {
       const std::size_t before = remaining.size();
       CFrameElemParent element;
-      if (!element.Open(remaining.front().guid, true)) break;
+      if (!element.Open(env.Context(), remaining.front().guid, true)) break;
       for (std::size_t i = 0; i < plain.size(); ++i) {
         const bool wasOpen = env.GetContainer().Find(plain[i]) != nullptr;
         IFramePlankHandler* plank = OpenPlank(env.Context(), plain[i]);

@@ -57,7 +57,7 @@ bool FindAnchor(const CFrameCmdContext& ctx, Anchor& out, CFrameElemParent& elem
   out.record = anchor.Elem();
   out.elemLayer = RelatedOf(anchor, kRelInDrawing);
   if (const CFrameRelation* view = anchor.GetRelations().FirstOfType(kRelInDrawing)) out.viewNumber = view->flag1;
-  if (IsNullGuid(out.elemLayer) || !element.Open(out.elemLayer, true) || element.layers.empty()) return false;
+  if (IsNullGuid(out.elemLayer) || !element.Open(ctx, out.elemLayer, true) || element.layers.empty()) return false;
   const API_Guid master = RelatedOf(anchor, kRelMaster);
   if (IsNullGuid(master) || ctx.GetPlank(master, false) == nullptr) return false;
   CFrameProjGeom geom;

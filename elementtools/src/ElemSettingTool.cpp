@@ -364,7 +364,7 @@ bool CFrameElemSettingTool::ShowSelectedElement() {
     API_Guid guid{};
     if (LastSelectedLayer(own.Context(), guid)) {
       CFrameElemParent element;
-      element.Open(guid, false);
+      element.Open(own.Context(), guid, false);
       CFrameElem& master = element.GetMasterElemX();
       ShowOptionStates(master.Data().xml);
       for (COptionGroup& group : groups_)
@@ -493,7 +493,7 @@ void CFrameElemSettingTool::OptionButtonClicked(const DG::ButtonClickEvent& ev) 
             const std::vector<API_Guid> layers = CollectSelectedLayers(own.Context());
             if (!layers.empty()) {
               CFrameElemParent element;
-              element.Open(layers.back(), true);
+              element.Open(own.Context(), layers.back(), true);
               CFrameElem& master = element.GetMasterElemX();
               SetNodeText(start, NodeText(FindOption(master.Data().xml.Options(), row->id.c_str())));
               CFrameElemParentLua& lua = row->option.GetLua();
@@ -583,7 +583,7 @@ int CFrameElemSettingTool::Apply() {
     for (const API_Guid& guid : layers) {
       const std::size_t mark = env.Context().Container().Count();
       CFrameElemParent element;
-      if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+      if (!element.Open(env.Context(), guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
       CFrameElem& master = element.GetMasterElemX();
       bool applied = false;
       bool stop = false;
@@ -661,7 +661,7 @@ int CFrameElemSettingTool::RunButtonOption(COptionRow& row) {
     for (const API_Guid& guid : layers) {
       const std::size_t mark = env.Context().Container().Count();
       CFrameElemParent element;
-      if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+      if (!element.Open(env.Context(), guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
       CFrameElem& master = element.GetMasterElemX();
       bool stop = false;
       try {

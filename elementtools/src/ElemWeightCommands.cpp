@@ -39,9 +39,9 @@ std::vector<API_Guid> SelectionGuids() {
 
 // The elements of the layers, each once; a layer that did not open fails the
 // command rather than leaving its element out of an edit of the selection.
-void OpenElements(CFrameElemParentList& list, const std::vector<API_Guid>& layers) {
+void OpenElements(const CFrameCmdContext& ctx, CFrameElemParentList& list, const std::vector<API_Guid>& layers) {
   for (const API_Guid& g : layers) {
-    list.AddElem(g, true);
+    list.AddElem(ctx, g, true);
     if (!kl::GuidSetContains(list.opened, g)) kl::ThrowAcadExceptionGuid(kFrameError, g, "the element cannot be opened");
   }
 }
@@ -77,7 +77,7 @@ bool EditLayerWeights(const CFrameServices& services, std::string& result) {
     std::unique_ptr<CFrameOpEnv> read;
     const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(read, services, true).Context();
     CFrameElemParentList list;
-    OpenElements(list, layers);
+    OpenElements(ctx, list, layers);
     rows = CollectLayerWeightItems(list);
     const ElemWeightReport report = [&ctx, &list, &rows] {
       std::string text;
@@ -95,7 +95,7 @@ bool EditLayerWeights(const CFrameServices& services, std::string& result) {
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     changed = 0;
     CFrameElemParentList list;
-    OpenElements(list, layers);
+    OpenElements(env.Context(), list, layers);
     // The drawings' weights (stamps, texts) follow the new values.
     for (auto& element : list.elems)
       if (ApplyWeightRows(*element, rows, changed)) {

@@ -89,11 +89,11 @@ void InstallElementTools(const CFrameServices& services) {
   SawCutHooks().sawMove = &PageSawMove;
   // The main palette's "Elem. object" for element layers alone: the host elements
   // each element was made from, as its master layer keeps them.
-  MainSelectHooks().elementSources = [](const API_Guid& layer, std::vector<API_Guid>& sources) {
+  MainSelectHooks().elementSources = [&services](const API_Guid& layer, std::vector<API_Guid>& sources) {
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(env, services, true).Context();
     CFrameElemParent element;
-    if (!element.Open(layer, true)) return;
+    if (!element.Open(ctx, layer, true)) return;
     CFrameElem* master = element.GetMasterElem();
     if (master == nullptr) return;
     for (const API_Guid& g : master->Data().sources) {

@@ -196,7 +196,7 @@ void CFrameNailingPrefsDlg::BuildTargets() {
     // Each element once: opening it takes all its layers into `opened`.
     CFrameElemParent element;
     try {
-      if (!element.Open(plank.owner, true, &opened)) continue;
+      if (!element.Open(job_.Context(), plank.owner, true, &opened)) continue;
     } catch (const std::exception& e) {
       services_.LogException(e, "Nailings: the element of a plank did not open");
       opened.insert(plank.owner);

@@ -57,7 +57,7 @@ class CTestLayers : public IFrameNailingLayers {
   SFrameNailingLayer layer_;
   bool open_ = false;
 };
-std::unique_ptr<IFrameNailingLayers> TestLayers() { return std::make_unique<CTestLayers>(); }
+std::unique_ptr<IFrameNailingLayers> TestLayers(const CFrameCmdContext&) { return std::make_unique<CTestLayers>(); }
 
 struct NailLine {
   double x1, y1, x2, y2, spacing, flags;

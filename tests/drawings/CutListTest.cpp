@@ -110,7 +110,7 @@ struct CutList : elemtest::ElemFixture {
                   const std::function<void(CFrameCutList&, std::size_t)>& each, bool reversed = false) {
     ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(ctx, layer));
                 element.OpenPlanks(false, false);
                 std::vector<CFrameProjPlank> list;
                 for (auto& each : element.layers)

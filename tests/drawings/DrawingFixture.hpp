@@ -50,7 +50,7 @@ inline bool RedrawElevation(const API_Guid& layer, Int16 drawingStory) {
       env, false,
       [&] {
         CFrameElemParent element;
-        if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+        if (!element.Open(env.Context(), layer)) throw std::runtime_error("the element does not open");
         element.OpenPlanks(false, false);
         CFrameProjSettings settings;
         settings.story = drawingStory;

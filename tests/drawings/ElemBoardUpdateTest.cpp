@@ -43,7 +43,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
                           const std::function<void(CFrameElemParent&, CFrameElem&)>& look = nullptr) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       CFrameElem& master = *element.GetMasterElem();
       master.OpenPlanks(true, false);
       if (look) look(element, master);
@@ -100,7 +100,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
     EXPECT_EQ(Command([&] {
                 board = make(layer);
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 element.GetMasterElemX().Relations().Add(kRelLayerBoard, board);
                 element.Save();
               }),
@@ -217,7 +217,7 @@ TEST_F(ElemBoardUpdate, OnlyTheBoardsALayerOwnsGetItsPlanksAsCutBodies) {
               own = Insulation(layer);
               foreign = Insulation(other);  // listed by the layer, owned by the other one
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
               CFrameElem& master = element.GetMasterElemX();
               master.Relations().Add(kRelLayerBoard, own);
               master.Relations().Add(kRelLayerBoard, foreign);
@@ -299,7 +299,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerAreAllOrNothing) {
     bool made = false;
     const GSErrCode err = Command([&] {
       CFrameElemParent element;
-      if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+      if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
       kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
       made = element.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0);
     });
@@ -331,7 +331,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
   API_Guid sheathing{}, sheet{};
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers.front()));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers.front()));
               CFrameElem& master = element.GetMasterElemX();
               master.Relations().Add(kRelLayerBoard, Insulation(master.GetGuid()));
               for (auto& layer : element.layers)
@@ -358,7 +358,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
   bool made = false;
   ASSERT_EQ(Command([&] {
               CFrameElemParent alone;
-              ASSERT_TRUE(alone.Open(sheathing, false));
+              ASSERT_TRUE(alone.Open(GetOpEnvX().Context(), sheathing, false));
               ASSERT_EQ(alone.layers.size(), 1u);
               kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
               made = alone.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0);
@@ -429,7 +429,7 @@ TEST_F(ElemBoardUpdate, EachDrawingOfALayerKnowsItsOwnCopiesByTheirProjectionId)
   EXPECT_EQ(ids, (std::vector<int>{1, 2}));
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
               EXPECT_TRUE(element.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0));
             }),
@@ -460,7 +460,7 @@ TEST_F(ElemBoardUpdate, SawCutsStayWithTheLayerWhoseCopiesADrawingHolds) {
   const std::vector<API_Guid> layers = ThreeLayerWallDrawn(sheet, gypsum);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
               EXPECT_TRUE(element.layers.front()->CreateSawCuts(GetOpEnvX().Context(), {}, collected, 0));
             }),
@@ -469,7 +469,7 @@ TEST_F(ElemBoardUpdate, SawCutsStayWithTheLayerWhoseCopiesADrawingHolds) {
   std::size_t outside = 0, inside = 0;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               std::vector<CFrameSawLine> lines;
               GetLayerSawLines(GetOpEnvX().Context(), *element.layers[0], lines, false, 0);
               outside = lines.size();
@@ -526,7 +526,7 @@ TEST_F(ElemBoardUpdate, LayerSawLinesComeFromTheRelatedDrawingsThatFaceTheLayer)
                 ASSERT_NE(copy, nullptr);
                 if (c.tilt != 0) copy->GetParams().SetNum("iProjCamTilt", c.tilt);
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 std::vector<API_Guid> related;
                 if (c.related) related.push_back(c.copy ? copies[0] : sheet);
                 kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);

@@ -134,7 +134,7 @@ struct ElemDrawChildren : elemtest::ElemFixture {
   void EditWithoutRedraw(const API_Guid& layer) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer, true));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer, true));
                 CFrameElem& master = *element.GetMasterElem();
                 DoubleTheInsulation(master);
                 const API_Guid stud = master.OpenPlanks(false, false).Planks().front().handler->Guid();
@@ -217,7 +217,7 @@ TEST_F(ElemDrawChildren, AFlatLayerSeenFromAboveTurnsWithItUnlessProjectedAsTheE
   const XMLItem rotated = XMLItem::Parse(R"(<projection type="front" rotate="-90"/>)");
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(floor[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), floor[0]));
               CFrameElem& master = *element.GetMasterElem();
               const FrameVec n = master.GetElemCoordGeo().normal;
               // The plan direction of the layer's x axis, which lies along or across `along`.
@@ -231,7 +231,7 @@ TEST_F(ElemDrawChildren, AFlatLayerSeenFromAboveTurnsWithItUnlessProjectedAsTheE
               master.Params().SetNum("iProjAsElem", 1);
               EXPECT_NEAR(ProjRotation(master, n, rotated), 1.5 * GS::Pi, 1e-9) << "rotate, in [0, 2pi)";
               CFrameElemParent standing;
-              ASSERT_TRUE(standing.Open(wall[0]));
+              ASSERT_TRUE(standing.Open(GetOpEnvX().Context(), wall[0]));
               CFrameElem& w = *standing.GetMasterElem();
               w.Params().SetNum("iProjAsElem", 0);
               EXPECT_NEAR(ProjRotation(w, w.GetElemCoordGeo().normal, rotated), 1.5 * GS::Pi, 1e-9);
@@ -288,7 +288,7 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   bool changed = true;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               element.OpenPlanks(false, false);
               CFrameElem& master = *element.GetMasterElem();
               CFrameProjSettings settings;
@@ -328,7 +328,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   const auto refresh = [&](const std::function<void(CFrameElemParent&)>& edit) {
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0], true));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], true));
                 edit(element);
                 RefreshElemDrawing(GetOpEnvX().Context(), element);
               }),
@@ -339,7 +339,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
     std::unique_ptr<CFrameOpEnv> read;
     CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(read, Settings().Services(), true);
     CFrameElemParent element;
-    EXPECT_TRUE(element.Open(layers[0], true));
+    EXPECT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], true));
     CFrameElemWeight weight;
     element.CalcWeight(env.Context(), weight);
     return weight.total;
@@ -464,7 +464,7 @@ TEST_F(ElemDrawChildren, AnUpdateWithoutADrawingStoryRedrawsTheElementsOwnDrawin
   const std::u16string before = TextParam(Items(frame, kRelFrameStamp).at(0).guid, "iLine2");
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0], true));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], true));
               DoubleTheInsulation(*element.GetMasterElem());
               element.Save();
             }),
@@ -486,7 +486,7 @@ TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPla
     bool changed = false;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 element.OpenPlanks(false, false);
                 CFrameProjSettings settings;
                 settings.story = drawingStory;
@@ -527,7 +527,7 @@ TEST_F(ElemDrawChildren, APlankTheMapHoldsElsewhereIsLeftOutUnlessRestricted) {
   const auto update = [&](bool restrict) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 element.OpenPlanks(false, false);
                 CFrameElem& master = *element.GetMasterElem();
                 kl::GuidSet layerGuids{master.GetGuid()};
@@ -643,7 +643,7 @@ TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
   const auto detach = [&] {
     return Command([&] {
       CFrameElemParent element;
-      if (!element.Open(layers[0], true)) throw std::runtime_error("not opened");
+      if (!element.Open(GetOpEnvX().Context(), layers[0], true)) throw std::runtime_error("not opened");
       const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
       element.DetachPlank(GetOpEnvX().Context(), *GetPlankX(stud, true));
       element.Save();

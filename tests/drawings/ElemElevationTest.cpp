@@ -152,7 +152,7 @@ struct ElemElevation : elemtest::ElemFixture {
     bool changed = false;
     const GSErrCode err = Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       CFrameElem& master = *element.GetMasterElem();
       master.OpenPlanks(true, false);
       if (prepare) prepare(master);
@@ -327,11 +327,11 @@ TEST_F(ElemElevation, AccessoriesBelongToTheElementWhoseFrameHoldsThem) {
   ASSERT_EQ(Regenerate(b[0]), NoError) << LogText();
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.SetLayerIds("WA");
               element.Save();
               CFrameElemParent other;
-              ASSERT_TRUE(other.Open(b[0]));
+              ASSERT_TRUE(other.Open(GetOpEnvX().Context(), b[0]));
               other.SetLayerIds("WB");
               other.Save();
             }),
@@ -515,7 +515,7 @@ TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
   const std::vector<API_Guid> copy = MakeElement("DRAWN", {0, 5, 0});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(copy[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), copy[0]));
               element.layers[0]->Relations().Add(kRelLayerFrame, sourceFrame);
               element.Save();
             }),
@@ -557,7 +557,7 @@ TEST_F(ElemElevation, FreeProjectionsFollowTheirViews) {
   });
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               for (const auto& item : element.GetMasterElem()->Data().projections) left.push_back(item->ProjectionId());
             }),
             NoError);
@@ -723,7 +723,7 @@ TEST_F(ElemElevation, AViewTheUserMovedStaysWhereHePutItWhenTheDrawingKeepsPlace
   const auto redraw = [&](bool keepPlaces) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameElem& master = *element.GetMasterElem();
                 master.OpenPlanks(true, false);
                 CFrameProjSettings settings;
@@ -1164,7 +1164,7 @@ TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothi
         return Command([&] {
           for (const API_Guid& layer : {damaged[0], sound[0]}) {
             CFrameElemParent element;
-            if (!element.Open(layer, true)) throw std::runtime_error("not opened");
+            if (!element.Open(GetOpEnvX().Context(), layer, true)) throw std::runtime_error("not opened");
             RefreshElemDrawing(GetOpEnvX().Context(), element);
           }
         });
@@ -1669,7 +1669,7 @@ TEST_F(ElemElevation, AViewScriptsSectionsAreCutByTheCamerasPlane) {
   ASSERT_EQ(Command([&] {
               CFrameCmdContext& ctx = GetOpEnvX().Context();
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0], true, nullptr, kElemOpenPlanks));
+              ASSERT_TRUE(element.Open(ctx, layers[0], true, nullptr, kElemOpenPlanks));
               CFrameElemDrawing drawing;
               drawing.ParseLayout(ctx, element.GetMasterElemX(),
                                   XMLItem::Parse(R"(<projections><group><projection id="front" type="front"/>
@@ -1738,7 +1738,7 @@ TEST_F(ElemElevation, PlankSettingsWithoutAKindChangeEveryCopyButThoseOfKeptPlan
   ASSERT_EQ(Command([&] {
               CFrameCmdContext& ctx = GetOpEnvX().Context();
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0], true, nullptr, kElemOpenPlanks));
+              ASSERT_TRUE(element.Open(ctx, layers[0], true, nullptr, kElemOpenPlanks));
               CFrameElemDrawing drawing;
               drawing.ParseLayout(ctx, element.GetMasterElemX(), XMLItem::Parse(R"(<projections><group>
                 <projection id="front" type="front">

@@ -164,7 +164,7 @@ struct ListingsFixture : coretest::CoreFixture {
                   CopyToField(settings.compositeId, sizeof settings.compositeId, "W2");
                   if (const char* type = def.layers[i].GetAttr("type", false))
                     CopyToField(settings.layerType, sizeof settings.layerType, type);
-                  layer->New(def.layers[i].refId, settings);
+                  layer->New(GetOpEnvX().Context(), def.layers[i].refId, settings);
                   layer->layerDef = def.layers[i];
                   layer->ModelGeoForEdit().SetRect({0, y + offset, 0}, {1, 0, 0}, {0, 1, 0}, 4, 2.7);
                   offset += 0.15;

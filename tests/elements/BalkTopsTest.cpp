@@ -58,7 +58,7 @@ struct BalkTops : elemtest::ElemFixture {
     const std::vector<API_Guid> layers = MakeElement("L-CORE");
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameLayerPlanks maker(*element.layers[0]);
                 work(*element.layers[0], maker);
               }),

@@ -52,7 +52,7 @@ struct ElemAttachTest : elemtest::ElemFixture {
   GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       work(element);
     });
   }

@@ -112,7 +112,7 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
               ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
               slab = board.Guid();
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
               element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
               element.GetMasterElemX().Relations().Add(kRelLayerPlank, stud);
               element.Save();
@@ -150,7 +150,7 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
   std::string details;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
               CFrameElemWeightSettings settings;  // insulation 30 kg/m3, boards 1100
               CFrameElemWeight weight;
               element.GetMasterElemX().CalcWeight(GetOpEnvX().Context(), settings, weight);
@@ -169,7 +169,7 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
   CFrameElemWeight selected;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
               CFrameElemWeightSettings settings;
               element.GetMasterElemX().GetWeightSettings(settings);
               layerKg = settings.insulationKg;

@@ -88,7 +88,7 @@ struct ElemCopy : ElemFixture {
     std::string id;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(layer);
+                element.Open(GetOpEnvX().Context(), layer);
                 id = element.GetId();
               }),
               NoError);
@@ -156,7 +156,7 @@ TEST_F(ElemCopy, ACopyKeepsItsLayersAnchorSideAndOffsets) {
   MakeSource();
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               for (std::size_t i = 0; i < element.layers.size(); ++i) {
                 CFrameElemSettings& s = element.layers[i]->Data().settings;
                 s.sourceAnchorWall = 2;  // the wall's second face
@@ -174,8 +174,8 @@ TEST_F(ElemCopy, ACopyKeepsItsLayersAnchorSideAndOffsets) {
   ASSERT_EQ(made.size(), 3u);
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(made[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), made[0]));
               ASSERT_EQ(copy.layers.size(), source.layers.size());
               for (std::size_t i = 0; i < copy.layers.size(); ++i) {
                 SCOPED_TRACE(i);

@@ -54,7 +54,7 @@ struct ElemCornerLearn : ElemFixture {
     std::vector<API_Guid> made;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(layer, true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+                element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
                 CFrameElem& core = element.GetMasterElemX();
                 std::vector<IFramePlankHandler*> handlers;
                 for (const SLine& l : lines) {
@@ -85,7 +85,7 @@ struct ElemCornerLearn : ElemFixture {
     STexts t;
     EXPECT_EQ(Command([&] {
                 CCornerSel sel;
-                t.got = sel.GetSel(pick);
+                t.got = sel.GetSel(GetOpEnvX().Context(), pick);
                 if (!t.got) return;
                 t.offOther = sel.WriteOffOther();
                 t.offThis = sel.WriteOffThis();
@@ -105,7 +105,7 @@ struct ElemCornerLearn : ElemFixture {
     bool learned = false;
     Command([&] {
       try {
-        learned = LearnCorner(&corner, pick);
+        learned = LearnCorner(GetOpEnvX().Context(), &corner, pick);
       } catch (const kl::CAcadException& e) {
         if (error != nullptr) *error = e.what();
       }
@@ -197,7 +197,7 @@ TEST_F(ElemCornerLearn, ALearnedCornerBuildsThePickedPlanksAgain) {
   const std::vector<API_Guid> fresh = MakeElement("W3", {0, 10, 0}, {1, 0, 0}, 4, 3.0);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(fresh[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+              element.Open(GetOpEnvX().Context(), fresh[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
               CFrameElem& core = element.GetMasterElemX();
               CreateCustomCornerPlanks(corner.node, core, core, 3);
               const CFrameElemPlanks::CList& list = core.Planks()->Planks();

@@ -91,7 +91,7 @@ TEST_F(ElemCreate, LayersStackBehindEachOtherByThicknessAndSpacepre) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
                 CFrameElemSettings settings;
-                element.CreateLayers(c.type, settings);
+                element.CreateLayers(GetOpEnvX().Context(), c.type, settings);
                 ASSERT_EQ(element.layers.size(), c.offsets.size());
                 for (std::size_t i = 0; i < c.offsets.size(); ++i) {
                   CFrameElem& layer = *element.layers[i];
@@ -109,7 +109,7 @@ TEST_F(ElemCreate, LayersStackBehindEachOtherByThicknessAndSpacepre) {
 TEST_F(ElemCreate, TheMasterGetsTheThicknessesAroundItAndItsOwnSettings) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.CreateLayers("MS", CFrameElemSettings());
+              element.CreateLayers(GetOpEnvX().Context(), "MS", CFrameElemSettings());
               int index = -1;
               CFrameElem& master = element.GetMasterElemX(&index);
               EXPECT_EQ(index, 1);
@@ -131,7 +131,7 @@ TEST_F(ElemCreate, TheMasterGetsTheThicknessesAroundItAndItsOwnSettings) {
 TEST_F(ElemCreate, TypeTextsAndOptionsComeFromTheType) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.CreateLayers("DUP", CFrameElemSettings());
+              element.CreateLayers(GetOpEnvX().Context(), "DUP", CFrameElemSettings());
               EXPECT_EQ(element.layers.size(), 2u) << "a duplicate type is only logged";
             }),
             NoError);
@@ -143,11 +143,11 @@ TEST_F(ElemCreate, TypeTextsAndOptionsComeFromTheType) {
 
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.CreateLayers("LONG", CFrameElemSettings());
+              element.CreateLayers(GetOpEnvX().Context(), "LONG", CFrameElemSettings());
               const char* type = element.layers[0]->Data().settings.layerType;
               EXPECT_EQ(std::string(type), "abcdefghijklmnopqrstuvwxyz-0123") << "31 bytes, terminated";
 
-              element.CreateLayers("OPT", CFrameElemSettings());
+              element.CreateLayers(GetOpEnvX().Context(), "OPT", CFrameElemSettings());
               const XMLItem options = element.layers[0]->Data().xml.Options();
               ASSERT_FALSE(options.IsEmpty());
               EXPECT_EQ(options.GetChildCount(), 2) << "only nodes named option";
@@ -180,7 +180,7 @@ TEST_F(ElemCreate, ANewLayerStoresItsWeightSettingsOnTheNamedHostLayer) {
                 CopyToField(settings.objectLayer, sizeof settings.objectLayer, c.layerName);
                 CFrameElem layer;
                 const Int32 defaultLayer = kl::NewObjectFromDefaults(layerPart).header.layer;
-                layer.New("WGT", settings);
+                layer.New(GetOpEnvX().Context(), "WGT", settings);
                 EXPECT_EQ(layer.Elem().header.layer, c.found ? index : defaultLayer);
                 const CFrameElemWeightSettings stored = CFrameElemWeightSettings::FromBytes(layer.Data().settings.weight);
                 EXPECT_EQ(stored.valid, 1);
@@ -196,7 +196,7 @@ TEST_F(ElemCreate, ANewLayerStoresItsWeightSettingsOnTheNamedHostLayer) {
               kl::GetLibPartGuidMap().clear();
               CFrameElem layer;
               try {
-                layer.New("WGT", CFrameElemSettings());
+                layer.New(GetOpEnvX().Context(), "WGT", CFrameElemSettings());
                 ADD_FAILURE() << "made without its library part";
               } catch (const kl::CAcadException& e) {
                 EXPECT_NE(std::string(e.what()).find("FrameElement"), std::string::npos) << e.what();
@@ -232,7 +232,7 @@ TEST_F(ElemCreate, ALayerIsPlacedAlongALine) {
     CFrameElemGeo geo;
     if (c.height < 0) {
       try {
-        geo.SetFromLine(settings, {0, 0}, c.end, c.tilt);
+        geo.SetFromLine(Settings().Services(), settings, {0, 0}, c.end, c.tilt);
         ADD_FAILURE() << "placed";
       } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
@@ -240,7 +240,7 @@ TEST_F(ElemCreate, ALayerIsPlacedAlongALine) {
       EXPECT_TRUE(geo.Empty()) << "nothing made";
       continue;
     }
-    geo.SetFromLine(settings, {0, 0}, c.end, c.tilt);
+    geo.SetFromLine(Settings().Services(), settings, {0, 0}, c.end, c.tilt);
     ASSERT_EQ(geo.outline.size(), 1u);
     const KlgeoBox box = geo.Bounds();
     EXPECT_NEAR(box.xMax - box.xMin, c.width, 1e-9);
@@ -265,8 +265,8 @@ TEST_F(ElemCreate, ReplacingALayerFitsItsOutlineToTheNewLine) {
     settings.bottomLevelSet = settings.topLevelSet = 1;
     settings.topLevel = 2.7;
     CFrameElemGeo geo;
-    geo.SetFromLine(settings, {0, 0}, {5, 0}, kPi / 2);
-    geo.SetFromLine(settings, {0, 0}, {c.length, 0}, kPi / 2);
+    geo.SetFromLine(Settings().Services(), settings, {0, 0}, {5, 0}, kPi / 2);
+    geo.SetFromLine(Settings().Services(), settings, {0, 0}, {c.length, 0}, kPi / 2);
     const KlgeoBox box = geo.Bounds();
     EXPECT_NEAR(box.xMax - box.xMin, c.expected, 1e-9);
     EXPECT_NEAR(box.yMax - box.yMin, 2.7, 1e-9) << "the height kept";
@@ -310,7 +310,7 @@ TEST_F(ElemCreate, ANewElementAlongAWallTakesItInEveryLayerAllOrNothing) {
       CFrameElemFromLinesCollect collect;
       collect.AddWall(Record(wall));
       CFrameElemParent element;
-      element.CreateLayers("STACK", CFrameElemSettings());
+      element.CreateLayers(GetOpEnvX().Context(), "STACK", CFrameElemSettings());
       const std::vector<API_Guid> along = element.SetGeoFromSegment({0, 0}, {5, 0}, collect);
       ASSERT_EQ(along, std::vector<API_Guid>{wall});
       element.SetMasterSlave("STACK");
@@ -323,7 +323,7 @@ TEST_F(ElemCreate, ANewElementAlongAWallTakesItInEveryLayerAllOrNothing) {
   ASSERT_EQ(layers.size(), 3u);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               ASSERT_EQ(element.layers.size(), 3u);
               for (auto& layer : element.layers) {
                 EXPECT_EQ(layer->Data().sources.size(), 1u) << "every layer, not only the first";

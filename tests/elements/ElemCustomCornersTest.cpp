@@ -63,7 +63,7 @@ struct ElemCustomCorners : ElemFixture {
   void OnWall(const std::function<void(CFrameElemParent&, CFrameElem& core)>& work) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+                element.Open(GetOpEnvX().Context(), wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
                 work(element, element.GetMasterElemX());
               }),
               NoError)
@@ -230,7 +230,7 @@ TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
   API_Guid bMaster{};
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+              element.Open(GetOpEnvX().Context(), wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
               std::vector<SFrameCornerNeighbour> found;
               Vec3D dir{};
               ASSERT_EQ(FindCornerNeighbours(element, 3, &dir, found, nullptr, nullptr, 0.5), 2u);
@@ -260,12 +260,12 @@ TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
   EXPECT_EQ(assign.conns[1].corner, 3);
   ASSERT_EQ(Command([&] {
               CFrameElemParent a, other;
-              a.Open(wall[0]);
+              a.Open(GetOpEnvX().Context(), wall[0]);
               double lo = 0, hi = 0;
               ModelXRange(a.GetMasterElemX(), lo, hi);
               EXPECT_NEAR(lo, -0.17, 1e-6);  // through the other wall
               EXPECT_STREQ(GetElemCornerId(a.GetMasterElemX().Data().xml.Corners(), 3), "L through");
-              other.Open(b[0]);
+              other.Open(GetOpEnvX().Context(), b[0]);
               const CFrameElemGeo& g = other.GetMasterElemX().ModelGeo();
               const KlgeoBox box = g.Bounds();
               double ylo = 1e9;
@@ -314,8 +314,8 @@ TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
   EXPECT_EQ(assign(), NoError) << LogText();
   ASSERT_EQ(Command([&] {
               CFrameElemParent a, other;
-              a.Open(wall[0]);
-              other.Open(b[0]);
+              a.Open(GetOpEnvX().Context(), wall[0]);
+              other.Open(GetOpEnvX().Context(), b[0]);
               EXPECT_STREQ(GetElemCornerId(a.GetMasterElemX().Data().xml.Corners(), 3), "L through");
               EXPECT_STREQ(GetElemCornerId(other.GetMasterElemX().Data().xml.Corners(), 3), "L butt");
               double lo = 0, hi = 0;
@@ -351,7 +351,7 @@ TEST_F(ElemCustomCorners, TJunctionEndsEveryLayerAtTheThroughWallsFace) {
   const auto yRange = [&](const API_Guid& layer, double& lo, double& hi) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 lo = 1e9, hi = -1e9;
                 for (auto& l : element.layers) {
                   const CFrameElemGeo& g = l->ModelGeo();
@@ -375,7 +375,7 @@ TEST_F(ElemCustomCorners, TJunctionEndsEveryLayerAtTheThroughWallsFace) {
   const std::vector<API_Guid> inner = MakeElement("W3", {0, start + 0.08, 0}, {0, 1, 0}, end - start - 0.16);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(inner[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), inner[0]));
               for (auto& l : element.layers) {
                 l->Params().SetNum("iRotY", 1.5707963267948966);  // x along the wall, as a wall's layers run
                 l->ModelGeoForEdit();
@@ -390,7 +390,7 @@ TEST_F(ElemCustomCorners, TJunctionEndsEveryLayerAtTheThroughWallsFace) {
   for (const API_Guid& layer : inner) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 for (auto& l : element.layers) {
                   const CFrameElemGeo& g = l->ModelGeo();
                   const KlgeoBox b = g.Bounds();

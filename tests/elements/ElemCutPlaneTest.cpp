@@ -33,7 +33,7 @@ struct ElemCutPlane : ElemFixture {
     wall = MakeElement("W3", {0, 0, 0}, {1, 0, 0}, 4, 2.8);
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(wall[1], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+                element.Open(GetOpEnvX().Context(), wall[1], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
                 CFrameElem& core = element.GetMasterElemX();
                 CFrameLayerPlanks maker(core);
                 SPlankRequest request;
@@ -55,7 +55,7 @@ struct ElemCutPlane : ElemFixture {
         e->GetParams().GetNum(name, value);
       else {
         CFrameElem layer;
-        layer.Open(guid);
+        layer.Open(GetOpEnvX().Context(), guid);
         layer.Params().GetNum(name, value);
       }
     });
@@ -87,7 +87,7 @@ TEST_F(ElemCutPlane, TheHeightInForceMustCutTheLayer) {
   for (const auto& c : cases) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(wall[1]);
+                element.Open(GetOpEnvX().Context(), wall[1]);
                 CFrameElem& core = element.GetMasterElemX();
                 core.SetCutPlane2D(c.setting, true);
                 EXPECT_EQ(core.Data().settings.cutPlane2D.use, c.use) << c.name;
@@ -107,7 +107,7 @@ TEST_F(ElemCutPlane, TheHeightInForceMustCutTheLayer) {
 TEST_F(ElemCutPlane, EveryLayerTakesTheSettingOnceWithoutTheCheck) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[1]);
+              element.Open(GetOpEnvX().Context(), wall[1]);
               // Unchecked, a height above the layer is taken as it is.
               EXPECT_TRUE(element.SetCutPlane2D(Setting(true, true, 3.0)));
               EXPECT_FALSE(element.SetCutPlane2D(Setting(true, true, 3.00005)));  // within 1e-4: the same
@@ -123,7 +123,7 @@ TEST_F(ElemCutPlane, EveryLayerTakesTheSettingOnceWithoutTheCheck) {
   EXPECT_NEAR(Param(stud, "iCutPlaneGlobZ"), 3.0, 1e-9);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[0]);
+              element.Open(GetOpEnvX().Context(), wall[0]);
               EXPECT_TRUE(element.GetNoBoardRenum());
               for (auto& layer : element.layers) {
                 EXPECT_EQ(layer->Data().settings.cutPlaneTop.use, 1);
@@ -152,7 +152,7 @@ TEST_F(ElemCutPlane, OnlyPlanCopiesTakeTheProjectionsCutPlane) {
               ASSERT_EQ(GetPlankX(plan, true)->IsProjection(&view), kProjFree);
               ASSERT_GE(std::fabs(view.viewDir.z), 0.999) << "the fixture's plan looks down";
               CFrameElemParent element;
-              element.Open(wall[1]);
+              element.Open(GetOpEnvX().Context(), wall[1]);
               EXPECT_TRUE(element.GetMasterElemX().SetProjCutPlane(Setting(true, true, 1.5)));
             }),
             NoError)
@@ -168,7 +168,7 @@ TEST_F(ElemCutPlane, RebuildingFromTheSourcesChecksTheCutPlaneAgain) {
   const API_Guid source = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.145, 2.0, 0));
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[1]);
+              element.Open(GetOpEnvX().Context(), wall[1]);
               element.SetCutPlane2D(Setting(true, true, 2.5));
               element.Save();
             }),
@@ -176,7 +176,7 @@ TEST_F(ElemCutPlane, RebuildingFromTheSourcesChecksTheCutPlaneAgain) {
   EXPECT_NEAR(Param(wall[1], "iCutPlaneGlobZ"), 2.5, 1e-9);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[1]);
+              element.Open(GetOpEnvX().Context(), wall[1]);
               element.RebuildFromSources({source});
               element.Save();
             }),
@@ -189,7 +189,7 @@ TEST_F(ElemCutPlane, RebuildingFromTheSourcesChecksTheCutPlaneAgain) {
 TEST_F(ElemCutPlane, TheBoxSpansTheOutlineAndItsThickness) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[1]);
+              element.Open(GetOpEnvX().Context(), wall[1]);
               const API_Box3D box = element.GetMasterElemX().GetBox3D(0.145);
               // The core lies behind the 0.012 outer layer.
               const double want[6] = {0, 0.012, 0, 4, 0.157, 2.8};

@@ -114,7 +114,7 @@ struct ElemDamage : elemtest::ElemFixture {
     for (const auto& [layer, id] : {std::make_pair(w1[0], "W1"), std::make_pair(w2[0], "W2")})
       ASSERT_EQ(Command([&] {
                   CFrameElemParent element;
-                  ASSERT_TRUE(element.Open(layer));
+                  ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                   element.SetLayerIds(id);
                   element.Save();
                 }),
@@ -294,9 +294,9 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
     const std::string opened = Logged([&] {
       EXPECT_EQ(Command([&] {
                   CFrameElemParent element;
-                  element.Open(w1[1]);
+                  element.Open(GetOpEnvX().Context(), w1[1]);
                   CFrameElemParent again;
-                  again.Open(w1[1]);
+                  again.Open(GetOpEnvX().Context(), w1[1]);
                   EXPECT_EQ(element.DamagedLayer() != nullptr, refused);
                 }),
                 NoError);
@@ -321,7 +321,7 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
     const std::string renumbered = Logged([&] {
       Command([&] {
         CFrameElemParent element;
-        element.Open(w1[1], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+        element.Open(GetOpEnvX().Context(), w1[1], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
         for (auto& layer : element.layers) RenumberLayerPlanks(*layer, 0);
       });
     });
@@ -356,7 +356,7 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
       // Saved by a command of its own: the source it could not find stays.
       Command([&] {
         CFrameElemParent element;
-        element.Open(w1[1]);
+        element.Open(GetOpEnvX().Context(), w1[1]);
         element.Save();
       });
       expectKept("after a save");
@@ -370,7 +370,7 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
     expectKept("after the load");
     Command([&] {
       CFrameElemParent element;
-      element.Open(w1[1]);
+      element.Open(GetOpEnvX().Context(), w1[1]);
       EXPECT_EQ(element.DamagedLayer() != nullptr, refused);
     });
   }
@@ -404,7 +404,7 @@ TEST_F(ElemDamage, EveryCommandOpeningADamagedElementIsAllOrNothing) {
     return Command([&](const CFrameCmdContext& ctx) {
       for (const API_Guid& layer : {w1[0], w2[0]}) {
         CFrameElemParent element;
-        if (!element.Open(layer, true, nullptr, open))
+        if (!element.Open(ctx, layer, true, nullptr, open))
           kl::ThrowAcadExceptionGuid(APIERR_GENERAL, layer, "The element cannot be opened");
         work(ctx, element);
       }
@@ -429,7 +429,7 @@ TEST_F(ElemDamage, EveryCommandOpeningADamagedElementIsAllOrNothing) {
        [&] {
          return Command([&](const CFrameCmdContext& ctx) {
            CFrameElemParentList list;
-           for (const API_Guid& layer : {w1[0], w2[0]}) list.AddElem(layer, true);
+           for (const API_Guid& layer : {w1[0], w2[0]}) list.AddElem(ctx, layer, true);
            std::vector<CFrameElemParent*> elements;
            for (auto& e : list.elems) elements.push_back(e.get());
            std::string error;
@@ -611,7 +611,7 @@ TEST_F(ElemDamageFollowUp, AnOutlineEditOfBothCoresIsAllOrNothing) {
         change.previous = before[i];
         if (params[i]->GetMemoCopy(&change.memo, nullptr, nullptr) != NoError)
           kl::ThrowAcadExceptionGuid(APIERR_GENERAL, cores[i], "The memo cannot be copied");
-        result += ApplyObjectEdit(change, cores[i]) ? "saved " : "kept ";
+        result += ApplyObjectEdit(GetOpEnvX().Context(), change, cores[i]) ? "saved " : "kept ";
       }
     });
   };
@@ -650,7 +650,7 @@ TEST_F(ElemDamage, ATypeMissingFromTheCatalogueKeepsTheStoredThickness) {
   WriteCatalogue(R"(<sparvik><elem><elemtypes/></elem></sparvik>)");
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               element.Save();
             }),
             NoError);

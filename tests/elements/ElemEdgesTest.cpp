@@ -194,7 +194,7 @@ TEST_F(ElemEdges, ALayersEdgesFindItsSavedPlanks) {
   const API_Guid plate = Place();
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               element.layers[1]->Relations().Add(kRelLayerPlank, plate);
               element.Save();
               IFramePlankHandler* handler = GetPlankX(plate, true);
@@ -204,7 +204,7 @@ TEST_F(ElemEdges, ALayersEdgesFindItsSavedPlanks) {
             NoError);
   EXPECT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[1]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[1]));
               CFrameElem& core = *element.layers[1];
               SEdgeList outer;
               SEdgeHoleLists holes;

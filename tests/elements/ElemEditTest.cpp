@@ -38,7 +38,7 @@ struct ElemEdit : ElemFixture {
     Extent e;
     EXPECT_EQ(Command([&] {
                 CFrameElem layer;
-                layer.Open(guid);
+                layer.Open(GetOpEnvX().Context(), guid);
                 const CFrameElemGeo& g = layer.ModelGeo();
                 const KlgeoBox box = g.Bounds();
                 const Vec3D a = g.ToModel(box.xMin, box.yMin), b = g.ToModel(box.xMax, box.yMax);
@@ -175,7 +175,7 @@ TEST_F(ElemEdit, ALayerEditsFollowUpIsAllOrNothing) {
     change.previous = before;
     if (beforeParams.GetMemoCopy(&change.memo, nullptr, nullptr) != NoError) return false;
     bool saved = false;
-    const GSErrCode err = Command([&] { saved = ApplyObjectEdit(change, layer); });
+    const GSErrCode err = Command([&] { saved = ApplyObjectEdit(GetOpEnvX().Context(), change, layer); });
     return err == NoError && saved;
   });
 }

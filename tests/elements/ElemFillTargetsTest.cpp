@@ -105,7 +105,7 @@ TEST_F(LintelTargets, APlankOverMoreThanATenthOfAnOpeningsTopIsATarget) {
   const std::vector<API_Guid> layers = MakeElement("L-CORE");
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameElem& layer = *element.layers[0];
               // A window 1.2 wide in the middle of the wall.
               CklgeoPoly outline;
@@ -166,7 +166,7 @@ TEST_F(LintelTargets, ADoorsNotchInTheOutlinesFootTakesAHeader) {
   for (const Case& c : cases) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameElem& layer = *element.layers[0];
                 CklgeoPoly outline;
                 for (const auto& [x, y] : c.outline) outline.AddPoint(x, y);

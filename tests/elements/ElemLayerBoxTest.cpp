@@ -19,7 +19,7 @@ constexpr double kCore = 0.145;  // the catalogue's L-CORE thickness
 struct ElemLayerBoxTest : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
-    InstallElemLayerBoxes();
+    InstallElemLayerBoxes(Settings().Services());
   }
   void TearDown() override {
     LayerBoxEntry() = nullptr;
@@ -30,7 +30,7 @@ struct ElemLayerBoxTest : elemtest::ElemFixture {
   static void TurnAsWalls(const API_Guid& layer) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 element.layers.front()->Params().SetNum("iRotY", kHalfPi);
                 element.Save();
               }),

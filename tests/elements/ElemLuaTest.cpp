@@ -80,7 +80,7 @@ struct ElemLua : ElemFixture {
 // along the edge x = 2.7 that neither counts nor covers.
 struct HostElement {
   explicit HostElement(const std::vector<API_Guid>& layers, const std::vector<API_Guid>& planks) {
-    EXPECT_TRUE(element.Open(layers[0], true, nullptr, kElemOpenPlanks));
+    EXPECT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], true, nullptr, kElemOpenPlanks));
     core = element.GetMasterElem();
     const CFrameElemGeo& geo = core->GetElemCoordGeo();
     const double lines[3][4] = {{0.0225, 0, 0.0225, 4}, {0, 2, 2.7, 2}, {2.6775, 0, 2.6775, 4}};
@@ -176,7 +176,7 @@ TEST_F(ElemLua, TheLayerAndTheStampOpenByGuidAndTheLayersParametersAreSavedWithI
             NoError);
   EXPECT_EQ(Command([&] {
               CFrameElem layer;
-              layer.Open(core);
+              layer.Open(GetOpEnvX().Context(), core);
               double value = 0;
               EXPECT_TRUE(layer.Params().GetNum("iZoffFront3D", value));
               EXPECT_EQ(value, 0.25) << "saved with the layer";

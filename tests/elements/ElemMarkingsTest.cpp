@@ -107,7 +107,7 @@ struct ElemMarkings : elemtest::ElemFixture {
   GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       work(element);
     });
   }
@@ -363,7 +363,7 @@ TEST_F(ElemMarkings, OpeningsAboveAPlateAreMarkedWithTheirSizes) {
               auto own = std::make_unique<CFrameElem>(&element);
               CFrameElemSettings settings;
               CopyToField(settings.typeId, sizeof settings.typeId, "P");
-              own->New("P", settings);
+              own->New(GetOpEnvX().Context(), "P", settings);
               own->Params().SetNum("iRotY", 1.5707963267948966);
               element.layers.push_back(std::move(own));
               element.RebuildFromSources({wall});

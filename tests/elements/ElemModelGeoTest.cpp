@@ -112,7 +112,7 @@ struct ModelGeoTest : elemtest::ElemFixture {
                 auto layer = std::make_unique<CFrameElem>(&element);
                 CFrameElemSettings s = settings;
                 CopyToField(s.typeId, sizeof s.typeId, "L-CORE");
-                layer->New("L-CORE", s);
+                layer->New(GetOpEnvX().Context(), "L-CORE", s);
                 element.layers.push_back(std::move(layer));
                 element.RebuildFromSources(sources);
                 element.Save();
@@ -230,7 +230,7 @@ TEST_F(ModelGeoTest, AColumnIsALayerSourceAcrossItsAxis) {
   const API_Guid layer = LayerFrom({guid});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
               CFrameElem& l = *element.layers.front();
               const CFrameElemGeo& geo = l.ModelGeo();
               ASSERT_EQ(geo.outline.size(), 1u) << "the column's section";
@@ -513,7 +513,7 @@ TEST_F(ModelGeoTest, RecomputeFindsWhatChanged) {
   auto recompute = [&](bool& changed, SFrameElemUpdateArea& area, CFrameElemGeo* after = nullptr) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(layerGuid);
+                element.Open(GetOpEnvX().Context(), layerGuid);
                 changed = element.layers.front()->CalcElemGeo(7, area);
                 if (after != nullptr) *after = element.layers.front()->ModelGeo();
                 element.Save();
@@ -553,7 +553,7 @@ TEST_F(ModelGeoTest, ContinuousOnBridgesTheDoorOffCutsItBack) {
   const API_Guid layerGuid = LayerFrom({wall});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(layerGuid);
+              element.Open(GetOpEnvX().Context(), layerGuid);
               CFrameElem& layer = *element.layers.front();
               EXPECT_TRUE(element.SetContinuous(true, false)) << "would change";
               EXPECT_NEAR(Area(layer.ModelGeo().outline), kFixtureArea, 1e-7) << "not applied";
@@ -577,15 +577,16 @@ TEST_F(ModelGeoTest, SplitOutlinesAreReportedNotChanged) {
   EXPECT_EQ(Command([&] {
               CFrameElemParent element;
               auto layer = std::make_unique<CFrameElem>(&element);
-              layer->New("L-CORE", CFrameElemSettings());
+              layer->New(GetOpEnvX().Context(), "L-CORE", CFrameElemSettings());
               element.layers.push_back(std::move(layer));
               element.RebuildFromSources({low, high});
             }),
             APIERR_GENERAL);
   EXPECT_NE(LogText().find("Source element polygons are split or empty (2 pcs)"), std::string::npos) << LogText();
 
-  ASSERT_EQ(Command([&] {
+  ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
               CFrameElem layer;
+              layer.New(ctx, "L-CORE", CFrameElemSettings());  // a layer of the command, logging there
               CFrameElemGeo& geo = layer.ModelGeoForEdit();
               EXPECT_THROW(geo.GetFirstPolyX(), std::runtime_error);
               geo.SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 1);
@@ -654,7 +655,7 @@ TEST_F(ModelGeoTest, RebuildingANewElementIsAllOrNothingUnderEveryFault) {
     return Command([&] {
       CFrameElemParent element;
       auto layer = std::make_unique<CFrameElem>(&element);
-      layer->New("L-CORE", CFrameElemSettings());
+      layer->New(GetOpEnvX().Context(), "L-CORE", CFrameElemSettings());
       element.layers.push_back(std::move(layer));
       element.RebuildFromSources({wall});
       element.Save();

@@ -166,7 +166,7 @@ struct ElemModulesOnLayer : ElemFixture {
     for (std::size_t i = 0; i < planks.size(); ++i) made.push_back(Place(stud, {double(i), 0}));
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 for (const API_Guid& g : made) {
                   element.layers[0]->Relations().Add(kRelLayerPlank, g);
                   IFramePlankHandler* h = GetPlankX(g, true);
@@ -179,7 +179,7 @@ struct ElemModulesOnLayer : ElemFixture {
     std::vector<std::string> ids;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0], true, nullptr, kElemOpenPlanks));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], true, nullptr, kElemOpenPlanks));
                 CFrameElem& layer = *element.layers[0];
                 auto& records = layer.Planks()->Planks();
                 ASSERT_EQ(records.size(), planks.size());

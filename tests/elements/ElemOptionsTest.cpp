@@ -120,7 +120,7 @@ struct ElemOptions : ElemFixture {
   void OnMaster(const char* options, const std::function<void(CFrameElemParent&, CFrameElem&)>& work) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(wall[0]);
+                element.Open(GetOpEnvX().Context(), wall[0]);
                 CFrameElem& master = element.GetMasterElemX();
                 master.Data().xml.SetOptions(XMLItem::Parse(options));
                 work(element, master);
@@ -338,7 +338,7 @@ TEST_F(ElemOptions, AssignmentsOpenAnElementOnceAndNoteChanges) {
   EXPECT_EQ(changed, 2);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(wall[1]);
+              element.Open(GetOpEnvX().Context(), wall[1]);
               const XMLItem corners = element.GetMasterElemX().Data().xml.Corners();
               EXPECT_STREQ(GetElemCornerId(corners, 1), "cA");
               EXPECT_STREQ(GetElemCornerId(corners, 2), "cA");
@@ -350,7 +350,7 @@ TEST_F(ElemOptions, AssignmentsOpenAnElementOnceAndNoteChanges) {
   LayerShapes before;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(other[0]);
+              element.Open(GetOpEnvX().Context(), other[0]);
               SFrameLayerShape shape = LayerShapeOf(*element.layers[0]);
               shape.origin.x += 0.001;
               before[element.layers[0]->GetGuid()] = shape;

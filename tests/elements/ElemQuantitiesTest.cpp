@@ -23,7 +23,7 @@ struct ElemQuantities : ElemFixture {
     std::string error;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer, true, nullptr, kElemOpenPlanks));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks));
                 CFrameElemParentLua host(&element);
                 char text[4096] = "";
                 if (!host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) error = text;
@@ -94,7 +94,7 @@ TEST_F(ElemQuantities, PlanksCutListsAndReferencesOfOneCommand) {
               drawing.relations.Add(3009, stamp);
               ASSERT_EQ(drawing.Save(true), NoError);
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.GetMasterElem()->Relations().Add(4001, frame);
               element.layers[1]->Relations().Add(kRelLayerPlank, plank);
               element.Save();
@@ -115,7 +115,7 @@ TEST_F(ElemQuantities, PlanksCutListsAndReferencesOfOneCommand) {
       "assert(sp_request('elem_quantities', nil, 1, {quant = 99}).tblelems[2].tblplanks[1].ptr == gPtr)";
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks));
               CFrameElemParentLua host(&element);
               char text[4096] = "";
               ASSERT_TRUE(host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) << text;
@@ -142,7 +142,7 @@ TEST_F(ElemQuantities, TheBoxIsTheSameWhetherTheWeightBuiltTheBodies) {
   const API_Guid plank = Test().Create(SpHost::MakeObject(weighed, {2.5, 5.1}, 0.7, 0.045, 0.145));
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.layers[1]->Relations().Add(kRelLayerPlank, plank);
               element.Save();
             }),
@@ -170,7 +170,7 @@ TEST_F(ElemQuantities, APlankThatMakesNoBodyIsLeftOutOfTheBoxWithANotice) {
     std::string text;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks));
                 CFrameElemParentLua host(&element);
                 char error[4096] = "";
                 ASSERT_TRUE(host.LoadString(false, "test", measure.c_str(), error, sizeof error, true)) << error;
@@ -183,7 +183,7 @@ TEST_F(ElemQuantities, APlankThatMakesNoBodyIsLeftOutOfTheBoxWithANotice) {
   };
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.layers[1]->Relations().Add(kRelLayerPlank, Place(0, {2.5, 5.1}));
               element.Save();
             }),
@@ -196,7 +196,7 @@ TEST_F(ElemQuantities, APlankThatMakesNoBodyIsLeftOutOfTheBoxWithANotice) {
   const API_Guid thin = Place(thinPart, {2.5, 5.1});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.layers[1]->Relations().Add(kRelLayerPlank, thin);
               element.Save();
             }),
@@ -219,7 +219,7 @@ TEST_F(ElemQuantities, TheElementOpenedForTheCallIsClosedAfterAFailure) {
     bool ran = false;
     const GSErrCode err = Command([&] {
       CFrameElemParent element;
-      if (!element.Open(a[0], true, nullptr, kElemOpenPlanks)) return;
+      if (!element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks)) return;
       CFrameElemParentLua host(&element);
       char text[4096] = "";
       ran = host.LoadString(false, "test", script.c_str(), text, sizeof text, true);

@@ -23,7 +23,7 @@ struct ElemQueries : ElemFixture {
                                Int32 flags = 0) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(from, true, nullptr, flags));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), from, true, nullptr, flags));
       work(element);
     });
   }
@@ -198,7 +198,7 @@ TEST_F(ElemQueries, TheLayerKindComesFromTheDefinitionElseTheTypesFirstLayer) {
   const std::vector<API_Guid> mixed = MakeElement("MIXED");
   EXPECT_EQ(Command([&] {
               CFrameElem layer;
-              layer.Open(mixed[2]);
+              layer.Open(GetOpEnvX().Context(), mixed[2]);
               ASSERT_TRUE(layer.layerDef.node.IsEmpty());
               EXPECT_EQ(layer.GetLayerKind(), 1) << "B-PLAIN's own boarding";
             }),

@@ -229,9 +229,9 @@ struct ElemRelationMapTest : ElemFixture {
     std::vector<std::pair<API_Guid, Int32>> out;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 std::vector<CFrameElemRelation> rel;
-                CollectElemRelations(GetElemRelationMap(), element, element.GetMasterElemX(), rel, true, 0.001);
+                CollectElemRelations(GetElemRelationMap(GetOpEnvX().Context()), element, element.GetMasterElemX(), rel, true, 0.001);
                 for (const auto& r : rel) out.push_back({r.self.key, r.self.relType});
               }),
               NoError);
@@ -267,16 +267,16 @@ TEST_F(ElemRelationMapTest, TheMapFollowsALayerSavedInTheCommandAndAddsAMissingA
   const auto a = MakeElement("W3", {0, 0, 0}, {1, 0, 0}, 5);
   const auto b = MakeElement("W3", {0, 4, 0}, {0, -1, 0}, 4);
   EXPECT_EQ(Command([&] {
-              CFrameElemRelationMap& map = GetElemRelationMap();
+              CFrameElemRelationMap& map = GetElemRelationMap(GetOpEnvX().Context());
               EXPECT_EQ(map.Size(), 6u);
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               std::vector<CFrameElemRelation> rel;
               EXPECT_EQ(CollectElemRelations(map, element, element.GetMasterElemX(), rel, true, 0.001), 1u);
               // B moved away and saved: the map reads it again.
               {
                 CFrameElemParent moved;
-                ASSERT_TRUE(moved.Open(b[0]));
+                ASSERT_TRUE(moved.Open(GetOpEnvX().Context(), b[0]));
                 for (auto& layer : moved.layers) {
                   CFrameElemGeo& geo = layer->ModelGeoForEdit();
                   geo.origin += Vec3D{10, 0, 0};
@@ -309,7 +309,7 @@ TEST_F(ElemRelationMapTest, TheElementDataNamesTheMastersTypeIdAndLayerType) {
   for (const auto& c : cases) {
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(a[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
                 if (!c.typeId.empty()) element.GetMasterElemX().Params().SetStr("iElemTypeId", c.typeId.c_str());
                 CFrameElemMapElement data;
                 ASSERT_TRUE(GetMapElement(element, data)) << c.name;

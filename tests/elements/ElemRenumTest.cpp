@@ -95,7 +95,7 @@ struct ElemRenum : elemtest::ElemFixture {
   GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       work(element);
     });
   }
@@ -379,7 +379,7 @@ TEST_F(ElemRenum, WholeElementsAreNumberedByPositionEveryLayerWritten) {
               std::vector<CFrameElemParent*> elements;
               for (const API_Guid& g : masters) {
                 opened.push_back(std::make_unique<CFrameElemParent>());
-                ASSERT_TRUE(opened.back()->Open(g));
+                ASSERT_TRUE(opened.back()->Open(ctx, g));
                 elements.push_back(opened.back().get());
               }
               std::string error;

@@ -106,7 +106,7 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
     std::string error;
     const GSErrCode code = Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(a[0]));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
       CFrameElemParentLua host(&element);
       error = Run(host, c.script);
     });
@@ -123,7 +123,7 @@ TEST_F(ElemRequests, ARequestFailingInACommandFailsItsUndoStep) {
   const API_Guid plank = Place(0, {1, 0});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.layers[0]->Relations().Add(kRelLayerPlank, plank);
               GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old");
               element.Save();
@@ -151,7 +151,7 @@ TEST_F(ElemRequests, ARequestFailingInACommandFailsItsUndoStep) {
     for (const bool failing : {true, false}) {
       const GSErrCode code = Command([&] {
         CFrameElemParent element;
-        ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
+        ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks));
         CFrameElemParentLua host(given ? &element : nullptr);
         const std::string error = Run(host, (given ? onGiven : own) + (failing ? fail : ""));
         if (!error.empty()) throw std::runtime_error(error);
@@ -173,7 +173,7 @@ TEST_F(ElemRequests, AnElementScriptCommandIsAllOrNothingUnderEveryFault) {
   const API_Guid plank = Place(0, {1, 0});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.layers[0]->Relations().Add(kRelLayerPlank, plank);
               GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old");
               element.Save();
@@ -224,7 +224,7 @@ TEST_F(ElemRequests, MarkedRectanglesGoToThePublishedForcedAreasOnly) {
   const auto a = MakeElement("L-CORE", {0, 0, 0}, {1, 0, 0}, 5);
   EXPECT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               CFrameElemParentLua host(&element);
               CklgeoPolyList areas;
               EXPECT_EQ(Run(host, "sp_request('elem_marknoplanks', 2, 0.5, 1, 1.5)"), "");

@@ -54,9 +54,9 @@ struct ElemRetype : ElemFixture {
                 CFrameElemSettings settings;
                 settings.bottomLevelSet = settings.topLevelSet = 1;
                 settings.topLevel = 2.7;
-                element.CreateLayers(type, settings);
+                element.CreateLayers(GetOpEnvX().Context(), type, settings);
                 for (auto& layer : element.layers)
-                  layer->ModelGeoForEdit().SetFromLine(layer->Data().settings, {0, 0}, {4, 0}, kPi / 2);
+                  layer->ModelGeoForEdit().SetFromLine(Settings().Services(), layer->Data().settings, {0, 0}, {4, 0}, kPi / 2);
                 element.SetLayerIds("R1");
                 element.Save();
                 for (auto& layer : element.layers) made.push_back(layer->GetGuid());
@@ -69,7 +69,7 @@ struct ElemRetype : ElemFixture {
     const API_Guid plank = Place(0, at);
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layerGuid));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layerGuid));
                 CFrameElem& layer = *element.FindLayerByGuid(layerGuid);
                 layer.OpenPlanks(true, false).AddPlank(layer, *GetPlankX(plank, true));
                 SaveChangedPlanks(GetOpEnvX().Context(), layer);
@@ -81,7 +81,7 @@ struct ElemRetype : ElemFixture {
   GSErrCode Retype(const API_Guid& layer, const char* type, bool checkOnly, bool* answer = nullptr) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       const bool a = element.ChangeElemType(GetOpEnvX().Context(), type, checkOnly);
       if (answer != nullptr) *answer = a;
     });
@@ -91,7 +91,7 @@ struct ElemRetype : ElemFixture {
     std::vector<double> out;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 const CFrameElemGeo& m = element.GetMasterElemX().ModelGeo();
                 for (auto& l : element.layers) {
                   out.push_back(m.normal.Dot(l->ModelGeo().origin - m.origin));
@@ -129,7 +129,7 @@ TEST_F(ElemRetype, AOneLayerWallGetsTheOuterLayersFromItsCore) {
   EXPECT_NEAR(d[2], 0.145, 1e-9);
   EXPECT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(core));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), core));
               const KlgeoBox box = element.layers[1]->ModelGeo().Bounds();
               for (auto& l : element.layers) {
                 const KlgeoBox b = l->ModelGeo().Bounds();
@@ -151,7 +151,7 @@ TEST_F(ElemRetype, TheStoredPlacementIsAppliedAgainToEveryLayer) {
   const API_Guid core = Make("L-CORE").front();
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(core));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), core));
               CFrameElemSettings& s = element.layers[0]->Data().settings;
               s.sourceAnchorWall = 2;
               s.sourceAnchorRoof = 1;
@@ -167,7 +167,7 @@ TEST_F(ElemRetype, TheStoredPlacementIsAppliedAgainToEveryLayer) {
   ASSERT_EQ(before.size(), 3u);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(core));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), core));
               ASSERT_EQ(element.layers.size(), 3u);
               for (std::size_t i = 0; i < element.layers.size(); ++i) {
                 SCOPED_TRACE(i);
@@ -180,7 +180,7 @@ TEST_F(ElemRetype, TheStoredPlacementIsAppliedAgainToEveryLayer) {
                 EXPECT_NEAR(s.sourceOffset2, 0.2 - before[i], 1e-9);
                 // Placed again along its line from its own stored offsets (upright,
                 // as it stands).
-                layer.ModelGeoForEdit().SetFromLine(s, {0, 0}, {4, 0}, kPi / 2);
+                layer.ModelGeoForEdit().SetFromLine(Settings().Services(), s, {0, 0}, {4, 0}, kPi / 2);
               }
               element.Save();
             }),
@@ -221,7 +221,7 @@ TEST_F(ElemRetype, ATypeWithoutMasterIsRefusedAndNothingChanges) {
   std::string error;
   EXPECT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(w3[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), w3[0]));
               try {
                 element.ChangeElemType(GetOpEnvX().Context(), "EMPTY", false);
               } catch (const std::exception& e) {

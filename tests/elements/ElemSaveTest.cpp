@@ -61,7 +61,7 @@ TEST_F(ElemSave, ALayerOpenedWithoutItsSiblingsKeepsItsLinksToThem) {
   ASSERT_EQ(layers.size(), 2u);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0], false));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], false));
               ASSERT_EQ(element.layers.size(), 1u);
               EXPECT_FALSE(element.layers[0]->Damaged());
               element.Save();
@@ -78,7 +78,7 @@ TEST_F(ElemSave, LayersInAGroupAreNotRegrouped) {
   const UInt64 groups = Host().CallCount(HostAPI::Slot::HostGroupCreate);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[1]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[1]));
               element.Save();
             }),
             NoError);
@@ -97,7 +97,7 @@ TEST_F(ElemSave, AnElementReadAndSavedWritesWhatItRead) {
     }
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 element.Save();
               }),
               NoError);
@@ -130,7 +130,7 @@ TEST_F(ElemSave, AnOutlineOfTwoPolygonsIsNotSaved) {
   std::string what;
   EXPECT_NE(Command([&] {
               CFrameElem l;
-              l.Open(layer);
+              l.Open(GetOpEnvX().Context(), layer);
               CFrameElemGeo& g = l.ModelGeoForEdit();
               g.outline.push_back(g.outline.front());
               try {
@@ -152,7 +152,7 @@ TEST_F(ElemSave, ALayerTheHostRefusesFailsTheWholeElement) {
   Test().ReserveByOther(layers[2]);
   EXPECT_NE(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               for (auto& layer : element.layers) {
                 CFrameElemGeo& g = layer->ModelGeoForEdit();
                 g.origin.z += 0.5;

@@ -68,7 +68,7 @@ TEST_F(ElemScriptRun, LayersAndMembersAnswerTheirElementOnce) {
   const auto b = MakeElement("W2", {0, 5, 0});
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(a[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
               element.SetLayerIds("W1");
               element.Save();
             }),

@@ -24,7 +24,7 @@ struct ShapeFromFill : elemtest::ElemFixture {
   CFrameFillTarget Target(const API_Guid& layer, const API_Guid& fill) {
     EXPECT_EQ(Command([&] {
                 CFrameElem opened;
-                opened.Open(layer);
+                opened.Open(GetOpEnvX().Context(), layer);
                 targets.plane = opened.ModelGeo().frame;
               }),
               NoError);
@@ -57,7 +57,7 @@ struct ShapeFromFill : elemtest::ElemFixture {
     Shape s;
     EXPECT_EQ(Command([&] {
                 CFrameElem opened;
-                opened.Open(layer);
+                opened.Open(GetOpEnvX().Context(), layer);
                 const KlgeoBox box = opened.ModelGeo().Bounds();
                 s.width = box.xMax - box.xMin, s.height = box.yMax - box.yMin;
                 std::vector<Seg2D> segs;
@@ -214,7 +214,7 @@ TEST_F(ShapeFromFill, ToFillIsAllOrNothing) {
     bool laid = false;
     const GSErrCode err = Command([&] {
       CFrameElemParentList elements;
-      if (elements.AddElem(layer)) laid = ElemOutlinesToFills(GetOpEnvX().Context(), targets, elements, {board}, made);
+      if (elements.AddElem(GetOpEnvX().Context(), layer)) laid = ElemOutlinesToFills(GetOpEnvX().Context(), targets, elements, {board}, made);
     });
     result = std::to_string(made.size()) + " fills, " + std::to_string(targets.records.size()) + " targets";
     return err == NoError && laid;
@@ -228,7 +228,7 @@ TEST_F(ShapeFromFill, ToFillLaysTheOutlinesWhereThePickSaysAndACancelLeavesNone)
     std::vector<API_Guid> made;
     return Command([&] {
       CFrameElemParentList elements;
-      ASSERT_TRUE(elements.AddElem(layer));
+      ASSERT_TRUE(elements.AddElem(GetOpEnvX().Context(), layer));
       answer = ElemOutlinesToFills(GetOpEnvX().Context(), targets, elements, {}, made);
     });
   };

@@ -187,7 +187,7 @@ struct ElemWeight : OpeningsFixture {
     auto layer = std::make_unique<CFrameElem>();
     CFrameElemSettings settings;
     CopyToField(settings.typeId, sizeof settings.typeId, type);
-    layer->New(type, settings);
+    layer->New(GetOpEnvX().Context(), type, settings);
     if (sources.empty()) sources.push_back(wall);
     for (const API_Guid& g : sources) layer->Data().sources.insert(g);
     CFrameElemGeo& geo = layer->ModelGeoForEdit();
@@ -458,7 +458,7 @@ TEST_F(ElemWeight, StampTags) {
   const std::vector<API_Guid> made = MakeElement("L-CORE");
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(made.front()));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), made.front()));
               element.SetLayerIds("W7");
               bool calculated = true;
               std::string text = "#id#: #elemtype# on #floorname# (#floornum#), #id#";

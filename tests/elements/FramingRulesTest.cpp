@@ -75,7 +75,7 @@ struct FramingRules : elemtest::ElemFixture {
     std::string thrown;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameElem& layer = *element.layers[0];
                 CFrameLayerPlanks maker(layer);
                 SFramingRunContext context;
@@ -688,7 +688,7 @@ TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
   ASSERT_EQ(layers.size(), 2u);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameElem* core = nullptr;
               CFrameElem* inner = nullptr;
               for (auto& l : element.layers)

@@ -117,7 +117,7 @@ struct LayerBoarding : elemtest::ElemFixture {
   GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
     return Command([&] {
       CFrameElemParent element;
-      if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+      if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
       work(element);
     });
   }

@@ -166,7 +166,7 @@ TEST_F(LayerChangesOnElements, TheStripIsTwiceTheFirstVerticalPlanksWidth) {
   double strip = 0, width = 0;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameProjSettings settings;
               ASSERT_TRUE(UpdateLayersAndPlanks(GetOpEnvX().Context(), element, nullptr, settings, true));
               CFrameElem& layer = *element.FindLayerByGuid(layers[0]);

@@ -100,7 +100,7 @@ struct LayerDriver : elemtest::ElemFixture {
   GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layer));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
       work(element);
     });
   }
@@ -377,7 +377,7 @@ TEST_F(LayerDriver, RegeneratingATwoLayerElementOverAWallWithADoorIsAllOrNothing
                 CFrameElemSettings settings;
                 CopyToField(settings.typeId, sizeof settings.typeId, layerDef.refId);
                 CopyToField(settings.compositeId, sizeof settings.compositeId, "AB");
-                layer->New(layerDef.refId, settings);
+                layer->New(GetOpEnvX().Context(), layerDef.refId, settings);
                 layer->layerDef = layerDef;
                 element.layers.push_back(std::move(layer));
               }

@@ -36,7 +36,7 @@ struct LayerEdits : ElemFixture {
   void OnWall(const std::function<void(CFrameElemParent&)>& work) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(wall[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), wall[0]));
                 ASSERT_EQ(element.layers.size(), 3u);
                 work(element);
               }),
@@ -226,7 +226,7 @@ TEST_F(LayerEdits, SmallEditsOfLayersAndElementLists) {
     firsts.push_back(made[0]);
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(made[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), made[0]));
                 element.SetLayerIds(ids[i]);
                 element.Save();
               }),
@@ -234,7 +234,7 @@ TEST_F(LayerEdits, SmallEditsOfLayersAndElementLists) {
   }
   ASSERT_EQ(Command([&] {
               CFrameElemParentList list;
-              for (const API_Guid& g : firsts) ASSERT_TRUE(list.AddElem(g));
+              for (const API_Guid& g : firsts) ASSERT_TRUE(list.AddElem(GetOpEnvX().Context(), g));
               std::size_t layers = 0;
               for (const auto& e : list.elems) layers += e->layers.size();
               EXPECT_EQ(CountElemLayers(list), layers);
@@ -268,12 +268,12 @@ TEST(SetSideFlag, AFrontOrBackSideSetsBit8AndSides1And3ClearIt) {
 TEST_F(LayerEdits, AddingALayerObjectRecordsItsWholeElement) {
   ASSERT_EQ(Command([&] {
               CFrameElemRelationMap map;
-              ASSERT_TRUE(map.AddLayerObject(wall[2]));
+              ASSERT_TRUE(map.AddLayerObject(GetOpEnvX().Context(), wall[2]));
               EXPECT_EQ(map.Size(), 3u);
               const API_Guid key = *std::min_element(wall.begin(), wall.end(), kl::GuidLess());
               std::string typeId;
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(wall[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), wall[0]));
               typeId = element.GetMasterElemX().GetElemTypeId();
               for (const API_Guid& g : wall) {
                 const CFrameElemMapItem* item = map.Find(g);
@@ -281,9 +281,9 @@ TEST_F(LayerEdits, AddingALayerObjectRecordsItsWholeElement) {
                 EXPECT_EQ(item->element->key, key);
                 EXPECT_EQ(item->element->typeId, typeId);
               }
-              ASSERT_TRUE(map.AddLayerObject(wall[0])) << "refreshed";
+              ASSERT_TRUE(map.AddLayerObject(GetOpEnvX().Context(), wall[0])) << "refreshed";
               EXPECT_EQ(map.Size(), 3u);
-              EXPECT_FALSE(map.AddLayerObject(GS::Guid::Generate())) << "no such object";
+              EXPECT_FALSE(map.AddLayerObject(GetOpEnvX().Context(), GS::Guid::Generate())) << "no such object";
               EXPECT_EQ(map.Size(), 3u);
             }),
             NoError);

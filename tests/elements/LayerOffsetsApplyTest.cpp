@@ -92,7 +92,7 @@ struct OffsetsApply : elemtest::ElemFixture {
   void OnWall(const std::function<void(CFrameElemParent&)>& work) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(wall[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), wall[0]));
                 ASSERT_EQ(element.layers.size(), 3u);
                 // As walls are made: the element x runs along the wall, its y up.
                 for (auto& layer : element.layers) {
@@ -364,7 +364,7 @@ TEST_F(OffsetsApply, RecalcFromSourcesAppliesTheOpeningGroupToTheNewOpenings) {
                 CopyToField(settings.typeId, sizeof settings.typeId, entry.refId);
                 CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
                 CopyToField(settings.layerType, sizeof settings.layerType, entry.GetAttr("type", false));
-                layer->New(entry.refId, settings);
+                layer->New(GetOpEnvX().Context(), entry.refId, settings);
                 layer->layerDef = entry;
                 layer->Params().SetNum("iRotY", 1.5707963267948966);
                 element.layers.push_back(std::move(layer));
@@ -384,7 +384,7 @@ TEST_F(OffsetsApply, RecalcFromSourcesAppliesTheOpeningGroupToTheNewOpenings) {
             NoError);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameProjSettings settings;
               ASSERT_TRUE(RecalcFromSources(GetOpEnvX().Context(), element, 7, nullptr, settings, Reveal().get()));
               const double wallArea = 5 * 2.7, window = 1.2 * 1.2, revealed = 1.23 * 1.23;

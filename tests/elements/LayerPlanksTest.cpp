@@ -40,7 +40,7 @@ struct LayerPlanks : elemtest::ElemFixture {
     ASSERT_EQ(layers.size(), 1u);
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 Maker maker(*element.layers[0]);
                 work(*element.layers[0], maker);
               }),
@@ -490,7 +490,7 @@ TEST_F(LayerPlanks, ClearingForAnUpdateTakesTheLayersDrawingCopiesAlong) {
   const API_Guid self = layers[0];
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(self));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), self));
               const auto relate = [](const API_Guid& from, Int32 type, const API_Guid& to) {
                 GetPlankX(from, true)->GetRelations().Add(type, to);
               };
@@ -509,7 +509,7 @@ TEST_F(LayerPlanks, ClearingForAnUpdateTakesTheLayersDrawingCopiesAlong) {
   std::vector<API_Guid> deleted;
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(self));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), self));
               CFrameElem& layer = *element.layers[0];
               layer.OpenPlanks(true, false);
               ASSERT_EQ(layer.Planks()->Planks().size(), 2u);

@@ -100,7 +100,7 @@ TEST_F(LayerTransfer, AReleasedPlankKeepsAnotherLayersOwnershipAndTakesItsDrawin
   ASSERT_TRUE(Relates(planks[0], kRelMemberOf, layers[1]));
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameElem& core = *element.FindLayerByGuid(layers[1]);
               core.OpenPlanks(true, false);
               for (const API_Guid& p : planks) EXPECT_TRUE(ReleasePlank(core, *GetPlankX(p, true)));
@@ -129,7 +129,7 @@ TEST_F(LayerTransfer, AnElementReleasesOnlyFromTheLayersOfTheGivenDrawings) {
   Link(planks[0], kRelMemberOf, layers[2]);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               IFramePlankHandler& plank = *GetPlankX(planks[0], true);
               kl::GuidSet none;
               none.insert(planks[1]);
@@ -153,8 +153,8 @@ TEST_F(LayerTransfer, CopyingTwiceThroughOneMapMakesEachPlankOnceAndAMirrorPlane
   std::vector<double> xs;
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               source.OpenPlanks(false, true);
               CFrameElem& from = *source.FindLayerByGuid(layers[1]);
               CFrameElem& to = *copy.FindLayerByGuid(target[1]);
@@ -181,8 +181,8 @@ TEST_F(LayerTransfer, CopyingTwiceThroughOneMapMakesEachPlankOnceAndAMirrorPlane
   CopiedItemMap mirrored;
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               source.OpenPlanks(false, true);
               SPlankCopyHow how;
               how.mirror = &mirror;
@@ -214,8 +214,8 @@ TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
   CopiedItemMap map;
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               source.OpenPlanks(false, true);
               CopyPlanksTo(GetOpEnvX().Context(), *source.FindLayerByGuid(layers[1]), *copy.FindLayerByGuid(target[1]),
                            map, SPlankCopyHow{}, source, nullptr);
@@ -226,8 +226,8 @@ TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
   ASSERT_EQ(map.size(), 2u);
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               const CFrameElemGeo& from = source.FindLayerByGuid(layers[1])->ModelGeo();
               const CFrameElemGeo& to = copy.FindLayerByGuid(target[1])->ModelGeo();
               for (const API_Guid& p : planks) {
@@ -259,8 +259,8 @@ TEST_F(LayerTransfer, ATurnedCopysBoardIsPlacedInItsLayer) {
   CopiedItemMap map;
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               source.OpenPlanks(false, true);
               CopyPlanksTo(GetOpEnvX().Context(), *source.FindLayerByGuid(layers[0]), *copy.FindLayerByGuid(target[0]),
                            map, SPlankCopyHow{}, source, nullptr);
@@ -271,8 +271,8 @@ TEST_F(LayerTransfer, ATurnedCopysBoardIsPlacedInItsLayer) {
   ASSERT_EQ(map.count(board), 1u) << LogText();
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               const CFrameElemGeo& from = source.FindLayerByGuid(layers[0])->ModelGeo();
               const CFrameElemGeo& to = copy.FindLayerByGuid(target[0])->ModelGeo();
               auto* sa = dynamic_cast<CFrameBoardPanel*>(GetElemX(board, kElemKindBoard));
@@ -311,7 +311,7 @@ TEST_F(LayerTransfer, CopiesJoinThroughTheMakerWhoseChecksNeitherMoveNorRefuseTh
   // Studs upright in the core's plane (along its y), as its maker stands them.
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               const CFrameElemGeo& geo = element.FindLayerByGuid(layers[1])->GetElemCoordGeo();
               for (std::size_t i = 0; i < planks.size(); ++i) {
                 auto* stud = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(planks[i], true));
@@ -327,8 +327,8 @@ TEST_F(LayerTransfer, CopiesJoinThroughTheMakerWhoseChecksNeitherMoveNorRefuseTh
   CopiedItemMap map;
   ASSERT_EQ(Command([&] {
               CFrameElemParent source, copy;
-              ASSERT_TRUE(source.Open(layers[0]));
-              ASSERT_TRUE(copy.Open(target[0]));
+              ASSERT_TRUE(source.Open(GetOpEnvX().Context(), layers[0]));
+              ASSERT_TRUE(copy.Open(GetOpEnvX().Context(), target[0]));
               source.OpenPlanks(false, true);
               CFrameElem& from = *source.FindLayerByGuid(layers[1]);
               CFrameElem& to = *copy.FindLayerByGuid(target[1]);

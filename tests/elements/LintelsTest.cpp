@@ -123,7 +123,7 @@ struct Lintels : elemtest::ElemFixture {
     const std::vector<API_Guid> layers = MakeElement("CORE");
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameLayerPlanks maker(*element.layers[0]);
                 Frame f = Build(maker);
                 ASSERT_TRUE(f.header && f.left && f.right && f.cripple && f.top && f.balk);
@@ -476,7 +476,7 @@ TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
   const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
     return Command([&] {
       CFrameElemParent element;
-      if (!element.Open(layers[0])) throw std::runtime_error("not opened");
+      if (!element.Open(GetOpEnvX().Context(), layers[0])) throw std::runtime_error("not opened");
       CFrameLayerPlanks maker(*element.layers[0]);
       Frame f = Build(maker);
       CFrameLintel lintel;
@@ -504,7 +504,7 @@ TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
               auto layer = std::make_unique<CFrameElem>(&element);
               CFrameElemSettings settings;
               CopyToField(settings.typeId, sizeof settings.typeId, "CORE");
-              layer->New("CORE", settings);
+              layer->New(GetOpEnvX().Context(), "CORE", settings);
               layer->Params().SetNum("iRotY", 1.5707963267948966);
               element.layers.push_back(std::move(layer));
               element.RebuildFromSources({wall});
@@ -515,7 +515,7 @@ TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
       << LogText();
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(made));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), made));
               CFrameElem& layer = *element.layers[0];
               // The window's hole in the element coordinates of the plank records.
               const CklgeoPoly& outline = layer.GetElemCoordGeo().GetFirstPolyX();
@@ -598,7 +598,7 @@ struct LintelsOption : Lintels {
                 auto layer = std::make_unique<CFrameElem>(&element);
                 CFrameElemSettings settings;
                 CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
-                layer->New("FRAME", settings);
+                layer->New(GetOpEnvX().Context(), "FRAME", settings);
                 layer->Params().SetNum("iRotY", 1.5707963267948966);
                 layer->Data().xml.SetOptions(XMLItem::Parse((std::string("<elemoptions><option id='lintels' state='") +
                                                              state + "'>studs=1</option></elemoptions>")
@@ -616,7 +616,7 @@ struct LintelsOption : Lintels {
     std::vector<KlgeoBox> found;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(layerGuid);
+                element.Open(GetOpEnvX().Context(), layerGuid);
                 CFrameElem& layer = *element.layers[0];
                 layer.OpenPlanks(false, false);
                 for (PlankRec& p : layer.Planks()->Planks()) {
@@ -643,7 +643,7 @@ TEST_F(LintelsOption, RegeneratingWithTheLintelsOptionMakesTheLintels) {
     std::size_t n = 0;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(made);
+                element.Open(GetOpEnvX().Context(), made);
                 CFrameElem& layer = *element.layers[0];
                 layer.OpenPlanks(false, false);
                 n = layer.Planks()->Planks().size();
@@ -654,7 +654,7 @@ TEST_F(LintelsOption, RegeneratingWithTheLintelsOptionMakesTheLintels) {
   const auto lintelsOn = [&](const char* state) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(made);
+                element.Open(GetOpEnvX().Context(), made);
                 element.layers[0]->Data().xml.SetOptions(XMLItem::Parse(
                     (std::string("<elemoptions><option id='lintels' state='") + state + "'>studs=1</option></elemoptions>")
                         .c_str()));
@@ -916,7 +916,7 @@ TEST_F(LintelsOption, AReplacedStudLeavesNoEmptyMortisesInThePlates) {
     EXPECT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                element.Open(made);
+                element.Open(GetOpEnvX().Context(), made);
                 CFrameElem& layer = *element.layers[0];
                 layer.OpenPlanks(false, false);
                 for (PlankRec& p : layer.Planks()->Planks()) {

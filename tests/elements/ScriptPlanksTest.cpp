@@ -81,7 +81,7 @@ struct ScriptPlanks : elemtest::ElemFixture {
     std::string thrown;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameElem& layer = *element.layers[0];
                 layer.Params().SetNum("iRotY", kHalfPi);
                 layer.ModelGeoForEdit();
@@ -423,7 +423,7 @@ TEST_F(ScriptPlanks, ARegenerationWithScriptPlanksIsAllOrNothing) {
   ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameElem& layer = *element.layers[0];
               std::size_t studs = 0;
               std::vector<const PlankRec*> noggings;

@@ -83,7 +83,7 @@ struct SpacedPlanks : elemtest::ElemFixture {
     if (layers.size() <= index) return APIERR_GENERAL;
     return Command([&] {
       CFrameElemParent element;
-      ASSERT_TRUE(element.Open(layers[index]));
+      ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[index]));
       Maker maker(*element.layers[index]);
       work(*element.layers[index], maker);
     });
@@ -314,7 +314,7 @@ TEST_F(SpacedPlanks, ReferencedStudsAreTakenOverOrFollowTheStagger) {
     ASSERT_EQ(layers.size(), 2u);
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 Maker core(*element.layers[0]);
                 for (const double x : {0.6, 1.2, 1.8}) ASSERT_NE(Stud(core, x), nullptr);
                 Maker batten(*element.layers[1]);

@@ -72,7 +72,7 @@ struct AddEditCommands : elemtest::ElemFixture {
     std::size_t n = 0;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer, true, nullptr, kElemOpenPlanks));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks));
                 n = element.FindLayerByGuid(layer)->OpenPlanks(false, false).Planks().size();
               }),
               NoError);

@@ -94,7 +94,7 @@ struct AddEditOps : elemtest::AddEditPageFixture {
     std::map<std::string, std::vector<char>> out;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer, true, nullptr, kElemOpenPlanks));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks));
                 CFrameElem* own = element.FindLayerByGuid(layer);
                 ASSERT_NE(own, nullptr);
                 std::vector<API_Guid> guids = boards ? own->Boards() : std::vector<API_Guid>{};
@@ -117,7 +117,7 @@ struct AddEditOps : elemtest::AddEditPageFixture {
     std::size_t n = 0;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer, true));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer, true));
                 n = element.layers.size();
               }),
               NoError);
@@ -192,7 +192,7 @@ TEST_F(AddEditOps, CreatePlanksNumbersTheBottomPlatesBeforeTheTopPlatesLast) {
   std::map<std::string, std::vector<std::string>> ids;  // group -> IDs
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[1], true, nullptr, kElemOpenPlanks));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[1], true, nullptr, kElemOpenPlanks));
               CFrameElem* core = element.FindLayerByGuid(layers[1]);
               ASSERT_NE(core, nullptr);
               for (const auto& p : core->OpenPlanks(false, false).Planks()) ids[p.group].push_back(p.handler->GetId());
@@ -216,7 +216,7 @@ TEST_F(AddEditOps, RegeneratingWritesTheUseGridChoiceIntoEveryLayer) {
     std::vector<int> out;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0], true));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0], true));
                 for (const auto& layer : element.layers) out.push_back(layer->Data().settings.useGrid);
               }),
               NoError);
@@ -242,7 +242,7 @@ TEST_F(AddEditOps, SwapTurnsTheElementAndTwoSwapsRestoreIt) {
     std::vector<double> v;
     EXPECT_EQ(Command([&] {
                 CFrameElem layer;
-                layer.Open(g);
+                layer.Open(GetOpEnvX().Context(), g);
                 const auto& m = layer.ModelGeo();
                 const KlgeoBox box = m.Bounds();
                 v = {m.normal.x, m.normal.y, m.normal.z, m.origin.y, box.xMax - box.xMin};
@@ -302,7 +302,7 @@ TEST_F(AddEditOps, ToFillSelectsTheFillsAndSetFromFillTakesTheEditedShapeBack) {
   double w = 0, h = 0;
   ASSERT_EQ(Command([&] {
               CFrameElem layer;
-              layer.Open(core);
+              layer.Open(GetOpEnvX().Context(), core);
               const KlgeoBox box = layer.ModelGeo().Bounds();
               w = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
               h = std::min(box.xMax - box.xMin, box.yMax - box.yMin);
@@ -415,7 +415,7 @@ TEST_F(AddEditOps, ChoosingATypeRetypesAOneLayerElementAndReportsNoFailure) {
   std::string type;
   ASSERT_EQ(Command([&] {
               CFrameElem opened;
-              opened.Open(layer);
+              opened.Open(GetOpEnvX().Context(), layer);
               type = opened.GetElemTypeId();
             }),
             NoError);

@@ -287,8 +287,9 @@ TEST_F(AddEditElemPage, PlaceWithLineAlongAWallTakesTheWallsOutline) {
   kl::CElemListHolder selected;
   ASSERT_EQ(selected.FillFromSelection(0, false, false, false, true), NoError);
   ASSERT_GT(selected.Count(), 0u);
+  CFrameOpEnv read;  // the element is read in an environment of the test's own
   CFrameElemParent element;
-  ASSERT_TRUE(element.Open(selected.GetItem(0)->guid, true));
+  ASSERT_TRUE(element.Open(read.Context(), selected.GetItem(0)->guid, true));
   ASSERT_FALSE(element.layers.empty());
   for (auto& layer : element.layers)
     EXPECT_TRUE(layer->Data().sources.count(wall) > 0) << "the wall is every layer's source";

@@ -72,7 +72,7 @@ struct CornerPage : ElemPageFixture {
     std::vector<std::string> ids;
     CFrameOpEnv env;
     CFrameElemParent element;
-    element.Open(layer, true);
+    element.Open(GetOpEnvX().Context(), layer, true);
     const XMLItem corners = element.GetMasterElemX().Data().xml.Corners();
     for (int n = 1; n <= 4; ++n) {
       const char* id = corners.IsEmpty() ? nullptr : GetElemCornerId(corners, n);
@@ -190,7 +190,7 @@ TEST_F(CornerPage, PicksTakePlanksAndTheConnectingMasterLayer) {
   {
     CFrameOpEnv env;
     CFrameElemParent element;
-    element.Open(wall[0], true);
+    element.Open(GetOpEnvX().Context(), wall[0], true);
     master = element.GetMasterElemX().GetGuid();
   }
   EXPECT_EQ(Page().Picks().connecting, master) << "the plank's element's master layer, not the plank";
@@ -284,7 +284,7 @@ TEST_F(CornerPage, BothSidesInOneApplyEndAnInnerWallAtBothThroughWalls) {
   const auto yRange = [&](const API_Guid& layer, double& lo, double& hi, bool thick) {
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 lo = 1e9, hi = -1e9;
                 for (auto& l : element.layers) {
                   const CFrameElemGeo& g = l->ModelGeo();

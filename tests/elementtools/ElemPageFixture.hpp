@@ -57,7 +57,7 @@ struct ElemPageFixture : ElemFixture {
   static GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
     return Command([&] {
       CFrameElemParent element;
-      element.Open(layer, true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+      element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
       work(element);
     });
   }

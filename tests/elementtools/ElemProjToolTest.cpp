@@ -458,7 +458,7 @@ TEST_F(ProjPage, PlainTwoDItemsAreCopiedIntoOneDrawingAlongTheViewsAxis) {
               ASSERT_TRUE(GetProjTarget(*GetPlankX(s.front, true), target));
               r = ProjectElemsToTarget(GetOpEnvX().Context(), {fill, line}, target, CFrameProjFillSettings(), nullptr,
                                        nullptr, nullptr);
-              PlaceTargetOnElement(target, 0);  // P as the projection put it: on the element's front face
+              PlaceTargetOnElement(GetOpEnvX().Context(), target, 0);  // P as the projection put it: on the element's front face
             }),
             NoError)
       << LogText();
@@ -568,7 +568,7 @@ TEST_F(ProjPage, AttachOfWallsSetsTheSourcesOfTheSelectedElement) {
   EXPECT_EQ(Page().ResultText(), "Worked on 1 element(s).") << LogText();
   Command([&] {
     CFrameElemParent element;
-    ASSERT_TRUE(element.Open(s.layers[1], true));
+    ASSERT_TRUE(element.Open(GetOpEnvX().Context(), s.layers[1], true));
     for (auto& layer : element.layers) EXPECT_EQ(layer->Data().sources.count(wall), 1u);
   });
 }

@@ -441,7 +441,7 @@ struct FreeSection : AddSection {
     std::vector<CFrameFreeProjHandlerSettings> out;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 for (const auto& r : element.GetMasterElemX().Data().projections) out.push_back(*r);
               }),
               NoError);
@@ -494,7 +494,7 @@ TEST_F(FreeSection, IsPlacedStoredAndRebuiltWithTheDrawing) {
   // Its view is gone: dropped, its copies with it.
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               element.GetMasterElemX().Data().projections[0]->SetViewNumber(2);
               element.Save();
             }),
@@ -512,7 +512,7 @@ TEST_F(FreeSection, AGonePresetRebuildsWithAllLayers) {
   ASSERT_TRUE(AddFree("Framing section")) << LogText();
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               element.GetMasterElemX().Data().projections[0]->id = "Gone";
               element.Save();
             }),
@@ -556,7 +556,7 @@ TEST_F(FreeSection, BuildFollowsTheDefinitionAndTakesWhatThePlaneTouches) {
     SCOPED_TRACE(std::string(c.definition) + " shift " + std::to_string(c.shift));
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
                 CFrameElem& master = element.GetMasterElemX();
                 IFramePlankHandler* first = master.OpenPlanks(false, false).Planks().front().handler;
                 FrameVec corners[8];
@@ -591,7 +591,7 @@ TEST_F(FreeSection, BuildFollowsTheDefinitionAndTakesWhatThePlaneTouches) {
 TEST_F(FreeSection, PlacementPutsTheBoxAtThePick) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
               CFrameElem& master = element.GetMasterElemX();
               CFrameFreeProjHandler handler;
               handler.SetCamera({0, 1, 0}, {1, 0, 0}, {1.5, 0, 0});

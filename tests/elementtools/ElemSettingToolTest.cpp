@@ -106,7 +106,7 @@ struct OptionsPage : ElemPageFixture {
   static int State(const API_Guid& layer, const char* id) {
     CFrameOpEnv env;
     CFrameElemParent element;
-    element.Open(layer, true);
+    element.Open(GetOpEnvX().Context(), layer, true);
     return GetOptionState(element.GetMasterElemX().Data().xml.Options(), id);
   }
   PagePalette<T>* palette = nullptr;
@@ -185,7 +185,7 @@ TEST_F(OptionsPage, SettingsReachTheSharingRowWhichIsWrittenLast) {
   EXPECT_EQ(Notes(), (std::vector<std::string>{"Reset studs", "Set studs studs=1", "Reset shared", "Set shared studs=1"}));
   CFrameOpEnv env;
   CFrameElemParent element;
-  element.Open(wall[0], true);
+  element.Open(GetOpEnvX().Context(), wall[0], true);
   XMLItem options = element.GetMasterElemX().Data().xml.Options(), shared, studs;
   ASSERT_FALSE(GetElemOptionNode(options, "shared", &shared, false));
   ASSERT_FALSE(GetElemOptionNode(options, "studs", &studs, false));

@@ -95,7 +95,7 @@ struct WeightFixture : elemtest::ElemFixture {
   static CFrameElemWeightSettings StoredWeight(const API_Guid& layer) {
     CFrameOpEnv env;
     CFrameElemParent element;
-    element.Open(layer, true);
+    element.Open(GetOpEnvX().Context(), layer, true);
     return CFrameElemWeightSettings::FromBytes(element.FindLayerByGuid(layer)->Data().settings.weight);
   }
 };
@@ -258,8 +258,8 @@ TEST_F(WeightFixture, RowsApplyOnlyTheirChangedFieldsToTheLayersOfTheirKey) {
   {
     CFrameOpEnv env;
     CFrameElemParentList list;
-    list.AddElem(layers[0], true);
-    list.AddElem(layers[1], true);  // the same element: opened once, listed once
+    list.AddElem(GetOpEnvX().Context(), layers[0], true);
+    list.AddElem(GetOpEnvX().Context(), layers[1], true);  // the same element: opened once, listed once
     rows = CollectLayerWeightItems(list);
   }
   ASSERT_EQ(rows.size(), 3u);
@@ -275,7 +275,7 @@ TEST_F(WeightFixture, RowsApplyOnlyTheirChangedFieldsToTheLayersOfTheirKey) {
   StoredWeight(layers[0]).ToBytes(outerBefore.data());
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
-              element.Open(layers[1], true);
+              element.Open(GetOpEnvX().Context(), layers[1], true);
               EXPECT_TRUE(ApplyWeightRows(element, rows, changed));
               element.Save();
             }),

@@ -67,10 +67,11 @@ class IFrameNailingLayers {
 };
 
 // The element model fills this at start; until then (and in a build without
-// elements) every target's layer is missing and the run nails nothing.
-using NailingLayersFactory = std::unique_ptr<IFrameNailingLayers> (*)();
+// elements) every target's layer is missing and the run nails nothing. The layers
+// open their elements in the run's context.
+using NailingLayersFactory = std::unique_ptr<IFrameNailingLayers> (*)(const CFrameCmdContext& ctx);
 void SetNailingLayersFactory(NailingLayersFactory factory);
-std::unique_ptr<IFrameNailingLayers> MakeNailingLayers();
+std::unique_ptr<IFrameNailingLayers> MakeNailingLayers(const CFrameCmdContext& ctx);
 
 // The footprint grown by `by` (contacts grow theirs by 0.001): a rectangle along
 // the axes by its own arithmetic, giving what offsetting it gives, any other
@@ -114,6 +115,8 @@ class CFrameNailing {
  public:
   // A job of the command: its elements, texts and log come from the context.
   explicit CFrameNailing(const CFrameCmdContext& ctx);
+  // The command the job runs in.
+  const CFrameCmdContext& Context() const { return ctx_; }
   ~CFrameNailing();
   CFrameNailing(const CFrameNailing&) = delete;
   CFrameNailing& operator=(const CFrameNailing&) = delete;

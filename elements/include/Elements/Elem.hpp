@@ -177,7 +177,7 @@ class CFrameElemPlanks {
 
   // Fills the list from the layer's 4000 relations (with skipFlagged only those
   // whose second flag byte has neither bit 0 nor bit 1): each live timber plank of
-  // the outermost environment once; a plank met again is skipped with its log line.
+  // the layer's command once; a plank met again is skipped with its log line.
   void Open(CFrameElem& layer, bool forEditing, bool skipFlagged);
   // Adds a plank of the environment that a script request made (a cut's second
   // piece) as a record of the layer, with its 4000 relation's flags when the layer
@@ -216,22 +216,30 @@ class CFrameElem : public IFrameRenumElem {
   CFrameElem(const CFrameElem&) = delete;
   CFrameElem& operator=(const CFrameElem&) = delete;
 
-  // Binds the layer to its host object and loads it. Throws kl::CAcadException: the
-  // element cannot be read or is no object (APIERR_BADINDEX), it is another part
-  // ("CFrameElem::Open, bad object type"), its parameters or outline do not read.
-  void Open(const API_Guid& guid);
+  // Binds the layer to its host object and loads it in the command's context, which
+  // the layer keeps for its later reads (its planks, its boarding). Throws
+  // kl::CAcadException: the element cannot be read or is no object
+  // (APIERR_BADINDEX), it is another part ("CFrameElem::Open, bad object type"),
+  // its parameters or outline do not read.
+  void Open(const CFrameCmdContext& ctx, const API_Guid& guid);
   // Loads what the bound record and parameters hold: type node, geometry (the
-  // mirror flag taken into the geometry), relations, data blocks, boards.
-  void Load();
+  // mirror flag taken into the geometry), relations, data blocks, boards. The
+  // layer keeps the context as Open does.
+  void Load(const CFrameCmdContext& ctx);
   // Back to an unbound layer: record zeroed, parameters discarded, planks deleted.
   void Reset();
   // Saves the layer (see the head comment); throws.
   void Save();
   // The element data's three blocks into the layer's own data blocks (Save does it).
   void SaveElemData();
-  // A new layer of the element layer part at the record's story, with the
+  // A new layer of the element layer part at the command's current story, with the
   // settings record (tests and commands that make elements before the palette can).
-  void New(const char* typeId, const CFrameElemSettings& settings);
+  // The layer keeps the context as Open does.
+  void New(const CFrameCmdContext& ctx, const char* typeId, const CFrameElemSettings& settings);
+  // The context the layer was opened, loaded or made in: it outlives the layer (an
+  // opened layer never outlives its command). Throws kl::CAcadException when the
+  // layer was never opened.
+  const CFrameCmdContext& Ctx() const;
 
   const API_Guid& GetGuid() const { return object_.Guid(); }
   // The layer's ID as its record and memo hold it.
@@ -292,7 +300,7 @@ class CFrameElem : public IFrameRenumElem {
   // The boards (4004 relations), in relation order.
   const std::vector<API_Guid>& Boards() const { return boards_; }
   // The boarding record (Elements/LayerBoarding.hpp), made on first use with the
-  // boards the layer owns collected; needs an open environment.
+  // boards the layer owns collected in the layer's context.
   CFrameLayerBoarding& Boarding();
   // Boards() read again from the layer's relations (after boards were linked or
   // removed).
@@ -398,12 +406,10 @@ class CFrameElem : public IFrameRenumElem {
   std::unique_ptr<CFrameLayerBoarding> boarding_;
   std::vector<SFrameElemRefusal> refused_;  // of the relations
   kl::GuidSet foreign_;
+  const CFrameCmdContext* ctx_ = nullptr;  // of the command that opened the layer
 };
 
 // Logs the line once per command (the notes of the context's scope): the key names
 // the element, the block and what was refused.
 void LogElemRefusalOnce(const CFrameCmdContext& ctx, const API_Guid& element, const std::string& key,
                         const std::string& line);
-// The same for the layer's own reading and saving, which are handed no context: the
-// outermost environment's notes; always without one.
-void LogElemRefusalOnce(const API_Guid& element, const std::string& key, const std::string& line);

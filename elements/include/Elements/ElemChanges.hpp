@@ -22,9 +22,10 @@ class CFrameServices;
 // The layer as the user's edit leaves it, with its outline refitted to the edit,
 // ready to save; null when the edit changes no outline. `previous` and
 // `previousParams` are the object before the edit. Throws when a layer does not read.
-std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid);
+std::unique_ptr<CFrameElem> PrepareObjectEdit(const CFrameCmdContext& ctx, const CFrameChangeRecord& change,
+                                              const API_Guid& guid);
 // PrepareObjectEdit and the save; true when the layer was saved.
-bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid);
+bool ApplyObjectEdit(const CFrameCmdContext& ctx, const CFrameChangeRecord& change, const API_Guid& guid);
 
 // The change handler's element step over the records of a batch.
 void ProcessChangedElemObjects(CFrameChangeHandler& changes, kl::GuidSet& deleteList, CFrameOpEnv& env);

@@ -38,7 +38,7 @@ struct SFrameCornerPick {
 
 // The plank or board of the GUID in the outermost environment, or, for a
 // projection copy (relation 2000), the plank it shows; null when there is none.
-IFramePlankHandler* GetPlankOrSource(const API_Guid& guid);
+IFramePlankHandler* GetPlankOrSource(const CFrameCmdContext& ctx, const API_Guid& guid);
 
 // The learning selection of one learn command: both elements opened for reading,
 // closed when the selection goes.
@@ -52,10 +52,10 @@ class CCornerSel {
   // The picks checked and opened. Throws kl::CAcadException (kFrameError) for a
   // missing edge plank, a bad element, a deleted piece or an edge plank parallel to
   // no edge; false with a log line for a piece of no element or of another one.
-  bool GetSel(const SFrameCornerPick& pick);
+  bool GetSel(const CFrameCmdContext& ctx, const SFrameCornerPick& pick);
   // The core outline box's edge the edge plank runs along (the nearest of the
   // parallel ones, bottom, right, top, left on a tie). Throws as GetSel.
-  bool FindEdge(const API_Guid& edgePlank);
+  bool FindEdge(const CFrameCmdContext& ctx, const API_Guid& edgePlank);
   // The outward vector in 3D; throws kFrameError "GetVecOut3X::No target edge"
   // before an edge was found.
   Vec3D GetVecOut3X();
@@ -95,4 +95,4 @@ bool InsertLearnedNodes(XMLItem& corner, const std::string texts[3]);
 
 // Learns the corner from the pick record into the corner; true when it changed.
 // Null corner: false. The pick checks' exceptions go to the caller.
-bool LearnCorner(CFrameElemCorners::COwnCorner* corner, const SFrameCornerPick& pick);
+bool LearnCorner(const CFrameCmdContext& ctx, CFrameElemCorners::COwnCorner* corner, const SFrameCornerPick& pick);

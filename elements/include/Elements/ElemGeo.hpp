@@ -21,6 +21,7 @@ class CParamHandler;
 }
 struct CFrameElemSettings;
 
+class CFrameServices;
 class CFrameElemGeo {
  public:
   CklgeoPolyList outline;  // plane coordinates
@@ -88,9 +89,9 @@ class CFrameElemGeo {
   // new layer) the outline is the line's length by the height between the
   // settings' levels over sin(tilt), from the bottom level; with one, every vertex
   // is projected onto the line and the outline fitted to its ends. Throws
-  // kl::CAcadException: APIERR_BADPARS (logged) for a line under 1e-5 long,
+  // kl::CAcadException: APIERR_BADPARS (logged to the services' log) for a line under 1e-5 long,
   // APIERR_GENERAL for a new layer without both levels or tilted within 1° of flat;
   // the geometry is then unchanged.
-  void SetFromLine(const CFrameElemSettings& settings, const API_Coord& begin, const API_Coord& end,
-                   double tilt);
+  void SetFromLine(const CFrameServices& services, const CFrameElemSettings& settings, const API_Coord& begin,
+                   const API_Coord& end, double tilt);
 };

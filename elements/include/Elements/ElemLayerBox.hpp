@@ -7,6 +7,7 @@
 #include "Plank/PlankBox.hpp"
 
 class CFrameElem;
+class CFrameServices;
 
 // The layer as a plank box: its element geometry's origin moved half the thickness
 // "iThickness" out along the normal begins it (plan part), the x axis carries it to
@@ -16,6 +17,7 @@ class CFrameElem;
 bool CalcLayerThicknessBox(CFrameElem& layer, CFrameElemBox& box);
 
 // Fills the plank model's element layer box entry: an element layer object's box is
-// its element's first layer's. An element that does not open or has no layers
-// throws kl::CAcadException naming the object.
-void InstallElemLayerBoxes();
+// its element's first layer's, the element opened in the running command (in an
+// environment of its own on the services when none runs). An element that does not
+// open or has no layers throws kl::CAcadException naming the object.
+void InstallElemLayerBoxes(const CFrameServices& services);

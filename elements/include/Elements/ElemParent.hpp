@@ -47,10 +47,15 @@ class CFrameElemParent : public IFrameRenumElem {
   // no layer was new. A 4003 link is followed only to an element layer that links
   // back: a link to nothing, to no layer or to a layer of another element is refused
   // on the first layer (its relations kept as stored) and not followed, and a layer's
-  // link to itself is refused on that layer. Throws what opening a layer throws.
-  bool Open(const API_Guid& guid, bool related = true, kl::GuidSet* filter = nullptr, Int32 openFlags = 0);
+  // link to itself is refused on that layer. The layers keep the command's context
+  // (CFrameElem::Open). Throws what opening a layer throws.
+  bool Open(const CFrameCmdContext& ctx, const API_Guid& guid, bool related = true, kl::GuidSet* filter = nullptr,
+            Int32 openFlags = 0);
   // Empties the type, the layers, the group and the planks-opened flag.
   void Close();
+  // The context the element was opened or made in (its first layer's). Throws
+  // kl::CAcadException without layers.
+  const CFrameCmdContext& Ctx() const;
 
   // The master layer (see the head comment) and its index; null without layers.
   CFrameElem* GetMasterElem(int* index = nullptr);
@@ -119,14 +124,14 @@ class CFrameElemParent : public IFrameRenumElem {
   // refused for it, naming the element, the layer and the block.
   bool RefuseDamaged(const CFrameCmdContext& ctx, const char* work);
   // The same for the runs not handed their command's context (the layers' relinking
-  // on save, the generation steps' renumbering): the newest environment's command.
+  // on save, the generation steps' renumbering): the context the layer was opened in.
   bool RefuseDamaged(const char* work);
   // Checks the planks and boards the layers list (see Open): one whose owner relation
   // names a layer of another element is the other's (CFrameElem::ForeignMembers), one
   // whose own relations do not read is an orphan left as it is, and an element layer
   // listed as a member (a cycle of the links) is never one; each refuses the listing
   // layer's relations.
-  void CheckMembers();
+  void CheckMembers(const CFrameCmdContext& ctx);
   // Saves every layer (see the head comment); throws.
   void Save();
   // Writes the ID text into every layer's memo without saving; the number of layers.
@@ -217,7 +222,8 @@ class CFrameElemParent : public IFrameRenumElem {
   // layers get SetMasterSlave; a type without layer definitions makes none. Throws
   // kl::CAcadException APIERR_BADPARS when the catalogue has no such type, and what
   // a new layer throws (the library part not loaded).
-  void CreateLayers(const char* elemTypeId, const CFrameElemSettings& settings, bool keepGroup = false);
+  void CreateLayers(const CFrameCmdContext& ctx, const char* elemTypeId, const CFrameElemSettings& settings,
+                    bool keepGroup = false);
   // The master gets the composite type id (at most 31 bytes) and "iZoffFront3D" /
   // "iZoffBack3D", the sums of the layer thicknesses before and after it; new
   // layers join the element's host group (unless keepGroup); the type's
@@ -278,7 +284,8 @@ class CFrameElemParentList {
   // twice by one list, and appends it; false (nothing kept) when no layer was new.
   // plankMode 1 or 2 then opens the planks (2: for editing), skipping flagged
   // relations with plankOption.
-  bool AddElem(const API_Guid& guid, bool related = true, int plankMode = 0, bool plankOption = false);
+  bool AddElem(const CFrameCmdContext& ctx, const API_Guid& guid, bool related = true, int plankMode = 0,
+               bool plankOption = false);
   void Clear();
 
   std::vector<std::unique_ptr<CFrameElemParent>> elems;

@@ -112,4 +112,4 @@ CFrameProjResult ProjectElemsToTarget(const CFrameCmdContext& ctx, const std::ve
 // the viewer (place 0) or away from it (place 1) when V runs along the layer's
 // normal, on the layer's near or far edge when V runs along its y axis; unchanged
 // otherwise. Needs an open environment.
-void PlaceTargetOnElement(CFrameProjTarget& target, int place);
+void PlaceTargetOnElement(const CFrameCmdContext& ctx, CFrameProjTarget& target, int place);

@@ -34,6 +34,7 @@ class CFramePlankBody;
 
 class CFrameElem;
 class CFrameElemParent;
+class CFrameCmdContext;
 class CklgeoAcad3DCollision;
 class btCollisionObject;
 
@@ -104,7 +105,7 @@ class CFrameElemRelationMap {
   CFrameElemRelationMap& operator=(const CFrameElemRelationMap&) = delete;
 
   // Every element layer object of the project (each element opened once).
-  void Build();
+  void Build(const CFrameCmdContext& ctx);
   // Adds (or replaces) an item. The element data is shared by the layers of one
   // element.
   void AddItem(const API_Guid& guid, const CFrameElemBox& box, std::shared_ptr<const CFrameElemMapElement> element);
@@ -113,12 +114,12 @@ class CFrameElemRelationMap {
   bool AddElement(CFrameElemParent& element);
   // Opens the element of the layer (with its related layers) and adds it; false
   // when the layer cannot be read or gives no element data.
-  bool AddLayerObject(const API_Guid& layer);
+  bool AddLayerObject(const CFrameCmdContext& ctx, const API_Guid& layer);
   void Remove(const API_Guid& layer);
   // Marks the layer's element to be read again before the next query.
   void MarkStale(const API_Guid& layer) { kl::InsertGuid(stale_, layer); }
   // Reads the stale elements again (dropping those that no longer read).
-  void Refresh();
+  void Refresh(const CFrameCmdContext& ctx);
 
   const CFrameElemMapItem* Find(const API_Guid& layer) const;
   // The items whose boxes touch the box (within tolerance), in GUID order.
@@ -142,12 +143,11 @@ class CFrameElemRelationMap {
 // the map.
 using CFrameElemConnections = CFrameElemRelationMap;
 
-// The relation map of the newest operation environment, built on first use; throws
-// as GetOpEnvX without an environment.
-CFrameElemRelationMap& GetElemRelationMap();
-// Tells the newest environment's map (when it was made) that a layer was saved or
-// changed; nothing without an environment or a map.
-void NoteElemLayerChanged(const API_Guid& layer);
+// The relation map of the command, built on first use.
+CFrameElemRelationMap& GetElemRelationMap(const CFrameCmdContext& ctx);
+// Tells the command's map (when it was made) that a layer was saved or changed;
+// nothing without a map.
+void NoteElemLayerChanged(const CFrameCmdContext& ctx, const API_Guid& layer);
 
 // One end of a relation.
 struct CFrameElemRelationSide {

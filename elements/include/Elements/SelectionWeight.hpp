@@ -87,7 +87,7 @@ struct SFrameSelectionWeight {
   ~SFrameSelectionWeight();
   // The element of a layer GUID, opened once with its related layers; null when it
   // does not open.
-  CFrameElemParent* ElementOf(const API_Guid& layer);
+  CFrameElemParent* ElementOf(const CFrameCmdContext& ctx, const API_Guid& layer);
 
  private:
   std::vector<std::unique_ptr<CFrameElemParent>> elements_;

@@ -16,7 +16,7 @@ inline GSErrCode ListOnCore(const std::vector<API_Guid>& layers, const std::vect
                             const char* id) {
   return ElemFixture::Command([&] {
     CFrameElemParent element;
-    ASSERT_TRUE(element.Open(layers[0]));
+    ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));
     CFrameElem& core = *element.FindLayerByGuid(layers[1]);
     CFrameElemPlanks& list = core.OpenPlanks(true, false);
     for (const API_Guid& p : planks) list.AddPlank(core, *GetPlankX(p, true));

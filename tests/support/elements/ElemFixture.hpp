@@ -92,7 +92,7 @@ struct ElemFixture : coretest::TimberFixture {
                                 const Vec3D& x = {1, 0, 0}, double length = 4, double height = 2.7,
                                 double tilt = 1.5707963267948966) {
     made.clear();
-    return Command([&] {
+    return Command([&](const CFrameCmdContext& ctx) {
       CFrameElemParent element;
       CFrameElemTypeDef def;
       ElemTypes().GetElemType(typeId, &def, true);
@@ -108,7 +108,7 @@ struct ElemFixture : coretest::TimberFixture {
         if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
         if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : nullptr)
           CopyToField(settings.layerType, sizeof settings.layerType, type);
-        layer->New(own, settings);
+        layer->New(ctx, own, settings);
         if (n > 1) layer->layerDef = def.layers[i];
         layer->ModelGeoForEdit().SetRect(at + normal * offset, x, normal, length, height);
         const char* t = n > 1 ? def.layers[i].GetAttr("thickness", false) : nullptr;
@@ -145,7 +145,7 @@ struct ElemFixture : coretest::TimberFixture {
   // (a member of it, listed among its boards); its GUID, or none when it failed.
   static API_Guid MakeLayerSheet(const API_Guid& layer) {
     API_Guid board{};
-    Command([&] {
+    Command([&](const CFrameCmdContext& ctx) {
       CFrameBoardPanel sheet;
       sheet.InitNewBoard(0, 1, 0.012, false);
       sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
@@ -157,7 +157,7 @@ struct ElemFixture : coretest::TimberFixture {
       sheet.GetRelations().Add(kRelMemberOf, layer);
       if (sheet.SaveElem(true, false) != kSaveCreated) return;
       CFrameElemParent element;
-      if (!element.Open(layer)) return;
+      if (!element.Open(ctx, layer)) return;
       element.FindLayerByGuid(layer)->Relations().Add(kRelLayerBoard, sheet.Guid());
       element.Save();
       board = sheet.Guid();
@@ -188,9 +188,9 @@ struct ElemFixture : coretest::TimberFixture {
   // True when the layer's element opens with a block refused as damaged.
   static bool OpensDamaged(const API_Guid& layer) {
     bool refused = false;
-    const GSErrCode err = Command([&] {
+    const GSErrCode err = Command([&](const CFrameCmdContext& ctx) {
       CFrameElemParent element;
-      element.Open(layer);
+      element.Open(ctx, layer);
       refused = element.DamagedLayer() != nullptr;
     });
     return err == NoError && refused;

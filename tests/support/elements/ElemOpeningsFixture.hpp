@@ -56,7 +56,7 @@ struct OpeningsFixture : ElemFixture {
     auto layer = std::make_unique<CFrameElem>();
     CFrameElemSettings settings;
     CopyToField(settings.typeId, sizeof settings.typeId, "L-CORE");
-    layer->New("L-CORE", settings);
+    layer->New(GetOpEnvX().Context(), "L-CORE", settings);
     if (sources.empty()) sources.push_back(wall);
     for (const API_Guid& g : sources) layer->Data().sources.insert(g);
     CFrameElemGeo& geo = layer->ModelGeoForEdit();
