@@ -441,7 +441,7 @@ struct ElemCornersRefit : ElemCustomCorners {
     Ends out;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
                 for (auto& l : element.layers) {
                   const CFrameElemGeo& g = l->ModelGeo();
                   const KlgeoBox box = g.Bounds();

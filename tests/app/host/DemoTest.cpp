@@ -300,8 +300,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 533 timber planks placed, 287 of them in the house (planks.csv lists these and the weatherboards) and "
-                     "246 projection copies"),
+  EXPECT_NE(log.find("demo steps: 567 timber planks placed, 310 of them in the house (planks.csv lists these and the weatherboards) and "
+                     "257 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -553,17 +553,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], 4) << "a sill and a top plate per wall, each cut in two within its stock";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
-  EXPECT_EQ(framed, 52 + 34 + 49 + 35 + 22 + 23)
+  EXPECT_EQ(framed, 53 + 36 + 51 + 37 + 23 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
          "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam, the plates "
          "longer than their stock spliced (W1's top plate, W5's one plate, both plates of W2 to W4 and the copy)";
-  // The framing step boards W1 to W5 on both faces (24, 20, 20, 16 and 14 pieces: the
+  // The framing step boards W1 to W5 on both faces (24, 20, 22, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
   // fills the cores of W1 to W4 with an insulation panel each.
   // W4's copy, framed anew, has its boards (16) and insulation.
-  const std::size_t boards = 24 + 20 + 20 + 16 + 14 + 16, insulation = 5;
+  const std::size_t boards = 24 + 20 + 22 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
@@ -601,7 +601,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   constexpr std::size_t sheets = 12;
   // Its weight markers above the front view (the element's weight, and the weight
   // without its windows and door) and the element marker the user placed in it.
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 52u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 53u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
   // (">10<" is also a count of the cut list.)
   for (const char* number : {">01<", ">02<", ">11<", ">12<"})
@@ -611,9 +611,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // Each number on its sheet's largest rectangle: the two sheets round the door, whose
   // joint lies on the cripple over it, beside the doorway (0.2 above the foot), the
   // piece over the second window over its head (2.1 above the foot).
-  EXPECT_NE(elevation.find("transform=\"translate(4.638 -7.925) scale(0.01)\">08<"), std::string::npos);
-  EXPECT_NE(elevation.find("transform=\"translate(6.288 -7.925) scale(0.01)\">07<"), std::string::npos);
-  EXPECT_NE(elevation.find("transform=\"translate(8.688 -10.025) scale(0.01)\">04<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(4.638 -8.1125) scale(0.01)\">08<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(6.288 -8.1125) scale(0.01)\">07<"), std::string::npos);
+  EXPECT_NE(elevation.find("transform=\"translate(8.688 -10.2125) scale(0.01)\">04<"), std::string::npos);
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -632,12 +632,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (54) with their two titles. The cut list's 155: five
-  // columns of the header and of each of its 30 rows (13 of planks, 8 of gypsum,
-  // 8 of OSB and the insulation by its material, mineral wool "MW"). The framing's
-  // pieces carry their IDs as on every elevation: 27 labels.
+  // framing's dimension lines (54) with their two titles. The cut list's 160: five
+  // columns of the header and of each of its 31 rows (14 of planks, the top plate in
+  // two pieces, 8 of gypsum, 8 of OSB and the insulation by its material, mineral
+  // wool "MW"). The framing's pieces carry their IDs as on every elevation: 28 labels.
   EXPECT_EQ(apptest::Count(elevation, "<text"),
-            155u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 54u + 2u + 27u)
+            160u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 54u + 2u + 28u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
                            ">1010 kg<", ">865 kg<", ">1.500<", ">0.898<"})
@@ -648,17 +648,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stamp redrawn after "Weight...": the weight the report gives (1010.113 kg).
   for (const char* text : {">W1 EW-195 Ground floor 1010 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#05 W1#08<", ">OSB3<",
-                           ">12x1100<", ">Gypsum<", ">12.5x1100<", ">2672<", ">MW<", ">195x9976<", ">Planks: 52<"})
+                           ">12x1100<", ">Gypsum<", ">12.5x1100<", ">2672<", ">MW<", ">195x9976<", ">Planks: 53<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
-  // alike (their first column: 1 + 30).
-  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 31u) << elevation;
+  // alike (their first column: 1 + 31).
+  EXPECT_EQ(apptest::Count(elevation, "font-size=\"12.5\" transform=\"translate(0.8 "), 32u) << elevation;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.488 along the wall's core, 2.1 high) with the "Elevation 1:20"
   // dimension line under it, the plates' ends and the door's sides: 4.488, 1.000,
   // 4.488.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 4.988 -11.2595 L 5.988 -11.2595 L 5.988 -13.3595 L 4.988 -13.3595 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 4.988 -11.447 L 5.988 -11.447 L 5.988 -13.547 L 4.988 -13.547 Z\""), std::string::npos) << elevation;
   // The page's dimensions, each its own group.
   std::vector<std::string> dimensions;
   for (std::size_t at = elevation.find("<g class=\"dimension\""); at != std::string::npos;
@@ -687,7 +687,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             1u)
       << "the stud centres, cumulative";
   EXPECT_EQ(dimensionWith([](const std::string& d) {
-              return d.find("y1=\"-14.6815\" x2=\"10.476\" y2=\"-14.6815\"") != std::string::npos &&
+              return d.find("y1=\"-14.869\" x2=\"10.476\" y2=\"-14.869\"") != std::string::npos &&
                      apptest::Count(d, ">1.900<") == 2u && apptest::Count(d, ">1.000<") == 1u;
             }),
             1u)
@@ -711,10 +711,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -13.9315 L 11.512 -13.9315 L 11.512 -11.2595 L 11.707 -11.2595 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 11.707 -14.119 L 11.512 -14.119 L 11.512 -11.447 L 11.707 -11.447 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_NE(elevation.find("d=\"M 0.5 -11.2595 L 4.988 -11.2595 L 4.988 -11.3045 L 0.5 -11.3045 Z\""), std::string::npos)
+  EXPECT_NE(elevation.find("d=\"M 0.5 -11.447 L 4.988 -11.447 L 4.988 -11.492 L 0.5 -11.492 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
   // Each layer of the cut hatched as its material's section fill says: the OSB
   // sheathing straw with a close hatch, the stud (and the plates) timber-coloured
@@ -734,24 +734,24 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     const char* d;
     std::vector<std::string> look;
   } cuts[] = {
-      {"OSB", "M 11.512 -13.9315 L 11.5 -13.9315 L 11.5 -11.2595 L 11.512 -11.2595 Z", {"fill=\"#e6c785\"", "<polyline"}},
-      {"stud", "M 11.512 -13.8865 L 11.512 -11.3045 L 11.532 -11.3045 L 11.532 -11.2745 L 11.687 -11.2745 L 11.687 -11.3045 L "
-               "11.707 -11.3045 L 11.707 -13.8865 L 11.687 -13.8865 L 11.687 -13.9165 L 11.532 -13.9165 L 11.532 -13.8865 Z",
+      {"OSB", "M 11.512 -14.119 L 11.5 -14.119 L 11.5 -11.447 L 11.512 -11.447 Z", {"fill=\"#e6c785\"", "<polyline"}},
+      {"stud", "M 11.512 -14.074 L 11.512 -11.492 L 11.532 -11.492 L 11.532 -11.462 L 11.687 -11.462 L 11.687 -11.492 L "
+               "11.707 -11.492 L 11.707 -14.074 L 11.687 -14.074 L 11.687 -14.104 L 11.532 -14.104 L 11.532 -14.074 Z",
        {"fill=\"#dbb87d\"", "stroke=\"#a8804d\""}},
-      {"insulation", "M 11.707 -13.9315 L 11.512 -13.9315 L 11.512 -11.2595 L 11.707 -11.2595 Z", {"fill=\"#f2d140\"", "<polyline"}},
-      {"gypsum", "M 11.7195 -13.9315 L 11.707 -13.9315 L 11.707 -11.2595 L 11.7195 -11.2595 Z", {"fill=\"#e6e6e0\"", "<circle"}},
+      {"insulation", "M 11.707 -14.119 L 11.512 -14.119 L 11.512 -11.447 L 11.707 -11.447 Z", {"fill=\"#f2d140\"", "<polyline"}},
+      {"gypsum", "M 11.7195 -14.119 L 11.707 -14.119 L 11.707 -11.447 L 11.7195 -11.447 Z", {"fill=\"#e6e6e0\"", "<circle"}},
   };
   for (const auto& cut : cuts) {
     const std::string pattern = paintOf(cut.d);
     for (const std::string& piece : cut.look) EXPECT_NE(pattern.find(piece), std::string::npos) << cut.layer << ": " << pattern;
   }
   EXPECT_EQ(apptest::Count(elevation, "<pattern "), 4u) << "a pattern per material, each defined once";
-  EXPECT_EQ(elevation.find("11.8 -11.2595"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("11.8 -11.447"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-10.854\" x2=\"1.3\" y2=\"-14.354\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -10.854) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.354) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-11.0415\" x2=\"1.3\" y2=\"-14.5415\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -11.0415) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 -14.5415) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
@@ -793,7 +793,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string copy = elements.substr(copyAt, elements.find("\nelement ", copyAt + 1) - copyAt);
   EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
   EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7930, 0.0450)"), std::string::npos) << "3 m west of W4's core";
-  EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-010\", C24-45x95"), std::string::npos) << copy;
   // Standing alone the copy has no corner: W4's laps are gone, its gypsum both sides
   // ends with its core (7.586), none hangs past its ends.
   EXPECT_NE(copy.find("corners: <elemcorners/>"), std::string::npos) << copy;
@@ -821,7 +821,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // Its frame (2.8) is taller than a 2.7 sheet but not than the 3.0 sheet that leads
   // the interior walls' gypsum: one sheet a column up to the top, no end joint over
   // the wall and so no nogging row behind one, no strip above the sheets.
-  EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 19\n"), 1u) << innerUp;
   EXPECT_EQ(apptest::Count(innerUp, "nogging, ID \"W6-"), 0u) << innerUp;
   const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
   const std::size_t innerUpBoardsAt = boardList.find("element W6: ");
@@ -913,7 +913,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     return std::size_t(std::atoi(line.c_str() + number + 1));
   };
   // The two full studs the lintels' extra studs took the place of left no mortise.
-  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)"), 12u) << "the top plate: 8 full, 4 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " joint to side (400)") +
+                machinings("top_force, ID \"W1-015\", C24", " joint to side (400)"),
+            12u)
+      << "the top plate's two pieces: 8 full, 4 short studs";
   // The short studs under the windows on the grid of the studs before them: one under
   // the first window, two under the second.
   EXPECT_EQ(machinings("bottom_force, ID \"W1-003\", C24", " joint to side (400)"), 5u) << "4 full, 1 short stud";
@@ -940,7 +943,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " marking (303)") +
                                                  machinings("top_force, ID \"W1-015\", C24", " marking (303)"))
       << "the top plate's marks on its lower face";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 52\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 53\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
@@ -1268,8 +1271,8 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
   EXPECT_LE(lengths.back(), 6.0 + 1e-6) << "the sill from x = 10 to x = 0 cut within its stock";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 15u) + upperTrims)
-      << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
+            2u + 5u + 5u + 2u + (2u + 19u + 40u) + (3u + 19u + 15u) + upperTrims)
+      << "the bed, the desk, the beam, the joist, the sill's two pieces, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";
 }

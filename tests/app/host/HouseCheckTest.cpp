@@ -217,19 +217,15 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // framing and sample-house faults still open: the hip rafter (6.7 m from the eaves'
 // corner to the ridge's end) longer than C24's 6 m stock, no stock of its section
 // being longer; F1's joists, whose joints belong over W5, a wall of another element
-// that the floor's rules do not see; and the sheathing joints of W3 and W4 - Copy that
+// that the floor's rules do not see; and the sheathing joints of W4 - Copy that
 // fall on the stud carrying their plates' splice: the butted plate pieces back the
 // joint 15 mm below the stud's tenon on one side only. The boards are laid after the
 // framing and do not yet keep clear of the plates' joints.)
 const char* const kDemoFindings =
-    "joint W3: W3#08 W3#09: boarding_int unbacked from (3781, 0) to (3781, 15)\n"
-    "joint W3: W3#08 W3#09: boarding_int unbacked from (3781, 2657) to (3781, 2672)\n"
-    "joint W3: W3#23 W3#24: boarding_ext unbacked from (4000, 0) to (4000, 15)\n"
-    "joint W3: W3#23 W3#24: boarding_ext unbacked from (4000, 2657) to (4000, 2672)\n"
-    "joint W4 - Copy: W4 - Copy#14 W4 - Copy#16: boarding_ext unbacked from (2788, 0) to (2788, 15)\n"
-    "joint W4 - Copy: W4 - Copy#14 W4 - Copy#16: boarding_ext unbacked from (2788, 2657) to (2788, 2672)\n"
-    "joint W4 - Copy: W4 - Copy#15 W4 - Copy#17: boarding_int unbacked from (2581, 0) to (2581, 15)\n"
-    "joint W4 - Copy: W4 - Copy#15 W4 - Copy#17: boarding_int unbacked from (2581, 2657) to (2581, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
+    "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
+    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
     "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n"
     "stock F1: F1-003: C24-45x220 9910 mm, stock 6000 mm (15 times)\n";
 
