@@ -23,6 +23,8 @@
 #include "Plank/PlankContainer.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
+#include <utility>
+
 namespace {
 constexpr Int32 kPaletteOffset = 40;
 constexpr Int32 kStrSections = 98;
@@ -298,17 +300,23 @@ void CFrameMcToolPalette::Refresh(const HostSelectionChangeRecord* clicked, bool
     // yet, which no stamp tells: no key is read or kept there.
     SMcRowsKey key;
     const bool keyed = freshEnv && ReadMcSelectionKey(services_, all, key);
-    if (follow && keyed && rowsKeyKnown_ && SameMcRows(rowsKey_, key)) {
-      // The same rows: nothing to build, nothing for the pages; a click on a mark
-      // still chooses its row.
-      if (!onMark) return;
+    const auto deselectRows = [&] {
       listPage_->Tree().DeselectAllItems();
       for (SMcRow& row : rows_.rows) row.selected = false;
-      env.SwitchToFloorPlan();
+    };
+    const auto selectClickedRow = [&] {
       API_Neig neig{};
       neig.guid = clicked->guid;
       neig.inIndex = clicked->hotspotIndex;
       listPage_->SelectRowOfHotspot(env.Context(), neig);
+    };
+    if (follow && keyed && rowsKeyKnown_ && SameMcRows(rowsKey_, key)) {
+      // The same rows: nothing to build, nothing for the pages; a click on a mark
+      // still chooses its row.
+      if (!onMark) return;
+      deselectRows();
+      env.SwitchToFloorPlan();
+      selectClickedRow();
       listPage_->UpdateButtons();
       OnMcTreeSelChanged();
       return;
@@ -318,8 +326,9 @@ void CFrameMcToolPalette::Refresh(const HostSelectionChangeRecord* clicked, bool
     kl::GuidSet guids;
     planks.CollectGuids(guids);
     env.SwitchToFloorPlan();
-    SMcRows shown = std::move(rows_);
-    rows_ = BuildRows(env.Context(), guids, &planks, all);
+    // The rows shown stay as they are when building the new ones fails.
+    SMcRows built = BuildRows(env.Context(), guids, &planks, all);
+    SMcRows shown = std::exchange(rows_, std::move(built));
     ++rowBuilds_;
     rowsKeyKnown_ = keyed;
     if (keyed) AddMcPlankStamps(env.Context(), guids, key);
@@ -328,17 +337,9 @@ void CFrameMcToolPalette::Refresh(const HostSelectionChangeRecord* clicked, bool
       listPage_->SyncTree(shown);
     else
       listPage_->FillTree();
-    if (follow && onMark) {
-      // A click on a mark chooses the row of its machining alone, or none.
-      listPage_->Tree().DeselectAllItems();
-      for (SMcRow& row : rows_.rows) row.selected = false;
-    }
-    if (click) {
-      API_Neig neig{};
-      neig.guid = clicked->guid;
-      neig.inIndex = clicked->hotspotIndex;
-      listPage_->SelectRowOfHotspot(env.Context(), neig);
-    }
+    // A click on a mark chooses the row of its machining alone, or none.
+    if (follow && onMark) deselectRows();
+    if (click) selectClickedRow();
     listPage_->UpdateButtons();
     OnMcTreeSelChanged();
     ForEachPage([&](CFrameMcChildDlg* page, Section) {
