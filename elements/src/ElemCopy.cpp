@@ -413,7 +413,12 @@ void RelinkCopy(const CFrameCmdContext& ctx, CFrameChangeHandler& changes, const
   kl::GuidSet made;
   element.CopyFrom(ctx, source, copies, items, &made);
   // A copy placed where no wall closes a corner of the source has no corner there:
-  // its layers end with its core, and its framing and boards are made for that.
+  // its layers end with its core, and its framing and boards are made for that. The
+  // corners' search reads every element of the floor from the host, so the copy's
+  // layers are stored naming each other first, not the source's layers the host
+  // copied their links from.
+  element.LinkLayers();
+  for (auto& layer : element.layers) layer->Save();
   const bool refitted = RefitElementCorners(element);
   element.Save();
   if (refitted) UpdateElement(ctx, element, true);

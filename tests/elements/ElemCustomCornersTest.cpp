@@ -476,6 +476,9 @@ TEST_F(ElemCornersRefit, ACopyStandingAloneHasNoCornerAndItsLayersEndWithItsCore
   std::vector<API_Guid> made;
   ASSERT_EQ(Host().UserDragCopy(b, {-3, 0, 0}, &made), NoError) << LogText();
   ASSERT_EQ(made.size(), 3u);
+  // The corners' search reads the copy from the host: its layers already name each
+  // other there, so nothing of it is refused as damaged.
+  EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
   const Ends copy = EndsOf(made[0]);
   ExpectFlush(copy);
   EXPECT_NEAR(copy.start.at("core"), 0.17, 1e-6) << "the core keeps its length";
