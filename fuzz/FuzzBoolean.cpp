@@ -162,8 +162,10 @@ void AddArcs(const uint8_t* data, size_t size, pg::Outline& a, pg::Outline& b) {
   }
 }
 
-// Every field of every edge of two answers the same.
-bool SameBits(const pg::BoolAnswer& p, const pg::BoolAnswer& q) {
+// The same relation and pieces, in order, every ring from the same point, its edges
+// alike by `sameEdge`.
+template <class SameEdge>
+bool SameRings(const pg::BoolAnswer& p, const pg::BoolAnswer& q, SameEdge sameEdge) {
   if (p.relation != q.relation || p.pieces.size() != q.pieces.size()) return false;
   for (size_t i = 0; i < p.pieces.size(); ++i) {
     const auto& c = p.pieces[i].contours;
@@ -171,17 +173,24 @@ bool SameBits(const pg::BoolAnswer& p, const pg::BoolAnswer& q) {
     if (c.size() != d.size()) return false;
     for (size_t k = 0; k < c.size(); ++k) {
       if (c[k].edges.size() != d[k].edges.size()) return false;
-      for (size_t e = 0; e < c[k].edges.size(); ++e) {
-        const pg::Edge& u = c[k].edges[e];
-        const pg::Edge& v = d[k].edges[e];
-        if (u.arc != v.arc || u.cw != v.cw) return false;
-        for (auto field : {&pg::Edge::x, &pg::Edge::y, &pg::Edge::cx, &pg::Edge::cy, &pg::Edge::r, &pg::Edge::fi1,
-                           &pg::Edge::fi2, &pg::Edge::sweep})
-          if (std::memcmp(&(u.*field), &(v.*field), sizeof(double)) != 0) return false;
-      }
+      for (size_t e = 0; e < c[k].edges.size(); ++e)
+        if (!sameEdge(c[k].edges[e], d[k].edges[e])) return false;
     }
   }
   return true;
+}
+
+bool SameDouble(const double& a, const double& b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+// Every field of every edge of two answers the same.
+bool SameBits(const pg::BoolAnswer& p, const pg::BoolAnswer& q) {
+  return SameRings(p, q, [](const pg::Edge& u, const pg::Edge& v) {
+    if (u.arc != v.arc || u.cw != v.cw) return false;
+    for (auto field : {&pg::Edge::x, &pg::Edge::y, &pg::Edge::cx, &pg::Edge::cy, &pg::Edge::r, &pg::Edge::fi1,
+                       &pg::Edge::fi2, &pg::Edge::sweep})
+      if (!SameDouble(u.*field, v.*field)) return false;
+    return true;
+  });
 }
 
 // Error, relation and the records of every piece written.
@@ -236,20 +245,8 @@ void CheckPreparedOperand(pg::BoolKind kind, const pg::Outline& a, const pg::Out
 // The same relation and pieces, in order, every ring from the same point, every
 // coordinate the same double.
 bool SameAnswer(const pg::BoolAnswer& p, const pg::BoolAnswer& q) {
-  if (p.relation != q.relation || p.pieces.size() != q.pieces.size()) return false;
-  for (size_t i = 0; i < p.pieces.size(); ++i) {
-    const auto& c = p.pieces[i].contours;
-    const auto& d = q.pieces[i].contours;
-    if (c.size() != d.size()) return false;
-    for (size_t k = 0; k < c.size(); ++k) {
-      if (c[k].edges.size() != d[k].edges.size()) return false;
-      for (size_t e = 0; e < c[k].edges.size(); ++e)
-        if (std::memcmp(&c[k].edges[e].x, &d[k].edges[e].x, sizeof(double)) != 0 ||
-            std::memcmp(&c[k].edges[e].y, &d[k].edges[e].y, sizeof(double)) != 0)
-          return false;
-    }
-  }
-  return true;
+  return SameRings(p, q,
+                   [](const pg::Edge& u, const pg::Edge& v) { return SameDouble(u.x, v.x) && SameDouble(u.y, v.y); });
 }
 
 }  // namespace
