@@ -8,6 +8,10 @@
 #include "Elements/ElemOpenings.hpp"
 #include "Elements/FramingRules.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
+#include "Plank/PlankFrame.hpp"
+
+class CFrameCmdContext;
+class CFrameElemGeo;
 
 namespace framing {
 
@@ -126,6 +130,39 @@ class CFramingRun {
 // supports (positions along the member) that leaves no piece shorter than minPiece,
 // else at the stock's length. None for a member within its stock.
 std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<double> supports);
+
+// Where a line of the layer plane from (ox1, oy1) to (ox2, oy2), square to the
+// member's line, crosses it or ends against its side (within half, the member's
+// half width): true with the position along the member from its start, when that
+// lies inside the member.
+bool CrossingAlong(const CFrameElemPlanks::CPlank& member, double half, double ox1, double oy1, double ox2,
+                   double oy2, double& at);
+
+// A timber member as the splice rule's search for bearings sees it
+// (FramingRulesBearing.cpp), in model coordinates: the corners of its frame box,
+// its lowest and highest point and its centre line at mid height.
+struct SBearingMember {
+  FrameVec corners[8];
+  double bottom = 0, top = 0;
+  FrameVec start, end;
+};
+SBearingMember BearingMemberOf(const CFramePlankFrame& frame);
+// The live timber planks of the project saved before the command, other than the
+// planks of the maker's list and of the element's layers (element may be null).
+std::vector<SBearingMember> BearingCandidates(const CFrameCmdContext& ctx, CFrameLayerPlanks& maker,
+                                              CFrameElemParent* element);
+// Where the bearing carries the level member (its underside at `underside`, model
+// z; geo the layer's element-coordinate geometry; half its half width) with a
+// butt joint: the position along the member from its start of the bearing's centre
+// line, when the bearing's top lies at the underside, it runs across the member
+// and each butted end keeps kMinEndBearing of it; else a negative number.
+double BearingJointAt(const CFrameElemGeo& geo, const CFrameElemPlanks::CPlank& member, double half,
+                      double underside, const SBearingMember& bearing);
+// A bearing's top counts as a member's underside within this.
+constexpr double kBearingTouch = 0.005;
+// Each end of a joint butted over a bearing rests on at least this much of it: a
+// joist end shorter on its seat crushes the seat's edge and takes no skew nail.
+constexpr double kMinEndBearing = 0.04;
 
 // The clip of an infinite line through (x, y) along (dx, dy) by the polygon, its
 // pieces from the line's start in the line's direction.

@@ -4,14 +4,18 @@
 //
 //   <splice target="bottom_force|top_force" over="vertical_spacing|vertical_y"
 //           minlength="0.6" maxlength="..."/>
+//   <splice target="joist_spacing|joist_y" bearing="1" minlength="0.6"/>
 //
 // "target" and "over" are "|"-separated plank groups; "maxlength" (an expression,
 // with the element's symbols) defaults to the target's material's stock length
 // ("maxlen" of the material data); "minlength" (default 0.6) is the shortest piece
-// left anywhere. Joints go from the member's start: each piece as long as its
-// stock allows, ending on the farthest centre of an "over" member that leaves no
-// piece shorter than "minlength". Where no such member lies within reach the piece
-// is cut at its stock length (a joist whose bearing is another element's).
+// left anywhere; "bearing" 1 adds the members the targets rest on, whatever
+// element holds them (a joist's wall below, FramingRulesBearing.cpp): the joint
+// is butted over the bearing's centre, each end keeping kMinEndBearing of it.
+// Joints go from the member's start: each piece as long as its stock allows,
+// ending on the farthest centre of a support that leaves no piece shorter than
+// "minlength". Where no support lies within reach the piece is cut at its stock
+// length.
 //
 // Guarantees: every piece but one made here is a copy of the member with its
 // operations and end cuts, the member itself keeping its first piece; no piece is
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,6 +94,27 @@ double HalfWidth(const CFrameElemPlanks::CPlank& target, double nx, double ny) {
 
 }  // namespace
 
+bool CrossingAlong(const CFrameElemPlanks::CPlank& member, double half, double ox1, double oy1, double ox2,
+                   double oy2, double& at) {
+  const double lx = member.x2 - member.x1, ly = member.y2 - member.y1;
+  const double along = std::hypot(lx, ly);
+  const double ox = ox2 - ox1, oy = oy2 - oy1;
+  const double olength = std::hypot(ox, oy);
+  if (along < kNoDirectionLength || olength < kNoDirectionLength) return false;
+  const double ux = lx / along, uy = ly / along;
+  if (std::fabs((ox * ux + oy * uy) / olength) > kSpliceSquareCos) return false;
+  // Across the member's line from one side to the other: where the two lines meet.
+  const double d1 = (ox1 - member.x1) * -uy + (oy1 - member.y1) * ux;
+  const double d2 = (ox2 - member.x1) * -uy + (oy2 - member.y1) * ux;
+  const bool crosses = (d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0);
+  const double nearEnd = std::min(std::fabs(d1), std::fabs(d2));
+  if (!crosses && nearEnd > half + kSpliceTouch) return false;
+  const double t = d1 == d2 ? 0 : d1 / (d1 - d2);
+  const double x = ox1 + ox * t, y = oy1 + oy * t;
+  at = (x - member.x1) * ux + (y - member.y1) * uy;
+  return at > 0 && at < along;
+}
+
 std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<double> supports) {
   std::vector<double> joints;
   if (!(stock > 0) || length <= stock + kSpliceLengthSlack) return joints;
@@ -124,6 +150,10 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
     throw std::runtime_error("splice of layer " + LayerName() + ": maxlength=\"" + maxText + "\" is not above 0");
   if (!(minPiece >= 0))
     throw std::runtime_error("splice of layer " + LayerName() + ": minlength=\"" + minText + "\" is below 0");
+  const char* bearingText = rule.GetAttr("bearing");
+  const bool bearing = bearingText != nullptr && Eval(bearingText, nullptr, "bearing") != 0;
+  // The members under the layer, read once for the rule on the first member longer than its stock.
+  std::optional<std::vector<SBearingMember>> bearings;
 
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   // The members to splice, first: the pieces made below join the list.
@@ -156,19 +186,16 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
       if (&other == member || other.handler == nullptr || other.handler->DeleteState() != kDeleteNone ||
           !Named(over, other.group))
         continue;
-      const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
-      const double olength = std::hypot(ox, oy);
-      if (olength < kNoDirectionLength || std::fabs((ox * ux + oy * uy) / olength) > kSpliceSquareCos) continue;
-      // Across the member's line from one side to the other: where the two lines meet.
-      const double d1 = (other.x1 - member->x1) * -uy + (other.y1 - member->y1) * ux;
-      const double d2 = (other.x2 - member->x1) * -uy + (other.y2 - member->y1) * ux;
-      const bool crosses = (d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0);
-      const double nearEnd = std::min(std::fabs(d1), std::fabs(d2));
-      if (!crosses && nearEnd > half + kSpliceTouch) continue;
-      const double t = d1 / (d1 - d2);
-      const double x = d1 == d2 ? other.x1 : other.x1 + ox * t, y = d1 == d2 ? other.y1 : other.y1 + oy * t;
-      const double at = (x - member->x1) * ux + (y - member->y1) * uy;
-      if (at > 0 && at < along) supports.push_back(at);
+      double at = 0;
+      if (CrossingAlong(*member, half, other.x1, other.y1, other.x2, other.y2, at)) supports.push_back(at);
+    }
+    if (bearing) {
+      if (!bearings) bearings = BearingCandidates(layer.Ctx(), maker, context.element);
+      const double underside = BearingMemberOf(frame).bottom;
+      for (const SBearingMember& b : *bearings) {
+        const double at = BearingJointAt(geo, *member, half, underside, b);
+        if (at >= 0) supports.push_back(at);
+      }
     }
     const std::vector<double> joints = SpliceJoints(along, stock, minPiece, supports);
     if (joints.empty()) continue;

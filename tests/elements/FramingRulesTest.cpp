@@ -13,6 +13,7 @@
 #include "ElemFixture.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/FramingRules.hpp"
+#include "Elements/LayerDriver.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
@@ -21,6 +22,7 @@
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 
 namespace {
 
@@ -936,6 +938,120 @@ TEST_F(FramingRules, AJoistLongerThanStockIsSplitOverItsBearingElseAtStockLength
           for (std::size_t i = 0; i < pieces.size(); ++i)
             EXPECT_NEAR(pieces[i].xMax - pieces[i].xMin, c.pieces[i], 1e-6) << i;
         });
+  }
+}
+
+// The model box of a plank's frame: lo and hi per axis.
+struct ModelBox {
+  double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+};
+ModelBox FrameBox(IFramePlankHandler& plank) {
+  CFramePlankFrame f;
+  plank.GetBottomLine3D(f);
+  ModelBox box;
+  for (const double a : {0.0, f.L})
+    for (const double b : {-f.W / 2, f.W / 2})
+      for (const double c : {0.0, f.H}) {
+        const FrameVec p = f.S + f.X * a + f.Y * b + f.Z * c;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) box.lo[i] = std::min(box.lo[i], v[i]), box.hi[i] = std::max(box.hi[i], v[i]);
+      }
+  return box;
+}
+
+// A plate under a floor, held by a wall element of its own: running along x, its
+// plan centre at y, its top at `top`; lying flat or standing on edge.
+struct Plate {
+  double y, top;
+  bool flat;
+};
+
+TEST_F(FramingRules, JoistsAreButtedOverThePlateOfTheWallTheyRestOnOnceItStands) {
+  // A floor of two joists 10 m long (6 m stock) along y, their tops at z 3.
+  const std::vector<API_Guid> floor = MakeElement("R-SPLICE-FLOOR", {0, 0, 3}, {1, 0, 0}, 1.2, 10, 0);
+  ASSERT_EQ(floor.size(), 1u);
+  double underside = 0;
+  const auto frameFloor = [&] {
+    std::vector<std::vector<double>> joists;  // per joist line (by x), its pieces from y 0
+    EXPECT_EQ(Command([&](const CFrameCmdContext& ctx) {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(ctx, floor[0]));
+                CFrameElem& layer = *element.layers[0];
+                CFrameLayerPlanks maker(layer);
+                SFramingRunContext context;
+                context.layer = &layer;
+                context.element = &element;
+                context.maker = &maker;
+                context.hooks = &hooks;
+                RunCreateRules(context, layer.GetLayerDef().DefiningNode());
+                std::vector<std::pair<ModelBox, double>> pieces;
+                for (const PlankRec* r : Group(maker, "joist_force")) {
+                  const ModelBox b = FrameBox(*r->handler);
+                  underside = b.lo[2];
+                  pieces.emplace_back(b, b.hi[1] - b.lo[1]);
+                }
+                std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) {
+                  return a.first.lo[0] != b.first.lo[0] ? a.first.lo[0] < b.first.lo[0] : a.first.lo[1] < b.first.lo[1];
+                });
+                for (std::size_t i = 0; i < pieces.size(); ++i) {
+                  if (i == 0 || std::fabs(pieces[i].first.lo[0] - pieces[i - 1].first.lo[0]) > 1e-6) joists.emplace_back();
+                  joists.back().push_back(pieces[i].second);
+                }
+              }),
+              NoError)
+        << LogText();
+    return joists;
+  };
+  const std::vector<double> atStock{6, 4};
+  // Framed before anything stands under it: cut at the stock length.
+  const std::vector<std::vector<double>> before = frameFloor();
+  ASSERT_EQ(before.size(), 2u);
+  for (const auto& joist : before) {
+    ASSERT_EQ(joist.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR(joist[i], atStock[i], 1e-6);
+  }
+
+  // The walls: the two ends and one at 4.5 carry the joists; the plate at 5.2 lies
+  // 45 mm low (a packing missing) and the one at 5.6 stands on edge, too narrow to
+  // seat two ends: were either taken, the joint would go there, being farther.
+  const Plate plates[] = {
+      {0.0475, underside, true}, {4.5, underside, true}, {5.2, underside - 0.045, true},
+      {5.6, underside, false},   {9.9525, underside, true},
+  };
+  for (const Plate& plate : plates) {
+    const std::vector<API_Guid> wall = MakeElement("R-WALL", {-0.3, plate.y, 0}, {1, 0, 0}, 1.8, 2.7);
+    ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(ctx, wall[0]));
+                CFrameElem& layer = *element.layers[0];
+                CFrameLayerPlanks maker(layer);
+                SPlankRequest request;
+                request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+                PlankRec* made = maker.CreatePlank(0.1, 0.1, 0.1, 1.0, "plate", 0, request);
+                ASSERT_NE(made, nullptr);
+                auto& timber = dynamic_cast<CFramePlankHandlerPlank&>(*made->handler);
+                // Along x; its section turned so that it lies flat or stands, then moved
+                // to its place.
+                const FrameVec from{-0.3, 0, 0}, to{1.5, 0, 0}, up = plate.flat ? FrameVec{0, 1, 0} : FrameVec{0, 0, 1};
+                timber.SetBegEnd(from, to, up, false);
+                const ModelBox b = FrameBox(timber);
+                EXPECT_EQ(b.hi[1] - b.lo[1] >= 2 * 0.04, plate.flat) << "flat plates seat two ends, the edge one not";
+                const FrameVec d{0, plate.y - (b.lo[1] + b.hi[1]) / 2, plate.top - b.hi[2]};
+                timber.SetBegEnd(from + d, to + d, up, false);
+                SaveChangedPlanks(ctx, layer);
+                element.Save();
+              }),
+              NoError)
+        << LogText();
+  }
+  // Framed again: each joist butted over the middle wall's plate centre (the
+  // joist starts at 0), each end seated on half its 95 mm.
+  const std::vector<std::vector<double>> after = frameFloor();
+  ASSERT_EQ(after.size(), 2u);
+  for (const auto& joist : after) {
+    ASSERT_EQ(joist.size(), 2u);
+    EXPECT_NEAR(joist[0], 4.5, 1e-6);
+    EXPECT_NEAR(joist[1], 5.5, 1e-6);
   }
 }
 
