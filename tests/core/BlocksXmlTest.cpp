@@ -22,8 +22,8 @@ struct Materials : coretest::CoreFixture {
 TEST_F(Materials, TheInstalledFileHasEveryKindAndShape) {
   Blocks().Load(true);
   EXPECT_EQ(LogText(), "") << "the installed file loads cleanly";
-  ASSERT_EQ(Blocks().Materials().size(), 29u) << "the six window and door trims and two mineral wools among them";
-  EXPECT_EQ(Blocks().ListMaterials().size(), 26u) << "the internal spacer and the insulation are not listed";
+  ASSERT_EQ(Blocks().Materials().size(), 30u) << "the six window and door trims and two mineral wools among them";
+  EXPECT_EQ(Blocks().ListMaterials().size(), 27u) << "the internal spacer and the insulation are not listed";
   const struct {
     const char* id;
     int kind, shape;
@@ -33,6 +33,7 @@ TEST_F(Materials, TheInstalledFileHasEveryKindAndShape) {
       {"OSB3-12", 1, 2, 0.012, 1.2, 0, 0, 0},               {"Log-200", 1, 3, 0.2, 0.2, 8.0, 0, 0},
       {"LogColumn-200", 2, 3, 0.2, 0.2, 4.0, 0, 0},         {"TG-21x120", 0, 1, 0.021, 0.12, 5.1, 0, 0},
       {"C24-45x95-S48", 1, 1, 0.045, 0.095, 0, 4.8, 0},     {"GL30c-90x270", 1, 1, 0.09, 0.27, 12.0, 0, 1.0},
+      {"GL24h-45x195", 1, 1, 0.045, 0.195, 13.5, 0, 1.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

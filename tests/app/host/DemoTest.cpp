@@ -300,7 +300,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 567 timber planks placed, 310 of them in the house (planks.csv lists these and the weatherboards) and "
+  EXPECT_NE(log.find("demo steps: 582 timber planks placed, 325 of them in the house (planks.csv lists these and the weatherboards) and "
                      "257 projection copies"),
             std::string::npos)
       << log;
@@ -809,8 +809,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(floorAt, std::string::npos) << elements;
   const std::string floor = elements.substr(floorAt, elements.find("\nelement ", floorAt + 1) - floorAt);
   // Its rim joists (8.0) spliced behind a joist's end within their 6 m stock; the
-  // joists (9.91) whole: their joints belong over W5, another element's.
-  EXPECT_EQ(apptest::Count(floor, "ID \"F1-003\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
+  // joists (9.91) butted over the inner wall's top plate (x 5.94, its 95 mm under
+  // both ends), where it runs under them, else cut at the stock length: the two
+  // edge joists and the one just past the plate's end at y 7.7 lie over the front
+  // and back walls' plates, which run along them.
+  for (const auto& [piece, count] : std::vector<std::pair<const char*, std::size_t>>{
+           {"ID \"F1-004\", C24-45x220, 0.0450 x 0.2200, length 5.8950", 12},
+           {"ID \"F1-005\", C24-45x220, 0.0450 x 0.2200, length 4.0150", 12},
+           {"ID \"F1-003\", C24-45x220, 0.0450 x 0.2200, length 6.0000", 3},
+           {"ID \"F1-006\", C24-45x220, 0.0450 x 0.2200, length 3.9100", 3}})
+    EXPECT_EQ(apptest::Count(floor, piece), count) << piece << "\n" << floor;
+  EXPECT_EQ(floor.find("length 9.9100"), std::string::npos) << floor;
   for (const char* piece : {"rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 5.4225",
                             "rim_force, ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 2.5775"})
     EXPECT_EQ(apptest::Count(floor, piece), 2u) << piece << "\n" << floor;
@@ -1271,7 +1280,7 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
   EXPECT_LE(lengths.back(), 6.0 + 1e-6) << "the sill from x = 10 to x = 0 cut within its stock";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 5u + 5u + 2u + (2u + 19u + 40u) + (3u + 19u + 15u) + upperTrims)
+            2u + 5u + 5u + 2u + (2u + 34u + 40u) + (3u + 19u + 15u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill's two pieces, the ridge board, the five south rafters, the east "
          "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
          "boards; the weatherboards' trims";
@@ -1316,8 +1325,8 @@ TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
       EXPECT_EQ(count("305 sawing, top"), 1) << p << ": the ridge board's hip cut";
     } else if (count("305 sawing, top") == 1) {
       ++hips;
-      EXPECT_NE(p.find("C24-45x195 width 0.045 height 0.195 from (10.4"), std::string::npos)
-          << p << ": from the south-east corner";
+      EXPECT_NE(p.find("GL24h-45x195 width 0.045 height 0.195 from (10.4"), std::string::npos)
+          << p << ": glulam in one length, from the south-east corner";
     }
   }
   EXPECT_EQ(ended, 5);
@@ -1392,11 +1401,10 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
-  for (const char* id : {">R-001<", ">R-002<", ">R-004<", ">R-005<"})
+  // Every rafter labelled: the joists' labels stand at the middles of their pieces
+  // (x 3 and 7.9, the joists butted at x 5.94), clear of the rafters' middles.
+  for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
-  // The middle rafter's middle lies under the joists' labels (x 5, every 0.6 m): the
-  // longer joists keep theirs, and no label covers another.
-  EXPECT_EQ(Count(plan, ">R-003<"), 0u);
 }
 
 // On the ground floor a post is tenoned into a header on the machining palette's

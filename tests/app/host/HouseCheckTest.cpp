@@ -214,20 +214,15 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 
 // The demo's house as it is saved: the findings it is known to have today, every one
 // of them listed, so that a new finding or one mended shows here. (They are the
-// framing and sample-house faults still open: the hip rafter (6.7 m from the eaves'
-// corner to the ridge's end) longer than C24's 6 m stock, no stock of its section
-// being longer; F1's joists, whose joints belong over W5, a wall of another element
-// that the floor's rules do not see; and the sheathing joints of W4 - Copy that
-// fall on the stud carrying their plates' splice: the butted plate pieces back the
-// joint 15 mm below the stud's tenon on one side only. The boards are laid after the
-// framing and do not yet keep clear of the plates' joints.)
+// sheathing joints of W4 - Copy that fall on the stud carrying their plates' splice:
+// the butted plate pieces back the joint 15 mm below the stud's tenon on one side
+// only. The boards are laid after the framing and do not yet keep clear of the
+// plates' joints.)
 const char* const kDemoFindings =
     "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
     "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
     "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
-    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
-    "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n"
-    "stock F1: F1-003: C24-45x220 9910 mm, stock 6000 mm (15 times)\n";
+    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;
