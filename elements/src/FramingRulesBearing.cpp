@@ -1,7 +1,7 @@
 // The members a splice rule's level members rest on (FramingRulesInternal.hpp):
-// the timber planks of the project that lie under them, whatever holds them (a
-// wall's framing, a loose plate laid on a wall, a beam), other than the planks of
-// the element being framed.
+// the timber planks and logs of the project that lie under them, whatever holds
+// them (a wall's framing, a loose plate laid on a wall, a beam), other than the
+// planks of the element being framed; never a board.
 //
 // A bearing member carries a member when its top lies at the member's underside
 // (within kBearingTouch), it runs across the member in plan and each of the two
@@ -98,6 +98,8 @@ std::vector<SBearingMember> BearingCandidates(const CFrameCmdContext& ctx, CFram
     if (entry == nullptr) continue;
     IFramePlankHandler* plank = ctx.GetPlank(entry->guid, true);
     if (plank == nullptr || plank->DeleteState() != kDeleteNone || own.count(plank) != 0) continue;
+    // Sheets are laid on the framing; they carry no member.
+    if ((plank->kindMask & kElemKindBoard) != 0) continue;
     // A drawing's projection of a plank stands for it elsewhere, never under anything.
     double projOnly = 0;
     if (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0) continue;
