@@ -266,8 +266,8 @@ bool ExpectClean(const SweepReport& report, const SweepOptions& options) {
   }
   if (options.shards > 1) {
     // Printed, so that the shards' counts can be added up against the whole's.
-    std::printf("fault sweep shard %zu of %zu: %zu of %zu faulted runs\n", options.shard, options.shards,
-                report.runs, report.points);
+    std::printf("fault sweep shard %zu of %zu: %zu of %zu faulted runs\n", options.shard, options.shards, report.runs,
+                report.points);
     if (report.faults.empty() && report.runs != (report.points + options.shards - 1 - options.shard) / options.shards)
       ADD_FAILURE() << "fault sweep: shard " << options.shard << " of " << options.shards << " made " << report.runs
                     << " of the " << report.points << " faulted runs, not its share";
@@ -275,9 +275,9 @@ bool ExpectClean(const SweepReport& report, const SweepOptions& options) {
   if (report.faults.empty()) return true;
   std::ostringstream text;
   text << "fault sweep: " << report.faults.size() << " of " << report.runs << " faulted runs";
-  if (options.shards > 1) text << " (shard " << options.shard << " of " << options.shards << ", of " << report.points << ")";
-  text << " broke the rules ("
-       << report.calls << " host calls, " << report.allocations << " allocations):";
+  if (options.shards > 1)
+    text << " (shard " << options.shard << " of " << options.shards << ", of " << report.points << ")";
+  text << " broke the rules (" << report.calls << " host calls, " << report.allocations << " allocations):";
   for (size_t i = 0; i < report.faults.size() && i < options.maxReported; ++i) text << "\n  " << report.faults[i];
   if (report.faults.size() > options.maxReported) text << "\n  ...";
   ADD_FAILURE() << text.str();
