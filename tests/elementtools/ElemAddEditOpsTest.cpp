@@ -513,8 +513,8 @@ struct AddEditOpsSweep : AddEditOps {
   SpTest::SweepOptions Options() {
     AllowFaults();
     SpTest::SweepOptions options;
-    options.shard = shard.shard;
-    options.shards = shard.shards;
+    options.shard = sharding.shard;
+    options.shards = sharding.shards;
     options.undoable = false;     // each command makes its own undo step
     options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
     return options;
@@ -533,7 +533,7 @@ struct AddEditOpsSweep : AddEditOps {
     if (!ok) Host().UserSelect(selected);
     return ok;
   }
-  SpTest::SweepOptions shard;  // the shard of every sweep, in a test run in shards
+  SpTest::SweepOptions sharding;  // the shard of every sweep, in a test run in shards
 };
 
 TEST_F(AddEditOpsSweep, CreatePlanksOfTheWholeElementAndOfItsSheathingAloneAreAllOrNothing) {
@@ -693,7 +693,7 @@ template <int N>
 struct AddEditOpsDamagedShards : AddEditOpsDamaged, SpTest::SweepShards<N> {
   void SetUp() override {
     AddEditOpsDamaged::SetUp();
-    this->Shard(shard);
+    this->Shard(sharding);
   }
 };
 using AddEditOpsDamagedCommands = AddEditOpsDamagedShards<10>;
