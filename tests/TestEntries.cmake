@@ -42,3 +42,27 @@ function(sparvik_test_entry program suffix)
   list(JOIN grouped ":" grouped)
   set_tests_properties(${program} PROPERTIES ENVIRONMENT "GTEST_FILTER=-${grouped}")
 endfunction()
+
+# A fault sweep too long for one entry runs in shards: a parameterised test whose
+# parameter is the shard (instantiated as "Shards", SpTest::SweepShards).
+#
+# sparvik_test_shards(<program> <suffix> TEST <Suite.Test> SHARDS <n> [TIMEOUT <seconds>])
+# adds the entries <program>_<suffix>_<i> for i from 0 to n - 1, each running
+# Shards/<Suite.Test>/<i>. The test checks n against its own count of shards, so the
+# entries and the test cannot split the sweep differently.
+function(sparvik_test_shards program suffix)
+  cmake_parse_arguments(S "" "TEST;SHARDS;TIMEOUT" "" ${ARGN})
+  if(NOT S_TEST OR NOT S_SHARDS OR S_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "sparvik_test_shards(${program} ${suffix}): TEST or SHARDS missing or unknown arguments "
+                        "'${S_UNPARSED_ARGUMENTS}'")
+  endif()
+  set(timeout)
+  if(S_TIMEOUT)
+    set(timeout TIMEOUT ${S_TIMEOUT})
+  endif()
+  math(EXPR last "${S_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    sparvik_test_entry(${program} ${suffix}_${shard} TESTS Shards/${S_TEST}/${shard} ${timeout}
+                       ENVIRONMENT SP_TEST_SWEEP_SHARDS=${S_SHARDS})
+  endforeach()
+endfunction()

@@ -376,24 +376,32 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
   }
 }
 
+// The long sweeps below run in N shards, each shard a test of its own (and a ctest
+// entry: tests/elements/CMakeLists.txt gives each its count).
+template <int N>
+struct ElemDamageShards : ElemDamage, SpTest::SweepShards<N> {};
+using ElemDamageRegeneration = ElemDamageShards<4>;
+using ElemDamageCommands = ElemDamageShards<8>;
+
 // Regenerating a damaged element with a sound one is all or nothing under every
 // single host failure: the damaged one is refused, the sound one regenerated or
 // nothing at all.
-TEST_F(ElemDamage, RegenerationBesideADamagedElementIsAllOrNothing) {
+TEST_P(ElemDamageRegeneration, RegenerationBesideADamagedElementIsAllOrNothing) {
   BuildProject();
   DamageTilt();
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only, as the driver's own sweep
   const SpTest::SweepReport r = SpTest::Sweep(
-      Test(), [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, options);
+      Test(), [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, Shard(options));
   EXPECT_GT(r.failures, 0u);
 }
+INSTANTIATE_TEST_SUITE_P(Shards, ElemDamageRegeneration, ElemDamageRegeneration::All());
 
 // The other commands of this library that open an element (the page's geometry edits
 // are swept through the page), run on both walls with W1 damaged, are all or nothing
 // under every single host failure; a clean run leaves W1's damaged block as stored.
-TEST_F(ElemDamage, EveryCommandOpeningADamagedElementIsAllOrNothing) {
+TEST_P(ElemDamageCommands, EveryCommandOpeningADamagedElementIsAllOrNothing) {
   BuildProject();
   DamageTilt();
   Image stored = ImageOf(w1[1]);
@@ -450,7 +458,7 @@ TEST_F(ElemDamage, EveryCommandOpeningADamagedElementIsAllOrNothing) {
     SpTest::SweepOptions options;
     options.undoable = !c.ownUndo;
     options.allocations = false;  // host calls only, as the driver's own sweep
-    const SpTest::SweepReport r = SpTest::Sweep(Test(), c.run, options);
+    const SpTest::SweepReport r = SpTest::Sweep(Test(), c.run, Shard(options));
     EXPECT_GT(r.failures, 0u);
     ASSERT_EQ(Host().LoadProject(project), NoError);
     DamageTilt();
@@ -463,6 +471,7 @@ TEST_F(ElemDamage, EveryCommandOpeningADamagedElementIsAllOrNothing) {
     DamageTilt();
   }
 }
+INSTANTIATE_TEST_SUITE_P(Shards, ElemDamageCommands, ElemDamageCommands::All());
 
 // The follow-up of the user's copy or move of both walls, W1 damaged, is all or
 // nothing under every single host failure: the batch's records and the edit as the
@@ -499,12 +508,13 @@ struct ElemDamageFollowUp : ElemDamage {
   // Sweeps the follow-up of the edit: each of `now` changed by the host with `event`
   // from `previous` (a copy's source, or the element before the move). The result
   // the sweep compares is the planks each of `now` lists; the clean run's is answered.
+  // `options` may name a shard of the sweep.
   std::string SweepFollowUp(const std::vector<API_Guid>& now, const std::vector<HostElementRecord>& previous,
-                            Int32 event, Int32 code, const HostEditTransformation& edit) {
+                            Int32 event, Int32 code, const HostEditTransformation& edit,
+                            SpTest::SweepOptions options = {}) {
     std::string clean;
     Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ProcessChangedElemObjects);
     AllowFaults();
-    SpTest::SweepOptions options;
     options.allocations = false;  // host calls only, as the driver's own sweep
     const SpTest::SweepReport r = SpTest::Sweep(
         Test(),
@@ -548,7 +558,13 @@ struct ElemDamageFollowUp : ElemDamage {
   std::vector<API_Guid> layers;  // W1's, then W2's
 };
 
-TEST_F(ElemDamageFollowUp, ACopyOfBothWallsIsAllOrNothing) {
+// The copies' sweeps run in shards, each a ctest entry (tests/elements/CMakeLists.txt).
+template <int N>
+struct ElemDamageFollowUpShards : ElemDamageFollowUp, SpTest::SweepShards<N> {};
+using ElemDamageCopy = ElemDamageFollowUpShards<6>;
+using ElemDamageMirrorCopy = ElemDamageFollowUpShards<7>;
+
+TEST_P(ElemDamageCopy, ACopyOfBothWallsIsAllOrNothing) {
   std::vector<API_Guid> made;
   ASSERT_EQ(Host().UserDragCopy(layers, {0, 12, 0}, &made), NoError);
   ASSERT_EQ(made.size(), layers.size());
@@ -556,9 +572,12 @@ TEST_F(ElemDamageFollowUp, ACopyOfBothWallsIsAllOrNothing) {
   drag.typeID = HostEditCode::Drag;
   drag.withCopy = 1;
   drag.offset = {0, 12, 0};
-  EXPECT_EQ(SweepFollowUp(made, Records(layers), HostEvent::Copied, kChangeCodeNew, drag), "0 0 0 3 3 3 ")
+  SpTest::SweepOptions options;
+  EXPECT_EQ(SweepFollowUp(made, Records(layers), HostEvent::Copied, kChangeCodeNew, drag, Shard(options)),
+            "0 0 0 3 3 3 ")
       << "W1's copy stays as the host made it, W2's takes its planks";
 }
+INSTANTIATE_TEST_SUITE_P(Shards, ElemDamageCopy, ElemDamageCopy::All());
 
 TEST_F(ElemDamageFollowUp, AMoveOfBothWallsIsAllOrNothing) {
   const std::vector<HostElementRecord> before = Records(layers);
@@ -569,7 +588,7 @@ TEST_F(ElemDamageFollowUp, AMoveOfBothWallsIsAllOrNothing) {
   EXPECT_EQ(SweepFollowUp(layers, before, HostEvent::Edited, kChangeCodeChanged, drag), "3 3 3 3 3 3 ");
 }
 
-TEST_F(ElemDamageFollowUp, AMirrorCopyOfBothWallsIsAllOrNothing) {
+TEST_P(ElemDamageMirrorCopy, AMirrorCopyOfBothWallsIsAllOrNothing) {
   std::vector<API_Guid> made;
   ASSERT_EQ(Host().UserMirrorCopy(layers, {0, 20}, {1, 0}, &made), NoError);
   ASSERT_EQ(made.size(), layers.size());
@@ -578,9 +597,12 @@ TEST_F(ElemDamageFollowUp, AMirrorCopyOfBothWallsIsAllOrNothing) {
   mirror.withCopy = 1;
   mirror.origin = {0, 20, 0};
   mirror.direction = {1, 0};
-  EXPECT_EQ(SweepFollowUp(made, Records(layers), HostEvent::Copied, kChangeCodeNew, mirror), "0 0 0 3 3 3 ")
+  SpTest::SweepOptions options;
+  EXPECT_EQ(SweepFollowUp(made, Records(layers), HostEvent::Copied, kChangeCodeNew, mirror, Shard(options)),
+            "0 0 0 3 3 3 ")
       << "W1's mirror copy stays as the host made it, W2's takes its planks";
 }
+INSTANTIATE_TEST_SUITE_P(Shards, ElemDamageMirrorCopy, ElemDamageMirrorCopy::All());
 
 // The user shortens both cores' outlines in one edit: the follow-up, worked out from
 // the state before the edit as the change handler keeps it, reshapes both cores (the

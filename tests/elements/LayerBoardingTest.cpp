@@ -752,15 +752,20 @@ TEST_F(LayerBoarding, ToFillLaysABoardAndSetFromFillGivesItBackUnchanged) {
   }
 }
 
-TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {
+// The sweep runs in shards, each a ctest entry (tests/elements/CMakeLists.txt).
+struct LayerBoardingSweep : LayerBoarding, SpTest::SweepShards<3> {};
+
+TEST_P(LayerBoardingSweep, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {
   const std::vector<API_Guid> layers = Wall("W3");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   ASSERT_FALSE(Boards(layers[2]).empty());
   SpTest::SweepOptions options;
   options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
-  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, Shard(options));
   EXPECT_GT(r.failures, 0u);
 }
+INSTANTIATE_TEST_SUITE_P(Shards, LayerBoardingSweep, LayerBoardingSweep::All());
+
 // The boarding types of the tests' data, one per branch, each boarded in front of a
 // core.
 struct BoardingData : LayerBoarding {

@@ -513,6 +513,8 @@ struct AddEditOpsSweep : AddEditOps {
   SpTest::SweepOptions Options() {
     AllowFaults();
     SpTest::SweepOptions options;
+    options.shard = sharding.shard;
+    options.shards = sharding.shards;
     options.undoable = false;     // each command makes its own undo step
     options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
     return options;
@@ -531,6 +533,7 @@ struct AddEditOpsSweep : AddEditOps {
     if (!ok) Host().UserSelect(selected);
     return ok;
   }
+  SpTest::SweepOptions sharding;  // the shard of every sweep, in a test run in shards
 };
 
 TEST_F(AddEditOpsSweep, CreatePlanksOfTheWholeElementAndOfItsSheathingAloneAreAllOrNothing) {
@@ -684,7 +687,19 @@ struct AddEditOpsDamaged : AddEditOpsSweep {
   std::vector<API_Guid> w1, w2, both;
 };
 
-TEST_F(AddEditOpsDamaged, EachCommandBesideADamagedElementIsAllOrNothing) {
+// The long sweeps run in N shards, each a test of its own (and a ctest entry:
+// tests/elementtools/CMakeLists.txt).
+template <int N>
+struct AddEditOpsDamagedShards : AddEditOpsDamaged, SpTest::SweepShards<N> {
+  void SetUp() override {
+    AddEditOpsDamaged::SetUp();
+    this->Shard(sharding);
+  }
+};
+using AddEditOpsDamagedCommands = AddEditOpsDamagedShards<10>;
+using AddEditOpsDamagedOffsets = AddEditOpsDamagedShards<8>;
+
+TEST_P(AddEditOpsDamagedCommands, EachCommandBesideADamagedElementIsAllOrNothing) {
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -716,11 +731,12 @@ TEST_F(AddEditOpsDamaged, EachCommandBesideADamagedElementIsAllOrNothing) {
     SweepCommand(both, c.run);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Shards, AddEditOpsDamagedCommands, AddEditOpsDamagedCommands::All());
 
 // The layer offsets (codes 9 to 12; 10 and 12 through the offsets dialog's OK), the
 // cut planes of "More settings", a retype to another type and "To fill" on both
 // walls (with a board), W1 damaged; then "Set from fill" of the fills laid.
-TEST_F(AddEditOpsDamaged, OffsetsCutPlaneRetypeAndFillsBesideADamagedElementAreAllOrNothing) {
+TEST_P(AddEditOpsDamagedOffsets, OffsetsCutPlaneRetypeAndFillsBesideADamagedElementAreAllOrNothing) {
   using Offsets = CFrameCustomLayerOffsets;
   // The sheathing 5 cm short of the core's ends and of its openings' sides.
   auto group = [](const char* id) {
@@ -806,6 +822,7 @@ TEST_F(AddEditOpsDamaged, OffsetsCutPlaneRetypeAndFillsBesideADamagedElementAreA
   // (the cut planes, the retype): none is left for the tests after this one.
   DG::ScriptedUser::Reset();
 }
+INSTANTIATE_TEST_SUITE_P(Shards, AddEditOpsDamagedOffsets, AddEditOpsDamagedOffsets::All());
 
 TEST_F(AddEditOpsDamaged, OpeningTheDamagedElementInThePageChangesNothing) {
   Select({});

@@ -116,9 +116,15 @@ class Sweeper {
     result_ = clean.outcome.result;
     const bool named = trace.size() == clean.calls;
 
+    // The faulted runs in order, each counted; this shard makes those of its place.
+    if (options_.shards == 0 || options_.shard >= options_.shards)
+      return Stop(report, "shard " + std::to_string(options_.shard) + " of " + std::to_string(options_.shards) +
+                              " does not exist");
+    auto mine = [&] { return report.points++ % options_.shards == options_.shard; };
     for (UInt64 n = 1; n <= clean.calls; ++n) {
       const int slot = named ? trace[n - 1] : -1;
       for (GSErrCode code : CodesFor(slot, options_)) {
+        if (!mine()) continue;
         RunResult r = Once([&] { host_.FailNthCall(n, code); });
         std::string label = "call " + std::to_string(n) + "/" + std::to_string(clean.calls);
         if (slot >= 0 && HostAPI::SlotName(slot) != nullptr) label += std::string(" ") + HostAPI::SlotName(slot);
@@ -127,6 +133,7 @@ class Sweeper {
     }
     if (options_.allocations) {
       for (UInt64 k = 1; k <= clean.allocations; ++k) {
+        if (!mine()) continue;
         RunResult r = Once([&] { BMFailAfter(Int32(k)); });
         Check(report, r,
               "allocation " + std::to_string(k) + "/" + std::to_string(clean.allocations) + " failing");
@@ -257,10 +264,20 @@ bool ExpectClean(const SweepReport& report, const SweepOptions& options) {
     ADD_FAILURE() << "fault sweep: the command made no host call, so nothing was swept";
     return false;
   }
+  if (options.shards > 1) {
+    // Printed, so that the shards' counts can be added up against the whole's.
+    std::printf("fault sweep shard %zu of %zu: %zu of %zu faulted runs\n", options.shard, options.shards, report.runs,
+                report.points);
+    if (report.faults.empty() && report.runs != (report.points + options.shards - 1 - options.shard) / options.shards)
+      ADD_FAILURE() << "fault sweep: shard " << options.shard << " of " << options.shards << " made " << report.runs
+                    << " of the " << report.points << " faulted runs, not its share";
+  }
   if (report.faults.empty()) return true;
   std::ostringstream text;
-  text << "fault sweep: " << report.faults.size() << " of " << report.runs << " faulted runs broke the rules ("
-       << report.calls << " host calls, " << report.allocations << " allocations):";
+  text << "fault sweep: " << report.faults.size() << " of " << report.runs << " faulted runs";
+  if (options.shards > 1)
+    text << " (shard " << options.shard << " of " << options.shards << ", of " << report.points << ")";
+  text << " broke the rules (" << report.calls << " host calls, " << report.allocations << " allocations):";
   for (size_t i = 0; i < report.faults.size() && i < options.maxReported; ++i) text << "\n  " << report.faults[i];
   if (report.faults.size() > options.maxReported) text << "\n  ...";
   ADD_FAILURE() << text.str();

@@ -3,6 +3,7 @@
 // swept as if it worked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,46 @@ TEST_F(FaultSweepTest, FindsHalfDoneCommandsReportedAsSuccess) {
   EXPECT_TRUE(Has(r, "call 4/5 ACAPI_Element_Get failing with APIERR_MEMFULL: reported success, but the model is "
                      "not the command's complete result"));
   EXPECT_EQ(r.faults.size(), 2u) << "the second read, failed with either code";
+}
+
+// Split into shards, the sweep makes every faulted run of the whole once: the
+// shards' runs and faults together are the whole's.
+TEST_F(FaultSweepTest, ShardsTogetherMakeEveryFaultedRunOnce) {
+  auto halfDone = SpTest::detail::Adapt([&] {
+    GSErrCode err = Move(wall, 1.0, false);
+    return err != NoError ? err : Move(wall, 1.0, true);
+  });
+  const SpTest::SweepReport whole = SpTest::RunSweep(Test(), halfDone);
+  ASSERT_EQ(whole.points, whole.runs);
+  ASSERT_EQ(whole.faults.size(), 2u);
+  for (size_t shards : {2u, 3u, 50u}) {
+    SCOPED_TRACE(shards);
+    size_t runs = 0, failures = 0;
+    std::vector<std::string> faults;
+    for (size_t shard = 0; shard < shards; ++shard) {
+      SpTest::SweepOptions options;
+      options.shard = shard;
+      options.shards = shards;
+      const SpTest::SweepReport r = SpTest::RunSweep(Test(), halfDone, options);
+      EXPECT_EQ(r.points, whole.points);
+      EXPECT_EQ(r.calls, whole.calls);
+      runs += r.runs;
+      failures += r.failures;
+      faults.insert(faults.end(), r.faults.begin(), r.faults.end());
+    }
+    EXPECT_EQ(runs, whole.runs);
+    EXPECT_EQ(failures, whole.failures);
+    std::sort(faults.begin(), faults.end());
+    std::vector<std::string> expected = whole.faults;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(faults, expected);
+  }
+  SpTest::SweepOptions none;
+  none.shard = 2;
+  none.shards = 2;
+  const SpTest::SweepReport r = SpTest::RunSweep(Test(), halfDone, none);
+  EXPECT_EQ(r.runs, 0u);
+  EXPECT_TRUE(Has(r, "shard 2 of 2 does not exist")) << "a shard past the count sweeps nothing and says so";
 }
 
 TEST_F(FaultSweepTest, FindsFailuresThatLeaveTheModelChangedOutsideACommand) {

@@ -27,9 +27,15 @@
 //     API_Guid a = Test().Create(...), b = Test().Create(...);
 //     Sweep([&] { kl::CAcadElemGroup g; g.members = {a, b}; return g.Create(false); });
 //   }
+//
+// A sweep too long for one test process is split into shards: shard s of n makes
+// the clean runs and then only the faulted runs whose place in the whole sweep's
+// order is s modulo n, so the n shards together make every faulted run once. A
+// parameterised test runs each shard (SweepShards below), each a ctest entry.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -53,12 +59,15 @@ struct SweepOptions {
   bool leaks = true;        // a run must free every BM block it allocated and give back every lease
   bool undoable = true;     // run the command inside one undoable command
   size_t maxReported = 12;  // faults listed in the test's failure message
+  size_t shard = 0;         // the faulted runs made: those whose place is shard modulo shards
+  size_t shards = 1;
 };
 
 struct SweepReport {
   UInt64 calls = 0;        // host calls of the clean run
   UInt64 allocations = 0;  // BM allocations of the clean run
-  size_t runs = 0;         // faulted runs
+  size_t points = 0;       // faulted runs of the whole sweep, every shard's together
+  size_t runs = 0;         // faulted runs made (this shard's)
   size_t failures = 0;     // faulted runs that reported a failure
   std::vector<std::string> faults;  // one line per run that broke the rules above
 };
@@ -128,5 +137,27 @@ SweepReport Sweep(TestHost& test, F&& command, const SweepOptions& options = {})
   detail::ExpectClean(report, options);
   return report;
 }
+
+// The shards of a long sweep as a parameterised test, N shards:
+//   struct GroupSweep : GroupTest, SpTest::SweepShards<6> {};
+//   TEST_P(GroupSweep, GroupingIsAllOrNothing) { ... Sweep(..., Shard(options)); }
+//   INSTANTIATE_TEST_SUITE_P(Shards, GroupSweep, GroupSweep::All());
+// Shard(options) also checks the count the ctest entries split the test into, when
+// they say it (SP_TEST_SWEEP_SHARDS), against N: entries made for another count would
+// leave shards to the program's own entry or run none.
+template <int N>
+struct SweepShards : testing::WithParamInterface<int> {
+  static_assert(N > 0);
+  static constexpr int kShards = N;
+  static auto All() { return testing::Range(0, N); }
+  SweepOptions& Shard(SweepOptions& options) const {
+    if (const char* entries = std::getenv("SP_TEST_SWEEP_SHARDS")) {
+      EXPECT_EQ(std::atoi(entries), N) << "the ctest entries split this sweep into another count of shards";
+    }
+    options.shard = size_t(GetParam());
+    options.shards = size_t(N);
+    return options;
+  }
+};
 
 }  // namespace SpTest
