@@ -1,6 +1,10 @@
 // All parameters of a handler as XML text.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "GSRoot/Memory.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -26,11 +30,20 @@ std::string AnsiOf(const GS::UniChar* text) {
   return buffer;
 }
 
+// A number with eight decimals, as "%0.8f" writes it: to_chars rounds the exact
+// binary value to nearest as printf does, at a fraction of its cost (whole lists are
+// written this way to tell whether a script changed a plank). Infinities and NaNs
+// keep printf's spelling.
 void AppendNum(std::string& xml, const char* head, double value) {
-  char number[64];
-  std::snprintf(number, sizeof number, "%0.8f", value);
+  char number[400];  // the largest double has 309 digits before the point
+  std::size_t length = 0;
+  if (std::isfinite(value)) {
+    const std::to_chars_result r = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 8);
+    length = r.ec == std::errc() ? std::size_t(r.ptr - number) : 0;
+  }
+  if (length == 0) length = std::size_t(std::max(0, std::snprintf(number, sizeof number, "%0.8f", value)));
   xml += head;
-  xml += number;
+  xml.append(number, std::min(length, sizeof number - 1));
   xml += "</num>\n";
 }
 

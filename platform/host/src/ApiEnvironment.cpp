@@ -513,7 +513,7 @@ GSErrCode Impl_HostUtility_NeigToCoord(AddOn& a, const API_Neig* neig, API_Coord
   const Model& m = a.host->model;
   const Element* e = m.Find(neig->guid);
   if (e == nullptr || e->deleted) return APIERR_BADID;
-  std::vector<HostElemHotspot> spots = ElementHotspots(m, *e);
+  const std::vector<HostElemHotspot>& spots = KeptElementHotspots(m, *e);
   if (spots.empty()) return APIERR_GENERAL;
   Int32 i = neig->inIndex >= 1 && neig->inIndex <= Int32(spots.size()) ? neig->inIndex : 1;
   *coord = spots[size_t(i - 1)].coord;

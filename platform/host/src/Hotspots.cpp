@@ -40,6 +40,36 @@ Int32 HotspotIndexAt(const Model& m, const Element& e, const API_Coord& at, doub
   return index;
 }
 
+const std::vector<HostElemHotspot>& KeptElementHotspots(const Model& m, const Element& e) {
+  // A store's identity is never reused (a copy or a loaded project gets its own) and
+  // its revision moves on with every change of any element, so equal keys mean the
+  // same element in the same surroundings: a look's hotspots may read other
+  // elements. The library only grows or is replaced whole.
+  struct Kept {
+    UInt64 store = 0, revision = 0;
+    API_Guid guid{};
+    double level = 0;
+    const void* library = nullptr;
+    size_t libraryParts = 0;
+    std::vector<HostElemHotspot> spots;
+  };
+  thread_local Kept kept;
+  const double level = StoryLevel(m, e);
+  const bool same = kept.store == m.Store().Identity() && kept.revision == m.Store().Revision() &&
+                    kept.guid == e.rec.header.guid && kept.level == level && kept.library == &m.Library() &&
+                    kept.libraryParts == m.Library().size();
+  if (same) return kept.spots;
+  kept.store = 0;  // not a key while the list is built (an allocation may fail)
+  kept.spots = ElementHotspots(m, e);
+  kept.store = m.Store().Identity();
+  kept.revision = m.Store().Revision();
+  kept.guid = e.rec.header.guid;
+  kept.level = level;
+  kept.library = &m.Library();
+  kept.libraryParts = m.Library().size();
+  return kept.spots;
+}
+
 void HotspotList::Add(const API_Coord& c, double dz, Int32 kind) {
   HostElemHotspot h{};
   h.neig.neigID = NeigIdOfType(elem_.Type());

@@ -12,6 +12,11 @@ constexpr double kHotspotPickRadius = 0.02;
 
 // The element's hotspots in plan and height; neighbour inIndex i names the i-th (from 1).
 std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e);
+// The same list, kept from the last ask on this thread while the element, the rest
+// of the model's elements, its story's level and the library stay as they were: a
+// caller turning an element's hotspots into points one neighbour at a time builds
+// the list once instead of once per hotspot. Valid until the next ask.
+const std::vector<HostElemHotspot>& KeptElementHotspots(const Model& m, const Element& e);
 // The index (from 1) of the element's hotspot nearest to the plan point within
 // radius (the last of equally near ones: a part's own hotspots, listed after the
 // box corners, win over a corner they lie on); 0 when none is.

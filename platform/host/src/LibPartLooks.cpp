@@ -1,7 +1,7 @@
 // The registry of library-part looks; see LibPartLooks.hpp.
 #include "LibPartLooks.hpp"
 
-#include <cctype>
+#include <cstddef>
 #include <map>
 #include <mutex>
 
@@ -89,18 +89,23 @@ LibPartLook FindLibPartLook(const LibPart& part) {
 }
 
 namespace {
-bool SameParamName(const std::string& a, const char* b) {
+// Parameter names match without regard to ASCII case. Looks ask for a part's
+// parameters by name many times per element drawn, so the record's name field is
+// compared where it lies, without a copy of it.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameParamName(const char (&field)[sizeof HostAddParType::name], const char* wanted) {
   std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return i == a.size() && b[i] == '\0';
+  for (; i < sizeof field && field[i] != '\0'; ++i)
+    if (FoldAscii(field[i]) != FoldAscii(wanted[i])) return false;  // a shorter wanted ends on its '\0'
+  return wanted[i] == '\0';
 }
 }  // namespace
 
 const Param* FindPartParam(const Element& e, const LibPart& part, const char* name) {
   for (const ParamList* list : {&e.memo.params, &part.params})
     for (const Param& p : *list)
-      if (SameParamName(p.Name(), name)) return &p;
+      if (SameParamName(p.rec.name, name)) return &p;
   return nullptr;
 }
 

@@ -1,6 +1,8 @@
 // Array parameters, parameter comparison, ToXml and forced oversizes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,28 @@ TEST_F(Arrays, ToXml) {
             "<array name=\"m\" rows=\"2\" cols=\"1\">\n<row>\n<num>1.00000000</num>\n</row>\n"
             "<row>\n<num>2.00000000</num>\n</row>\n</array>\n"
             "<array name=\"s\" rows=\"1\" cols=\"2\">\n<row>\n<str>x</str>\n<str>&lt;y&gt;</str>\n</row>\n</array>\n");
+}
+
+// Numbers are written with eight decimals exactly as printf's "%0.8f" writes them:
+// rounding of values between two decimals, signs, the largest and smallest doubles.
+TEST_F(Arrays, ToXmlWritesNumbersAsPrintfDoes) {
+  const double values[] = {0.0, -0.0, 0.5, 1.0 / 3, -2.0 / 3, 0.000000005, 0.000000015, 1.000000005, -1.000000005,
+                           0.123456785, 2.5e-9, -2.5e-9, 1e-300, 5e-324, 123456789.987654321, -9.87654321e15,
+                           1e20, 1.7976931348623157e308, -1.7976931348623157e308};
+  std::vector<SpHost::Param> params;
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    params.push_back(SpHost::NumberParam("v" + std::to_string(i), HostParType::RealNum, values[i]));
+    std::vector<char> text(400);
+    std::snprintf(text.data(), text.size(), "%0.8f", values[i]);
+    expected += "<num name=\"v" + std::to_string(i) + "\">" + text.data() + "</num>\n";
+  }
+  Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Numbers", GS::Guid::Parse("3-4"), 1, 1, params));
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenLibPart(libInd + 1));
+  std::string xml;
+  h.ToXml(xml);
+  EXPECT_EQ(xml, expected);
 }
 
 struct OverSize : hostlayer::PlankProject {

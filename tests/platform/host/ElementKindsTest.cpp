@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
@@ -125,6 +126,27 @@ TEST(ArcChords, CountIsBoundedWhateverTheAngle) {
   ASSERT_EQ(half.size(), 16u);
   for (const API_Coord& p : half) EXPECT_NEAR(std::hypot(p.x - 1, p.y), 1.0, 1e-12);
   EXPECT_EQ(half.back().x, 2.0);
+}
+
+// Looks read a part's parameters by name: the element's own before the part's
+// defaults, ASCII case not counting, and a name that fills the record's whole field
+// (no terminating zero) matched exactly, neither by a prefix nor by a longer name.
+TEST(LibPartLooks, PartParametersAreFoundByNameWhateverTheCase) {
+  Element e;
+  e.memo.params = {NumberParam("iMc", HostParType::Length, 1), NumberParam("A", HostParType::Length, 2)};
+  Param whole = NumberParam("w", HostParType::Length, 5);
+  std::memset(whole.rec.name, 'w', sizeof whole.rec.name);
+  LibPart part;
+  part.params = {NumberParam("A", HostParType::Length, 3), NumberParam("B_9", HostParType::Length, 4), whole};
+  const std::string full(sizeof whole.rec.name, 'W');
+  const struct {
+    std::string name;
+    double value;  // -1: not found
+  } cases[] = {
+      {"iMc", 1}, {"IMC", 1}, {"a", 2}, {"b_9", 4}, {full, 5},
+      {"iM", -1}, {"iMcX", -1}, {"", -1}, {"B_", -1}, {full + "w", -1}, {full.substr(1), -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PartParamValue(e, part, c.name.c_str(), -1), c.value) << c.name;
 }
 
 }  // namespace

@@ -166,6 +166,37 @@ TEST_F(ModelApiTest, HotspotsAndTheirNeighboursNameTheSamePoints) {
   BMKillHandle(&spots);
 }
 
+// A neighbour names its element's hotspot as the element stands now: after the
+// element moved, and asked in turn with another element's.
+TEST_F(ModelApiTest, NeighboursFollowTheirElementWhenItMoves) {
+  const Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Box", GS::Guid::Generate(), 2, 1));
+  const API_Guid a = Test().Create(SpHost::MakeObject(lib, {10, 0}, 0, 0, 0));
+  const API_Guid b = Test().Create(SpHost::MakeObject(lib, {20, 5}, 0, 0, 0));
+  const auto pointOf = [](const API_Guid& guid, Int32 index) {
+    API_Neig neig{};
+    neig.neigID = 0;
+    neig.guid = guid;
+    neig.inIndex = index;
+    API_Coord3D c{};
+    EXPECT_EQ(HostUtility(HostSel("NTOC"), &neig, &c, nullptr), NoError);
+    return API_Coord{c.x, c.y};
+  };
+  EXPECT_EQ(pointOf(a, 2).x, 12.0);
+  EXPECT_EQ(pointOf(b, 2).x, 22.0);
+  EXPECT_EQ(pointOf(a, 3).y, 1.0);
+
+  HostElementRecord rec{};
+  rec.header.guid = a;
+  ASSERT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+  rec.object.pos = API_Coord{30, 7};
+  HostElementMask mask{};
+  std::memset(&mask.object.pos, 0xFF, sizeof mask.object.pos);
+  ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
+  EXPECT_EQ(pointOf(a, 2).x, 32.0);
+  EXPECT_EQ(pointOf(a, 3).y, 8.0);
+  EXPECT_EQ(pointOf(b, 3).y, 6.0);
+}
+
 TEST_F(ModelApiTest, StoriesAreReadAndMadeCurrent) {
   HostStoryCmd add{};
   add.action = 1;

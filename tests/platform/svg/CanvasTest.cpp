@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "SpSvg/Canvas.hpp"
 #include "SpSvg/FileOut.hpp"
@@ -23,6 +24,25 @@ TEST(SvgNumber, FixedDecimalsWithoutNoise) {
       {123456.789, "123456.789"},
   };
   for (const auto& c : cases) EXPECT_EQ(svg::FormatNumber(c.value), c.text) << c.value;
+}
+
+// Rounding as printf's "%.4f" rounds, the noise then dropped: values on and near
+// the half of the last decimal, negative ones, and numbers too long for a short text.
+TEST(SvgNumber, RoundsAsPrintfDoes) {
+  const double values[] = {0.00005, 0.00015, 0.00025, -0.00005, 1.00005, 2.675, 1.23455, 1e15 + 0.3, -1e20, 1e60,
+                           -1.7976931348623157e308, 5e-324};
+  for (double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.4f", v);
+    std::string text(expected);
+    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
+      const bool point = text.back() == '.';
+      text.pop_back();
+      if (point) break;
+    }
+    if (text == "-0") text = "0";
+    EXPECT_EQ(svg::FormatNumber(v), text) << v;
+  }
 }
 
 TEST(SvgCanvas, FlipsYAndFitsViewBox) {
