@@ -4,7 +4,8 @@
 //
 // The framed wall: the same openings framed as the wall generator frames them (a
 // king stud and a jack under a header at each side, cripples over the headers and
-// under the sills, plates, sills and a row of noggings as rails), 10, 20 and 40 m.
+// under the sills, plates spliced on studs within their stock, sills and a row of
+// noggings as rails), 10, 20 and 40 m.
 // Every joint is charged there and the completion weighs the studs in reach, so
 // this is the case that shows what the search costs on a real wall.
 #include <benchmark/benchmark.h>
@@ -68,6 +69,8 @@ BENCHMARK(BM_LayoutLongWall)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMilliseco
 // Stud and plate sizes of the framed wall: 45 mm members, plates 45 mm high.
 constexpr double kHalfStud = 0.0225;
 constexpr double kPlate = 0.045;
+// The plates' stock length.
+constexpr double kStock = 6.0;
 
 struct Opening {
   double x1, x2, sill;  // sill 0: a door
@@ -128,14 +131,26 @@ CFrameLayoutRequest FramedWall(int repeats) {
     if (op.sill > 0) rail(op.x1, op.sill - kPlate, op.x2, op.sill);
   }
   // Plates (the bottom one stops at the doors) and a row of noggings at mid height.
+  // A plate longer than its 6 m stock is spliced as the framing splices it: each
+  // piece ends on the farthest grid stud within the stock.
+  const auto plate = [&](double x1, double x2, double y1, double y2) {
+    while (x2 - x1 > kStock) {
+      double joint = x1 + kStock;
+      for (double x : grid)
+        if (x > x1 + 0.6 && x <= x1 + kStock) joint = x;
+      rail(x1, y1, joint, y2);
+      x1 = joint;
+    }
+    rail(x1, y1, x2, y2);
+  };
   double from = 0;
   for (const Opening& op : openings)
     if (op.sill == 0) {
-      rail(from, 0, op.x1, kPlate);
+      plate(from, op.x1, 0, kPlate);
       from = op.x2;
     }
-  rail(from, 0, length, kPlate);
-  rail(0, height - kPlate, length, height);
+  plate(from, length, 0, kPlate);
+  plate(0, length, height - kPlate, height);
   std::vector<double> full;
   for (const CFrameBoardingStud& s : r.studs)
     if (s.line.maxY > 1.4 && s.line.minY < 1.2) full.push_back(s.X());

@@ -13,8 +13,9 @@
 // completion's alike, so that the plain completion is rated on the same terms. The
 // completion takes, of the studs within a board's reach, the one whose joint costs
 // least, the farthest of those: a sheet's edge goes on a king stud rather than on
-// the jack beside it that stops under the header, and on a stud clear of an
-// opening's side where one is in reach.
+// the jack beside it that stops under the header, on a stud clear of an opening's
+// side where one is in reach, and off the stud where a plate's pieces are butted
+// where another in reach costs less.
 //
 // The candidates share most of their columns: a column's cut (the booleans of its
 // rectangle against the uncovered polygons it meets, the pieces it lays and what
@@ -221,8 +222,9 @@ class CLayoutSearch {
                                               (req.after.hasBoards && !req.after.joints.empty()));
     meets_.assign(studs_.size(), -1);
     charge_.reserve(studs_.size());
+    const std::vector<CFrameRailButt> butts = RailButts(req.rails);
     for (size_t i = 0; i < studs_.size(); ++i)
-      charge_.push_back(JointCharge(X(i), req.toCover, regions_, studs_, req.rails, w_));
+      charge_.push_back(JointCharge(X(i), req.toCover, regions_, studs_, req.rails, butts, w_));
   }
 
   CFrameLayoutResult Run() {
@@ -859,9 +861,34 @@ double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region,
   return sum;
 }
 
+std::vector<CFrameRailButt> RailButts(const std::vector<CFrameBoardingRail>& rails) {
+  std::vector<const KlgeoBox*> byStart;
+  for (const CFrameBoardingRail& r : rails) byStart.push_back(&r.box);
+  std::sort(byStart.begin(), byStart.end(), [](const KlgeoBox* a, const KlgeoBox* b) { return a->xMin < b->xMin; });
+  std::vector<CFrameRailButt> butts;
+  for (const CFrameBoardingRail& r : rails) {
+    // The rails starting where this one ends.
+    auto it = std::lower_bound(byStart.begin(), byStart.end(), r.box.xMax - kRailButtGap,
+                               [](const KlgeoBox* b, double v) { return b->xMin < v; });
+    for (; it != byStart.end() && (*it)->xMin <= r.box.xMax + kRailButtGap; ++it) {
+      const KlgeoBox& next = **it;
+      if (&next == &r.box) continue;
+      const double lo = std::max(r.box.yMin, next.yMin), hi = std::min(r.box.yMax, next.yMax);
+      if (hi - lo > 0.001) butts.push_back({0.5 * (r.box.xMax + next.xMin), lo, hi});
+    }
+  }
+  return butts;
+}
+
 double JointCharge(double x, const CklgeoPolyList& area, const std::vector<KlgeoBox>& regions,
                    const std::vector<CFrameBoardingStud>& studs, const std::vector<CFrameBoardingRail>& rails,
                    double boardWidth) {
+  return JointCharge(x, area, regions, studs, rails, RailButts(rails), boardWidth);
+}
+
+double JointCharge(double x, const CklgeoPolyList& area, const std::vector<KlgeoBox>& regions,
+                   const std::vector<CFrameBoardingStud>& studs, const std::vector<CFrameBoardingRail>& rails,
+                   const std::vector<CFrameRailButt>& butts, double boardWidth) {
   KlgeoBox box{};
   if (area.empty()) return 0;
   area.GetBounds(box);
@@ -886,8 +913,14 @@ double JointCharge(double x, const CklgeoPolyList& area, const std::vector<Klgeo
   for (const CFrameBoardingRail& r : rails)
     if (r.box.xMin <= x - kJointBearing + 0.0001 && r.box.xMax >= x + kJointBearing - 0.0001)
       backed.emplace_back(r.box.yMin, r.box.yMax);
+  // Over the butt of two rails (a plate spliced on a stud) the joint has a piece on
+  // each side and neither reaching past it: the stud's tenon or end running into
+  // the plate there is no face the sheets' edges are fixed to.
+  Spans butted;
+  for (const CFrameRailButt& b : butts)
+    if (std::fabs(b.x - x) < kJointBearing) butted.emplace_back(b.yMin, b.yMax);
   // Slivers below a millimetre are the rounding of faces that meet.
-  for (const auto& bare : Without(joint, Merged(backed)))
+  for (const auto& bare : Without(joint, Without(Merged(backed), Merged(butted))))
     if (bare.second - bare.first > 0.001) sum += (bare.second - bare.first) * 100 * d;
   return sum;
 }

@@ -382,3 +382,69 @@ TEST(BoardLayout, JointsBesideOpeningsGoOnKingStudsOrClearOfTheSides) {
   // header: 0.045 + 0.045 + 0.195 + 0.045.
   EXPECT_NEAR(JointCharge(2.0225, area, regions, wall.studs, {}, 1.2), 0.33 * 100 * 0.24, 1e-6);
 }
+
+// Rails butted end to end are a plate's splice; rails apart, lapped or at other
+// heights are not.
+TEST(BoardLayout, RailButtsAreRailsMeetingEndToEnd) {
+  const struct {
+    const char* name;
+    std::vector<CFrameBoardingRail> rails;
+    std::vector<double> butts;  // x, yMin, yMax of each
+  } cases[] = {
+      {"a plate in two pieces", {{{0, 0, 3.9, 0.045}}, {{3.9, 0, 6.6, 0.045}}}, {3.9, 0, 0.045}},
+      {"listed the other way round", {{{3.9, 0, 6.6, 0.045}}, {{0, 0, 3.9, 0.045}}}, {3.9, 0, 0.045}},
+      {"a plate in three", {{{0, 0, 2, 0.045}}, {{4, 0, 6, 0.045}}, {{2, 0, 4, 0.045}}}, {2, 0, 0.045, 4, 0, 0.045}},
+      {"noggings either side of a stud", {{{0.0225, 1.2, 0.5775, 1.245}}, {{0.6225, 1.2, 1.1775, 1.245}}}, {}},
+      {"a header beside the plate's end, above it", {{{0, 0, 3, 0.045}}, {{3, 2.1, 4, 2.295}}}, {}},
+      {"a header lapping a plate", {{{0, 2.1, 3, 2.295}}, {{2.9, 2.1, 6, 2.145}}}, {}},
+      {"a sill meeting a taller header over part of its height",
+       {{{0, 2.1, 3, 2.295}}, {{3, 2.25, 6, 2.295}}},
+       {3, 2.25, 2.295}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> got;
+    for (const CFrameRailButt& b : RailButts(c.rails)) got.insert(got.end(), {b.x, b.yMin, b.yMax});
+    ASSERT_EQ(got.size(), c.butts.size());
+    std::vector<std::vector<double>> a, e;
+    for (size_t i = 0; i < got.size(); i += 3) a.push_back({got[i], got[i + 1], got[i + 2]}), e.push_back({c.butts[i], c.butts[i + 1], c.butts[i + 2]});
+    std::sort(a.begin(), a.end());
+    for (size_t i = 0; i < a.size(); ++i)
+      for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(a[i][k], e[i][k], 1e-12);
+  }
+}
+
+// A sheet runs across the splice of the plates where a stud in reach lets it: on a
+// plain wall whose studs run into the plates, no joint on the stud where both plates'
+// pieces butt, in every strategy, the wall covered all the same. Over the butts the
+// stud backs nothing: the joint there costs the plates' height, as bare. On the
+// framed wall the splice under the joint at 3.9 stays: the only other stud in reach
+// is the door's king, and a strip beside the door costs more.
+TEST(BoardLayout, NoJointOnTheStudWhereThePlatesAreSplicedWhereAnotherStudServes) {
+  CFrameLayoutRequest plain = Request(Wall(4.8, 2.7), Studs(4.8, 2.7, 0.6), kLayoutEnumerate);
+  plain.rails = {{{0, 0, 2.4, 0.045}}, {{2.4, 0, 4.8, 0.045}}, {{0, 2.655, 2.4, 2.7}}, {{2.4, 2.655, 4.8, 2.7}}};
+  for (int strategy : {kLayoutEnumerate, kLayoutGreedy, kLayoutAroundRegions}) {
+    SCOPED_TRACE(strategy);
+    CFrameLayoutRequest req = plain;
+    req.strategy = strategy;
+    const CFrameLayoutResult r = RunBoardLayout(req);
+    ASSERT_TRUE(r.complete);
+    EXPECT_NEAR(r.rating.remainingArea, 0, 1e-6);
+    const std::vector<double> joints = JointXs(r, 4.8);
+    EXPECT_FALSE(joints.empty());
+    EXPECT_TRUE(std::find(joints.begin(), joints.end(), 2.4) == joints.end()) << "a joint on the splice";
+  }
+  const std::vector<KlgeoBox> regions = MakeLayoutRegions(plain.areaPolygon);
+  for (const auto& [x, expected] : {std::pair{2.4, 2 * 0.045 * 100 * 0.24}, {2.415, 2 * 0.045 * 100 * 0.24}, {2.42, 0.0}, {1.8, 0.0}}) {
+    std::vector<CFrameBoardingStud> studs = plain.studs;
+    studs.front().line.Set(x, 0, x, 2.7);
+    EXPECT_NEAR(JointCharge(x, plain.toCover, regions, studs, plain.rails, 1.2), expected, 1e-6) << "a joint at " << x;
+  }
+
+  FramedWall framed;
+  const CFrameLayoutResult whole = RunBoardLayout(framed.Request(kLayoutEnumerate));
+  framed.rails[2] = {{0, 2.655, 3.9, 2.7}};
+  framed.rails.push_back({{3.9, 2.655, 6.6, 2.7}});
+  const CFrameLayoutResult spliced = RunBoardLayout(framed.Request(kLayoutEnumerate));
+  EXPECT_EQ(JointXs(spliced, 6.6), JointXs(whole, 6.6));
+}

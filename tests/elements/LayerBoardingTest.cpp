@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -105,6 +106,11 @@ struct LayerBoarding : elemtest::ElemFixture {
         request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
         maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
       }
+      for (const std::array<double, 3>& plate : platesAt) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        maker.CreatePlank(plate[0], plate[2], plate[1], plate[2], "plate", 0, request);
+      }
       if (insulate)
         GenerationSteps().AddInsulationPanel(GetOpEnvX().Context(), layer, layer.GetElemCoordGeo().GetFirstPolyX(), 0, 0,
                                              insulationSettings);
@@ -169,6 +175,8 @@ struct LayerBoarding : elemtest::ElemFixture {
 
   // Studs along the element's y, every 0.6 from the edges (edge studs centred 0.0225 in).
   std::vector<double> studsAt{0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775};
+  // Plates across the studs: from x, to x, at y.
+  std::vector<std::array<double, 3>> platesAt;
   bool insulate = false;
   XMLItem insulationSettings;  // the insulation rule's "settings"
 };
@@ -239,6 +247,34 @@ TEST_F(LayerBoarding, BoardsJoinOnStudsAndBelongToTheirLayerInOneGroup) {
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Boards(layers[0]).size(), 3u);
   for (const API_Guid& g : guids) EXPECT_FALSE(Alive(g));
+}
+
+// Plates spliced on the stud where the first sheet would end (1.2): a sheet runs
+// across the splice, its joints on the studs either side, the wall covered all the
+// same. Whole plates keep the sheets where they were.
+TEST_F(LayerBoarding, NoSheetJointFallsOnTheStudWhereThePlatesAreSpliced) {
+  const struct {
+    const char* name;
+    std::vector<std::array<double, 3>> plates;
+    std::vector<double> joints;
+  } cases[] = {
+      {"whole plates", {{0, 3.0, 0.0225}, {0, 3.0, 2.6775}}, {1.2, 2.4}},
+      {"plates spliced at 1.2", {{0, 1.2, 0.0225}, {1.2, 3.0, 0.0225}, {0, 1.2, 2.6775}, {1.2, 3.0, 2.6775}}, {0.6, 1.8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platesAt = c.plates;
+    const std::vector<API_Guid> layers = Wall("W");
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    std::vector<double> joints;
+    double covered = 0;
+    for (const Board& b : Boards(layers[0])) {
+      covered += Width(b) * (b.y1 - b.y0);
+      if (b.x0 > 0.001) joints.push_back(std::round(b.x0 * 1000) / 1000);
+    }
+    EXPECT_EQ(joints, c.joints);
+    EXPECT_NEAR(covered, 3.0 * 2.7, 1e-6);
+  }
 }
 
 // Two boarding layers on one side of the studs, as a double gypsum lining: the

@@ -70,6 +70,15 @@ struct CFrameBoardingRail {
 };
 constexpr double kJointBearing = 0.02;
 
+// Two rails butted end to end (a plate spliced into pieces): where one ends and the
+// next starts within kRailButtGap, over the height both run.
+struct CFrameRailButt {
+  double x = 0, yMin = 0, yMax = 0;
+};
+constexpr double kRailButtGap = 0.001;
+// The butts of the rails, each once.
+std::vector<CFrameRailButt> RailButts(const std::vector<CFrameBoardingRail>& rails);
+
 // The joints of a neighbouring layer's boards, mapped into this layer's plane,
 // already reduced to the parts that do not lie on the layer's outline.
 struct CFrameLayoutNeighbour {
@@ -157,12 +166,19 @@ double LayoutEdgePenalty(double x, double y1, double y2, const KlgeoBox& region,
 // sides of openings: a side at an end of the area counts for none), plus
 // its parts that nothing backs charged as a joint on a side (length x 100 d). The
 // joint is where the area lies on both sides of x; it is backed where a stud line at
-// x (within 0.001) or a rail reaching kJointBearing past x on both sides runs.
+// x (within 0.001) or a rail reaching kJointBearing past x on both sides runs;
+// within kJointBearing of a butt of rails (RailButts) nothing backs it over the
+// butt's height, a stud line running into the rails there or not (a tenon).
 // Studs then are chosen so that a sheet's edge lands on timber over its whole
-// length and no sheet keeps a strip beside an opening that a farther stud avoids.
+// length, a sheet runs across a splice of the plates where a stud in reach costs
+// less, and no sheet keeps a strip beside an opening that a farther stud avoids.
 double JointCharge(double x, const CklgeoPolyList& area, const std::vector<KlgeoBox>& regions,
                    const std::vector<CFrameBoardingStud>& studs, const std::vector<CFrameBoardingRail>& rails,
                    double boardWidth);
+// The same with the rails' butts worked out once by the caller.
+double JointCharge(double x, const CklgeoPolyList& area, const std::vector<KlgeoBox>& regions,
+                   const std::vector<CFrameBoardingStud>& studs, const std::vector<CFrameBoardingRail>& rails,
+                   const std::vector<CFrameRailButt>& butts, double boardWidth);
 
 // Pieces of the search that the layer boarding uses too.
 // The parts of `segment` not covered by lines parallel within 1 degree whose start

@@ -119,6 +119,15 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
          return h;
        },
        "joint W: W#1 W#2: boarding_ext unbacked from (600, 2056) to (600, 2356)\n"},
+      {"plates butted on the joint's stud: nothing bridges the butts",
+       [] {
+         House h = Wall();
+         h.members[0] = Plate("W-1", -0.022, 0.6, 0), h.members[1] = Plate("W-2", -0.022, 0.6, kWallTop - kStud);
+         h.members.push_back(Plate("W-1", 0.6, 1.222, 0)), h.members.push_back(Plate("W-2", 0.6, 1.222, kWallTop - kStud));
+         return h;
+       },
+       "joint W: W#1 W#2: boarding_ext unbacked from (600, 0) to (600, 44)\n"
+       "joint W: W#1 W#2: boarding_ext unbacked from (600, 2356) to (600, 2400)\n"},
       {"a stud doubled into the one at 0.6",
        [] {
          House h = Wall();
@@ -216,8 +225,10 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // of them listed, so that a new finding or one mended shows here. (They are the
 // sheathing joints of W4 - Copy that fall on the stud carrying their plates' splice:
 // the butted plate pieces back the joint 15 mm below the stud's tenon on one side
-// only. The boards are laid after the framing and do not yet keep clear of the
-// plates' joints.)
+// only. The board layout keeps its joints off a splice where another stud in reach
+// serves, but beside W4 - Copy's window the only other studs are the king, which
+// leaves a 67.5 mm strip beside the window, and the jack, which stops under the
+// header: the splice's place on that stud is the plates' rule's choice.)
 const char* const kDemoFindings =
     "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
     "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
