@@ -26,13 +26,25 @@
 //   BM_RenumberPlanksBySize: the same, one size per run as the check runs; for
 //                       comparison only (a run of one size keeps the whole 1×
 //                       element in the cache from round to round).
+//   --alone (after the benchmarks): the renumbering with each size in a process
+//                       of its own (no other size's element in its heap), three
+//                       turns of 1×, 2×, 4× on one processor. Printed per size:
+//                       us_per_plank of the median round (the median over the
+//                       turns), the fastest round's, and ratio_Nx the median of
+//                       each turn's ratio to its own 1×.
 // Targets: the check under 20 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
-// renumbering under 5 ms at 1×, ratio_4x within 1.5.
+// renumbering under 5 ms at 1×, ratio_4x within 1.3, paired and alone (and in
+// instructions: callgrind --toggle-collect='RenumberLayerPlanks*' on one size's
+// BM_RenumberPlanksBySize).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -261,6 +273,95 @@ BENCHMARK(BM_RenumberPlanksBySize)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// --- one size per process --------------------------------------------------------
+
+// What a process of one size hands back: its planks and microseconds per plank of
+// the median and of the fastest round.
+struct AloneFigures {
+  std::size_t planks = 0;
+  double median = 0, best = 0;
+};
+
+// The renumbering of one size in a child process: one untimed round, then kRounds.
+bool RunAloneSize(int scale, AloneFigures& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::fflush(stdout);  // the child's copy of the buffer would print it again
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(fds[0]);
+    AloneFigures f;
+    bool ok = false;
+    try {
+      Scene scene({scale});
+      scene.Timed(scale, EmptyIds, Renumber, f.planks);
+      std::vector<double> rounds;
+      for (int r = 0; r < kRounds; ++r) rounds.push_back(scene.Timed(scale, EmptyIds, Renumber, f.planks));
+      const double count = static_cast<double>(f.planks > 0 ? f.planks : 1);
+      f.median = 1e6 * Median(rounds) / count;
+      f.best = 1e6 * *std::min_element(rounds.begin(), rounds.end()) / count;
+      ok = true;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%dx: %s\n", scale, e.what());
+    }
+    const bool written = ok && write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
+    close(fds[1]);
+    std::fflush(stderr);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  const bool read_ok = read(fds[0], &out, sizeof out) == ssize_t(sizeof out);
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return read_ok;
+}
+
+bool RunAlone() {
+  constexpr int kScales[] = {1, 2, 4};
+  constexpr std::size_t kSizes = std::size(kScales);
+  constexpr int kTurns = 3;
+  elembench::StayOnThisProcessor();  // the children inherit the processor
+  std::size_t planks[kSizes] = {};
+  std::vector<double> medians[kSizes], bests[kSizes], ratios[kSizes], bestRatios[kSizes];
+  for (int turn = 0; turn < kTurns; ++turn) {
+    AloneFigures f[kSizes];
+    for (std::size_t i = 0; i < kSizes; ++i) {
+      if (!RunAloneSize(kScales[i], f[i])) {
+        std::fprintf(stderr, "the renumbering of %dx in a process of its own failed\n", kScales[i]);
+        return false;
+      }
+      planks[i] = f[i].planks;
+      medians[i].push_back(f[i].median);
+      bests[i].push_back(f[i].best);
+      ratios[i].push_back(f[0].median > 0 ? f[i].median / f[0].median : 0);
+      bestRatios[i].push_back(f[0].best > 0 ? f[i].best / f[0].best : 0);
+    }
+  }
+  std::printf("\nRenumbering, one size per process (%d turns, %d rounds each)\n", kTurns, kRounds);
+  std::printf("%5s %7s %14s %12s %9s %11s\n", "size", "planks", "us_per_plank", "best", "ratio", "best_ratio");
+  for (std::size_t i = 0; i < kSizes; ++i)
+    std::printf("%4dx %7zu %14.3f %12.3f %9.3f %11.3f\n", kScales[i], planks[i], Median(medians[i]),
+                *std::min_element(bests[i].begin(), bests[i].end()), Median(ratios[i]), Median(bestRatios[i]));
+  return true;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bool alone = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--alone") == 0)
+      alone = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return alone && !RunAlone() ? 1 : 0;
+}

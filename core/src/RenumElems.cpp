@@ -1,6 +1,6 @@
-// The renumbering engine: the run (collect, order, group, give IDs) and the plain
-// host element's part in it. The starting ID's parsing and the ID composition are in
-// RenumIds.cpp.
+// The renumbering engine: the run (collect, order, give IDs) and the plain host
+// element's part in it. The grouping of alike items is in RenumGroups.cpp, the
+// starting ID's parsing and the ID composition in RenumIds.cpp.
 #include "Core/RenumElems.hpp"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <typeinfo>
@@ -38,12 +37,6 @@ bool IsNull(const API_Guid& g) {
   return CompareGuids(g, kNull) == 0;
 }
 
-// A text put before or after the number: one beginning with "!" counts as empty.
-const std::string& Effective(const std::string& text) {
-  static const std::string kEmpty;
-  return !text.empty() && text[0] == '!' ? kEmpty : text;
-}
-
 // A key on the grid of its tolerance: equal keys are within the tolerance of each
 // other, and comparing grid numbers is a strict weak order, as comparing the values
 // with a tolerance is not (a ~ b and b ~ c do not give a ~ c).
@@ -64,11 +57,11 @@ namespace {
 // The sorting keys of one item, in the order they are compared.
 struct SortKey {
   bool start = false;                  // clockwise orders: the start object, always first
-  const std::string* owner = nullptr;  // the item's owner ID, read in place
+  std::size_t owner = 0;               // the rank of the item's owner ID among the run's
   std::array<Int64, 4> keys{};         // the story where the order has it, then the order's keys
   std::size_t count = 0;               // keys used: the same for every item of a run
-  bool byCorner = false;               // the positional orders: the box's lowest corner last
-  API_Coord3D corner{};
+  bool byCorner = false;               // the positional orders: the box's lowest corner last,
+  std::array<Int64, 3> corner{};       // as ComparePointsYXZ orders it (y, x, z on the grid)
   API_Guid guid{};
   std::size_t index = 0;  // the last tie: two items of one element (extra objects)
 
@@ -145,12 +138,12 @@ void CFrameRenumElems::GetRenumData(SItem& item, Int32) { item.object->GetRenumI
 std::string CFrameRenumElems::OwnerElemId(IFrameRenumElem& object) {
   API_Guid layer{};
   if (!PlankSteps().renumOwnerLayer || !PlankSteps().renumOwnerLayer(object, layer)) return std::string();
-  for (const auto& known : ownerIds_)
-    if (CompareGuids(known.first, layer) == 0) return known.second;
+  const auto known = ownerIds_.find(layer);
+  if (known != ownerIds_.end()) return known->second;
   std::string id;
   if (!RenumHooks().layerId || !RenumHooks().layerId(layer, id)) id.clear();
   if (id.size() > kOwnerIdMax) id.resize(kOwnerIdMax);
-  ownerIds_.emplace_back(layer, id);
+  ownerIds_.emplace(layer, id);
   return id;
 }
 
@@ -243,19 +236,25 @@ void CFrameRenumElems::CalcClockwiseAngles(std::vector<SItem>& items, bool aroun
   for (SItem& item : items) item.data.angle = PosFmod(item.data.angle - startAngle, GS::TwoPi);
 }
 
-void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
+std::vector<std::size_t> CFrameRenumElems::SortItems(const std::vector<SItem>& items, Int32 flags) {
   const Int32 order = flags & 0xFF;
   const bool clockwise = order == kRenumOrderClockwiseCenter || order == kRenumOrderClockwiseOrigin;
   const bool reverse = (flags & kRenumReverse) != 0;
+  // The owner IDs compared as their ranks (a run has few owners).
+  std::vector<const std::string*> owners;
+  owners.reserve(items.size());
+  for (const SItem& item : items) owners.push_back(&item.data.ownerId);
+  const std::vector<std::size_t> ownerRanks = TextRanks(owners);
   std::vector<SortKey> keys(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const CFrameRenumInfo& d = items[i].data;
     SortKey& k = keys[i];
     k.index = i;
     k.guid = d.header.guid;
-    k.owner = &d.ownerId;
+    k.owner = ownerRanks[i];
     const Int64 story = d.header.floorInd;
-    k.corner = API_Coord3D{d.box.xMin, d.box.yMin, d.box.zMin};
+    k.corner = {OnGrid(d.box.yMin, kRenumPosTolerance), OnGrid(d.box.xMin, kRenumPosTolerance),
+                OnGrid(d.box.zMin, kRenumPosTolerance)};
     switch (order) {
       case kRenumOrderXY:
         k.SetKeys({story, OnGrid(d.box.xMin, kRenumPosTolerance), OnGrid(d.box.yMin, kRenumPosTolerance),
@@ -280,95 +279,17 @@ void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
     if (clockwise && a.start != b.start) return a.start;
     const SortKey& first = reverse ? b : a;
     const SortKey& second = reverse ? a : b;
-    if (int c = first.owner->compare(*second.owner)) return c < 0;
+    if (first.owner != second.owner) return first.owner < second.owner;
     if (!first.KeysEqual(second)) return first.KeysLess(second);
-    if (first.byCorner)
-      if (int c = ComparePointsYXZ(first.corner, second.corner)) return c < 0;
+    if (first.byCorner && first.corner != second.corner) return first.corner < second.corner;
     const int g = CompareGuids(a.guid, b.guid);
     if (g != 0) return g < 0;
     return a.index < b.index;
   };
   std::sort(keys.begin(), keys.end(), less);
-  // The items put in their order in place, one cycle of the permutation at a time
-  // (a key whose index is its own place is done).
-  for (std::size_t j = 0; j < keys.size(); ++j) {
-    if (keys[j].index == j) continue;
-    SItem held = std::move(items[j]);
-    for (std::size_t at = j;;) {
-      const std::size_t from = keys[at].index;
-      keys[at].index = at;
-      if (from == j) {
-        items[at] = std::move(held);
-        break;
-      }
-      items[at] = std::move(items[from]);
-      at = from;
-    }
-  }
-}
-
-std::vector<CFrameRenumElems::SItem*> CFrameRenumElems::BuildGroups(std::vector<SItem>& items) {
-  std::vector<SItem*> heads;
-  const std::size_t n = items.size();
-  if (unique) {
-    for (SItem& item : items) heads.push_back(&item);
-    return heads;
-  }
-  // The items compare many times each over the sort: what they compare is read
-  // once for the grouping and let go after it, also when a comparison throws.
-  struct Held {
-    std::vector<SItem>& items;
-    explicit Held(std::vector<SItem>& list) : items(list) {
-      try {
-        for (SItem& item : items) item.object->HoldCompareData(true);
-      } catch (...) {
-        Release();
-        throw;
-      }
-    }
-    ~Held() { Release(); }
-    void Release() {
-      for (SItem& item : items) item.object->HoldCompareData(false);
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-  } held(items);
-  const auto groupCompare = [&](SItem& a, SItem& b) {
-    if (int c = Effective(a.data.before).compare(Effective(b.data.before))) return c;
-    if (int c = Effective(a.data.after).compare(Effective(b.data.after))) return c;
-    return Compare(*a.object, *b.object);
-  };
-  // Positions sorted for grouping; items in the input order stay in it, so the
-  // result depends only on the ordered items.
-  std::vector<std::size_t> pos(n);
-  std::iota(pos.begin(), pos.end(), std::size_t(0));
-  std::stable_sort(pos.begin(), pos.end(),
-                   [&](std::size_t a, std::size_t b) { return groupCompare(items[a], items[b]) < 0; });
-  std::vector<std::size_t> runEnd(n);
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    while (j < n && groupCompare(items[pos[i]], items[pos[j]]) == 0) ++j;
-    for (std::size_t k = i; k < j; ++k) {
-      items[pos[k]].runStart = i;
-      runEnd[k] = j;
-    }
-    i = j;
-  }
-  for (SItem& item : items) {
-    if (item.visited) continue;
-    item.visited = true;
-    heads.push_back(&item);
-    SItem* tail = &item;
-    const std::size_t from = item.runStart;
-    for (std::size_t k = from; k < runEnd[from]; ++k) {
-      SItem& member = items[pos[k]];
-      if (member.visited) continue;
-      member.visited = true;
-      tail->next = &member;
-      tail = &member;
-    }
-  }
-  return heads;
+  std::vector<std::size_t> places(keys.size());
+  for (std::size_t j = 0; j < keys.size(); ++j) places[j] = keys[j].index;
+  return places;
 }
 
 // Groups whose head already has an ID keep theirs, and numbering goes on above the
@@ -397,6 +318,8 @@ bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRen
   groupCount = 0;
   owned_.clear();
   ownerIds_.clear();
+  classes_.clear();
+  classOf_.clear();
   std::vector<SItem> items;
   if (list != nullptr) Collect(*list, items);
   if (extra != nullptr) {
@@ -407,9 +330,15 @@ bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRen
       items.back().object = object;
     }
   }
+  // What the grouping compares is held over it. Read with each item's own data
+  // where reading that data changes no other item, so each item's records are read
+  // in one go; else after every item's data.
+  CHeldCompareData held;
+  const bool holdWithData = !unique && ReadsItemsAlone();
   for (SItem& item : items) {
     item.data.ownerId = OwnerElemId(*item.object);
     GetRenumData(item, flags);
+    if (holdWithData) HoldForGrouping(item, held);
   }
   if (items.empty()) return false;
   if (RenumHooks().beforeOrder) {
@@ -422,8 +351,13 @@ bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRen
   const Int32 order = flags & 0xFF;
   if (order == kRenumOrderClockwiseCenter || order == kRenumOrderClockwiseOrigin)
     CalcClockwiseAngles(items, order == kRenumOrderClockwiseOrigin);
-  SortItems(items, flags);
-  std::vector<SItem*> heads = BuildGroups(items);
+  const std::vector<std::size_t> places = SortItems(items, flags);
+  if (!unique && !holdWithData)
+    for (std::size_t i : places) HoldForGrouping(items[i], held);
+  std::vector<SItem*> heads = BuildGroups(items, places);
+  held.Release();
+  classes_.clear();
+  classOf_.clear();
   if ((flags & kRenumContinue) != 0 && !lettersMode) ContinueAfterHighest(heads);
   PrepareIds(heads);
 

@@ -133,6 +133,20 @@ int CFrameRenumElemPlanks::Compare(IFrameRenumElem& a, IFrameRenumElem& b) {
   return CFrameRenumElems::Compare(a, b);
 }
 
+bool CFrameRenumElemPlanks::ReadCompareBytes(SItem& item, std::string& bytes, bool& pure) {
+  if (!topBottomUnid) return CFrameRenumElems::ReadCompareBytes(item, bytes, pure);
+  // Compare ranks only planks of the layer: another item is compared as it is.
+  const CFrameElemPlanks::CPlank* record = Record(*item.object);
+  if (record == nullptr) return false;
+  const int rank = ForcePlankRank(record->group);
+  bytes += static_cast<char>('0' + rank);
+  if (rank == 0) return CFrameRenumElems::ReadCompareBytes(item, bytes, pure);
+  const std::size_t index = IndexOf(*item.object);
+  bytes.append(reinterpret_cast<const char*>(&index), sizeof index);
+  pure = true;
+  return true;
+}
+
 void CFrameRenumElemPlanks::PrepareIds(std::vector<SItem*>& heads) {
   struct Key {
     Int64 first = 0, second = 0;

@@ -54,11 +54,14 @@ std::string StoredIdStrict(IFramePlankHandler& plank) {
 
 }  // namespace
 
+int IFramePlankHandler::CompareMode() {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  return env != nullptr ? env->GetOutermost().GetCncLimits().elemGeo : 0;
+}
+
 int IFramePlankHandler::Compare(IFrameRenumElem& other) {
   IFramePlankHandler* plank = other.GetElemBase() != nullptr ? other.GetElemBase()->ToPlank() : nullptr;
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  const int mode = env != nullptr ? env->GetOutermost().GetCncLimits().elemGeo : 0;
-  return CompareSameKind(plank, mode);
+  return CompareSameKind(plank, CompareMode());
 }
 
 void IFramePlankHandler::GetRenumInfo(CFrameRenumInfo& info) {

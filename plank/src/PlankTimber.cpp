@@ -106,6 +106,9 @@ const char* const kPieceTexts[] = {"iUsageId",    "iQuality",     "iMatId",     
                                    "iElemModule", "cnc_matindex", "cnc_matname", "iCncPackage"};
 const char* const kPieceNumbers[] = {"iMaxLen", "iMatFixLen", "iCnc", "iCncFraming"};
 const char* const kPieceArrays[] = {"iMcStr", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
+// Whether each of kPieceArrays holds texts (the machinings' table, iMc, holds numbers).
+constexpr bool kPieceArrayTexts[] = {true, false, false, false};
+static_assert(std::size(kPieceArrayTexts) == std::size(kPieceArrays));
 const char* const kProfileArrays[] = {"iMatProfileTbl", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
 
 struct PropParam {
@@ -749,6 +752,45 @@ void CFramePlankHandlerPlank::HoldCompareData(bool hold) {
   // The machinings a comparison would save first are saved before the key is read.
   SaveMcList();
   pieceKey_ = ReadPieceKey();
+}
+
+bool CFramePlankHandlerPlank::ReadCompareBytes(std::string& bytes, bool& pure) {
+  std::unique_ptr<CPieceKey> read;
+  if (pieceKey_ == nullptr) SaveMcList();
+  const CPieceKey& key = pieceKey_ != nullptr ? *pieceKey_ : *(read = ReadPieceKey());
+  // A size that is not a number compares unequal to itself: no bytes can stand for it.
+  for (double size : {key.sizes.length, key.sizes.width, key.sizes.height})
+    if (!std::isfinite(size)) return false;
+  const auto append = [&bytes](const void* data, std::size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+  };
+  append(&key.sizes, sizeof key.sizes);
+  append(&key.projOnly, sizeof key.projOnly);
+  for (const CTextRef& ref : key.texts) {
+    bytes += ref.present ? 'T' : '-';
+    if (!ref.present) continue;
+    const std::u16string_view text = key.Text(ref);
+    append(&ref.units, sizeof ref.units);
+    append(text.data(), text.size() * sizeof(char16_t));
+  }
+  for (std::size_t i = 0; i < std::size(kPieceNumbers); ++i) {
+    bytes += key.hasNumber[i] ? 'N' : '-';
+    if (key.hasNumber[i]) append(&key.numbers[i], sizeof(double));
+  }
+  append(&key.width, sizeof key.width);
+  append(&key.height, sizeof key.height);
+  // The arrays' cells are compared as texts or numbers by the first plank's kind:
+  // bytes alone tell the answer only while both planks' arrays have the same kinds.
+  pure = CompareMode() == 0;
+  const auto array = [&](const CArrayCells& cells, UInt32 mask, bool texts) {
+    bytes += cells.present ? 'A' : '-';
+    if (!cells.present) return;
+    kl::AppendArrayCompareBytes(key.Data(cells), mask, bytes);
+    pure = pure && (cells.typeID == HostParType::CString) == texts;
+  };
+  array(key.machinings, kMcIdColumns, false);
+  for (std::size_t i = 0; i < std::size(kPieceArrays); ++i) array(key.arrays[i], 0, kPieceArrayTexts[i]);
+  return true;
 }
 
 int CFramePlankHandlerPlank::ComparePlankParams(IFramePlankHandler& otherHandler) {

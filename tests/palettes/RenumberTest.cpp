@@ -2,9 +2,14 @@
 // settings block, and runs over planks and walls (alike planks, orders, continuing
 // above the highest number, the same IDs for any input order, one undo step).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Plank/OpEnv.hpp"
@@ -145,6 +150,93 @@ TEST_F(RenumberIds, PlaceholdersTakeThePlanksTexts) {
   EXPECT_EQ(ExpandIdPlaceholders("[unclosed-[iQuality]", plank), "[unclosed-T3");
   EXPECT_EQ(ExpandIdPlaceholders("P-[iQuality]", nullptr), "P-[iQuality]") << "no plank, no change";
   RenumHooks() = CFrameRenumHooks();
+}
+
+// --- grouping -----------------------------------------------------------------------------------
+
+// An item alike another within 0.1 of its value: no order (0 ~ 0.08 ~ 0.16 but 0 <
+// 0.16), so the groups depend on every answer the sort is given. Its compare bytes
+// are its value's, given when asked to.
+class CValueItem : public IFrameRenumElem {
+ public:
+  CValueItem(double value, int place, bool giveBytes, bool pure)
+      : value_(value), giveBytes_(giveBytes), pure_(pure) {
+    record_.header.guid.time_low = UInt32(place + 1);
+    box_ = API_Box3D{double(place), 0, 0, double(place) + 0.5, 0.1, 0.1};
+  }
+  int Compare(IFrameRenumElem& other) override {
+    ++asked;
+    const double d = value_ - static_cast<CValueItem&>(other).value_;
+    return std::fabs(d) < 0.1 ? 0 : (d < 0 ? -1 : 1);
+  }
+  void GetRenumInfo(CFrameRenumInfo& info) override {
+    info.header = record_.header;
+    info.box = box_;
+  }
+  const HostElementRecord& GetElemRecord() override { return record_; }
+  bool SetElemId(CFrameRenumInfo&, const char* id) override {
+    id_ = id;
+    return true;
+  }
+  CFrameElemBase* GetElemBase() override { return nullptr; }
+  bool ReadCompareBytes(std::string& bytes, bool& pure) override {
+    if (!giveBytes_) return false;
+    bytes.append(reinterpret_cast<const char*>(&value_), sizeof value_);
+    pure = pure_;
+    return true;
+  }
+  const std::string& Id() const { return id_; }
+  static inline int asked = 0;
+
+ private:
+  double value_;
+  bool giveBytes_, pure_;
+  HostElementRecord record_{};
+  API_Box3D box_{};
+  std::string id_;
+};
+
+TEST_F(RenumberIds, ItemsAlikeByTheirBytesGroupAsWhenEveryPairIsAsked) {
+  const double values[] = {0, 0.08, 0.16, 0.3, 0.35, 1.0};
+  constexpr int kItems = 60;
+  // The IDs of the items in their places, and how often Compare was asked.
+  const auto run = [&](const std::function<bool(int)>& giveBytes, const std::function<bool(int)>& pure) {
+    std::vector<std::unique_ptr<CValueItem>> owned;
+    std::vector<IFrameRenumElem*> items;
+    for (int i = 0; i < kItems; ++i) {
+      owned.push_back(std::make_unique<CValueItem>(values[(i * 7 + i / 5) % 6], i, giveBytes(i), pure(i)));
+      items.push_back(owned.back().get());
+    }
+    CFrameRenumElems r;
+    std::string error;
+    EXPECT_TRUE(ParseIdFormat(r, "1", error, -1, -1)) << error;
+    CValueItem::asked = 0;
+    r.Renumber(nullptr, &items, kRenumOrderXY);
+    std::vector<std::string> ids;
+    for (const auto& item : owned) ids.push_back(item->Id());
+    return std::make_pair(ids, CValueItem::asked);
+  };
+  const auto all = [](int) { return true; };
+  const auto none = [](int) { return false; };
+  const auto [ids, everyPair] = run(none, none);
+  ASSERT_EQ(ids.size(), std::size_t(kItems));
+  EXPECT_LT(std::set<std::string>(ids.begin(), ids.end()).size(), std::size_t(kItems)) << "some items alike";
+  const struct {
+    const char* name;
+    std::function<bool(int)> giveBytes, pure;
+    int mostAsked;
+  } cases[] = {
+      {"every item pure: each pair of values asked once", all, all, 6 * 5},
+      {"no item pure: alike bytes still answer alone", all, none, everyPair},
+      {"some items without bytes, some not pure", [](int i) { return i % 4 != 0; }, [](int i) { return i % 3 != 0; },
+       everyPair},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [byBytes, asked] = run(c.giveBytes, c.pure);
+    EXPECT_EQ(byBytes, ids);
+    EXPECT_LE(asked, c.mostAsked);
+  }
 }
 
 // --- the dialog --------------------------------------------------------------------------------

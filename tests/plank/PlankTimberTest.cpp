@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -511,7 +512,9 @@ TEST_F(TimberPieces, SizesWithinHalfAMillimetreAndMachiningsApartFromTheirIds) {
 
 // Held for a renumbering run, a plank's compared values are read once: every
 // comparison answers as one reading them each time, both planks held or one (a
-// turned scratch copy is never held), and a plank let go is read afresh.
+// turned scratch copy is never held), and a plank let go is read afresh. Their
+// compare bytes are equal only for planks that compare equal, and are equal for
+// planks apart only in what the comparison leaves out (the machinings' ids).
 TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
   using Change = std::function<void(CFramePlankHandlerPlank&)>;
   auto cell = [](const char* name, Int32 column, double value) {
@@ -559,6 +562,11 @@ TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
          ASSERT_TRUE(texts.SetStrAnsi(texts.Rows() - 1, 0, "last"));
        }},
   };
+  const std::set<std::string> sameBytes = {"the same piece", "a machining's ids"};
+  std::string bytesA;
+  bool pure = false;
+  ASSERT_TRUE(a->ReadCompareBytes(bytesA, pure));
+  EXPECT_TRUE(pure) << "no turned copies are tried outside an environment";
   for (const auto& [what, change] : cases) {
     SCOPED_TRACE(what);
     std::unique_ptr<CFramePlankHandlerPlank> c = OpenTimber(Place());
@@ -567,6 +575,11 @@ TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
     change(*c);
     const int ac = a->ComparePlankParams(*c), ca = c->ComparePlankParams(*a);
     const bool inMachinings = CFramePlankHandlerPlank::LastDifferenceInMachinings();
+    std::string bytesC;
+    ASSERT_TRUE(c->ReadCompareBytes(bytesC, pure));
+    EXPECT_TRUE(pure);
+    EXPECT_EQ(bytesA == bytesC, sameBytes.count(what) == 1);
+    if (ac != 0 || ca != 0) EXPECT_NE(bytesA, bytesC) << "planks that compare apart never share their bytes";
     a->HoldCompareData(true);
     EXPECT_EQ(a->ComparePlankParams(*c), ac) << "one held";
     EXPECT_EQ(c->ComparePlankParams(*a), ca) << "one held";

@@ -38,4 +38,14 @@ class IFrameRenumElem {
   // While held, what Compare reads of this item may be read once and kept: a run
   // holds it over its grouping, where nothing compared changes.
   virtual void HoldCompareData(bool hold) { (void)hold; }
+  // What Compare reads of this item, written as bytes (while its compare data is
+  // held), so that a run tells alike items apart without asking Compare again: two
+  // items of one class whose bytes are equal compare 0, and when both set `pure`,
+  // Compare between them depends on nothing but their bytes. False: the item has no
+  // such bytes and is compared through Compare every time.
+  virtual bool ReadCompareBytes(std::string& bytes, bool& pure) {
+    (void)bytes;
+    (void)pure;
+    return false;
+  }
 };

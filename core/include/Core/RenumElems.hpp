@@ -19,8 +19,10 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/RenumElem.hpp"
@@ -88,7 +90,9 @@ struct CFrameRenumHooks {
   // one of unopenedParts.
   std::function<std::unique_ptr<IFrameRenumElem>(const HostElementRecord& object)> objectOf;
   // Called once with a run's items before they are ordered, to settle what their
-  // comparisons depend on across the run (the trusses' shape classes).
+  // comparisons depend on across the run (the trusses' shape classes). What it
+  // settles is read by Compare, never by ReadCompareBytes, which a run may read
+  // before it.
   std::function<void(const std::vector<IFrameRenumElem*>& items)> beforeOrder;
 };
 CFrameRenumHooks& RenumHooks();
@@ -123,6 +127,7 @@ class CFrameRenumElems {
     SItem* next = nullptr;  // the next member of the item's group
     IFrameRenumElem* object = nullptr;
     CFrameRenumInfo data;
+    UInt32 compareClass = ~UInt32(0);  // the grouping's class of alike items; none: ~0
   };
 
   CFrameRenumElems();
@@ -135,6 +140,17 @@ class CFrameRenumElems {
   // Called with the group heads in their order just before the IDs are given.
   virtual void PrepareIds(std::vector<SItem*>& heads) {}
   virtual void GetRenumData(SItem& item, Int32 flags);
+  // The bytes of what Compare(item, other) reads of the item, as
+  // IFrameRenumElem::ReadCompareBytes promises them for Compare (read while the
+  // item's compare data is held): by default the object's own. A run whose Compare
+  // reads more adds it.
+  virtual bool ReadCompareBytes(SItem& item, std::string& bytes, bool& pure);
+  // Whether GetRenumData reads its item and changes no other item (true), so that
+  // what an item's comparison reads (its held data and compare bytes) is read
+  // together with its data, while its records are at hand; a run whose
+  // GetRenumData may change other items answers false, and that is read after
+  // every item's data.
+  virtual bool ReadsItemsAlone() const { return true; }
 
   // Gives IDs to the elements of the list (null: none) and the extra objects (the
   // caller's; null: none). True when a stored ID changed; the counts tell what was
@@ -172,14 +188,48 @@ class CFrameRenumElems {
  private:
   void Collect(kl::CElemListHolder& list, std::vector<SItem>& items);
   std::string OwnerElemId(IFrameRenumElem& object);
-  void SortItems(std::vector<SItem>& items, Int32 flags);
+  // The items' places in their order.
+  std::vector<std::size_t> SortItems(const std::vector<SItem>& items, Int32 flags);
   void CalcClockwiseAngles(std::vector<SItem>& items, bool aroundOrigin);
-  std::vector<SItem*> BuildGroups(std::vector<SItem>& items);
+  // The objects whose compare data is held (IFrameRenumElem::HoldCompareData), all
+  // let go by Release or at the end of the scope, also when a read throws.
+  class CHeldCompareData {
+   public:
+    CHeldCompareData() = default;
+    ~CHeldCompareData() { Release(); }
+    CHeldCompareData(const CHeldCompareData&) = delete;
+    CHeldCompareData& operator=(const CHeldCompareData&) = delete;
+    void Hold(IFrameRenumElem& object);
+    // Lets the object held last go (before the others).
+    void LetGoLast();
+    void Release();
+
+   private:
+    std::vector<IFrameRenumElem*> held_;
+  };
+
+  // Items whose compare bytes (ReadCompareBytes) and kind are equal: one of them, and
+  // whether all of them are pure.
+  struct SCompareClass {
+    IFrameRenumElem* sample = nullptr;
+    bool pure = true;
+  };
+  // Holds what the item's comparison reads and gives it its compare class.
+  void HoldForGrouping(SItem& item, CHeldCompareData& held);
+
+  // The group heads in the order of their first items, each group linked through
+  // SItem::next in the order.
+  std::vector<SItem*> BuildGroups(std::vector<SItem>& items, const std::vector<std::size_t>& order);
+  // The rank of each text among the distinct texts in their order: equal texts one
+  // rank, a text before another a lower one.
+  static std::vector<std::size_t> TextRanks(const std::vector<const std::string*>& texts);
   void ContinueAfterHighest(std::vector<SItem*>& heads);
   void AdvanceLetters();
 
+  std::vector<SCompareClass> classes_;
+  std::unordered_map<std::string, UInt32> classOf_;  // by kind and bytes; lookup only, never walked
   std::vector<std::unique_ptr<IFrameRenumElem>> owned_;
-  std::vector<std::pair<API_Guid, std::string>> ownerIds_;
+  std::map<API_Guid, std::string, kl::GuidLess> ownerIds_;  // each layer's ID read once; lookup only
   kl::GuidSet openedLayers_;  // the layers of the elements the run opened
 };
 

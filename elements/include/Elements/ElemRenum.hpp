@@ -56,6 +56,9 @@ class CFrameRenumElemPlanks : public CFrameRenumElems {
   // bottom plates before the top plates, and never alike another; else the run's
   // own comparison.
   int Compare(IFrameRenumElem& a, IFrameRenumElem& b) override;
+  // With the forced plates kept apart, their rank first: a forced plate's place
+  // in the list stands for the rest (it is never alike another).
+  bool ReadCompareBytes(SItem& item, std::string& bytes, bool& pure) override;
   // Sort mode "yx" (2) or "xy" (1): groups by their lowest y then x (or x then y)
   // in the layer's plane; "globxyz" (0) keeps the run's order. With the forced
   // plates kept apart they come last, the bottom plates first and the top plates
@@ -64,6 +67,8 @@ class CFrameRenumElemPlanks : public CFrameRenumElems {
   void PrepareIds(std::vector<SItem*>& heads) override;
   // The plank's own data, then the renumbering script's texts before and after.
   void GetRenumData(SItem& item, Int32 flags) override;
+  // The renumbering script may change any plank while an item's data is read.
+  bool ReadsItemsAlone() const override { return script_ == nullptr; }
 
   // Runs the layer's "renumscript" (the type node's layers/layer/renumscript) in a
   // script host of the layer; a failure logs "renumscript skipped" and leaves the

@@ -138,6 +138,42 @@ int CompareArrayData(const ArrayData& a, const ArrayData& b, UInt32 columnMask) 
   return 0;
 }
 
+void AppendArrayCompareBytes(const ArrayData& a, UInt32 columnMask, std::string& out) {
+  const auto append = [&out](const void* bytes, std::size_t size) {
+    out.append(static_cast<const char*>(bytes), size);
+  };
+  const bool texts = a.typeID == HostParType::CString;
+  append(&a.dim1, sizeof a.dim1);
+  append(&a.dim2, sizeof a.dim2);
+  out += texts ? 'T' : 'N';
+  const Int32 k = a.dim2 > 0 ? a.dim2 : 1;
+  const auto masked = [&](std::size_t c) { return c < 32 && ((columnMask >> c) & 1u) != 0; };
+  const std::size_t cells = std::size_t(std::max(a.dim1, 0)) * std::size_t(k);
+  if (texts) {
+    // Each text with its length: texts that run into each other stay apart.
+    TextCells ta(a);
+    for (std::size_t i = 0; i < cells; ++i) {
+      const std::u16string_view text = ta.Next();
+      if (masked(i % std::size_t(k))) continue;
+      const UInt32 units = UInt32(text.size());
+      append(&units, sizeof units);
+      append(text.data(), text.size() * sizeof(char16_t));
+    }
+    return;
+  }
+  // The numbers' bytes as stored, but the masked columns' and past the data (0).
+  const std::size_t at = out.size();
+  out.resize(at + cells * sizeof(double));
+  char* to = out.data() + at;
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (masked(i % std::size_t(k))) continue;
+    const double value = NumberAt(a, i);
+    std::memcpy(to, &value, sizeof value);
+    to += sizeof value;
+  }
+  out.resize(std::size_t(to - out.data()));
+}
+
 int CompareParamRecords(const char* name, CParamHandler& a, CParamHandler& b, const HostAddParType* recA,
                         const HostAddParType* recB) {
   if (recA == nullptr) recA = a.FindParam(name);

@@ -79,8 +79,9 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   virtual const char* TypeName() const = 0;
 
   // Renumbering: compares in the element-geometry mode of the newest environment
-  // (0 without one).
+  // (0 without one; see CompareMode).
   int Compare(IFrameRenumElem& other) override;
+  static int CompareMode();
   void GetRenumInfo(CFrameRenumInfo& info) override;
   const HostElementRecord& GetElemRecord() override { return Elem(); }
   bool SetElemId(CFrameRenumInfo& info, const char* id) override;

@@ -58,6 +58,10 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   static bool LastDifferenceInMachinings();
   // While held, ComparePlankParams reads what it compares of this plank once.
   void HoldCompareData(bool hold) override;
+  // What ComparePlankParams compares (the machinings without their ids): pure in
+  // the plain comparison mode, where no turned copy is tried, and while the plank's
+  // arrays hold the kind of cells they are made for.
+  bool ReadCompareBytes(std::string& bytes, bool& pure) override;
 
   // Section sizes: the parameter when present and not 0, else the object's A / B.
   double GetWidth();

@@ -4,6 +4,7 @@
 // Results are 0 for equal and negative or positive otherwise, like strcmp.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
@@ -33,6 +34,12 @@ struct ArrayData {
 // kArrayCompareTolerance equal, 0 outside the data or for a kind without numbers;
 // texts by their units); columnMask as there.
 int CompareArrayData(const ArrayData& a, const ArrayData& b, UInt32 columnMask);
+// What CompareArrayData reads of an array, appended to out as bytes: its
+// dimensions, whether its cells are texts, and its cells but those of the columns
+// in columnMask. Arrays whose bytes are equal compare 0; between two arrays whose
+// cells are both texts or both not, CompareArrayData depends on nothing but their
+// bytes (the first array's kind says how both arrays' cells are read).
+void AppendArrayCompareBytes(const ArrayData& a, UInt32 columnMask, std::string& out);
 
 // Types 14 and 15 (separators, titles) carry no value at all.
 inline bool IsValueless(Int32 type) { return type == 14 || type == 15; }
