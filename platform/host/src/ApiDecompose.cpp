@@ -223,7 +223,7 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
     const API_Coord& end = pivots[(i + 1) % pivots.size()];
 
     RoofPlanePart part;
-    part.rec = roof.rec;
+    part.rec = roof.rec.Full();
     part.rec.header.guid = PartGuid(roof.rec.header.guid, Int32(i));
     HostRoofPart& r = part.rec.roof;
     r.roofClass = 0;

@@ -120,7 +120,7 @@ GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 fl
   // Most kinds use the first few hundred bytes of the record: the rest is known to
   // be zero and is not read.
   const size_t used = a.host->model.Store().RecordBytesUsed(*e);
-  std::memcpy(element->bytes, e->rec.bytes, used);
+  e->rec.CopyTo(element->bytes, used);
   std::memset(element->bytes + used, 0, sizeof element->bytes - used);
   return err;
 }
@@ -148,7 +148,7 @@ GSErrCode Impl_HostElementGetDefaults(AddOn& a, HostElementRecord* element, Host
   Element def;
   GSErrCode err = ToolDefault(*a.host, element->header.typeID, def);
   if (err != NoError) return err;
-  *element = def.rec;
+  def.rec.CopyTo(element->bytes, sizeof element->bytes);
   if (memo != nullptr) {
     std::memset(memo, 0, sizeof *memo);
     return MemoToHost(def.memo, HostMemoMask::All, *memo);
@@ -185,7 +185,7 @@ GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, c
   h.toolDefaults[typeID] = next;
   // The caller sees the defaults as the tool now has them.
   next.rec.header.floorInd = h.model.currentStory;
-  *element = next.rec;
+  next.rec.CopyTo(element->bytes, sizeof element->bytes);
   return NoError;
 }
 
@@ -194,7 +194,7 @@ namespace {
 // The parameters of the library part a new element places, or null: a new object's
 // list is read against them so that the records it takes over unchanged stay the
 // part's own (every plank of a kind shares its defaults instead of a copy each).
-const ParamList* PartDefaults(const Model& m, const HostElementRecord& rec) {
+const ParamList* PartDefaults(const Model& m, const ElementRecord& rec) {
   const ElementKind& kind = KindOf(rec.header.typeID);
   if (kind.partOf == nullptr) return nullptr;
   const Int32 libInd = kind.partOf(rec);
@@ -225,7 +225,7 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
     guid = m.Add(e);
     return NoError;
   });
-  if (err == NoError) *element = a.host->model.Find(guid)->rec;
+  if (err == NoError) a.host->model.Find(guid)->rec.CopyTo(element->bytes, sizeof element->bytes);
   return err;
 }
 
@@ -243,7 +243,7 @@ GSErrCode Impl_HostElementChange(AddOn& a, HostElementRecord* element, const Hos
     m.Replace(std::move(next));
     return NoError;
   });
-  if (err == NoError) *element = a.host->model.Find(guid)->rec;
+  if (err == NoError) a.host->model.Find(guid)->rec.CopyTo(element->bytes, sizeof element->bytes);
   return err;
 }
 

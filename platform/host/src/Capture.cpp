@@ -50,7 +50,7 @@ GSErrCode CaptureElement(HostImpl& h, Element& e, HostElementRecord& out) {
     h.capture.hasBox = true;
   }
   h.capture.elements.push_back(e);
-  out = e.rec;
+  e.rec.CopyTo(out.bytes, sizeof out.bytes);
   return NoError;
 }
 

@@ -1,6 +1,7 @@
 // Drawing data blocks: writing and checked reading (the format is in DrawingData.hpp).
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "SpHost/DrawingData.hpp"
 
@@ -10,6 +11,7 @@ namespace {
 
 template <class T>
 void Put(std::vector<char>& out, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>, "bytes only");
   const char* p = reinterpret_cast<const char*>(&value);
   out.insert(out.end(), p, p + sizeof value);
 }
@@ -27,6 +29,7 @@ class Reader {
   size_t Left() const { return bytes_.size() - pos_; }
   template <class T>
   bool Get(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>, "bytes only");
     if (Left() < sizeof value) return false;
     std::memcpy(&value, bytes_.data() + pos_, sizeof value);
     pos_ += sizeof value;
@@ -93,7 +96,7 @@ std::vector<char> EncodeDrawingData(const std::vector<Element>& elements, double
   for (const Element& e : elements) {
     const Polygon& p = e.memo.poly;
     const bool hasPoly = !p.Empty();
-    Put(out, e.rec);
+    Put(out, e.rec.Full());  // the host API's record, whole
     Put(out, Int32(hasPoly ? p.coords.size() : 0));
     Put(out, Int32(hasPoly ? p.pends.size() : 0));
     Put(out, Int32(hasPoly ? p.parcs.size() : 0));
@@ -131,7 +134,10 @@ bool DecodeDrawingData(const std::vector<char>& bytes, DrawingData& out, std::st
     const std::string where = "element " + std::to_string(i + 1) + ": ";
     Element& e = d.elements[size_t(i)];
     Int32 nCoords = 0, nPends = 0, nArcs = 0, nText = 0;
-    if (!r.Get(e.rec) || !r.Get(nCoords) || !r.Get(nPends) || !r.Get(nArcs) || !r.Get(nText))
+    HostElementRecord record;
+    const bool hasRecord = r.Get(record);
+    if (hasRecord) e.rec = record;
+    if (!hasRecord || !r.Get(nCoords) || !r.Get(nPends) || !r.Get(nArcs) || !r.Get(nText))
       return fail(where + "cut short");
     if (!r.GetAll(nCoords, e.memo.poly.coords) || !r.GetAll(nPends, e.memo.poly.pends) ||
         !r.GetAll(nArcs, e.memo.poly.parcs))

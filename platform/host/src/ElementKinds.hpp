@@ -101,7 +101,7 @@ struct ElementKind {
   ModelKind model;
   // The library part a new element's parameters are read against (its index in the
   // record); null: a new element's parameters are all its own.
-  Int32 (*partOf)(const HostElementRecord& rec) = nullptr;
+  Int32 (*partOf)(const ElementRecord& rec) = nullptr;
   // The fill a cut of it shows in a section (its building material's cut fill or its
   // own section fill); null: none (fill 0, pen 1).
   void (*cutFill)(const Model& m, const Element& e, Int32& fill, Int16& fillPen) = nullptr;

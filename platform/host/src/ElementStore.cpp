@@ -66,9 +66,8 @@ size_t ElementStore::RecordBytesUsed(const Element& e) const {
 void ElementStore::MeasureRecord(size_t p) {
   // To the end of the word holding the last byte that is not zero: reads copy
   // whole words.
-  const HostElementRecord& r = elements_[p]->rec;
-  static_assert(sizeof r.bytes % sizeof(UInt64) == 0, "the record is whole words");
-  const size_t used = UsedBytes(r.bytes, sizeof r.bytes);
+  static_assert(sizeof(HostElementRecord) % sizeof(UInt64) == 0, "the record is whole words");
+  const size_t used = elements_[p]->rec.Used();
   recordUsed_[p] = UInt32((used + sizeof(UInt64) - 1) / sizeof(UInt64) * sizeof(UInt64));
 }
 

@@ -35,4 +35,8 @@ void ApplyMask(HostElementRecord& target, const HostElementRecord& source, const
     if (!taken[i] && mask.bytes[i] != 0 && !IsProtected(i)) target.bytes[i] = source.bytes[i];
 }
 
+void ApplyMask(ElementRecord& target, const HostElementRecord& source, const HostElementMask& mask) {
+  target.Change([&](HostElementRecord& whole) { ApplyMask(whole, source, mask); });
+}
+
 }  // namespace SpHost

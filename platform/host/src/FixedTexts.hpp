@@ -38,13 +38,17 @@ inline void TerminateTexts(Param& p) {
   if (p.IsText() && !p.IsArray()) Terminate(p.rec.value.uStr);
 }
 
-// The element record's own text fields (a zone's room name and number, a section's id).
-inline void TerminateTexts(HostElementRecord& rec) {
+// The element record's own text fields (a zone's room name and number, a section's
+// id), in the host API's record and in the model's.
+template <class Record>
+void TerminateRecordTexts(Record& rec) {
   if (rec.header.typeID == HostElemType::Zone) {
     Terminate(rec.zone.roomName);
     Terminate(rec.zone.roomNo);
   }
   if (rec.header.typeID == HostElemType::CutPlane) Terminate(rec.cutPlane.cutId);
 }
+inline void TerminateTexts(HostElementRecord& rec) { TerminateRecordTexts(rec); }
+inline void TerminateTexts(ElementRecord& rec) { TerminateRecordTexts(rec); }
 
 }  // namespace SpHost

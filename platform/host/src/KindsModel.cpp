@@ -546,7 +546,7 @@ void AddModelKinds(KindTable& t) {
     k.hotspots = ObjectHotspots;
     k.transform = ObjectTransform;
     k.model = type == HostElemType::Object ? ModelKind{"Object", {0.8, 0.65, 0.4, 1}} : ModelKind{"Lamp"};
-    k.partOf = [](const HostElementRecord& rec) { return rec.object.libInd; };
+    k.partOf = [](const ElementRecord& rec) { return rec.object.libInd; };
     k.cutFill = [](const Model&, const Element& e, Int32& fill, Int16& fillPen) {
       fill = e.rec.object.cutFill;
       fillPen = PenOr(e.rec.object.cutFillPen, 1);
@@ -591,7 +591,7 @@ void AddModelKinds(KindTable& t) {
   zone.look = ZoneLook;
   zone.transform = ZoneTransform;
   zone.model.name = "Zone";
-  zone.partOf = [](const HostElementRecord& rec) { return rec.zone.libInd; };
+  zone.partOf = [](const ElementRecord& rec) { return rec.zone.libInd; };
 
   for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
     ElementKind& k = t.Add(type);

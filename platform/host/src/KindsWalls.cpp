@@ -483,7 +483,7 @@ void AddWallKinds(KindTable& t) {
   }
   for (Int32 type : {HostElemType::Window, HostElemType::Door}) {
     ElementKind& k = t.Add(type);
-    k.partOf = [](const HostElementRecord& rec) { return rec.opening.libInd; };
+    k.partOf = [](const ElementRecord& rec) { return rec.opening.libInd; };
     k.plan = {type == HostElemType::Door ? "opening door" : "opening window", 4};
     k.look = OpeningLook;
     k.box = OpeningBox;

@@ -139,7 +139,7 @@ std::string TextFault(const Element& e) {
   return {};
 }
 
-NumberFault RecordNumberFault(const HostElementRecord& rec) {
+NumberFault RecordNumberFault(const ElementRecord& rec) {
   const ElementKind& kind = KindOf(rec.header.typeID);
   for (int i = 0; i < kind.fieldCount; ++i) {
     const HostRecordField& f = kind.fields[i];

@@ -59,7 +59,7 @@ struct NumberFault {
 // The first number of an element record's named fields (its kind's field list) that
 // is not finite. The plan, the 3D model and the user's edits compute with every one
 // of them: the API refuses such a record and a project file holding one is refused.
-NumberFault RecordNumberFault(const HostElementRecord& rec);
+NumberFault RecordNumberFault(const ElementRecord& rec);
 // The same for a column's or beam's segment record: its section sizes, which draw
 // the element in the plan and build its body.
 NumberFault SegmentNumberFault(const HostSegmentRecord& seg);

@@ -215,7 +215,7 @@ GSErrCode Impl_HostNotifyGetPreviousElement(AddOn& a, HostElementRecord* element
   if (element == nullptr) return APIERR_BADPARS;
   const Element* prev = a.host->CurrentPrevious();
   if (prev == nullptr) return a.host->Delivering() ? APIERR_NOTSUPPORTED : APIERR_GENERAL;
-  *element = prev->rec;
+  prev->rec.CopyTo(element->bytes, sizeof element->bytes);
   if (memo != nullptr && memoMask != 0) return MemoToHost(prev->memo, memoMask, *memo);
   return NoError;
 }

@@ -50,7 +50,7 @@ size_t StoredElement(const Reader& r) { return r.Stored<HostElementRecord>() + 1
 // Every number of the record's named fields is finite (RecordNumberFault). `at` is
 // the record's first byte in the file; a record of an older layout, whose fields
 // were moved, is named by that byte.
-void CheckNumbers(Reader& r, const HostElementRecord& rec, size_t at, bool moved) {
+void CheckNumbers(Reader& r, const ElementRecord& rec, size_t at, bool moved) {
   const NumberFault fault = RecordNumberFault(rec);
   if (fault)
     r.FailAt(moved ? at : at + fault.offset, "element record field \"" + fault.field + "\"", "is not a finite number");
@@ -374,8 +374,8 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     Element& e = *elements[i];
     const size_t recordAt = r.Pos() + r.BeforeRecord<HostElementRecord>();
     r.GetInto(e.rec, "element record");
-    if (legacy.Before(3) && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
-    if (legacy.Before(4)) MoveOld2DFields(e.rec);
+    if (legacy.Before(3) && e.Type() == HostElemType::Wall) e.rec.Change(MoveOldWallFields);
+    if (legacy.Before(4)) e.rec.Change(MoveOld2DFields);
     TerminateTexts(e.rec);
     CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");

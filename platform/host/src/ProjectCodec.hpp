@@ -175,6 +175,19 @@ class Writer {
       Bytes(&copy, sizeof copy);
     }
   }
+  // The model's element record, stored as the host API's record is (it has no
+  // pointer fields): its used bytes, without making the whole record first.
+  void Put(const ElementRecord& r) {
+    static_assert(!TrimmedRecord<HostElementRecord>() || Whole<HostElementRecord>::kPlain, "no pointers to clear");
+    const size_t used = r.Used();
+    Count(used);
+    if (used <= kElementRecordHead) {
+      Bytes(r.bytes, used);
+    } else {
+      const HostElementRecord whole = r.Full();
+      Bytes(whole.bytes, used);
+    }
+  }
   template <class T>
   void PutList(const std::vector<T>& v) {
     Count(v.size());
@@ -257,6 +270,25 @@ class Reader {
     }
     Bytes(&v, sizeof v, what);
     ClearPointers(v);
+  }
+  // The model's element record, read as the host API's record is; a record whose
+  // used bytes lie in the head is read straight into it.
+  void GetInto(ElementRecord& r, const char* what) {
+    if (trimmed_) {
+      const UInt32 used = Get<UInt32>(what);
+      if (used > sizeof(HostElementRecord))
+        Fail(what, "has a length of " + std::to_string(used) + " bytes, past its record's " +
+                       std::to_string(sizeof(HostElementRecord)));
+      if (used <= kElementRecordHead) {
+        r = ElementRecord();
+        Bytes(r.bytes, used, what);
+        return;
+      }
+      pos_ -= sizeof(UInt32);  // read again below, whole
+    }
+    HostElementRecord whole;
+    GetInto(whole, what);
+    r = whole;
   }
   // The fewest bytes a record of the type takes here, for the checks of counts.
   template <class T>

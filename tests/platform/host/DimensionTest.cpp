@@ -235,11 +235,11 @@ TEST_F(DimensionTest, TheProjectFileKeepsPointsAndAngleDimensionsExactly) {
   const SpHost::Element* angleAfter = Host().Db().Find(arc);
   ASSERT_NE(dimAfter, nullptr);
   ASSERT_NE(angleAfter, nullptr);
-  EXPECT_EQ(std::memcmp(&dimAfter->rec, &dimBefore.rec, sizeof dimBefore.rec), 0);
+  EXPECT_TRUE(dimAfter->rec == dimBefore.rec);
   ASSERT_EQ(dimAfter->memo.dimPoints.size(), 2u);
   EXPECT_EQ(std::memcmp(dimAfter->memo.dimPoints.data(), dimBefore.memo.dimPoints.data(), 2 * sizeof(HostDimPoint)),
             0);
-  EXPECT_EQ(std::memcmp(&angleAfter->rec, &angleBefore.rec, sizeof angleBefore.rec), 0);
+  EXPECT_TRUE(angleAfter->rec == angleBefore.rec);
 }
 
 }  // namespace

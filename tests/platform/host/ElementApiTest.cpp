@@ -355,7 +355,7 @@ TEST_F(ElementApiTest, NumbersNotFiniteAreRefusedInEveryRecordTaken) {
       HostElementRecord defaults{};
       defaults.header.typeID = type;
       ASSERT_EQ(HostElementGetDefaults(&defaults, nullptr), NoError);
-      EXPECT_TRUE(SpHost::RecordNumberFault(defaults).field.empty()) << "the defaults stay as they were";
+      EXPECT_TRUE(SpHost::RecordNumberFault(SpHost::ElementRecord(defaults)).field.empty()) << "the defaults stay as they were";
       ++cases;
     }
   }
@@ -379,7 +379,8 @@ TEST_F(ElementApiTest, NumbersNotFiniteAreRefusedInEveryRecordTaken) {
       std::memset(mask.bytes + field.offset, 0xFF, field.size);
       EXPECT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), APIERR_BADPARS);
       EXPECT_EQ(HostElementChangeList(&guid, 1, &rec, nullptr, 0, &mask), APIERR_BADPARS);
-      EXPECT_EQ(std::memcmp(&Host().Db().Find(guid)->rec, &was, sizeof was), 0) << "the element as it was";
+      EXPECT_EQ(std::memcmp(Host().Db().Find(guid)->rec.Full().bytes, was.bytes, sizeof was.bytes), 0)
+          << "the element as it was";
     }
   }
   // The same field given a finite number is taken.

@@ -127,8 +127,8 @@ TEST_F(ElementStoreTest, NestedCommandRollsBackItsOwnPartAndJoinsTheOuterOne) {
     return APIERR_CANCEL;
   });
   EXPECT_EQ(err, APIERR_CANCEL);
-  EXPECT_EQ(std::memcmp(&Db().Find(wallA)->rec, &a0.rec, sizeof a0.rec), 0);
-  EXPECT_EQ(std::memcmp(&Db().Find(wallB)->rec, &b0.rec, sizeof b0.rec), 0);
+  EXPECT_TRUE(Db().Find(wallA)->rec == a0.rec);
+  EXPECT_TRUE(Db().Find(wallB)->rec == b0.rec);
   EXPECT_EQ(Db().StampCounter(), stamps);
 }
 
@@ -247,7 +247,11 @@ TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
     return rec;
   };
   const auto same = [](const HostElementRecord& a, const Element& b) {
-    return std::memcmp(a.bytes, b.rec.bytes, sizeof a.bytes) == 0;
+    return std::memcmp(a.bytes, b.rec.Full().bytes, sizeof a.bytes) == 0;
+  };
+  // A byte of the whole record, past the model's head of it as well.
+  const auto setByte = [](SpHost::ElementRecord& rec, size_t at, UInt8 value) {
+    rec.Change([&](HostElementRecord& whole) { whole.bytes[at] = value; });
   };
   constexpr size_t kLast = sizeof(HostElementRecord) - 1;
   EXPECT_LT(Db().Store().RecordBytesUsed(*Db().Find(wallA)), size_t(1024)) << "a wall uses the record's start";
@@ -259,16 +263,18 @@ TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
     SCOPED_TRACE(at);
     Element far = SpHost::MakeWall({0, y}, {5, y}, 0.3, 2.7);
     y += 1;
-    far.rec.bytes[at] = 7;
+    setByte(far.rec, at, 7);
+    EXPECT_EQ(far.rec.HasTail(), at >= SpHost::kElementRecordHead);
     const API_Guid farWall = Test().Create(far);
     EXPECT_EQ(Db().Store().RecordBytesUsed(*Db().Find(farWall)), (at / 8 + 1) * 8);
+    EXPECT_EQ(Db().Find(farWall)->rec.At(at), 7);
     EXPECT_TRUE(same(read(farWall), *Db().Find(farWall)));
   }
 
   Model& m = Host().MutableDb();
   EXPECT_EQ(Host().Run("Write in place",
                        [&](Model& model) {
-                         model.Edit(wallB)->rec.bytes[kLast - 100] = 9;
+                         setByte(model.Edit(wallB)->rec, kLast - 100, 9);
                          EXPECT_EQ(read(wallB).bytes[kLast - 100], 9) << "while handed out";
                          return APIERR_CANCEL;
                        }),
@@ -277,7 +283,7 @@ TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
   EXPECT_TRUE(same(read(wallB), *m.Find(wallB)));
   ASSERT_EQ(Host().Run("Write in place",
                        [&](Model& model) {
-                         model.Edit(wallB)->rec.bytes[kLast - 100] = 9;
+                         setByte(model.Edit(wallB)->rec, kLast - 100, 9);
                          return NoError;
                        }),
             NoError);
@@ -285,6 +291,42 @@ TEST_F(ElementStoreTest, ARecordReadsBackWholeFromItsUsedBytes) {
   ASSERT_EQ(Host().Undo(), NoError);
   EXPECT_TRUE(same(read(wallB), *m.Find(wallB)));
   EXPECT_LT(m.Store().RecordBytesUsed(*m.Find(wallB)), size_t(1024)) << "measured again when restored";
+}
+
+// The model's record gives back the whole record it took, byte for byte, with a
+// byte set at either side of its head's end; it keeps the bytes past the head only
+// while one of them is set, and records compare by their bytes alone.
+TEST(ElementRecord, GivesBackTheWholeRecordAndKeepsATailOnlyWhileItIsUsed) {
+  constexpr size_t kHead = SpHost::kElementRecordHead, kLast = sizeof(HostElementRecord) - 1;
+  for (size_t at : {size_t(0), kHead - 1, kHead, size_t(2048), kLast}) {
+    SCOPED_TRACE(at);
+    HostElementRecord whole{};
+    whole.bytes[at] = 0x5A;
+    whole.bytes[3] = 1;  // a byte of the head as well
+    const SpHost::ElementRecord rec(whole);
+    EXPECT_EQ(rec.HasTail(), at >= kHead);
+    EXPECT_EQ(rec.Used(), std::max(at, size_t(3)) + 1);
+    EXPECT_EQ(rec.At(at), 0x5A);
+    EXPECT_EQ(std::memcmp(rec.Full().bytes, whole.bytes, sizeof whole.bytes), 0);
+    // The first bytes only, the rest of the caller's buffer untouched.
+    for (size_t n : {size_t(8), kHead, at + 1}) {
+      std::vector<UInt8> out(sizeof whole.bytes, 0xEE);
+      rec.CopyTo(out.data(), n);
+      EXPECT_EQ(std::memcmp(out.data(), whole.bytes, n), 0) << n;
+      if (n < out.size()) EXPECT_EQ(out[n], 0xEE) << n;
+    }
+    SpHost::ElementRecord copy = rec;
+    EXPECT_TRUE(copy == rec);
+    copy.Change([&](HostElementRecord& r) { r.bytes[at] = 0x5B; });
+    EXPECT_TRUE(copy != rec);
+    copy = rec;
+    EXPECT_TRUE(copy == rec) << "assigned over a tail of its own";
+    copy.Change([&](HostElementRecord& r) { r.bytes[at] = 0; });
+    EXPECT_FALSE(copy.HasTail()) << "the tail goes with its last byte";
+    SpHost::ElementRecord moved = std::move(copy);
+    whole.bytes[at] = 0;
+    EXPECT_TRUE(moved == SpHost::ElementRecord(whole));
+  }
 }
 
 // The used bytes of a record end with its last byte that is not zero, wherever

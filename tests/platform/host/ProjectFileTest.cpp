@@ -98,7 +98,7 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
   for (size_t i = 0; i < live.size(); ++i) {
     const SpHost::Element& e = *live[i];
     const SpHost::Element& f = y.Elements()[i];
-    EXPECT_EQ(std::memcmp(&e.rec, &f.rec, sizeof e.rec), 0) << i;
+    EXPECT_TRUE(e.rec == f.rec) << i;
     EXPECT_EQ(e.deleted, f.deleted);
     EXPECT_EQ(e.memo.textContent, f.memo.textContent);
     EXPECT_EQ(e.memo.poly.vertexIDs, f.memo.poly.vertexIDs);
@@ -118,6 +118,29 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
   SpHost::Element more = SpHost::MakeLine({0, 0}, {2, 2});
   ASSERT_EQ(other.Create(more), NoError);
   EXPECT_EQ(x.Find(more.rec.header.guid), nullptr);
+}
+
+// Records keep every byte through a save and a load: one whose bytes end in the
+// model's head of the record and ones with a byte past it, as far as the last.
+TEST_F(ProjectFileTest, RecordsWithBytesPastTheirNamedFieldsLoadWhole) {
+  std::vector<API_Guid> lines;
+  for (size_t at : {size_t(0), SpHost::kElementRecordHead, sizeof(HostElementRecord) - 1}) {
+    SpHost::Element line = SpHost::MakeLine({0, double(lines.size())}, {1, 1});
+    if (at != 0) line.rec.Change([&](HostElementRecord& whole) { whole.bytes[at] = UInt8(at % 251 + 1); });
+    lines.push_back(Test().Create(line));
+  }
+  const std::string a = Test().Root() + "a.spproj", b = Test().Root() + "b.spproj";
+  ASSERT_EQ(Host().SaveProject(a), NoError);
+  SpHost::Host other;
+  std::string error;
+  ASSERT_EQ(other.LoadProject(a, &error), NoError) << error;
+  for (const API_Guid& guid : lines) {
+    ASSERT_NE(other.Db().Find(guid), nullptr);
+    EXPECT_TRUE(other.Db().Find(guid)->rec == Host().Db().Find(guid)->rec);
+  }
+  EXPECT_TRUE(other.Db().Find(lines.back())->rec.HasTail());
+  ASSERT_EQ(other.SaveProject(b), NoError);
+  EXPECT_TRUE(ReadAll(a) == ReadAll(b));
 }
 
 // A loaded element's parameters are held packed: saving the project again writes

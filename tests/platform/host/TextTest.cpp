@@ -212,7 +212,7 @@ TEST_F(TextTest, ParagraphsRoundTripThroughTheTableAndTheProjectFile) {
   ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
   const SpHost::Element* after = Host().Db().Find(guid);
   ASSERT_NE(after, nullptr);
-  EXPECT_EQ(std::memcmp(&after->rec, &before.rec, sizeof before.rec), 0);
+  EXPECT_TRUE(after->rec == before.rec);
   EXPECT_EQ(after->memo.textContent, before.memo.textContent);
   ASSERT_EQ(after->memo.paragraphs.size(), 2u);
   ASSERT_EQ(after->memo.runs.size(), 4u);

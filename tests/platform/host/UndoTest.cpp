@@ -39,7 +39,7 @@ struct UndoTest : SpTest::HostFixture {
 void ExpectSame(const std::vector<Element>& a, const std::vector<Element>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&a[i].rec, &b[i].rec, sizeof a[i].rec), 0) << "record " << i;
+    EXPECT_TRUE(a[i].rec == b[i].rec) << "record " << i;
     EXPECT_EQ(a[i].memo.poly.coords.size(), b[i].memo.poly.coords.size()) << "memo " << i;
     EXPECT_EQ(a[i].deleted, b[i].deleted);
   }

@@ -14,6 +14,7 @@
 
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
+#include "SpHost/ElementRecord.hpp"
 
 namespace SpHost {
 
@@ -266,7 +267,7 @@ struct DataBlock {
 };
 
 struct Element {
-  HostElementRecord rec{};
+  ElementRecord rec;  // the record's named head in place, the rest only when not zero
   Memo memo;
   std::map<std::string, DataBlock> userData;  // by add-on name
   // Classification items, at most one per classification system, in the order given.
