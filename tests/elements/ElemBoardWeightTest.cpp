@@ -188,4 +188,59 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
   EXPECT_NEAR(selected.centre.z, centre.z, 1e-5) << selected.details << "\n" << layerDetails;
 }
 
+// A body of the cut table takes out of the slab only what of it lies in the slab: a
+// member at the slab's end, beside the cavity it bounds, takes nothing; one across
+// the slab's edge takes the part within it, and its mass from where that part is.
+TEST_F(ElemBoardWeight, ACutBodyTakesOnlyWhatOfItLiesInTheSlab) {
+  const API_Guid layer = MakeElement("L-CORE").front();
+  // Studs 2 m along x: within the slab (0.5 .. 2.5), beside it (4.5 .. 6.5), across
+  // its end (3 .. 5, half within).
+  const API_Guid within = Place(timber, {0.5, 0.07}), beside = Place(timber, {4.5, 0.07}),
+                 across = Place(timber, {3, 0.07});
+  API_Guid slab{};
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel board;
+              board.InitNewBoard(0, 1, 0.145, true);
+              board.GetParams().SetNum("iTiltAngle", kHalfPi);
+              board.UpdatePlane(false);
+              CklgeoPoly outline;
+              outline.SetRect(0, 0, 4, 2.7);
+              board.SetOutline(outline);
+              board.GetRelations().Add(kRelMemberOf, layer);
+              ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
+              slab = board.Guid();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
+              element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
+              for (const API_Guid& stud : {within, beside, across})
+                element.GetMasterElemX().Relations().Add(kRelLayerPlank, stud);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
+  double stud = 0;
+  Vec3D at{};
+  ASSERT_EQ(Command([&] {
+              IFramePlankHandler* plank = GetOpEnvX().GetContainer().FindOrOpenPlank(within, true);
+              ASSERT_NE(plank, nullptr);
+              CFrameWeightInfo info;
+              plank->GetWeightInfo(info);
+              FrameVec c{};
+              stud = CFramePlankBody(plank).CalcCentreOfGravity(c, info);
+              at = c;
+            }),
+            NoError);
+  ASSERT_GT(stud, 0.008);
+  const double slabVolume = 4 * 2.7 * 0.145;
+  const Vec3D slabCentre{2, 0.0725, 1.35}, halfCentre{3.5, at.y, at.z};
+  const double left = slabVolume - stud - stud / 2;
+  const Vec3D centre = (slabCentre * slabVolume - at * stud - halfCentre * (stud / 2)) * (1 / left);
+  SFrameBoardInfo info;
+  ASSERT_TRUE(BoardQuery().GetBoard(slab, 0.05, info));
+  EXPECT_NEAR(info.volume, left, 1e-6);
+  EXPECT_NEAR(info.centre.x, centre.x, 1e-5);
+  EXPECT_NEAR(info.centre.y, centre.y, 1e-5);
+  EXPECT_NEAR(info.centre.z, centre.z, 1e-5);
+}
+
 }  // namespace
