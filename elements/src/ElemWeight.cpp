@@ -169,68 +169,12 @@ void BoardBox(CFrameBoardPanel& board, double thickness, Vec3D& lo, Vec3D& hi) {
       }
 }
 
-// What a cut body takes out of a slab: a box from `start`, `length` along `along`,
-// -w/2 .. w/2 across, 0 .. h along `up`, against the slab's outline (its plane's
-// coordinates) between the depths lo .. hi along the plane's normal. Exact for a
-// box with an axis along the normal, as a layer's members lie in the slab; false
-// for a box turned out of the slab's plane, which the caller takes whole.
-bool CutWithinSlab(const CPlanePoly& plane, const CklgeoPoly& outline, double lo, double hi, const Vec3D& start,
-                   const Vec3D& along, const Vec3D& up, double length, double w, double h, double& volume,
-                   Vec3D& centre) {
-  constexpr double kAlong = 1 - 1e-9;
-  const Vec3D n = plane.Normal(), px = plane.XDir(), py = plane.YDir();
-  const Vec3D across = along.Cross(up);
-  // The box as a corner and three edges; the one along the normal gives the depth.
-  const Vec3D corner = start - across * (w / 2);
-  Vec3D edges[3] = {along * length, across * w, up * h};
-  int deep = -1;
-  for (int k = 0; k < 3; ++k) {
-    const double size = edges[k].Length();
-    if (size > 0 && std::fabs(edges[k].Dot(n)) >= kAlong * size) deep = k;
-  }
-  if (deep < 0) return false;
-  const double d0 = (corner - plane.Origin()).Dot(n), d1 = d0 + edges[deep].Dot(n);
-  const double from = std::fmax(lo, std::fmin(d0, d1)), to = std::fmin(hi, std::fmax(d0, d1));
-  if (to <= from) {
-    volume = 0;
-    return true;
-  }
-  const Vec3D& a = edges[(deep + 1) % 3];
-  const Vec3D& b = edges[(deep + 2) % 3];
-  const Vec3D at = corner - plane.Origin();
-  CklgeoPoly foot;
-  for (const Vec3D& p : {at, at + a, at + a + b, at + b}) foot.AddPoint(p.Dot(px), p.Dot(py));
-  foot.CloseContour();
-  if (!foot.Finish()) return false;
-  CklgeoPolyResultList common;
-  Int16 error = 0;
-  if (!CklgeoPoly::Intersection(outline, foot, common, error, nullptr, true)) {
-    // Apart: nothing in common; a failed operation leaves the body whole.
-    if (error == 0) volume = 0;
-    return error == 0;
-  }
-  double area = 0, mx = 0, my = 0;
-  for (std::size_t i = 0; i < common.size(); ++i) {
-    double piece = 0, cx = 0, cy = 0;
-    if (!common[i].GetArea(piece) || !common[i].GetCentroid(cx, cy)) continue;
-    piece = std::fabs(piece);
-    area += piece;
-    mx += cx * piece;
-    my += cy * piece;
-  }
-  volume = area * (to - from);
-  if (area <= 0) return true;
-  centre = plane.Origin() + px * (mx / area) + py * (my / area) + n * ((from + to) / 2);
-  return true;
-}
-
 // The bodies an insulation slab's cut table (iCutTbl) takes out of it, as the host
 // cuts them: per row of 24 values {1, turn, tilt, roll (degrees, about the body's
 // Z, then its turned Y, then the length), length, start (plane x, y, normal), the
-// section's outline: width -w/2 .. w/2, height 0 .. h}. What of each body lies in
-// the slab (its outline, its depth) comes off `volume` and its mass off the centre:
-// a member beside the slab, at the cavity it bounds, takes nothing; a body turned
-// out of the slab's plane is taken whole. What is left never goes below nothing.
+// section's outline: width -w/2 .. w/2, height 0 .. h}. Their volume is taken off
+// `volume` and their mass off the centre, each body whole (the layer's planks lie in
+// the slab they cut); what is left never goes below nothing.
 void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, double& volume, Vec3D& centre) {
   kl::CParamArrayRef table;
   if (!board.GetParams().GetArrayParam("iCutTbl", table)) return;
@@ -240,14 +184,6 @@ void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, dou
   constexpr double kRadians = kPi / 180;
   const CPlanePoly& plane = board.PlanePoly();
   const Vec3D X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
-  PlaneEq face{};
-  const Vec3D n = plane.Normal();
-  face.a = n.x;
-  face.b = n.y;
-  face.c = n.z;
-  face.d = -n.Dot(plane.Origin());
-  double lo = 0, hi = 0;
-  body.GetPlaneDistRange(face, lo, hi);
   double left = volume;
   Vec3D moment = centre * volume;
   for (std::size_t at = 0; at + kRow <= v.size(); at += kRow) {
@@ -262,11 +198,9 @@ void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, dou
     const Vec3D along = x1 * std::cos(a2) + Z * std::sin(a2), z2 = Z * std::cos(a2) - x1 * std::sin(a2);
     const Vec3D up = z2 * std::cos(a3) - y1 * std::sin(a3);
     const Vec3D start = plane.Origin() + plane.XDir() * row[5] + plane.YDir() * row[6] + plane.Normal() * row[7];
-    double cut = length * w * h;
-    Vec3D at3 = start + along * (length / 2) + up * (h / 2);
-    CutWithinSlab(plane, board.Outline(), lo, hi, start, along, up, length, w, h, cut, at3);
+    const double cut = length * w * h;
     left -= cut;
-    moment = moment - at3 * cut;
+    moment = moment - (start + along * (length / 2) + up * (h / 2)) * cut;
   }
   if (left <= kVolumeEpsilon) {
     volume = 0;
