@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -126,6 +127,20 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
          return h;
        },
        "overlap W: W-3 W-5: 2180 cm3 in x 598..622 y 0..95 z 44..1000\n"},
+      {"insulation between the studs, its second piece running into the middle one",
+       [] {
+         House h = Wall();
+         Frame core = WallFrame();
+         core.normal = {0, 1, 0};
+         for (const auto& [id, x0, x1] : {std::tuple{"W#3", 0.022, 0.578}, std::tuple{"W#4", 0.6, 1.178}}) {
+           Board wool = Sheet(id, 0, core, x0, x1, kStud, kWallTop - kStud);
+           wool.insulation = true;
+           wool.thickness = kDepth;
+           h.boards.push_back(wool);
+         }
+         return h;
+       },
+       "overlap W: W#4 W-3: 4832 cm3 in x 600..622 y 0..95 z 44..2356\n"},
       {"a sheet laid over its neighbour",
        [] {
          House h = Wall();
@@ -222,10 +237,10 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // joint 15 mm below the stud's tenon on one side only. The boards are laid after the
 // framing and do not yet keep clear of the plates' joints.)
 const char* const kDemoFindings =
-    "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
-    "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
-    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
-    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
+    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
     "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n"
     "stock F1: F1-003: C24-45x220 9910 mm, stock 6000 mm (15 times)\n";
 
