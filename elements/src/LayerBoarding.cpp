@@ -533,9 +533,11 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
       if (!IsNullGuid(guid)) ctx.Scope().DeleteElem(guid);
       continue;
     }
-    // The pieces keep the panel's plane: its outline is in the panel's coordinates.
+    // The pieces keep the panel's plane (its outline is in the panel's coordinates),
+    // its settings and its ID, as alike pieces share one until they are numbered.
     for (std::size_t i = 1; i < kept.size(); ++i) {
       CFrameBoardPanel& piece = NewBoard(ctx, layer, true);
+      piece.GetParams().AssignFrom(board->GetParams());
       CopyBoardFrom(piece, *board);
       piece.SetPlaneFromLayer(plane, kept[i], 0);
       boards.push_back(&piece);
