@@ -176,7 +176,7 @@ struct LayerBoarding : elemtest::ElemFixture {
 double Width(const Board& b) { return b.x1 - b.x0; }
 
 // A move across the studs of Wall(), in the model.
-const API_Coord3D kAcross{0, 0.1, 0};
+const API_Coord3D kAcross{0, 0, 0.1};
 
 
 TEST(LayerBoardingTypes, TheCheapestCoveringTypeWinsAndTheFirstIsTheFallback) {
