@@ -7,9 +7,6 @@
 #include "Boards/BoardUpdate.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemParent.hpp"
-#include "Elements/LayerBoarding.hpp"
-#include "Plank/PlankContainer.hpp"
-#include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
 
@@ -54,15 +51,6 @@ void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerL
     std::vector<API_Guid> planks;
     for (const auto& [key, relation] : master.Relations().Relations())
       if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkip) == 0) planks.push_back(relation.guid);
-    // A member the user placed in a cavity, or moved into one, is cut out of its
-    // insulation there (the wool where it stood stays out until the layer is made
-    // again).
-    std::vector<IFramePlankHandler*> members;
-    for (const API_Guid& guid : planks) {
-      CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
-      if (IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr) members.push_back(plank);
-    }
-    if (master.Boarding().TrimInsulation(ctx, master, members)) parent.Save();
     for (CFrameBoardPanel* board : CollectLayerBoards(ctx, master.GetGuid(), master.Relations())) {
       if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks)) continue;
       CFrameUpdateBoard pass(ctx, nullptr);

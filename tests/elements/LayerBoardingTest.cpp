@@ -608,11 +608,10 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
   }
 }
 
-// The user moves a stud across its bay with the host's tool: the follow-up of the
-// edit, through the change handler's passes and the step after them, cuts it out of
-// the insulation where it now stands, the piece it splits in two; no piece keeps a
-// stud in its cut table. (The wool where it stood stays out until the layer is made
-// again.)
+// The user moves a stud across into its neighbouring bay with the host's tool: the
+// follow-up of the edit, through the change handler's passes and the step after
+// them, lists it in the cut table of the piece of insulation it now reaches into,
+// and in no other.
 TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) {
   insulate = true;
   const std::vector<API_Guid> layers = Wall("W");
@@ -631,25 +630,25 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
                       }),
             NoError);
   ASSERT_FALSE(IsNullGuid(stud));
+  const auto rows = [&] {
+    std::vector<Int32> out;
+    EXPECT_EQ(OnElement(layers[1],
+                        [&](CFrameElemParent& element) {
+                          for (CFrameBoardPanel* panel : element.FindLayerByGuid(layers[1])->Boarding().boards) {
+                            kl::CParamArrayRef table;
+                            ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
+                            out.push_back(table.Rows());
+                          }
+                        }),
+              NoError);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(rows(), std::vector<Int32>(studsAt.size() - 1, 1)) << "no stud in a bay";
   ASSERT_EQ(Host().UserMove({stud}, kAcross), NoError) << LogText();
-  const std::vector<Board> pieces = Boards(layers[1]);
-  ASSERT_EQ(pieces.size(), studsAt.size()) << "the bay the stud moved into in two\n" << LogText();
-  // The stud now from 1.2775 to 1.3225 along the wall: a piece each side of it.
-  EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const Board& b) {
-    return std::fabs(b.x0 - 1.2225) < 1e-6 && std::fabs(b.x1 - 1.2775) < 1e-6;
-  }));
-  EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const Board& b) {
-    return std::fabs(b.x0 - 1.3225) < 1e-6 && std::fabs(b.x1 - 1.7775) < 1e-6;
-  }));
-  ASSERT_EQ(OnElement(layers[1],
-                      [&](CFrameElemParent& element) {
-                        for (CFrameBoardPanel* panel : element.FindLayerByGuid(layers[1])->Boarding().boards) {
-                          kl::CParamArrayRef table;
-                          ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
-                          EXPECT_EQ(table.Rows(), 1);
-                        }
-                      }),
-            NoError);
+  std::vector<Int32> after(studsAt.size() - 2, 1);
+  after.push_back(24);
+  EXPECT_EQ(rows(), after) << "the stud in the piece it moved into\n" << LogText();
   // The follow-up found every setting it reads in the catalogue.
   EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
 }

@@ -563,9 +563,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
   // fills the cores of W1 to W4 with insulation, a piece per cavity (30, 26, 36 and
-  // 28; W2's 27th the piece the user's copied nogging cut off its bay).
-  // W4's copy, framed anew, has its boards (16) and insulation (16 pieces).
-  const std::size_t boards = 24 + 20 + 22 + 16 + 14 + 16, insulation = 30 + 27 + 36 + 28 + 16;
+  // 28). W4's copy, framed anew, has its boards (16) and insulation (16 pieces).
+  const std::size_t boards = 24 + 20 + 22 + 16 + 14 + 16, insulation = 30 + 26 + 36 + 28 + 16;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)

@@ -235,12 +235,16 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // that the floor's rules do not see; and the sheathing joints of W4 - Copy that
 // fall on the stud carrying their plates' splice: the butted plate pieces back the
 // joint 15 mm below the stud's tenon on one side only. The boards are laid after the
-// framing and do not yet keep clear of the plates' joints.)
+// framing and do not yet keep clear of the plates' joints. The nogging the user
+// copies into a bay of W2 after its framing stands in that bay's insulation: the
+// piece lists it in its cut table, which the weight takes out, but its outline
+// keeps the wool until W2 is framed again.)
 const char* const kDemoFindings =
     "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
     "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
     "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
     "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
+    "overlap W2: W2#08 W2-009: 4870 cm3 in x 9793..9988 y 873..1428 z 1523..1568\n"
     "stock -: R-010: C24-45x195 6725 mm, stock 6000 mm\n"
     "stock F1: F1-003: C24-45x220 9910 mm, stock 6000 mm (15 times)\n";
 
