@@ -14,6 +14,8 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
@@ -212,6 +214,34 @@ std::shared_ptr<CFrameElemBase> CFrameUpdateBoard::Clone(CFrameElemBase& handler
 
 // --- cut tables ----------------------------------------------------------------------------
 
+namespace {
+
+// Below these a plank and a board only touch: depth (m) and area (m2) in common.
+constexpr double kCutDepth = 1e-6;
+constexpr double kCutArea = 1e-8;
+
+// Whether the plank's body reaches into the board's: their outlines seen along the
+// board's normal overlap, and so do their depths. A body that cannot be seen so is
+// taken to cut.
+bool CutsBoard(const CFramePlankBody& board, IFramePlankHandler& plank, const CPlanePoly& plane) {
+  CklgeoPoly own, foot;
+  double ownMin = 0, ownMax = 0, footMin = 0, footMax = 0;
+  if (!board.GetFaceOutline(plane, own, false, nullptr, nullptr, &ownMin, &ownMax)) return true;
+  if (!CFramePlankBody(&plank).GetFaceOutline(plane, foot, false, nullptr, nullptr, &footMin, &footMax)) return true;
+  if (std::fmin(ownMax, footMax) - std::fmax(ownMin, footMin) <= kCutDepth) return false;
+  CklgeoPolyResultList common;
+  Int16 error = 0;
+  if (!CklgeoPoly::Intersection(own, foot, common, error, nullptr, true)) return error != 0;
+  double area = 0;
+  for (std::size_t i = 0; i < common.size(); ++i) {
+    double a = 0;
+    if (common[i].GetArea(a)) area += std::fabs(a);
+  }
+  return area > kCutArea;
+}
+
+}  // namespace
+
 bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks) {
   const CFramePlankBody body(&board);
   const FrameVec X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
@@ -222,6 +252,9 @@ bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const 
     CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
     IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr;
     if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+    // Only a plank that reaches into the board cuts it: the members round a
+    // cavity's piece of insulation stand beside it.
+    if (!CutsBoard(body, *plank, plane)) continue;
     CFramePlankFrame f;
     plank->GetBottomLine3D(f);
     const FrameVec p = f.X, q = f.Z;

@@ -164,6 +164,17 @@ constexpr double kBearingTouch = 0.005;
 // joist end shorter on its seat crushes the seat's edge and takes no skew nail.
 constexpr double kMinEndBearing = 0.04;
 
+// Insulation pieces smaller than this (m2) are slivers between members that meet.
+constexpr double kMinCavityArea = 1e-6;
+
+// The cavities a layer's insulation fills: `outline` (the polygon's outer contour,
+// its sides offset) within `polygon` (so out of its openings), less the members'
+// footprints; each piece an outer contour with any holes, left to right and bottom
+// to top by their boxes. Slivers below kMinCavityArea are dropped; none when the
+// outline lies outside the polygon.
+std::vector<CklgeoPoly> InsulationCavities(const CklgeoPoly& outline, const CklgeoPoly& polygon,
+                                           const std::vector<CklgeoPoly>& members);
+
 // The clip of an infinite line through (x, y) along (dx, dy) by the polygon, its
 // pieces from the line's start in the line's direction.
 std::vector<Seg2D> ClipInfiniteLine(const CklgeoPoly& poly, double x, double y, double dx, double dy);

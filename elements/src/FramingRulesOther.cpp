@@ -1,12 +1,16 @@
 // The rules of a layer that lay no planks along lines themselves: element scripts,
 // XML operations and insulation (Elements/FramingRules.hpp).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Core/Tolerances.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "FramingRulesInternal.hpp"
+#include "Plank/PlankHandler.hpp"
 
 namespace framing {
 
@@ -84,7 +88,63 @@ CklgeoPoly OffsetSides(const CklgeoPoly& polygon, double left, double right, dou
   return out;
 }
 
+bool BoxesOverlap(const KlgeoBox& a, const KlgeoBox& b) {
+  return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+}
+
 }  // namespace
+
+std::vector<CklgeoPoly> InsulationCavities(const CklgeoPoly& outline, const CklgeoPoly& polygon,
+                                           const std::vector<CklgeoPoly>& members) {
+  // The outline within the polygon: the polygon's holes, its openings, stay out.
+  CklgeoPolyList pieces;
+  {
+    CklgeoPolyResultList within;
+    Int16 error = 0;
+    if (!CklgeoPoly::Intersection(outline, polygon, within, error, nullptr, true)) return {};
+    pieces.AppendCopies(within);
+  }
+  for (const CklgeoPoly& member : members) {
+    KlgeoBox m{};
+    member.GetVertexBounds(m);
+    for (std::size_t i = 0; i < pieces.size();) {
+      KlgeoBox p{};
+      pieces[i].GetVertexBounds(p);
+      if (!BoxesOverlap(m, p)) {
+        ++i;
+        continue;
+      }
+      CklgeoPolyResultList left;
+      Int16 error = 0;
+      if (CklgeoPoly::Difference(pieces[i], member, left, error, nullptr, true) && !left.empty()) {
+        const CklgeoPoly first = left[0];
+        for (std::size_t k = 1; k < left.size(); ++k) pieces.push_back(left[k]);
+        pieces[i] = first;
+        ++i;
+      } else if (error == KLGEO_ERR_NOTHINGLEFT) {
+        pieces.erase(pieces.begin() + long(i));
+      } else {
+        ++i;  // apart, or only touching
+      }
+    }
+  }
+  std::vector<std::pair<KlgeoBox, CklgeoPoly>> kept;
+  for (const CklgeoPoly& piece : pieces) {
+    double area = 0;
+    if (!piece.GetArea(area) || std::fabs(area) < kMinCavityArea) continue;
+    KlgeoBox box{};
+    piece.GetVertexBounds(box);
+    kept.emplace_back(box, piece);
+  }
+  // Left to right, bottom to top, as a carpenter fills a wall.
+  const auto key = [](const KlgeoBox& b) {
+    return std::pair{std::llround(b.xMin / kUsedCoordTolerance), std::llround(b.yMin / kUsedCoordTolerance)};
+  };
+  std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
+  std::vector<CklgeoPoly> out;
+  for (auto& [box, piece] : kept) out.push_back(std::move(piece));
+  return out;
+}
 
 void CFramingRun::RunCreateScript(const XMLItem& node) {
   // A layer whose definition was expanded from an instance never runs trusted,
@@ -103,17 +163,29 @@ void CFramingRun::RunOperations(const XMLItem& node) { RunLayerOperations(layer,
 
 void CFramingRun::CreateInsulation(const XMLItem& node) {
   if (node.GetAttrInt("create", 0) == 0) return;
-  SInsulationPanel panel;
-  // The panel covers the polygon being processed.
-  panel.outline = OffsetSides(run->polygon, node.GetAttrDouble("leftoff", 0), node.GetAttrDouble("rightoff", 0),
-                              node.GetAttrDouble("topoff", 0), node.GetAttrDouble("botoff", 0));
+  // The wool fills what the frame leaves: the polygon being processed (its side
+  // offsets applied), out of its openings and of the footprints of the layer's
+  // members, one panel per cavity.
+  const CklgeoPoly outline = OffsetSides(run->polygon, node.GetAttrDouble("leftoff", 0),
+                                         node.GetAttrDouble("rightoff", 0), node.GetAttrDouble("topoff", 0),
+                                         node.GetAttrDouble("botoff", 0));
+  std::vector<CklgeoPoly> members;
+  for (const CFrameElemPlanks::CPlank& plank : maker.List().Planks())
+    if (plank.hasOutline && plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone)
+      members.push_back(plank.outline);
+  const std::vector<CklgeoPoly> cavities = InsulationCavities(outline, run->polygon, members);
+  if (cavities.empty()) return;
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
   const double own = node.GetAttrDouble("thickness", 0);
-  panel.thickness = own != 0 ? own : thickness;
-  panel.zoff = node.GetAttrDouble("zoff", 0);
-  panel.settings = node.GetChildByName("settings");
-  hooks.AddInsulationPanel(layer, panel);
+  for (const CklgeoPoly& cavity : cavities) {
+    SInsulationPanel panel;
+    panel.outline = cavity;
+    panel.thickness = own != 0 ? own : thickness;
+    panel.zoff = node.GetAttrDouble("zoff", 0);
+    panel.settings = node.GetChildByName("settings");
+    hooks.AddInsulationPanel(layer, panel);
+  }
 }
 
 }  // namespace framing

@@ -12,6 +12,7 @@
 
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
+#include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Tolerances.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -446,6 +447,107 @@ CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(const CFrameCmdContext& ctx
   boards.push_back(&board);
   SaveBoards(ctx, layer, false);
   return board;
+}
+
+namespace {
+
+// Below this depth (m) a plank and a panel only touch; pieces of insulation smaller
+// than this area (m2) are slivers.
+constexpr double kTrimDepth = 1e-6;
+constexpr double kMinInsulationPiece = 1e-6;
+
+// The pieces less the polygon; false when none changed.
+bool SubtractFrom(CklgeoPolyList& pieces, const CklgeoPoly& cut) {
+  KlgeoBox c = BoxOf(cut);
+  bool changed = false;
+  for (std::size_t i = 0; i < pieces.size();) {
+    const KlgeoBox p = BoxOf(pieces[i]);
+    if (c.xMin >= p.xMax || p.xMin >= c.xMax || c.yMin >= p.yMax || p.yMin >= c.yMax) {
+      ++i;
+      continue;
+    }
+    CklgeoPolyResultList left;
+    Int16 error = 0;
+    if (CklgeoPoly::Difference(pieces[i], cut, left, error, nullptr, true) && !left.empty()) {
+      double before = 0, after = 0;
+      pieces[i].GetArea(before);
+      for (std::size_t k = 0; k < left.size(); ++k) {
+        double a = 0;
+        if (left[k].GetArea(a)) after += std::fabs(a);
+      }
+      if (std::fabs(std::fabs(before) - after) <= kMinInsulationPiece * 1e-2) {
+        ++i;  // only touching
+        continue;
+      }
+      const CklgeoPoly first = left[0];
+      for (std::size_t k = 1; k < left.size(); ++k) pieces.push_back(left[k]);
+      pieces[i] = first;
+      changed = true;
+      ++i;
+    } else if (error == KLGEO_ERR_NOTHINGLEFT) {
+      pieces.erase(pieces.begin() + long(i));
+      changed = true;
+    } else {
+      ++i;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem& layer,
+                                         const std::vector<IFramePlankHandler*>& planks) {
+  bool any = false;
+  const std::vector<CFrameBoardPanel*> panels = boards;
+  for (CFrameBoardPanel* board : panels) {
+    if (board == nullptr || board->DeleteState() != kDeleteNone || board->GetBoardKind() != kBoardKindInsulation)
+      continue;
+    const CPlanePoly plane = board->PlanePoly();
+    CklgeoPoly own;
+    double lo = 0, hi = 0;
+    if (!CFramePlankBody(board).GetFaceOutline(plane, own, false, nullptr, nullptr, &lo, &hi)) continue;
+    CklgeoPolyList pieces;
+    pieces.push_back(board->Outline());
+    bool cut = false;
+    for (IFramePlankHandler* plank : planks) {
+      if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+      CklgeoPoly foot;
+      double from = 0, to = 0;
+      if (!CFramePlankBody(plank).GetFaceOutline(plane, foot, false, nullptr, nullptr, &from, &to)) continue;
+      if (std::fmin(hi, to) - std::fmax(lo, from) <= kTrimDepth) continue;
+      cut = SubtractFrom(pieces, foot) || cut;
+    }
+    if (!cut) continue;
+    any = true;
+    std::vector<CklgeoPoly> kept;
+    for (const CklgeoPoly& piece : pieces) {
+      double area = 0;
+      if (piece.GetArea(area) && std::fabs(area) >= kMinInsulationPiece) kept.push_back(piece);
+    }
+    if (kept.empty()) {
+      const API_Guid guid = board->Guid();
+      layer.Relations().RemoveGuid(guid);
+      boards.erase(std::remove(boards.begin(), boards.end(), board), boards.end());
+      board->MarkDeleted(false);
+      if (!IsNullGuid(guid)) ctx.Scope().DeleteElem(guid);
+      continue;
+    }
+    // The pieces keep the panel's plane (its outline is in the panel's coordinates),
+    // its settings and its ID, as alike pieces share one until they are numbered.
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+      CFrameBoardPanel& piece = NewBoard(ctx, layer, true);
+      piece.GetParams().AssignFrom(board->GetParams());
+      CopyBoardFrom(piece, *board);
+      piece.SetPlaneFromLayer(plane, kept[i], 0);
+      boards.push_back(&piece);
+    }
+    board->SetPlaneFromLayer(plane, kept[0], 0);
+    const int result = board->SaveElem(true, false);
+    board->saveResult = std::max(board->saveResult, result);
+  }
+  if (any) SaveBoards(ctx, layer, false);
+  return any;
 }
 
 std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer, bool inGroup) {

@@ -309,6 +309,14 @@ static void CutPlanksFromInsulation(const CFrameCmdContext& ctx, CFrameElem& lay
   std::vector<API_Guid> planks;
   for (const auto& [key, relation] : layer.Relations().Relations())
     if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkipFlag) == 0) planks.push_back(relation.guid);
+  // The slabs were cut to the cavities of the planks the rules had laid; the members
+  // made after them (the lintels' studs and headers) are cut out now.
+  std::vector<IFramePlankHandler*> members;
+  for (const API_Guid& guid : planks) {
+    CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
+    if (IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr) members.push_back(plank);
+  }
+  layer.Boarding().TrimInsulation(ctx, layer, members);
   for (CFrameBoardPanel* board : layer.Boarding().boards) {
     if (board == nullptr || board->DeleteState() != kDeleteNone || IsNullGuid(board->Guid())) continue;
     if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks)) continue;

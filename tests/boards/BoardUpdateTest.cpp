@@ -207,6 +207,19 @@ TEST_F(BoardUpdate, TheCutTableListsEveryPlankOnceAndIsRewrittenOnlyWhenItChange
   EXPECT_EQ(Column(board, "iCutTbl").size(), 1u);
 }
 
+// Only the planks that reach into the board cut it: one beyond its end and one in
+// front of its face, as the members round a piece of insulation, are left out.
+TEST_F(BoardUpdate, ThePlanksBesideTheBoardAreLeftOutOfItsCutTable) {
+  const API_Guid board = MakeBoard(Poly({{0, 0}, {3, 0}, {3, 2.7}, {0, 2.7}}), 1.5707963267948966,
+                                   [](CFrameBoardPanel& b) { b.GetParams().SetNum("iTypeCode", 200); });
+  // 2 m along x: within the board, beyond its end, in front of it.
+  const std::vector<API_Guid> planks{Place(timber, {0.6, 0}), Place(timber, {3.5, 0}), Place(timber, {0.6, 0.5})};
+  ASSERT_EQ(Command([&] { UpdateCutTable(GetOpEnvX().Context(), Open(board), planks); }), NoError);
+  const std::vector<double> table = Column(board, "iCutTbl");
+  ASSERT_EQ(table.size(), 24u);
+  EXPECT_NEAR(table[5], 0.6, 1e-9) << "the plank within the board";
+}
+
 }  // namespace
 
 namespace {

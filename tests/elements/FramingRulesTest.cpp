@@ -790,6 +790,64 @@ TEST_F(FramingRules, InsulationCoversEachPolygonOnce) {
   }
 }
 
+double Area(const CklgeoPoly& p) {
+  double a = 0;
+  return p.GetArea(a) ? std::fabs(a) : 0;
+}
+
+double CommonArea(const CklgeoPoly& a, const CklgeoPoly& b) {
+  CklgeoPolyResultList common;
+  Int16 error = 0;
+  double sum = 0;
+  if (CklgeoPoly::Intersection(a, b, common, error, nullptr, true))
+    for (std::size_t i = 0; i < common.size(); ++i) sum += Area(common[i]);
+  return sum;
+}
+
+// The wool fills what the frame leaves, one panel per cavity: on a 4 x 2.7 wall
+// with a window (1..2 x 1..2) no panel reaches into a member or the window, and the
+// panels together are the wall less its window and its members; a layer without
+// members gets one panel less the window.
+TEST_F(FramingRules, InsulationFillsTheCavitiesBetweenTheMembersAndOutOfTheWindow) {
+  // The panels lie in the layer's x, which runs from the plane's right end.
+  const CklgeoPoly window = Poly({{2, 1}, {3, 1}, {3, 2}, {2, 2}});
+  const auto withWindow = [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+    Upright(layer);
+    CklgeoPoly p;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+      p.AddPoint(x, y);
+    p.CloseContour();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}}) p.AddPoint(x, y);
+    p.CloseContour();
+    ASSERT_TRUE(p.Finish());
+    Shape(layer, p);
+  };
+  const struct Case {
+    const char* type;
+    double gross, thickness;  // the area the panels may cover, less the window
+  } cases[] = {{"R-WALL-INSULATED", 4 * 2.7, 0.145}, {"R-INSULATION", (4 - 0.1) * (2.7 - 0.2), 0.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    hooks.panels.clear();
+    std::vector<CklgeoPoly> members;
+    Run(c.type, withWindow, [&](CFrameElem&, CFrameLayerPlanks& maker) {
+      for (const PlankRec& r : maker.List().Planks())
+        if (r.handler->DeleteState() == kDeleteNone && r.hasOutline) members.push_back(r.outline);
+    });
+    ASSERT_FALSE(hooks.panels.empty());
+    double wool = 0, framing = 0;
+    for (const CklgeoPoly& m : members) framing += Area(m);
+    for (const SInsulationPanel& panel : hooks.panels) {
+      wool += Area(panel.outline) * panel.thickness;
+      EXPECT_LT(CommonArea(panel.outline, window), 1e-8) << "wool in the window";
+      for (const CklgeoPoly& m : members) EXPECT_LT(CommonArea(panel.outline, m), 1e-8) << "wool in a member";
+    }
+    EXPECT_NEAR(wool, (c.gross - 1 - framing) * c.thickness, 1e-6);
+    if (members.empty()) EXPECT_EQ(hooks.panels.size(), 1u) << "one panel round the window";
+    else EXPECT_GE(hooks.panels.size(), 10u) << "a panel per cavity";
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -183,6 +183,9 @@ struct LayerBoarding : elemtest::ElemFixture {
 
 double Width(const Board& b) { return b.x1 - b.x0; }
 
+// A move across the studs of Wall(), in the model.
+const API_Coord3D kAcross{0, 0, 0.1};
+
 
 TEST(LayerBoardingTypes, TheCheapestCoveringTypeWinsAndTheFirstIsTheFallback) {
   const auto types = [](const char* xml) { return ReadBoardTypes(XMLItem::Parse(xml)); };
@@ -494,29 +497,35 @@ TEST_F(LayerBoarding, StudsNeedTheStudLayersPlanksOpen) {
             NoError);
 }
 
-TEST_F(LayerBoarding, InsulationPanelsCoverTheCoreAndBelongToIt) {
+// A panel laid over the whole core before its studs were saved is cut to the bays
+// between them once they are: a piece per bay, each the panel's own.
+TEST_F(LayerBoarding, InsulationPanelsFillTheBaysOfTheCoreAndBelongToIt) {
   insulate = true;
   const std::vector<API_Guid> layers = Wall("W");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   const std::vector<Board> panels = Boards(layers[1]);
-  ASSERT_EQ(panels.size(), 1u);
-  EXPECT_NEAR(Width(panels[0]), 3.0, 1e-6);
-  EXPECT_NEAR(panels[0].y1 - panels[0].y0, 2.7, 1e-6);
+  ASSERT_EQ(panels.size(), studsAt.size() - 1);
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    EXPECT_NEAR(panels[i].x0, std::max(studsAt[i] + 0.0225, 0.045), 1e-6) << i;
+    EXPECT_NEAR(panels[i].x1, std::min(studsAt[i + 1] - 0.0225, 2.955), 1e-6) << i;
+    EXPECT_NEAR(panels[i].y1 - panels[i].y0, 2.7, 1e-6);
+  }
   ASSERT_EQ(OnElement(layers[1],
                       [&](CFrameElemParent& element) {
                         CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
-                        CFrameBoardPanel& panel = *core.Boarding().boards[0];
-                        EXPECT_EQ(panel.GetBoardKind(), kBoardKindInsulation);
-                        double t = 0;
-                        panel.GetParams().GetNum("iThickness", t);
-                        EXPECT_NEAR(t, 0.145, 1e-9);
-                        EXPECT_TRUE(BoardOwnedBy(panel.GetRelations(), layers[1]));
+                        ASSERT_EQ(core.Boarding().boards.size(), studsAt.size() - 1);
+                        for (CFrameBoardPanel* panel : core.Boarding().boards) {
+                          EXPECT_EQ(panel->GetBoardKind(), kBoardKindInsulation);
+                          double t = 0;
+                          panel->GetParams().GetNum("iThickness", t);
+                          EXPECT_NEAR(t, 0.145, 1e-9);
+                          EXPECT_TRUE(BoardOwnedBy(panel->GetRelations(), layers[1]));
+                        }
                       }),
             NoError);
-  // Regenerated: the panel is made anew, never doubled.
+  // Regenerated: the pieces are made anew, never doubled.
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  EXPECT_EQ(Boards(layers[1]).size(), 1u);
+  EXPECT_EQ(Boards(layers[1]).size(), studsAt.size() - 1);
 }
 
 // The insulation rule's own "settings" reach the panel, applied after the new
@@ -530,12 +539,14 @@ TEST_F(LayerBoarding, TheInsulationRulesSettingsAreAppliedToItsPanel) {
   ASSERT_EQ(OnElement(layers[1],
                       [&](CFrameElemParent& element) {
                         CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
-                        double shown = 0, size = 0;
-                        core.Boarding().boards[0]->GetParams().GetNum("iShowID2D", shown);
-                        core.Boarding().boards[0]->GetParams().GetNum("iFontSize", size);
-                        EXPECT_EQ(shown, 1);
-                        EXPECT_EQ(size, 3.5);
+                        ASSERT_EQ(core.Boarding().boards.size(), studsAt.size() - 1) << "the pieces between the studs";
+                        for (CFrameBoardPanel* panel : core.Boarding().boards) {
+                          double shown = 0, size = 0;
+                          panel->GetParams().GetNum("iShowID2D", shown);
+                          panel->GetParams().GetNum("iFontSize", size);
+                          EXPECT_EQ(shown, 1);
+                          EXPECT_EQ(size, 3.5);
+                        }
                       }),
             NoError);
 }
@@ -590,62 +601,53 @@ TEST_F(LayerBoarding, BoardsAndInsulationShowTheirMaterialsOwnColours) {
   }
   EXPECT_GE(reds.size(), 2u) << "neighbours in other shades";
   const std::vector<Colour> wool = colours(layers[1]);
-  ASSERT_EQ(wool.size(), 1u);
-  EXPECT_EQ(wool[0].use, 1);
-  EXPECT_NEAR(wool[0].r, 0.95, 1e-9);
-  EXPECT_NEAR(wool[0].g, 0.82, 1e-9);
-  EXPECT_NEAR(wool[0].b, 0.25, 1e-9);
+  ASSERT_EQ(wool.size(), studsAt.size() - 1) << "a piece per bay";
+  for (const Colour& c : wool) {
+    EXPECT_EQ(c.use, 1);
+    EXPECT_NEAR(c.r, 0.95, 1e-9);
+    EXPECT_NEAR(c.g, 0.82, 1e-9);
+    EXPECT_NEAR(c.b, 0.25, 1e-9);
+  }
   for (const Colour& c : colours(layers[0])) EXPECT_EQ(c.use, 0) << "OSB-1200 has no list of its own";
 }
 
 // The panel is laid by the rules before the layer's planks are saved: generation
-// then cuts the studs out of it, so it weighs the bays between them, not the wall.
-// (It weighed its whole gross volume until a later edit of a plank ran the
-// follow-up that fills the cut table.)
+// then cuts the studs out of it, a piece per bay, so that the wool weighs the bays
+// between them, not the wall, and no stud is left in a piece's cut table.
 TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmong) {
   insulate = true;
   const std::vector<API_Guid> layers = Wall("W");
-  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  ASSERT_EQ(OnElement(layers[1],
-                      [&](CFrameElemParent& element) {
-                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
-                        kl::CParamArrayRef table;
-                        ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
-                        ASSERT_EQ(table.Rows(), Int32(24 * studsAt.size())) << "a body per stud";
-                        double studs = 0;
-                        for (Int32 at = 0; at < table.Rows(); at += 24) {
-                          EXPECT_EQ(table.GetNum(at, 0), 1);
-                          studs += table.GetNum(at + 4, 0) * (table.GetNum(at + 12, 0) - table.GetNum(at + 9, 0)) *
-                                   table.GetNum(at + 16, 0);
-                        }
-                        ASSERT_GT(studs, 0);
-                        CFrameElemWeightSettings settings;  // insulation 30 kg/m3
-                        CFrameElemWeight weight;
-                        core.CalcWeight(GetOpEnvX().Context(), settings, weight);
-                        const double gross = 3.0 * 2.7 * 0.145;
-                        char expected[64];
-                        std::snprintf(expected, sizeof expected, "kg, %.3f liters\n", (gross - studs) * 1000);
-                        EXPECT_NE(weight.details.find(expected), std::string::npos)
-                            << "net of " << studs << " m3 of studs: " << weight.details;
-                      }),
-            NoError);
-  // Regenerated: the same cut table, the panel made anew with it.
-  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  ASSERT_EQ(OnElement(layers[1],
-                      [&](CFrameElemParent& element) {
-                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
-                        kl::CParamArrayRef table;
-                        ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
-                        EXPECT_EQ(table.Rows(), Int32(24 * studsAt.size()));
-                      }),
-            NoError);
+  for (int pass = 0; pass < 2; ++pass) {  // regenerated: the same pieces, made anew
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    ASSERT_EQ(OnElement(layers[1],
+                        [&](CFrameElemParent& element) {
+                          CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                          ASSERT_EQ(core.Boarding().boards.size(), studsAt.size() - 1);
+                          for (CFrameBoardPanel* panel : core.Boarding().boards) {
+                            kl::CParamArrayRef table;
+                            ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
+                            EXPECT_EQ(table.Rows(), 1) << "no stud reaches into a bay";
+                          }
+                          CFrameElemWeightSettings settings;  // insulation 30 kg/m3
+                          CFrameElemWeight weight;
+                          core.CalcWeight(GetOpEnvX().Context(), settings, weight);
+                          // Each piece's line: "Insulation <ID> (<centre>), <kg> kg, <liters> liters".
+                          double liters = 0;
+                          std::istringstream lines(weight.details);
+                          for (std::string line; std::getline(lines, line);)
+                            if (line.rfind("Insulation ", 0) == 0)
+                              liters += std::atof(line.substr(line.rfind(", ") + 2).c_str());
+                          const double bays = (3.0 - 0.045 * double(studsAt.size())) * 2.7 * 0.145;
+                          EXPECT_NEAR(liters, bays * 1000, 0.01) << weight.details;
+                        }),
+              NoError);
+  }
 }
 
-// The user moves a stud with the host's tool: the follow-up of the edit, through the
-// change handler's passes and the step after them, rewrites the insulation panel's
-// cut table with the stud where it now stands.
+// The user moves a stud across into its neighbouring bay with the host's tool: the
+// follow-up of the edit, through the change handler's passes and the step after
+// them, lists it in the cut table of the piece of insulation it now reaches into,
+// and in no other.
 TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) {
   insulate = true;
   const std::vector<API_Guid> layers = Wall("W");
@@ -654,40 +656,35 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
   ASSERT_EQ(LogsNotify().Install(), NoError);
   Settings().ReloadTypes();
   InstallElements(Settings().Services());
-  // The cut table's rows by stud: their start points in the panel's plane.
+  // The third stud laid (at 1.2), one between two others.
   API_Guid stud{};
-  const auto starts = [&] {
-    std::vector<std::pair<double, double>> out;
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        std::size_t n = 0;
+                        for (const PlankRec& p : element.FindLayerByGuid(layers[1])->OpenPlanks(false, false).Planks())
+                          if (p.handler != nullptr && n++ == 2) stud = p.handler->Guid();
+                      }),
+            NoError);
+  ASSERT_FALSE(IsNullGuid(stud));
+  const auto rows = [&] {
+    std::vector<Int32> out;
     EXPECT_EQ(OnElement(layers[1],
                         [&](CFrameElemParent& element) {
-                          CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                          ASSERT_EQ(core.Boarding().boards.size(), 1u);
-                          kl::CParamArrayRef table;
-                          ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
-                          for (Int32 at = 0; at + 24 <= table.Rows(); at += 24)
-                            out.push_back({table.GetNum(at + 5, 0), table.GetNum(at + 6, 0)});
-                          // The third stud laid (at 1.2), one between two others.
-                          std::size_t n = 0;
-                          for (const PlankRec& p : core.OpenPlanks(false, false).Planks())
-                            if (p.handler != nullptr && n++ == 2) stud = p.handler->Guid();
+                          for (CFrameBoardPanel* panel : element.FindLayerByGuid(layers[1])->Boarding().boards) {
+                            kl::CParamArrayRef table;
+                            ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
+                            out.push_back(table.Rows());
+                          }
                         }),
               NoError);
     std::sort(out.begin(), out.end());
     return out;
   };
-  const std::vector<std::pair<double, double>> before = starts();
-  ASSERT_EQ(before.size(), studsAt.size());
-  ASSERT_FALSE(IsNullGuid(stud));
-  ASSERT_EQ(Host().UserMove({stud}, {0.1, 0, 0}), NoError) << LogText();
-  const std::vector<std::pair<double, double>> after = starts();
-  ASSERT_EQ(after.size(), before.size()) << LogText();
-  // The stud runs along the model's x here: it moved 0.1 along its own axis.
-  std::vector<std::pair<double, double>> gone, come;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(come));
-  ASSERT_EQ(gone.size(), 1u) << "only the moved stud's row changes\n" << LogText();
-  ASSERT_EQ(come.size(), 1u);
-  EXPECT_NEAR(std::hypot(come[0].first - gone[0].first, come[0].second - gone[0].second), 0.1, 1e-6);
+  EXPECT_EQ(rows(), std::vector<Int32>(studsAt.size() - 1, 1)) << "no stud in a bay";
+  ASSERT_EQ(Host().UserMove({stud}, kAcross), NoError) << LogText();
+  std::vector<Int32> after(studsAt.size() - 2, 1);
+  after.push_back(24);
+  EXPECT_EQ(rows(), after) << "the stud in the piece it moved into\n" << LogText();
   // The follow-up found every setting it reads in the catalogue.
   EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
 }

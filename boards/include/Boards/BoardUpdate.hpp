@@ -84,7 +84,8 @@ void CarryBoardChangeToRelated(const CFrameCmdContext& ctx, CFrameBoardPanel& re
                                CFrameBoardPanel* relatedBefore);
 
 // Rewrites the insulation board's iCutTbl from the planks: 24 values per plank
-// that opens (1; three turns in degrees; length; start point in the board's plane
+// that opens and reaches into the board (their bodies seen along the board's normal
+// overlap, and so do their depths) (1; three turns in degrees; length; start point in the board's plane
 // axes; 5; the plank's section as five points), one row without planks. True when
 // the table was rewritten.
 bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks);

@@ -106,6 +106,13 @@ class CFrameLayerBoarding {
   CFrameBoardPanel& AddInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const CklgeoPoly& outline,
                                   double zoff, double thickness, const XMLItem& settings = XMLItem());
 
+  // The layer's insulation panels out of the planks that reach into them (members
+  // laid after the panels, such as the studs and headers of lintels): a panel keeps
+  // what is left of it, the further pieces of one cut in two become panels of
+  // their own, a panel with nothing left goes. Changed and new panels are saved;
+  // true when any changed.
+  bool TrimInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<IFramePlankHandler*>& planks);
+
   std::vector<CFrameBoardPanel*> boards;
   API_Guid group{};
   CFrameBoardingDefinition definition;

@@ -367,15 +367,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
 
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
   // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
-  // inner wall's own gypsum keeps its 1100; the cores' insulation weighs the bays
-  // between the studs (W1's 4788.395 liters less its 853.729 of framing); the front
+  // inner wall's own gypsum keeps its 1100; the cores' insulation is its pieces, one
+  // per cavity between the members and out of the openings (W1's 30 pieces of
+  // 16.2105 m2, 3161.056 liters at 0.195); the front
   // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the interior
   // walls' own layer type, the 3.0 m sheet leading) keeps its type's 850.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4818.883 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4751.998 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5-3000 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
@@ -387,7 +388,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
                          "Framing center (4.963, 0.110, 1.401), 358.566 kg, 853.729 liters\n"
-                         "Boarding center (5.008, 0.110, 1.406), 118.040 kg, 3934.667 liters\n"),
+                         "Boarding center (5.037, 0.110, 1.359), 94.832 kg, 3161.056 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("Opening id=DOOR-01, name=Door\n\tUsing object parameter FM_ObjectWeight: 40.0000 kg"),
@@ -400,7 +401,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
   EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.5670,23.4470,0.0000,231.3787,"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,1010.1126,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,986.9043,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // Then the sheets to order: W1's OSB, 8 pieces cut from full sheets and the 4
@@ -414,7 +415,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                             "W1,sheets,OSB3-12,1.2000 x 2.7000,8,17.6504,8,31.9\n"),
             std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,1,24.5559,,\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,30,16.2105,,\n"), std::string::npos) << quantities;
   const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
   int sheetRows = 0;
   std::istringstream rows(quantities.substr(quantities.find("\n\nelement,kind,") + 2));
@@ -435,18 +436,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(sheetRows, 19) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
-  // (its quantities' 1010.113 kg) drawn at the layers' centre, x 4.988 and y 0.103
+  // (its quantities' 986.904 kg) drawn at the layers' centre, x 4.990 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
   // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
-  EXPECT_NE(groundPlan.find("x1=\"4.8379\" y1=\"0.0468\" x2=\"5.1379\" y2=\"-0.2532\"/>\n"
-                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8379\" "
-                            "y1=\"-0.2532\" x2=\"5.1379\" y2=\"0.0468\"/>\n"
-                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1379 -0.2532) "
-                            "scale(0.01)\">1010 kg</text>"),
+  EXPECT_NE(groundPlan.find("x1=\"4.8403\" y1=\"0.047\" x2=\"5.1403\" y2=\"-0.253\"/>\n"
+                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8403\" "
+                            "y1=\"-0.253\" x2=\"5.1403\" y2=\"0.047\"/>\n"
+                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1403 -0.253) "
+                            "scale(0.01)\">987 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
-  EXPECT_GT(groundPlan.find(">1010 kg</text>"), groundPlan.find("<g class=\"notes\">"))
+  EXPECT_GT(groundPlan.find(">987 kg</text>"), groundPlan.find("<g class=\"notes\">"))
       << "the marker among the notes, over the framing and its labels";
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
@@ -481,8 +482,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(std::count_if(db.Elements().begin(), db.Elements().end(),
                           [](const SpHost::Element& e) {
                             return !e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0 &&
-                                   std::abs(e.rec.object.pos.x - 4.9879) < 1e-3 &&
-                                   std::abs(e.rec.object.pos.y - 0.1032) < 1e-3;
+                                   std::abs(e.rec.object.pos.x - 4.9903) < 1e-3 &&
+                                   std::abs(e.rec.object.pos.y - 0.103) < 1e-3;
                           }),
             1)
       << "the weight marker in the project file";
@@ -561,9 +562,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The framing step boards W1 to W5 on both faces (24, 20, 22, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
-  // fills the cores of W1 to W4 with an insulation panel each.
-  // W4's copy, framed anew, has its boards (16) and insulation.
-  const std::size_t boards = 24 + 20 + 22 + 16 + 14 + 16, insulation = 5;
+  // fills the cores of W1 to W4 with insulation, a piece per cavity (30, 26, 36 and
+  // 28). W4's copy, framed anew, has its boards (16) and insulation (16 pieces).
+  const std::size_t boards = 24 + 20 + 22 + 16 + 14 + 16, insulation = 30 + 26 + 36 + 28 + 16;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
@@ -600,8 +601,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // under a window between the cripples there) each with its number.
   constexpr std::size_t sheets = 12;
   // Its weight markers above the front view (the element's weight, and the weight
-  // without its windows and door) and the element marker the user placed in it.
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 53u + 1u + 1u + 16u + sheets + 1u + 1u + 2u + 1u)
+  // without its windows and door) and the element marker the user placed in it; its
+  // 30 pieces of insulation outlined in the framing view and in the sheathing view.
+  constexpr std::size_t wool = 30;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 53u + 2u * wool + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
   // (">10<" is also a count of the cut list.)
   for (const char* number : {">01<", ">02<", ">11<", ">12<"})
@@ -632,23 +635,24 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   // ... and the texts of its markings: a size and an ID in each of the two windows and
   // the door, the two weights, the element marker's two distances; the values of the
-  // framing's dimension lines (54) with their two titles. The cut list's 160: five
+  // framing's dimension lines (54) with their two titles. The cut list's 159: five
   // columns of the header and of each of its 31 rows (14 of planks, the top plate in
   // two pieces, 8 of gypsum, 8 of OSB and the insulation by its material, mineral
-  // wool "MW"). The framing's pieces carry their IDs as on every elevation: 28 labels.
+  // wool "MW", its pieces by their first and last IDs, no length: they are cut to
+  // their cavities). The framing's pieces carry their IDs as on every elevation: 28 labels.
   EXPECT_EQ(apptest::Count(elevation, "<text"),
-            160u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 54u + 2u + 28u)
+            159u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 54u + 2u + 28u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
-                           ">1010 kg<", ">865 kg<", ">1.500<", ">0.898<"})
+                           ">987 kg<", ">841 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
-  // The stamp redrawn after "Weight...": the weight the report gives (1010.113 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 1010 kg<", ">ID<", ">material<", ">section<", ">length mm<",
+  // The stamp redrawn after "Weight...": the weight the report gives (986.904 kg).
+  for (const char* text : {">W1 EW-195 Ground floor 987 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#05 W1#08<", ">OSB3<",
-                           ">12x1100<", ">Gypsum<", ">12.5x1100<", ">2672<", ">MW<", ">195x9976<", ">Planks: 53<"})
+                           ">12x1100<", ">Gypsum<", ">12.5x1100<", ">2672<", ">MW<", ">W1#13..#42<", ">195<", ">Planks: 53<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The cut list in the letters of the dimensions and sheet numbers, header and rows
   // alike (their first column: 1 + 31).
@@ -706,18 +710,19 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // in the elevation are filled with the first two shades of the board pens.
   for (const char* shade : {"fill=\"#dbb87d\"", "fill=\"#c29961\""})
     EXPECT_NE(elevation.find(shade), std::string::npos) << shade;
-  // ... and a section through the wall at the stud 0.8 along it, its cut placed right
+  // ... and a section through the wall in the bay 1.1 along it, its cut placed right
   // of the elevation, foot level with the wall's: W1's own pieces only, the core's
-  // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
-  // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
-  // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 11.707 -14.119 L 11.512 -14.119 L 11.512 -11.447 L 11.707 -11.447 Z\""),
-            std::string::npos)
-      << elevation;
+  // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), in two
+  // pieces between the plates and the nogging, neither the host wall (0.3) nor a
+  // neighbour the section line reaches; the marker "A" on the line drawn, its ticks
+  // to the right, the side the section looks at.
+  for (const char* wool : {"d=\"M 11.707 -12.6245 L 11.512 -12.6245 L 11.512 -11.492 L 11.707 -11.492 Z\"",
+                           "d=\"M 11.707 -14.074 L 11.512 -14.074 L 11.512 -12.6695 L 11.707 -12.6695 Z\""})
+    EXPECT_NE(elevation.find(wool), std::string::npos) << wool << "\n" << elevation;
   EXPECT_NE(elevation.find("d=\"M 0.5 -11.447 L 4.988 -11.447 L 4.988 -11.492 L 0.5 -11.492 Z\""), std::string::npos)
       << "the elevation's bottom plate, its foot where the door and the cut stand";
   // Each layer of the cut hatched as its material's section fill says: the OSB
-  // sheathing straw with a close hatch, the stud (and the plates) timber-coloured
+  // sheathing straw with a close hatch, the nogging (and the plates) timber-coloured
   // and crossed, the insulation yellow with its zigzag, the gypsum white-grey dotted.
   const auto paintOf = [&](const std::string& d) {
     const std::size_t at = elevation.find("d=\"" + d + "\"");
@@ -735,10 +740,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     std::vector<std::string> look;
   } cuts[] = {
       {"OSB", "M 11.512 -14.119 L 11.5 -14.119 L 11.5 -11.447 L 11.512 -11.447 Z", {"fill=\"#e6c785\"", "<polyline"}},
-      {"stud", "M 11.512 -14.074 L 11.512 -11.492 L 11.532 -11.492 L 11.532 -11.462 L 11.687 -11.462 L 11.687 -11.492 L "
-               "11.707 -11.492 L 11.707 -14.074 L 11.687 -14.074 L 11.687 -14.104 L 11.532 -14.104 L 11.532 -14.074 Z",
+      {"nogging", "M 11.707 -12.6695 L 11.512 -12.6695 L 11.512 -12.6245 L 11.707 -12.6245 Z",
        {"fill=\"#dbb87d\"", "stroke=\"#a8804d\""}},
-      {"insulation", "M 11.707 -14.119 L 11.512 -14.119 L 11.512 -11.447 L 11.707 -11.447 Z", {"fill=\"#f2d140\"", "<polyline"}},
+      {"insulation", "M 11.707 -12.6245 L 11.512 -12.6245 L 11.512 -11.492 L 11.707 -11.492 Z", {"fill=\"#f2d140\"", "<polyline"}},
       {"gypsum", "M 11.7195 -14.119 L 11.707 -14.119 L 11.707 -11.447 L 11.7195 -11.447 Z", {"fill=\"#e6e6e0\"", "<circle"}},
   };
   for (const auto& cut : cuts) {
@@ -749,9 +753,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(elevation.find("11.8 -11.447"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("11.545"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"-11.0415\" x2=\"1.3\" y2=\"-14.5415\""), std::string::npos) << elevation;
-  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 -11.0415) scale(0.01)\">A</text>") +
-                apptest::Count(elevation, "transform=\"translate(1.55 -14.5415) scale(0.01)\">A</text>"),
+  EXPECT_NE(elevation.find("x1=\"1.6\" y1=\"-11.0415\" x2=\"1.6\" y2=\"-14.5415\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.85 -11.0415) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.85 -14.5415) scale(0.01)\">A</text>"),
             2u)
       << elevation;
   // W2's framing section, kept with the element and rebuilt when W2 was framed again:
@@ -837,7 +841,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(innerUpBoardsAt, std::string::npos) << boardList;
   const std::string innerUpBoards = boardList.substr(innerUpBoardsAt, boardList.find("\nelement ", innerUpBoardsAt + 1) - innerUpBoardsAt);
   EXPECT_EQ(apptest::Count(innerUpBoards, "Gypsum-12.5, type 1 1.2000 x 3.0000"), 14u) << innerUpBoards;
-  EXPECT_EQ(apptest::Count(innerUpBoards, ", y 0.0000 .. 2.8000,"), 15u) << "every piece (and the insulation) full height\n"
+  EXPECT_EQ(apptest::Count(innerUpBoards, ", y 0.0000 .. 2.8000,"), 14u) << "every sheet full height\n" << innerUpBoards;
+  // The insulation between the studs and plates, a piece per cavity, none in the door.
+  EXPECT_EQ(apptest::Count(innerUpBoards, "MW-95, type 200 1.2000 x 2.7000, thickness 0.0950, box x "), 13u)
+      << innerUpBoards;
+  EXPECT_EQ(apptest::Count(innerUpBoards, ", y 0.0450 .. 2.7550,"), 11u) << "beside the door full height between the plates\n"
                                                                          << innerUpBoards;
   EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
   // The deck's sheets lie with their 2.4 across the joists (along the layer's y): a
@@ -1077,7 +1085,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                             w1),
             std::string::npos)
       << boardsText;
-  EXPECT_NE(boardsText.find("  insulation:\n    MW-195: 1 piece, area 24.5559\n", w1), std::string::npos)
+  EXPECT_NE(boardsText.find("  insulation:\n    MW-195: 30 pieces, area 16.2105\n", w1), std::string::npos)
       << boardsText;
   EXPECT_EQ(boardsText.find("MW-195 1.2000 x 2.7000"), std::string::npos) << boardsText;
 }
@@ -1280,10 +1288,10 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
   EXPECT_LE(lengths.back(), 6.0 + 1e-6) << "the sill from x = 10 to x = 0 cut within its stock";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(PlanOf(result.planFiles, 1)), "class=\"object\""),
-            2u + 5u + 5u + 2u + (2u + 34u + 40u) + (3u + 19u + 15u) + upperTrims)
+            2u + 5u + 5u + 2u + (2u + 34u + 40u) + (3u + 19u + 14u + 13u) + upperTrims)
       << "the bed, the desk, the beam, the joist, the sill's two pieces, the ridge board, the five south rafters, the east "
-         "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
-         "boards; the weatherboards' trims";
+         "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks, "
+         "sheets and pieces of insulation; the weatherboards' trims";
 }
 
 // Under the roof's east slope the user lays a rafter the same way; with it and the

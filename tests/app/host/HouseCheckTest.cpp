@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -135,6 +136,20 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
          return h;
        },
        "overlap W: W-3 W-5: 2180 cm3 in x 598..622 y 0..95 z 44..1000\n"},
+      {"insulation between the studs, its second piece running into the middle one",
+       [] {
+         House h = Wall();
+         Frame core = WallFrame();
+         core.normal = {0, 1, 0};
+         for (const auto& [id, x0, x1] : {std::tuple{"W#3", 0.022, 0.578}, std::tuple{"W#4", 0.6, 1.178}}) {
+           Board wool = Sheet(id, 0, core, x0, x1, kStud, kWallTop - kStud);
+           wool.insulation = true;
+           wool.thickness = kDepth;
+           h.boards.push_back(wool);
+         }
+         return h;
+       },
+       "overlap W: W#4 W-3: 4832 cm3 in x 600..622 y 0..95 z 44..2356\n"},
       {"a sheet laid over its neighbour",
        [] {
          House h = Wall();
@@ -228,12 +243,21 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // only. The board layout keeps its joints off a splice where another stud in reach
 // serves, but beside W4 - Copy's window the only other studs are the king, which
 // leaves a 67.5 mm strip beside the window, and the jack, which stops under the
-// header: the splice's place on that stud is the plates' rule's choice.)
+// header: the splice's place on that stud is the plates' rule's choice. And the
+// nogging the user copies into a bay of W2 after its framing stands in that bay's
+// insulation: the piece lists it in its cut table, which the weight takes out, but
+// its outline keeps the wool until W2 is framed again.)
 const char* const kDemoFindings =
-    "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
-    "joint W4 - Copy: W4 - Copy#10 W4 - Copy#12: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
-    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
-    "joint W4 - Copy: W4 - Copy#11 W4 - Copy#13: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n";
+    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 0) to (2593, 15)
+"
+    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 2657) to (2593, 2672)
+"
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 0) to (2593, 15)
+"
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)
+"
+    "overlap W2: W2#08 W2-009: 4870 cm3 in x 9793..9988 y 873..1428 z 1523..1568
+";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;

@@ -154,8 +154,7 @@ std::string Elements(const std::string& a, const std::string& b) {
 void CheckOverlaps(const House& house, const Limits& limits, std::vector<Finding>& out) {
   std::vector<Solid> solids;
   for (const Member& m : house.members) solids.push_back({m.id, m.element, m.cells});
-  for (const Board& b : house.boards)
-    if (!b.insulation) solids.push_back({b.id, b.element, BoardCells(b)});
+  for (const Board& b : house.boards) solids.push_back({b.id, b.element, BoardCells(b)});
   for (Solid& s : solids) s.Bound();
   std::vector<std::size_t> order(solids.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

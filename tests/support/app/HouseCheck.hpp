@@ -3,7 +3,7 @@
 //
 //   overlap  two solids of planks or boards that share wood (boxes first, then the
 //            exact bodies: a plank's cut by its machinings, a board's outline
-//            extruded by its thickness); insulation fills the frame and is left out;
+//            extruded by its thickness), insulation too: it fills the cavities;
 //   opening  an opening's head or side with no framing member (a plank of the
 //            element around it, on its story) within 5 mm over its whole width or
 //            height;
