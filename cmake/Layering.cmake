@@ -55,7 +55,7 @@ set(SPARVIK_CONTEXT_ONLY
   script
   mcdialogs
   elementtools
-  elements/types)
+  elements)
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names

@@ -95,7 +95,7 @@ void BM_ElemGetPoly(benchmark::State& state) {
   Run([&] {
     CFrameElemParent element;
     if (!element.Open(GetOpEnvX().Context(), scene.layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("no element");
-    CFrameElemLua host(element.layers[0].get());
+    CFrameElemLua host(GetOpEnvX().Context(), element.layers[0].get());
     lua_State* L = host.State();
     for (auto _ : state) {
       scene.test.Host().ResetHostTime();

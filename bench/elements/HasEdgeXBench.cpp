@@ -90,7 +90,7 @@ void BM_HasEdgeX(benchmark::State& state) {
   Run([&] {
     CFrameElemParent element;
     if (!element.Open(GetOpEnvX().Context(), scene.layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("no element");
-    CFrameElemLua host(element.layers[0].get());
+    CFrameElemLua host(GetOpEnvX().Context(), element.layers[0].get());
     lua_State* L = host.State();
     edges = host.EdgeCount();
     if (edges != std::size_t(4 + 4 * kWindows * times)) throw std::runtime_error("the edges are not all published");

@@ -65,7 +65,7 @@ struct Scene : elembench::SceneHost {
             if (!element.Open(GetOpEnvX().Context(), layer)) throw std::runtime_error("the element does not open");
             CFrameElem& wall = *element.layers[0];
             CFrameLayerPlanks maker(wall);
-            CFrameElemLua host(&wall);
+            CFrameElemLua host(wall.Ctx(), &wall);
             host.RunFromXml(XMLItem::Parse(("<script>" + script + "</script>").c_str()));
             test.Host().ResetHostTime();
             const auto start = std::chrono::steady_clock::now();

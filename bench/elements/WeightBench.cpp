@@ -65,7 +65,7 @@ struct Scene : elembench::SceneHost {
     elembench::Run([&] {
       CFrameElemParent element;
       if (!element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("the element does not open");
-      CFrameElemParentLua host(&element);
+      CFrameElemParentLua host(GetOpEnvX().Context(), &element);
       test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = elembench::CpuSeconds();

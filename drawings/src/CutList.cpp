@@ -293,7 +293,7 @@ void CFrameCutList::Build(const CFrameCmdContext& ctx, CFrameElemParent* parent,
 
   if (const char* script = Attr(settingsNode, "script")) {
     try {
-      DoFromScriptX(parent, itemNode, script);
+      DoFromScriptX(ctx, parent, itemNode, script);
       FitBoxToContent();
       if (width > this->width) this->width = width;
       return;
@@ -356,7 +356,7 @@ void CFrameCutList::BuildLibPart(const CFrameCmdContext& ctx, CFrameElemParent* 
     // A type expanded from the project's own instances runs its scripts restricted.
     const ScriptLibraries libraries =
         layer != nullptr ? ScriptLibrariesForLayer(layer->GetLayerDef()) : ScriptLibraries::Standard;
-    scripts.hosts.push_back(std::make_unique<CFrameCutListLibLua>(parent, libraries));
+    scripts.hosts.push_back(std::make_unique<CFrameCutListLibLua>(ctx, parent, libraries));
     host = scripts.hosts.back().get();
     host->id = id;
     host->Serve(this);
@@ -405,11 +405,12 @@ void CFrameCutList::BuildLibPart(const CFrameCmdContext& ctx, CFrameElemParent* 
   height = object.object.yRatio;
 }
 
-void CFrameCutList::DoFromScriptX(CFrameElemParent* parent, const XMLItem& listNode, const char* path) {
+void CFrameCutList::DoFromScriptX(const CFrameCmdContext& ctx, CFrameElemParent* parent, const XMLItem& listNode,
+                                  const char* path) {
   const XMLItem script = ScriptNodeAt(listNode.GetParent(), path);
   const ScriptLibraries libraries =
       layer != nullptr ? ScriptLibrariesForLayer(layer->GetLayerDef()) : ScriptLibraries::Standard;
-  CFrameElemParentLua host(parent, libraries);
+  CFrameElemParentLua host(ctx, parent, libraries);
   host.RunFromXml(script);
   lua_State* L = host.State();
   const int top = lua_gettop(L);

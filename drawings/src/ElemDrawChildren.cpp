@@ -144,7 +144,7 @@ void RunTextScript(CFrameElemDrawing& run, const XMLItem& node, const char* scri
     if (group != nullptr)
       host = std::make_unique<CFrameProjGroupScript>(*run.ctx, *group, libraries);
     else
-      host = std::make_unique<CFrameElemParentLua>(run.parent, libraries);
+      host = std::make_unique<CFrameElemParentLua>(*run.ctx, run.parent, libraries);
     host->RunFromXml(script);
     lua_State* L = host->State();
     const int top = lua_gettop(L);
@@ -455,6 +455,7 @@ CFrameProjObj::CFrameProjObj(Int32 code, int index, UInt8 placementFlag) : place
 
 void CFrameProjObj::Init(const CFrameCmdContext& ctx, CFrameElemParent* parent, const CFrameProjSettings& settings,
                          const XMLItem& objNode, const char* libName) {
+  ctx_ = &ctx;
   node = objNode;
   const char* name = libName != nullptr ? libName : node.GetAttr("libname");
   Int32 index = 0;
@@ -533,7 +534,8 @@ void CFrameProjObj::RunObjectScript(HostElementRecord& element, HostElementMask*
   // A type expanded from the project's own instances runs its scripts restricted.
   const ScriptLibraries libraries =
       layer != nullptr ? ScriptLibrariesForLayer(layer->GetLayerDef()) : ScriptLibraries::Standard;
-  CFrameElemLua host(layer, libraries);
+  if (ctx_ == nullptr) throw std::logic_error("CFrameProjObj::RunObjectScript: the object was never initialised");
+  CFrameElemLua host(*ctx_, layer, libraries);
   host.SetStampGuid(&element, mask, &objectParams);
   host.RunFromXml(script);
 }

@@ -17,7 +17,7 @@ bool g_xlFailureNoted = false;
 
 void ResetListXlNotice() { g_xlFailureNoted = false; }
 
-CFrameListLuaHandler::CFrameListLuaHandler(const CFrameServices& services) : CFrameElemParentLua(nullptr) {
+CFrameListLuaHandler::CFrameListLuaHandler(const CFrameServices& services) : CFrameElemParentLua(services, nullptr) {
   try {
     RegisterXlLibrary(*this);
   } catch (const std::exception& e) {

@@ -242,6 +242,7 @@ bool CFrameListings::RunScriptInt(CFrameCmdContext& ctx, const SListing& descrip
   if (script_ == nullptr) throw std::runtime_error("RunScriptInt, no handler");
   // Every run in a state of its own: nothing of an earlier run is left in it.
   auto run = std::make_shared<CFrameListScript>(services_);
+  run->Host().SetContext(&ctx);  // the run's script works in the command
   std::string error;
   if (!run->Load(script_->Path(), error)) {
     ReportFailure(*run, error);

@@ -150,8 +150,7 @@ int CFrameProjGroupScript::DimSection(lua_State* L, int argc) {
 
 CFrameProjGroupScript::CFrameProjGroupScript(const CFrameCmdContext& ctx, CFrameProjGroup& group,
                                              ScriptLibraries libraries)
-    : CFrameElemParentLua(ParentOf(group), libraries), group_(group) {
-  SetContext(&ctx);
+    : CFrameElemParentLua(ctx, ParentOf(group), libraries), group_(group) {
   // The group's projection id for its scripts.
   lua_State* L = State();
   lua_pushinteger(L, group.number);

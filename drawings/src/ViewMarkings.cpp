@@ -399,7 +399,7 @@ std::string CFrameViewMarkings::OpeningScriptText(const XMLItem& script, const S
   const int wallSide = view_.axisX.x * wx + view_.axisX.y * wy < 0 ? 1 : 0;
   if (script_ == nullptr) {
     const ScriptLibraries libraries = ScriptLibrariesForLayer(layer_.GetLayerDef());
-    script_ = std::make_unique<CFrameElemLua>(&layer_, libraries);
+    script_ = std::make_unique<CFrameElemLua>(layer_.Ctx(), &layer_, libraries);
     script_->RunFromXml(script);
   }
   lua_State* L = script_->State();

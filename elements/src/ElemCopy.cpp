@@ -129,7 +129,7 @@ void PlaceClone(const CFrameCmdContext& ctx, CFrameElemBase& clone, CFrameElem& 
     if (timber != nullptr) {
       timber->Placement().TransformToPlane(*how.mirror);
       // A mirrored clone keeps the operations it was cloned with.
-      if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->UnnoteOpsEmptied(&clone);
+      if (CFrameOpEnv* env = ctx.Innermost()) env->UnnoteOpsEmptied(&clone);
     } else if (board != nullptr) {
       board->Mirror(ctx, how.mirror->plane);
     }

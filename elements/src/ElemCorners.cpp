@@ -197,10 +197,10 @@ void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<Cklge
         one.option.InitForType(OptionType::CustomCorner);
         XMLItem custom = CornerTypes().FindCorner(id);
         if (custom.IsEmpty()) throw std::runtime_error(std::string("Cannot find corner ") + id);
-        one.option.LoadScript(custom);
+        one.option.LoadScript(layer.Ctx(), custom);
       } else {
         one.option.InitForType(OptionType::Corner);
-        if (!one.option.ParseFromElemXmlX(id)) continue;
+        if (!one.option.ParseFromElemXmlX(layer.Ctx(), id)) continue;
       }
       chosen.push_back(std::move(one));
     } catch (const std::exception& e) {
@@ -303,8 +303,8 @@ void AssignElementCornerInCommand(const CFrameCmdContext& ctx, const std::vector
     if (type == OptionType::CustomCorner) {
       XMLItem custom = CornerTypes().FindCorner(id);
       if (custom.IsEmpty()) throw std::runtime_error(std::string("Cannot find corner ") + id);
-      option.LoadScript(custom);
-    } else if (!option.ParseFromElemXmlX(id)) {
+      option.LoadScript(ctx, custom);
+    } else if (!option.ParseFromElemXmlX(ctx, id)) {
       throw std::runtime_error(std::string("Cannot find corner ") + id);
     }
     option.SetCorner(assign, element, corner);

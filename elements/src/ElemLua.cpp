@@ -49,9 +49,14 @@ bool SameGuidText(const char* text, const API_Guid& guid) {
 
 // --- construction and the current layer ----------------------------------------------------
 
-CFrameElemLua::CFrameElemLua(CFrameElem* layer, ScriptLibraries libraries)
-    : CFrameLuaHandler(Settings().Services(), false, true, libraries), edges_(std::make_unique<EdgeState>()) {
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) SetContext(&env->Context());
+CFrameElemLua::CFrameElemLua(const CFrameCmdContext& ctx, CFrameElem* layer, ScriptLibraries libraries)
+    : CFrameLuaHandler(ctx, false, true, libraries), edges_(std::make_unique<EdgeState>()) {
+  RegisterFunction(elemlua::LuaHasEdgeX, "sp_hasedgex");
+  SetElem(layer);
+}
+
+CFrameElemLua::CFrameElemLua(const CFrameServices& services, CFrameElem* layer, ScriptLibraries libraries)
+    : CFrameLuaHandler(services, false, true, libraries), edges_(std::make_unique<EdgeState>()) {
   RegisterFunction(elemlua::LuaHasEdgeX, "sp_hasedgex");
   SetElem(layer);
 }
@@ -243,8 +248,13 @@ int CFrameElemLua::OnRequest(lua_State* L, const char* selector, int argc) {
 
 // --- the parent host ---------------------------------------------------------------------
 
-CFrameElemParentLua::CFrameElemParentLua(CFrameElemParent* parent, ScriptLibraries libraries)
-    : CFrameElemLua(parent != nullptr ? parent->GetMasterElem() : nullptr, libraries), given_(parent) {}
+CFrameElemParentLua::CFrameElemParentLua(const CFrameCmdContext& ctx, CFrameElemParent* parent,
+                                         ScriptLibraries libraries)
+    : CFrameElemLua(ctx, parent != nullptr ? parent->GetMasterElem() : nullptr, libraries), given_(parent) {}
+
+CFrameElemParentLua::CFrameElemParentLua(const CFrameServices& services, CFrameElemParent* parent,
+                                         ScriptLibraries libraries)
+    : CFrameElemLua(services, parent != nullptr ? parent->GetMasterElem() : nullptr, libraries), given_(parent) {}
 
 CFrameElemParentLua::~CFrameElemParentLua() {
   // The own element goes first; the host's current layer may be one of its layers.

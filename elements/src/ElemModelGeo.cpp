@@ -56,8 +56,9 @@ class CCopyCollector : public IFrameOutlineReceiver {
   CFrameOpEnv& env_;
 };
 
-CFrameOpEnv& NewestEnvX() {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
+// The environment the command runs in now: the temporary copies go there.
+CFrameOpEnv& InnermostEnvX(const CFrameCmdContext& ctx) {
+  CFrameOpEnv* env = ctx.Innermost();
   if (env == nullptr) kl::ThrowAcadException(APIERR_GENERAL, "CalcElemGeo: no command environment");
   return *env;
 }
@@ -106,8 +107,8 @@ void CutRect(CklgeoPolyList& outline, double x0, double y0, double x1, double y1
 
 // The command's clip polygon carried vertically onto the geometry's plane, in its
 // plane coordinates; false when there is none or a vertex cannot be carried.
-bool ClipPolygonOnPlane(const CFrameElemGeo& geo, CklgeoPoly& out) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
+bool ClipPolygonOnPlane(const CFrameCmdContext& ctx, const CFrameElemGeo& geo, CklgeoPoly& out) {
+  CFrameOpEnv* env = ctx.Innermost();
   if (env == nullptr) return false;
   const CklgeoPoly& clip = env->GetOutermost().GetElemOpEnvData().clipPolygon;
   if (clip.vertices.empty()) return false;
@@ -232,9 +233,9 @@ void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& sou
   out.plane.d = -out.normal.Dot(out.origin);
 }
 
-void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& settings,
+void SectionSourceByPlane(const CFrameCmdContext& ctx, const CFrameElemGeo& geo, const CFrameElemSettings& settings,
                           const HostElementRecord& source, CklgeoPolyList& out) {
-  CFrameOpEnv& env = NewestEnvX();
+  CFrameOpEnv& env = InnermostEnvX(ctx);
   const API_Guid guid = source.header.guid;
   // The section's y runs along n × x: with the normal reversed it is the layer's y axis.
   const kl::SectionVec point = geo.origin, normal = -geo.normal, xDir = geo.xAxis;
@@ -257,7 +258,7 @@ void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& se
   for (CklgeoPoly& p : out) DropStraightVertices(p);
 }
 
-bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings) {
+bool FitToElemLevels(const CFrameCmdContext& ctx, CFrameElemGeo& geo, const CFrameElemSettings& settings) {
   if (geo.outline.empty()) return false;
   // Both levels count from the outline's box as the sources gave it.
   const KlgeoBox box = geo.Bounds();
@@ -272,7 +273,7 @@ bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings) {
     } else if (ExtendToLevel(geo.outline, h, false)) {
       changed = true;
     } else {
-      Settings().Log(nullptr, "Extending element bottom level failed (polygon operation) - edit manually");
+      ctx.Log(nullptr, "Extending element bottom level failed (polygon operation) - edit manually");
     }
   }
   if (tilt > kMinLevelTilt && settings.topLevelSet != 0 && !geo.outline.empty()) {
@@ -281,7 +282,7 @@ bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings) {
       if (ExtendToLevel(geo.outline, h, true))
         changed = true;
       else
-        Settings().Log(nullptr, "Extending element top level failed (polygon operation) - edit manually");
+        ctx.Log(nullptr, "Extending element top level failed (polygon operation) - edit manually");
     } else {
       CutRect(geo.outline, box.xMin, h, box.xMax + 1, box.yMax + 1);
       changed = true;
@@ -291,18 +292,18 @@ bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings) {
   return changed;
 }
 
-void CalcElemGeoFirst(CFrameElemGeo& geo, const CFrameElemSettings& settings, const HostElementRecord& source,
-                      const SFrameSourcePlane& plane, const Vec3D* planDirection) {
+void CalcElemGeoFirst(const CFrameCmdContext& ctx, CFrameElemGeo& geo, const CFrameElemSettings& settings,
+                      const HostElementRecord& source, const SFrameSourcePlane& plane, const Vec3D* planDirection) {
   geo.origin = plane.origin;
   geo.xAxis = plane.xAxis;
   geo.yAxis = plane.yAxis;
   geo.normal = plane.normal;
   geo.plane = plane.plane;
-  SectionSourceByPlane(geo, settings, source, geo.outline);
+  SectionSourceByPlane(ctx, geo, settings, source, geo.outline);
   if (planDirection != nullptr && !geo.outline.empty()) geo.OrientToDirection(*planDirection);
 }
 
-void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
+void CalcModelGeoFromSources(const CFrameCmdContext& ctx, CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection) {
   geo.outline.clear();
   const double offset = settings.sourceOffset + settings.sourceOffset2;
@@ -315,13 +316,13 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
     SFrameSourcePlane plane;
     CalcSourceElemPlane(kind, offset, source, plane);
     if (first) {
-      CalcElemGeoFirst(geo, settings, source, plane, planDirection);
+      CalcElemGeoFirst(ctx, geo, settings, source, plane, planDirection);
       first = false;
       continue;
     }
     if (CompareDirections(plane.normal, geo.normal, kParallelTolerance) == 0)
-      kl::ThrowAcadExceptionGuid(kFrameError, guid, "%s", Settings().GetStr(kStrNotParallel).c_str());
-    SectionSourceByPlane(geo, settings, source, geo.outline);
+      kl::ThrowAcadExceptionGuid(kFrameError, guid, "%s", ctx.Str(kStrNotParallel).c_str());
+    SectionSourceByPlane(ctx, geo, settings, source, geo.outline);
   }
   if (geo.outline.empty()) {
     geo.SetPlane();
@@ -329,10 +330,10 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
   }
   geo.Normalize();
 
-  FitToElemLevels(geo, settings);
+  FitToElemLevels(ctx, geo, settings);
 
   CklgeoPoly clip;
-  if (!geo.outline.empty() && ClipPolygonOnPlane(geo, clip)) {
+  if (!geo.outline.empty() && ClipPolygonOnPlane(ctx, geo, clip)) {
     geo.outline.ApplyOp(clip, false, &CklgeoPoly::Intersection);
     if (!geo.outline.empty()) geo.Normalize();
   }

@@ -40,7 +40,7 @@ const CklgeoPoly& CFrameElemGeo::GetFirstPolyX() const {
 void CFrameElem::CalcModelGeoFromSources(const std::vector<API_Guid>& sources, const CFrameElemSettings& settings,
                                          const Vec3D* planDirection) {
   CFrameElemGeo geo = modelGeo_;
-  ::CalcModelGeoFromSources(geo, settings, sources, planDirection);
+  ::CalcModelGeoFromSources(Ctx(), geo, settings, sources, planDirection);
   ModelGeoForEdit() = std::move(geo);
 }
 
@@ -54,7 +54,7 @@ bool CFrameElem::CalcElemGeo(int value, SFrameElemUpdateArea& area) {
   for (const API_Guid& guid : data_.sources) {
     HostElementRecord source{};
     if (kl::GetElemByGuid(0, guid, source) != NoError) continue;
-    SectionSourceByPlane(geo, data_.settings, source, fresh);
+    SectionSourceByPlane(Ctx(), geo, data_.settings, source, fresh);
   }
   JoinAlongBox(fresh, false);
   if (data_.settings.continuous != 0 && fresh.size() == 1) BridgeContinuous(fresh.front());

@@ -103,7 +103,11 @@ void COptionBase::InitForType(OptionType type) {
   pathBase_ = type == OptionType::Corner ? kCornerPathBase : type == OptionType::Element ? kOptionPathBase : nullptr;
 }
 
-void COptionBase::LoadScript(const XMLItem& node) {
+void COptionBase::LoadScript(const CFrameCmdContext& ctx, const XMLItem& node) { Load(ctx.Services(), &ctx, node); }
+
+void COptionBase::LoadScript(const CFrameServices& services, const XMLItem& node) { Load(services, nullptr, node); }
+
+void COptionBase::Load(const CFrameServices& services, const CFrameCmdContext* ctx, const XMLItem& node) {
   node_ = node;
   if (type_ == OptionType::CustomCorner) {
     // XML only: a custom corner comes from the user's or the project's data, and
@@ -116,18 +120,27 @@ void COptionBase::LoadScript(const XMLItem& node) {
       std::set<std::string>& told = Program().Get<SToldCorners>().ids;
       const char* id = node.GetAttr("id");
       if (told.insert(id != nullptr ? id : "").second)
-        Settings().LogF(nullptr, "Corner %s: its script is ignored, custom corners run none", id != nullptr ? id : "");
+        services.LogF(nullptr, "Corner %s: its script is ignored, custom corners run none", id != nullptr ? id : "");
     }
     return;
   }
   lua_.reset();
   XMLItem script = node.GetChildByPathX("script");
-  auto host = std::make_shared<CFrameElemParentLua>(nullptr, ScriptLibraries::Standard);
+  auto host = ctx != nullptr ? std::make_shared<CFrameElemParentLua>(*ctx, nullptr, ScriptLibraries::Standard)
+                             : std::make_shared<CFrameElemParentLua>(services, nullptr, ScriptLibraries::Standard);
   host->RunFromXml(script);
   lua_ = std::move(host);
 }
 
-bool COptionBase::ParseFromElemXmlX(const char* id) {
+bool COptionBase::ParseFromElemXmlX(const CFrameCmdContext& ctx, const char* id) {
+  return Parse(ctx.Services(), &ctx, id);
+}
+
+bool COptionBase::ParseFromElemXmlX(const CFrameServices& services, const char* id) {
+  return Parse(services, nullptr, id);
+}
+
+bool COptionBase::Parse(const CFrameServices& services, const CFrameCmdContext* ctx, const char* id) {
   if (pathBase_ == nullptr) throw std::runtime_error("COptionBase::ParseFromElemXmlX for custom corner");
   // The path base is "<container path>/<tag>".
   const std::string base(pathBase_);
@@ -136,7 +149,7 @@ bool COptionBase::ParseFromElemXmlX(const char* id) {
   const std::string tag = base.substr(slash + 1);
   XMLItem node = ChildById(ElemTypes().Root().GetChildByPath(containerPath.c_str()), tag.c_str(), id);
   if (node.IsEmpty()) return false;
-  LoadScript(node);
+  Load(services, ctx, node);
   return true;
 }
 
@@ -260,7 +273,7 @@ OptionCallResult COptionBase::CallLua(CFrameElem* layer, int corner, const char*
       if (stored.IsEmpty() || !IsExactly(stored.GetAttr("state"), "1")) continue;
       COptionBase other;
       other.InitForType(type_);
-      if (!other.ParseFromElemXmlX(id)) continue;
+      if (!other.ParseFromElemXmlX(layer->Ctx(), id)) continue;
       int has = 0;
       if (!other.Has(*layer, has) || has == 0) continue;
       other.CallLua(layer, corner, "Reset", mustExist, signature, args, chain);
@@ -303,7 +316,7 @@ OptionCallResult COptionBase::CallLua(CFrameElem* layer, int corner, const char*
     try {
       other.CallLua(layer, corner, "Set", mustExist, signature, args, chain);
     } catch (const std::exception& e) {
-      Settings().LogException(e, "ApplyOptions/Set: Skipping element option when creating planks");
+      host.Services().LogException(e, "ApplyOptions/Set: Skipping element option when creating planks");
     }
   }
   chain->ids.pop_back();
@@ -418,7 +431,7 @@ void ApplyOptions(const XMLItem& options, CFrameElem& layer, int phase) {
     if (id == nullptr || !IsExactly(child.GetAttr("state"), "1")) continue;
     try {
       COptionBase option;
-      if (!option.ParseFromElemXmlX(id)) continue;
+      if (!option.ParseFromElemXmlX(layer.Ctx(), id)) continue;
       const XMLItem& node = option.Node();
       bool take = false;
       if (phase == 2)

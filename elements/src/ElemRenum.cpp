@@ -196,7 +196,7 @@ bool CFrameRenumElemPlanks::RunScript() {
   if (node.IsEmpty()) return false;
   try {
     // A type expanded from the project's own instances runs restricted.
-    auto host = std::make_unique<CFrameElemLua>(&layer_, ScriptLibrariesForLayer(layer_.GetLayerDef()));
+    auto host = std::make_unique<CFrameElemLua>(layer_.Ctx(), &layer_, ScriptLibrariesForLayer(layer_.GetLayerDef()));
     host->RunFromXml(node);
     script_ = std::move(host);
   } catch (const std::exception& e) {

@@ -164,7 +164,7 @@ struct SPlankCheck {
 
 SPlankCheck CheckElementPlanks(CFrameElemParent& element) {
   element.OpenPlanks(false, true);
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  CFrameOpEnv* env = element.Ctx().Innermost();
   SPlankCheck out;
   out.element = GS::Guid(element.GetMasterElemX().GetGuid()).ToString();
   out.id = element.GetId();

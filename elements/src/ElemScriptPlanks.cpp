@@ -334,8 +334,9 @@ void CFrameElemLua::MakePlanks(CFrameLayerPlanks& maker, double zOffset) {
         record->UpdateFromBody(geo);
         const double ends[4] = {record->x1, record->y1, record->x2, record->y2};
         if (!postScript.IsEmpty()) {
-          // A host of its own on the layer, seeing this one's edges, stamp and libraries.
-          CFrameElemLua post(layer_, Libraries());
+          // A host of its own on the layer, in the layer's command, seeing this one's
+          // edges, stamp and libraries.
+          CFrameElemLua post(layer.Ctx(), layer_, Libraries());
           post.PublishPolygonEdges(edges_->outer, edges_->holes);
           post.SetStampGuid(stampElem_, stampMask_, stampParams_);
           post.RunFromXml(postScript);

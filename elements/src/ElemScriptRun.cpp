@@ -69,8 +69,7 @@ bool RunElemSharedScript(const CFrameCmdContext& ctx, const API_Guid& object, co
   CFrameElemParent& element = *elements.elems.front();
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;
-  CFrameElemParentLua host(&element);
-  host.SetContext(&ctx);
+  CFrameElemParentLua host(ctx, &element);
   host.RunFromXml(node);
   lua_getglobal(host.State(), global.c_str());
   std::size_t size = 0;

@@ -105,7 +105,8 @@ void SectionDepthRange(CFrameElemParent& element, const CFrameSectionLine& line,
   }
 }
 
-API_Guid CreateHostSection(const CFrameSectionLine& line, const Vec3D& viewDir, Int16 floor, double zMin, double zMax) {
+API_Guid CreateHostSection(const CFrameCmdContext& ctx, const CFrameSectionLine& line, const Vec3D& viewDir,
+                           Int16 floor, double zMin, double zMax) {
   API_Coord a{line.start.x, line.start.y}, b{line.end.x, line.end.y};
   if (std::hypot(b.x - a.x, b.y - a.y) < kSectionMinLine) {
     a = {line.start.x - viewDir.x, line.start.y - viewDir.y};
@@ -140,7 +141,7 @@ API_Guid CreateHostSection(const CFrameSectionLine& line, const Vec3D& viewDir, 
   memo.sectionLine = CoordHandle({a, b});
   memo.sectionDepth = CoordHandle(depth);
   // The section's layer made usable for the command (shown, unlocked).
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->CheckLayer(rec.header.layer, false, false);
+  if (CFrameOpEnv* env = ctx.Innermost()) env->CheckLayer(rec.header.layer, false, false);
   err = HostElementCreate(&rec, &memo);
   if (err != NoError) kl::ThrowAcadException(err, failed);
   return rec.header.guid;

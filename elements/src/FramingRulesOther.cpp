@@ -152,7 +152,7 @@ void CFramingRun::RunCreateScript(const XMLItem& node) {
   ScriptLibraries libraries = context.scriptLibraries;
   if (!layer.layerDef.node.IsEmpty() && ScriptLibrariesForLayer(layer.layerDef) == ScriptLibraries::Embedded)
     libraries = ScriptLibraries::Embedded;
-  CFrameElemLua host(&layer, libraries);
+  CFrameElemLua host(layer.Ctx(), &layer, libraries);
   // The script sees the edges of the polygon being processed, as the rules left them.
   if (run != nullptr) host.PublishPolygonEdges(run->outer, run->holes);
   host.RunFromXml(node);

@@ -214,7 +214,7 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
       planes.push_back(plane);
     }
     // The copies from the whole member, then every piece cut to its joints.
-    CFrameContainerBase& container = GetOpEnvX().GetContainer();
+    CFrameContainerBase& container = layer.Ctx().Container();
     std::vector<IFramePlankHandler*> pieces{&handler};
     for (std::size_t k = 0; k < joints.size(); ++k)
       pieces.push_back(&timber->DuplicateToEnv(container, kDuplicatePiece)->ToPlankX());

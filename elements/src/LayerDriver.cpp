@@ -514,7 +514,7 @@ bool UpdateElement(const CFrameCmdContext& ctx, CFrameElemParent& element, bool 
   std::vector<API_Guid> projections;
   if (!element.CollectPlankExtents(ctx, projections, &story)) return false;
   settings.story = story;
-  settings.layer = settings.ResolveLayer();
+  settings.layer = settings.ResolveLayer(ctx);
   if (!regenerate)
     for (const auto& [key, relation] : master->Relations().Relations()) {
       if (relation.type != kRelLayerFrame) continue;

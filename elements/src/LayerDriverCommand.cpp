@@ -60,7 +60,7 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
     }
     Int16 story = master->Elem().header.floorInd;
     settings.layerName = master->Data().settings.hostLayerName;
-    settings.layer = settings.ResolveLayer();
+    settings.layer = settings.ResolveLayer(ctx);
     std::vector<API_Guid> projections;
     if (!element->CollectPlankExtents(ctx, projections, &story)) {
       // Without drawings yet: they are made anew from here on.

@@ -85,13 +85,13 @@ void CFrameProjSettings::ReadMaterials(const XMLItem& root, const char* language
   midOut = drill.IsEmpty() || drill.GetAttrInt("midout", 1) != 0;
 }
 
-Int32 CFrameProjSettings::ResolveLayer() {
+Int32 CFrameProjSettings::ResolveLayer(const CFrameCmdContext& ctx) {
   if (layerName.empty()) return -1;
   HostAttributeRecord record{};
   if (!kl::GetLayerByName(layerName.c_str(), record)) return -1;
   const Int32 index = record.header.index;
   kl::ResetAttribute(record);
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->CheckLayer(index, false, false);
+  if (CFrameOpEnv* env = ctx.Innermost()) env->CheckLayer(index, false, false);
   return index;
 }
 

@@ -183,7 +183,7 @@ void CFrameElemCornerTool::BuildLists() {
     if (corner == nullptr) continue;
     auto option = std::make_unique<COptionBase>();
     option->InitForType(OptionType::CustomCorner);
-    option->LoadScript(corner->node);
+    option->LoadScript(services_, corner->node);
     options_.push_back(std::move(option));
   }
   const XMLItem corners = ElemTypes().Root().GetChildByPath("elem/corners");
@@ -192,7 +192,7 @@ void CFrameElemCornerTool::BuildLists() {
     if (!IsExactly(child.GetName(), "corner")) continue;
     auto option = std::make_unique<COptionBase>();
     option->InitForType(OptionType::Corner);
-    option->LoadScript(child);
+    option->LoadScript(services_, child);
     SetAdjustElems(*option);
     options_.push_back(std::move(option));
   }
@@ -401,7 +401,7 @@ void CFrameElemCornerTool::ApplyCorners() {
     if (shown != nullptr && row.check->IsChecked()) {
       option = std::make_unique<COptionBase>();
       option->InitForType(shown->Type());
-      option->LoadScript(shown->Node());
+      option->LoadScript(env.Context(), shown->Node());
       if (shown->Type() != OptionType::CustomCorner) SetAdjustElems(*option);
     }
     choices.push_back({row.check->IsChecked(), std::move(option), row.corner});

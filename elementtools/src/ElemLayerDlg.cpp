@@ -252,7 +252,7 @@ void CFrameElemLayerDlg::FillOptions() {
       if (kind != nullptr && std::strcmp(kind, "button") == 0) continue;  // a button is never a default
       auto option = std::make_shared<COptionBase>();
       option->InitForType(OptionType::Element);
-      option->LoadScript(definition);
+      option->LoadScript(services_, definition);
       lua_State* L = option->GetLua().State();
       lua_pushboolean(L, 1);
       lua_setglobal(L, "gAdjustElems");

@@ -337,7 +337,7 @@ bool AddElemSection(const CFrameServices& services, const CFrameSectionRequest& 
   {
     CFrameOpEnv env(services);
     RunElemToolCommand(env, [&] {
-      section = CreateHostSection(line, anchor.frame.viewDir, floor, zMin, zMax);
+      section = CreateHostSection(env.Context(), line, anchor.frame.viewDir, floor, zMin, zMax);
       return true;
     });
   }

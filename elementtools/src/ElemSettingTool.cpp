@@ -261,7 +261,7 @@ void CFrameElemSettingTool::BuildGroups() {
     }
     auto row = std::make_unique<COptionRow>();
     row->option.InitForType(OptionType::Element);
-    row->option.LoadScript(node);
+    row->option.LoadScript(services_, node);
     const char* id = node.GetAttr("id");
     row->id = id != nullptr ? id : "";
     SetAdjustElems(row->option);

@@ -105,8 +105,7 @@ void InstallElementTools(const CFrameServices& services) {
   // of no element (it opens one of its own when the script asks), its gsStatus the
   // page's status text.
   McToolScriptEntry() = [](const CFrameCmdContext& ctx, const XMLItem& tool) {
-    CFrameElemParentLua host;
-    host.SetContext(&ctx);
+    CFrameElemParentLua host(ctx);
     host.RunFromXml(tool);
     lua_getglobal(host.State(), "gsStatus");
     std::size_t size = 0;

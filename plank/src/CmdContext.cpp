@@ -16,6 +16,8 @@ constexpr std::size_t kLineBytes = 4096;
 
 CFrameContainerBase& CFrameCmdContext::Container() const { return scope_.GetContainer(); }
 
+CFrameOpEnv* CFrameCmdContext::Innermost() const { return scope_.NewestNested(); }
+
 CFrameElemBase* CFrameCmdContext::GetElem(const API_Guid& guid, UInt32 mask) const {
   return scope_.GetContainer().FindOrOpenElem(guid, mask);
 }

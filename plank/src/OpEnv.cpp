@@ -185,6 +185,13 @@ CFrameOpEnv& CFrameOpEnv::GetOutermost() {
   return *env;
 }
 
+CFrameOpEnv* CFrameOpEnv::NewestNested() {
+  if (!open_) return nullptr;
+  for (CFrameOpEnv* env = g_newest; env != nullptr; env = env->previous_)
+    if (env == this) return g_newest;
+  return this;
+}
+
 void CFrameOpEnv::NoteSaveError(GSErrCode code) {
   if (code == APIERR_NOTMINE) ++failedSaves_;
 }

@@ -246,7 +246,7 @@ TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
 
               COptionBase through;
               through.InitForType(OptionType::CustomCorner);
-              through.LoadScript(corners.FindCorner("L through"));
+              through.LoadScript(GetOpEnvX().Context(), corners.FindCorner("L through"));
               through.SetCorner(assign, element, 3);
               element.Save();
             }),
@@ -283,7 +283,7 @@ TEST_F(ElemCustomCorners, ScriptOfAStoredCornerIsIgnoredAndToldOnce) {
   for (int i = 0; i < 2; ++i) {
     COptionBase option;
     option.InitForType(OptionType::CustomCorner);
-    option.LoadScript(corner);
+    option.LoadScript(Settings().Services(), corner);
     EXPECT_THROW(option.GetLua(), std::runtime_error);  // no script host at all
   }
   const std::string log = LogText();

@@ -108,7 +108,7 @@ TEST_F(ElemLua, TheCurrentLayerPublishesItsGlobalsPlanksAndEdges) {
   const std::vector<API_Guid> planks = {Place(0, {0, 5}), Place(0, {1, 5}), Place(0, {2, 5})};
   EXPECT_EQ(Command([&] {
               HostElement e(layers, planks);
-              CFrameElemParentLua host(&e.element);
+              CFrameElemParentLua host(GetOpEnvX().Context(), &e.element);
               ASSERT_EQ(host.Layer(), e.core);
               EXPECT_EQ(Global(host, "gGuidElem"), GuidText(e.core->GetGuid()));
               EXPECT_EQ(Number(host, "gnPlanks"), 2) << "the external plank is not the layer's own";
@@ -153,7 +153,7 @@ TEST_F(ElemLua, TheLayerAndTheStampOpenByGuidAndTheLayersParametersAreSavedWithI
   EXPECT_EQ(Command([&] {
               HostElement e(layers, {});
               core = e.core->GetGuid();
-              CFrameElemParentLua host(&e.element);
+              CFrameElemParentLua host(GetOpEnvX().Context(), &e.element);
               IFramePlankHandler* plank = GetPlankX(stamp, true);
               host.SetStampGuid(&plank->Elem(), &plank->Mask(), &plank->GetParams());
               EXPECT_EQ(Global(host, "gGuidElemStamp"), GuidText(stamp));
@@ -193,7 +193,7 @@ TEST_F(ElemLua, PlanksAreFoundByNumberOrByTheirHandOutReferenceOnly) {
   EXPECT_EQ(Command([&] { stale = MakePlankRef(*GetPlankX(planks[1], true)); }), NoError);
   EXPECT_EQ(Command([&] {
               HostElement e(layers, planks);
-              CFrameElemParentLua host(&e.element);
+              CFrameElemParentLua host(GetOpEnvX().Context(), &e.element);
               const std::string refs[2] = {MakePlankRef(*e.handlers[0]), MakePlankRef(*e.handlers[1])};
               struct Case {
                 std::string name;
@@ -228,7 +228,7 @@ TEST_F(ElemLua, ElementDataOfAPlankReadsAndWritesItsPlacementInTheLayer) {
   EXPECT_EQ(
       Command([&] {
         HostElement e(layers, planks);
-        CFrameElemParentLua host(&e.element);
+        CFrameElemParentLua host(GetOpEnvX().Context(), &e.element);
         EXPECT_EQ(Run(host, "ac_objectopen(gGuidElem) d = type(ac_objectget('#sp_elemdata')) ac_objectclose()"), "");
         EXPECT_EQ(Global(host, "d"), "nil") << "before any plank was found: the layer's parameter of that name";
         EXPECT_EQ(Run(host, R"(
@@ -268,7 +268,7 @@ TEST_F(ElemLua, ACutPlanksPiecesAreListedInTheLayer) {
   const std::vector<API_Guid> planks = {Place(0, {0, 5}), Place(0, {1, 5})};
   EXPECT_EQ(Command([&] {
               HostElement e(layers, planks);
-              CFrameElemParentLua host(&e.element);
+              CFrameElemParentLua host(GetOpEnvX().Context(), &e.element);
               const CFrameElemGeo& geo = e.core->GetElemCoordGeo();
               // The plane across the stud (plank 2, along x at y = 2) at x = 1.
               const Vec3D at = geo.ToModel(1, 2);
@@ -310,7 +310,7 @@ TEST_F(ElemLua, ScriptsFromXmlTakeSharedPiecesById) {
       {"a failing script", R"(<s>error('bad')</s>)", "CFrameElemLua::RunFromXml failed:\n"},
   };
   for (const Case& c : cases) {
-    CFrameElemLua host;
+    CFrameElemLua host(Settings().Services());
     const XMLItem node = XMLItem::Parse(c.node);
     std::string result;
     try {
@@ -326,7 +326,7 @@ TEST_F(ElemLua, ScriptsFromXmlTakeSharedPiecesById) {
   // The script of a project's own type runs only in a restricted host.
   const XMLItem script = ElemTypes().FindElemTypeXml("P1").GetChildByName("script");
   ASSERT_FALSE(script.IsEmpty());
-  CFrameElemLua standard;
+  CFrameElemLua standard(Settings().Services());
   try {
     standard.RunFromXml(script);
     ADD_FAILURE() << "a project's type ran in a Standard host";
@@ -334,7 +334,7 @@ TEST_F(ElemLua, ScriptsFromXmlTakeSharedPiecesById) {
     EXPECT_NE(std::string(e.what()).find("\"P1\""), std::string::npos) << e.what();
   }
   EXPECT_EQ(Global(standard, "projectscript"), "<nil>");
-  CFrameElemLua embedded(nullptr, ScriptLibraries::Embedded);
+  CFrameElemLua embedded(Settings().Services(), nullptr, ScriptLibraries::Embedded);
   embedded.RunFromXml(script);
   EXPECT_EQ(Number(embedded, "projectscript"), 1);
 }
@@ -353,7 +353,7 @@ TEST_F(ElemLua, HasEdgeXSweepsAnEdgeToTheEdgesBox) {
               poly.CloseContour();
               ASSERT_TRUE(poly.Finish());
               geo.outline.assign(1, poly);
-              CFrameElemLua host(e.core);
+              CFrameElemLua host(GetOpEnvX().Context(), e.core);
               ASSERT_EQ(host.EdgeCount(), 8u);
               // Which edge runs where, and the answers for both directions across it.
               std::vector<std::string> rows;
@@ -405,7 +405,7 @@ TEST_F(ElemLua, TheParentHostOpensAndClosesAnElement) {
   const std::vector<API_Guid> layers = MakeElement("W3");
   const API_Guid plank = Place(0, {0, 5});
   EXPECT_EQ(Command([&] {
-              CFrameElemParentLua host;
+              CFrameElemParentLua host(GetOpEnvX().Context());
               EXPECT_EQ(host.Layer(), nullptr);
               struct Bad {
                 std::string args;
@@ -446,7 +446,7 @@ TEST_F(ElemLua, ASaveInAFailingScriptFailsItsCommandWhole) {
     const UInt64 changes = Host().CallCount(HostAPI::Slot::HostElementChange);
     const auto stamp = Record(layers[0]).header.modiStamp;
     const GSErrCode result = Command([&] {
-      CFrameElemParentLua host;
+      CFrameElemParentLua host(GetOpEnvX().Context());
       const std::string script = "sp_request('elem_openparent', '" + GuidText(layers[0]) +
                                  "') sp_request('elem_closeparent', 1)" + (fails ? " error('late')" : "");
       const std::string error = Run(host, script);
@@ -483,7 +483,7 @@ TEST_F(ElemLua, TheCataloguesElemlibFindsFreeEdgesAndHoles) {
         poly.CloseContour();
         ASSERT_TRUE(poly.Finish());
         e.core->ModelGeoForEdit().outline.assign(1, poly);
-        CFrameElemLua host(e.core);
+        CFrameElemLua host(GetOpEnvX().Context(), e.core);
         const XMLItem node = XMLItem::Parse(R"(<script ref="elemlib">
                 local function rows(list)
                   local t = {}

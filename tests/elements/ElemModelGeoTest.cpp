@@ -93,9 +93,9 @@ struct ModelGeoTest : elemtest::ElemFixture {
   // The model geometry of the sources as a command computes it; its error.
   GSErrCode Compute(CFrameElemGeo& geo, const std::vector<API_Guid>& sources, const CFrameElemSettings& settings,
                     const std::function<void()>& before = {}) {
-    return Command([&] {
+    return Command([&](const CFrameCmdContext& ctx) {
       if (before) before();
-      CalcModelGeoFromSources(geo, settings, sources);
+      CalcModelGeoFromSources(ctx, geo, settings, sources);
     });
   }
   CFrameElemGeo ComputeOk(const std::vector<API_Guid>& sources, const CFrameElemSettings& settings = {}) {
@@ -450,7 +450,8 @@ TEST_F(ModelGeoTest, AFailedLevelExtensionIsLoggedAndTheOutlineKept) {
     CFrameElemSettings s;
     (c.top ? s.topLevelSet : s.bottomLevelSet) = 1;
     (c.top ? s.topLevel : s.bottomLevel) = c.level;
-    EXPECT_FALSE(FitToElemLevels(geo, s)) << c.what;
+    CFrameOpEnv env;
+    EXPECT_FALSE(FitToElemLevels(env.Context(), geo, s)) << c.what;
     ASSERT_EQ(geo.outline.size(), 1u) << c.what;
     EXPECT_NEAR(Area(geo.outline), before, 1e-9) << c.what << ": the outline is kept";
     EXPECT_NE(LogText().find(c.log), std::string::npos) << c.what << "\n" << LogText();

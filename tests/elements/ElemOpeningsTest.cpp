@@ -256,7 +256,7 @@ TEST_F(ElemOpenings, OpeningsOfASlantedWallLieOnItsLayersHole) {
     Test().Create(SpHost::MakeOpening(HostElemType::Window, leaning, windowPart, 1.5, 1.0, 1.2, 0.9));
     EXPECT_EQ(Command([&] {
                 auto layer = Layer(NotchedOutline(), {leaning});
-                CalcModelGeoFromSources(layer->ModelGeoForEdit(), CFrameElemSettings{}, {leaning});
+                CalcModelGeoFromSources(layer->Ctx(), layer->ModelGeoForEdit(), CFrameElemSettings{}, {leaning});
                 const CFrameElemGeo& geo = layer->ModelGeo();
                 ASSERT_EQ(geo.outline.size(), 1u);
                 const KlgeoBox hole = ContourBox(geo.outline.front(), 1);
@@ -458,7 +458,7 @@ gOpenings = table.concat(o, '; ')
   std::string error, outer, hole, openings;
   ASSERT_EQ(Command([&] {
               auto layer = Layer(NotchedOutline());
-              CFrameElemLua host(layer.get());
+              CFrameElemLua host(layer->Ctx(), layer.get());
               char text[4096] = "";
               if (!host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) error = text;
               host.GetGlobalString("gOuter", outer);
@@ -477,7 +477,7 @@ gOpenings = table.concat(o, '; ')
   // Without a current layer the selector goes on to the plank requests, which know
   // nothing of it.
   ASSERT_EQ(Command([&] {
-              CFrameElemLua host;
+              CFrameElemLua host(GetOpEnvX().Context());
               char text[4096] = "";
               if (!host.LoadString(false, "test", "assert(sp_request('elem_getedges') == nil)", text, sizeof text, true))
                 error = text;

@@ -131,7 +131,11 @@ struct ElemOptions : ElemFixture {
   static COptionBase Parsed(const char* id, OptionType type = OptionType::Element) {
     COptionBase option;
     option.InitForType(type);
-    EXPECT_TRUE(option.ParseFromElemXmlX(id)) << id;
+    // Inside a command the option's host works in it, as the command's own would.
+    CFrameOpEnv* running = CFrameOpEnv::Newest();
+    EXPECT_TRUE(running != nullptr ? option.ParseFromElemXmlX(running->Context(), id)
+                                   : option.ParseFromElemXmlX(Settings().Services(), id))
+        << id;
     return option;
   }
   std::vector<API_Guid> wall;
@@ -167,11 +171,11 @@ TEST_F(ElemOptions, CallsOfOneOptionAndTheirFailures) {
              EXPECT_EQ(Parsed("shared").Set(master), OptionCallResult::Done);
 
              COptionBase missing;
-             EXPECT_FALSE(missing.ParseFromElemXmlX("nope"));
+             EXPECT_FALSE(missing.ParseFromElemXmlX(GetOpEnvX().Context(), "nope"));
              EXPECT_THROW(missing.GetLua(), std::runtime_error);
              COptionBase custom;
              custom.InitForType(OptionType::CustomCorner);
-             EXPECT_THROW(custom.ParseFromElemXmlX("plain"), std::runtime_error);
+             EXPECT_THROW(custom.ParseFromElemXmlX(GetOpEnvX().Context(), "plain"), std::runtime_error);
            });
   EXPECT_EQ(Notes(), (std::vector<std::string>{"Set plain width=0.6", "Set shared width=0.6"}));
 }
@@ -180,7 +184,7 @@ TEST_F(ElemOptions, OptionIdsAreComparedNotFormattedIntoAPath) {
   COptionBase quoted = Parsed("o'q]");
   EXPECT_STREQ(quoted.Node().GetAttr("id"), "o'q]");
   COptionBase option;
-  EXPECT_FALSE(option.ParseFromElemXmlX("plain' or @id='named"));
+  EXPECT_FALSE(option.ParseFromElemXmlX(Settings().Services(), "plain' or @id='named"));
   XMLItem options = XMLItem::Parse("<elemoptions><option id=\"x']\" state='1'/></elemoptions>");
   EXPECT_EQ(GetOptionState(options, "x']"), 1);
 }

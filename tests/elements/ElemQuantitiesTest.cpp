@@ -24,7 +24,7 @@ struct ElemQuantities : ElemFixture {
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
                 ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer, true, nullptr, kElemOpenPlanks));
-                CFrameElemParentLua host(&element);
+                CFrameElemParentLua host(GetOpEnvX().Context(), &element);
                 char text[4096] = "";
                 if (!host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) error = text;
               }),
@@ -116,7 +116,7 @@ TEST_F(ElemQuantities, PlanksCutListsAndReferencesOfOneCommand) {
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks));
-              CFrameElemParentLua host(&element);
+              CFrameElemParentLua host(GetOpEnvX().Context(), &element);
               char text[4096] = "";
               ASSERT_TRUE(host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) << text;
               lua_getglobal(host.State(), "gPtr");
@@ -171,7 +171,7 @@ TEST_F(ElemQuantities, APlankThatMakesNoBodyIsLeftOutOfTheBoxWithANotice) {
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
                 ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks));
-                CFrameElemParentLua host(&element);
+                CFrameElemParentLua host(GetOpEnvX().Context(), &element);
                 char error[4096] = "";
                 ASSERT_TRUE(host.LoadString(false, "test", measure.c_str(), error, sizeof error, true)) << error;
                 lua_getglobal(host.State(), "gBox");
@@ -220,7 +220,7 @@ TEST_F(ElemQuantities, TheElementOpenedForTheCallIsClosedAfterAFailure) {
     const GSErrCode err = Command([&] {
       CFrameElemParent element;
       if (!element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks)) return;
-      CFrameElemParentLua host(&element);
+      CFrameElemParentLua host(GetOpEnvX().Context(), &element);
       char text[4096] = "";
       ran = host.LoadString(false, "test", script.c_str(), text, sizeof text, true);
     });

@@ -107,7 +107,7 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
     const GSErrCode code = Command([&] {
       CFrameElemParent element;
       ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
-      CFrameElemParentLua host(&element);
+      CFrameElemParentLua host(GetOpEnvX().Context(), &element);
       error = Run(host, c.script);
     });
     EXPECT_EQ(code, NoError) << c.script;
@@ -152,7 +152,7 @@ TEST_F(ElemRequests, ARequestFailingInACommandFailsItsUndoStep) {
       const GSErrCode code = Command([&] {
         CFrameElemParent element;
         ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0], true, nullptr, kElemOpenPlanks));
-        CFrameElemParentLua host(given ? &element : nullptr);
+        CFrameElemParentLua host(GetOpEnvX().Context(), given ? &element : nullptr);
         const std::string error = Run(host, (given ? onGiven : own) + (failing ? fail : ""));
         if (!error.empty()) throw std::runtime_error(error);
       });
@@ -192,7 +192,7 @@ TEST_F(ElemRequests, AnElementScriptCommandIsAllOrNothingUnderEveryFault) {
         Test(),
         [&] {
           const GSErrCode code = Command([&] {
-            CFrameElemParentLua host;
+            CFrameElemParentLua host(GetOpEnvX().Context());
             const std::string error = Run(host, script + (fails ? "; error('late')" : ""));
             errors.push_back(error);
             if (!error.empty()) throw std::runtime_error(error);
@@ -225,7 +225,7 @@ TEST_F(ElemRequests, MarkedRectanglesGoToThePublishedForcedAreasOnly) {
   EXPECT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(GetOpEnvX().Context(), a[0]));
-              CFrameElemParentLua host(&element);
+              CFrameElemParentLua host(GetOpEnvX().Context(), &element);
               CklgeoPolyList areas;
               EXPECT_EQ(Run(host, "sp_request('elem_marknoplanks', 2, 0.5, 1, 1.5)"), "");
               EXPECT_TRUE(areas.empty());
@@ -282,7 +282,7 @@ TEST_F(ElemRequests, ThePlankCheckAnswersAndSelectsThePlanksInsideEachOther) {
     std::string error;
     Host().UserSelect({});
     EXPECT_EQ(Command([&] {
-                CFrameElemParentLua host(nullptr);
+                CFrameElemParentLua host(GetOpEnvX().Context(), nullptr);
                 error = Run(host, c.script);
               }),
               NoError)

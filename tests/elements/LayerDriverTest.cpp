@@ -466,3 +466,29 @@ TEST_F(LayerDriver, TheFramingRulesRunThroughTheDriverWithItsSteps) {
 }
 
 }  // namespace
+
+// The drawings' host layer is made usable in the environment the command runs in
+// now: one nested in the command shows a hidden layer for its own time only.
+TEST_F(LayerDriver, TheDrawingLayerIsShownForTheNestedEnvironmentThatResolvedIt) {
+  HostAttributeRecord layer{};
+  layer.header.typeID = HostAttrType::Layer;
+  std::snprintf(layer.header.name, sizeof layer.header.name, "Hidden drawings");
+  layer.header.flags = HostLayerFlag::Hidden;
+  ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
+  const auto flags = [&] {
+    HostAttributeRecord now = layer;
+    EXPECT_EQ(HostAttributeGet(&now), NoError);
+    return now.header.flags;
+  };
+  EXPECT_EQ(Command([&](const CFrameCmdContext& ctx) {
+              CFrameProjSettings settings;
+              settings.layerName = "Hidden drawings";
+              {
+                CFrameOpEnv nested;
+                EXPECT_EQ(settings.ResolveLayer(ctx), layer.header.index);
+                EXPECT_EQ(flags(), 0) << "shown while the nested environment is open";
+              }
+              EXPECT_EQ(flags(), HostLayerFlag::Hidden) << "hidden again when it ended, the command going on";
+            }),
+            NoError);
+}

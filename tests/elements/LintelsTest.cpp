@@ -205,7 +205,7 @@ TEST_F(Lintels, BadSettingsAreRefusedBeforeAnythingIsBuilt) {
   };
   for (const Case& c : cases) {
     OnFrame([&](CFrameElem& layer, Frame&) {
-      CFrameElemLua host(&layer);
+      CFrameElemLua host(layer.Ctx(), &layer);
       const std::string script = "sp_request('elem_lintels'" + (c.args.empty() ? "" : ", " + c.args) + ")";
       char error[4096] = "";
       const bool ran = host.LoadString(false, "test", script.c_str(), error, sizeof error, true);
@@ -442,7 +442,7 @@ TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
   EXPECT_STREQ(option.GetAttrStr("reapplyupdate"), "1");
   const std::string script = option.GetTextByPathOrEmpty("script");
   OnFrame([&](CFrameElem& layer, Frame&) {
-    CFrameElemLua host(&layer);
+    CFrameElemLua host(layer.Ctx(), &layer);
     char error[4096] = "";
     ASSERT_TRUE(host.LoadString(false, "lintels", script.c_str(), error, sizeof error, true)) << error;
     const char* check = R"(

@@ -88,7 +88,7 @@ struct ScriptPlanks : elemtest::ElemFixture {
                 if (setup) setup(layer);
                 CFrameLayerPlanks maker(layer);
                 try {
-                  CFrameElemLua host(&layer, libraries);
+                  CFrameElemLua host(layer.Ctx(), &layer, libraries);
                   host.RunFromXml(XMLItem::Parse(("<script><![CDATA[" + script + "]]></script>").c_str()));
                   host.CreatePlanksFromScript(maker, 0);
                 } catch (const std::exception& e) {

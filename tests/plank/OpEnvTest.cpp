@@ -154,6 +154,40 @@ TEST_F(OpEnv_, ACommandHandsDownTheOutermostContextWithItsServices) {
   EXPECT_EQ(Settings().LogLineCount(), before + 2);
 }
 
+// What a nested environment keeps of its own goes to it, though the context handed
+// down is the outermost's: a layer it shows is hidden again when it ends, while the
+// command goes on.
+TEST_F(OpEnv_, TheContextReachesTheEnvironmentTheCommandRunsInNow) {
+  HostAttributeRecord layer{};
+  layer.header.typeID = HostAttrType::Layer;
+  std::snprintf(layer.header.name, sizeof layer.header.name, "Nested");
+  layer.header.flags = HostLayerFlag::Hidden;
+  ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
+  const auto flags = [&] {
+    HostAttributeRecord now = layer;
+    EXPECT_EQ(HostAttributeGet(&now), NoError);
+    return now.header.flags;
+  };
+  CFrameOpEnv outer;
+  const CFrameCmdContext& ctx = outer.Context();
+  EXPECT_EQ(ctx.Innermost(), &outer) << "none nested: the scope";
+  {
+    CFrameOpEnv inner;
+    EXPECT_EQ(ctx.Innermost(), &inner);
+    {
+      CFrameOpEnv innermost;
+      EXPECT_EQ(ctx.Innermost(), &innermost) << "the newest of the chain";
+    }
+    ASSERT_EQ(ctx.Innermost(), &inner);
+    EXPECT_TRUE(ctx.Innermost()->CheckLayer(layer.header.index, false, false));
+    EXPECT_EQ(flags(), 0) << "shown for the nested environment";
+  }
+  EXPECT_EQ(flags(), HostLayerFlag::Hidden) << "given back when the nested environment ended";
+  EXPECT_EQ(ctx.Innermost(), &outer);
+  outer.End();
+  EXPECT_EQ(ctx.Innermost(), nullptr) << "the scope has ended";
+}
+
 TEST_F(OpEnv_, SaveElemAnswersWhatItWrites) {
   CFrameOpEnv env;
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));

@@ -175,7 +175,8 @@ class CFrameCutList;
 // it. Nothing of a placed element is written through it.
 class CFrameCutListLibLua : public CFrameElemParentLua {
  public:
-  CFrameCutListLibLua(CFrameElemParent* parent, ScriptLibraries libraries) : CFrameElemParentLua(parent, libraries) {}
+  CFrameCutListLibLua(const CFrameCmdContext& ctx, CFrameElemParent* parent, ScriptLibraries libraries)
+      : CFrameElemParentLua(ctx, parent, libraries) {}
   // Points the host at the cut list it serves (the object closed).
   void Serve(CFrameCutList* list) {
     list_ = list;
@@ -241,7 +242,7 @@ class CFrameCutList : public CFrameTextElem {
   // The scripted text form: the rows of the script at `path` (from the root of the
   // element data with a leading "/", else from the item node's parent) become the
   // content. Throws on failure.
-  void DoFromScriptX(CFrameElemParent* parent, const XMLItem& listNode, const char* path);
+  void DoFromScriptX(const CFrameCmdContext& ctx, CFrameElemParent* parent, const XMLItem& listNode, const char* path);
   // The default text from the planks and boards.
   void BuildDefault(const CFrameCmdContext& ctx, CFrameElemParent* parent, const std::vector<CFrameProjPlank>& planks,
                     const XMLItem& settingsNode, const XMLItem& itemNode);
@@ -311,6 +312,8 @@ class CFrameProjObj : public CFrameProjPlaced {
  private:
   bool UpdateStored(const CFrameProjSettings& settings, const API_Guid& old);
   void RunObjectScript(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& objectParams);
+
+  const CFrameCmdContext* ctx_ = nullptr;  // the command of Init, where the object's script runs
 
  protected:
   bool StoredPlace(const API_Guid& object, double& x, double& y) const override;

@@ -207,7 +207,7 @@ void CFrameProjTool::DoCommand(Int32 itemId) {
       Save(settings);
       settings.ReadMaterials(Blocks().Root());
       settings.forceChanged = force;
-      settings.layer = settings.ResolveLayer();
+      settings.layer = settings.ResolveLayer(ctx);
       bool updatedAll = false;
       const Int32 count = RunPlankDrawingCommand(ctx, settings, updatedAll);
       message = services_.Format(updatedAll ? kStrUpdatedAll : kStrSelected, count);

@@ -82,9 +82,15 @@ class CFrameElemLua : public CFrameLuaHandler {
   // Open-object states of ac_objectopen.
   enum class OpenState { None = 0, Layer = 1, Stamp = 2 };
 
-  // The host on a layer (or none), with the script options dialog. libraries:
-  // Embedded for the scripts of a project's own element types.
-  explicit CFrameElemLua(CFrameElem* layer = nullptr, ScriptLibraries libraries = ScriptLibraries::Standard);
+  // The host on a layer (or none), with the script options dialog, made for a
+  // command: its scripts work in the command's scope. libraries: Embedded for the
+  // scripts of a project's own element types.
+  explicit CFrameElemLua(const CFrameCmdContext& ctx, CFrameElem* layer = nullptr,
+                         ScriptLibraries libraries = ScriptLibraries::Standard);
+  // The same over the services, a host of no command (yet): requests that need a
+  // command fail as outside one until SetContext hands it one.
+  explicit CFrameElemLua(const CFrameServices& services, CFrameElem* layer = nullptr,
+                         ScriptLibraries libraries = ScriptLibraries::Standard);
   ~CFrameElemLua() override;
 
   // Makes the layer (or none) the current layer: empties the published edges and the
@@ -210,7 +216,10 @@ class CFrameElemParentLua : public CFrameElemLua {
  public:
   // The host on the given element's master layer (none when the element is null or
   // has no master); without an element the host opens one of its own on request.
-  explicit CFrameElemParentLua(CFrameElemParent* parent = nullptr,
+  // Made for a command or over the services as CFrameElemLua.
+  explicit CFrameElemParentLua(const CFrameCmdContext& ctx, CFrameElemParent* parent = nullptr,
+                               ScriptLibraries libraries = ScriptLibraries::Standard);
+  explicit CFrameElemParentLua(const CFrameServices& services, CFrameElemParent* parent = nullptr,
                                ScriptLibraries libraries = ScriptLibraries::Standard);
   ~CFrameElemParentLua() override;
 

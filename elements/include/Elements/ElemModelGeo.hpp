@@ -25,6 +25,8 @@
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 
+class CFrameCmdContext;
+
 // The plane of one source element: origin and axes in model coordinates, normal
 // = y axis × x axis.
 struct SFrameSourcePlane {
@@ -63,15 +65,16 @@ void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& sou
 // a section the host refuses (its error, the source's GUID, "CalcElemGeo"), sources
 // that do not lie parallel (see the head comment). A failed level extension is
 // logged ("Extending element bottom/top level failed ...") and the outline kept.
-// Needs a command environment (the copies are made and deleted in its command).
-void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
+// Needs a command environment (the copies are made in the environment the command
+// runs in now and deleted when that one closes).
+void CalcModelGeoFromSources(const CFrameCmdContext& ctx, CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
 
 // The first source's step: its plane and axes become the geometry's, its section
 // by that plane starts the outline, and with a plan direction the axes are turned
 // to follow it.
-void CalcElemGeoFirst(CFrameElemGeo& geo, const CFrameElemSettings& settings, const HostElementRecord& source,
-                      const SFrameSourcePlane& plane, const Vec3D* planDirection);
+void CalcElemGeoFirst(const CFrameCmdContext& ctx, CFrameElemGeo& geo, const CFrameElemSettings& settings,
+                      const HostElementRecord& source, const SFrameSourcePlane& plane, const Vec3D* planDirection);
 
 // Cuts or extends the outline to the settings' bottom and top levels (a level above
 // the outline's bottom, or below its top, by 1e-4 or more cuts; nearer or beyond it
@@ -79,11 +82,13 @@ void CalcElemGeoFirst(CFrameElemGeo& geo, const CFrameElemSettings& settings, co
 // extension that fails (trimming splits a polygon or the stretched outline does not
 // close) is logged "Extending element bottom level failed (polygon operation) - edit
 // manually" (top likewise) and that polygon list kept. True when the outline changed.
-bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings);
+bool FitToElemLevels(const CFrameCmdContext& ctx, CFrameElemGeo& geo, const CFrameElemSettings& settings);
 
 // The union of the section pieces of one source by the geometry's own plane
-// (mode 3, projection), with the settings' oversizes; appended to `out`.
-void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& settings,
+// (mode 3, projection), with the settings' oversizes; appended to `out`. Throws
+// kl::CAcadException "CalcElemGeo: no command environment" once the command's
+// environment has ended.
+void SectionSourceByPlane(const CFrameCmdContext& ctx, const CFrameElemGeo& geo, const CFrameElemSettings& settings,
                           const HostElementRecord& source, CklgeoPolyList& out);
 
 // --- outline operations -------------------------------------------------------------

@@ -23,9 +23,11 @@
 
 #include "SpXml/XMLItem.hpp"
 
+class CFrameCmdContext;
 class CFrameElem;
 class CFrameElemParent;
 class CFrameElemParentLua;
+class CFrameServices;
 struct CFrameCornerAssign;
 
 // Catalogue paths of the definitions.
@@ -55,12 +57,16 @@ class COptionBase {
 
   // Sets the node; for script types makes a fresh host without element and runs
   // the node's "script" child (missing: XMLException "Path %s is missing." with
-  // "script").
-  void LoadScript(const XMLItem& node);
-  // The catalogue definition of this id under the path base; false when absent.
-  // Throws std::runtime_error "COptionBase::ParseFromElemXmlX for custom corner"
-  // without a path base.
-  bool ParseFromElemXmlX(const char* id);
+  // "script"). The host is made for the command of the context, or with the
+  // services one of no command (a page's, between commands); a custom corner
+  // holding a script logs through them that it is ignored.
+  void LoadScript(const CFrameCmdContext& ctx, const XMLItem& node);
+  void LoadScript(const CFrameServices& services, const XMLItem& node);
+  // The catalogue definition of this id under the path base, loaded as LoadScript;
+  // false when absent. Throws std::runtime_error "COptionBase::ParseFromElemXmlX for
+  // custom corner" without a path base.
+  bool ParseFromElemXmlX(const CFrameCmdContext& ctx, const char* id);
+  bool ParseFromElemXmlX(const CFrameServices& services, const char* id);
 
   // "name" (else "id"); a script's GetName(settings, name) replaces it when it
   // answers a string. Script errors are ignored.
@@ -97,6 +103,8 @@ class COptionBase {
 
  private:
   struct CallChain;
+  void Load(const CFrameServices& services, const CFrameCmdContext* ctx, const XMLItem& node);
+  bool Parse(const CFrameServices& services, const CFrameCmdContext* ctx, const char* id);
   OptionCallResult CallLua(CFrameElem* layer, int corner, const char* function, bool mustExist,
                            const char* signature, const std::vector<std::string>* args, CallChain* chain);
   void SetCustomCorner(CFrameCornerAssign& assign, CFrameElemParent& element, int corner);

@@ -15,6 +15,7 @@
 #include "HostAPI/Records.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 
+class CFrameCmdContext;
 class CFrameElemParent;
 
 // A drawn line shorter than this has no direction; a section line in plan shorter
@@ -54,10 +55,12 @@ void SectionDepthRange(CFrameElemParent& element, const CFrameSectionLine& line,
 // Makes the host section from the section tool's defaults on the floor, its line
 // from the start to the end in plan (from start - viewDir to end + viewDir when that
 // is too short), its depth lines 1 and 2 away on the normal's side, limited to
-// zMin..zMax; its layer made usable for the newest open environment. Throws
-// kl::CAcadException "Cannot calculate section line" or "Failed to create section -
-// please check the section tool default settings" (with the host's error).
-API_Guid CreateHostSection(const CFrameSectionLine& line, const Vec3D& viewDir, Int16 floor, double zMin, double zMax);
+// zMin..zMax; its layer made usable for the command (in the environment it runs in
+// now). Throws kl::CAcadException "Cannot calculate section line" or "Failed to
+// create section - please check the section tool default settings" (with the host's
+// error).
+API_Guid CreateHostSection(const CFrameCmdContext& ctx, const CFrameSectionLine& line, const Vec3D& viewDir,
+                           Int16 floor, double zMin, double zMax);
 
 // How the pieces of a material show where a section cuts them: a host fill and its
 // two pens (the hatch's strokes; its background, 0 for none).

@@ -67,8 +67,9 @@ struct CFrameProjSettings {
   // The stored dimension-drawing preferences; none are kept yet.
   void LoadPrefs() {}
   // The host layer of layerName: -1 when there is none (a missing one is not
-  // made); a hidden or locked one is made usable for the command.
-  Int32 ResolveLayer();
+  // made); a hidden or locked one is made usable for the command (in the
+  // environment it runs in now).
+  Int32 ResolveLayer(const CFrameCmdContext& ctx);
 
   // The drawing tool's "TBPR" block (272 bytes): layer name at 0, story at 128,
   // run flags 133 (not a new drawing: children placed by hand keep their stored

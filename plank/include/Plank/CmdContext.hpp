@@ -9,6 +9,8 @@
 // Guarantees:
 //   - Scope() is the outermost open environment of the command for the context's
 //     whole life (the environment owns its context);
+//   - Innermost() is the scope or an environment nested in it, never another
+//     command's;
 //   - GetElem and GetPlank find handlers in the scope's container only: never in
 //     another command's environment.
 #pragma once
@@ -33,6 +35,11 @@ class CFrameCmdContext {
 
   // The command's scope: open, save, delete, all or nothing.
   CFrameOpEnv& Scope() const { return scope_; }
+  // The environment the command runs in now: the newest one nested in the scope
+  // (the scope itself when none is), null once the scope has ended. What a nested
+  // environment keeps of its own (the layers it showed, the elements to select or
+  // to delete at its close, the planks mirroring left without operations) goes there.
+  CFrameOpEnv* Innermost() const;
   // The handlers the command opened, keyed by GUID.
   CFrameContainerBase& Container() const;
   const CFrameServices& Services() const { return services_; }

@@ -96,6 +96,9 @@ class CFrameOpEnv {
   bool IsOpen() const { return open_; }
 
   CFrameOpEnv& GetOutermost();
+  // The newest open environment nested in this one, this one when none is, null
+  // when this one is not open: where the command that opened this one runs now.
+  CFrameOpEnv* NewestNested();
   // What the command hands down: the outermost environment's context.
   CFrameCmdContext& Context() { return GetOutermost().context_; }
   CFrameContainerBase& GetContainer() { return GetOutermost().container_; }
