@@ -248,16 +248,11 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // insulation: the piece lists it in its cut table, which the weight takes out, but
 // its outline keeps the wool until W2 is framed again.)
 const char* const kDemoFindings =
-    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 0) to (2593, 15)
-"
-    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 2657) to (2593, 2672)
-"
-    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 0) to (2593, 15)
-"
-    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)
-"
-    "overlap W2: W2#08 W2-009: 4870 cm3 in x 9793..9988 y 873..1428 z 1523..1568
-";
+    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
+    "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
+    "overlap W2: W2#08 W2-009: 4870 cm3 in x 9793..9988 y 873..1428 z 1523..1568\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;
