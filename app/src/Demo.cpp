@@ -18,6 +18,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
+#include "SavedBlocks.hpp"
 #include "SavedPlanks.hpp"
 #include "SpApp/DataLibrary.hpp"
 #include "SpApp/Settings.hpp"
@@ -364,14 +365,10 @@ Status DecodeFrod(const std::vector<unsigned char>& frod, std::vector<DemoPieceO
   return {};
 }
 
-const SpHost::Param* FindParam(const SpHost::Element& e, const char* name) {
-  for (const SpHost::Param& p : e.memo.params)
-    if (p.Name() == name) return &p;
-  return nullptr;
-}
+saved::FoundParam FindParam(const SpHost::Element& e, const char* name) { return saved::Param(e, name); }
 
 double Number(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = FindParam(e, name);
+  const auto p = FindParam(e, name);
   return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
 }
 
@@ -384,8 +381,8 @@ std::string Utf8(const std::u16string& text) {
 // The machining rows of "iMc" (type code 0: an empty row) with their "iMcStr" texts.
 std::vector<std::string> MachiningRows(const SpHost::Element& e) {
   std::vector<std::string> rows;
-  const SpHost::Param* numbers = FindParam(e, "iMc");
-  const SpHost::Param* texts = FindParam(e, "iMcStr");
+  const auto numbers = FindParam(e, "iMc");
+  const auto texts = FindParam(e, "iMcStr");
   if (numbers == nullptr || !numbers->IsArray()) return rows;
   const std::size_t columns = std::size_t(std::max<Int32>(numbers->rec.dim2, 1));
   for (std::size_t row = 0; (row + 1) * columns <= numbers->numbers.size(); ++row) {
@@ -470,7 +467,7 @@ std::string DemoRoofText(const SpHost::Model& db, int* planks) {
       continue;
     if (Number(e, "iIsProjOnly") != 0) continue;
     // An element's framing (the upper floor's wall) is no part of the roof.
-    if (const SpHost::Param* g = FindParam(e, "iElemGroup"); g != nullptr && g->IsText() && !g->IsArray() &&
+    if (const auto g = FindParam(e, "iElemGroup"); g != nullptr && g->IsText() && !g->IsArray() &&
                                                               g->rec.value.uStr[0] != 0)
       continue;
     const double begZ = e.rec.object.level + Number(e, "iBegZ");
@@ -478,7 +475,7 @@ std::string DemoRoofText(const SpHost::Model& db, int* planks) {
     if (std::min(begZ, endZ) < kRoofPlankMinHeight) continue;
     ++n;
     std::string material;
-    if (const SpHost::Param* m = FindParam(e, "iMatId"); m != nullptr && m->IsText() && !m->IsArray())
+    if (const auto m = FindParam(e, "iMatId"); m != nullptr && m->IsText() && !m->IsArray())
       material = Utf8(std::u16string(m->rec.value.uStr));
     // The ends lie in the object's own axes (turned by its angle, mirrored with it).
     const double sign = e.rec.object.reflected != 0 ? -1.0 : 1.0;

@@ -76,7 +76,7 @@ std::string BoardLine(const SpHost::Model& db, const SpHost::Element& b, const P
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   int contours = 0;
   bool first = true;
-  if (const SpHost::Param* p = Param(b, "iPolygon"); p != nullptr && p->IsArray()) {
+  if (const auto p = Param(b, "iPolygon"); p != nullptr && p->IsArray()) {
     const std::size_t columns = std::size_t(std::max<Int32>(p->rec.dim2, 1));
     for (std::size_t row = 0; columns >= 3 && (row + 1) * columns <= p->numbers.size(); ++row) {
       const double* r = &p->numbers[row * columns];
@@ -180,7 +180,7 @@ namespace {
 Piece BoxOf(const SpHost::Element& b) {
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   bool first = true;
-  if (const SpHost::Param* p = Param(b, "iPolygon"); p != nullptr && p->IsArray()) {
+  if (const auto p = Param(b, "iPolygon"); p != nullptr && p->IsArray()) {
     const std::size_t columns = std::size_t(std::max<Int32>(p->rec.dim2, 1));
     for (std::size_t row = 0; columns >= 3 && (row + 1) * columns <= p->numbers.size(); ++row) {
       const double* r = &p->numbers[row * columns];

@@ -45,7 +45,7 @@ std::string Point(const double* p) { return "(" + Fixed(p[0]) + ", " + Fixed(p[1
 // and code in the order of its first row: ", machinings: 1 tenon or mortise at begin
 // (112), 1 tenon or mortise at end (212)"; empty without any.
 std::string MachiningCodes(const SpHost::Element& e) {
-  const SpHost::Param* mc = Param(e, "iMc");
+  const auto mc = Param(e, "iMc");
   if (mc == nullptr || !mc->IsArray()) return std::string();
   const std::size_t columns = std::size_t(std::max<Int32>(mc->rec.dim2, 1));
   // Each code with its count, in the order of its first row.
@@ -153,8 +153,8 @@ void WriteMarkings(std::ostringstream& out, const SpHost::Model& db, const Bytes
   std::vector<std::string> blocks;
   ForEachLayerPlank(db, frre, [&](const SpHost::Element& element, int) {
     const SpHost::Element* p = &element;
-    const SpHost::Param* mc = Param(*p, "iMc");
-    const SpHost::Param* texts = Param(*p, "iMcStr");
+    const auto mc = Param(*p, "iMc");
+    const auto texts = Param(*p, "iMcStr");
     if (mc == nullptr || !mc->IsArray()) return;
     const std::size_t columns = std::size_t(std::max<Int32>(mc->rec.dim2, 1));
     const std::size_t textColumns = texts != nullptr ? std::size_t(std::max<Int32>(texts->rec.dim2, 1)) : 1;
@@ -383,7 +383,7 @@ void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l
       << Fixed(Number(e, "iYMin")) << " .. " << Fixed(Number(e, "iYMax")) << ", thickness "
       << Fixed(Number(e, "iThickness")) << "\n";
   out << "    outline:";
-  if (const SpHost::Param* p = Param(e, "iPolygon"); p != nullptr && p->IsArray()) {
+  if (const auto p = Param(e, "iPolygon"); p != nullptr && p->IsArray()) {
     const std::size_t columns = std::size_t(std::max<Int32>(p->rec.dim2, 1));
     for (std::size_t row = 0; columns >= 3 && (row + 1) * columns <= p->numbers.size(); ++row) {
       const double* v = &p->numbers[row * columns];

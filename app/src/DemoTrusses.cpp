@@ -46,7 +46,7 @@ std::string Id(const SpHost::Element& e) {
 }
 
 std::vector<double> Numbers(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
+  const auto p = Param(e, name);
   return p != nullptr ? p->numbers : std::vector<double>();
 }
 

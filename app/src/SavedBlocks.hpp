@@ -4,7 +4,9 @@
 // block is checked against the block's length; a missing field reads as zero.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -70,14 +72,33 @@ inline std::string Text(const Bytes& b, std::size_t at, std::size_t size) {
 
 inline std::string Guid(const API_Guid& g) { return GS::Guid(g).ToString(); }
 
-inline const SpHost::Param* Param(const SpHost::Element& e, const char* name) {
-  for (const SpHost::Param& p : e.memo.params)
-    if (p.Name() == name) return &p;
-  return nullptr;
+// A parameter of a saved element, held by value: the project's lists are read
+// through ForEach, so a loaded project's lists stay packed (reading them through
+// their records would make every record of every list the dumps look into, tens
+// of megabytes for the demo's house). Compares with nullptr as a pointer does.
+class FoundParam {
+ public:
+  FoundParam() = default;
+  explicit FoundParam(const SpHost::Param& p) : p_(p) {}
+  const SpHost::Param* operator->() const { return &*p_; }
+  const SpHost::Param& operator*() const { return *p_; }
+  friend bool operator==(const FoundParam& f, std::nullptr_t) { return !f.p_; }
+  friend bool operator!=(const FoundParam& f, std::nullptr_t) { return f.p_.has_value(); }
+
+ private:
+  std::optional<SpHost::Param> p_;
+};
+
+inline FoundParam Param(const SpHost::Element& e, const char* name) {
+  FoundParam found;
+  e.memo.params.ForEach([&](const SpHost::Param& p) {
+    if (found == nullptr && p.Name() == name) found = FoundParam(p);
+  });
+  return found;
 }
 
 inline double Number(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
+  const FoundParam p = Param(e, name);
   return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
 }
 
@@ -88,7 +109,7 @@ inline std::string Ascii(const std::u16string& text) {
 }
 
 inline std::string TextParam(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
+  const FoundParam p = Param(e, name);
   if (p == nullptr || !p->IsText() || p->IsArray()) return std::string();
   std::u16string s;
   for (char16_t c : p->rec.value.uStr) {

@@ -68,7 +68,7 @@ bool Vertical(double tilt) {
 // The projection kinds 1 to 6 draw a copy in a view plane: no tilt of its own.
 bool FlatProjection(const SpHost::Element& e) {
   if (Number(e, "iIsProjOnly") == 0.0) return false;
-  const SpHost::Param* table = Param(e, "iProjTbl");
+  const auto table = Param(e, "iProjTbl");
   const double kind = table != nullptr && table->IsArray() && !table->numbers.empty() ? table->numbers[0] : 0.0;
   return kind >= 1.0 && kind <= 6.0;
 }
@@ -237,8 +237,8 @@ Status PlankOps(const SpHost::Element& e, std::vector<DemoPieceOp>& ops) {
 
 std::string MachiningsCopyText(const SpHost::Element& e) {
   std::string text = "<sp_opmcclip>\n";
-  const SpHost::Param* numbers = Param(e, "iMc");
-  const SpHost::Param* texts = Param(e, "iMcStr");
+  const auto numbers = Param(e, "iMc");
+  const auto texts = Param(e, "iMcStr");
   if (numbers != nullptr && numbers->IsArray()) {
     const std::size_t columns = std::size_t(std::max<Int32>(numbers->rec.dim2, 1));
     for (std::size_t row = 0; (row + 1) * columns <= numbers->numbers.size(); ++row) {

@@ -579,7 +579,9 @@ TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
     ASSERT_TRUE(c->ReadCompareBytes(bytesC, pure));
     EXPECT_TRUE(pure);
     EXPECT_EQ(bytesA == bytesC, sameBytes.count(what) == 1);
-    if (ac != 0 || ca != 0) EXPECT_NE(bytesA, bytesC) << "planks that compare apart never share their bytes";
+    if (ac != 0 || ca != 0) {
+      EXPECT_NE(bytesA, bytesC) << "planks that compare apart never share their bytes";
+    }
     a->HoldCompareData(true);
     EXPECT_EQ(a->ComparePlankParams(*c), ac) << "one held";
     EXPECT_EQ(c->ComparePlankParams(*a), ca) << "one held";

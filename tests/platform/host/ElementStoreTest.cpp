@@ -313,7 +313,9 @@ TEST(ElementRecord, GivesBackTheWholeRecordAndKeepsATailOnlyWhileItIsUsed) {
       std::vector<UInt8> out(sizeof whole.bytes, 0xEE);
       rec.CopyTo(out.data(), n);
       EXPECT_EQ(std::memcmp(out.data(), whole.bytes, n), 0) << n;
-      if (n < out.size()) EXPECT_EQ(out[n], 0xEE) << n;
+      if (n < out.size()) {
+        EXPECT_EQ(out[n], 0xEE) << n;
+      }
     }
     SpHost::ElementRecord copy = rec;
     EXPECT_TRUE(copy == rec);
