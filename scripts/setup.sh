@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev
   libcgal-dev libgmp-dev libmpfr-dev
