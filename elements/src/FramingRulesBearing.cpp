@@ -118,7 +118,8 @@ std::vector<SBearingMember> BearingCandidates(const CFrameCmdContext& ctx, CFram
   }
   std::vector<SBearingMember> found;
   if (area.xMin > area.xMax) return found;
-  area.xMin -= kFootprintSlack, area.yMin -= kFootprintSlack, area.xMax += kFootprintSlack, area.yMax += kFootprintSlack;
+  area.xMin -= kFootprintSlack, area.yMin -= kFootprintSlack;
+  area.xMax += kFootprintSlack, area.yMax += kFootprintSlack;
 
   // The placed planks of the timber kinds there (every kind but the board, the
   // last), on every story, from the command's index of each part's objects:

@@ -20,6 +20,8 @@
 //      member;
 //   2. an opening's king, the full stud beside its jacks and cripples: the sheets'
 //      edges keep off it anyway (it is too near the opening's side to fix one to);
+//      where a lintel later cuts it under itself and sets an extra stud beside it,
+//      the butt goes onto that stud (Lintels.cpp);
 //   3. the full stud next to a king, where the sheets beside the opening end;
 //   4. a jack or a cripple, stopping at a header or a sill: the joint sits over
 //      the opening's framing on the end of a short stud.
@@ -288,7 +290,8 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
       double at = 0;
       if (!CrossingAlong(*member, half, other.x1, other.y1, other.x2, other.y2, at)) continue;
       auto known = fullHeight.find(&other);
-      if (known == fullHeight.end()) known = fullHeight.emplace(&other, ReachesAPlate(maker, other, *member, targets)).first;
+      if (known == fullHeight.end())
+        known = fullHeight.emplace(&other, ReachesAPlate(maker, other, *member, targets)).first;
       studs.emplace_back(at, known->second);
     }
     RankStuds(studs, supports);
