@@ -8,21 +8,29 @@
 // ends butted over it keeps kMinEndBearing of its width to rest on. The joint then
 // lies where the bearing's centre line crosses the member's line.
 //
-// The planks are read from the command's list of every object of the project, so
-// a bearing saved by an earlier command is seen and one made in this command is
+// The candidates are the placed planks whose footprints lie under the layer's
+// members, from the command's index of each timber part's objects (built once per
+// command): the search costs the planks near the layer, not the project. A
+// bearing saved by an earlier command is seen and one made in this command is
 // not: a floor framed before the walls under it are framed (or framed again after
 // they move) keeps the joints it had until it is framed again.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <unordered_set>
 
 #include "Elements/ElemGeo.hpp"
 #include "Elements/ElemParent.hpp"
 #include "FramingRulesInternal.hpp"
-#include "KlHost/ElemList.hpp"
+#include "Core/KindRegistry.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "KlHost/LibParts.hpp"
+#include "Plank/LibObjIndex.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/OpEnvCaches.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 
 namespace framing {
@@ -31,6 +39,9 @@ namespace {
 
 // Seats shorter than the minimum by less than this are long enough.
 constexpr double kSeatSlack = 1e-6;
+// How far a placed plank's footprint in the objects' index (its A x B rectangle
+// from its position) may lie off its body in plan: more than any timber section.
+constexpr double kFootprintSlack = 1.0;
 
 // The corners of a plank's frame box: S + a·X + b·Y + c·Z, a in [0, L], b in
 // [-W/2, W/2], c in [0, H].
@@ -91,22 +102,53 @@ std::vector<SBearingMember> BearingCandidates(const CFrameCmdContext& ctx, CFram
       if (CFrameElemPlanks* planks = layer->Planks())
         for (const CFrameElemPlanks::CPlank& p : planks->Planks()) own.insert(p.handler);
 
-  std::vector<SBearingMember> found;
-  const kl::CElemListHolder& all = ctx.Scope().Caches().AllObjects();
-  for (std::size_t i = 0; i < all.Count(); ++i) {
-    const kl::CElemListHolder::CElem* entry = all.GetItem(i);
-    if (entry == nullptr) continue;
-    IFramePlankHandler* plank = ctx.GetPlank(entry->guid, true);
-    if (plank == nullptr || plank->DeleteState() != kDeleteNone || own.count(plank) != 0) continue;
-    // Sheets are laid on the framing; they carry no member.
-    if ((plank->kindMask & kElemKindBoard) != 0) continue;
-    // A drawing's projection of a plank stands for it elsewhere, never under anything.
-    double projOnly = 0;
-    if (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0) continue;
+  // The plan box of the layer's members, grown by the most a placed plank's
+  // footprint lies off its body.
+  API_Box area{1e300, 1e300, -1e300, -1e300};
+  for (const CFrameElemPlanks::CPlank& p : maker.List().Planks()) {
+    if (p.handler == nullptr || p.handler->DeleteState() != kDeleteNone) continue;
     CFramePlankFrame frame;
-    plank->GetBottomLine3D(frame);
-    if (!(frame.L > 0)) continue;
-    found.push_back(BearingMemberOf(frame));
+    p.handler->GetBottomLine3D(frame);
+    FrameVec corners[8];
+    FrameCorners(frame, corners);
+    for (const FrameVec& c : corners) {
+      area.xMin = std::min(area.xMin, c.x), area.yMin = std::min(area.yMin, c.y);
+      area.xMax = std::max(area.xMax, c.x), area.yMax = std::max(area.yMax, c.y);
+    }
+  }
+  std::vector<SBearingMember> found;
+  if (area.xMin > area.xMax) return found;
+  area.xMin -= kFootprintSlack, area.yMin -= kFootprintSlack;
+  area.xMax += kFootprintSlack, area.yMax += kFootprintSlack;
+
+  // The placed planks of the timber kinds there (every kind but the board, the
+  // last), on every story, from the command's index of each part's objects:
+  // element planks and loose ones alike.
+  const std::vector<std::unique_ptr<IFrameType>>& kinds = FrameTypes();
+  std::set<Int32> parts;
+  for (std::size_t k = 0; k < kinds.size() && k < static_cast<std::size_t>(FramePart::Board); ++k)
+    kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid(kinds[k]->GetLibPartGuid().first), &parts);
+  kl::GuidSet seen;
+  std::vector<const CFrameLibObjIndex::SItem*> near;
+  for (const Int32 part : parts) {
+    if (part <= 0) continue;
+    near.clear();
+    ctx.Scope().GetLibObjIndex(part).Find(area, near);
+    for (const CFrameLibObjIndex::SItem* item : near) {
+      if (kl::GuidSetContains(seen, item->guid)) continue;
+      kl::InsertGuid(seen, item->guid);
+      IFramePlankHandler* plank = ctx.GetPlank(item->guid, true);
+      if (plank == nullptr || plank->DeleteState() != kDeleteNone || own.count(plank) != 0) continue;
+      // Sheets are laid on the framing; they carry no member.
+      if ((plank->kindMask & kElemKindBoard) != 0) continue;
+      // A drawing's projection of a plank stands for it elsewhere, never under anything.
+      double projOnly = 0;
+      if (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0) continue;
+      CFramePlankFrame frame;
+      plank->GetBottomLine3D(frame);
+      if (!(frame.L > 0)) continue;
+      found.push_back(BearingMemberOf(frame));
+    }
   }
   return found;
 }

@@ -125,11 +125,32 @@ class CFramingRun {
   std::vector<IFramePlankHandler*> before_;  // planks listed before the run, sorted by address for lookup
 };
 
+// A member a splice may be centred on: its position along the spliced member from
+// the member's start and how much a carpenter wants a joint there (kSupport*, the
+// lowest wanted most).
+struct SSpliceSupport {
+  double at = 0;
+  int rank = 0;
+};
+// A full stud at least two studs from any stud stopping short of the other plate,
+// or a bearing under a level member.
+constexpr int kSupportClear = 0;
+// A full stud beside the jacks and cripples of an opening (the king): the sheets'
+// edges are kept off it anyway, too near the opening's side to take a fixing.
+constexpr int kSupportKing = 1;
+// The full stud next to a king: where the sheets beside an opening end.
+constexpr int kSupportBesideKing = 2;
+// A stud stopping at a header or a sill (jack, cripple): the joint over an
+// opening's framing, nailed into the end grain of a short stud.
+constexpr int kSupportShort = 3;
+
 // The joints of a member `length` long cut from stock `stock` long, measured from
-// its start: each piece as long as the stock allows, ending on the farthest of the
-// supports (positions along the member) that leaves no piece shorter than minPiece,
-// else at the stock's length. None for a member within its stock.
-std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<double> supports);
+// its start. The fewest joints come first: the number the farthest choice takes
+// (each piece as long as the stock allows, ending on the farthest support that
+// leaves no piece shorter than minPiece, else at the stock's length). Within that
+// number each joint goes on the support of the lowest rank in reach, the farthest
+// of those. None for a member within its stock.
+std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<SSpliceSupport> supports);
 
 // Where a line of the layer plane from (ox1, oy1) to (ox2, oy2), square to the
 // member's line, crosses it or ends against its side (within half, the member's

@@ -12,10 +12,23 @@
 // left anywhere; "bearing" 1 adds the members the targets rest on, whatever
 // element holds them (a joist's wall below, FramingRulesBearing.cpp): the joint
 // is butted over the bearing's centre, each end keeping kMinEndBearing of it.
-// Joints go from the member's start: each piece as long as its stock allows,
-// ending on the farthest centre of a support that leaves no piece shorter than
-// "minlength". Where no support lies within reach the piece is cut at its stock
-// length.
+// Joints go from the member's start, as few as the stock allows: as many as
+// taking each time the farthest centre of a support that leaves no piece shorter
+// than "minlength" makes. Within that number a carpenter chooses the stud, each
+// joint on the first of these in reach, the farthest of equals:
+//   1. a full stud (plate to plate) clear of openings, or a bearing under a level
+//      member;
+//   2. an opening's king, the full stud beside its jacks and cripples: the sheets'
+//      edges keep off it anyway (it is too near the opening's side to fix one to);
+//      where a lintel later cuts it under itself and sets an extra stud beside it,
+//      the butt goes onto that stud (Lintels.cpp);
+//   3. the full stud next to a king, where the sheets beside the opening end;
+//   4. a jack or a cripple, stopping at a header or a sill: the joint sits over
+//      the opening's framing on the end of a short stud.
+// A stud is full when what lies past its far end from the member is another of
+// the rule's targets (or nothing); the rest is read from the studs' order along
+// the member, so the choice needs neither the openings nor the sheets. Where no
+// support lies within reach the piece is cut at its stock length.
 //
 // Guarantees: every piece but one made here is a copy of the member with its
 // operations and end cuts, the member itself keeping its first piece; no piece is
@@ -28,6 +41,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
@@ -54,6 +69,9 @@ constexpr double kSpliceTouch = 0.005;
 constexpr double kSpliceSquareCos = 0.02;
 // Joints and lengths closer than this are one.
 constexpr double kSpliceLengthSlack = 1e-6;
+// How far past a stud's end the member it stops against is looked for: inside
+// any plate or header it ends on, short of anything beyond.
+constexpr double kSpliceProbe = 0.01;
 
 std::vector<std::string> Names(const char* list) {
   std::vector<std::string> names;
@@ -92,6 +110,54 @@ double HalfWidth(const CFrameElemPlanks::CPlank& target, double nx, double ny) {
   return half;
 }
 
+// Whether the member `stud`, standing against or across `target`, runs on to
+// another member of the targets (a stud from plate to plate) rather than stopping
+// at a member of another group (a jack under a header, a cripple under a sill or
+// over a header). What lies just past its far end from the target tells; nothing
+// there (the layer's edge) counts as a plate.
+bool ReachesAPlate(CFrameLayerPlanks& maker, const CFrameElemPlanks::CPlank& stud,
+                   const CFrameElemPlanks::CPlank& target, const std::vector<std::string>& targets) {
+  const double tx = target.x2 - target.x1, ty = target.y2 - target.y1;
+  const double along = std::hypot(tx, ty);
+  const double sx = stud.x2 - stud.x1, sy = stud.y2 - stud.y1;
+  const double length = std::hypot(sx, sy);
+  if (along < kNoDirectionLength || length < kNoDirectionLength) return true;
+  // Distances across the target's line of the stud's ends.
+  const double nx = -ty / along, ny = tx / along;
+  const double d1 = (stud.x1 - target.x1) * nx + (stud.y1 - target.y1) * ny;
+  const double d2 = (stud.x2 - target.x1) * nx + (stud.y2 - target.y1) * ny;
+  const bool secondFar = std::fabs(d2) >= std::fabs(d1);
+  const double sign = secondFar ? 1.0 : -1.0;
+  const double px = (secondFar ? stud.x2 : stud.x1) + sign * sx / length * kSpliceProbe;
+  const double py = (secondFar ? stud.y2 : stud.y1) + sign * sy / length * kSpliceProbe;
+  for (const CFrameElemPlanks::CPlank& p : maker.List().Planks()) {
+    if (&p == &stud || &p == &target || !p.hasOutline || p.handler == nullptr ||
+        p.handler->DeleteState() != kDeleteNone)
+      continue;
+    if (p.outline.IsPointInside(px, py, true)) return Named(targets, p.group);
+  }
+  return true;
+}
+
+// The studs along a member (position, full height) ranked for a joint over them
+// (the kSupport* ranks): a short stud is the last choice, the full studs on either
+// side of a run of short ones are an opening's kings, and the full studs next to
+// those are where the sheets beside the opening end.
+void RankStuds(std::vector<std::pair<double, bool>> studs, std::vector<SSpliceSupport>& out) {
+  std::sort(studs.begin(), studs.end());
+  const std::size_t n = studs.size();
+  std::vector<int> rank(n, kSupportClear);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!studs[i].second) rank[i] = kSupportShort;
+    else if ((i > 0 && !studs[i - 1].second) || (i + 1 < n && !studs[i + 1].second)) rank[i] = kSupportKing;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (rank[i] == kSupportClear &&
+        ((i > 0 && rank[i - 1] == kSupportKing) || (i + 1 < n && rank[i + 1] == kSupportKing)))
+      rank[i] = kSupportBesideKing;
+  for (std::size_t i = 0; i < n; ++i) out.push_back({studs[i].first, rank[i]});
+}
+
 }  // namespace
 
 bool CrossingAlong(const CFrameElemPlanks::CPlank& member, double half, double ox1, double oy1, double ox2,
@@ -115,19 +181,50 @@ bool CrossingAlong(const CFrameElemPlanks::CPlank& member, double half, double o
   return at > 0 && at < along;
 }
 
-std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<double> supports) {
+std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<SSpliceSupport> supports) {
   std::vector<double> joints;
   if (!(stock > 0) || length <= stock + kSpliceLengthSlack) return joints;
-  std::sort(supports.begin(), supports.end());
+  std::sort(supports.begin(), supports.end(),
+            [](const SSpliceSupport& a, const SSpliceSupport& b) { return a.at < b.at; });
+  // A support a joint after `from` may take: within the stock, both sides long enough.
+  const auto inReach = [&](double from, double s) {
+    return s >= from + minPiece - kSpliceLengthSlack && s <= from + stock + kSpliceLengthSlack &&
+           length - s >= minPiece - kSpliceLengthSlack;
+  };
+  // Where no support lies within reach: at the stock's length, no piece under the minimum.
+  const auto uncentred = [&](double from) {
+    return std::max(from + minPiece, std::min(from + stock, length - minPiece));
+  };
+  const auto farthest = [&](double from) {
+    double joint = -1;
+    for (const SSpliceSupport& s : supports)
+      if (inReach(from, s.at)) joint = s.at;
+    return joint < 0 ? uncentred(from) : joint;
+  };
+  // The joints the farthest choice takes from `from` to the end.
+  const auto jointsFrom = [&](double from) {
+    std::size_t n = 0;
+    while (length - from > stock + kSpliceLengthSlack) {
+      const double joint = farthest(from);
+      if (joint <= from + kSpliceLengthSlack) break;  // a stock too short for two minimum pieces
+      ++n;
+      from = joint;
+    }
+    return n;
+  };
   double from = 0;
   while (length - from > stock + kSpliceLengthSlack) {
-    // The farthest support within the stock that leaves both sides long enough.
+    const std::size_t fewest = jointsFrom(from);
+    // The best ranked support in reach that keeps the fewest joints; the farthest
+    // of equal rank (the supports run from the start).
     double joint = -1;
-    for (double s : supports)
-      if (s >= from + minPiece - kSpliceLengthSlack && s <= from + stock + kSpliceLengthSlack &&
-          length - s >= minPiece - kSpliceLengthSlack)
-        joint = s;
-    if (joint < 0) joint = std::max(from + minPiece, std::min(from + stock, length - minPiece));
+    int rank = 0;
+    for (const SSpliceSupport& s : supports)
+      if (inReach(from, s.at) && (joint < 0 || s.rank <= rank) && jointsFrom(s.at) + 1 <= fewest) {
+        joint = s.at;
+        rank = s.rank;
+      }
+    if (joint < 0) joint = uncentred(from);
     if (joint <= from + kSpliceLengthSlack) break;  // a stock too short for two minimum pieces
     joints.push_back(joint);
     from = joint;
@@ -154,6 +251,9 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
   const bool bearing = bearingText != nullptr && Eval(bearingText, nullptr, "bearing") != 0;
   // The members under the layer, read once for the rule on the first member longer than its stock.
   std::optional<std::vector<SBearingMember>> bearings;
+  // Whether a member of the "over" groups runs from one target to another, asked
+  // before any target is cut: a stud keeps its answer for both plates.
+  std::unordered_map<const CFrameElemPlanks::CPlank*, bool> fullHeight;
 
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   // The members to splice, first: the pieces made below join the list.
@@ -181,20 +281,26 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
     if (along < kNoDirectionLength) continue;
     const double ux = lx / along, uy = ly / along;
     const double half = HalfWidth(*member, -uy, ux);
-    std::vector<double> supports;
+    std::vector<SSpliceSupport> supports;
+    std::vector<std::pair<double, bool>> studs;  // along the member: position, full height
     for (const CFrameElemPlanks::CPlank& other : maker.List().Planks()) {
       if (&other == member || other.handler == nullptr || other.handler->DeleteState() != kDeleteNone ||
           !Named(over, other.group))
         continue;
       double at = 0;
-      if (CrossingAlong(*member, half, other.x1, other.y1, other.x2, other.y2, at)) supports.push_back(at);
+      if (!CrossingAlong(*member, half, other.x1, other.y1, other.x2, other.y2, at)) continue;
+      auto known = fullHeight.find(&other);
+      if (known == fullHeight.end())
+        known = fullHeight.emplace(&other, ReachesAPlate(maker, other, *member, targets)).first;
+      studs.emplace_back(at, known->second);
     }
+    RankStuds(studs, supports);
     if (bearing) {
       if (!bearings) bearings = BearingCandidates(layer.Ctx(), maker, context.element);
       const double underside = BearingMemberOf(frame).bottom;
       for (const SBearingMember& b : *bearings) {
         const double at = BearingJointAt(geo, *member, half, underside, b);
-        if (at >= 0) supports.push_back(at);
+        if (at >= 0) supports.push_back({at, kSupportClear});
       }
     }
     const std::vector<double> joints = SpliceJoints(along, stock, minPiece, supports);

@@ -21,6 +21,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/JointParams.hpp"
+#include "Plank/McList.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -39,6 +40,8 @@ constexpr double kGrooveOther = 0.001;
 constexpr double kGrooveDefault = 0.01;
 constexpr std::size_t kMaterialMax = 31;
 constexpr double kGrooveReach = 0.1;
+// A plate whose face lies within this of a stud's end is one the stud stands against.
+constexpr double kButtTouch = 0.005;
 
 [[noreturn]] void Bad(const char* key) {
   throw std::runtime_error(std::string("CFrameLintel::ParseLuaSettings: bad ") + key);
@@ -206,6 +209,32 @@ void CloseUpToCopy(CFrameElemPlanks& planks, const CFrameElemPlanks::CPlank& gon
       MoveEndAlongX(p, b.xMax, c.xMin, geo);
     else if (std::fabs(b.xMin - g.xMax) <= kProbe && c.xMax < b.xMin - kProbe)
       MoveEndAlongX(p, b.xMin, c.xMax, geo);
+  }
+}
+
+// The pieces of a plate spliced on the stud (butted on its centre line at one of
+// its ends) butted on the full stud `onto` instead: the stud is cut under the
+// lintel and would leave the butt of the plate above it on nothing.
+void MoveButtsOnto(CFrameElemPlanks& planks, const CFrameElemPlanks::CPlank& stud,
+                   const CFrameElemPlanks::CPlank& onto, const CFrameElemGeo& geo) {
+  const KlgeoBox s = BoxOf(stud), o = BoxOf(onto);
+  const double from = (s.xMin + s.xMax) / 2, to = (o.xMin + o.xMax) / 2;
+  std::vector<CFrameElemPlanks::CPlank*> pieces;
+  for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+    if (&p == &stud || &p == &onto || !Usable(p) || !IsHorizontal(p)) continue;
+    const KlgeoBox b = BoxOf(p);
+    const bool endsOnCentre = std::fabs(b.xMax - from) <= kProbe || std::fabs(b.xMin - from) <= kProbe;
+    const bool atStudEnd = std::fabs(b.yMax - s.yMin) <= kButtTouch || std::fabs(b.yMin - s.yMax) <= kButtTouch;
+    if (endsOnCentre && atStudEnd) pieces.push_back(&p);
+  }
+  for (CFrameElemPlanks::CPlank* p : pieces) {
+    CFramePlankFrame before, after;
+    p->handler->GetBottomLine3D(before);
+    MoveEndAlongX(*p, from, to, geo);
+    p->handler->GetBottomLine3D(after);
+    // The machinings lie along the piece from its begin: a begin moved takes them along.
+    if ((after.S - before.S).Length() > kProbe && p->handler->ReadMcList().Count() != 0)
+      p->handler->GetMcList().MoveAll(after.L - before.L, 0);
   }
 }
 
@@ -381,6 +410,7 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
         if (stud == nullptr) return;
         extra = ExtraStuds(maker, planks, *stud, s->studs, dir, geo);
         if (!extra.empty()) {
+          MoveButtsOnto(planks, *stud, *extra.back(), geo);
           adjustToLintel.push_back(stud);
         } else {
           extra.push_back(stud);

@@ -72,11 +72,19 @@ void CFrameLibObjIndex::Build(Int32 libInd) {
 }
 
 void CFrameLibObjIndex::Find(const API_Box& box, Int16 story, std::vector<const SItem*>& found) const {
+  Find(box, &story, found);
+}
+
+void CFrameLibObjIndex::Find(const API_Box& box, std::vector<const SItem*>& found) const {
+  Find(box, nullptr, found);
+}
+
+void CFrameLibObjIndex::Find(const API_Box& box, const Int16* story, std::vector<const SItem*>& found) const {
   std::vector<TreeItem> hits;
   tree_->boxes.query(bgi::intersects(ToTree(box)), std::back_inserter(hits));
   std::vector<std::size_t> places;
   for (const TreeItem& hit : hits) {
-    if (items_[hit.second].story == story) places.push_back(hit.second);
+    if (story == nullptr || items_[hit.second].story == *story) places.push_back(hit.second);
   }
   std::sort(places.begin(), places.end());  // the host's order
   for (const std::size_t at : places) found.push_back(&items_[at]);

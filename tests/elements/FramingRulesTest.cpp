@@ -965,6 +965,55 @@ TEST_F(FramingRules, PlatesLongerThanStockAreSplicedOnStudCentres) {
       });
 }
 
+// A 7.6 m wall from 5.4 m stock takes one joint between 2.2 and 5.4 along its
+// plates. A window's sides are framed by full studs beside it (its kings), the grid
+// studs in its width cut to cripples; the grid follows the window.
+TEST_F(FramingRules, APlateIsSplicedOnTheStudACarpenterChooses) {
+  const struct {
+    const char* name;
+    double windowFrom, windowTo;  // along the plates from their start; none when equal
+    double joint;
+  } cases[] = {
+      {"no opening: the farthest stud in reach", 0, 0, 4.8225},
+      // Studs at 2.6 (next to the king), 3.1775 (king), 3.8 (cripples), 4.4225 (king), 5.0
+      // (next to the king); the clear stud at 2.0 would leave 5.6 for a second joint.
+      {"the king rather than the stud next to it, where the sheets end", 3.2, 4.4, 4.4225},
+      // Studs at 3.4, 4.0 (next to the king), 4.5775 (king), 5.2 (cripples).
+      {"a full stud clear of the opening rather than the cripple, the king or the stud next to it", 4.6, 5.8,
+       3.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(
+        "R-SPLICE-OPENING",
+        [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          Upright(layer);
+          CklgeoPoly p;
+          for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {7.6, 0}, {7.6, 2.7}, {0, 2.7}})
+            p.AddPoint(x, y);
+          p.CloseContour();
+          if (c.windowTo > c.windowFrom) {
+            // The layer's x, along which the plates run, starts at the plane's right end.
+            const double a = 7.6 - c.windowTo, b = 7.6 - c.windowFrom;
+            for (const auto& [x, y] : std::vector<std::pair<double, double>>{{a, 0.9}, {a, 2.1}, {b, 2.1}, {b, 0.9}})
+              p.AddPoint(x, y);
+            p.CloseContour();
+          }
+          ASSERT_TRUE(p.Finish());
+          Shape(layer, p);
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          for (const char* group : {"bottom_force", "top_force"}) {
+            SCOPED_TRACE(group);
+            const std::vector<KlgeoBox> pieces = Pieces(maker, group);
+            ASSERT_EQ(pieces.size(), 2u);
+            EXPECT_NEAR(pieces[0].xMax, c.joint, 1e-6);
+            EXPECT_NEAR(pieces[1].xMin, c.joint, 1e-6);
+          }
+        });
+  }
+}
+
 TEST_F(FramingRules, AJoistLongerThanStockIsSplitOverItsBearingElseAtStockLength) {
   const struct {
     const char* name;
@@ -1102,14 +1151,29 @@ TEST_F(FramingRules, JoistsAreButtedOverThePlateOfTheWallTheyRestOnOnceItStands)
               NoError)
         << LogText();
   }
-  // Framed again: each joist butted over the middle wall's plate centre (the
-  // joist starts at 0), each end seated on half its 95 mm.
+  // A plate laid loose (no element holds it) at 4.8, under the second joist only.
+  const API_Guid loose = Place();
+  ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
+              auto& timber = Timber(ctx.GetPlank(loose, true));
+              const FrameVec from{0.8, 0, 0}, to{1.5, 0, 0}, up{0, 1, 0};
+              timber.SetBegEnd(from, to, up, false);
+              const ModelBox b = FrameBox(timber);
+              const FrameVec d{0, 4.8 - (b.lo[1] + b.hi[1]) / 2, underside - b.hi[2]};
+              timber.SetBegEnd(from + d, to + d, up, false);
+              timber.SaveElem(true, false);
+            }),
+            NoError)
+      << LogText();
+  // Framed again: each joist butted over the farthest plate centre it rests on (the
+  // joist starts at 0), each end seated on half its 95 mm: the first over the middle
+  // wall's plate, the second over the loose one.
   const std::vector<std::vector<double>> after = frameFloor();
   ASSERT_EQ(after.size(), 2u);
-  for (const auto& joist : after) {
-    ASSERT_EQ(joist.size(), 2u);
-    EXPECT_NEAR(joist[0], 4.5, 1e-6);
-    EXPECT_NEAR(joist[1], 5.5, 1e-6);
+  const double joints[] = {4.5, 4.8};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after[i].size(), 2u);
+    EXPECT_NEAR(after[i][0], joints[i], 1e-6) << i;
+    EXPECT_NEAR(after[i][1], 10 - joints[i], 1e-6) << i;
   }
 }
 
@@ -1119,3 +1183,4 @@ TEST_F(FramingRules, AMalformedSpliceNamesItsLayer) {
 }
 
 }  // namespace
+

@@ -945,3 +945,78 @@ TEST_F(LintelsOption, AReplacedStudLeavesNoEmptyMortisesInThePlates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plates spliced (2.7 m stock) on the stud beside the window, the only full stud in
+// reach: the lintel cuts that stud under it and copies it outwards, and the plates'
+// butt goes with the copy, onto a stud that runs from plate to plate; the mortises
+// of the piece whose begin moved stay on the studs' tenons.
+TEST_F(LintelsOption, APlateSplicedOnTheStudBesideTheWindowIsButtedOnTheExtraStud) {
+  const InstalledExecutors installed(InstallOperations);
+  LintelOps() = saved;
+  API_Guid made{};
+  MakeFramedWall("1", made,
+                 std::string(kTenonedStuds) +
+                     R"(<splice target="bottom_force|top_force" over="vertical_spacing|vertical_y" maxlength="2.7"/>)");
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  struct Piece {
+    KlgeoBox box;
+    std::vector<double> mortises;  // element x of each mortise's centre
+  };
+  std::vector<Piece> plates;
+  std::vector<KlgeoBox> studs;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              element.Open(GetOpEnvX().Context(), made);
+              CFrameElem& layer = *element.layers[0];
+              layer.OpenPlanks(false, false);
+              const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+              for (PlankRec& p : layer.Planks()->Planks()) {
+                if (p.handler == nullptr || p.handler->DeleteState() != kDeleteNone) continue;
+                p.UpdateFromBody(geo);
+                KlgeoBox b;
+                p.outline.GetVertexBounds(b);
+                if (wide(b) < 0.05 && high(b) > 0.1) studs.push_back(b);
+                // The plates, along the wall's foot and head.
+                if (std::fabs(high(b) - 0.045) > 1e-6 || (b.yMin > 1e-6 && b.yMax < 2.7 - 1e-6)) continue;
+                Piece piece{b, {}};
+                CFramePlankFrame f;
+                p.handler->GetBottomLine3D(f);
+                const CFrameMcList& list = p.handler->ReadMcList();
+                for (std::size_t m = 0; m < list.Count(); ++m)
+                  if (int(list.At(m).par[0]) == int(McCode::TenonSide)) {
+                    const FrameVec at = f.S + f.X * list.At(m).par[1];
+                    piece.mortises.push_back((at - geo.origin).Dot(geo.xAxis));
+                  }
+                plates.push_back(piece);
+              }
+            }),
+            NoError);
+  ASSERT_EQ(plates.size(), 4u) << "each plate in two pieces";
+  const auto stud = [&](double x) -> const KlgeoBox* {
+    for (const KlgeoBox& s : studs)
+      if (std::fabs((s.xMin + s.xMax) / 2 - x) < 1e-6) return &s;
+    return nullptr;
+  };
+  int butts = 0;
+  for (const Piece& a : plates)
+    for (const Piece& b : plates)
+      if (&a != &b && std::fabs(a.box.yMin - b.box.yMin) < 1e-6 && std::fabs(a.box.xMax - b.box.xMin) < 1e-6) {
+        ++butts;
+        const KlgeoBox* under = stud(a.box.xMax);
+        ASSERT_NE(under, nullptr) << "the butt at " << a.box.xMax << " is on a stud's centre";
+        EXPECT_NEAR(under->yMin, 0.045, 1e-6) << "on a stud from plate to plate, at " << a.box.xMax;
+        EXPECT_NEAR(under->yMax, 2.7 - 0.045, 1e-6) << "on a stud from plate to plate, at " << a.box.xMax;
+      }
+  EXPECT_EQ(butts, 2);
+  int mortises = 0;
+  for (const Piece& p : plates)
+    for (const double x : p.mortises) {
+      ++mortises;
+      EXPECT_NE(stud(x), nullptr) << "a mortise at " << x << " under no stud";
+    }
+  EXPECT_GE(mortises, 4);
+}
+
+}  // namespace

@@ -10,8 +10,8 @@
 //   - an object's footprint is its A × B rectangle at its position, turned by its
 //     angle, mirrored objects lying on the other side of their position (A to the
 //     left); its box is the footprint's box;
-//   - Find gives the objects of one story whose boxes meet the box, boundary included,
-//     in the host's order, through a tree of the boxes.
+//   - Find gives the objects of one story (or of every story) whose boxes meet the
+//     box, boundary included, in the host's order, through a tree of the boxes.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -37,6 +37,8 @@ class CFrameLibObjIndex {
   void Build(Int32 libInd);
   // The objects of the story whose boxes meet box.
   void Find(const API_Box& box, Int16 story, std::vector<const SItem*>& found) const;
+  // The objects of every story whose boxes meet box.
+  void Find(const API_Box& box, std::vector<const SItem*>& found) const;
   Int32 LibPart() const { return libInd_; }
   const std::vector<SItem>& Items() const { return items_; }
 
@@ -45,6 +47,7 @@ class CFrameLibObjIndex {
 
  private:
   struct STree;
+  void Find(const API_Box& box, const Int16* story, std::vector<const SItem*>& found) const;
   Int32 libInd_ = 0;
   std::vector<SItem> items_;
   std::unique_ptr<STree> tree_;

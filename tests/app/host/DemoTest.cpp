@@ -559,12 +559,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
          "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam, the plates "
          "longer than their stock spliced (W1's top plate, W5's one plate, both plates of W2 to W4 and the copy)";
-  // The framing step boards W1 to W5 on both faces (24, 20, 22, 16 and 14 pieces: the
+  // The framing step boards W1 to W5 on both faces (24, 20, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
   // fills the cores of W1 to W4 with insulation, a piece per cavity (30, 26, 36 and
   // 28). W4's copy, framed anew, has its boards (16) and insulation (16 pieces).
-  const std::size_t boards = 24 + 20 + 22 + 16 + 14 + 16, insulation = 30 + 26 + 36 + 28 + 16;
+  const std::size_t boards = 24 + 20 + 20 + 16 + 14 + 16, insulation = 30 + 26 + 36 + 28 + 16;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
@@ -874,8 +874,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.4880", 1},
-      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 5.5105", 1},
-      {"top_force, ID \"W1-015\", C24-45x195, 0.0450 x 0.1950, length 4.4655", 1},
+      // butted on the extra stud beside the second window, not on the stud the lintel cuts under it
+      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 5.5555", 1},
+      {"top_force, ID \"W1-015\", C24-45x195, 0.0450 x 0.1950, length 4.4205", 1},
       {"cornerstud, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 2},
       {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
       {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
@@ -944,7 +945,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 5.5105\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 5.5555\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
