@@ -263,7 +263,7 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
     to.textContent = HandleOf(from.textContent.c_str(), from.textContent.size() + 1);
     ok = ok && to.textContent;
   }
-  if (want(HostMemoMask::DrawingData) && !from.drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(from.drawingData));
+  if (want(HostMemoMask::DrawingData) && !from.drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(from.drawingData.Bytes()));
   if (want(HostMemoMask::SectionDepth) && !from.sectionDepth.empty())
     ok = ok && (to.sectionDepth = HandleOfVector(from.sectionDepth));
   if (want(HostMemoMask::SectionLine) && !from.sectionLine.empty())
@@ -307,7 +307,12 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
     if (!VectorOfHandle(from.textContent, text)) return APIERR_BADPARS;
     m.textContent.assign(text.begin(), std::find(text.begin(), text.end(), '\0'));
   }
-  if (want(HostMemoMask::DrawingData) && !VectorOfHandle(from.drawingData, m.drawingData)) return APIERR_BADPARS;
+  if (want(HostMemoMask::DrawingData)) {
+    std::vector<char> data;
+    if (!VectorOfHandle(from.drawingData, data)) return APIERR_BADPARS;
+    // The same bytes given back keep the block the element's copies share.
+    if (data != m.drawingData.Bytes()) m.drawingData = std::move(data);
+  }
   if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.sectionDepth)) return APIERR_BADPARS;
   if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.sectionLine)) return APIERR_BADPARS;
   if (want(HostMemoMask::DimensionPoints) && typeID == HostElemType::Dimension) {

@@ -151,7 +151,7 @@ void PutMemo(Writer& w, const Memo& m) {
   w.Put(UInt8(m.hasIdText));
   w.UStr(m.idText);
   w.Str(m.textContent);
-  w.PutList(m.drawingData);
+  w.PutList(m.drawingData.Bytes());
   w.PutList(m.sectionDepth);
   w.PutList(m.sectionLine);
   w.PutList(m.dimPoints);

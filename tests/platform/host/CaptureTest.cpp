@@ -149,6 +149,64 @@ TEST_F(CaptureTest, BlockMakesADrawingElementThatKeepsAndDrawsIt) {
   EXPECT_DOUBLE_EQ(seen[0].line.c2.y, 20.0);
 }
 
+// A drawing's data (megabytes for a layout's drawing) is held once by the element's
+// versions: its copies, an edit that gives the same bytes back, the deleted element;
+// new bytes are the element's own. Every holder reads the bytes it was given.
+TEST_F(CaptureTest, DrawingDataIsHeldOnceByTheElementsVersions) {
+  ASSERT_EQ(Begin(), NoError);
+  HostElementRecord line = LineRecord({0, 0}, {2, 0});
+  ASSERT_EQ(HostElementCreate(&line, nullptr), NoError);
+  HostElementRecord drawing{};
+  drawing.header.typeID = HostElemType::Drawing;
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetDefaults(&drawing, &memo), NoError);
+  ASSERT_EQ(End(&memo.drawingData, &drawing.drawing.bounds), NoError);
+  const std::vector<char> block = Bytes(memo.drawingData);
+  ASSERT_FALSE(block.empty());
+  ASSERT_EQ(HostElementCreate(&drawing, &memo), NoError);
+  const API_Guid guid = drawing.header.guid;
+  const SpHost::Element kept = *Host().Db().Find(guid);
+  EXPECT_TRUE(kept.memo.drawingData.SharesWith(Host().Db().Find(guid)->memo.drawingData));
+
+  // Given back unchanged with the rest of the memo: still the one block.
+  HostElementMask none{};
+  ASSERT_EQ(HostElementChange(&drawing, &none, &memo, HostMemoMask::DrawingData, true), NoError);
+  HostElementMemoDispose(&memo);
+  EXPECT_TRUE(Host().Db().Find(guid)->memo.drawingData.SharesWith(kept.memo.drawingData));
+
+  // Given other bytes: the element's own, the earlier version keeps its own.
+  ASSERT_EQ(Begin(), NoError);
+  HostElementRecord longer = LineRecord({0, 0}, {5, 1});
+  ASSERT_EQ(HostElementCreate(&longer, nullptr), NoError);
+  HostElementMemo other{};
+  ASSERT_EQ(End(&other.drawingData, &drawing.drawing.bounds), NoError);
+  const std::vector<char> otherBlock = Bytes(other.drawingData);
+  ASSERT_NE(otherBlock, block);
+  ASSERT_EQ(HostElementChange(&drawing, &none, &other, HostMemoMask::DrawingData, true), NoError);
+  HostElementMemoDispose(&other);
+  EXPECT_EQ(Host().Db().Find(guid)->memo.drawingData, otherBlock);
+  EXPECT_EQ(kept.memo.drawingData, block);
+
+  // A copy written through Edit() leaves the one it was copied from as it was.
+  SpHost::Element edited = kept;
+  edited.memo.drawingData.Edit().resize(10);
+  EXPECT_EQ(edited.memo.drawingData.size(), 10u);
+  EXPECT_EQ(kept.memo.drawingData, block);
+
+  // Saved and read again byte for byte; the deleted element keeps its block.
+  const std::string path = Test().Root() + "drawing.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  const SpHost::Element before = *Host().Db().Find(guid);
+  ASSERT_EQ(HostElementDelete(&guid, 1), NoError);
+  const SpHost::Element* gone = Host().Db().Find(guid);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_TRUE(gone->memo.drawingData.SharesWith(before.memo.drawingData));
+  SpHost::Host read;
+  ASSERT_EQ(read.LoadProject(path), NoError);
+  ASSERT_NE(read.Db().Find(guid), nullptr);
+  EXPECT_EQ(read.Db().Find(guid)->memo.drawingData, otherBlock);
+}
+
 TEST_F(CaptureTest, NestingAndMissingBeginAreRefused) {
   double zero = 0.0;
   GSHandle data = nullptr;

@@ -48,7 +48,7 @@ TEST(PlanDrawings, ContentIsPlacedByTheDrawingsOrigin) {
   SpHost::Element drawing = Drawing({10, 20});
   const API_Guid guid = m.Add(drawing);
   SpHost::Element damaged = Drawing({0, 0});
-  damaged.memo.drawingData.resize(10);  // unreadable: nothing of it is drawn
+  damaged.memo.drawingData.Edit().resize(10);  // unreadable: nothing of it is drawn
   m.Add(damaged);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);

@@ -240,6 +240,53 @@ struct Polygon {
   static Polygon FromContours(const std::vector<std::vector<API_Coord>>& contours);
 };
 
+// Bytes that copies share until one of them is given new ones: a drawing's data
+// (a layout's placed drawing holds megabytes) is carried by every copy of its
+// element (an undo step, Model::Add, a mark as deleted) without being copied. The
+// bytes themselves are never written in place; Edit() gives this holder a copy of
+// its own first when another shares them.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(std::vector<char> bytes) { *this = std::move(bytes); }  // NOLINT: bytes are what it holds
+  SharedBytes& operator=(std::vector<char> bytes) {
+    if (bytes.empty())
+      p_.reset();
+    else
+      p_ = std::make_shared<const std::vector<char>>(std::move(bytes));
+    return *this;
+  }
+
+  const std::vector<char>& Bytes() const { return p_ ? *p_ : Empty(); }
+  operator const std::vector<char>&() const { return Bytes(); }  // NOLINT: read as the bytes it holds
+  size_t size() const { return p_ ? p_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const char* data() const { return Bytes().data(); }
+  std::vector<char>::const_iterator begin() const { return Bytes().begin(); }
+  std::vector<char>::const_iterator end() const { return Bytes().end(); }
+  // The bytes to write, this holder's own from now on.
+  std::vector<char>& Edit() {
+    auto own = std::make_shared<std::vector<char>>(Bytes());
+    std::vector<char>& bytes = *own;
+    p_ = std::move(own);
+    return bytes;
+  }
+  // True when both hold one block (neither was given new bytes since one was copied).
+  bool SharesWith(const SharedBytes& other) const { return p_ != nullptr && p_ == other.p_; }
+
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return a.p_ == b.p_ || a.Bytes() == b.Bytes(); }
+  friend bool operator!=(const SharedBytes& a, const SharedBytes& b) { return !(a == b); }
+  friend bool operator==(const SharedBytes& a, const std::vector<char>& b) { return a.Bytes() == b; }
+  friend bool operator==(const std::vector<char>& a, const SharedBytes& b) { return a == b.Bytes(); }
+
+ private:
+  static const std::vector<char>& Empty() {
+    static const std::vector<char> none;
+    return none;
+  }
+  std::shared_ptr<const std::vector<char>> p_;
+};
+
 struct Memo {
   Polygon poly;
   ParamList params;
@@ -248,7 +295,7 @@ struct Memo {
   bool hasIdText = false;
   std::u16string idText;
   std::string textContent;  // texts and labels, UTF-8
-  std::vector<char> drawingData;
+  SharedBytes drawingData;  // shared by the element's copies
   std::vector<API_Coord> sectionDepth;
   std::vector<API_Coord> sectionLine;
   std::vector<HostDimPoint> dimPoints;  // linear dimensions
