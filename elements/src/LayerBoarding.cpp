@@ -27,6 +27,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "SpXml/XMLException.hpp"
+#include "WoolDepth.hpp"
 
 namespace {
 
@@ -451,10 +452,42 @@ CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(const CFrameCmdContext& ctx
 
 namespace {
 
-// Below this depth (m) a plank and a panel only touch; pieces of insulation smaller
-// than this area (m2) are slivers.
-constexpr double kTrimDepth = 1e-6;
+// Pieces of insulation smaller than this area (m2) are slivers.
 constexpr double kMinInsulationPiece = 1e-6;
+
+// A plank seen along a panel plane's normal: its outline in the plane, the outline's
+// box and its depth along the normal.
+struct Footprint {
+  CklgeoPoly outline;
+  KlgeoBox box{};
+  double from = 0, to = 0;
+};
+
+// The footprints of the live planks on the plane (a plank not seen as one outline
+// has none).
+std::vector<Footprint> Footprints(const std::vector<IFramePlankHandler*>& planks, const CPlanePoly& plane) {
+  std::vector<Footprint> feet;
+  feet.reserve(planks.size());
+  for (IFramePlankHandler* plank : planks) {
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+    Footprint foot;
+    if (!CFramePlankBody(plank).GetFaceOutline(plane, foot.outline, false, nullptr, nullptr, &foot.from, &foot.to))
+      continue;
+    foot.box = BoxOf(foot.outline);
+    feet.push_back(std::move(foot));
+  }
+  return feet;
+}
+
+// The panels of a layer lie on one plane: its footprints serve them all.
+bool SamePlane(const CPlanePoly& a, const CPlanePoly& b) {
+  const FrameVec d = a.Origin() - b.Origin();
+  return d.Dot(d) < 1e-18 && a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
+}
+
+bool BoxesMeet(const KlgeoBox& a, const KlgeoBox& b) {
+  return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+}
 
 // The pieces less the polygon; false when none changed.
 bool SubtractFrom(CklgeoPolyList& pieces, const CklgeoPoly& cut) {
@@ -500,6 +533,10 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
                                          const std::vector<IFramePlankHandler*>& planks) {
   bool any = false;
   const std::vector<CFrameBoardPanel*> panels = boards;
+  // The planks seen on the panels' plane once, not once per panel.
+  std::vector<Footprint> feet;
+  CPlanePoly feetPlane;
+  bool haveFeet = false;
   for (CFrameBoardPanel* board : panels) {
     if (board == nullptr || board->DeleteState() != kDeleteNone || board->GetBoardKind() != kBoardKindInsulation)
       continue;
@@ -507,17 +544,18 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
     CklgeoPoly own;
     double lo = 0, hi = 0;
     if (!CFramePlankBody(board).GetFaceOutline(plane, own, false, nullptr, nullptr, &lo, &hi)) continue;
+    if (!haveFeet || !SamePlane(plane, feetPlane)) {
+      feet = Footprints(planks, plane);
+      feetPlane = plane;
+      haveFeet = true;
+    }
+    const KlgeoBox ownBox = BoxOf(own);
     CklgeoPolyList pieces;
     pieces.push_back(board->Outline());
     bool cut = false;
-    for (IFramePlankHandler* plank : planks) {
-      if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
-      CklgeoPoly foot;
-      double from = 0, to = 0;
-      if (!CFramePlankBody(plank).GetFaceOutline(plane, foot, false, nullptr, nullptr, &from, &to)) continue;
-      if (std::fmin(hi, to) - std::fmax(lo, from) <= kTrimDepth) continue;
-      cut = SubtractFrom(pieces, foot) || cut;
-    }
+    for (const Footprint& foot : feet)
+      if (BoxesMeet(foot.box, ownBox) && FillsWoolDepth(lo, hi, foot.from, foot.to))
+        cut = SubtractFrom(pieces, foot.outline) || cut;
     if (!cut) continue;
     any = true;
     std::vector<CklgeoPoly> kept;

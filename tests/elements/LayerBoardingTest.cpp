@@ -103,8 +103,13 @@ struct LayerBoarding : elemtest::ElemFixture {
     SetLayerRulesEntry([this](CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&) {
       for (const double x : studsAt) {
         SPlankRequest request;
-        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        request.materialNode = XMLItem::Parse(R"(<material id="C24-45x145"/>)");  // the core's whole depth
         maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
+      }
+      for (const std::array<double, 3>& nogging : noggingsAt) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(("<material id=\"" + noggingMaterial + "\"/>").c_str());
+        maker.CreatePlank(nogging[0], nogging[2], nogging[1], nogging[2], "nogging", 0, request);
       }
       for (const std::array<double, 3>& plate : platesAt) {
         SPlankRequest request;
@@ -177,6 +182,10 @@ struct LayerBoarding : elemtest::ElemFixture {
   std::vector<double> studsAt{0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775};
   // Plates across the studs: from x, to x, at y.
   std::vector<std::array<double, 3>> platesAt;
+  // Noggings across the studs: from x, to x, at y; of "Flat" (95 of the core's 145
+  // deep) unless told.
+  std::vector<std::array<double, 3>> noggingsAt;
+  std::string noggingMaterial = "Flat";
   bool insulate = false;
   XMLItem insulationSettings;  // the insulation rule's "settings"
 };
@@ -639,6 +648,58 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
                               liters += std::atof(line.substr(line.rfind(", ") + 2).c_str());
                           const double bays = (3.0 - 0.045 * double(studsAt.size())) * 2.7 * 0.145;
                           EXPECT_NEAR(liters, bays * 1000, 0.01) << weight.details;
+                        }),
+              NoError);
+  }
+}
+
+// A nogging filling only part of the core's depth (lying flat) leaves its bay's
+// wool whole: the piece keeps the nogging's area in its outline, lists it in its
+// cut table and weighs the bay less the nogging's own volume. One standing through
+// the whole depth is cut out: the bay in two pieces, no cut table.
+TEST_F(LayerBoarding, OnlyAMemberThroughTheWoolsWholeDepthIsCutOutOfItsOutline) {
+  insulate = true;
+  noggingsAt = {{0.6225, 1.1775, 1.35}};  // in the second bay
+  const double bays = (3.0 - 0.045 * double(studsAt.size())) * 2.7;
+  const double nogging = 0.555 * 0.045;  // its footprint in the layer
+  struct Case {
+    const char* material;
+    std::size_t pieces;
+    Int32 rows;  // the second bay's cut table
+    double area, liters;
+  } cases[] = {
+      {"Flat", studsAt.size() - 1, 24, bays, (bays * 0.145 - nogging * 0.095) * 1000},
+      {"C24-45x145", studsAt.size(), 1, bays - nogging, (bays - nogging) * 0.145 * 1000},
+  };
+  for (const Case& c : cases) {
+    noggingMaterial = c.material;
+    const std::vector<API_Guid> layers = Wall("W");
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    ASSERT_EQ(OnElement(layers[1],
+                        [&](CFrameElemParent& element) {
+                          CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                          ASSERT_EQ(core.Boarding().boards.size(), c.pieces) << c.material;
+                          double area = 0;
+                          Int32 rows = 0;
+                          for (CFrameBoardPanel* panel : core.Boarding().boards) {
+                            double a = 0;
+                            ASSERT_TRUE(panel->Outline().GetArea(a));
+                            area += std::fabs(a);
+                            kl::CParamArrayRef table;
+                            ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
+                            rows = std::max(rows, table.Rows());
+                          }
+                          EXPECT_NEAR(area, c.area, 1e-6) << c.material;
+                          EXPECT_EQ(rows, c.rows) << c.material;
+                          CFrameElemWeightSettings settings;
+                          CFrameElemWeight weight;
+                          core.CalcWeight(GetOpEnvX().Context(), settings, weight);
+                          double liters = 0;
+                          std::istringstream lines(weight.details);
+                          for (std::string line; std::getline(lines, line);)
+                            if (line.rfind("Insulation ", 0) == 0)
+                              liters += std::atof(line.substr(line.rfind(", ") + 2).c_str());
+                          EXPECT_NEAR(liters, c.liters, 0.01) << c.material << "\n" << weight.details;
                         }),
               NoError);
   }
