@@ -485,8 +485,11 @@ bool SamePlane(const CPlanePoly& a, const CPlanePoly& b) {
   return d.Dot(d) < 1e-18 && a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
 }
 
+// Boxes that share more than a touch (neighbours of a cavity meet its piece along
+// an edge only).
 bool BoxesMeet(const KlgeoBox& a, const KlgeoBox& b) {
-  return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+  constexpr double kTouch = 1e-7;
+  return a.xMin + kTouch < b.xMax && b.xMin + kTouch < a.xMax && a.yMin + kTouch < b.yMax && b.yMin + kTouch < a.yMax;
 }
 
 // The pieces less the polygon; false when none changed.

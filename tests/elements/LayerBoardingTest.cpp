@@ -705,28 +705,28 @@ TEST_F(LayerBoarding, OnlyAMemberThroughTheWoolsWholeDepthIsCutOutOfItsOutline) 
   }
 }
 
-// The user moves a stud across into its neighbouring bay with the host's tool: the
-// follow-up of the edit, through the change handler's passes and the step after
-// them, lists it in the cut table of the piece of insulation it now reaches into,
-// and in no other.
-TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) {
+// The user moves a member with the host's tool, the follow-up of the edit running
+// through the change handler's passes and the step after them: the third stud (at
+// 1.2) across into its neighbouring bay stands through the wool's whole depth there
+// and is cut out of it (the bay in two pieces, no cut table); the nogging lying
+// flat moved up its bay stays in its piece's cut table, the piece whole.
+TEST_F(LayerBoarding, AMemberTheUserMovesIsCutOutOfTheWoolOnlyWhereItFillsItsDepth) {
   insulate = true;
+  noggingsAt = {{0.6225, 1.1775, 1.35}};  // laid after the studs
   const std::vector<API_Guid> layers = Wall("W");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   LogsNotify().AddListener(&Settings(), 1);
   ASSERT_EQ(LogsNotify().Install(), NoError);
   Settings().ReloadTypes();
   InstallElements(Settings().Services());
-  // The third stud laid (at 1.2), one between two others.
-  API_Guid stud{};
+  std::vector<API_Guid> laid;
   ASSERT_EQ(OnElement(layers[1],
                       [&](CFrameElemParent& element) {
-                        std::size_t n = 0;
                         for (const PlankRec& p : element.FindLayerByGuid(layers[1])->OpenPlanks(false, false).Planks())
-                          if (p.handler != nullptr && n++ == 2) stud = p.handler->Guid();
+                          if (p.handler != nullptr) laid.push_back(p.handler->Guid());
                       }),
             NoError);
-  ASSERT_FALSE(IsNullGuid(stud));
+  ASSERT_EQ(laid.size(), studsAt.size() + 1);
   const auto rows = [&] {
     std::vector<Int32> out;
     EXPECT_EQ(OnElement(layers[1],
@@ -741,11 +741,15 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(rows(), std::vector<Int32>(studsAt.size() - 1, 1)) << "no stud in a bay";
-  ASSERT_EQ(Host().UserMove({stud}, kAcross), NoError) << LogText();
-  std::vector<Int32> after(studsAt.size() - 2, 1);
-  after.push_back(24);
-  EXPECT_EQ(rows(), after) << "the stud in the piece it moved into\n" << LogText();
+  std::vector<Int32> expected(studsAt.size() - 2, 1);
+  expected.push_back(24);
+  EXPECT_EQ(rows(), expected) << "the flat nogging in its bay's piece";
+  // Up its bay (the element's y runs along the model's x).
+  ASSERT_EQ(Host().UserMove({laid.back()}, API_Coord3D{0.3, 0, 0}), NoError) << LogText();
+  EXPECT_EQ(rows(), expected) << "the flat nogging still in its piece, which stays whole\n" << LogText();
+  ASSERT_EQ(Host().UserMove({laid[2]}, kAcross), NoError) << LogText();
+  expected.insert(expected.begin(), 1);
+  EXPECT_EQ(rows(), expected) << "the stud cut out of the bay it moved into\n" << LogText();
   // The follow-up found every setting it reads in the catalogue.
   EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
 }
