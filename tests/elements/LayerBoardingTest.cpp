@@ -655,24 +655,28 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
 
 // A nogging filling only part of the core's depth (lying flat) leaves its bay's
 // wool whole: the piece keeps the nogging's area in its outline, lists it in its
-// cut table and weighs the bay less the nogging's own volume. One standing through
-// the whole depth is cut out: the bay in two pieces, no cut table.
+// cut table and weighs the bay less the nogging's own volume; one lying flat over
+// a stud into the next bay is taken out of each piece only where it lies in it (the
+// wool weighed it twice over before). One standing through the whole depth is cut
+// out: the bay in two pieces, no cut table.
 TEST_F(LayerBoarding, OnlyAMemberThroughTheWoolsWholeDepthIsCutOutOfItsOutline) {
   insulate = true;
-  noggingsAt = {{0.6225, 1.1775, 1.35}};  // in the second bay
   const double bays = (3.0 - 0.045 * double(studsAt.size())) * 2.7;
-  const double nogging = 0.555 * 0.045;  // its footprint in the layer
+  const double nogging = 0.555 * 0.045;  // its footprint in the layer, in one bay
   struct Case {
     const char* material;
+    double to;  // the nogging's end: the second bay's far side, or the third's
     std::size_t pieces;
-    Int32 rows;  // the second bay's cut table
+    Int32 rows;  // the most a piece's cut table holds
     double area, liters;
   } cases[] = {
-      {"Flat", studsAt.size() - 1, 24, bays, (bays * 0.145 - nogging * 0.095) * 1000},
-      {"C24-45x145", studsAt.size(), 1, bays - nogging, (bays - nogging) * 0.145 * 1000},
+      {"Flat", 1.1775, studsAt.size() - 1, 24, bays, (bays * 0.145 - nogging * 0.095) * 1000},
+      {"Flat", 1.7775, studsAt.size() - 1, 24, bays, (bays * 0.145 - 2 * nogging * 0.095) * 1000},
+      {"C24-45x145", 1.1775, studsAt.size(), 1, bays - nogging, (bays - nogging) * 0.145 * 1000},
   };
   for (const Case& c : cases) {
     noggingMaterial = c.material;
+    noggingsAt = {{0.6225, c.to, 1.35}};
     const std::vector<API_Guid> layers = Wall("W");
     ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
     ASSERT_EQ(OnElement(layers[1],
@@ -689,8 +693,8 @@ TEST_F(LayerBoarding, OnlyAMemberThroughTheWoolsWholeDepthIsCutOutOfItsOutline) 
                             ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
                             rows = std::max(rows, table.Rows());
                           }
-                          EXPECT_NEAR(area, c.area, 1e-6) << c.material;
-                          EXPECT_EQ(rows, c.rows) << c.material;
+                          EXPECT_NEAR(area, c.area, 1e-6) << c.material << " to " << c.to;
+                          EXPECT_EQ(rows, c.rows) << c.material << " to " << c.to;
                           CFrameElemWeightSettings settings;
                           CFrameElemWeight weight;
                           core.CalcWeight(GetOpEnvX().Context(), settings, weight);
@@ -699,7 +703,8 @@ TEST_F(LayerBoarding, OnlyAMemberThroughTheWoolsWholeDepthIsCutOutOfItsOutline) 
                           for (std::string line; std::getline(lines, line);)
                             if (line.rfind("Insulation ", 0) == 0)
                               liters += std::atof(line.substr(line.rfind(", ") + 2).c_str());
-                          EXPECT_NEAR(liters, c.liters, 0.01) << c.material << "\n" << weight.details;
+                          EXPECT_NEAR(liters, c.liters, 0.01) << c.material << " to " << c.to << "\n"
+                                                              << weight.details;
                         }),
               NoError);
   }
