@@ -265,16 +265,12 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 // only. The board layout keeps its joints off a splice where another stud in reach
 // serves, but beside W4 - Copy's window the only other studs are the king, which
 // leaves a 67.5 mm strip beside the window, and the jack, which stops under the
-// header: the splice's place on that stud is the plates' rule's choice. And the
-// nogging the user copies into a bay of W2 after its framing stands in that bay's
-// insulation: the piece lists it in its cut table, which the weight takes out, but
-// its outline keeps the wool until W2 is framed again.)
+// header: the splice's place on that stud is the plates' rule's choice.)
 const char* const kDemoFindings =
     "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 0) to (2593, 15)\n"
     "joint W4 - Copy: W4 - Copy#17 W4 - Copy#22: boarding_ext unbacked from (2593, 2657) to (2593, 2672)\n"
     "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 0) to (2593, 15)\n"
-    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n"
-    "overlap W2: W2#08 W2-009: 4870 cm3 in x 9793..9988 y 873..1428 z 1523..1568\n";
+    "joint W4 - Copy: W4 - Copy#18 W4 - Copy#23: boarding_int unbacked from (2593, 2657) to (2593, 2672)\n";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;
