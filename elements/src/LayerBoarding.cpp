@@ -479,10 +479,26 @@ std::vector<Footprint> Footprints(const std::vector<IFramePlankHandler*>& planks
   return feet;
 }
 
-// The panels of a layer lie on one plane: its footprints serve them all.
-bool SamePlane(const CPlanePoly& a, const CPlanePoly& b) {
-  const FrameVec d = a.Origin() - b.Origin();
-  return d.Dot(d) < 1e-18 && a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
+// The panels of a layer lie on planes of one normal and one x axis, each from its
+// own origin: the footprints seen on one serve them all, each panel shifted by its
+// origin's place on that one.
+bool SameAxes(const CPlanePoly& a, const CPlanePoly& b) {
+  return a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
+}
+
+// The polygon moved by (dx, dy).
+CklgeoPoly Shifted(const CklgeoPoly& poly, double dx, double dy) {
+  if (dx == 0 && dy == 0) return poly;
+  CklgeoPoly out(poly);
+  for (CklgeoVertex& v : out.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    v.x += dx;
+    v.y += dy;
+    v.cx += dx;
+    v.cy += dy;
+  }
+  out.UpdateDescriptor();
+  return out;
 }
 
 // Boxes that share more than a touch (neighbours of a cavity meet its piece along
@@ -547,24 +563,29 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
     CklgeoPoly own;
     double lo = 0, hi = 0;
     if (!CFramePlankBody(board).GetFaceOutline(plane, own, false, nullptr, nullptr, &lo, &hi)) continue;
-    if (!haveFeet || !SamePlane(plane, feetPlane)) {
+    if (!haveFeet || !SameAxes(plane, feetPlane)) {
       feet = Footprints(planks, plane);
       feetPlane = plane;
       haveFeet = true;
     }
-    const KlgeoBox ownBox = BoxOf(own);
+    // The panel on the footprints' plane.
+    const FrameVec offset = plane.Origin() - feetPlane.Origin();
+    const double dx = offset.Dot(feetPlane.XDir()), dy = offset.Dot(feetPlane.YDir());
+    const double dz = offset.Dot(feetPlane.Normal());
+    KlgeoBox ownBox = BoxOf(own);
+    ownBox = KlgeoBox{ownBox.xMin + dx, ownBox.yMin + dy, ownBox.xMax + dx, ownBox.yMax + dy};
     CklgeoPolyList pieces;
-    pieces.push_back(board->Outline());
+    pieces.push_back(Shifted(board->Outline(), dx, dy));
     bool cut = false;
     for (const Footprint& foot : feet)
-      if (BoxesMeet(foot.box, ownBox) && FillsWoolDepth(lo, hi, foot.from, foot.to))
+      if (BoxesMeet(foot.box, ownBox) && FillsWoolDepth(lo + dz, hi + dz, foot.from, foot.to))
         cut = SubtractFrom(pieces, foot.outline) || cut;
     if (!cut) continue;
     any = true;
     std::vector<CklgeoPoly> kept;
     for (const CklgeoPoly& piece : pieces) {
       double area = 0;
-      if (piece.GetArea(area) && std::fabs(area) >= kMinInsulationPiece) kept.push_back(piece);
+      if (piece.GetArea(area) && std::fabs(area) >= kMinInsulationPiece) kept.push_back(Shifted(piece, -dx, -dy));
     }
     if (kept.empty()) {
       const API_Guid guid = board->Guid();
