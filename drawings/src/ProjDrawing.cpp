@@ -9,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Boards/BoardAppearance.hpp"
 #include "Boards/BoardOwner.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/Tolerances.hpp"
@@ -528,11 +529,18 @@ bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFr
   return changed;
 }
 
+namespace {
+
+bool IsWool(CFrameBoardPanel& board) { return board.GetBoardKind() == kBoardKindInsulation; }
+
+}  // namespace
+
 bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env, Int16 story, Int32 hostLayer,
                                            double dx, double dy) {
   // One copy per board, reused while it is there: the boards the layer owns, as its
   // planks, then those of the layers "boardpanels" names (the sheathing seen in the
-  // core's elevation), each board once.
+  // core's elevation), each board once. The wool in the bays is not drawn: a wall's
+  // view shows its framing and sheets (the cut list still counts the wool).
   boardCopies.clear();
   std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
   for (std::size_t i = 0; i < env.items.size(); ++i) {
@@ -546,7 +554,8 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   kl::GuidSet taken;
   if (!onlyListedBoards)
     for (CFrameBoardPanel* board : CollectLayerBoards(env.ctx, layer.GetGuid(), layer.Relations()))
-      if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
+      if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && !IsWool(*board) &&
+          kl::InsertGuid(taken, board->Guid()))
         shown.emplace_back(board, &layer);
   // The named layers' boards, layer by layer in the order named, each layer's in
   // its own order; only boards the layer owns.
@@ -559,7 +568,8 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   }
   for (auto& [other, wanted] : named)
     for (CFrameBoardPanel* board : CollectLayerBoards(env.ctx, other->GetGuid(), other->Relations()))
-      if (wanted.count(board->Guid()) != 0 && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
+      if (wanted.count(board->Guid()) != 0 && !IsBoardProjCopy(*board) && !IsWool(*board) &&
+          kl::InsertGuid(taken, board->Guid()))
         shown.emplace_back(board, other);
   bool changed = false;
   for (const auto& [board, owner] : shown) {

@@ -7,6 +7,9 @@
 #include "Boards/BoardUpdate.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/LayerBoarding.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
 
@@ -51,12 +54,23 @@ void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerL
     std::vector<API_Guid> planks;
     for (const auto& [key, relation] : master.Relations().Relations())
       if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkip) == 0) planks.push_back(relation.guid);
+    // A member now standing through the wool's whole depth (a nogging copied into a
+    // bay) is cut out of it, as generation cuts the frame's; one in part of the
+    // depth is left to the pieces' cut tables.
+    std::vector<IFramePlankHandler*> members;
+    for (const API_Guid& guid : planks) {
+      CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
+      if (IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr) members.push_back(plank);
+    }
+    const bool trimmed = !members.empty() && master.Boarding().TrimInsulation(ctx, master, members);
     for (CFrameBoardPanel* board : CollectLayerBoards(ctx, master.GetGuid(), master.Relations())) {
-      if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks)) continue;
+      if (board->GetBoardKind() != kBoardKindInsulation) continue;
+      if (!UpdateCutTable(ctx, *board, planks) && !trimmed) continue;
       CFrameUpdateBoard pass(ctx, nullptr);
       pass.AddElem(*board);
       pass.Run();
     }
+    if (trimmed) parent.Save();
   }
 }
 

@@ -169,12 +169,69 @@ void BoardBox(CFrameBoardPanel& board, double thickness, Vec3D& lo, Vec3D& hi) {
       }
 }
 
+// The part of a box body within the slab (its outline on the plane, its depth
+// [lo, hi] along the normal) when one of the box's axes runs along the normal: the
+// volume and the centre of what the two have in common. False for a box standing
+// askew to the slab.
+bool BoxInSlab(const CPlanePoly& plane, double lo, double hi, const Vec3D& start, const Vec3D& along,
+               const Vec3D& up, double length, double w, double h, double& volume, Vec3D& centre) {
+  const Vec3D n = plane.Normal();
+  Vec3D across = up.Cross(along);
+  const double size = std::sqrt(across.Dot(across));
+  if (size < 1e-12) return false;
+  across = across * (1 / size);
+  // The box as a corner and three edges; the edge along the normal gives the depth.
+  const Vec3D corner = start - across * (w / 2);
+  const Vec3D edges[3] = {along * length, across * w, up * h};
+  int deep = -1;
+  for (int k = 0; k < 3; ++k) {
+    const double e = std::sqrt(edges[k].Dot(edges[k]));
+    if (e > 0 && std::fabs(edges[k].Dot(n)) >= e * (1 - 1e-9)) deep = k;
+  }
+  if (deep < 0) return false;
+  const Vec3D& a = edges[(deep + 1) % 3];
+  const Vec3D& b = edges[(deep + 2) % 3];
+  const auto at = [&](const Vec3D& p, double& x, double& y) { plane.InPlaneCoords(p, &x, &y); };
+  CklgeoPoly rect;
+  for (const Vec3D& p : {corner, corner + a, corner + a + b, corner + b}) {
+    double x = 0, y = 0;
+    at(p, x, y);
+    rect.AddPoint(x, y);
+  }
+  rect.CloseContour();
+  if (!rect.Finish()) return false;
+  const double d0 = (corner - plane.Origin()).Dot(n), d1 = d0 + edges[deep].Dot(n);
+  const double depth = std::fmin(hi, std::fmax(d0, d1)) - std::fmax(lo, std::fmin(d0, d1));
+  volume = 0;
+  centre = start;
+  if (depth <= 0) return true;
+  CklgeoPolyResultList common;
+  Int16 error = 0;
+  if (!CklgeoPoly::Intersection(plane.outline, rect, common, error, nullptr, true)) return error == 0;
+  double area = 0, cx = 0, cy = 0;
+  for (std::size_t i = 0; i < common.size(); ++i) {
+    const double piece = AreaOf(common[i]);
+    double x = 0, y = 0;
+    if (piece <= 0 || !common[i].GetCentroid(x, y)) continue;
+    area += piece;
+    cx += x * piece;
+    cy += y * piece;
+  }
+  if (area <= 0) return true;
+  volume = area * depth;
+  const double mid = (std::fmax(lo, std::fmin(d0, d1)) + std::fmin(hi, std::fmax(d0, d1))) / 2;
+  centre = plane.PlaneToWorld(cx / area, cy / area) + n * mid;
+  return true;
+}
+
 // The bodies an insulation slab's cut table (iCutTbl) takes out of it, as the host
 // cuts them: per row of 24 values {1, turn, tilt, roll (degrees, about the body's
 // Z, then its turned Y, then the length), length, start (plane x, y, normal), the
-// section's outline: width -w/2 .. w/2, height 0 .. h}. Their volume is taken off
-// `volume` and their mass off the centre, each body whole (the layer's planks lie in
-// the slab they cut); what is left never goes below nothing.
+// section's outline: width -w/2 .. w/2, height 0 .. h}. What each body has in
+// common with the slab is taken off `volume` and its mass off the centre (a member
+// lying in part of the wool's depth may reach beyond the piece, over the members
+// that bound it; a body askew to the slab is taken whole); what is left never goes
+// below nothing.
 void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, double& volume, Vec3D& centre) {
   kl::CParamArrayRef table;
   if (!board.GetParams().GetArrayParam("iCutTbl", table)) return;
@@ -184,6 +241,9 @@ void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, dou
   constexpr double kRadians = kPi / 180;
   const CPlanePoly& plane = board.PlanePoly();
   const Vec3D X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
+  double lo = 0, hi = 0;
+  CklgeoPoly seen;
+  const bool slab = body.GetFaceOutline(plane, seen, false, nullptr, nullptr, &lo, &hi);
   double left = volume;
   Vec3D moment = centre * volume;
   for (std::size_t at = 0; at + kRow <= v.size(); at += kRow) {
@@ -198,9 +258,16 @@ void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, dou
     const Vec3D along = x1 * std::cos(a2) + Z * std::sin(a2), z2 = Z * std::cos(a2) - x1 * std::sin(a2);
     const Vec3D up = z2 * std::cos(a3) - y1 * std::sin(a3);
     const Vec3D start = plane.Origin() + plane.XDir() * row[5] + plane.YDir() * row[6] + plane.Normal() * row[7];
-    const double cut = length * w * h;
+    double cut = length * w * h;
+    Vec3D at3 = start + along * (length / 2) + up * (h / 2);
+    double within = 0;
+    Vec3D middle{};
+    if (slab && BoxInSlab(plane, lo, hi, start, along, up, length, w, h, within, middle)) {
+      cut = within;
+      at3 = middle;
+    }
     left -= cut;
-    moment = moment - (start + along * (length / 2) + up * (h / 2)) * cut;
+    moment = moment - at3 * cut;
   }
   if (left <= kVolumeEpsilon) {
     volume = 0;

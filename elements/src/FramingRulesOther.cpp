@@ -8,9 +8,12 @@
 
 #include "Core/Tolerances.hpp"
 #include "Elements/ElemLua.hpp"
+#include "Elements/LayerBoarding.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "FramingRulesInternal.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "WoolDepth.hpp"
 
 namespace framing {
 
@@ -169,20 +172,30 @@ void CFramingRun::CreateInsulation(const XMLItem& node) {
   const CklgeoPoly outline = OffsetSides(run->polygon, node.GetAttrDouble("leftoff", 0),
                                          node.GetAttrDouble("rightoff", 0), node.GetAttrDouble("topoff", 0),
                                          node.GetAttrDouble("botoff", 0));
-  std::vector<CklgeoPoly> members;
-  for (const CFrameElemPlanks::CPlank& plank : maker.List().Planks())
-    if (plank.hasOutline && plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone)
-      members.push_back(plank.outline);
-  const std::vector<CklgeoPoly> cavities = InsulationCavities(outline, run->polygon, members);
-  if (cavities.empty()) return;
   double thickness = 0;
   layer.Params().GetNum("iThickness", thickness);
   const double own = node.GetAttrDouble("thickness", 0);
+  const double depth = own != 0 ? own : thickness, zoff = node.GetAttrDouble("zoff", 0);
+  // Only the members standing through the wool's whole depth bound its cavities;
+  // the others stay inside a piece and its cut table takes them out of its volume.
+  const CPlanePoly face = LayerFacePlane(layer);
+  std::vector<CklgeoPoly> members;
+  for (const CFrameElemPlanks::CPlank& plank : maker.List().Planks()) {
+    if (!plank.hasOutline || plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
+    CklgeoPoly seen;
+    double from = 0, to = 0;
+    if (CFramePlankBody(plank.handler).GetFaceOutline(face, seen, false, nullptr, nullptr, &from, &to) &&
+        !FillsWoolDepth(zoff, zoff + depth, from, to))
+      continue;
+    members.push_back(plank.outline);
+  }
+  const std::vector<CklgeoPoly> cavities = InsulationCavities(outline, run->polygon, members);
+  if (cavities.empty()) return;
   for (const CklgeoPoly& cavity : cavities) {
     SInsulationPanel panel;
     panel.outline = cavity;
-    panel.thickness = own != 0 ? own : thickness;
-    panel.zoff = node.GetAttrDouble("zoff", 0);
+    panel.thickness = depth;
+    panel.zoff = zoff;
     panel.settings = node.GetChildByName("settings");
     hooks.AddInsulationPanel(layer, panel);
   }

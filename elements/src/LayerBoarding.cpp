@@ -27,6 +27,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "SpXml/XMLException.hpp"
+#include "WoolDepth.hpp"
 
 namespace {
 
@@ -451,10 +452,61 @@ CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(const CFrameCmdContext& ctx
 
 namespace {
 
-// Below this depth (m) a plank and a panel only touch; pieces of insulation smaller
-// than this area (m2) are slivers.
-constexpr double kTrimDepth = 1e-6;
+// Pieces of insulation smaller than this area (m2) are slivers.
 constexpr double kMinInsulationPiece = 1e-6;
+
+// A plank seen along a panel plane's normal: its outline in the plane, the outline's
+// box and its depth along the normal.
+struct Footprint {
+  CklgeoPoly outline;
+  KlgeoBox box{};
+  double from = 0, to = 0;
+};
+
+// The footprints of the live planks on the plane (a plank not seen as one outline
+// has none).
+std::vector<Footprint> Footprints(const std::vector<IFramePlankHandler*>& planks, const CPlanePoly& plane) {
+  std::vector<Footprint> feet;
+  feet.reserve(planks.size());
+  for (IFramePlankHandler* plank : planks) {
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+    Footprint foot;
+    if (!CFramePlankBody(plank).GetFaceOutline(plane, foot.outline, false, nullptr, nullptr, &foot.from, &foot.to))
+      continue;
+    foot.box = BoxOf(foot.outline);
+    feet.push_back(std::move(foot));
+  }
+  return feet;
+}
+
+// The panels of a layer lie on planes of one normal and one x axis, each from its
+// own origin: the footprints seen on one serve them all, each panel shifted by its
+// origin's place on that one.
+bool SameAxes(const CPlanePoly& a, const CPlanePoly& b) {
+  return a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
+}
+
+// The polygon moved by (dx, dy).
+CklgeoPoly Shifted(const CklgeoPoly& poly, double dx, double dy) {
+  if (dx == 0 && dy == 0) return poly;
+  CklgeoPoly out(poly);
+  for (CklgeoVertex& v : out.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    v.x += dx;
+    v.y += dy;
+    v.cx += dx;
+    v.cy += dy;
+  }
+  out.UpdateDescriptor();
+  return out;
+}
+
+// Boxes that share more than a touch (neighbours of a cavity meet its piece along
+// an edge only).
+bool BoxesMeet(const KlgeoBox& a, const KlgeoBox& b) {
+  constexpr double kTouch = 1e-7;
+  return a.xMin + kTouch < b.xMax && b.xMin + kTouch < a.xMax && a.yMin + kTouch < b.yMax && b.yMin + kTouch < a.yMax;
+}
 
 // The pieces less the polygon; false when none changed.
 bool SubtractFrom(CklgeoPolyList& pieces, const CklgeoPoly& cut) {
@@ -500,6 +552,10 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
                                          const std::vector<IFramePlankHandler*>& planks) {
   bool any = false;
   const std::vector<CFrameBoardPanel*> panels = boards;
+  // The planks seen on the panels' plane once, not once per panel.
+  std::vector<Footprint> feet;
+  CPlanePoly feetPlane;
+  bool haveFeet = false;
   for (CFrameBoardPanel* board : panels) {
     if (board == nullptr || board->DeleteState() != kDeleteNone || board->GetBoardKind() != kBoardKindInsulation)
       continue;
@@ -507,23 +563,29 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
     CklgeoPoly own;
     double lo = 0, hi = 0;
     if (!CFramePlankBody(board).GetFaceOutline(plane, own, false, nullptr, nullptr, &lo, &hi)) continue;
-    CklgeoPolyList pieces;
-    pieces.push_back(board->Outline());
-    bool cut = false;
-    for (IFramePlankHandler* plank : planks) {
-      if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
-      CklgeoPoly foot;
-      double from = 0, to = 0;
-      if (!CFramePlankBody(plank).GetFaceOutline(plane, foot, false, nullptr, nullptr, &from, &to)) continue;
-      if (std::fmin(hi, to) - std::fmax(lo, from) <= kTrimDepth) continue;
-      cut = SubtractFrom(pieces, foot) || cut;
+    if (!haveFeet || !SameAxes(plane, feetPlane)) {
+      feet = Footprints(planks, plane);
+      feetPlane = plane;
+      haveFeet = true;
     }
+    // The panel on the footprints' plane.
+    const FrameVec offset = plane.Origin() - feetPlane.Origin();
+    const double dx = offset.Dot(feetPlane.XDir()), dy = offset.Dot(feetPlane.YDir());
+    const double dz = offset.Dot(feetPlane.Normal());
+    KlgeoBox ownBox = BoxOf(own);
+    ownBox = KlgeoBox{ownBox.xMin + dx, ownBox.yMin + dy, ownBox.xMax + dx, ownBox.yMax + dy};
+    CklgeoPolyList pieces;
+    pieces.push_back(Shifted(board->Outline(), dx, dy));
+    bool cut = false;
+    for (const Footprint& foot : feet)
+      if (BoxesMeet(foot.box, ownBox) && FillsWoolDepth(lo + dz, hi + dz, foot.from, foot.to))
+        cut = SubtractFrom(pieces, foot.outline) || cut;
     if (!cut) continue;
     any = true;
     std::vector<CklgeoPoly> kept;
     for (const CklgeoPoly& piece : pieces) {
       double area = 0;
-      if (piece.GetArea(area) && std::fabs(area) >= kMinInsulationPiece) kept.push_back(piece);
+      if (piece.GetArea(area) && std::fabs(area) >= kMinInsulationPiece) kept.push_back(Shifted(piece, -dx, -dy));
     }
     if (kept.empty()) {
       const API_Guid guid = board->Guid();

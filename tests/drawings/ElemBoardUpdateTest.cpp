@@ -237,7 +237,7 @@ TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
   API_Guid board{};
   Vec3D axisX, axisY;
   Int16 story = 0;
-  DrawnElementWith([](const API_Guid& layer) { return Insulation(layer); }, board, &axisX, &axisY, &story);
+  DrawnElementWith([](const API_Guid& layer) { return Sheet(layer, false); }, board, &axisX, &axisY, &story);
   CFrameElemRelations relations;
   relations.OpenGuid(board, false);
   std::vector<API_Guid> copies;
@@ -264,9 +264,9 @@ TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
   EXPECT_NEAR(box.yMax - box.yMin, high, 1e-6);
 }
 
-// The copies of a layer's boards form one host group; an insulation board's copy
-// stays out of it.
-TEST_F(ElemBoardUpdate, ALayersCopiesShareOneHostGroupAndInsulationStaysOut) {
+// The copies of a layer's boards form one host group; the wool in its bays is not
+// drawn at all (a wall's view shows its framing and sheets).
+TEST_F(ElemBoardUpdate, ALayersCopiesShareOneHostGroupAndItsWoolIsNotDrawn) {
   API_Guid insulation{};
   std::vector<API_Guid> sheets;
   DrawnElementWith(
@@ -285,7 +285,7 @@ TEST_F(ElemBoardUpdate, ALayersCopiesShareOneHostGroupAndInsulationStaysOut) {
   const API_Guid group = groupOfCopy(sheets[0]);
   EXPECT_FALSE(IsNullGuid(group));
   EXPECT_EQ(groupOfCopy(sheets[1]), group);
-  EXPECT_TRUE(IsNullGuid(groupOfCopy(insulation))) << "insulation stays out";
+  EXPECT_TRUE(DrawingCopies(insulation).empty()) << "no copy of the wool";
 }
 
 // Saw cuts for a layer, made from its boards as its elevation shows them, are one
@@ -333,7 +333,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers.front()));
               CFrameElem& master = element.GetMasterElemX();
-              master.Relations().Add(kRelLayerBoard, Insulation(master.GetGuid()));
+              master.Relations().Add(kRelLayerBoard, Sheet(master.GetGuid(), false));  // drawn by the core
               for (auto& layer : element.layers)
                 if (layer.get() != &master) {
                   sheathing = layer->GetGuid();

@@ -805,9 +805,11 @@ double CommonArea(const CklgeoPoly& a, const CklgeoPoly& b) {
 }
 
 // The wool fills what the frame leaves, one panel per cavity: on a 4 x 2.7 wall
-// with a window (1..2 x 1..2) no panel reaches into a member or the window, and the
-// panels together are the wall less its window and its members; a layer without
-// members gets one panel less the window.
+// with a window (1..2 x 1..2) no panel reaches into a member standing through the
+// wool's whole depth or into the window, and the panels together are the wall less
+// its window and those members; members filling part of the depth (95 of 145) stay
+// inside the wool (its cut table takes them out); a layer without members gets one
+// panel less the window.
 TEST_F(FramingRules, InsulationFillsTheCavitiesBetweenTheMembersAndOutOfTheWindow) {
   // The panels lie in the layer's x, which runs from the plane's right end.
   const CklgeoPoly window = Poly({{2, 1}, {3, 1}, {3, 2}, {2, 2}});
@@ -825,7 +827,10 @@ TEST_F(FramingRules, InsulationFillsTheCavitiesBetweenTheMembersAndOutOfTheWindo
   const struct Case {
     const char* type;
     double gross, thickness;  // the area the panels may cover, less the window
-  } cases[] = {{"R-WALL-INSULATED", 4 * 2.7, 0.145}, {"R-INSULATION", (4 - 0.1) * (2.7 - 0.2), 0.1}};
+    bool cut;                 // the members cut out of the wool
+  } cases[] = {{"R-WALL-INSULATED-DEEP", 4 * 2.7, 0.145, true},
+               {"R-WALL-INSULATED", 4 * 2.7, 0.145, false},
+               {"R-INSULATION", (4 - 0.1) * (2.7 - 0.2), 0.1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     hooks.panels.clear();
@@ -836,15 +841,18 @@ TEST_F(FramingRules, InsulationFillsTheCavitiesBetweenTheMembersAndOutOfTheWindo
     });
     ASSERT_FALSE(hooks.panels.empty());
     double wool = 0, framing = 0;
-    for (const CklgeoPoly& m : members) framing += Area(m);
+    if (c.cut)
+      for (const CklgeoPoly& m : members) framing += Area(m);
     for (const SInsulationPanel& panel : hooks.panels) {
       wool += Area(panel.outline) * panel.thickness;
       EXPECT_LT(CommonArea(panel.outline, window), 1e-8) << "wool in the window";
-      for (const CklgeoPoly& m : members) EXPECT_LT(CommonArea(panel.outline, m), 1e-8) << "wool in a member";
+      if (c.cut)
+        for (const CklgeoPoly& m : members) EXPECT_LT(CommonArea(panel.outline, m), 1e-8) << "wool in a member";
     }
     EXPECT_NEAR(wool, (c.gross - 1 - framing) * c.thickness, 1e-6);
-    if (members.empty()) EXPECT_EQ(hooks.panels.size(), 1u) << "one panel round the window";
+    if (members.empty() || !c.cut) EXPECT_EQ(hooks.panels.size(), 1u) << "one panel round the window";
     else EXPECT_GE(hooks.panels.size(), 10u) << "a panel per cavity";
+    if (!c.cut) EXPECT_FALSE(members.empty());
   }
 }
 

@@ -103,8 +103,13 @@ struct LayerBoarding : elemtest::ElemFixture {
     SetLayerRulesEntry([this](CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&) {
       for (const double x : studsAt) {
         SPlankRequest request;
-        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        request.materialNode = XMLItem::Parse(R"(<material id="C24-45x145"/>)");  // the core's whole depth
         maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
+      }
+      for (const std::array<double, 3>& nogging : noggingsAt) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(("<material id=\"" + noggingMaterial + "\"/>").c_str());
+        maker.CreatePlank(nogging[0], nogging[2], nogging[1], nogging[2], "nogging", 0, request);
       }
       for (const std::array<double, 3>& plate : platesAt) {
         SPlankRequest request;
@@ -177,6 +182,10 @@ struct LayerBoarding : elemtest::ElemFixture {
   std::vector<double> studsAt{0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775};
   // Plates across the studs: from x, to x, at y.
   std::vector<std::array<double, 3>> platesAt;
+  // Noggings across the studs: from x, to x, at y; of "Flat" (95 of the core's 145
+  // deep) unless told.
+  std::vector<std::array<double, 3>> noggingsAt;
+  std::string noggingMaterial = "Flat";
   bool insulate = false;
   XMLItem insulationSettings;  // the insulation rule's "settings"
 };
@@ -644,28 +653,85 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
   }
 }
 
-// The user moves a stud across into its neighbouring bay with the host's tool: the
-// follow-up of the edit, through the change handler's passes and the step after
-// them, lists it in the cut table of the piece of insulation it now reaches into,
-// and in no other.
-TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) {
+// A nogging filling only part of the core's depth (lying flat) leaves its bay's
+// wool whole: the piece keeps the nogging's area in its outline, lists it in its
+// cut table and weighs the bay less the nogging's own volume; one lying flat over
+// a stud into the next bay is taken out of each piece only where it lies in it (the
+// wool weighed it twice over before). One standing through the whole depth is cut
+// out: the bay in two pieces, no cut table.
+TEST_F(LayerBoarding, OnlyAMemberThroughTheWoolsWholeDepthIsCutOutOfItsOutline) {
   insulate = true;
+  const double bays = (3.0 - 0.045 * double(studsAt.size())) * 2.7;
+  const double nogging = 0.555 * 0.045;  // its footprint in the layer, in one bay
+  struct Case {
+    const char* material;
+    double to;  // the nogging's end: the second bay's far side, or the third's
+    std::size_t pieces;
+    Int32 rows;  // the most a piece's cut table holds
+    double area, liters;
+  } cases[] = {
+      {"Flat", 1.1775, studsAt.size() - 1, 24, bays, (bays * 0.145 - nogging * 0.095) * 1000},
+      {"Flat", 1.7775, studsAt.size() - 1, 24, bays, (bays * 0.145 - 2 * nogging * 0.095) * 1000},
+      {"C24-45x145", 1.1775, studsAt.size(), 1, bays - nogging, (bays - nogging) * 0.145 * 1000},
+  };
+  for (const Case& c : cases) {
+    noggingMaterial = c.material;
+    noggingsAt = {{0.6225, c.to, 1.35}};
+    const std::vector<API_Guid> layers = Wall("W");
+    ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+    ASSERT_EQ(OnElement(layers[1],
+                        [&](CFrameElemParent& element) {
+                          CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                          ASSERT_EQ(core.Boarding().boards.size(), c.pieces) << c.material;
+                          double area = 0;
+                          Int32 rows = 0;
+                          for (CFrameBoardPanel* panel : core.Boarding().boards) {
+                            double a = 0;
+                            ASSERT_TRUE(panel->Outline().GetArea(a));
+                            area += std::fabs(a);
+                            kl::CParamArrayRef table;
+                            ASSERT_TRUE(panel->GetParams().GetArrayParam("iCutTbl", table));
+                            rows = std::max(rows, table.Rows());
+                          }
+                          EXPECT_NEAR(area, c.area, 1e-6) << c.material << " to " << c.to;
+                          EXPECT_EQ(rows, c.rows) << c.material << " to " << c.to;
+                          CFrameElemWeightSettings settings;
+                          CFrameElemWeight weight;
+                          core.CalcWeight(GetOpEnvX().Context(), settings, weight);
+                          double liters = 0;
+                          std::istringstream lines(weight.details);
+                          for (std::string line; std::getline(lines, line);)
+                            if (line.rfind("Insulation ", 0) == 0)
+                              liters += std::atof(line.substr(line.rfind(", ") + 2).c_str());
+                          EXPECT_NEAR(liters, c.liters, 0.01) << c.material << " to " << c.to << "\n"
+                                                              << weight.details;
+                        }),
+              NoError);
+  }
+}
+
+// The user moves a member with the host's tool, the follow-up of the edit running
+// through the change handler's passes and the step after them: the third stud (at
+// 1.2) across into its neighbouring bay stands through the wool's whole depth there
+// and is cut out of it (the bay in two pieces, no cut table); the nogging lying
+// flat moved up its bay stays in its piece's cut table, the piece whole.
+TEST_F(LayerBoarding, AMemberTheUserMovesIsCutOutOfTheWoolOnlyWhereItFillsItsDepth) {
+  insulate = true;
+  noggingsAt = {{0.6225, 1.1775, 1.35}};  // laid after the studs
   const std::vector<API_Guid> layers = Wall("W");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   LogsNotify().AddListener(&Settings(), 1);
   ASSERT_EQ(LogsNotify().Install(), NoError);
   Settings().ReloadTypes();
   InstallElements(Settings().Services());
-  // The third stud laid (at 1.2), one between two others.
-  API_Guid stud{};
+  std::vector<API_Guid> laid;
   ASSERT_EQ(OnElement(layers[1],
                       [&](CFrameElemParent& element) {
-                        std::size_t n = 0;
                         for (const PlankRec& p : element.FindLayerByGuid(layers[1])->OpenPlanks(false, false).Planks())
-                          if (p.handler != nullptr && n++ == 2) stud = p.handler->Guid();
+                          if (p.handler != nullptr) laid.push_back(p.handler->Guid());
                       }),
             NoError);
-  ASSERT_FALSE(IsNullGuid(stud));
+  ASSERT_EQ(laid.size(), studsAt.size() + 1);
   const auto rows = [&] {
     std::vector<Int32> out;
     EXPECT_EQ(OnElement(layers[1],
@@ -680,11 +746,15 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(rows(), std::vector<Int32>(studsAt.size() - 1, 1)) << "no stud in a bay";
-  ASSERT_EQ(Host().UserMove({stud}, kAcross), NoError) << LogText();
-  std::vector<Int32> after(studsAt.size() - 2, 1);
-  after.push_back(24);
-  EXPECT_EQ(rows(), after) << "the stud in the piece it moved into\n" << LogText();
+  std::vector<Int32> expected(studsAt.size() - 2, 1);
+  expected.push_back(24);
+  EXPECT_EQ(rows(), expected) << "the flat nogging in its bay's piece";
+  // Up its bay (the element's y runs along the model's x).
+  ASSERT_EQ(Host().UserMove({laid.back()}, API_Coord3D{0.3, 0, 0}), NoError) << LogText();
+  EXPECT_EQ(rows(), expected) << "the flat nogging still in its piece, which stays whole\n" << LogText();
+  ASSERT_EQ(Host().UserMove({laid[2]}, kAcross), NoError) << LogText();
+  expected.insert(expected.begin(), 1);
+  EXPECT_EQ(rows(), expected) << "the stud cut out of the bay it moved into\n" << LogText();
   // The follow-up found every setting it reads in the catalogue.
   EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
 }

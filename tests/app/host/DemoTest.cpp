@@ -368,15 +368,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
   // at 900 kg/m3 (the type says 850): its 257.087 liters weigh 231.379 kg, the
   // inner wall's own gypsum keeps its 1100; the cores' insulation is its pieces, one
-  // per cavity between the members and out of the openings (W1's 30 pieces of
-  // 16.2105 m2, 3161.056 liters at 0.195); the front
+  // per cavity between the members standing through its depth and out of the
+  // openings (W1's 30 pieces of 16.6819 m2 at 0.195, 3210.551 liters less the headers'
+  // plies and the members lying flat in part of its depth); the front
   // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the interior
   // walls' own layer type, the 3.0 m sheet leading) keeps its type's 850.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4751.998 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4756.324 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5-3000 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
@@ -388,7 +389,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
                          "Framing center (4.963, 0.110, 1.401), 358.566 kg, 853.729 liters\n"
-                         "Boarding center (5.037, 0.110, 1.359), 94.832 kg, 3161.056 liters\n"),
+                         "Boarding center (5.039, 0.110, 1.373), 96.317 kg, 3210.551 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("Opening id=DOOR-01, name=Door\n\tUsing object parameter FM_ObjectWeight: 40.0000 kg"),
@@ -401,7 +402,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.6759,24.5559,"), std::string::npos) << quantities;
   EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.5670,23.4470,0.0000,231.3787,"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,986.9043,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7278,25.0810,4.2268,988.3892,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // Then the sheets to order: W1's OSB, 8 pieces cut from full sheets and the 4
@@ -415,7 +416,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                             "W1,sheets,OSB3-12,1.2000 x 2.7000,8,17.6504,8,31.9\n"),
             std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,30,16.2105,,\n"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,insulation,MW-195,,30,16.6819,,\n"), std::string::npos) << quantities;
   const std::string boardsListed = apptest::ReadFile(options.outDir + "/boards.txt");
   int sheetRows = 0;
   std::istringstream rows(quantities.substr(quantities.find("\n\nelement,kind,") + 2));
@@ -436,18 +437,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(sheetRows, 19) << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
-  // (its quantities' 986.904 kg) drawn at the layers' centre, x 4.990 and y 0.103
+  // (its quantities' 988.389 kg) drawn at the layers' centre, x 4.990 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt;
   // its pen and text drawn at the demo's 1:50, half their size at 1:100.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
-  EXPECT_NE(groundPlan.find("x1=\"4.8403\" y1=\"0.047\" x2=\"5.1403\" y2=\"-0.253\"/>\n"
-                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8403\" "
-                            "y1=\"-0.253\" x2=\"5.1403\" y2=\"0.047\"/>\n"
-                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1403 -0.253) "
-                            "scale(0.01)\">987 kg</text>"),
+  EXPECT_NE(groundPlan.find("x1=\"4.8405\" y1=\"0.047\" x2=\"5.1405\" y2=\"-0.253\"/>\n"
+                            "        <line stroke=\"#000000\" stroke-width=\"0.005\" fill=\"none\" x1=\"4.8405\" "
+                            "y1=\"-0.253\" x2=\"5.1405\" y2=\"0.047\"/>\n"
+                            "        <text fill=\"#000000\" font-size=\"12.5\" transform=\"translate(5.1405 -0.253) "
+                            "scale(0.01)\">988 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
-  EXPECT_GT(groundPlan.find(">987 kg</text>"), groundPlan.find("<g class=\"notes\">"))
+  EXPECT_GT(groundPlan.find(">988 kg</text>"), groundPlan.find("<g class=\"notes\">"))
       << "the marker among the notes, over the framing and its labels";
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
@@ -562,9 +563,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The framing step boards W1 to W5 on both faces (24, 20, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
-  // fills the cores of W1 to W4 with insulation, a piece per cavity (30, 26, 36 and
-  // 28). W4's copy, framed anew, has its boards (16) and insulation (16 pieces).
-  const std::size_t boards = 24 + 20 + 20 + 16 + 14 + 16, insulation = 30 + 26 + 36 + 28 + 16;
+  // fills the cores of W1 to W4 with insulation, a piece per cavity (30, 27 with the
+  // nogging the user copies into a bay of W2 cut out of it, 36 and 28). W4's copy,
+  // framed anew, has its boards (16) and insulation (16 pieces).
+  const std::size_t boards = 24 + 20 + 20 + 16 + 14 + 16, insulation = 30 + 27 + 36 + 28 + 16;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 20u + 4u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u +
                 std::size_t(trims) + 2u + 10u + 2u + 2u)
@@ -589,7 +591,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(options.outDir + "/truss-T2.svg").find(">Truss T2, 1 pcs</text>"), std::string::npos);
   // The framing step's element drawings on the drawing floor, a page per print
   // frame: the front wall's page holds the frame, a front view of each of its
-  // planks, the outline of its insulation and its stamp, none of another drawing,
+  // planks (the wool in its bays is not drawn) and its stamp, none of another drawing,
   // and the section line of the section made on it, which reaches into the page;
   // its cut list (a header, then a row per kind of piece: its IDs, material,
   // section, length in mm and count, the planks before the sheets), the stamp's
@@ -601,10 +603,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // under a window between the cripples there) each with its number.
   constexpr std::size_t sheets = 12;
   // Its weight markers above the front view (the element's weight, and the weight
-  // without its windows and door) and the element marker the user placed in it; its
-  // 30 pieces of insulation outlined in the framing view and in the sheathing view.
-  constexpr std::size_t wool = 30;
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 53u + 2u * wool + 16u + sheets + 1u + 1u + 2u + 1u)
+  // without its windows and door) and the element marker the user placed in it; none
+  // of its 30 pieces of insulation, in the framing view or in the sheathing view.
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 53u + 16u + sheets + 1u + 1u + 2u + 1u)
       << elevation;
   // (">10<" is also a count of the cut list.)
   for (const char* number : {">01<", ">02<", ">11<", ">12<"})
@@ -644,13 +645,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             159u + 1u + 1u + 3u + 3u + 2u + 2u + sheets + 3u + 2u + 2u + 54u + 2u + 28u)
       << elevation;
   for (const char* text : {">1.200 x 1.200<", ">1.000 x 2.100<", "WIN-01</text", "DOOR-01</text", "WIN-02</text",
-                           ">987 kg<", ">841 kg<", ">1.500<", ">0.898<"})
+                           ">988 kg<", ">843 kg<", ">1.500<", ">0.898<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The openings' frame lines (four each) and the wall's contour (eight edges round
   // the door's notch).
   EXPECT_EQ(apptest::Count(elevation, "class=\"line\""), 3u * 4u + 8u) << elevation;
-  // The stamp redrawn after "Weight...": the weight the report gives (986.904 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 987 kg<", ">ID<", ">material<", ">section<", ">length mm<",
+  // The stamp redrawn after "Weight...": the weight the report gives (988.389 kg).
+  for (const char* text : {">W1 EW-195 Ground floor 988 kg<", ">ID<", ">material<", ">section<", ">length mm<",
                            ">pcs<", ">W1-003 W1-004<", ">45x195<", ">4488<", ">488<", ">W1#05 W1#08<", ">OSB3<",
                            ">12x1100<", ">Gypsum<", ">12.5x1100<", ">2672<", ">MW<", ">W1#13..#42<", ">195<", ">Planks: 53<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
@@ -1086,7 +1087,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                             w1),
             std::string::npos)
       << boardsText;
-  EXPECT_NE(boardsText.find("  insulation:\n    MW-195: 30 pieces, area 16.2105\n", w1), std::string::npos)
+  EXPECT_NE(boardsText.find("  insulation:\n    MW-195: 30 pieces, area 16.6819\n", w1), std::string::npos)
       << boardsText;
   EXPECT_EQ(boardsText.find("MW-195 1.2000 x 2.7000"), std::string::npos) << boardsText;
 }

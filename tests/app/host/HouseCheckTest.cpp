@@ -99,6 +99,24 @@ House Deck(double secondRowJoint) {
   return h;
 }
 
+// The wall with insulation in its first bay and a nogging lying flat across the bay
+// (50 of the wool's 95 deep) at 1.2, listed in the wool's cut table or not.
+House FlatNogging(bool listed) {
+  House h = Wall();
+  Frame core = WallFrame();
+  core.normal = {0, 1, 0};
+  Board wool = Sheet("W#3", 0, core, 0.022, 0.578, kStud, kWallTop - kStud);
+  wool.insulation = true;
+  wool.thickness = kDepth;
+  const Point3 start{0.022, 0, 1.2};
+  if (listed) wool.cuts = {{start, 0.556}};
+  h.boards.push_back(wool);
+  Member nogging{"W-6", "W", "C24", 0.556, {1, 0, 0}, start};
+  nogging.cells.push_back(BoxOf(start, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0.556, kStud, 0.05));
+  h.members.push_back(nogging);
+  return h;
+}
+
 TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
   const struct {
     const char* name;
@@ -150,6 +168,10 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
          return h;
        },
        "overlap W: W#4 W-3: 4832 cm3 in x 600..622 y 0..95 z 44..2356\n"},
+      {"a nogging lying flat in a bay's insulation, which its cut table takes out", [] { return FlatNogging(true); },
+       ""},
+      {"the same nogging missing from the cut table", [] { return FlatNogging(false); },
+       "overlap W: W#3 W-6: 1223 cm3 in x 22..578 y 0..50 z 1178..1222\n"},
       {"a sheet laid over its neighbour",
        [] {
          House h = Wall();
@@ -237,12 +259,8 @@ TEST(HouseCheck, StockLengthsAndTonguedSheetsComeFromTheMaterialsFile) {
 }
 
 // The demo's house as it is saved: the findings it is known to have today, every one
-// of them listed, so that a new finding or one mended shows here. (The nogging the
-// user copies into a bay of W2 after its framing stands in that bay's insulation:
-// the piece lists it in its cut table, which the weight takes out, but its outline
-// keeps the wool until W2 is framed again.)
-const char* const kDemoFindings =
-    "overlap W2: W2#08 W2-009: 4870 cm3 in x 9793..9988 y 873..1428 z 1523..1568\n";
+// of them listed, so that a new finding or one mended shows here: none today.
+const char* const kDemoFindings = "";
 
 TEST(HouseCheck, TheDemosSavedHouseHasTodaysFindingsOnly) {
   const spapp::DemoResult& result = apptest::ProgramDemoPlayed().result;

@@ -81,6 +81,8 @@ namespace {
 struct Solid {
   std::string id, element;
   std::vector<ConvexCell> cells;
+  const Member* member = nullptr;
+  const Board* board = nullptr;
   Point3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
   void Bound() {
     for (ConvexCell& c : cells) {
@@ -150,11 +152,24 @@ std::string Elements(const std::string& a, const std::string& b) {
   return x == y ? x : std::min(x, y) + " " + std::max(x, y);
 }
 
-// Solids that share wood: boxes swept along x, the exact bodies where boxes meet.
+// Whether the board's cut table takes the member out of it: a body of the table
+// starts where the member's bottom line does and is as long (within a tenth of a
+// millimetre), so the two share nothing.
+bool CutOutOf(const Solid& board, const Solid& member) {
+  if (board.board == nullptr || member.member == nullptr) return false;
+  for (const auto& [start, length] : board.board->cuts) {
+    const Point3 d = Minus(start, member.member->start);
+    if (Dot(d, d) <= kSame * kSame && std::fabs(length - member.member->length) <= kSame) return true;
+  }
+  return false;
+}
+
+// Solids that share wood: boxes swept along x, the exact bodies where boxes meet;
+// a board's share with a member its cut table takes out of it is none.
 void CheckOverlaps(const House& house, const Limits& limits, std::vector<Finding>& out) {
   std::vector<Solid> solids;
-  for (const Member& m : house.members) solids.push_back({m.id, m.element, m.cells});
-  for (const Board& b : house.boards) solids.push_back({b.id, b.element, BoardCells(b)});
+  for (const Member& m : house.members) solids.push_back({m.id, m.element, m.cells, &m, nullptr});
+  for (const Board& b : house.boards) solids.push_back({b.id, b.element, BoardCells(b), nullptr, &b});
   for (Solid& s : solids) s.Bound();
   std::vector<std::size_t> order(solids.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -163,7 +178,7 @@ void CheckOverlaps(const House& house, const Limits& limits, std::vector<Finding
     const Solid& a = solids[order[i]];
     for (std::size_t j = i + 1; j < order.size() && solids[order[j]].lo.x < a.hi.x; ++j) {
       const Solid& b = solids[order[j]];
-      if (!BoxesMeet(a.lo, a.hi, b.lo, b.hi)) continue;
+      if (!BoxesMeet(a.lo, a.hi, b.lo, b.hi) || CutOutOf(a, b) || CutOutOf(b, a)) continue;
       double shared = 0;
       for (const ConvexCell& x : a.cells)
         for (const ConvexCell& y : b.cells)

@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConvexCells.hpp"
@@ -46,6 +47,7 @@ struct Member {
   std::string id, element, material;  // element empty for a loose plank
   double length = 0;
   Point3 axis{1, 0, 0};
+  Point3 start{0, 0, 0};  // the start of its bottom line
   std::vector<ConvexCell> cells;
   int story = 0;
 };
@@ -60,6 +62,9 @@ struct Board {
   Frame frame;
   double thickness = 0;
   std::vector<Contour> contours;
+  // The bodies an insulation board's cut table takes out of it: each the start of a
+  // plank's bottom line and its length.
+  std::vector<std::pair<Point3, double>> cuts;
 };
 
 // An element layer: its outline in its plane, its type ("core", "boarding_ext", ...).

@@ -9,6 +9,7 @@
 #include "BoardPanelLook.hpp"
 #include "ElementLayerLook.hpp"
 #include "HouseCheck.hpp"
+#include "LibPartLooks.hpp"
 #include "PlankCuts.hpp"
 #include "PlankLook.hpp"
 #include "SavedBlocks.hpp"
@@ -62,6 +63,26 @@ std::vector<std::pair<API_Guid, unsigned char>> Listed(const SpHost::Element& la
   for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
     const std::size_t at = kFrreHeader + std::size_t(i) * kFrreRecord;
     if (spapp::saved::At<Int32>(frre, at) == type) out.emplace_back(spapp::saved::At<API_Guid>(frre, at + 8), frre[at + 5]);
+  }
+  return out;
+}
+
+// The insulation board's cut table ("iCutTbl", 24 values a row, a row starting with
+// 1): each body's start (its values 5 to 7, along the board's x, y and normal from
+// its origin) and length (value 4).
+std::vector<std::pair<Point3, double>> CutTable(const SpHost::Element& e, const SpHost::LibPart& part,
+                                                const SpHost::ElementLayerFrame& f) {
+  std::vector<std::pair<Point3, double>> out;
+  const SpHost::Param* table = SpHost::FindPartParam(e, part, "iCutTbl");
+  if (table == nullptr || !table->IsArray() || table->IsText()) return out;
+  constexpr std::size_t kRow = 24;
+  const std::vector<double>& v = table->numbers;
+  for (std::size_t at = 0; at + kRow <= v.size() && v[at] == 1; at += kRow) {
+    const double* row = &v[at];
+    const Point3 start{f.origin.x + f.x.x * row[5] + f.y.x * row[6] + f.normal.x * row[7],
+                       f.origin.y + f.x.y * row[5] + f.y.y * row[6] + f.normal.y * row[7],
+                       f.origin.z + f.x.z * row[5] + f.y.z * row[6] + f.normal.z * row[7]};
+    out.emplace_back(start, row[4]);
   }
   return out;
 }
@@ -166,6 +187,7 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
       m.material = TextParam(e, "iMatId");
       m.length = f.length;
       m.axis = f.x;
+      m.start = f.start;
       m.cells = std::move(body.cells);
       m.story = e.rec.header.floorInd;
       house.members.push_back(std::move(m));
@@ -187,6 +209,7 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
       b.frame = FrameOf(f);
       b.thickness = f.thickness;
       b.contours = f.contours;
+      if (b.insulation) b.cuts = CutTable(e, *part, f);
       house.boards.push_back(std::move(b));
     }
   }
