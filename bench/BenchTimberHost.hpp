@@ -39,7 +39,7 @@ inline std::vector<SpHost::Param> TimberParams(double height) {
 // Starts the core on the host with the timber part (section 0.045 × height) and the
 // materials file `blocks`; answers the part's library index.
 inline Int32 StartWithTimberPart(SpTest::TestHost& test, double height, const char* blocks) {
-  ResetLifecycleForTest();
+  ResetLifecycleForTest(Settings());
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();
   const Int32 part = test.AddLibPart(SpHost::MakeLibPart(
@@ -53,7 +53,7 @@ inline Int32 StartWithTimberPart(SpTest::TestHost& test, double height, const ch
 // Starts the core as StartWithTimberPart does, with the data folder's own timber
 // plank part (every parameter the add-on knows, projection copies' included).
 inline Int32 StartWithDataTimberPart(SpTest::TestHost& test, const char* blocks) {
-  ResetLifecycleForTest();
+  ResetLifecycleForTest(Settings());
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();
   const Int32 part = test.TimberPlankPart();

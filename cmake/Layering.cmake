@@ -47,6 +47,7 @@ set(SPARVIK_ADDON_LAYERS
 # (Core/Services.hpp) as parameters and never reach for them: their folders, one per
 # line. A library joins when it has converted.
 set(SPARVIK_CONTEXT_ONLY
+  core
   cladding
   drawings
   trusses
@@ -56,6 +57,17 @@ set(SPARVIK_CONTEXT_ONLY
   mcdialogs
   elementtools
   elements)
+
+# The ambient calls a context-only library may keep, each one line of code ("file|line",
+# the line as written without its comment, semicolons and runs of blanks): the
+# settings object's accessor itself, the program a process without the module makes
+# over its services, and the host's entries, which the host calls with nothing to
+# hand down.
+set(SPARVIK_CONTEXT_EXEMPT
+  "core/include/Core/FrameSettings.hpp|CFrameSettings& Settings()"
+  "core/src/FrameSettings.cpp|CFrameSettings& Settings() {"
+  "core/src/Program.cpp|static CFrameProgram program(Settings().Services())"
+  "core/src/AddOnEntry.cpp|CFrameSettings& EntrySettings() { return Settings() }")
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names
@@ -280,6 +292,11 @@ function(sparvik_check_layering)
   set(manifest "# Written by cmake/Layering.cmake; read by cmake/LayeringCheck.cmake.\n")
   string(APPEND manifest "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\nset(LAYER_LIBRARIES ${checked})\n"
                          "set(LAYER_CONTEXT_ONLY ${SPARVIK_CONTEXT_ONLY})\n")
+  string(APPEND manifest "set(LAYER_CONTEXT_EXEMPT")
+  foreach(exempt IN LISTS SPARVIK_CONTEXT_EXEMPT)
+    string(APPEND manifest " \"${exempt}\"")
+  endforeach()
+  string(APPEND manifest ")\n")
   foreach(t IN LISTS checked)
     _sparvik_own_includes(${t} includes)
     _sparvik_checked_files(${t} "${includes}" files)

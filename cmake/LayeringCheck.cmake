@@ -17,6 +17,9 @@ include(${MANIFEST})
 # split into lines, and only files whose path (from the root) matches PATH_REGEX, when
 # one is given. With STRIP_COMMENTS a line's // comment is no code and is not matched.
 function(sp_scan_code_lines LINE_REGEX FILE_REGEX PATH_REGEX STRIP_COMMENTS OUT_COUNT OUT_REPORT)
+  # Further arguments: lines not to report, each "file|line" (the line stripped, its
+  # blanks run together).
+  set(exempt ${ARGN})
   set(count 0)
   set(found "")
   foreach(lib IN LISTS LAYER_LIBRARIES)
@@ -41,6 +44,12 @@ function(sp_scan_code_lines LINE_REGEX FILE_REGEX PATH_REGEX STRIP_COMMENTS OUT_
         endif()
         if(line MATCHES "${LINE_REGEX}")
           string(STRIP "${line}" line)
+          if(exempt)
+            string(REGEX REPLACE "[ \t]+" " " normalized "${line}")
+            if("${rel}|${normalized}" IN_LIST exempt)
+              continue()
+            endif()
+          endif()
           string(APPEND found "  ${rel}: ${line}\n")
           math(EXPR count "${count} + 1")
         endif()
@@ -213,12 +222,13 @@ endif()
 # A library of the context-only list (LAYER_CONTEXT_ONLY: folders from the root)
 # takes the command context or the services as a parameter: no file of it calls
 # Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX or GetPlankX. A member of that
-# name (page.Settings(), list.GetElemX(i, record)) and a comment are not such calls.
+# name (page.Settings(), list.GetElemX(i, record)) and a comment are not such calls,
+# nor a line of LAYER_CONTEXT_EXEMPT ("file|line", that one line of that one file).
 if(LAYER_CONTEXT_ONLY)
   list(JOIN LAYER_CONTEXT_ONLY "|" context_folders)
   sp_scan_code_lines("(^|[^A-Za-z0-9_.>])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
                      "GetOpEnvX|GetElemX|GetPlankX|Newest|Settings" "^(${context_folders})/" ON
-                     context_calls report)
+                     context_calls report ${LAYER_CONTEXT_EXEMPT})
   if(context_calls GREATER 0)
     message(FATAL_ERROR "layering: ${context_calls} ambient call(s) in a library that takes the command context "
                         "(hand the function the CFrameCmdContext or the CFrameServices it needs):\n${report}")

@@ -64,7 +64,7 @@ std::string LogText() {
 void Build(World& w) {
   w.test = std::make_unique<SpTest::TestHost>();
   SpTest::TestHost& t = *w.test;
-  ResetLifecycleForTest();
+  ResetLifecycleForTest(Settings());
   PaletteSet() = CFramePaletteSet();
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();

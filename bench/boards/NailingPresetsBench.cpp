@@ -21,7 +21,7 @@ struct Scene {
   SpTest::TestHost test;
   std::string path;
   explicit Scene(int count) {
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
     GetNailingsXmlPath(Settings().Block(), path);

@@ -64,7 +64,7 @@ struct Scene {
   }
   ~Scene() {
     UninstallCoverModel(Settings().Services());
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
   }
   static CFrameCoverToolSettings Settings1() {
     CFrameCoverToolSettings s{};

@@ -61,7 +61,7 @@ struct Scene {
   ~Scene() {
     UninstallCoverModel(Settings().Services());
     std::remove(GetUserSettingsPath(Settings().Block(), kFasciaTypesFileName).c_str());
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
   }
   // The type learned from a board and a soffit modelled at the first roof's south
   // eave, as the user does; the modelled pieces deleted again. Then the model's

@@ -38,7 +38,7 @@ std::string Entry(const std::string& ref, const char* type, const char* anchor =
 
 void BM_ValidateSixLayerComposite(benchmark::State& state) {
   SpTest::TestHost test;
-  ResetLifecycleForTest();
+  ResetLifecycleForTest(Settings());
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();
   Blocks().Load(false);

@@ -98,7 +98,7 @@ struct Store {
   SpTest::TestHost test;
 
   explicit Store(const std::string& templates) {
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
     ResetElemTypesForTest();

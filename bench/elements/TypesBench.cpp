@@ -23,7 +23,7 @@ struct Catalogue {
   std::vector<std::string> ids;
 
   explicit Catalogue(int n) {
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
     ResetElemTypesForTest();

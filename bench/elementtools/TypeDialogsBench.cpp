@@ -49,7 +49,7 @@ std::string CornerText(const std::string& id, int items) {
 
 // The add-on's start as the dialogs need it: settings, language, dialog resources.
 void StartDialogs() {
-  ResetLifecycleForTest();
+  ResetLifecycleForTest(Settings());
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();
   DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder());

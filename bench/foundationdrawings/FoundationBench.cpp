@@ -100,7 +100,7 @@ struct Scene {
   Int32 doorPart = 0;
 
   Scene() {
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
     const std::string data = std::string(SPARVIK_SOURCE_DIR) + "/data/library/";

@@ -328,7 +328,7 @@ void CFrameCoverHandler::FinishSet(CFrameCoverPlankList& list, CFrameCoverLines&
   if (const char* idstr = type.GetAttr("idstr")) {
     CFrameRenumElems run;
     std::string error;
-    if (!ParseIdFormat(run, idstr, error, -1, -1)) {
+    if (!ParseIdFormat(ctx.Texts(), run, idstr, error, -1, -1)) {
       ctx.LogF(nullptr, "Weatherboards, bad idstr=%s - cannot assign IDs\n%s", idstr, error.c_str());
     } else {
       std::vector<IFrameRenumElem*> items;

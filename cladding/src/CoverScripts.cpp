@@ -357,7 +357,7 @@ void RunCoverScriptPlanks(CFrameCoverPlankList& list, const XMLItem& given, cons
     }
     if (const auto v = Field(L, "fixlen")) plank.SetFixLen(*v);
     if (const auto xml = TextField(L, "xmlsettings")) {
-      const XMLItem settingsNode = ParseXmlText(xml->c_str(), nullptr, "(Lua-script)");
+      const XMLItem settingsNode = ParseXmlText(list.Ctx().Texts(), xml->c_str(), nullptr, "(Lua-script)");
       kl::CAcadXmlToElem converter;
       converter.Init(&plank.Elem(), &plank.GetParams());
       converter.ParseChildren(settingsNode, false);

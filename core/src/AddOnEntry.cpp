@@ -28,15 +28,20 @@ constexpr std::size_t kCfgPathMax = 260;
 StartHook gStartHook = nullptr;
 StopHook gStopHook = nullptr;
 
+// The settings object the entries run. The host calls in here with nothing to hand
+// down, so this is where the process's settings object is named; everything the
+// entries call is handed it or its services.
+CFrameSettings& EntrySettings() { return Settings(); }
+
 // Nothing unwinds into the host: a failure becomes a log line and an error code.
 template <class F>
-GSErrCode Guarded(const char* entry, F&& body) {
+GSErrCode Guarded(CFrameSettings& settings, const char* entry, F&& body) {
   try {
-    return body();
+    return body(settings);
   } catch (const std::exception& e) {
-    Settings().LogException(e, "%s", entry);
+    settings.LogException(e, "%s", entry);
   } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", entry);
+    settings.LogF(nullptr, "Sparvik exception (unknown): %s", entry);
   }
   return kFrameError;
 }
@@ -94,8 +99,8 @@ Int32 AddOnIdentify(HostToken token, HostAddOnIdentity* identity) {
 GSErrCode RegisterMenu(HostToken token) {
   if (!ACAPI::IsImported()) return kFrameError;
   ACAPI::SetToken(token);
-  return Guarded("AddOnRegisterMenu", [] {
-    Settings().ReadCfg(ConfigPath());
+  return Guarded(EntrySettings(), "AddOnRegisterMenu", [](CFrameSettings& settings) {
+    settings.ReadCfg(ConfigPath());
     InitLanguage();
     const Int32 menu = GetMenuStrListBase();
     return HostMenuRegister(menu, menu + 1, kMenuPosition, kMenuFlags);
@@ -105,9 +110,9 @@ GSErrCode RegisterMenu(HostToken token) {
 GSErrCode Start(HostToken token) {
   if (!ACAPI::IsImported()) return kFrameError;
   ACAPI::SetToken(token);
-  return Guarded("AddOnStart", [] {
+  return Guarded(EntrySettings(), "AddOnStart", [](CFrameSettings& settings) {
     if (gStartHook != nullptr) gStartHook();
-    Settings().Startup(ConfigPath());
+    settings.Startup(ConfigPath());
     InitLanguage();
     kl::SetMsgBoxCaption("Sparvik");
     kl::SetResStringBase(GetMenuStrListBase() + kLibMessageOffset);
@@ -119,9 +124,9 @@ GSErrCode Start(HostToken token) {
 
 GSErrCode Release(HostToken token) {
   if (!ACAPI::IsImported()) return kFrameError;
-  const GSErrCode err = Guarded("AddOnRelease", [] {
-    Settings().SaveAndClose();
-    Settings().Shutdown();
+  const GSErrCode err = Guarded(EntrySettings(), "AddOnRelease", [](CFrameSettings& settings) {
+    settings.SaveAndClose();
+    settings.Shutdown();
     if (gStopHook != nullptr) gStopHook();
     // The closed palettes and log window wait for the host's garbage collector; their
     // code lives in this module, so they are collected before the host unloads it.
@@ -139,7 +144,7 @@ GSErrCode MenuCommandHandler(const HostMenuParams*) {
   } catch (const std::exception& e) {
     kl::ReportException(0, e);
   } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", "MenuCommandHandler");
+    EntrySettings().LogF(nullptr, "Sparvik exception (unknown): %s", "MenuCommandHandler");
   }
   return NoError;
 }

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <set>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 #include "Core/Program.hpp"
 #include "DG/PopUp.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -72,37 +73,44 @@ CFrameMaterial::CFrameMaterial(const XMLItem& n) : node(n) {
 
 void CFrameMaterial::PushToLua(CLuaHandler& lua) const { PushRecord(lua.State(), *this); }
 
-CFrameBlocksXml::CFrameBlocksXml() = default;
+CFrameBlocksXml::CFrameBlocksXml(const CFrameServices& services) : CFrameXmlBase(services) {}
 CFrameBlocksXml::~CFrameBlocksXml() = default;
 
 namespace {
+// The materials file, made on first use over the program's services.
 struct SBlocksEntry {
+  explicit SBlocksEntry(const CFrameServices& s) : services(s) {}
+  const CFrameServices& services;
   std::unique_ptr<CFrameBlocksXml> blocks;
 };
 
 // The registry of data files is made first, so it is destroyed after the materials.
-std::unique_ptr<CFrameBlocksXml>& BlocksHolder() {
+SBlocksEntry& BlocksEntry() {
   CFrameXmlBase::PrepareRegistry();
-  return Program().Get<SBlocksEntry>().blocks;
+  return Program().Get<SBlocksEntry>();
 }
+
+std::unique_ptr<CFrameBlocksXml>& BlocksHolder() { return BlocksEntry().blocks; }
 }  // namespace
 
 CFrameBlocksXml& Blocks() {
-  if (!BlocksHolder()) BlocksHolder() = std::make_unique<CFrameBlocksXml>();
-  return *BlocksHolder();
+  SBlocksEntry& entry = BlocksEntry();
+  if (!entry.blocks) entry.blocks = std::make_unique<CFrameBlocksXml>(entry.services);
+  return *entry.blocks;
 }
 
 void ResetBlocksForTest() { BlocksHolder().reset(); }
 
 void CFrameBlocksXml::Load(bool logErrors) {
   std::string path;
-  Settings().FindDataFile(kBlocksFileName, path, true);
+  CFrameConfigStore& config = Services().Config();
+  config.FindDataFile(kBlocksFileName, path, true);
   std::string error;
   if (CFrameXmlBase::Load(path, error) != kLoaded) {
-    if (logErrors) Settings().Log(nullptr, error.c_str());
+    if (logErrors) Services().Log(nullptr, error);
     return;
   }
-  Settings().SetBlocksPath(path);
+  config.SetBlocksPath(path);
   materials_.clear();
   materials_.reserve(kMaterialsReserve);
   try {
@@ -114,13 +122,13 @@ void CFrameBlocksXml::Load(bool logErrors) {
     }
     LoadObserver();
   } catch (const XMLException& e) {
-    if (logErrors) Settings().LogResF(nullptr, kStrBadDefinition, Path().c_str(), e.what());
+    if (logErrors) Services().LogRes(nullptr, kStrBadDefinition, Path().c_str(), e.what());
   }
   std::set<std::string> seen;
   listMaterials_.clear();
   for (const CFrameMaterialRef& m : materials_) {
     if (!seen.insert(Lower(m->id)).second)
-      Settings().LogF(nullptr, "%s: Material id=\"%s\" defined more than once.", Path().c_str(), m->id.c_str());
+      Services().LogF(nullptr, "%s: Material id=\"%s\" defined more than once.", Path().c_str(), m->id.c_str());
     if (m->inList) listMaterials_.push_back(m);
   }
 }
@@ -133,7 +141,7 @@ void CFrameBlocksXml::LoadObserver() {
   char error[kScriptErrorSize] = "";
   if (!lua->CreateState() || !lua->LoadString(false, kObserverChunk, script, error, sizeof error, true)) {
     // The chunk's name in the error names the script's source.
-    Settings().LogResF(nullptr, kStrBadDefinition, Path().c_str(), error[0] != '\0' ? error : kObserverChunk);
+    Services().LogRes(nullptr, kStrBadDefinition, Path().c_str(), error[0] != '\0' ? error : kObserverChunk);
     return;
   }
   observer_ = std::move(lua);
@@ -182,7 +190,7 @@ std::vector<std::string> CFrameBlocksXml::MaterialPopupItems(const char* selecte
       *selected = static_cast<int>(items.size());
     items.push_back(strcasecmp(m->name.c_str(), m->id.c_str()) != 0 ? m->name + " (" + m->id + ")" : m->id);
   }
-  if (items.empty()) items.push_back(Settings().GetStr(kStrBlocksMissing));
+  if (items.empty()) items.push_back(Services().Str(kStrBlocksMissing));
   return items;
 }
 

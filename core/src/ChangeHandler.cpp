@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "Core/ChangeHandler.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
+#include "Core/LogSink.hpp"
 #include "Core/PlankSteps.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
@@ -47,7 +48,7 @@ void CFrameChangeHandler::NoteDeleted(const API_Guid& guid) {
   if (IsSuspended()) return;
   HostElementRecord rec{};
   if (kl::GetElemByGuid(0, guid, rec) != NoError) return;
-  if (rec.header.typeID != HostElemType::Object || Settings().OwnLibIndices().count(rec.object.libInd) == 0) return;
+  if (rec.header.typeID != HostElemType::Object || kinds_.OwnLibIndices().count(rec.object.libInd) == 0) return;
   Record(rec).flags = kChangeDeleted;
   // Its data are at hand for the update, also once the element is gone.
   Planks("CFrameChangeHandler::NoteDeleted").KeepDeletedData(guid);
@@ -113,7 +114,7 @@ bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) 
       }
       char context[128];
       std::snprintf(context, sizeof context, "CFrameChangeHandler::Apply/%s", step);
-      LogCaughtException(context);
+      LogCaughtException(log_, context);
     }
   }
   changes_.clear();

@@ -9,7 +9,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/LogSink.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
@@ -31,13 +31,13 @@ UInt64 PreviousMemoParts(Int32 type) {
 // Logs the exception being handled as a standard exception with the context;
 // one of another kind (a script's error, say) as "Unknown exception". Call only
 // inside a catch block.
-void LogCaughtException(const char* context) noexcept {
+void LogCaughtException(CFrameLogSink& log, const char* context) noexcept {
   try {
     throw;
   } catch (const std::exception& e) {
-    Settings().LogException(e, "%s", context);
+    log.LogException(e, "%s", context);
   } catch (...) {
-    Settings().LogException(std::runtime_error("Unknown exception"), "%s", context);
+    log.LogException(std::runtime_error("Unknown exception"), "%s", context);
   }
 }
 

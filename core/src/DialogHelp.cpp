@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Core/DialogHelp.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/Program.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "DG/Item.hpp"
 #include "SpText/TextFormat.hpp"
 
@@ -16,10 +18,11 @@ constexpr std::size_t kSuffixMax = 127;
 
 void LogPanelFailure(const std::exception* e, const char* where) noexcept {
   try {
+    const CFrameServices& services = Program().Services();
     if (e != nullptr)
-      Settings().LogException(*e, "%s", where);
+      services.LogException(*e, "%s", where);
     else
-      Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
+      services.LogF(nullptr, "Sparvik exception (unknown): %s", where);
   } catch (...) {
   }
 }
@@ -96,7 +99,7 @@ void CFrameModalDlgHelp::OnOpened(DG::Panel& dialog) {
   if (anchor_.empty()) return;
   std::string title = dialog.GetTitle().substr(0, kDialogTitleMax);
   char suffix[kSuffixMax + 1];
-  Settings().GetHelpKeySuffix(suffix, sizeof suffix);
+  Program().Services().Texts().HelpKeySuffix(suffix, sizeof suffix);
   char whole[kTitleMax + 1];
   StrPrintf(whole, sizeof whole, "%s%s", title.c_str(), suffix);
   dialog.SetTitle(whole);
@@ -108,5 +111,5 @@ void CFrameModalDlgHelp::OnOpened(DG::Panel& dialog) {
 void CFrameModalDlgHelp::PanelIdle(const DG::PanelIdleEvent&) { gHelpArmed = true; }
 
 void CFrameModalDlgHelp::ShowPageHelp() {
-  if (!anchor_.empty()) Settings().ShowHelp(anchor_.c_str());
+  if (!anchor_.empty()) Program().Services().ShowHelp(anchor_.c_str());
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "GSRoot/Memory.hpp"
@@ -89,13 +89,13 @@ struct PlaneInputScope {
 
 // --- popups and buttons --------------------------------------------------------------
 
-Int32 FillUcPopupRes(Int32 n, UC::UC257& control, Int32 maximum) {
-  return FillIconListFromText(Settings().GetStr(n).c_str(), control, maximum);
+Int32 FillUcPopupRes(const CFrameTextCatalogue& texts, Int32 n, UC::UC257& control, Int32 maximum) {
+  return FillIconListFromText(texts.Get(n).c_str(), control, maximum);
 }
 
-void FillPlankSidePopup(UC::UC257& control, bool withAutomatic, bool withEnds) {
-  std::string items = withAutomatic ? Settings().GetStr(kStrAutomatic) + "," : std::string();
-  items += Settings().GetStr(kStrPlankSides);
+void FillPlankSidePopup(const CFrameTextCatalogue& texts, UC::UC257& control, bool withAutomatic, bool withEnds) {
+  std::string items = withAutomatic ? texts.Get(kStrAutomatic) + "," : std::string();
+  items += texts.Get(kStrPlankSides);
   FillIconListFromText(items.c_str(), control,
                        (withAutomatic ? 1 : 0) + (withEnds ? kPlankSidesWithEnds : kPlankSidesPlain));
 }
@@ -122,13 +122,13 @@ void FillSplitButton(DG::SplitButton& button, std::string* outText, const char* 
   }
 }
 
-void SetShowButtonState(Int32 count, DG::Button& button) {
+void SetShowButtonState(const CFrameTextCatalogue& texts, Int32 count, DG::Button& button) {
   if (count != 0) {
     button.Enable();
-    button.SetText(Settings().GetStr(kStrShow));
+    button.SetText(texts.Get(kStrShow));
   } else {
     button.Disable();
-    button.SetText(Settings().GetStr(kStrEmpty));
+    button.SetText(texts.Get(kStrEmpty));
   }
 }
 
@@ -183,11 +183,11 @@ GSErrCode InputLine(const std::string& prompt, const API_Coord3D& start, API_Coo
   return err;
 }
 
-bool GetUserLine(HostGetLineRecord& line) {
+bool GetUserLine(const CFrameTextCatalogue& texts, HostGetLineRecord& line) {
   HostGetPointRecord begin{};
-  if (!AskPoint(Settings().GetStr(kStrBeginPoint), begin)) return false;
+  if (!AskPoint(texts.Get(kStrBeginPoint), begin)) return false;
   HostGetLineRecord record{};
-  StrPrintf(record.prompt, sizeof record.prompt, "%s", Settings().GetStr(kStrEndPoint).c_str());
+  StrPrintf(record.prompt, sizeof record.prompt, "%s", texts.Get(kStrEndPoint).c_str());
   record.startCoord = begin.pos;
   if (HostInteraction_GetLine(&record) != NoError) return false;
   line = record;
@@ -280,13 +280,14 @@ bool AskPointWithFeedback(const std::string& prompt, HostGetPointRecord& record,
 
 }  // namespace
 
-bool GetDrawingPlane(CFrameInputPlane& plane, bool oneClick, DG::Item* textItem, HostGetPointRecord* picked) {
+bool GetDrawingPlane(const CFrameTextCatalogue& texts, CFrameInputPlane& plane, bool oneClick, DG::Item* textItem,
+                     HostGetPointRecord* picked) {
   if (gPlaneInputRunning) return false;
   PlaneInputScope scope;
   CFrameInputPlane result;
   HostGetPointRecord record{};
   if (oneClick) {
-    const std::string prompt = Settings().GetStr(kStrClickPlane);
+    const std::string prompt = texts.Get(kStrClickPlane);
     if (textItem != nullptr) textItem->SetText(prompt);
     const bool answered = AskPointWithFeedback(prompt, record, &DrawPlaneSurfaceFeedback, &StorePlaneSurface);
     if (textItem != nullptr) textItem->SetText("");
@@ -295,7 +296,7 @@ bool GetDrawingPlane(CFrameInputPlane& plane, bool oneClick, DG::Item* textItem,
     result.normal = gPlaneInput.surfaceNormal;
   } else {
     for (int b = 1; b <= 3; ++b) {
-      if (!AskPointWithFeedback(Settings().FormatStr(kStrPlanePoint, b), record, &DrawPlanePointsFeedback, nullptr))
+      if (!AskPointWithFeedback(texts.Format(kStrPlanePoint, b), record, &DrawPlanePointsFeedback, nullptr))
         return false;
       gPlaneInput.points[gPlaneInput.count++] = record.pos;
     }
@@ -312,7 +313,7 @@ bool GetDrawingPlane(CFrameInputPlane& plane, bool oneClick, DG::Item* textItem,
                     kUnitsWorking);
     char xyz[96];
     StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", n.x, n.y, n.z);
-    textItem->SetText(Settings().FormatStr(kStrPlaneAngle, angle) + xyz);
+    textItem->SetText(texts.Format(kStrPlaneAngle, angle) + xyz);
   }
   return true;
 }
@@ -336,8 +337,8 @@ char* Point3ToText(const API_Coord3D& point, char* text, std::size_t size) {
 void CFrameLevelUI::GetRefName(char* buffer, std::size_t size, Int32 which) {
   if (buffer == nullptr || size == 0) return;
   buffer[0] = '\0';
-  if (which == 0) Settings().GetStrBuf(buffer, size, kStrProjectZero);
-  if (which == 1) Settings().GetStrBuf(buffer, size, kStrActiveFloor);
+  if (which == 0) texts_.GetBuf(buffer, size, kStrProjectZero);
+  if (which == 1) texts_.GetBuf(buffer, size, kStrActiveFloor);
 }
 
 GSErrCode GetLayerName(Int32 layer, char* buffer, std::size_t size) {

@@ -17,7 +17,14 @@ constexpr double kDownwardZ = -1e-4;
 
 }  // namespace
 
-CFrameSettings::CFrameSettings() = default;
+CFrameSettings::CFrameSettings() {
+  services_.SetHelp([](void* owner, const char* anchor) { static_cast<CFrameSettings*>(owner)->ShowHelp(anchor); },
+                    this);
+  // The language record reads the user's language override from this record.
+  EnvOwn().BindSettingsRecord(&config_.Record());
+}
+
+CFrameSettings::~CFrameSettings() { EnvOwn().BindSettingsRecord(nullptr); }
 
 CFrameSettings& Settings() {
   static CFrameSettings settings;

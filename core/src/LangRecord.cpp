@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/SettingsBlock.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlHost/UiServices.hpp"
 
@@ -51,7 +51,7 @@ void CFrameEnvOwn::InitLanguageRecord() {
   lang_ = CFrameLangRecord();
   const char* host = GetHostLanguage();
   ApplyCode(host != nullptr ? host : "eng");
-  const char* override = Settings().Block().Text(Frs1::kLanguage);
+  const char* override = Override();
   if (override[0] != '\0') ApplyCode(override);
   lang_.strBase = StrBaseOfLanguage(lang_.code);
   lang_.msgBase = MenuBaseOfLanguage(lang_.code) + kMsgOffset;
@@ -61,8 +61,10 @@ void CFrameEnvOwn::InitLanguageRecord() {
   lang_.tempLayerName = kTempLayerName;
 }
 
+const char* CFrameEnvOwn::Override() const { return record_ != nullptr ? record_->Text(Frs1::kLanguage) : ""; }
+
 CFrameLangRecord& CFrameEnvOwn::LangRecord() {
-  const char* override = Settings().Block().Text(Frs1::kLanguage);
+  const char* override = Override();
   if (override[0] != '\0') ApplyCode(override);
   lang_.strBase = StrBaseOfLanguage(lang_.code);
   lang_.msgBase = MenuBaseOfLanguage(lang_.code) + kMsgOffset;

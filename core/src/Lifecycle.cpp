@@ -29,31 +29,37 @@ constexpr Int32 kNotifyFlags = 1;  // element events only on the floor plan
 // The dispatcher's failures inside a notification handler go to the notices log.
 class CLogsNotify : public kl::CAcadElemNotify {
  public:
-  void ReportException(const std::exception& e) override {
-    Settings().LogException(e, "kl::CAcadElemNotify");
-  }
+  explicit CLogsNotify(const CFrameServices& services) : services_(services) {}
+  void ReportException(const std::exception& e) override { services_.LogException(e, "kl::CAcadElemNotify"); }
+
+ private:
+  const CFrameServices& services_;
 };
 
+// The dispatcher, made on first use over the program's services.
 struct SLogsNotifyEntry {
+  explicit SLogsNotifyEntry(const CFrameServices& s) : services(s) {}
+  const CFrameServices& services;
   std::unique_ptr<CLogsNotify> notify;
 };
 
-std::unique_ptr<CLogsNotify>& NotifyHolder() { return Program().Get<SLogsNotifyEntry>().notify; }
+SLogsNotifyEntry& NotifyEntry() { return Program().Get<SLogsNotifyEntry>(); }
+std::unique_ptr<CLogsNotify>& NotifyHolder() { return NotifyEntry().notify; }
 
 LifecycleHooks& Hooks() { return Program().Get<LifecycleHooks>(); }
 
 }  // namespace
 
 kl::CAcadElemNotify& LogsNotify() {
-  if (!NotifyHolder()) NotifyHolder() = std::make_unique<CLogsNotify>();
+  if (!NotifyHolder()) NotifyHolder() = std::make_unique<CLogsNotify>(NotifyEntry().services);
   return *NotifyHolder();
 }
 
 LifecycleHooks& GetLifecycleHooks() { return Hooks(); }
 
-void ResetLifecycleForTest() {
+void ResetLifecycleForTest(CFrameSettings& settings) {
   NotifyHolder().reset();
-  Settings().ResetForTest();
+  settings.ResetForTest();
   ResetBlocksForTest();
   kl::ClearLayerHooks();
 }

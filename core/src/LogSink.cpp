@@ -120,3 +120,10 @@ void CFrameLogSink::VAlertException(const std::exception& e, const char* context
   } catch (...) {
   }
 }
+
+void CFrameLogSink::LogException(const std::exception& e, const char* context, ...) noexcept {
+  va_list args;
+  va_start(args, context);
+  VLogException(e, context, args);
+  va_end(args);
+}

@@ -87,7 +87,7 @@ void CFrameNotificationRouter::OnElemNew(const HostElementRecord& element, const
     changes_.AddChange(element, notify, kChangeCodeNew);
     kl::DisposeElemMemo(memo);
   } catch (...) {
-    LogCaughtException("CFrameSettings::OnElemNew");
+    LogCaughtException(log_, "CFrameSettings::OnElemNew");
   }
 }
 
@@ -99,7 +99,7 @@ void CFrameNotificationRouter::OnElemChanged(const HostElementRecord& element, c
     notify.previous = context.previous;
     changes_.AddChange(element, notify, kChangeCodeChanged);
   } catch (...) {
-    LogCaughtException("CFrameSettings::OnElemChanged");
+    LogCaughtException(log_, "CFrameSettings::OnElemChanged");
   }
 }
 
@@ -111,7 +111,7 @@ void CFrameNotificationRouter::OnElemDeleted(const HostElementRecord& element, c
     notify.previous = context.previous;
     changes_.AddChange(element, notify, kChangeCodeDeleted);
   } catch (...) {
-    LogCaughtException("CFrameSettings::OnElemDeleted");
+    LogCaughtException(log_, "CFrameSettings::OnElemDeleted");
   }
 }
 
@@ -122,7 +122,7 @@ void CFrameNotificationRouter::OnElemNotifyBegin(const kl::ElemEventContext&) {
     reminder_ = false;
     changes_.Clear();
   } catch (...) {
-    LogCaughtException("CFrameSettings::OnElemNotifyBegin");
+    LogCaughtException(log_, "CFrameSettings::OnElemNotifyBegin");
   }
 }
 
@@ -148,6 +148,6 @@ void CFrameNotificationRouter::OnElemNotifyEnd(const kl::ElemEventContext&) {
       changes_.Clear();
   } catch (...) {
     changes_.Clear();
-    LogCaughtException("OnElemNotifyEnd");
+    LogCaughtException(log_, "OnElemNotifyEnd");
   }
 }

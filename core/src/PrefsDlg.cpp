@@ -57,7 +57,7 @@ std::string DocumentText(const XMLItem& root) {
 }
 
 // Shift+OK: the merged materials and element types on the clipboard, for support.
-void CopyMergedXmlToClipboard() {
+void CopyMergedXmlToClipboard(CFrameLogSink& log) {
   std::string text;
   const std::string blocks = DocumentText(Blocks().Root());
   if (!blocks.empty()) text += "*** SparvikBlocks ***\r\n" + blocks;
@@ -66,15 +66,16 @@ void CopyMergedXmlToClipboard() {
     if (!elements.empty()) text += "\r\n\r\n*** SparvikElements ***\r\n" + elements;
   }
   CopyTextToClipboard(text.c_str(), true);
-  Settings().Log(nullptr, "DEBUG: Changed xml copied to clipboard");
+  log.Log(nullptr, "DEBUG: Changed xml copied to clipboard");
 }
 
 }  // namespace
 
 // --- the dialog ----------------------------------------------------------------------------
 
-CFramePrefsDlg::CFramePrefsDlg()
+CFramePrefsDlg::CFramePrefsDlg(const CFrameConfigStore& config)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kPrefsDlgRes),
+      config_(config),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
@@ -117,7 +118,7 @@ void CFramePrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
       selectedFolder_.Select();
     else
       defaultFolder_.Select();
-    const std::string derived = Settings().DerivedDataFolder();
+    const std::string derived = config_.DerivedDataFolder();
     defaultFolderText_.SetText(kl::FolderExists(derived.c_str()) ? derived : std::string());
     dataFolder_.SetText(copy_.Text(Frs1::kDataFolder));
     userFolder_.SetText(GetUserSettingsPath(copy_, nullptr));
@@ -192,9 +193,8 @@ void CFramePrefsDlg::RefreshWarning() {
   warning_.SetText(text);
 }
 
-void CFramePrefsDlg::Run() {
-  CFrameSettings& settings = Settings();
-  CFramePrefsDlg dialog;
+void CFramePrefsDlg::Run(CFrameSettings& settings) {
+  CFramePrefsDlg dialog(settings.Config());
   dialog.Copy() = settings.Block();
   if (!dialog.Invoke()) return;
   const CFrameSettingsBlock previous = settings.Block();
@@ -202,7 +202,7 @@ void CFramePrefsDlg::Run() {
   settings.Block().TerminateTexts();
   settings.ApplyPrefs(previous);
   if (!settings.WriteCfgFile()) settings.AlertResF(kStrWriteFailed, settings.CfgPath().c_str());
-  if (SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift)) CopyMergedXmlToClipboard();
+  if (SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift)) CopyMergedXmlToClipboard(settings.LogSink());
 }
 
 // --- applying the record ------------------------------------------------------------------

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Core/FrameSettings.hpp"
 #include "Core/PlankSteps.hpp"
 #include "Core/RenumElems.hpp"
+#include "Core/TextCatalogue.hpp"
 
 namespace {
 
@@ -29,8 +29,8 @@ bool ReadNumber(const std::string& digits, Int64& value) {
   return true;
 }
 
-bool Fail(std::string& error, const char* sample) {
-  error = Settings().FormatStr(kStrBadStartId, sample);
+bool Fail(const CFrameTextCatalogue& texts, std::string& error, const char* sample) {
+  error = texts.Format(kStrBadStartId, sample);
   return false;
 }
 
@@ -43,11 +43,12 @@ bool GroupStart(const std::string& text, std::size_t i, std::size_t& open) {
 
 }  // namespace
 
-bool ParseIdFormat(CFrameRenumElems& r, const char* sample, std::string& error, Int32 selStart, Int32 selEnd) {
+bool ParseIdFormat(const CFrameTextCatalogue& texts, CFrameRenumElems& r, const char* sample, std::string& error,
+                   Int32 selStart, Int32 selEnd) {
   if (sample == nullptr) sample = "";
   // The composed ID has at most kRenumIdMax characters; a longer starting ID cannot
   // be numbered.
-  if (std::strlen(sample) >= kRenumIdMax) return Fail(error, sample);
+  if (std::strlen(sample) >= kRenumIdMax) return Fail(texts, error, sample);
   std::string work;
   for (const char* p = sample; *p != '\0'; ++p) {
     if (*p != '%') {
@@ -83,7 +84,7 @@ bool ParseIdFormat(CFrameRenumElems& r, const char* sample, std::string& error, 
     if (found) {
       begin = i;
       Int64 value = 0;
-      if (!ReadNumber(work.substr(begin, end - begin), value)) return Fail(error, sample);
+      if (!ReadNumber(work.substr(begin, end - begin), value)) return Fail(texts, error, sample);
       r.number = value;
       r.lettersMode = false;
       r.width = end - begin;
@@ -93,15 +94,15 @@ bool ParseIdFormat(CFrameRenumElems& r, const char* sample, std::string& error, 
       for (std::size_t k = 0; k < work.size(); ++k) {
         if (work[k] == '[') {
           const std::size_t close = work.find(']', k + 1);
-          if (close == std::string::npos) return Fail(error, sample);
+          if (close == std::string::npos) return Fail(texts, error, sample);
           k = close;
         } else if (IsLetter(work[k])) {
           hasLetter = true;
         } else {
-          return Fail(error, sample);
+          return Fail(texts, error, sample);
         }
       }
-      if (!hasLetter) return Fail(error, sample);
+      if (!hasLetter) return Fail(texts, error, sample);
       begin = 0;
       end = work.size();
       r.lettersMode = true;
@@ -120,10 +121,10 @@ bool ParseIdFormat(CFrameRenumElems& r, const char* sample, std::string& error, 
       digits = digits && IsDigit(c);
       countable = countable || IsDigit(c) || IsLetter(c);
     }
-    if (!countable) return Fail(error, sample);
+    if (!countable) return Fail(texts, error, sample);
     if (digits) {
       Int64 value = 0;
-      if (!ReadNumber(part, value)) return Fail(error, sample);
+      if (!ReadNumber(part, value)) return Fail(texts, error, sample);
       r.number = value;
       r.lettersMode = false;
       r.width = part.size();

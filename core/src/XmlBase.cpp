@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Core/Program.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/HostFiles.hpp"
@@ -45,7 +47,7 @@ bool ReadText(const std::string& path, std::string& text) {
 
 }  // namespace
 
-CFrameXmlBase::CFrameXmlBase() { Registry(); }
+CFrameXmlBase::CFrameXmlBase(const CFrameServices& services) : services_(services) { Registry(); }
 
 void CFrameXmlBase::PrepareRegistry() { Registry(); }
 
@@ -85,23 +87,23 @@ int CFrameXmlBase::Load(const std::string& path, std::string& error) {
   };
   std::string text;
   if (!ReadText(path, text)) {
-    error = Settings().FormatStr(kStrOpenFailed, path.c_str());
+    error = services_.Format(kStrOpenFailed, path.c_str());
     return finish(kUnreadable);
   }
   XMLParseStatus status;
   XMLItem parsed = XMLItem::ParseBuffer(text.data(), text.size(), kTopTag, &status);
   if (status.error != kXmlOk || parsed.IsEmpty()) {
-    error = Settings().FormatStr(kStrXmlFailed, path.c_str(), status.line, status.column);
+    error = services_.Format(kStrXmlFailed, path.c_str(), status.line, status.column);
     return finish(kMalformed);
   }
   root_ = parsed;
 
-  const std::string changePath = GetUserSettingsPath(Settings().Block(), ChangeFileName(path).c_str());
+  const std::string changePath = GetUserSettingsPath(services_.Config().Record(), ChangeFileName(path).c_str());
   std::string changes;
   if (ReadText(changePath, changes)) {
     XMLItem changeRoot = XMLItem::ParseBuffer(changes.data(), changes.size(), kTopTag, &status);
     if (status.error != kXmlOk || changeRoot.IsEmpty())
-      error = Settings().FormatStr(kStrXmlFailed, changePath.c_str(), status.line, status.column);
+      error = services_.Format(kStrXmlFailed, changePath.c_str(), status.line, status.column);
     else
       Merge(changeRoot);
   }
@@ -120,7 +122,7 @@ void CFrameXmlBase::ReportError(const std::exception& e) const {
   if (suppressReports != 0) return;
   const auto* xml = dynamic_cast<const XMLException*>(&e);
   const CFrameXmlBase* owner = xml != nullptr ? OwnerOf(xml->GetNode()) : nullptr;
-  Settings().LogException(e, "Related file: %s", owner != nullptr ? owner->path_.c_str() : "(unknown)");
+  services_.LogException(e, "Related file: %s", owner != nullptr ? owner->path_.c_str() : "(unknown)");
 }
 
 XMLItem CFrameXmlBase::GetTagSafe(const XMLItem& node, const char* path) {
@@ -130,7 +132,7 @@ XMLItem CFrameXmlBase::GetTagSafe(const XMLItem& node, const char* path) {
     if (const CFrameXmlBase* owner = OwnerOf(node))
       owner->ReportError(e);
     else
-      Settings().LogException(e, "CFrameXmlBase::GetTagSafe");
+      Program().Services().LogException(e, "CFrameXmlBase::GetTagSafe");
   }
   return XMLItem();
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/LogSink.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 
 namespace {
@@ -18,13 +19,13 @@ enum class Op { AddPre, AddPost, Replace, Remove };
 
 bool Is(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
 
-Op OperationOf(const XMLItem& node) {
+Op OperationOf(CFrameLogSink& log, const XMLItem& node) {
   const char* merge = node.GetAttr("merge");
   if (Is(merge, "addpre")) return Op::AddPre;
   if (Is(merge, "addpost")) return Op::AddPost;
   if (Is(merge, "replace")) return Op::Replace;
   if (Is(merge, "remove")) return Op::Remove;
-  Settings().LogF(nullptr, "Invalid merge=\"%s\" definition - using default addpre", merge != nullptr ? merge : "");
+  log.LogF(nullptr, "Invalid merge=\"%s\" definition - using default addpre", merge != nullptr ? merge : "");
   return Op::AddPre;
 }
 
@@ -51,8 +52,8 @@ void Insert(XMLItem parent, const XMLItem& what, Int32& position) {
   if (position >= 0) ++position;
 }
 
-void Apply(const XMLItem& root, const XMLItem& op, const std::vector<std::string>& names) {
-  const Op kind = OperationOf(op);
+void Apply(CFrameLogSink& log, const XMLItem& root, const XMLItem& op, const std::vector<std::string>& names) {
+  const Op kind = OperationOf(log, op);
   const bool children = Is(op.GetAttr("mergechildren"), "1");
   const char* mergePathAttr = op.GetAttr("mergepath");
   const std::string mergePath = mergePathAttr != nullptr ? mergePathAttr : "";
@@ -68,7 +69,7 @@ void Apply(const XMLItem& root, const XMLItem& op, const std::vector<std::string
   }
   XMLItem target = Find(root, path);
   if (target.IsEmpty()) {
-    Settings().LogF(nullptr, "XML merge operation target not found - merge skipped: %s", path.c_str());
+    log.LogF(nullptr, "XML merge operation target not found - merge skipped: %s", path.c_str());
     return;
   }
 
@@ -123,12 +124,12 @@ void Apply(const XMLItem& root, const XMLItem& op, const std::vector<std::string
   }
 }
 
-void Walk(const XMLItem& root, const XMLItem& node, std::vector<std::string>& names) {
+void Walk(CFrameLogSink& log, const XMLItem& root, const XMLItem& node, std::vector<std::string>& names) {
   names.push_back(node.GetName() != nullptr ? node.GetName() : "");
   if (node.GetAttr("merge") != nullptr && names.size() > 1) {
-    Apply(root, node, names);
+    Apply(log, root, node, names);
   } else {
-    for (Int32 i = 0; i < node.GetChildCount(); ++i) Walk(root, node.GetChild(i), names);
+    for (Int32 i = 0; i < node.GetChildCount(); ++i) Walk(log, root, node.GetChild(i), names);
   }
   names.pop_back();
 }
@@ -137,5 +138,5 @@ void Walk(const XMLItem& root, const XMLItem& node, std::vector<std::string>& na
 
 void CFrameXmlBase::Merge(const XMLItem& changes) {
   std::vector<std::string> names;
-  Walk(root_, changes, names);
+  Walk(services_.Log(), root_, changes, names);
 }

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "DG/Item.hpp"
 #include "KlHost/UiServices.hpp"
@@ -89,14 +90,14 @@ void CFrameXmlPresets::Open(const char* fileName, const char* rootTag, UC::UC257
   rootTag_ = rootTag != nullptr ? rootTag : "presets";
   popup_ = popup;
   presets_.clear();
-  path_ = GetUserSettingsPath(Settings().Block(), fileName);
+  path_ = GetUserSettingsPath(services_.Config().Record(), fileName);
   int added = 0, replaced = 0;
   std::error_code ec;
   loadFailed_ = false;
   if (std::filesystem::exists(std::filesystem::u8path(path_), ec) && !LoadFile(path_, added, replaced, presets_, false)) {
     // Saving now would lose the user's presets: keep the file as it is.
     loadFailed_ = true;
-    kl::MsgBox(kl::kMsgBoxIconError, Settings().FormatStr(kStrOpenFailed, path_.c_str()).c_str(), nullptr);
+    kl::MsgBox(kl::kMsgBoxIconError, services_.Format(kStrOpenFailed, path_.c_str()).c_str(), nullptr);
   }
   Sort();
   FillPopup();
@@ -109,10 +110,10 @@ void CFrameXmlPresets::Sort() {
 
 void CFrameXmlPresets::FillPopup() {
   popupTexts_.clear();
-  popupTexts_.push_back(Settings().GetStr(kStrSelect));
+  popupTexts_.push_back(services_.Str(kStrSelect));
   for (const XMLItem& p : presets_) popupTexts_.push_back(IdOf(p));
   popupTexts_.push_back(std::string());
-  for (const std::string& command : SplitCommas(Settings().GetStr(kStrCommands))) popupTexts_.push_back(command);
+  for (const std::string& command : SplitCommas(services_.Str(kStrCommands))) popupTexts_.push_back(command);
   if (popup_ == nullptr) return;
   kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, static_cast<Int32>(popupTexts_.size()));
   for (std::size_t i = 0; i < popupTexts_.size(); ++i) list.SetItem(static_cast<Int32>(i), popupTexts_[i].c_str(), 0, 0);
@@ -132,12 +133,12 @@ XMLItem CFrameXmlPresets::FindPreset(const char* id, int* index) const {
 XMLItem CFrameXmlPresets::AddPreset(DG::Item& textItem) {
   const std::string id = textItem.GetText().substr(0, kIdMax);
   if (id.empty()) {
-    kl::MsgBox(kl::kMsgBoxIconError, Settings().GetStr(kStrEnterId).c_str(), nullptr);
+    kl::MsgBox(kl::kMsgBoxIconError, services_.Str(kStrEnterId).c_str(), nullptr);
     return XMLItem();
   }
   XMLItem existing = FindPreset(id.c_str());
   if (!existing.IsEmpty()) {
-    if (kl::MsgBox(kOkCancel, Settings().FormatStr(kStrExists, id.c_str()).c_str(), nullptr) != kAnswerOk)
+    if (kl::MsgBox(kOkCancel, services_.Format(kStrExists, id.c_str()).c_str(), nullptr) != kAnswerOk)
       return XMLItem();
     existing.SetAttr(id.c_str(), nullptr, "id");
     Sort();
@@ -157,10 +158,10 @@ void CFrameXmlPresets::RemovePreset(DG::Item& textItem) {
   const std::string id = textItem.GetText();
   int index = -1;
   if (FindPreset(id.c_str(), &index).IsEmpty()) {
-    kl::MsgBox(kl::kMsgBoxIconInfo, Settings().FormatStr(kStrNotFound, id.c_str()).c_str(), nullptr);
+    kl::MsgBox(kl::kMsgBoxIconInfo, services_.Format(kStrNotFound, id.c_str()).c_str(), nullptr);
     return;
   }
-  if (kl::MsgBox(kOkCancel, Settings().FormatStr(kStrRemove, id.c_str()).c_str(), nullptr) != kAnswerOk) return;
+  if (kl::MsgBox(kOkCancel, services_.Format(kStrRemove, id.c_str()).c_str(), nullptr) != kAnswerOk) return;
   presets_.erase(presets_.begin() + index);
   FillPopup();
   Save();
@@ -188,10 +189,10 @@ XMLItem CFrameXmlPresets::OnPopup(DG::Item& textItem, DG::Item* messageItem) {
     case kAddFromFile: Import(false, messageItem); break;
     case kSaveAs: {
       char path[kPathMax] = "";
-      if (FileDialog(true, path, sizeof path, Settings().GetStr(kStrSaveAs).c_str(),
-                     Settings().GetStr(kStrFilter).c_str(), "xml", true) &&
+      if (FileDialog(true, path, sizeof path, services_.Str(kStrSaveAs).c_str(),
+                     services_.Str(kStrFilter).c_str(), "xml", true) &&
           !SaveAs(path))
-        Message(messageItem, Settings().FormatStr(kStrWriteFailed, path));
+        Message(messageItem, services_.Format(kStrWriteFailed, path));
       break;
     }
     default: break;  // the separator
@@ -201,18 +202,18 @@ XMLItem CFrameXmlPresets::OnPopup(DG::Item& textItem, DG::Item* messageItem) {
 
 void CFrameXmlPresets::Import(bool replaceAll, DG::Item* messageItem) {
   char path[kPathMax] = "";
-  if (!FileDialog(false, path, sizeof path, Settings().GetStr(kStrOpenFile).c_str(),
-                  Settings().GetStr(kStrFilter).c_str(), "xml", true))
+  if (!FileDialog(false, path, sizeof path, services_.Str(kStrOpenFile).c_str(),
+                  services_.Str(kStrFilter).c_str(), "xml", true))
     return;
   std::vector<XMLItem> preview;
   if (!replaceAll)
     for (const XMLItem& p : presets_) preview.push_back(p);
   int added = 0, replaced = 0;
   if (!LoadFile(path, added, replaced, preview, !replaceAll) || added + replaced == 0) {
-    Message(messageItem, Settings().FormatStr(kStrOpenFailed, path));
+    Message(messageItem, services_.Format(kStrOpenFailed, path));
     return;
   }
-  const std::string question = Settings().FormatStr(kStrImport, path, added, replaced, 0);
+  const std::string question = services_.Format(kStrImport, path, added, replaced, 0);
   if (kl::MsgBox(kOkCancel, question.c_str(), nullptr) != kAnswerOk) return;
   // "Load replacing all presets..." replaces them, as its name and preview say.
   if (replaceAll) presets_.clear();

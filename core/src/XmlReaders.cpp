@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Core/XmlBase.hpp"
 #include "SpText/TextFormat.hpp"
 #include "SpXml/XMLException.hpp"
@@ -23,12 +24,12 @@ constexpr const char* kDefaultPrint =
     "masterportxsize=\"210\" masterportysize=\"297\"/>";
 }  // namespace
 
-XMLItem ParseXmlText(const char* text, const char* topTag, const char* fileName) {
+XMLItem ParseXmlText(const CFrameTextCatalogue& texts, const char* text, const char* topTag, const char* fileName) {
   XMLParseStatus status;
   XMLItem parsed = XMLItem::Parse(text, topTag, &status);
   if (status.error == kXmlOk && !parsed.IsEmpty()) return parsed;
   char format[kParseErrorSize];
-  Settings().GetStrBuf(format, sizeof format, kStrXmlFailed);
+  texts.GetBuf(format, sizeof format, kStrXmlFailed);
   XMLException::Throw(XMLItem(), format, fileName != nullptr ? fileName : "(mem)", status.line, status.column);
 }
 

@@ -246,7 +246,7 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
       ComposeStartId(ElemPlankMiscSettings(layer.Ctx()).plankIdFormat,
                      ElementIdOf(layer, "CFrameElemPlanks::Save"));
   std::string error;
-  if (!ParseIdFormat(run, start.c_str(), error, -1, -1)) ThrowBadStart(layer.GetGuid(), "CFrameElemPlanks::Save", error);
+  if (!ParseIdFormat(layer.Ctx().Texts(), run, start.c_str(), error, -1, -1)) ThrowBadStart(layer.GetGuid(), "CFrameElemPlanks::Save", error);
   std::vector<IFrameRenumElem*> pieces;
   for (const CFrameElemPlanks::CPlank& plank : planks->Planks())
     if (plank.handler != nullptr && (plank.relation.flag2 & 1) == 0 && plank.handler->DeleteState() == kDeleteNone)
@@ -324,7 +324,7 @@ bool RenumberElementBoards(CFrameElemParent& element) {
       ComposeStartId(ElemPlankMiscSettings(master->Ctx()).boardIdFormat,
                      ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
   std::string error;
-  if (!ParseIdFormat(run, start.c_str(), error, -1, -1))
+  if (!ParseIdFormat(master->Ctx().Texts(), run, start.c_str(), error, -1, -1))
     ThrowBadStart(master->GetGuid(), "CFrameElemParent::RenumBoards", error);
   std::vector<std::unique_ptr<IFrameRenumElem>> boards;
   Int32 flags = 0;
@@ -346,7 +346,7 @@ bool RenumberElementBoards(CFrameElemParent& element) {
 bool RenumberWholeElements(const CFrameCmdContext& ctx, std::vector<CFrameElemParent*>& elements, const char* startId,
                            Int32 flags, std::string& error) {
   CFrameRenumElems run;
-  if (!ParseIdFormat(run, startId, error, -1, -1)) return false;
+  if (!ParseIdFormat(ctx.Texts(), run, startId, error, -1, -1)) return false;
   std::vector<IFrameRenumElem*> items;
   for (CFrameElemParent* element : elements)
     if (!element->RefuseDamaged(ctx, "renumbering")) items.push_back(element);

@@ -451,7 +451,7 @@ int ElemReqDoMarkings(CFrameElemLua& host, lua_State* L, int argc) {
   const std::string text = host.FromScriptStr(lua_tostring(L, 2), work, true);
   XMLItem markings;
   try {
-    markings = ParseXmlText(text.c_str(), nullptr, "(Lua-script)");
+    markings = ParseXmlText(host.Services().Texts(), text.c_str(), nullptr, "(Lua-script)");
   } catch (const XMLException& e) {
     RaiseLuaError(L, "%s\n\n%s", e.what(), text.c_str());
   }

@@ -118,7 +118,7 @@ class CEntryFields {
   XMLItem Xml(const char* field) const {
     std::string text;
     if (!Text(field, text)) return XMLItem();
-    return ParseXmlText(text.c_str(), nullptr, kScriptSource);
+    return ParseXmlText(host_.Services().Texts(), text.c_str(), nullptr, kScriptSource);
   }
 
   [[noreturn]] void Fail(const char* format, const char* field) const {
@@ -360,7 +360,7 @@ void CFrameElemLua::MakePlanks(CFrameLayerPlanks& maker, double zOffset) {
     std::string work;
     const std::string text = FromScriptStr(lua_tostring(L, -1), work, true);
     lua_pop(L, 1);
-    const XMLItem operations = ParseXmlText(text.c_str(), nullptr, kScriptSource);
+    const XMLItem operations = ParseXmlText(Services().Texts(), text.c_str(), nullptr, kScriptSource);
     RunLayerOperations(layer, maker, layer.owner, operations);
   }
 }

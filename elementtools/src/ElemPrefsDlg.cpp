@@ -39,8 +39,9 @@ void SetByte(UInt8& field, bool on) { field = on ? 1 : 0; }
 
 }  // namespace
 
-CFrameElemPrefsDlg::CFrameElemPrefsDlg()
+CFrameElemPrefsDlg::CFrameElemPrefsDlg(const CFrameServices& services)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemPrefsDlgRes),
+      services_(services),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
@@ -249,8 +250,8 @@ void CFrameElemPrefsDlg::RadioItemChanged(const DG::RadioItemChangeEvent&) {
   GuardPanelCall("element settings dialog radio", [&] { UpdateEnabling(); });
 }
 
-bool ShowElemPrefsDlg(CFrameElemSettings& record) {
-  CFrameElemPrefsDlg dialog;
+bool ShowElemPrefsDlg(const CFrameServices& services, CFrameElemSettings& record) {
+  CFrameElemPrefsDlg dialog(services);
   dialog.record = record;
   if (!dialog.Invoke()) return false;
   record = dialog.record;

@@ -76,7 +76,7 @@ void InstallElementTools(const CFrameServices& services) {
     }
   });
   // Page 1's "More settings...": the element settings dialog "Element's settings".
-  ElemDialogs().prefs = &ShowElemPrefsDlg;
+  ElemDialogs().prefs = [held](CFrameElemSettings& record) { return ShowElemPrefsDlg(*held, record); };
   // Page 1's "Weight..." and "Mark center of gravity for selection": the weight dialog.
   ElemDialogs().weight = [held](std::string& result) { return EditLayerWeights(*held, result); };
   ElemDialogs().markCenter = [held](std::string& result) { return MarkCenterOfGravity(*held, result); };

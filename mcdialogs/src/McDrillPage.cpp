@@ -74,7 +74,7 @@ void DrillFeedbackCallback(const API_Coord3D* cursor, void*) {
   } catch (const std::exception& e) {
     if (gDrillContext != nullptr) gDrillContext->services->LogException(e, "DrillFeedbackCallback");
   } catch (...) {
-    LogCaughtException("DrillFeedbackCallback");
+    if (gDrillContext != nullptr) LogCaughtException(gDrillContext->services->Log(), "DrillFeedbackCallback");
   }
 }
 

@@ -121,7 +121,8 @@ void GrooveLineFeedback(const API_Coord3D* cursor, void*) {
     if (gLineInput != nullptr && gLineInput->services != nullptr)
       gLineInput->services->LogException(e, "GrooveLineFeedback");
   } catch (...) {
-    LogCaughtException("GrooveLineFeedback");
+    if (gLineInput != nullptr && gLineInput->services != nullptr)
+      LogCaughtException(gLineInput->services->Log(), "GrooveLineFeedback");
   }
 }
 
@@ -216,8 +217,8 @@ CFrameOpGroDlg::Record CFrameOpGroDlg::ReadStored(const CFrameServices& services
 }
 
 void CFrameOpGroDlg::RefreshPage() {
-  FillPlankSidePopup(surface_, true, true);
-  FillUcPopupRes(kStrGrooveTypes, grooveType_, 0);
+  FillPlankSidePopup(Services().Texts(), surface_, true, true);
+  FillUcPopupRes(Services().Texts(), kStrGrooveTypes, grooveType_, 0);
   ShowRecord(ReadStored(Services()));
 }
 
@@ -458,7 +459,7 @@ void CFrameOpGroDlg::PickFrom3D() {
   bool pickedPlane = false;
   {
     CFramePaletteInputScope inactive(Palette());
-    pickedPlane = GetDrawingPlane(plane, true, nullptr, &picked);
+    pickedPlane = GetDrawingPlane(Services().Texts(), plane, true, nullptr, &picked);
   }
   if (!pickedPlane) return;
   if (IsNullGuid(picked.neig.guid)) return;

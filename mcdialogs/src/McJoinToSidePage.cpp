@@ -197,8 +197,8 @@ CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::T
            &byTenonWidth_, &type_, &anchor_, &joinTo_, &shoe_, &anchorSide_, &presetPopup_, &do_, &addPreset_,
            &removePreset_});
   for (const SNumberField& f : kNumbers) Observe(*GetItem(f.item));
-  FillUcPopupRes(kStrJoinTo, joinTo_, 0);
-  FillUcPopupRes(kStrJointTypes, type_, 0);
+  FillUcPopupRes(Services().Texts(), kStrJoinTo, joinTo_, 0);
+  FillUcPopupRes(Services().Texts(), kStrJointTypes, type_, 0);
   SetMainButton(do_);
   BuildShoePopup();
   {
@@ -209,7 +209,7 @@ CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::T
     sides.SetToControl(anchorSide_);
     anchorSide_.SetValue(1);
   }
-  FillUcPopupRes(kStrAnchors, anchor_, 0);
+  FillUcPopupRes(Services().Texts(), kStrAnchors, anchor_, 0);
   anchor_.SetValue(1);
   useDefaults_.Hide();
   presets_.Open(kPresetFile, "jointosidedlg", &presetPopup_);

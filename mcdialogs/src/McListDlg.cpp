@@ -57,7 +57,7 @@ void ShowLinesFeedback(const API_Coord3D*, void*) {
   } catch (const std::exception& e) {
     if (gShownServices != nullptr) gShownServices->LogException(e, "ShowLinesFeedback");
   } catch (...) {
-    LogCaughtException("ShowLinesFeedback");
+    if (gShownServices != nullptr) LogCaughtException(gShownServices->Log(), "ShowLinesFeedback");
   }
 }
 

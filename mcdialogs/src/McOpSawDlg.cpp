@@ -285,7 +285,7 @@ void CFrameMcOpSawDlg::ItemEdited(short id) {
 
 void CFrameMcOpSawDlg::PickPlane(int n) {
   CFrameInputPlane picked;
-  if (!GetDrawingPlane(picked, true, &status_, nullptr)) return;
+  if (!GetDrawingPlane(Services().Texts(), picked, true, &status_, nullptr)) return;
   const API_Coord3D& nv = picked.normal;
   const API_Coord3D& p = picked.point;
   planes_[n - 1] = PlaneEq{nv.x, nv.y, nv.z, -(nv.x * p.x + nv.y * p.y + nv.z * p.z)};

@@ -216,7 +216,7 @@ void CFrameAddEditTool::PickPlane() {
   }
   if (c == 6 || c == 7) {
     CFrameInputPlane input;
-    picked = GetDrawingPlane(input, c == 7, &status_, nullptr);
+    picked = GetDrawingPlane(Settings().Texts(), input, c == 7, &status_, nullptr);
     if (picked)
       plane = UpwardPlaneThrough(FrameVec{input.point.x, input.point.y, input.point.z},
                                  FrameVec{input.normal.x, input.normal.y, input.normal.z});

@@ -470,7 +470,7 @@ bool PickAdjustPlane(CFrameJoinSideOperators& operators,
 
 bool PickPlaneFromHost(std::array<double, 4>& plane) {
   CFrameInputPlane input;
-  if (!GetDrawingPlane(input, false, nullptr, nullptr)) return false;
+  if (!GetDrawingPlane(Settings().Texts(), input, false, nullptr, nullptr)) return false;
   const API_Coord3D& n = input.normal;
   const API_Coord3D& p = input.point;
   plane = {n.x, n.y, n.z, -(n.x * p.x + n.y * p.y + n.z * p.z)};

@@ -170,7 +170,7 @@ void CFrameRenumDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
             : orderOrigin_.IsSelected() ? kRenumOrderClockwiseOrigin
                                         : kRenumOrderYX;
     reverse = reverse_.IsChecked();
-    ok = ParseIdFormat(renumberer_, id.c_str(), error, selStart_, selEnd_);
+    ok = ParseIdFormat(Settings().Texts(), renumberer_, id.c_str(), error, selStart_, selEnd_);
   });
   if (ok) return;
   *accepted = false;

@@ -80,7 +80,7 @@ void CFrameToolPaletteMain::ItemEdited(short id) {
         SelectPage(id);
         break;
       case kSettingsButton:
-        CFramePrefsDlg::Run();
+        CFramePrefsDlg::Run(Settings());
         break;
       case kHelpButton:
         Settings().ShowHelp(nullptr);

@@ -93,7 +93,7 @@ void ApplyBatch(CFrameChangeHandler& changes, const std::vector<API_Guid>& chang
       return saved && applied ? NoError : APIERR_CANCEL;
     });
   } catch (...) {
-    LogCaughtException("OnElemNotifyEnd");
+    LogCaughtException(settings.LogSink(), "OnElemNotifyEnd");
     err = APIERR_CANCEL;
   }
   ownBatch.reset();

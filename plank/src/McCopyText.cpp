@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "Plank/McList.hpp"
@@ -83,7 +84,7 @@ std::string McWriteClipText(const std::vector<const CFrameMcBase*>& machinings) 
 }
 
 std::vector<std::unique_ptr<CFrameMcBase>> McReadClipText(const char* text) {
-  const XMLItem root = ParseXmlText(text != nullptr ? text : "", kClipRoot, nullptr);
+  const XMLItem root = ParseXmlText(Settings().Texts(), text != nullptr ? text : "", kClipRoot, nullptr);
   std::vector<std::unique_ptr<CFrameMcBase>> machinings;
   XMLItem node;
   for (Int32 pos = 0; !(node = root.GetChildByName(kClipElement, &pos)).IsEmpty();) {

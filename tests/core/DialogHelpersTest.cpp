@@ -32,13 +32,13 @@ struct DlgHelpers : coretest::CoreFixture {
 
 TEST_F(DlgHelpers, PlankSidePopups) {
   UC::UC257 popup(panel, 1);
-  FillPlankSidePopup(popup, true, true);
+  FillPlankSidePopup(Settings().Texts(), popup, true, true);
   EXPECT_EQ(Items(popup), (std::vector<std::string>{"Automatic", "Top", "Front", "Bottom", "Back", "Begin", "End"}));
   EXPECT_EQ(popup.GetValue(), 1);
   EXPECT_EQ(popup.GetMax(), 7);
-  FillPlankSidePopup(popup, false, false);
+  FillPlankSidePopup(Settings().Texts(), popup, false, false);
   EXPECT_EQ(Items(popup), (std::vector<std::string>{"Top", "Front", "Bottom", "Back"}));
-  EXPECT_EQ(FillUcPopupRes(93, popup, 2), 2);
+  EXPECT_EQ(FillUcPopupRes(Settings().Texts(), 93, popup, 2), 2);
 }
 
 TEST_F(DlgHelpers, SplitButtons) {
@@ -60,10 +60,10 @@ TEST_F(DlgHelpers, SplitButtons) {
 
 TEST_F(DlgHelpers, ShowButtonAndDimensionBoxes) {
   DG::Button show(panel, 3);
-  SetShowButtonState(4, show);
+  SetShowButtonState(Settings().Texts(), 4, show);
   EXPECT_TRUE(show.IsEnabled());
   EXPECT_EQ(show.GetText(), "Show");
-  SetShowButtonState(0, show);
+  SetShowButtonState(Settings().Texts(), 0, show);
   EXPECT_FALSE(show.IsEnabled());
   EXPECT_EQ(show.GetText(), "Empty");
 
@@ -120,7 +120,7 @@ TEST_F(DlgHelpers, LineInput) {
   SpSystem::QueueClick(1, 2);
   SpSystem::QueueClick(4, 6);
   HostGetLineRecord line{};
-  ASSERT_TRUE(GetUserLine(line));
+  ASSERT_TRUE(GetUserLine(Settings().Texts(), line));
   EXPECT_EQ(line.startCoord.x, 1);
   EXPECT_EQ(line.pos.y, 6);
   ASSERT_EQ(SpSystem::InputLog().size(), 2u);
@@ -130,7 +130,7 @@ TEST_F(DlgHelpers, LineInput) {
   SpSystem::QueueClick(1, 2);
   SpSystem::QueueInputCancel();
   line = HostGetLineRecord{};
-  EXPECT_FALSE(GetUserLine(line));
+  EXPECT_FALSE(GetUserLine(Settings().Texts(), line));
   EXPECT_EQ(line.startCoord.x, 0) << "a cancelled input changes nothing";
 }
 
@@ -159,7 +159,7 @@ TEST_F(DlgHelpers, DrawingPlaneInput) {
     SpSystem::QueueClick(p.x, p.y, p.z);
   CFrameInputPlane plane;
   const std::size_t linesBefore = SpSystem::RubberLinesDrawn();
-  ASSERT_TRUE(GetDrawingPlane(plane, false, &text, nullptr));
+  ASSERT_TRUE(GetDrawingPlane(Settings().Texts(), plane, false, &text, nullptr));
   EXPECT_EQ(SpSystem::RubberLinesDrawn() - linesBefore, 0u + 1u + 2u) << "from each point picked to the cursor";
   EXPECT_EQ(plane.point.z, 3);
   EXPECT_NEAR(plane.normal.y, -std::sqrt(0.5), 1e-12);
@@ -174,7 +174,7 @@ TEST_F(DlgHelpers, DrawingPlaneInput) {
   SpSystem::QueueInputCancel();
   CFrameInputPlane untouched;
   untouched.point.x = 9;
-  EXPECT_FALSE(GetDrawingPlane(untouched, false, nullptr, nullptr));
+  EXPECT_FALSE(GetDrawingPlane(Settings().Texts(), untouched, false, nullptr, nullptr));
   EXPECT_EQ(untouched.point.x, 9);
   EXPECT_FALSE(IsPlaneInputRunning());
 }
@@ -188,7 +188,7 @@ TEST_F(DlgHelpers, OneClickPlaneIsTheSurfaceUnderTheCursor) {
   CFrameInputPlane plane;
   HostGetPointRecord picked{};
   const std::size_t linesBefore = SpSystem::RubberLinesDrawn();
-  ASSERT_TRUE(GetDrawingPlane(plane, true, &text, &picked));
+  ASSERT_TRUE(GetDrawingPlane(Settings().Texts(), plane, true, &text, &picked));
   EXPECT_EQ(SpSystem::InputLog().back().prompt, "Click the plane, Ctrl/Cmd swaps the plane direction");
   EXPECT_EQ(plane.point.y, 2);
   EXPECT_EQ(plane.point.z, 3);
@@ -211,7 +211,7 @@ TEST_F(DlgHelpers, OneClickPlaneIsTheSurfaceUnderTheCursor) {
 
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, true);
   SpSystem::QueueSurfaceClick({1, 2, 3, 0, -s, s});
-  ASSERT_TRUE(GetDrawingPlane(plane, true, nullptr, nullptr));
+  ASSERT_TRUE(GetDrawingPlane(Settings().Texts(), plane, true, nullptr, nullptr));
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, false);
   EXPECT_NEAR(plane.normal.z, -s, 1e-12) << "Ctrl swaps the direction";
 
@@ -221,7 +221,7 @@ TEST_F(DlgHelpers, OneClickPlaneIsTheSurfaceUnderTheCursor) {
   for (int i = 0; i < 2; ++i) {
     CFrameInputPlane untouched;
     untouched.point.x = 9;
-    EXPECT_FALSE(GetDrawingPlane(untouched, true, &text, nullptr)) << i;
+    EXPECT_FALSE(GetDrawingPlane(Settings().Texts(), untouched, true, &text, nullptr)) << i;
     EXPECT_EQ(untouched.point.x, 9);
     EXPECT_EQ(text.GetText(), "") << "the prompt goes when the input ends";
   }
@@ -236,7 +236,7 @@ TEST_F(DlgHelpers, Texts) {
   EXPECT_EQ(std::string(text).find(';'), std::string::npos) << text;
   EXPECT_EQ(std::count(text, text + std::strlen(text), ','), 2) << text;
 
-  CFrameLevelUI levels;
+  CFrameLevelUI levels(Settings().Texts());
   const std::pair<Int32, const char*> refs[] = {{0, "Project zero level"}, {1, "Active floor"}, {2, ""}};
   for (const auto& [which, name] : refs) {
     levels.GetRefName(text, sizeof text, which);

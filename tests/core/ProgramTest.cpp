@@ -44,7 +44,7 @@ TEST_F(ProgramState, TheModulesProgramHoldsWhatItFilledAndItsUnloadEmptiesIt) {
   CFrameProgram module(Settings().Services());
   InstallProgram(&module);
   {
-    CFrameXmlBase file;
+    CFrameXmlBase file(Settings().Services());
     Fill(file);
     EXPECT_TRUE(AnyFilled(file.Root()));
     EXPECT_EQ(CFrameXmlBase::OwnerOf(file.Root()), &file) << "the data file is listed in the module's program";
@@ -61,7 +61,7 @@ TEST_F(ProgramState, TheModulesProgramHoldsWhatItFilledAndItsUnloadEmptiesIt) {
   // The unload: the entries go while the program is in use, then the program.
   module.Clear();
   EXPECT_EQ(module.Count(), 0u);
-  CFrameXmlBase later;
+  CFrameXmlBase later(Settings().Services());
   EXPECT_FALSE(AnyFilled(later.Root())) << "every entry is made again empty";
   InstallProgram(nullptr);
 }

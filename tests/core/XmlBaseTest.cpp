@@ -72,7 +72,7 @@ TEST_F(XmlBase, MergeOperations) {
     kl::CAcadLogWnd::CloseLog();
     Write(dataPath, kData);
     Write(ChangePath(), c.changes);
-    CFrameXmlBase file;
+    CFrameXmlBase file(Settings().Services());
     std::string error;
     ASSERT_EQ(file.Load(dataPath, error), CFrameXmlBase::kLoaded) << error;
     const std::string whole = Text(file.Root());
@@ -90,7 +90,7 @@ TEST_F(XmlBase, ChangeFileNames) {
 }
 
 TEST_F(XmlBase, UnreadableMalformedAndIgnoredChanges) {
-  CFrameXmlBase file;
+  CFrameXmlBase file(Settings().Services());
   std::string error;
   EXPECT_EQ(file.Load(Test().Root() + "none.xml", error), CFrameXmlBase::kUnreadable);
   EXPECT_EQ(error, "Error opening file " + Test().Root() + "none.xml for reading.");
@@ -114,7 +114,7 @@ TEST_F(XmlBase, UnreadableMalformedAndIgnoredChanges) {
 
 TEST_F(XmlBase, TheChangeCheckReadsTheFileAtMostOnceASecond) {
   Write(dataPath, kData);
-  CFrameXmlBase file;
+  CFrameXmlBase file(Settings().Services());
   std::string error;
   ASSERT_EQ(file.Load(dataPath, error), CFrameXmlBase::kLoaded);
   struct stat st {};
@@ -130,7 +130,7 @@ TEST_F(XmlBase, TheChangeCheckReadsTheFileAtMostOnceASecond) {
 
 TEST_F(XmlBase, ErrorsBelowARegisteredRootNameTheirFile) {
   Write(dataPath, kData);
-  CFrameXmlBase file;
+  CFrameXmlBase file(Settings().Services());
   std::string error;
   ASSERT_EQ(file.Load(dataPath, error), CFrameXmlBase::kLoaded);
   const XMLItem materials = file.Root().GetChildByPath("materials");

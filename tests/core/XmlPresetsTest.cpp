@@ -33,7 +33,7 @@ struct Presets : coretest::CoreFixture {
   UC::UC257 popup{panel, 1};
   DG::TextEdit text{panel, 2};
   DG::TextEdit message{panel, 3};
-  CFrameXmlPresets presets;
+  CFrameXmlPresets presets{Settings().Services()};
 };
 
 TEST_F(Presets, ThePopupListsSortedIdsAndTheCommands) {
@@ -61,7 +61,7 @@ TEST_F(Presets, AddingUpdatingAndRemoving) {
   text.SetText(odd);
   ASSERT_FALSE(presets.AddPreset(text).IsEmpty());
   ASSERT_TRUE(presets.Save());
-  CFrameXmlPresets again;
+  CFrameXmlPresets again{Settings().Services()};
   again.Open("p.xml", "joints", nullptr);
   ASSERT_EQ(again.Presets().size(), 2u);
   EXPECT_STREQ(again.FindPreset(odd.c_str()).GetAttr("id"), odd.c_str()) << "any id round-trips";
@@ -88,7 +88,7 @@ TEST_F(Presets, AddingUpdatingAndRemoving) {
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   presets.RemovePreset(text);
   EXPECT_EQ(presets.Presets().size(), 1u);
-  CFrameXmlPresets saved;
+  CFrameXmlPresets saved{Settings().Services()};
   saved.Open("p.xml", "joints", nullptr);
   EXPECT_EQ(saved.Presets().size(), 1u) << "removing saves the file";
 }

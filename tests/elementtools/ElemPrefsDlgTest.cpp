@@ -102,7 +102,7 @@ TEST_F(ElemPrefsDialog, TheRecordIsShownAndOkWritesBackTheFieldsTheDialogShows) 
       .Check(Dlg::kEmptyIdOnly, true)
       .Check(Dlg::kUseCut2D, true)
       .Accept();
-  ASSERT_TRUE(ShowElemPrefsDlg(record));
+  ASSERT_TRUE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_STREQ(record.typeId, "W3") << "a field the dialog does not show stays";
   EXPECT_EQ(record.cutPlane2D.stored, 1);
   EXPECT_DOUBLE_EQ(record.roofRaise, 0.5);
@@ -133,7 +133,7 @@ TEST_F(ElemPrefsDialog, ADeletedStoryOpensAsTheCurrentOneAndAMissingLayerAsTheFi
             EXPECT_EQ(Control(d, Dlg::kLayer), 1);
           })
       .Accept();
-  ASSERT_TRUE(ShowElemPrefsDlg(record));
+  ASSERT_TRUE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_EQ(record.elevationStoryIndex, 1);
   EXPECT_STREQ(record.hostLayerName, "Archicad Layer");
 }
@@ -149,7 +149,7 @@ TEST_F(ElemPrefsDialog, CancelKeepsTheRecordEvenAfterEditing) {
       .SetValue(Dlg::kLayer, 5)
       .Click(Dlg::kShowInStory)
       .Click(Dlg::kCancel);
-  EXPECT_FALSE(ShowElemPrefsDlg(record));
+  EXPECT_FALSE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
   EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
 }
@@ -170,7 +170,7 @@ TEST_F(ElemPrefsDialog, AnOkThatCannotReadTheLayerKeepsTheDialogOpenAndTheRecord
             Host().ClearFaults();
           })
       .Cancel();
-  EXPECT_FALSE(ShowElemPrefsDlg(record));
+  EXPECT_FALSE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_DOUBLE_EQ(record.roofRaise, 0.0);
   EXPECT_STREQ(record.hostLayerName, "Timber");
 }
@@ -201,7 +201,7 @@ TEST_F(ElemPrefsDialog, AHeightThatIsNoNumberOpensEmptyAndOkRefusesItUntilOneIsT
                 << LogText();
           })
       .Cancel();
-  EXPECT_FALSE(ShowElemPrefsDlg(record));
+  EXPECT_FALSE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << "nothing written";
 
   DG::ScriptedUser::Answer(DlgId())
@@ -216,7 +216,7 @@ TEST_F(ElemPrefsDialog, AHeightThatIsNoNumberOpensEmptyAndOkRefusesItUntilOneIsT
           })
       .SetValue(Dlg::kCutTopHeight, 2.0)
       .Accept();
-  ASSERT_TRUE(ShowElemPrefsDlg(record));
+  ASSERT_TRUE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_DOUBLE_EQ(record.cutPlane2D.height, 1.25);
   EXPECT_DOUBLE_EQ(record.cutPlaneTop.height, 2.0);
 }
@@ -237,7 +237,7 @@ TEST_F(ElemPrefsDialog, AForcedHeightIsStoredAbsoluteAndShownRelativeToItsRefere
       .SetValue(Dlg::kCut2DRef, kl::CAcadLevelUI::kRefLevel1)
       .SetValue(Dlg::kCut2DHeight, 2.5)
       .Accept();
-  ASSERT_TRUE(ShowElemPrefsDlg(record));
+  ASSERT_TRUE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_EQ(record.cutPlane2D.levelRef, kl::CAcadLevelUI::kRefLevel1);
   EXPECT_DOUBLE_EQ(record.cutPlane2D.height, 5.5);
   EXPECT_EQ(record.cutPlaneTop.levelRef, kl::CAcadLevelUI::kProjectZero) << "stored as the first code";
@@ -250,7 +250,7 @@ TEST_F(ElemPrefsDialog, AForcedHeightIsStoredAbsoluteAndShownRelativeToItsRefere
             EXPECT_DOUBLE_EQ(Value(d, Dlg::kCut2DHeight), 2.5);
           })
       .Accept();
-  ASSERT_TRUE(ShowElemPrefsDlg(record));
+  ASSERT_TRUE(ShowElemPrefsDlg(Settings().Services(), record));
   EXPECT_DOUBLE_EQ(record.cutPlane2D.height, 5.5);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ElemPrefsDialog, DependentItemsAreEnabledExactlyWhileTheirCheckAndRadioAl
   }
   answer.Cancel();
   CFrameElemSettings record;
-  EXPECT_FALSE(ShowElemPrefsDlg(record));
+  EXPECT_FALSE(ShowElemPrefsDlg(Settings().Services(), record));
 }
 
 // Page 1's "More settings..." runs the dialog on the page's record: OK stores it as the

@@ -618,12 +618,12 @@ TEST_F(ChangeHandler, AnExceptionOfAnyKindIsLoggedAsAStandardOne) {
   try {
     throw 42;  // as a script's error that is no std::exception
   } catch (...) {
-    LogCaughtException("OnElemNotifyEnd");
+    LogCaughtException(Settings().LogSink(), "OnElemNotifyEnd");
   }
   try {
     throw std::runtime_error("bad plank");
   } catch (...) {
-    LogCaughtException("CFrameChangeHandler::Apply/internal");
+    LogCaughtException(Settings().LogSink(), "CFrameChangeHandler::Apply/internal");
   }
   const std::string log = LogText();
   EXPECT_NE(log.find("Unknown exception"), std::string::npos) << log;

@@ -62,7 +62,7 @@ class CStoryPlankList : public kl::CElemListHolderNoDup {
 GSErrCode RenumberGroundFloorPlanks(bool silent, Int32* given, Int32* different, const API_Guid* leaveOut = nullptr) {
   CFrameRenumElems renumberer;
   std::string error;
-  if (!ParseIdFormat(renumberer, "P-001", error, -1, -1)) return kFrameError;
+  if (!ParseIdFormat(Settings().Texts(), renumberer, "P-001", error, -1, -1)) return kFrameError;
   CStoryPlankList list(kHouseGroundStory, leaveOut);
   if (const GSErrCode err = list.Fill(HostElemType::Object, 0, true)) return err;
   const GSErrCode err = RenumberListCommand(renumberer, list, kRenumOrderYX, silent);

@@ -64,7 +64,7 @@ TEST_F(Prefs, OkUnchangedReloadsAndWritesWithoutClosingPalettes) {
   const CFrameSettingsBlock record = Settings().Block();
   std::string title;
   Answer().Do("look", [&](DG::ModalDialog& d) { title = d.GetTitle(); }).Click(Dlg::kOk);
-  Dlg::Run();
+  Dlg::Run(Settings());
   EXPECT_EQ(title.rfind("Sparvik settings", 0), 0u);
   EXPECT_NE(title.find("Alt+Shift+F1"), std::string::npos) << "the help suffix";
   EXPECT_EQ(MainPalette(), before) << "no language change: palettes stay open";
@@ -76,7 +76,7 @@ TEST_F(Prefs, OkUnchangedReloadsAndWritesWithoutClosingPalettes) {
 TEST_F(Prefs, CancelChangesNothing) {
   const CFrameSettingsBlock record = Settings().Block();
   Answer().Click(Dlg::kSelectedFolder).SetText(Dlg::kDataFolderEdit, "/elsewhere").Click(Dlg::kCancel);
-  Dlg::Run();
+  Dlg::Run(Settings());
   EXPECT_EQ(Settings().Block().bytes, record.bytes);
   EXPECT_FALSE(std::filesystem::exists(cfg)) << "nothing written";
 }
@@ -89,7 +89,7 @@ TEST_F(Prefs, AnotherLanguageRebuildsThePalettesInIt) {
       .Do("language at opening", [&](DG::ModalDialog& d) { shown = static_cast<UC::UC257*>(d.GetItem(Dlg::kLanguage))->GetValue(); })
       .SetValue(Dlg::kLanguage, 5)
       .Click(Dlg::kOk);
-  Dlg::Run();
+  Dlg::Run(Settings());
   EXPECT_EQ(shown, 1) << "English at opening";
   EXPECT_STREQ(Settings().Block().Text(Frs1::kLanguage), "Ger");
   EXPECT_EQ(EnvOwn().LangRecord().strBase, kStrBaseGerman);
@@ -128,7 +128,7 @@ TEST_F(Prefs, WarningNamesTheFolderThatWouldNotBeFound) {
           userInCopy = static_cast<Dlg&>(d).Copy().Text(Frs1::kUserFolder);
         })
         .Click(Dlg::kCancel);
-    Dlg::Run();
+    Dlg::Run(Settings());
     EXPECT_EQ(warning, c.warning);
     EXPECT_EQ(userInCopy, c.user);
   }
@@ -146,7 +146,7 @@ TEST_F(Prefs, BrowsedFoldersAndTheFileOnDisk) {
       .Click(Dlg::kBrowseUser)
       .Do("look", [&](DG::ModalDialog& d) { warning = d.GetItem(Dlg::kWarning)->GetText(); })
       .Click(Dlg::kOk);
-  Dlg::Run();
+  Dlg::Run(Settings());
   EXPECT_EQ(warning, "");
   EXPECT_EQ(Settings().Block().Byte(Frs1::kDataFolderFirst), 1);
   const CFrameSettingsBlock onDisk = RecordOnDisk();
@@ -165,7 +165,7 @@ TEST_F(Prefs, ANewUserFolderGetsTheJointPresets) {
   for (const std::string& folder : {fresh, kept}) {
     Settings().Block().SetText(Frs1::kUserFolder, old.c_str());
     Answer().SetText(Dlg::kUserFolderEdit, folder).Click(Dlg::kOk);
-    Dlg::Run();
+    Dlg::Run(Settings());
   }
   EXPECT_EQ(ReadAll(fresh + "SparvikTenonMortPresets.xml"), "<presets>old</presets>");
   EXPECT_EQ(ReadAll(kept + "SparvikTenonMortPresets.xml"), "<presets>kept</presets>") << "an own copy stays";
@@ -174,7 +174,7 @@ TEST_F(Prefs, ANewUserFolderGetsTheJointPresets) {
 TEST_F(Prefs, ShiftOkPutsTheMergedDataOnTheClipboard) {
   Answer().Click(Dlg::kOk);
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
-  Dlg::Run();
+  Dlg::Run(Settings());
   const auto clip = SpSystem::GetClipboard();
   ASSERT_TRUE(clip.has_value());
   EXPECT_EQ(clip->format, SpSystem::kClipboardUnicodeText);
@@ -187,7 +187,7 @@ TEST_F(Prefs, AFailedWriteIsShownToTheUser) {
   Settings().ReadCfg(Test().Root() + "no such folder/SparvikMain.cfg");
   Answer().Click(Dlg::kOk);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  Dlg::Run();
+  Dlg::Run(Settings());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Writing file " + Settings().CfgPath() + " failed.");
 }

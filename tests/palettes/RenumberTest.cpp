@@ -79,7 +79,7 @@ TEST_F(RenumberIds, StartingIdsCountThroughTheirCountingPart) {
     SCOPED_TRACE(c.name);
     CFrameRenumElems r;
     std::string error;
-    ASSERT_TRUE(ParseIdFormat(r, c.sample.c_str(), error, c.selStart, c.selEnd)) << error;
+    ASSERT_TRUE(ParseIdFormat(Settings().Texts(), r, c.sample.c_str(), error, c.selStart, c.selEnd)) << error;
     EXPECT_EQ(Count(r, c.skip, c.ids.size()), c.ids);
   }
 }
@@ -107,7 +107,7 @@ TEST_F(RenumberIds, StartingIdsThatCannotCountAreRefused) {
     SCOPED_TRACE(c.name);
     CFrameRenumElems r;
     std::string error;
-    EXPECT_FALSE(ParseIdFormat(r, c.sample.c_str(), error, c.selStart, c.selEnd));
+    EXPECT_FALSE(ParseIdFormat(Settings().Texts(), r, c.sample.c_str(), error, c.selStart, c.selEnd));
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
 }
@@ -129,7 +129,7 @@ TEST_F(RenumberIds, AnItemsBeforeAndAfterTextsGoRoundTheCountingPart) {
     SCOPED_TRACE(c.name);
     CFrameRenumElems r;
     std::string error;
-    ASSERT_TRUE(ParseIdFormat(r, c.sample.c_str(), error, -1, -1)) << error;
+    ASSERT_TRUE(ParseIdFormat(Settings().Texts(), r, c.sample.c_str(), error, -1, -1)) << error;
     CFrameRenumElems::SItem item;
     item.data.before = c.before;
     item.data.after = c.after;
@@ -209,7 +209,7 @@ TEST_F(RenumberIds, ItemsAlikeByTheirBytesGroupAsWhenEveryPairIsAsked) {
     }
     CFrameRenumElems r;
     std::string error;
-    EXPECT_TRUE(ParseIdFormat(r, "1", error, -1, -1)) << error;
+    EXPECT_TRUE(ParseIdFormat(Settings().Texts(), r, "1", error, -1, -1)) << error;
     CValueItem::asked = 0;
     r.Renumber(nullptr, &items, kRenumOrderXY);
     std::vector<std::string> ids;
@@ -400,7 +400,7 @@ struct RenumberRun : TimberFixture {
   static GSErrCode Run(CFrameRenumElems& r, const std::vector<API_Guid>& guids, const char* start, Int32 flags,
                        bool unique = false) {
     std::string error;
-    EXPECT_TRUE(ParseIdFormat(r, start, error, -1, -1)) << error;
+    EXPECT_TRUE(ParseIdFormat(Settings().Texts(), r, start, error, -1, -1)) << error;
     r.unique = unique;
     kl::CElemListHolderNoDup list;
     if (const GSErrCode err = list.AddGuidVector(guids)) return err;

@@ -243,7 +243,7 @@ struct JointPresets : optest::OpFixture {
 
 TEST_F(JointPresets, TheAuthoredFileSavesUnchangedAndReachesEveryBranch) {
   Install(authored);
-  CFrameXmlPresets presets;
+  CFrameXmlPresets presets{Settings().Services()};
   OpenJointPresets(presets, nullptr);
   ASSERT_FALSE(presets.LoadFailed());
   ASSERT_EQ(presets.Presets().size(), 11u);
@@ -297,7 +297,7 @@ TEST_F(JointPresets, TheAuthoredFileSavesUnchangedAndReachesEveryBranch) {
 TEST_F(JointPresets, ABrokenFileIsNeverSavedOver) {
   const std::string broken = authored.substr(0, authored.size() / 2);
   Install(broken);
-  CFrameXmlPresets presets;
+  CFrameXmlPresets presets{Settings().Services()};
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   OpenJointPresets(presets, nullptr);
   EXPECT_TRUE(presets.LoadFailed());
@@ -312,7 +312,7 @@ TEST_F(JointPresets, ABrokenFileIsNeverSavedOver) {
 // at offset 8; the offsets are the stored format.
 TEST_F(JointPresets, ATenonRecordSavedAndLoadedEqualsItsPreset) {
   Install(authored);
-  CFrameXmlPresets presets;
+  CFrameXmlPresets presets{Settings().Services()};
   OpenJointPresets(presets, nullptr);
   for (const char* id : {"Tenon 45x50 post", "Hidden shoe 90x170", "Double tenon 80/30", "Cut keep upper"}) {
     SCOPED_TRACE(id);

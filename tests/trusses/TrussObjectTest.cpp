@@ -183,7 +183,7 @@ TEST_F(TrussObject, RenumberingGivesEqualTrussesOneIdInAnyOrder) {
     ASSERT_EQ(InCommand([&](CFrameCmdContext&) {
                 CFrameRenumElems renumber;
                 std::string error;
-                ASSERT_TRUE(ParseIdFormat(renumber, "T-1", error, -1, -1)) << error;
+                ASSERT_TRUE(ParseIdFormat(Settings().Texts(), renumber, "T-1", error, -1, -1)) << error;
                 kl::CElemListHolderNoDup list;
                 ASSERT_EQ(list.AddGuidVector(trusses), NoError);
                 renumber.Renumber(&list, nullptr, kRenumOrderYX);

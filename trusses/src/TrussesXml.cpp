@@ -26,7 +26,7 @@ std::unique_ptr<CFrameTrussesXml>& Holder() {
 CFrameTrussesXml& CFrameTrussesXml::Get(const CFrameServices& services) {
   std::unique_ptr<CFrameTrussesXml>& holder = Holder();
   if (holder == nullptr) {
-    holder = std::make_unique<CFrameTrussesXml>();
+    holder = std::make_unique<CFrameTrussesXml>(services);
     holder->Load(services, true);
   }
   return *holder;

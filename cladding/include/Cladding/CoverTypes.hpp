@@ -92,7 +92,7 @@ class CFrameCoverXml {
   void BuildTypes();
 
   const CFrameServices& services_;
-  CFrameXmlBase file_;
+  CFrameXmlBase file_{services_};
   std::vector<XMLItem> types_;
   bool loadError_ = false;
 };

@@ -51,7 +51,7 @@ using CFrameMaterialRef = std::shared_ptr<const CFrameMaterial>;
 
 class CFrameBlocksXml : public CFrameXmlBase {
  public:
-  CFrameBlocksXml();
+  explicit CFrameBlocksXml(const CFrameServices& services);
   ~CFrameBlocksXml();
 
   void Load(bool logErrors);

@@ -35,6 +35,8 @@
 #include "KlHost/ParamHandler.hpp"
 
 class CFrameChangeHandler;
+class CFrameKindRegistry;
+class CFrameLogSink;
 class CFrameElemBase;
 class CFrameOpEnv;
 
@@ -80,6 +82,9 @@ class IFrameChangePlanks {
 class CFrameChangeHandler {
  public:
   using ChangeMap = std::map<API_Guid, CFrameChangeRecord, kl::GuidLess>;
+
+  // The own parts' indices (which deletions count) and the log of the steps' failures.
+  CFrameChangeHandler(const CFrameKindRegistry& kinds, CFrameLogSink& log) : kinds_(kinds), log_(log) {}
 
   // Records one host notification with `code` (kChangeCode...); answers the
   // record's memo, or null when nothing was recorded.
@@ -155,6 +160,8 @@ class CFrameChangeHandler {
   // Keeps what Apply works on in LastApplied, when keepApplied is on.
   void KeepApplied();
 
+  const CFrameKindRegistry& kinds_;
+  CFrameLogSink& log_;
   ChangeMap changes_;
   std::unique_ptr<CFrameChangeSummary> summary_;
   AppliedMap lastApplied_;
@@ -162,7 +169,7 @@ class CFrameChangeHandler {
   std::array<StepFn, kChangeStepCount> steps_;
 };
 
-// Logs the exception being handled with the context: a standard exception as
-// CFrameSettings::LogException does, any other (a script's error) as a standard
-// "Unknown exception". Call only inside a catch block.
-void LogCaughtException(const char* context) noexcept;
+// Logs the exception being handled with the context into the log: a standard
+// exception as CFrameLogSink::LogException does, any other (a script's error) as a
+// standard "Unknown exception". Call only inside a catch block.
+void LogCaughtException(CFrameLogSink& log, const char* context) noexcept;

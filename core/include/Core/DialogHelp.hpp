@@ -47,7 +47,8 @@ class CFrameHotKeyObserver : public DG::PanelObserver {
   int count_ = 0;
 };
 
-// The help key and title suffix of a modal dialog.
+// The help key and title suffix of a modal dialog, from the texts and the help of
+// the program's services (the dialogs hand their help nothing).
 class CFrameModalDlgHelp : public CFrameHotKeyObserver {
  public:
   CFrameModalDlgHelp(DG::Panel& dialog, const char* anchor);
@@ -66,6 +67,8 @@ template <class F>
 void GuardPanelCall(const char* where, F&& work) noexcept;
 
 void ArmHelp();
+// The failure into the notices log of the program's services: the guards run in
+// every page and dialog, which hand them nothing.
 void LogPanelFailure(const std::exception* e, const char* where) noexcept;
 
 template <class F>

@@ -18,6 +18,7 @@
 #include "KlHost/LevelUI.hpp"
 
 class XMLItem;
+class CFrameTextCatalogue;
 namespace DG {
 class Button;
 class CheckBox;
@@ -47,16 +48,16 @@ constexpr Int32 kStrEndPoint = 149;
 
 // Fills the popup with the comma-separated items of main-list string n (at most
 // maximum, 0 = all); answers the count.
-Int32 FillUcPopupRes(Int32 n, UC::UC257& control, Int32 maximum);
+Int32 FillUcPopupRes(const CFrameTextCatalogue& texts, Int32 n, UC::UC257& control, Int32 maximum);
 // "Automatic" first when asked, then "Top", "Front", "Bottom", "Back", with the
 // ends also "Begin" and "End".
-void FillPlankSidePopup(UC::UC257& control, bool withAutomatic, bool withEnds);
+void FillPlankSidePopup(const CFrameTextCatalogue& texts, UC::UC257& control, bool withAutomatic, bool withEnds);
 // The text up to its first "|" becomes the button's text and outText; every further
 // "|"-separated part an entry ("-" a separator). Without "|" only outText is set.
 // A null text takes the button's current text; at most 1023 characters are used.
 void FillSplitButton(DG::SplitButton& button, std::string* outText, const char* text);
 // Enabled with "Show" when the count is not 0, else disabled with "Empty".
-void SetShowButtonState(Int32 count, DG::Button& button);
+void SetShowButtonState(const CFrameTextCatalogue& texts, Int32 count, DG::Button& button);
 // Boxes checked exactly when the node's setmin, setmid, setmax is "1" (when present).
 void LoadDimLineChecks(const XMLItem& node, DG::CheckBox& min, DG::CheckBox& mid, DG::CheckBox& max);
 // The node's "dimlinesettings" child, when it has one, applied to the host's
@@ -67,7 +68,7 @@ void LoadDimLineChecks(const XMLItem& node, DG::CheckBox& min, DG::CheckBox& mid
 bool ApplyDimLineSettings(const XMLItem& node, std::string* error);
 
 // A line from two clicks: the begin point, then the end point with a rubber band.
-bool GetUserLine(HostGetLineRecord& line);
+bool GetUserLine(const CFrameTextCatalogue& texts, HostGetLineRecord& line);
 // The host's point input with the prompt: the clicked point, or the host's answer
 // (the user's cancel included) with the point unchanged.
 GSErrCode InputPoint(const std::string& prompt, API_Coord3D& point);
@@ -86,7 +87,8 @@ struct CFrameInputPlane {
 // held), false when the click hit no surface; its feedback marks the surface at the
 // point. With a text item, the one-click prompt is shown while picking, and the
 // plane's slope and normal afterwards.
-bool GetDrawingPlane(CFrameInputPlane& plane, bool oneClick, DG::Item* textItem, HostGetPointRecord* picked);
+bool GetDrawingPlane(const CFrameTextCatalogue& texts, CFrameInputPlane& plane, bool oneClick, DG::Item* textItem,
+                     HostGetPointRecord* picked);
 // The plane through three points as the three-point input makes it; false when
 // two points are closer than 0.001 to the first. floorPlan: the view is the floor plan.
 bool PlaneFromThreePoints(const API_Coord3D& p1, const API_Coord3D& p2, const API_Coord3D& p3, bool floorPlan,
@@ -107,8 +109,12 @@ void ClearSelInfo(HostSelectionInfo& info);
 // The level input's reference names from the main list; project zero is level 0.
 class CFrameLevelUI : public kl::CAcadLevelUI {
  public:
+  explicit CFrameLevelUI(const CFrameTextCatalogue& texts) : texts_(texts) {}
   void GetRefName(char* buffer, std::size_t size, Int32 which) override;
   double GetZeroLevel() override { return 0.0; }
+
+ private:
+  const CFrameTextCatalogue& texts_;
 };
 
 // The name of the layer attribute of that index; the host's error.

@@ -59,6 +59,7 @@ class IFrameType;
 class CFrameSettings : public kl::IAcadElemNotifyEvents {
  public:
   CFrameSettings();
+  ~CFrameSettings();
 
   // --- the services ---------------------------------------------------------------
   CFrameConfigStore& Config() { return config_; }
@@ -88,10 +89,6 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   // command cannot save everything it fails as a whole (the user's edit stays)
   // and the log names the elements to update manually.
   void OnElemNotifyEnd(const kl::ElemEventContext& context) override;
-  // Whether a notification of the element with the host's code is recorded.
-  bool AcceptNotification(const HostElementRecord& element, Int32 code) {
-    return notifications_.Accept(element, code);
-  }
   CFrameChangeHandler& ChangeHandler() { return notifications_.Changes(); }
   // Whether the library index is of the add-on's part.
   bool IsLibPartOf(Int32 libInd, FramePart part) const { return kinds_.IsLibPartOf(libInd, part); }
@@ -127,7 +124,6 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
     return config_.FindDataFile(name, path, userFolderFirst);
   }
   void SetBlocksPath(const std::string& path) { config_.SetBlocksPath(path); }
-  std::string DerivedDataFolder() const { return config_.DerivedDataFolder(); }
   // Applies the record after the settings dialog changed it (previous: the record
   // before): data files reloaded, the joint presets carried into a new user folder,
   // palettes refreshed, and on a new language closed and reopened in it.

@@ -9,6 +9,8 @@
 
 #include "GSRoot/Definitions.hpp"
 
+struct CFrameSettingsBlock;
+
 // Main-list bases by language.
 constexpr Int32 kStrBaseEnglish = 31200;
 constexpr Int32 kStrBaseFinnish = 31000;
@@ -48,10 +50,16 @@ class CFrameEnvOwn {
   // Applies the override again, recomputes the bases, sets the support library's
   // string base (message base + 1) and answers the record.
   CFrameLangRecord& LangRecord();
+  // The settings record whose language override applies (the settings object binds
+  // its own for its life); null: no override.
+  void BindSettingsRecord(const CFrameSettingsBlock* record) { record_ = record; }
 
  private:
   void ApplyCode(const char* code);
+  // The override's code, empty without one.
+  const char* Override() const;
   CFrameLangRecord lang_;
+  const CFrameSettingsBlock* record_ = nullptr;
 };
 
 CFrameEnvOwn& EnvOwn();

@@ -8,6 +8,7 @@
 #include "KlHost/ElemNotify.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameSettings;
 struct CFrameSettingsBlock;
 
 struct LifecycleHooks {
@@ -23,5 +24,5 @@ struct LifecycleHooks {
 LifecycleHooks& GetLifecycleHooks();
 // The notification dispatcher of the add-on, created at first use.
 kl::CAcadElemNotify& LogsNotify();
-// Back to the state at load: settings, dispatcher and layer hooks.
-void ResetLifecycleForTest();
+// Back to the state at load: the settings object, the dispatcher and layer hooks.
+void ResetLifecycleForTest(CFrameSettings& settings);

@@ -36,6 +36,8 @@ class CFrameLogSink {
   // newline) or as an alert (after an empty line).
   void VLogException(const std::exception& e, const char* context, va_list args) noexcept;
   void VAlertException(const std::exception& e, const char* context, va_list args) noexcept;
+  void LogException(const std::exception& e, const char* context = nullptr, ...) noexcept
+      __attribute__((format(printf, 3, 4)));
   UInt32 LineCount() const { return lines_; }
   void ResetCount() { lines_ = 0; }
 

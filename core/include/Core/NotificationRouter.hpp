@@ -28,7 +28,7 @@ class CFrameNotificationRouter : public kl::IAcadElemNotifyEvents {
  public:
   // The record's update-off switch, the own parts' indices and the log it reads.
   CFrameNotificationRouter(const CFrameConfigStore& config, const CFrameKindRegistry& kinds, CFrameLogSink& log)
-      : config_(config), kinds_(kinds), log_(log) {}
+      : config_(config), kinds_(kinds), log_(log), changes_(kinds, log) {}
   CFrameNotificationRouter(const CFrameNotificationRouter&) = delete;
   CFrameNotificationRouter& operator=(const CFrameNotificationRouter&) = delete;
   virtual ~CFrameNotificationRouter() = default;

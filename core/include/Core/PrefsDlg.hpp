@@ -26,6 +26,9 @@
 // The dialog's resource: the language's base plus this offset.
 constexpr Int32 kPrefsDlgRes = 12;
 
+class CFrameConfigStore;
+class CFrameSettings;
+
 class CFramePrefsDlg : public DG::ModalDialog,
                        public DG::PanelObserver,
                        public DG::ButtonItemObserver,
@@ -49,11 +52,12 @@ class CFramePrefsDlg : public DG::ModalDialog,
     kBrowseUser = 16
   };
 
-  CFramePrefsDlg();
+  // The configuration gives the default data folder shown.
+  explicit CFramePrefsDlg(const CFrameConfigStore& config);
   ~CFramePrefsDlg() override;
 
-  // Shows the dialog on the current record and applies an accepted result.
-  static void Run();
+  // Shows the dialog on the settings' record and applies an accepted result.
+  static void Run(CFrameSettings& settings);
 
   CFrameSettingsBlock& Copy() { return copy_; }
 
@@ -67,6 +71,7 @@ class CFramePrefsDlg : public DG::ModalDialog,
   void RefreshWarning();
   void Browse(DG::TextEdit& edit);
 
+  const CFrameConfigStore& config_;
   CFrameSettingsBlock copy_;
   std::string warningTemplate_;
   CFrameModalDlgHelp help_;

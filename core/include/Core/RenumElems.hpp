@@ -107,6 +107,8 @@ CFrameRenumSelectionCommand& RenumSelectionCommand();
 
 // A plain host element (wall, column, beam, other object) in a run: never alike
 // another, its box the host's 3D box.
+class CFrameTextCatalogue;
+
 class CFrameRenumAny : public IFrameRenumElem {
  public:
   explicit CFrameRenumAny(const HostElementRecord& element) : element_(element) {}
@@ -235,5 +237,7 @@ class CFrameRenumElems {
 
 // Reads a starting ID into the renumberer: the counting part is the selection
 // [selStart, selEnd) of the sample (after every "%" is left out), or is found from
-// the end when there is no selection (-1, -1). On failure the message is in error.
-bool ParseIdFormat(CFrameRenumElems& renumberer, const char* sample, std::string& error, Int32 selStart, Int32 selEnd);
+// the end when there is no selection (-1, -1). On failure the message, from the
+// texts, is in error.
+bool ParseIdFormat(const CFrameTextCatalogue& texts, CFrameRenumElems& renumberer, const char* sample,
+                   std::string& error, Int32 selStart, Int32 selEnd);

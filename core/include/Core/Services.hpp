@@ -71,6 +71,16 @@ class CFrameServices {
   const double* DrawingPlane() const {
     return drawingPlaneSet_ != nullptr && *drawingPlaneSet_ ? drawingPlane_ : nullptr;
   }
+  // The manual at the anchor, as the settings object opens it; nothing where the
+  // services were made without a help.
+  using HelpFn = void (*)(void* owner, const char* anchor);
+  void SetHelp(HelpFn help, void* owner) {
+    help_ = help;
+    helpOwner_ = owner;
+  }
+  void ShowHelp(const char* anchor) const {
+    if (help_ != nullptr) help_(helpOwner_, anchor);
+  }
 
  private:
   CFrameConfigStore& config_;
@@ -80,4 +90,6 @@ class CFrameServices {
   CFrameKindRegistry& kinds_;
   const double* drawingPlane_ = nullptr;
   const bool* drawingPlaneSet_ = nullptr;
+  HelpFn help_ = nullptr;
+  void* helpOwner_ = nullptr;
 };

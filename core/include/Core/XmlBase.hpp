@@ -17,20 +17,25 @@
 #include "GSRoot/Definitions.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+class CFrameTextCatalogue;
 struct CFrameSettingsBlock;
 
 class CFrameXmlBase {
  public:
   enum LoadResult { kLoaded = 0, kUnreadable = 1, kMalformed = 2 };
 
-  CFrameXmlBase();
+  // The services give the messages, the user settings folder and the log.
+  explicit CFrameXmlBase(const CFrameServices& services);
   ~CFrameXmlBase();
   CFrameXmlBase(const CFrameXmlBase&) = delete;
   CFrameXmlBase& operator=(const CFrameXmlBase&) = delete;
 
   int Load(const std::string& path, std::string& error);
   bool IsChangedOnDisk();
-  // The node at the path below node; a missing path is reported and gives the empty node.
+  // The node at the path below node; a missing path is reported (by the file that
+  // holds the node, else into the log of the program's services) and gives the
+  // empty node.
   static XMLItem GetTagSafe(const XMLItem& node, const char* path);
   // Logs the exception with the related file, unless reports are suppressed.
   void ReportError(const std::exception& e) const;
@@ -41,6 +46,7 @@ class CFrameXmlBase {
   static const CFrameXmlBase* OwnerOf(const XMLItem& node);
 
   const XMLItem& Root() const { return root_; }
+  const CFrameServices& Services() const { return services_; }
   const std::string& Path() const { return path_; }
   bool WasLoaded() const { return !path_.empty(); }
   Int32 suppressReports = 0;
@@ -49,6 +55,7 @@ class CFrameXmlBase {
   void Register();
   void Merge(const XMLItem& changes);
 
+  const CFrameServices& services_;
   XMLItem root_;
   std::string path_;
   UInt64 lastCheckMs_ = 0;
@@ -64,8 +71,8 @@ std::string GetUserSettingsPath(const CFrameSettingsBlock& block, const char* na
 // of that name, copies the file there from previous's folder; true when copied.
 bool CopyUserFileToNewFolder(const CFrameSettingsBlock& block, const CFrameSettingsBlock* previous, const char* name);
 
-// Parses a text; a parse error throws XMLException with main-list string 12.
-XMLItem ParseXmlText(const char* text, const char* topTag, const char* fileName);
+// Parses a text; a parse error throws XMLException with main-list string 12 of the texts.
+XMLItem ParseXmlText(const CFrameTextCatalogue& texts, const char* text, const char* topTag, const char* fileName);
 
 // Localised readers: <name>_<language code>, else <name>.
 const char* GetXmlAttrLang(const XMLItem& node, const char* name);

@@ -14,6 +14,7 @@
 
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
 namespace DG {
 class Item;
 }
@@ -25,6 +26,9 @@ class CFrameXmlPresets {
  public:
   // Popup values (1-based) after the presets.
   enum Command { kSeparator = 1, kLoadReplacing = 2, kAddFromFile = 3, kSaveAs = 4 };
+
+  // The services give the user settings folder and the texts.
+  explicit CFrameXmlPresets(const CFrameServices& services) : services_(services) {}
 
   void Open(const char* fileName, const char* rootTag, UC::UC257* popup);
   XMLItem FindPreset(const char* id, int* index = nullptr) const;
@@ -54,6 +58,7 @@ class CFrameXmlPresets {
   void Import(bool replaceAll, DG::Item* messageItem);
   static void Message(DG::Item* messageItem, const std::string& text);
 
+  const CFrameServices& services_;
   std::string path_;
   std::string rootTag_;
   std::vector<XMLItem> presets_;

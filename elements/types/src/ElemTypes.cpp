@@ -109,7 +109,7 @@ void CFrameElemTypeDef::Clear() {
 // --- the catalogue ----------------------------------------------------------------------
 
 CFrameElemTypes::CFrameElemTypes(const CFrameServices& services)
-    : services_(services), file_(std::make_unique<CFrameXmlBase>()) {}
+    : services_(services), file_(std::make_unique<CFrameXmlBase>(services)) {}
 CFrameElemTypes::~CFrameElemTypes() = default;
 
 namespace {
@@ -168,7 +168,7 @@ void CFrameElemTypes::ClearIndex() {
 
 void CFrameElemTypes::Clear() {
   loadError_ = false;
-  file_ = std::make_unique<CFrameXmlBase>();
+  file_ = std::make_unique<CFrameXmlBase>(services_);
   ClearIndex();
 }
 

@@ -170,7 +170,7 @@ class CFrameElemAddEditTool : public CFrameListeningPage {
   } splitEvents_;
   kl::CAcadMarquee marquee_;
   bool hasMarquee_ = false;
-  CFrameLevelUI levelUi_;
+  CFrameLevelUI levelUi_{services_.Texts()};
   CFrameCustomLayerOffsets edgeOffsets_{services_, false}, openingOffsets_{services_, true};
   std::vector<Int32> typeIds_;                           // the type popup's entry ids
   std::vector<std::pair<std::string, double>> anchors_;  // the anchor popup's entries

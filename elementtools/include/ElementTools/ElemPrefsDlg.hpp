@@ -20,6 +20,7 @@
 
 #include "Core/DialogHelp.hpp"
 #include "Core/DialogHelpers.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
@@ -71,7 +72,7 @@ class CFrameElemPrefsDlg : public DG::ModalDialog,
   // Host user-control kind of a layer list (value: the layer's index).
   static constexpr Int32 kLayerControl = 18;
 
-  CFrameElemPrefsDlg();
+  explicit CFrameElemPrefsDlg(const CFrameServices& services);
   ~CFrameElemPrefsDlg() override;
 
   // The record edited: cleared (zero, the tilt pi/2) until the caller fills it; on
@@ -93,8 +94,9 @@ class CFrameElemPrefsDlg : public DG::ModalDialog,
   void UpdateEnabling();
 
   std::vector<Int16> storyIndices_;
-  CFrameLevelUI level2D_;
-  CFrameLevelUI levelTop_;
+  const CFrameServices& services_;
+  CFrameLevelUI level2D_{services_.Texts()};
+  CFrameLevelUI levelTop_{services_.Texts()};
 
   CFrameModalDlgHelp help_;
   DG::Button ok_;
@@ -122,4 +124,4 @@ class CFrameElemPrefsDlg : public DG::ModalDialog,
 
 // "More settings...": the dialog on a copy of the record; true on OK with the record
 // changed, false on Cancel with the record as it was.
-bool ShowElemPrefsDlg(CFrameElemSettings& record);
+bool ShowElemPrefsDlg(const CFrameServices& services, CFrameElemSettings& record);

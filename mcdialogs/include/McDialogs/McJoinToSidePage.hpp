@@ -126,6 +126,6 @@ class CFrameOpJoinToSideDlg : public CFrameMcOpEditPage<CFrameOpTenon::CEditData
   DG::TextEdit presetName_;
   DG::Button do_, addPreset_, removePreset_;
   std::vector<std::string> shoeIds_;
-  CFrameXmlPresets presets_;
+  CFrameXmlPresets presets_{Services()};
   bool disabled_ = false;  // the list's selection disabled the page
 };

@@ -22,7 +22,7 @@ namespace coretest {
 struct CoreFixture : SpTest::HostFixture {
   void SetUp() override {
     SpTest::HostFixture::SetUp();
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
     PaletteSet() = CFramePaletteSet();
     ASSERT_EQ(DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()), "");
   }
@@ -31,7 +31,7 @@ struct CoreFixture : SpTest::HostFixture {
     kl::CAcadLogWnd::CloseLog();
     GS::defaultGarbageCollector.Collect();
     PaletteSet() = CFramePaletteSet();
-    ResetLifecycleForTest();
+    ResetLifecycleForTest(Settings());
     SpTest::HostFixture::TearDown();
   }
   // The text of the notices log, empty when none is open.

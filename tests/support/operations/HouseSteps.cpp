@@ -187,7 +187,7 @@ XMLItem WallRules() {
     char* text;
     ~Freer() { std::free(text); }
   } freer{text};
-  const XMLItem rules = ParseXmlText(text, nullptr, kRulesFile)
+  const XMLItem rules = ParseXmlText(Settings().Texts(), text, nullptr, kRulesFile)
                             .GetChildByPath("sparvikrules")
                             .GetChildByPath("operations[@layer='wall']");
   if (rules.IsEmpty()) kl::ThrowAcadException(kFrameError, "RunWallPanelRules: %s has no wall rules", kRulesFile);

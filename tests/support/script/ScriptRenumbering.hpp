@@ -20,7 +20,7 @@ inline void InstallScriptRenumbering() {
   LuaHooks().renumberPlanks = [](const std::string& base, std::vector<IFramePlankHandler*>& planks,
                                  std::string& error) {
     CFrameRenumElems renumberer;
-    if (!ParseIdFormat(renumberer, base.c_str(), error, 0, -1)) return false;
+    if (!ParseIdFormat(Settings().Texts(), renumberer, base.c_str(), error, 0, -1)) return false;
     if (planks.empty()) return true;
     std::vector<IFrameRenumElem*> objects(planks.begin(), planks.end());
     renumberer.Renumber(nullptr, &objects, kRenumOrderLength);
@@ -30,7 +30,7 @@ inline void InstallScriptRenumbering() {
                             std::string& error) {
     CFrameRenumElems renumberer;
     ids.clear();
-    if (!ParseIdFormat(renumberer, sample.c_str(), error, -1, -1)) return false;
+    if (!ParseIdFormat(Settings().Texts(), renumberer, sample.c_str(), error, -1, -1)) return false;
     for (std::size_t i = 0; i < count; ++i) ids.push_back(renumberer.FormatId(!sameId, nullptr));
     return true;
   };

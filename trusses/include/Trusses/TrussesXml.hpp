@@ -23,6 +23,7 @@ constexpr const char* kTrussesFileName = "SparvikTrusses.xml";
 
 class CFrameTrussesXml {
  public:
+  explicit CFrameTrussesXml(const CFrameServices& services) : file_(services) {}
   // The module's file object, loaded (forced) on first use.
   static CFrameTrussesXml& Get(const CFrameServices& services);
   // False when nothing had to be read again; true after a load attempt.

@@ -175,7 +175,7 @@ class CFrameTrussAddEditTool : public CFrameListeningPage, public ITrussPageCont
   DG::Button pickShape_, clearShape_, pickAvoid_, clearAvoid_, pickSupport_, clearSupport_, editShape_, drawing_,
       toFill_, pickPolygon_, addOrSetShape_, giveIds_;
   DG::UserControl layer_, penContour_, lineContour_, penMid_, lineMid_, material_;
-  CFrameLevelUI levelUi_;
+  CFrameLevelUI levelUi_{services_.Texts()};
   CklgeoPoly shapePolygon_;
   int lineActive_ = 0;
   API_Guid lastLine_{};

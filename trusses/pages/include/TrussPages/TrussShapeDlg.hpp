@@ -106,7 +106,7 @@ class CFrameTrussEditDlg : public DG::ModalDialog,
   STrussDialogDefaults defaults_;
   double span_, z1_, z3_;
   bool roofOnlyLock_;
-  CFrameXmlPresets presets_;
+  CFrameXmlPresets presets_{services_};
   DG::Button ok_, cancel_, add_, remove_;
   UC::UC257 presetPopup_;
   DG::TextEdit presetName_;
