@@ -125,16 +125,17 @@ void SortMcRows(std::vector<SMcRow>& rows) {
   rows = std::move(sorted);
 }
 
-namespace {
 // The names rows are written with.
-struct SRowTexts {
+struct SMcRowTexts {
   CFrameMcTypeNames names;
   std::vector<std::string> sides;
 };
 
+namespace {
+
 // Appends the plank's rows: its operations, then its machinings (a generated one
 // under its operation's row); a machining row names the copies given.
-void AppendPlankRows(const SRowTexts& texts, IFramePlankHandler& plank, const API_Guid& guid,
+void AppendPlankRows(const SMcRowTexts& texts, IFramePlankHandler& plank, const API_Guid& guid,
                      const kl::GuidSet* copies, std::vector<SMcRow>& out) {
   const CFrameMcList& list = plank.ReadMcList();
   CFrameOpContainer& ops = plank.GetOps();
@@ -178,7 +179,7 @@ void AppendPlankRows(const SRowTexts& texts, IFramePlankHandler& plank, const AP
 
 SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
   SMcRows out;
-  const SRowTexts texts{CFrameMcTypeNames(), McSideNames(ctx.Services())};
+  const SMcRowTexts texts{CFrameMcTypeNames(), McSideNames(ctx.Services())};
   for (const API_Guid& guid : guids) {
     IFramePlankHandler* plank = ctx.GetPlank(guid, true);
     if (plank == nullptr) continue;
@@ -294,7 +295,8 @@ void CFrameMcRowCache::Resolve(const CFrameCmdContext& ctx, const std::vector<AP
 }
 
 const CFrameMcRowCache::SPlankRows* CFrameMcRowCache::RowsOf(const CFrameCmdContext& ctx, const API_Guid& guid,
-                                                             const SMcRowsKey& key) {
+                                                             const SMcRowsKey& key,
+                                                             std::optional<SMcRowTexts>& texts) {
   const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
                                    [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
   UInt64 stamp = 0;
@@ -316,8 +318,8 @@ const CFrameMcRowCache::SPlankRows* CFrameMcRowCache::RowsOf(const CFrameCmdCont
   CFrameOpContainer& ops = plank->GetOps();
   for (std::size_t i = 0; i < ops.Count(); ++i)
     for (const CFrameOpTarget& target : ops.At(i).targets) built.partners.push_back({target.plank, ParamsStamp(target.plank)});
-  const SRowTexts texts{CFrameMcTypeNames(), McSideNames(ctx.Services())};
-  AppendPlankRows(texts, *plank, guid, nullptr, built.rows);
+  if (!texts) texts.emplace(SMcRowTexts{CFrameMcTypeNames(), McSideNames(ctx.Services())});
+  AppendPlankRows(*texts, *plank, guid, nullptr, built.rows);
   built.used = generation_;
   return &(planks_[guid] = std::move(built));
 }
@@ -357,8 +359,9 @@ SMcRows CFrameMcRowCache::Build(const CFrameCmdContext& ctx, bool all, SMcRowsKe
     return at != key.selected.end() && at->guid == guid;
   };
   SMcRows out;
+  std::optional<SMcRowTexts> texts;  // read when a plank's rows are built
   for (const API_Guid& guid : guids) {
-    const SPlankRows* rows = RowsOf(ctx, guid, key);
+    const SPlankRows* rows = RowsOf(ctx, guid, key, texts);
     if (rows == nullptr) continue;
     if (!selected(guid)) key.planks.push_back({guid, rows->stamp});
     key.partners.insert(key.partners.end(), rows->partners.begin(), rows->partners.end());

@@ -29,6 +29,7 @@
 class CFrameCmdContext;
 class CFrameContainerBase;
 class IFramePlankHandler;
+struct SMcRowTexts;
 class CFramePlankList;
 class CFrameServices;
 
@@ -135,7 +136,8 @@ class CFrameMcRowCache {
     unsigned used = 0;
   };
   void Resolve(const CFrameCmdContext& ctx, const std::vector<API_Guid>& unknown, const SMcRowsKey& key);
-  const SPlankRows* RowsOf(const CFrameCmdContext& ctx, const API_Guid& plank, const SMcRowsKey& key);
+  const SPlankRows* RowsOf(const CFrameCmdContext& ctx, const API_Guid& plank, const SMcRowsKey& key,
+                           std::optional<SMcRowTexts>& texts);
   void DropUnused();
 
   std::string texts_;
