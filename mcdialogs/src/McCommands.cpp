@@ -59,6 +59,13 @@ void CollectSelectedMcPlanks(CFramePlankList& planks) {
   planks.AddSelection(HostElemType::Object, kSelectionFlags);
 }
 
+IFramePlankHandler* SelectedMcPlank(CFrameContainerBase& container, HostElementRecord& element, bool& copy) {
+  CFramePlankList one(container);
+  IFramePlankHandler* plank = one.AddElem(element, kSelectionFlags);
+  copy = plank != nullptr && !one.Copies().empty();
+  return plank;
+}
+
 GSErrCode RemoveMcRows(const CFrameServices& services, const std::vector<const SMcRow*>& rows) {
   if (rows.empty()) return NoError;
   CFrameOpEnv env(services);

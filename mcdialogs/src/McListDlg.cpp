@@ -135,7 +135,7 @@ void CFrameMcListDlg::ReadTreeSelection() {
   for (SMcRow& row : Palette().Rows().rows) row.selected = tree_->IsItemSelected(row.treeItem);
 }
 
-void CFrameMcListDlg::OnSelectionUpdated(const CFramePlankList&, const kl::GuidSet& guids) {
+void CFrameMcListDlg::OnSelectionUpdated(const kl::GuidSet& guids) {
   plankCount_ = static_cast<int>(guids.size());
   UpdateButtons();
 }

@@ -9,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/PlankFace.hpp"
 #include "Core/Services.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/UiServices.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McTypeNames.hpp"
@@ -124,55 +125,70 @@ void SortMcRows(std::vector<SMcRow>& rows) {
   rows = std::move(sorted);
 }
 
+// The names rows are written with.
+struct SMcRowTexts {
+  CFrameMcTypeNames names;
+  std::vector<std::string> sides;
+};
+
+namespace {
+
+// Appends the plank's rows: its operations, then its machinings (a generated one
+// under its operation's row); a machining row names the copies given.
+void AppendPlankRows(const SMcRowTexts& texts, IFramePlankHandler& plank, const API_Guid& guid,
+                     const kl::GuidSet* copies, std::vector<SMcRow>& out) {
+  const CFrameMcList& list = plank.ReadMcList();
+  CFrameOpContainer& ops = plank.GetOps();
+  std::map<Int32, std::size_t> rowOfOp;
+  for (std::size_t i = 0; i < ops.Count(); ++i) {
+    CFrameOpBase& op = ops.At(i);
+    CFrameOpListRow info;
+    op.GetListInfo(plank, info);
+    SMcRow row;
+    row.kind = EMcRowKind::Operation;
+    row.type = op.type;
+    row.plank = guid;
+    row.index = i;
+    row.name = info.name.substr(0, kNameMax);
+    row.position = info.sortPos;
+    rowOfOp[op.id] = out.size();
+    out.push_back(std::move(row));
+  }
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    CFrameListInfo info;
+    mc.GetListInfo(info);
+    SMcRow row;
+    row.type = mc.TypeCode();
+    row.plank = guid;
+    row.index = i;
+    if (copies != nullptr) row.projections = *copies;
+    row.name = info.name.empty() ? texts.names.GetName(row.type, false) : info.name;
+    row.suffix = info.detail;
+    if (!row.suffix.empty()) row.name += " " + row.suffix;
+    row.name = row.name.substr(0, kNameMax);
+    row.position = info.position;
+    row.side = FaceIfSide(info.side);
+    if (row.position != kMcRowNoPosition) row.name = WithSide(row.name, row.side, texts.sides);
+    const auto parent = rowOfOp.find(mc.OpId());
+    if (mc.OpId() != 0 && parent != rowOfOp.end()) row.parent = static_cast<int>(parent->second);
+    out.push_back(std::move(row));
+  }
+}
+}  // namespace
+
 SMcRows BuildRows(const CFrameCmdContext& ctx, const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
   SMcRows out;
-  const CFrameMcTypeNames names;
-  const std::vector<std::string> sides = McSideNames(ctx.Services());
+  const SMcRowTexts texts{CFrameMcTypeNames(), McSideNames(ctx.Services())};
   for (const API_Guid& guid : guids) {
     IFramePlankHandler* plank = ctx.GetPlank(guid, true);
     if (plank == nullptr) continue;
-    const CFrameMcList& list = plank->ReadMcList();
-    CFrameOpContainer& ops = plank->GetOps();
-    std::map<Int32, std::size_t> rowOfOp;
-    for (std::size_t i = 0; i < ops.Count(); ++i) {
-      CFrameOpBase& op = ops.At(i);
-      CFrameOpListRow info;
-      op.GetListInfo(*plank, info);
-      SMcRow row;
-      row.kind = EMcRowKind::Operation;
-      row.type = op.type;
-      row.plank = guid;
-      row.index = i;
-      row.name = info.name.substr(0, kNameMax);
-      row.position = info.sortPos;
-      rowOfOp[op.id] = out.rows.size();
-      out.rows.push_back(std::move(row));
-    }
     const kl::GuidSet* copies = nullptr;
     if (planks != nullptr) {
       const auto it = planks->Copies().find(guid);
       if (it != planks->Copies().end()) copies = &it->second;
     }
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      const CFrameMcBase& mc = list.At(i);
-      CFrameListInfo info;
-      mc.GetListInfo(info);
-      SMcRow row;
-      row.type = mc.TypeCode();
-      row.plank = guid;
-      row.index = i;
-      if (copies != nullptr) row.projections = *copies;
-      row.name = info.name.empty() ? names.GetName(row.type, false) : info.name;
-      row.suffix = info.detail;
-      if (!row.suffix.empty()) row.name += " " + row.suffix;
-      row.name = row.name.substr(0, kNameMax);
-      row.position = info.position;
-      row.side = FaceIfSide(info.side);
-      if (row.position != kMcRowNoPosition) row.name = WithSide(row.name, row.side, sides);
-      const auto parent = rowOfOp.find(mc.OpId());
-      if (mc.OpId() != 0 && parent != rowOfOp.end()) row.parent = static_cast<int>(parent->second);
-      out.rows.push_back(std::move(row));
-    }
+    AppendPlankRows(texts, *plank, guid, copies, out.rows);
     if (!all && out.rows.size() > kMcRowLimit) {
       out.truncated = true;
       break;
@@ -228,22 +244,6 @@ bool ReadMcSelectionKey(const CFrameServices& services, bool all, SMcRowsKey& ke
   return read;
 }
 
-void AddMcPlankStamps(const CFrameCmdContext& ctx, const kl::GuidSet& guids, SMcRowsKey& key) {
-  const auto selected = [&](const API_Guid& guid) {
-    const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
-                                     [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
-    return at != key.selected.end() && at->guid == guid;
-  };
-  for (const API_Guid& guid : guids) {
-    IFramePlankHandler* plank = ctx.GetPlank(guid, true);
-    if (plank == nullptr) continue;
-    if (!selected(guid)) key.planks.push_back({guid, plank->Elem().header.modiStamp});
-    CFrameOpContainer& ops = plank->GetOps();
-    for (std::size_t i = 0; i < ops.Count(); ++i)
-      for (const CFrameOpTarget& target : ops.At(i).targets) key.partners.push_back({target.plank, ParamsStamp(target.plank)});
-  }
-}
-
 bool SameMcRows(const SMcRowsKey& built, const SMcRowsKey& now) {
   if (built.all != now.all || built.texts != now.texts || built.selected != now.selected) return false;
   for (const SMcStamp& plank : built.planks) {
@@ -253,6 +253,133 @@ bool SameMcRows(const SMcRowsKey& built, const SMcRowsKey& now) {
   for (const SMcStamp& partner : built.partners)
     if (ParamsStamp(partner.guid) != partner.stamp) return false;
   return true;
+}
+
+// --- the rows kept per plank ----------------------------------------------------------
+
+void CFrameMcRowCache::Clear() {
+  selected_.clear();
+  planks_.clear();
+  texts_.clear();
+}
+
+// What each element stands for, learnt by opening it as CollectSelectedMcPlanks
+// would. An element that is no plank of ours stays no plank while its stamp holds;
+// a projection copy whose master cannot be opened is not kept (the master may come
+// back, as by an undo, without the copy's stamp moving).
+void CFrameMcRowCache::Resolve(const CFrameCmdContext& ctx, const std::vector<API_Guid>& unknown,
+                               const SMcRowsKey& key) {
+  CFrameContainerBase& container = ctx.Container();
+  for (const API_Guid& guid : unknown) {
+    HostElementRecord rec{};
+    rec.header.guid = guid;
+    ++elementReads_;
+    const GSErrCode err = ACAPI_Element_Get(&rec, 0);
+    if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "CFrameMcRowCache::Resolve");
+    SSelectedAs as;
+    const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
+                                     [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
+    as.stamp = at != key.selected.end() && at->guid == guid ? at->stamp : rec.header.modiStamp;
+    // On the floor plan no section element is selected: every other kind is no plank.
+    if (rec.header.typeID == HostElemType::Object) {
+      if (IFramePlankHandler* plank = SelectedMcPlank(container, rec, as.copy)) {
+        as.plank = plank->Guid();
+      } else if (const CFrameElemBase* opened = container.Find(guid);
+                 opened != nullptr && (opened->kindMask & kElemKindsOwn) != 0) {
+        continue;  // a plank of ours that stands for none: a copy without its master
+      }
+    }
+    selected_[guid] = as;
+  }
+}
+
+const CFrameMcRowCache::SPlankRows* CFrameMcRowCache::RowsOf(const CFrameCmdContext& ctx, const API_Guid& guid,
+                                                             const SMcRowsKey& key,
+                                                             std::optional<SMcRowTexts>& texts) {
+  const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
+                                   [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
+  UInt64 stamp = 0;
+  const bool known = at != key.selected.end() && at->guid == guid ? (stamp = at->stamp, true)
+                                                                   : ModificationStamp(guid, stamp);
+  auto entry = planks_.find(guid);
+  if (known && entry != planks_.end() && entry->second.stamp == stamp &&
+      std::all_of(entry->second.partners.begin(), entry->second.partners.end(),
+                  [](const SMcStamp& p) { return ParamsStamp(p.guid) == p.stamp; })) {
+    entry->second.used = generation_;
+    return &entry->second;
+  }
+  if (entry != planks_.end()) planks_.erase(entry);
+  IFramePlankHandler* plank = ctx.GetPlank(guid, true);
+  if (plank == nullptr) return nullptr;
+  ++plankBuilds_;
+  SPlankRows built;
+  built.stamp = plank->Elem().header.modiStamp;
+  CFrameOpContainer& ops = plank->GetOps();
+  for (std::size_t i = 0; i < ops.Count(); ++i)
+    for (const CFrameOpTarget& target : ops.At(i).targets) built.partners.push_back({target.plank, ParamsStamp(target.plank)});
+  if (!texts) texts.emplace(SMcRowTexts{CFrameMcTypeNames(), McSideNames(ctx.Services())});
+  AppendPlankRows(*texts, *plank, guid, nullptr, built.rows);
+  built.used = generation_;
+  return &(planks_[guid] = std::move(built));
+}
+
+void CFrameMcRowCache::DropUnused() {
+  const auto stale = [&](unsigned used) { return used + 1 < generation_; };
+  for (auto it = selected_.begin(); it != selected_.end();) it = stale(it->second.used) ? selected_.erase(it) : std::next(it);
+  for (auto it = planks_.begin(); it != planks_.end();) it = stale(it->second.used) ? planks_.erase(it) : std::next(it);
+}
+
+SMcRows CFrameMcRowCache::Build(const CFrameCmdContext& ctx, bool all, SMcRowsKey& key, kl::GuidSet& guids) {
+  if (key.texts != texts_) {
+    Clear();
+    texts_ = key.texts;
+  }
+  ++generation_;
+  std::vector<API_Guid> unknown;
+  for (const SMcStamp& s : key.selected) {
+    if (IsNullGuid(s.guid)) continue;
+    const auto at = selected_.find(s.guid);
+    if (at == selected_.end() || at->second.stamp != s.stamp) unknown.push_back(s.guid);
+  }
+  Resolve(ctx, unknown, key);
+  // The planks of the selection and the copies selected in each one's place.
+  std::map<API_Guid, kl::GuidSet, kl::GuidLess> copies;
+  for (const SMcStamp& s : key.selected) {
+    const auto at = selected_.find(s.guid);
+    if (at == selected_.end() || at->second.stamp != s.stamp) continue;
+    at->second.used = generation_;
+    if (IsNullGuid(at->second.plank)) continue;
+    guids.insert(at->second.plank);
+    if (at->second.copy) copies[at->second.plank].insert(s.guid);
+  }
+  const auto selected = [&](const API_Guid& guid) {
+    const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
+                                     [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
+    return at != key.selected.end() && at->guid == guid;
+  };
+  SMcRows out;
+  std::optional<SMcRowTexts> texts;  // read when a plank's rows are built
+  for (const API_Guid& guid : guids) {
+    const SPlankRows* rows = RowsOf(ctx, guid, key, texts);
+    if (rows == nullptr) continue;
+    if (!selected(guid)) key.planks.push_back({guid, rows->stamp});
+    key.partners.insert(key.partners.end(), rows->partners.begin(), rows->partners.end());
+    const auto copiesOf = copies.find(guid);
+    const int base = static_cast<int>(out.rows.size());
+    for (const SMcRow& row : rows->rows) {
+      out.rows.push_back(row);
+      if (row.parent >= 0) out.rows.back().parent += base;
+      if (copiesOf != copies.end() && row.IsMachining()) out.rows.back().projections = copiesOf->second;
+    }
+    if (!all && out.rows.size() > kMcRowLimit) {
+      out.truncated = true;
+      break;
+    }
+  }
+  DropUnused();
+  SortMcRows(out.rows);
+  return out;
 }
 
 std::string McRowText(const CFrameServices& services, const SMcRow& row) {

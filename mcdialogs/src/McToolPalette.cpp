@@ -321,17 +321,22 @@ void CFrameMcToolPalette::Refresh(const HostSelectionChangeRecord* clicked, bool
       OnMcTreeSelChanged();
       return;
     }
-    CFramePlankList planks(env.GetContainer());
-    CollectSelectedMcPlanks(planks);
-    kl::GuidSet guids;
-    planks.CollectGuids(guids);
-    env.SwitchToFloorPlan();
     // The rows shown stay as they are when building the new ones fails.
-    SMcRows built = BuildRows(env.Context(), guids, &planks, all);
+    kl::GuidSet guids;
+    SMcRows built;
+    if (keyed) {
+      env.SwitchToFloorPlan();
+      built = rowCache_.Build(env.Context(), all, key, guids);
+    } else {
+      CFramePlankList planks(env.GetContainer());
+      CollectSelectedMcPlanks(planks);
+      planks.CollectGuids(guids);
+      env.SwitchToFloorPlan();
+      built = BuildRows(env.Context(), guids, &planks, all);
+    }
     SMcRows shown = std::exchange(rows_, std::move(built));
     ++rowBuilds_;
     rowsKeyKnown_ = keyed;
-    if (keyed) AddMcPlankStamps(env.Context(), guids, key);
     rowsKey_ = std::move(key);
     if (follow)
       listPage_->SyncTree(shown);
@@ -343,7 +348,7 @@ void CFrameMcToolPalette::Refresh(const HostSelectionChangeRecord* clicked, bool
     listPage_->UpdateButtons();
     OnMcTreeSelChanged();
     ForEachPage([&](CFrameMcChildDlg* page, Section) {
-      if (page != nullptr) page->OnSelectionUpdated(planks, guids);
+      if (page != nullptr) page->OnSelectionUpdated(guids);
     });
   } catch (const std::exception& e) {
     services_.LogException(e, "CFrameMcToolPalette::RefreshFromSelection");

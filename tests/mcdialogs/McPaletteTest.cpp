@@ -107,8 +107,10 @@ TEST_F(McPalettePages, TheTreeFollowsTheSelectionAndChoosesTheRawPage) {
 // The list follows the host's selection without building what did not change: a
 // selection change that changes nothing builds no rows and touches no item; a plank
 // added inserts its rows' items only, and the rows shown before keep theirs with
-// the user's selection; an edited machining replaces its own item only; a plank
-// taken away takes its items. The tree then reads as a fill of the same rows.
+// the user's selection; an edited machining replaces its own item only, one added
+// adds its own; a plank taken away or deleted takes its items. Only a plank whose
+// stamp moved is opened: one selected again, or brought back by an undo, lists the
+// rows kept for it. The tree then reads as a fill of the same rows.
 TEST_F(McPalettePages, TheListFollowsTheSelectionTouchingOnlyWhatChanged) {
   std::vector<std::unique_ptr<CFrameMcBase>> onA, onB;
   onA.push_back(Drill(0.3));
@@ -124,36 +126,49 @@ TEST_F(McPalettePages, TheListFollowsTheSelectionTouchingOnlyWhatChanged) {
   SelectRows({1});
   Int32 chosen = p.Rows().rows[1].treeItem;
 
-  const auto editB = [&] {
+  const auto changeB = [&](bool add) {
     CFrameOpEnv env;
     env.Begin(false);
     IFramePlankHandler* plank = GetPlankX(b, true);
     ASSERT_NE(plank, nullptr);
-    plank->GetMcList().At(0).par[1] = 0.25;
+    if (add)
+      plank->GetMcList().Add(Drill(0.5), kMcStateNew);
+    else
+      plank->GetMcList().At(0).par[1] = 0.25;
     ASSERT_TRUE(env.Close());
+    ASSERT_EQ(Stored(b).size(), add ? 3u : 2u);
+  };
+  const auto deleteB = [&] {
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&] { return HostElementDelete(&b, 1); }), NoError);
   };
   const struct Step {
     const char* what;
     std::function<void()> act;
-    int builds, inserted, deleted;
+    int builds, opened, inserted, deleted;
     std::size_t rows;
   } steps[] = {
-      {"the same selection again", [&] { Select({a}); }, 0, 0, 0, 2},
-      {"a plank added", [&] { Select({a, b}); }, 1, 2, 0, 4},
-      {"nothing changed", [&] { Select({b, a}); }, 0, 0, 0, 4},
-      {"a machining edited", [&] { editB(), Select({a, b}); }, 1, 1, 1, 4},
-      {"a plank taken away", [&] { Select({a}); }, 1, 0, 2, 2},
+      {"the same selection again", [&] { Select({a}); }, 0, 0, 0, 0, 2},
+      {"a plank added", [&] { Select({a, b}); }, 1, 1, 2, 0, 4},
+      {"nothing changed", [&] { Select({b, a}); }, 0, 0, 0, 0, 4},
+      {"a machining edited", [&] { changeB(false), Select({a, b}); }, 1, 1, 1, 1, 4},
+      {"a machining added", [&] { changeB(true), Select({b, a}); }, 1, 1, 1, 0, 5},
+      {"a plank taken away", [&] { Select({a}); }, 1, 0, 0, 3, 2},
+      {"the plank selected again", [&] { Select({a, b}); }, 1, 0, 3, 0, 5},
+      {"the plank deleted", [&] { deleteB(), Select({a}); }, 1, 0, 0, 3, 2},
+      {"the deletion undone", [&] { ASSERT_EQ(Host().Undo(), NoError); Select({a, b}); }, 1, 0, 3, 0, 5},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     const int builds = p.RowBuilds();
+    const int opened = p.RowCache().PlankBuilds();
     const CFrameMcListDlg::SUpdates before = p.ListPage().Updates();
     step.act();
     EXPECT_EQ(p.RowBuilds() - builds, step.builds);
+    EXPECT_EQ(p.RowCache().PlankBuilds() - opened, step.opened);
     EXPECT_EQ(p.ListPage().Updates().fills, before.fills) << "no fill";
     EXPECT_EQ(p.ListPage().Updates().inserted - before.inserted, step.inserted);
     EXPECT_EQ(p.ListPage().Updates().deleted - before.deleted, step.deleted);
-    ASSERT_EQ(p.Rows().rows.size(), step.rows);
+    ASSERT_EQ(p.Rows().rows.size(), step.rows) << LogText();
     EXPECT_EQ(tree.GetItemCount(), Int32(step.rows));
     EXPECT_TRUE(tree.IsItemSelected(chosen)) << "the user's row stays chosen";
     const std::vector<const SMcRow*> selected = p.GetSelectedRows(EMcRowOrder::List);

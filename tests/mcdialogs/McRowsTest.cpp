@@ -1,6 +1,7 @@
 // The list's rows and the commands on them: order, truncation, texts, the copy
 // text, paste, remove and edit, each one undo step.
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <utility>
 
@@ -129,6 +130,84 @@ TEST_F(McRows, TheListStopsAfterThePlankCrossingAHundredRowsUnlessAllAreAsked) {
   const SMcRows all = Build(planks, true);
   EXPECT_FALSE(all.truncated);
   EXPECT_EQ(all.rows.size(), 160u);
+}
+
+// Rows kept per plank list what a build from the planks opened afresh lists (a
+// selected projection copy standing for its master, the list cut after the plank
+// that crosses the limit), and a plank is opened again only when its stamp moved.
+TEST_F(McRows, KeptRowsListAsABuildDoesOpeningOnlyPlanksWhoseStampMoved) {
+  std::vector<API_Guid> planks;
+  for (int p = 0; p < 4; ++p) {
+    std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+    for (int i = 0; i < 40; ++i) mcs.push_back(Drill(0.01 + 0.04 * i));
+    planks.push_back(PlankWith(std::move(mcs), p));
+  }
+  std::vector<std::unique_ptr<CFrameMcBase>> one;
+  one.push_back(Drill(0.3));
+  const API_Guid master = PlankWith(std::move(one), 5);
+  API_Guid copy{};
+  {
+    CFrameOpEnv env;
+    env.Begin(false);
+    copy = MakeProjectionCopy(*GetPlankX(master, true), kProjFree, MakeDrawingStory(100)).Guid();
+    ASSERT_TRUE(env.Close()) << LogText();
+  }
+  const auto edit = [&](const API_Guid& guid) {
+    CFrameOpEnv env;
+    env.Begin(false);
+    GetPlankX(guid, true)->GetMcList().At(0).par[1] += 0.01;
+    ASSERT_TRUE(env.Close());
+  };
+  std::vector<API_Guid> selection = planks;
+  selection.push_back(copy);
+
+  CFrameMcRowCache cache;
+  // Builds both ways; answers the planks the cache opened.
+  const auto compare = [&](bool all) {
+    CFrameOpEnv env;
+    SMcRowsKey key;
+    EXPECT_TRUE(ReadMcSelectionKey(Settings().Services(), all, key));
+    const int before = cache.PlankBuilds();
+    kl::GuidSet guids;
+    const SMcRows kept = cache.Build(env.Context(), all, key, guids);
+    CFramePlankList fresh;
+    CollectSelectedMcPlanks(fresh);
+    kl::GuidSet expected;
+    fresh.CollectGuids(expected);
+    const SMcRows built = BuildRows(env.Context(), expected, &fresh, all);
+    EXPECT_TRUE(guids == expected);
+    EXPECT_EQ(kept.truncated, built.truncated);
+    EXPECT_EQ(kept.rows.size(), built.rows.size());
+    for (std::size_t i = 0; i < std::min(kept.rows.size(), built.rows.size()); ++i) {
+      const SMcRow &k = kept.rows[i], &b = built.rows[i];
+      EXPECT_TRUE(k.plank == b.plank && k.index == b.index && k.kind == b.kind && k.parent == b.parent &&
+                  k.name == b.name && k.position == b.position && k.projections == b.projections)
+          << "row " << i << ": " << k.name << " / " << b.name;
+    }
+    return cache.PlankBuilds() - before;
+  };
+  Select(selection);
+  const int listed = compare(false);
+  EXPECT_GE(listed, 3) << "the plank crossing the limit is listed";
+  EXPECT_LE(listed, 4);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool all;
+    int opened;
+  } steps[] = {
+      {"the same selection", [] {}, false, 0},
+      {"every plank asked for", [] {}, true, 5 - listed},
+      {"one plank edited", [&] { edit(planks[2]); }, true, 1},
+      {"the copy's master edited", [&] { edit(master); }, true, 1},
+      {"the copy alone", [&] { Select({copy}); }, true, 0},
+      {"the planks without the copy", [&] { Select(planks); }, true, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(compare(step.all), step.opened);
+  }
 }
 
 TEST_F(McRows, RowTextsNameEndsLongSidesAndPositionsWithoutPlace) {

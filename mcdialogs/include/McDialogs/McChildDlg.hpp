@@ -36,8 +36,8 @@ class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvent
   virtual bool IsMcType(int) const { return false; }
   // Enters new-machining mode for the code; false when it is not the page's.
   virtual bool SetDefaultMc(int) { return false; }
-  // After the palette rebuilt its rows from the host selection.
-  virtual void OnSelectionUpdated(const CFramePlankList&, const kl::GuidSet&) {}
+  // After the palette rebuilt its rows from the host selection: the planks selected.
+  virtual void OnSelectionUpdated(const kl::GuidSet&) {}
   // What the user selected in the list.
   virtual void ShowSelection(const SMcSelection&) {}
   // Enables or disables every item of the page (a page's own rules then apply).

@@ -42,7 +42,7 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
   ~CFrameMcListDlg() override;
 
   void DoCommand(Int32 item) override;
-  void OnSelectionUpdated(const CFramePlankList& planks, const kl::GuidSet& guids) override;
+  void OnSelectionUpdated(const kl::GuidSet& guids) override;
   void TreeViewSelectionChanged(const DG::TreeViewSelectionEvent&) override;
 
   // Fills the tree from the palette's rows.

@@ -15,6 +15,7 @@
 //     std::out_of_range naming the plank and the index, before any save.
 #pragma once
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 #include "Plank/McBase.hpp"
 
 class CFrameCmdContext;
+class CFrameContainerBase;
+class IFramePlankHandler;
+struct SMcRowTexts;
 class CFramePlankList;
 class CFrameServices;
 
@@ -87,12 +91,62 @@ bool operator==(const SMcStamp& a, const SMcStamp& b);
 // The part read from the host's selection: false (key unusable) off the floor plan
 // or when the selection or a selected element cannot be read.
 bool ReadMcSelectionKey(const CFrameServices& services, bool all, SMcRowsKey& key);
-// The planks listed from `guids` and the planks their operations name, as the rows
-// were built from them (in the same environment).
-void AddMcPlankStamps(const CFrameCmdContext& ctx, const kl::GuidSet& guids, SMcRowsKey& key);
 // Whether two keys read from the selection are equal and the planks and partners of
 // `built` still carry their stamps.
 bool SameMcRows(const SMcRowsKey& built, const SMcRowsKey& now);
+
+// The rows of the selection kept per plank between selection changes, so that a
+// plank is opened only when what its rows are made of moved. Kept: each plank's
+// rows (projection copies left out: they are the selection's) with the plank's
+// modification stamp and the parameter stamps of the planks its operations name;
+// and what each selected element stood for at its modification stamp (itself as a
+// plank, a projection copy's master, or nothing). A (GUID, stamp) pair names one
+// state of an element: the host never gives a stamp twice, and an undo brings a
+// state back with its stamp. Entries of the last two selections are kept.
+//
+// Only for a key read in an environment that holds no unsaved change (planks as the
+// host holds them), on the floor plan.
+class CFrameMcRowCache {
+ public:
+  // The rows of the key's selection, as BuildRows gives them for the planks
+  // CollectSelectedMcPlanks finds; `guids` gets every plank of the selection, the
+  // key the listed planks not selected themselves and the partners of the listed
+  // planks, with their stamps. A plank is opened in the command's scope only where
+  // its entry is missing or a stamp of it moved; planks past the row limit are
+  // neither opened nor listed. A failed read of an element throws
+  // kl::CAcadException; the entries stay sound.
+  SMcRows Build(const CFrameCmdContext& ctx, bool all, SMcRowsKey& key, kl::GuidSet& guids);
+  void Clear();
+  // Planks whose rows were built from the opened plank, and elements of the
+  // selection read to learn what they stand for, since the cache was made.
+  int PlankBuilds() const { return plankBuilds_; }
+  int ElementReads() const { return elementReads_; }
+
+ private:
+  struct SSelectedAs {
+    UInt64 stamp = 0;
+    API_Guid plank{};  // null: no plank
+    bool copy = false;  // a projection copy of `plank`
+    unsigned used = 0;
+  };
+  struct SPlankRows {
+    UInt64 stamp = 0;
+    std::vector<SMcStamp> partners;
+    std::vector<SMcRow> rows;  // operations, then machinings; parents index these
+    unsigned used = 0;
+  };
+  void Resolve(const CFrameCmdContext& ctx, const std::vector<API_Guid>& unknown, const SMcRowsKey& key);
+  const SPlankRows* RowsOf(const CFrameCmdContext& ctx, const API_Guid& plank, const SMcRowsKey& key,
+                           std::optional<SMcRowTexts>& texts);
+  void DropUnused();
+
+  std::string texts_;
+  std::map<API_Guid, SSelectedAs, kl::GuidLess> selected_;
+  std::map<API_Guid, SPlankRows, kl::GuidLess> planks_;
+  unsigned generation_ = 0;
+  int plankBuilds_ = 0;
+  int elementReads_ = 0;
+};
 
 // Orders rows as the list shows them (see the guarantee above); parents follow.
 void SortMcRows(std::vector<SMcRow>& rows);
@@ -154,3 +208,6 @@ GSErrCode EditMcRows(const CFrameServices& services, const std::vector<const SMc
 // The selected objects as planks (own kinds, a projection copy as its master), in
 // the list's container.
 void CollectSelectedMcPlanks(CFramePlankList& planks);
+// The plank a selected element is listed as there (a projection copy as its master,
+// `copy` then set), opened in the container; null when it stands for no plank.
+IFramePlankHandler* SelectedMcPlank(CFrameContainerBase& container, HostElementRecord& element, bool& copy);

@@ -78,6 +78,8 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   // The rows built so far (every refresh, and every change of the host's selection
   // that changed what they are made of).
   int RowBuilds() const { return rowBuilds_; }
+  // The rows kept per plank between refreshes (its counts tell what was opened).
+  const CFrameMcRowCache& RowCache() const { return rowCache_; }
   // The selected rows changed: chooses the lower pages.
   void OnMcTreeSelChanged();
   std::vector<const SMcRow*> GetSelectedRows(EMcRowOrder order) const;
@@ -117,6 +119,8 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   // plan, is kept (planks as the host holds them).
   SMcRowsKey rowsKey_;
   bool rowsKeyKnown_ = false;
+  // The rows of planks whose stamps held, for keyed refreshes.
+  CFrameMcRowCache rowCache_;
   int rowBuilds_ = 0;
   bool constructed_ = false;
   kl::CAcadElemNotifyListening listening_{this};
