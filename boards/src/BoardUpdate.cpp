@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
@@ -295,6 +296,40 @@ bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const 
   for (Int32 r = 0; r < rows; ++r) table.SetNum(r, 0, values[std::size_t(r)]);
   board.GetParams().SetChanged();
   return true;
+}
+
+std::vector<CFramePlankFrame> CutTableBodies(CFrameBoardPanel& board) {
+  std::vector<CFramePlankFrame> bodies;
+  kl::CParamArrayRef table;
+  if (!board.GetParams().GetArrayParam("iCutTbl", table)) return bodies;
+  std::vector<double> v;
+  for (Int32 r = 0; r < table.Rows(); ++r) v.push_back(table.GetNum(r, 0));
+  // The turns are those UpdateCutTable measured, from the board's body axes; the
+  // start lies in its plane's axes.
+  const CFramePlankBody body(&board);
+  const FrameVec X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
+  const CPlanePoly& plane = board.PlanePoly();
+  constexpr std::size_t kRow = 24;
+  for (std::size_t at = 0; at + kRow <= v.size(); at += kRow) {
+    const double* row = &v[at];
+    if (row[0] != 1) break;
+    bool finite = true;
+    for (std::size_t k = 1; k < kRow; ++k) finite = finite && std::isfinite(row[k]);
+    CFramePlankFrame f;
+    f.L = row[4];
+    f.W = row[12] - row[9];
+    f.H = row[16];
+    if (!finite || f.L <= 0 || f.W <= 0 || f.H <= 0) continue;
+    const double a1 = row[1] / kDegreesPerRadian, a2 = row[2] / kDegreesPerRadian, a3 = row[3] / kDegreesPerRadian;
+    const FrameVec x1 = Turn(X, Z, a1), y1 = Turn(Y, Z, a1);
+    f.X = Turn(x1, y1, -a2);
+    f.Z = Turn(Turn(Z, y1, -a2), f.X, a3);
+    f.Y = f.Z.Cross(f.X);
+    f.S = plane.Origin() + plane.XDir() * row[5] + plane.YDir() * row[6] + plane.Normal() * row[7];
+    f.E = f.S + f.X * f.L;
+    bodies.push_back(f);
+  }
+  return bodies;
 }
 
 // --- the step after both passes ------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Boards/BoardPanel.hpp"
+#include "Boards/BoardUpdate.hpp"
 #include "Core/Tolerances.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemModelGeo.hpp"
@@ -169,105 +170,81 @@ void BoardBox(CFrameBoardPanel& board, double thickness, Vec3D& lo, Vec3D& hi) {
       }
 }
 
-// The part of a box body within the slab (its outline on the plane, its depth
-// [lo, hi] along the normal) when one of the box's axes runs along the normal: the
-// volume and the centre of what the two have in common. False for a box standing
-// askew to the slab.
-bool BoxInSlab(const CPlanePoly& plane, double lo, double hi, const Vec3D& start, const Vec3D& along,
-               const Vec3D& up, double length, double w, double h, double& volume, Vec3D& centre) {
-  const Vec3D n = plane.Normal();
-  Vec3D across = up.Cross(along);
-  const double size = std::sqrt(across.Dot(across));
-  if (size < 1e-12) return false;
-  across = across * (1 / size);
-  // The box as a corner and three edges; the edge along the normal gives the depth.
-  const Vec3D corner = start - across * (w / 2);
-  const Vec3D edges[3] = {along * length, across * w, up * h};
+// What of a cut body lies in a slab: the box of frame f against the slab's outline
+// (its plane's coordinates) between the depths lo .. hi along the plane's normal,
+// its volume and centre. Exact for a box with an edge along the normal, as a
+// layer's members stand in the slab they cut; false for a box turned out of the
+// slab's plane, and for a boolean that fails, which the caller takes whole.
+bool CutWithinSlab(const CPlanePoly& plane, const CklgeoPoly& outline, double lo, double hi,
+                   const CFramePlankFrame& f, double& volume, Vec3D& centre) {
+  constexpr double kAlong = 1 - 1e-9;
+  const Vec3D n = plane.Normal(), px = plane.XDir(), py = plane.YDir();
+  // The box as a corner and three edges; the one along the normal gives the depth.
+  const Vec3D corner = f.S - f.Y * (f.W / 2);
+  const Vec3D edges[3] = {f.X * f.L, f.Y * f.W, f.Z * f.H};
   int deep = -1;
   for (int k = 0; k < 3; ++k) {
-    const double e = std::sqrt(edges[k].Dot(edges[k]));
-    if (e > 0 && std::fabs(edges[k].Dot(n)) >= e * (1 - 1e-9)) deep = k;
+    const double size = edges[k].Length();
+    if (size > 0 && std::fabs(edges[k].Dot(n)) >= kAlong * size) deep = k;
   }
   if (deep < 0) return false;
+  const double d0 = (corner - plane.Origin()).Dot(n), d1 = d0 + edges[deep].Dot(n);
+  const double from = std::fmax(lo, std::fmin(d0, d1)), to = std::fmin(hi, std::fmax(d0, d1));
+  volume = 0;
+  if (to <= from) return true;
   const Vec3D& a = edges[(deep + 1) % 3];
   const Vec3D& b = edges[(deep + 2) % 3];
-  const auto at = [&](const Vec3D& p, double& x, double& y) { plane.InPlaneCoords(p, &x, &y); };
-  CklgeoPoly rect;
-  for (const Vec3D& p : {corner, corner + a, corner + a + b, corner + b}) {
-    double x = 0, y = 0;
-    at(p, x, y);
-    rect.AddPoint(x, y);
-  }
-  rect.CloseContour();
-  if (!rect.Finish()) return false;
-  const double d0 = (corner - plane.Origin()).Dot(n), d1 = d0 + edges[deep].Dot(n);
-  const double depth = std::fmin(hi, std::fmax(d0, d1)) - std::fmax(lo, std::fmin(d0, d1));
-  volume = 0;
-  centre = start;
-  if (depth <= 0) return true;
+  const Vec3D at = corner - plane.Origin();
+  CklgeoPoly foot;
+  for (const Vec3D& p : {at, at + a, at + a + b, at + b}) foot.AddPoint(p.Dot(px), p.Dot(py));
+  foot.CloseContour();
+  if (!foot.Finish()) return false;
   CklgeoPolyResultList common;
   Int16 error = 0;
-  if (!CklgeoPoly::Intersection(plane.outline, rect, common, error, nullptr, true)) return error == 0;
-  double area = 0, cx = 0, cy = 0;
+  // Apart: nothing in common.
+  if (!CklgeoPoly::Intersection(outline, foot, common, error, nullptr, true)) return error == 0;
+  double area = 0, mx = 0, my = 0;
   for (std::size_t i = 0; i < common.size(); ++i) {
-    const double piece = AreaOf(common[i]);
-    double x = 0, y = 0;
-    if (piece <= 0 || !common[i].GetCentroid(x, y)) continue;
+    double piece = 0, cx = 0, cy = 0;
+    if (!common[i].GetArea(piece) || !common[i].GetCentroid(cx, cy)) return false;
+    piece = std::fabs(piece);
     area += piece;
-    cx += x * piece;
-    cy += y * piece;
+    mx += cx * piece;
+    my += cy * piece;
   }
   if (area <= 0) return true;
-  volume = area * depth;
-  const double mid = (std::fmax(lo, std::fmin(d0, d1)) + std::fmin(hi, std::fmax(d0, d1))) / 2;
-  centre = plane.PlaneToWorld(cx / area, cy / area) + n * mid;
+  volume = area * (to - from);
+  centre = plane.Origin() + px * (mx / area) + py * (my / area) + n * ((from + to) / 2);
   return true;
 }
 
-// The bodies an insulation slab's cut table (iCutTbl) takes out of it, as the host
-// cuts them: per row of 24 values {1, turn, tilt, roll (degrees, about the body's
-// Z, then its turned Y, then the length), length, start (plane x, y, normal), the
-// section's outline: width -w/2 .. w/2, height 0 .. h}. What each body has in
-// common with the slab is taken off `volume` and its mass off the centre (a member
-// lying in part of the wool's depth may reach beyond the piece, over the members
-// that bound it; a body askew to the slab is taken whole); what is left never goes
-// below nothing.
+// The bodies an insulation slab's cut table (iCutTbl) takes out of it: what of
+// each lies in the slab comes off `volume` and its mass off the centre, so a member
+// reaching past the slab's edge, or through two slabs, is taken out of each only
+// where it stands in it. What is left never goes below nothing.
 void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, double& volume, Vec3D& centre) {
-  kl::CParamArrayRef table;
-  if (!board.GetParams().GetArrayParam("iCutTbl", table)) return;
-  std::vector<double> v;
-  for (Int32 r = 0; r < table.Rows(); ++r) v.push_back(table.GetNum(r, 0));
-  constexpr std::size_t kRow = 24;
-  constexpr double kRadians = kPi / 180;
+  const std::vector<CFramePlankFrame> cuts = CutTableBodies(board);
+  if (cuts.empty()) return;
   const CPlanePoly& plane = board.PlanePoly();
-  const Vec3D X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
+  PlaneEq face{};
+  const Vec3D n = plane.Normal();
+  face.a = n.x;
+  face.b = n.y;
+  face.c = n.z;
+  face.d = -n.Dot(plane.Origin());
   double lo = 0, hi = 0;
-  CklgeoPoly seen;
-  const bool slab = body.GetFaceOutline(plane, seen, false, nullptr, nullptr, &lo, &hi);
+  body.GetPlaneDistRange(face, lo, hi);
   double left = volume;
   Vec3D moment = centre * volume;
-  for (std::size_t at = 0; at + kRow <= v.size(); at += kRow) {
-    const double* row = &v[at];
-    if (row[0] != 1) break;
-    const double a1 = row[1] * kRadians, a2 = row[2] * kRadians, a3 = row[3] * kRadians, length = row[4];
-    const double w = row[12] - row[9], h = row[16];
-    bool finite = true;
-    for (std::size_t k = 1; k < kRow; ++k) finite = finite && std::isfinite(row[k]);
-    if (!finite || length <= 0 || w <= 0 || h <= 0) continue;
-    const Vec3D x1 = X * std::cos(a1) + Y * std::sin(a1), y1 = Y * std::cos(a1) - X * std::sin(a1);
-    const Vec3D along = x1 * std::cos(a2) + Z * std::sin(a2), z2 = Z * std::cos(a2) - x1 * std::sin(a2);
-    const Vec3D up = z2 * std::cos(a3) - y1 * std::sin(a3);
-    const Vec3D start = plane.Origin() + plane.XDir() * row[5] + plane.YDir() * row[6] + plane.Normal() * row[7];
-    double cut = length * w * h;
-    Vec3D at3 = start + along * (length / 2) + up * (h / 2);
-    double within = 0;
-    Vec3D middle{};
-    if (slab && BoxInSlab(plane, lo, hi, start, along, up, length, w, h, within, middle)) {
-      cut = within;
-      at3 = middle;
+  for (const CFramePlankFrame& f : cuts) {
+    double cut = f.L * f.W * f.H;
+    Vec3D at = f.S + f.X * (f.L / 2) + f.Z * (f.H / 2);
+    if (!CutWithinSlab(plane, board.Outline(), lo, hi, f, cut, at)) {
+      cut = f.L * f.W * f.H;
+      at = f.S + f.X * (f.L / 2) + f.Z * (f.H / 2);
     }
     left -= cut;
-    moment = moment - at3 * cut;
+    moment = moment - at * cut;
   }
   if (left <= kVolumeEpsilon) {
     volume = 0;

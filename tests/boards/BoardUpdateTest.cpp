@@ -13,6 +13,7 @@
 #include "Boards/BoardProjection.hpp"
 #include "Boards/BoardUpdate.hpp"
 #include "Core/Lifecycle.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "SpHost/Host.hpp"
 
@@ -281,6 +282,93 @@ TEST_F(BoardFollowUp, ABoardEditsFollowUpIsAllOrNothing) {
     Settings().ChangeHandler().Clear();
     return err == NoError;
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The eight corners of a plank's box.
+std::vector<FrameVec> BoxCorners(const CFramePlankFrame& f) {
+  std::vector<FrameVec> out;
+  for (const double l : {0.0, f.L})
+    for (const double w : {-f.W / 2, f.W / 2})
+      for (const double h : {0.0, f.H}) out.push_back(f.S + f.X * l + f.Y * w + f.Z * h);
+  return out;
+}
+
+// A framed wall's members each read back from the cut table of the insulation
+// they stand in as the plank's own body, whichever way the wall faces: a stud, the
+// plates (one laid from the far end), a nogging lying flat, a header on edge.
+TEST_F(BoardUpdate, TheCutTableGivesBackEachMembersOwnBody) {
+  struct Member {
+    const char* name;
+    double u0, v0, u1, v1, w;  // along the wall, up it, and across its depth
+    bool upright;              // its height up the wall (else across the depth)
+    double width, height;      // 0: the plank's own
+  };
+  const Member members[] = {
+      {"stud", 0.6, 0.045, 0.6, 2.655, 0, false, 0, 0},
+      {"bottom plate", 0, 0.0225, 3, 0.0225, 0, false, 0, 0},
+      {"top plate, from the far end", 3, 2.6775, 0, 2.6775, 0, false, 0, 0},
+      {"flat nogging", 0.6225, 1.2, 1.1775, 1.2, 0.0725, true, 0.145, 0.045},
+      {"header", 1.0, 2.1, 2.0, 2.1, 0.0725, true, 0.09, 0.27},
+  };
+  const struct Wall {
+    const char* name;
+    double x, y, angle;
+  } walls[] = {{"along x", 0, 0, 0}, {"turned", 4, 1, 2.0}};
+  for (const Wall& wall : walls) {
+    SCOPED_TRACE(wall.name);
+    const API_Guid board = MakeBoard(Poly({{0, 0}, {3, 0}, {3, 2.7}, {0, 2.7}}), 1.5707963267948966,
+                                     [&](CFrameBoardPanel& b) {
+                                       b.GetParams().SetNum("iTypeCode", 200);
+                                       b.GetParams().SetNum("iThickness", 0.145);
+                                       b.Elem().object.pos = {wall.x, wall.y};
+                                       b.Elem().object.angle = wall.angle;
+                                       b.UpdatePlane(false);
+                                     });
+    const FrameVec origin{wall.x, wall.y, 0}, along{std::cos(wall.angle), std::sin(wall.angle), 0}, up{0, 0, 1},
+        across{-std::sin(wall.angle), std::cos(wall.angle), 0};
+    const auto at = [&](double u, double v, double w) { return origin + along * u + up * v + across * w; };
+    std::vector<API_Guid> planks;
+    for (const Member& m : members) {
+      planks.push_back(Place(timber));
+      ASSERT_EQ(Command([&] {
+                  auto& t = Timber(GetOpEnvX().GetContainer().FindOrOpenPlank(planks.back(), true));
+                  if (m.width > 0) {
+                    t.SetWidth(m.width);
+                    t.SetHeight(m.height);
+                  }
+                  t.SetBegEnd(at(m.u0, m.v0, m.w), at(m.u1, m.v1, m.w), m.upright ? up : across, false);
+                  t.SaveElem(true, false);
+                }),
+                NoError)
+          << LogText();
+    }
+    ASSERT_EQ(Command([&] {
+                CFrameBoardPanel& b = Open(board);
+                ASSERT_TRUE(UpdateCutTable(GetOpEnvX().Context(), b, planks));
+                const std::vector<CFramePlankFrame> bodies = CutTableBodies(b);
+                ASSERT_EQ(bodies.size(), planks.size()) << "every member stands in the wool";
+                for (std::size_t i = 0; i < planks.size(); ++i) {
+                  SCOPED_TRACE(members[i].name);
+                  CFramePlankFrame own;
+                  GetOpEnvX().GetContainer().FindOrOpenPlank(planks[i], true)->GetBottomLine3D(own);
+                  const CFramePlankFrame& read = bodies[i];
+                  EXPECT_NEAR(read.L * read.W * read.H, own.L * own.W * own.H, 1e-7);
+                  // The same box: each corner of one within 0.1 mm of a corner of the other.
+                  const std::vector<FrameVec> a = BoxCorners(read), c = BoxCorners(own);
+                  for (const FrameVec& p : a) {
+                    double nearest = 1e9;
+                    for (const FrameVec& q : c) nearest = std::fmin(nearest, (p - q).Length());
+                    EXPECT_LT(nearest, 1e-4) << p.x << " " << p.y << " " << p.z;
+                  }
+                }
+              }),
+              NoError)
+        << LogText();
+  }
 }
 
 }  // namespace

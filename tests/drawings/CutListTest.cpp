@@ -398,3 +398,56 @@ TEST_F(CutList, TheWallsListHasAHeaderMillimetresAndOneLetterSize) {
              });
   EXPECT_EQ(LogText().find("creating default cutlist"), std::string::npos) << LogText();
 }
+
+// The wool's row per material and depth names its pieces by their first and last
+// ID, counted as numbers: a range from one digit to two, or two to three, reads
+// from the lowest to the highest, and the rows come in that order too.
+TEST_F(CutList, TheInsulationsIdRangesCountAcrossANewDigit) {
+  std::ifstream in(SpSystem::DataFilePath("SparvikElements.xml"));
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t from = data.find("<cutrows><![CDATA[");
+  const std::size_t to = data.find("]]></cutrows>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string types = kTypes;
+  types.insert(types.find("</cutscripts>"), data.substr(from, to + std::strlen("]]></cutrows>") - from));
+  WriteCatalogue(types);
+  LoadBoards(SpSystem::DataFilePath("library/BoardPanel.xml").c_str());
+  planks.clear();
+  const std::vector<API_Guid> layers = MakeElement("LISTED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  // Pieces of one wool in three depths, made in an order that is neither.
+  const struct Piece {
+    const char* id;
+    double depth;
+  } pieces[] = {{"L#10", 0.145}, {"L#100", 0.045}, {"L#9", 0.095}, {"L#11", 0.145},
+                {"L#99", 0.045}, {"L#8", 0.095},   {"L#101", 0.045}};
+  ASSERT_EQ(Command([&](const CFrameCmdContext& ctx) {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(ctx, layers[0]));
+              for (const Piece& p : pieces) {
+                CFrameBoardPanel wool;
+                wool.InitNewBoard(0, 1, p.depth, true);
+                wool.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+                wool.GetParams().SetStr("iMatId", "MW-195");
+                wool.UpdatePlane(false);
+                CklgeoPoly outline;
+                outline.SetRect(0, 0, 0.5, 1);
+                wool.SetOutline(outline);
+                wool.SetId(p.id);
+                wool.GetRelations().Add(kRelMemberOf, layers[0]);
+                ASSERT_EQ(wool.SaveElem(true, false), kSaveCreated);
+                element.FindLayerByGuid(layers[0])->Relations().Add(kRelLayerBoard, wool.Guid());
+              }
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  BuildLists(layers[0], {R"(<cutlist script="/elem/settings/cutscripts/cutrows"/>)"},
+             [&](CFrameCutList& cut, std::size_t) {
+               EXPECT_EQ(Lines(cut.content),
+                         (std::vector<std::string>{"ID\tmaterial\tsection\tlength mm\tpcs", "L#8..#9\tMW\t95\t\t2",
+                                                   "L#10..#11\tMW\t145\t\t2", "L#99..#101\tMW\t45\t\t3"}))
+                   << cut.content;
+             });
+}

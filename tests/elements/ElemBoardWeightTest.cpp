@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Boards/BoardUpdate.hpp"
 #include "Boards/Install.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElemFixture.hpp"
@@ -186,6 +189,70 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
   EXPECT_NEAR(selected.total, left * layerKg, 1e-6);
   EXPECT_NEAR(selected.centre.x, centre.x, 1e-5);
   EXPECT_NEAR(selected.centre.z, centre.z, 1e-5) << selected.details << "\n" << layerDetails;
+}
+
+// A piece of wool loses what of each member stands in it, not the member whole: a
+// stud within it, a stud on its end (half in), a header running through it and past
+// both its ends, a nogging lying flat across its top edge (20 mm in).
+TEST_F(ElemBoardWeight, AnInsulationPieceLosesWhatOfEachMemberStandsInIt) {
+  const API_Guid layer = MakeElement("L-CORE").front();
+  // The piece: 4 x 2.7 standing along x, y 0 .. 0.145 its depth.
+  const struct Member {
+    const char* name;
+    FrameVec begin, end, up;
+    double width, height;  // 0: the plank's own 45 x 95
+    double within;         // its volume in the piece
+  } members[] = {
+      {"stud", {1, 0.05, 0}, {1, 0.05, 1.9}, {0, 1, 0}, 0, 0, 0.045 * 0.095 * 1.9},
+      {"end stud", {4, 0.05, 0}, {4, 0.05, 1.9}, {0, 1, 0}, 0, 0, 0.0225 * 0.095 * 1.9},
+      {"header", {-0.5, 0.0725, 2}, {4.5, 0.0725, 2}, {0, 0, 1}, 0.09, 0.27, 4 * 0.09 * 0.27},
+      {"flat nogging", {0.5, 0.0725, 2.68}, {1.5, 0.0725, 2.68}, {0, 0, 1}, 0.145, 0.045, 1 * 0.145 * 0.02},
+  };
+  std::vector<API_Guid> planks;
+  for (const Member& m : members) {
+    planks.push_back(Place(timber));
+    ASSERT_EQ(Command([&] {
+                auto& t = Timber(GetOpEnvX().GetContainer().FindOrOpenPlank(planks.back(), true));
+                if (m.width > 0) {
+                  t.SetWidth(m.width);
+                  t.SetHeight(m.height);
+                }
+                t.SetBegEnd(m.begin, m.end, m.up, false);
+                t.SaveElem(true, false);
+              }),
+              NoError);
+  }
+  API_Guid slab{};
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel board;
+              board.InitNewBoard(0, 1, 0.145, true);
+              board.GetParams().SetNum("iTiltAngle", kHalfPi);
+              board.UpdatePlane(false);
+              CklgeoPoly outline;
+              outline.SetRect(0, 0, 4, 2.7);
+              board.SetOutline(outline);
+              board.GetRelations().Add(kRelMemberOf, layer);
+              ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
+              slab = board.Guid();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
+              element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
+              for (const API_Guid& plank : planks) element.GetMasterElemX().Relations().Add(kRelLayerPlank, plank);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
+  ASSERT_EQ(Command([&] {
+              auto* board = dynamic_cast<CFrameBoardPanel*>(GetOpEnvX().GetContainer().FindOrOpenPlank(slab, true));
+              ASSERT_NE(board, nullptr);
+              EXPECT_EQ(CutTableBodies(*board).size(), std::size(members)) << "every member reaches into the piece";
+            }),
+            NoError);
+  double left = 4 * 2.7 * 0.145;
+  for (const Member& m : members) left -= m.within;
+  SFrameBoardInfo info;
+  ASSERT_TRUE(BoardQuery().GetBoard(slab, 0.05, info));
+  EXPECT_NEAR(info.volume, left, 1e-7);
 }
 
 }  // namespace

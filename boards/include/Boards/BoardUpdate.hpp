@@ -18,6 +18,7 @@
 
 #include "Boards/BoardPanel.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/UpdatePlank.hpp"
 
@@ -89,6 +90,12 @@ void CarryBoardChangeToRelated(const CFrameCmdContext& ctx, CFrameBoardPanel& re
 // axes; 5; the plank's section as five points), one row without planks. True when
 // the table was rewritten.
 bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks);
+// The bodies the board's iCutTbl lists, read back as UpdateCutTable wrote them: per
+// row the frame of the plank's box (start on the bottom face, mid-width; X along it,
+// Z up through its height, Y = Z x X), in the rows' order. Rows after the first
+// that does not start with 1 are not read; a row with a value that is not finite, or
+// a length, width or height not above 0, gives no body.
+std::vector<CFramePlankFrame> CutTableBodies(CFrameBoardPanel& board);
 
 // The owner layers of the elements open in the command that are no projection
 // copies, added to `owners`: the first relation 1003 not flagged 2, a later one with
