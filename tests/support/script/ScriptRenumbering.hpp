@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/FrameSettings.hpp"
 #include "Core/RenumElems.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankTimber.hpp"
