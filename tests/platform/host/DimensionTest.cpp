@@ -204,7 +204,8 @@ TEST_F(DimensionTest, PointsFollowTheElementTheyStandOnNowAfterAChangeAnUndoOrAL
   rec.header.guid = dim;
   ASSERT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
   HostElementMemo memo{};
-  memo.dimPoints = Handle(std::vector<HostDimPoint>{FreePoint({0, 0}), Attached({5, 3}, second, HostElemType::Line, 2)});
+  memo.dimPoints =
+      Handle(std::vector<HostDimPoint>{FreePoint({0, 0}), Attached({5, 3}, second, HostElemType::Line, 2)});
   HostElementMask mask{};
   ASSERT_EQ(HostElementChange(&rec, &mask, &memo, HostMemoMask::DimensionPoints, true), NoError);
   HostElementMemoDispose(&memo);

@@ -622,8 +622,8 @@ TEST_F(UserEditTest, WritingALeasedRecordStopsTheDebugHost) {
   } writes[] = {
       {"a field", reinterpret_cast<unsigned char*>(&plain->flags)},
       {"the record's last byte", reinterpret_cast<unsigned char*>(plain) + sizeof(HostAddParType) - 1},
-      {"an array's data", reinterpret_cast<unsigned char*>(*array->value.array) +
-                              BMGetHandleSize(array->value.array) - 1},
+      {"an array's data",
+       reinterpret_cast<unsigned char*>(*array->value.array) + BMGetHandleSize(array->value.array) - 1},
   };
   for (const auto& w : writes)
     EXPECT_DEATH(
