@@ -3,11 +3,12 @@
 // the command (or whose dimension was made or changed in it) moves to where that
 // hotspot is now; a point whose element was deleted, or whose hotspot is gone,
 // becomes free where it stands. Static dimensions are left alone.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "DimensionFollow.hpp"
+#include "ElementIndexes.hpp"
 #include "Hotspots.hpp"
 
 namespace SpHost {
@@ -15,25 +16,97 @@ namespace SpHost {
 namespace {
 // A point this close to its hotspot already stands on it.
 constexpr double kOnHotspot = 1e-9;
+
+bool Associative(const Element& e) {
+  return !e.deleted && e.Type() == HostElemType::Dimension && e.rec.dimension.staticDim == 0;
+}
+
 }  // namespace
+
+void DimensionIndex::File(const Element& e, size_t position) {
+  if (!Associative(e)) return;
+  std::vector<GS::Guid> on;
+  for (const HostDimPoint& p : e.memo.dimPoints)
+    if (p.free == 0) on.emplace_back(p.elemGuid);
+  std::sort(on.begin(), on.end());
+  on.erase(std::unique(on.begin(), on.end()), on.end());
+  if (on.empty()) return;
+  for (const GS::Guid& g : on) followers_[g].push_back(position);
+  follows_.emplace(position, std::move(on));
+}
+
+void DimensionIndex::Unfile(size_t position) {
+  auto found = follows_.find(position);
+  if (found == follows_.end()) return;
+  for (const GS::Guid& g : found->second) {
+    auto list = followers_.find(g);
+    if (list == followers_.end()) continue;
+    list->second.erase(std::remove(list->second.begin(), list->second.end(), position), list->second.end());
+    if (list->second.empty()) followers_.erase(list);
+  }
+  follows_.erase(found);
+}
+
+void DimensionIndex::Update(const Model& m) {
+  const ElementStore& store = m.Store();
+  std::vector<size_t> changed;
+  if (!built_ || store_ != store.Identity() || !store.ChangesSince(changeMark_, changed)) {
+    follows_.clear();
+    followers_.clear();
+    size_ = 0;
+    changed.resize(store.Size());
+    for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
+  }
+  built_ = true;
+  store_ = store.Identity();
+  changeMark_ = store.ChangeMark();
+  if (store.Size() < size_) {  // an undo took elements away
+    std::vector<size_t> gone;
+    for (const auto& [p, on] : follows_)
+      if (p >= store.Size()) gone.push_back(p);
+    for (size_t p : gone) Unfile(p);
+  }
+  size_ = store.Size();
+  const ElementList all = store.All();
+  for (size_t p : changed) {
+    if (p >= all.size()) continue;
+    Unfile(p);
+    File(all[p], p);
+  }
+}
+
+void DimensionIndex::Concerned(const Model& m, bool known, const std::vector<size_t>& changed,
+                               std::vector<size_t>& out) {
+  Update(m);
+  out.clear();
+  if (!known) {
+    for (const auto& [p, on] : follows_) out.push_back(p);
+  } else {
+    const ElementList all = m.Elements();
+    for (size_t p : changed) {
+      if (p >= all.size()) continue;
+      if (follows_.count(p) != 0) out.push_back(p);
+      auto list = followers_.find(all[p].Guid());
+      if (list != followers_.end()) out.insert(out.end(), list->second.begin(), list->second.end());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
 
 void FollowDimensionPoints(Model& m, UInt64 mark) {
   std::vector<size_t> positions;
   const bool known = m.Store().ChangesSince(mark, positions);
   if (known && positions.empty()) return;
-  std::unordered_set<GS::Guid> changed;
+  std::vector<size_t> concerned;
+  m.Indexes().dimensions.Concerned(m, known, positions, concerned);
+  if (concerned.empty()) return;
   const ElementList all = m.Elements();
-  for (size_t p : positions)
-    if (p < all.size()) changed.insert(all[p].Guid());
 
   std::unordered_map<GS::Guid, std::vector<HostElemHotspot>> hotspots;  // read once per element
   std::vector<Element> moved;
-  for (const Element& e : all) {
-    if (e.deleted || e.Type() != HostElemType::Dimension || e.rec.dimension.staticDim != 0) continue;
-    bool concerned = !known || changed.count(e.Guid()) != 0;
-    for (size_t i = 0; !concerned && i < e.memo.dimPoints.size(); ++i)
-      concerned = e.memo.dimPoints[i].free == 0 && changed.count(GS::Guid(e.memo.dimPoints[i].elemGuid)) != 0;
-    if (!concerned) continue;
+  for (size_t position : concerned) {
+    const Element& e = all[position];
     Element next = e;
     bool differs = false;
     for (HostDimPoint& p : next.memo.dimPoints) {

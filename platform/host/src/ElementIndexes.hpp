@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DimensionFollow.hpp"
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
 
@@ -109,12 +110,14 @@ class ElementBoxIndex {
 };
 
 // The boxes questions about points and areas use. The index of plan looks takes
-// its looks from the index of areas, so `areas` comes first.
+// its looks from the index of areas, so `areas` comes first. With them, the
+// associative dimensions and the elements they follow, for the end of each command.
 struct SpatialIndexes {
   SpatialIndexes();
   ElementBoxIndex bounds;
   ElementBoxIndex areas;
   ElementBoxIndex looks;
+  DimensionIndex dimensions;
 };
 
 }  // namespace SpHost

@@ -393,10 +393,26 @@ struct ParamLease {
 
 namespace {
 
+// FNV-1a over whole words, four words to a step in lanes of their own, so that a
+// debug build (where the guard runs, unoptimized) sums a 1,600-byte record in a
+// tenth of the steps one byte at a time takes; bytes past the last whole step are
+// taken one by one. Any byte written changes its lane's sum.
 UInt64 Fnv(const void* data, size_t size, UInt64 h = 1469598103934665603ull) {
+  constexpr UInt64 kPrime = 1099511628211ull;
   const auto* b = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  return h;
+  UInt64 lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+  size_t i = 0;
+  for (; i + sizeof lane <= size; i += sizeof lane) {
+    UInt64 w[4];
+    std::memcpy(w, b + i, sizeof w);
+    lane[0] = (lane[0] ^ w[0]) * kPrime;
+    lane[1] = (lane[1] ^ w[1]) * kPrime;
+    lane[2] = (lane[2] ^ w[2]) * kPrime;
+    lane[3] = (lane[3] ^ w[3]) * kPrime;
+  }
+  for (; i < size; ++i) lane[0] = (lane[0] ^ b[i]) * kPrime;
+  for (int l = 1; l < 4; ++l) lane[0] = (lane[0] ^ lane[l]) * kPrime;
+  return lane[0];
 }
 
 UInt64 RecordSum(const HostAddParType& r) {

@@ -188,6 +188,47 @@ TEST_F(DimensionTest, AttachedPointsFollowTheirElementsAndAreFreedWhenItGoes) {
   EXPECT_DOUBLE_EQ(points[1].loc.x, 3.0) << "where it stood";
 }
 
+// A point moved onto another element follows that one from then on (and the first
+// one no longer), again after the change is undone, and in a reloaded project.
+TEST_F(DimensionTest, PointsFollowTheElementTheyStandOnNowAfterAChangeAnUndoOrALoad) {
+  const API_Guid first = Test().Create(SpHost::MakeLine({0, 0}, {2, 0}));
+  const API_Guid second = Test().Create(SpHost::MakeLine({0, 3}, {5, 3}));
+  API_Guid dim{};
+  ASSERT_EQ(Create({FreePoint({0, 0}), Attached({2, 0}, first, HostElemType::Line, 2)}, &dim), NoError);
+  auto standsAt = [&](double x) {
+    const std::vector<HostDimPoint> points = Points(dim);
+    return points.size() == 2 && points[1].free == 0 && points[1].loc.x == x;
+  };
+
+  HostElementRecord rec{};
+  rec.header.guid = dim;
+  ASSERT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+  HostElementMemo memo{};
+  memo.dimPoints =
+      Handle(std::vector<HostDimPoint>{FreePoint({0, 0}), Attached({5, 3}, second, HostElemType::Line, 2)});
+  HostElementMask mask{};
+  ASSERT_EQ(HostElementChange(&rec, &mask, &memo, HostMemoMask::DimensionPoints, true), NoError);
+  HostElementMemoDispose(&memo);
+  ASSERT_EQ(Host().UserMove({first}, {1, 0, 0}), NoError);
+  EXPECT_TRUE(standsAt(5.0)) << "the element it left moved";
+  ASSERT_EQ(Host().UserMove({second}, {0.5, 0, 0}), NoError);
+  EXPECT_TRUE(standsAt(5.5)) << "the element it stands on moved";
+
+  ASSERT_EQ(Host().Undo(), NoError);
+  ASSERT_EQ(Host().Undo(), NoError);
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_TRUE(standsAt(2.0));
+  ASSERT_EQ(Host().UserMove({first}, {0.25, 0, 0}), NoError);
+  EXPECT_TRUE(standsAt(2.25)) << "back on the first after the undo";
+
+  const std::string path = Test().Root() + "follow.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string error;
+  ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
+  ASSERT_EQ(Host().UserMove({first}, {0.25, 0, 0}), NoError);
+  EXPECT_TRUE(standsAt(2.5)) << "after a load";
+}
+
 TEST_F(DimensionTest, AHotspotIndexPastTheElementsFreesThePoint) {
   const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {2, 0}));
   API_Guid dim{};

@@ -600,18 +600,39 @@ TEST_F(UserEditTest, LeasesOfAnUnchangedArrayShareItsRecord) {
 
 #ifndef NDEBUG
 // A record written through a lease would be the host's own storage, shared with the
-// undo steps: debug builds stop at the release that finds it.
+// undo steps: debug builds stop at the release that finds it, wherever the byte
+// written lies (a field, the record's last byte, an array's data).
 TEST_F(UserEditTest, WritingALeasedRecordStopsTheDebugHost) {
   const API_Guid a = Object({0, 0});
   HostParamLease lease{};
   ASSERT_EQ(HostElementLeaseParams(&a, &lease), NoError);
   ASSERT_GT(lease.count, 0);
-  EXPECT_DEATH(
-      {
-        const_cast<HostAddParType*>(lease.records[0])->flags ^= 1u;
-        HostParamLeaseRelease(&lease);
-      },
-      "wrote the leased record");
+  HostAddParType* plain = nullptr;
+  HostAddParType* array = nullptr;
+  for (Int32 i = 0; i < lease.count; ++i) {
+    auto* r = const_cast<HostAddParType*>(lease.records[i]);
+    (r->typeMod == HostParType::ArrayKind ? array : plain) = r;
+  }
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(array, nullptr);
+  ASSERT_GT(BMGetHandleSize(array->value.array), 0);
+  const struct {
+    const char* what;
+    unsigned char* byte;
+  } writes[] = {
+      {"a field", reinterpret_cast<unsigned char*>(&plain->flags)},
+      {"the record's last byte", reinterpret_cast<unsigned char*>(plain) + sizeof(HostAddParType) - 1},
+      {"an array's data",
+       reinterpret_cast<unsigned char*>(*array->value.array) + BMGetHandleSize(array->value.array) - 1},
+  };
+  for (const auto& w : writes)
+    EXPECT_DEATH(
+        {
+          *w.byte ^= 1u;
+          HostParamLeaseRelease(&lease);
+        },
+        "wrote the leased record")
+        << w.what;
   ASSERT_EQ(HostParamLeaseRelease(&lease), NoError);
 }
 #endif
