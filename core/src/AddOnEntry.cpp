@@ -106,7 +106,7 @@ GSErrCode Start(HostToken token) {
   if (!ACAPI::IsImported()) return kFrameError;
   ACAPI::SetToken(token);
   return Guarded("AddOnStart", [] {
-    if (gStartHook != nullptr) gStartHook();
+    if (gStartHook != nullptr) gStartHook(Settings().Services());
     Settings().Startup(ConfigPath());
     InitLanguage();
     kl::SetMsgBoxCaption("Sparvik");
