@@ -15,8 +15,9 @@
 # through another library's links is an undeclared use. A header of a library in a
 # higher layer is refused even where a link would allow it. The same test refuses an
 # ambient call (Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX, GetPlankX) in a
-# library of SPARVIK_CONTEXT_ONLY and a test of two or more different machining or
-# operation kinds in one function outside the kind lists. The test
+# library of SPARVIK_CONTEXT_ONLY (but the lines SPARVIK_CONTEXT_ONLY_EXCEPTIONS names)
+# and a test of two or more different machining or operation kinds in one function
+# outside the kind lists. The test
 # "layering_symbols" (cmake/SymbolCheck.py, over the built static libraries with
 # nm) refuses a member defined outside the library that declares its class and a
 # symbol a library uses that only a library it may not use defines.
@@ -55,7 +56,21 @@ set(SPARVIK_CONTEXT_ONLY
   script
   mcdialogs
   elementtools
-  elements)
+  elements
+  operations
+  platform/system
+  kl/host
+  module)
+
+# Lines of a context-only library that the ambient-call check passes over, each as
+# "<file from the root>: <the line's text, or its beginning>", with the reason: only
+# a name the check cannot tell from an ambient call, never a call.
+set(SPARVIK_CONTEXT_ONLY_EXCEPTIONS
+  # The element list's own member GetElemX (read the record at an index, throwing on
+  # a host error): its declaration and definition, not the plank model's free
+  # GetElemX (which kl/ lies below and never sees).
+  "kl/host/include/KlHost/ElemList.hpp: void GetElemX(std::size_t index, HostElementRecord& record) const"
+  "kl/host/src/ElemList.cpp: void CElemListHolder::GetElemX(std::size_t index, HostElementRecord& record) const")
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names
@@ -280,6 +295,11 @@ function(sparvik_check_layering)
   set(manifest "# Written by cmake/Layering.cmake; read by cmake/LayeringCheck.cmake.\n")
   string(APPEND manifest "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\nset(LAYER_LIBRARIES ${checked})\n"
                          "set(LAYER_CONTEXT_ONLY ${SPARVIK_CONTEXT_ONLY})\n")
+  string(APPEND manifest "set(LAYER_CONTEXT_EXCEPTIONS")
+  foreach(exception IN LISTS SPARVIK_CONTEXT_ONLY_EXCEPTIONS)
+    string(APPEND manifest " \"${exception}\"")
+  endforeach()
+  string(APPEND manifest ")\n")
   foreach(t IN LISTS checked)
     _sparvik_own_includes(${t} includes)
     _sparvik_checked_files(${t} "${includes}" files)

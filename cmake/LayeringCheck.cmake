@@ -213,12 +213,36 @@ endif()
 # A library of the context-only list (LAYER_CONTEXT_ONLY: folders from the root)
 # takes the command context or the services as a parameter: no file of it calls
 # Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX or GetPlankX. A member of that
-# name (page.Settings(), list.GetElemX(i, record)) and a comment are not such calls.
+# name (page.Settings(), list.GetElemX(i, record)) and a comment are not such calls;
+# neither is a line LAYER_CONTEXT_EXCEPTIONS names ("<file>: <the line's beginning>",
+# for a member's own declaration and definition, which the pattern cannot tell).
 if(LAYER_CONTEXT_ONLY)
   list(JOIN LAYER_CONTEXT_ONLY "|" context_folders)
   sp_scan_code_lines("(^|[^A-Za-z0-9_.>])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
                      "GetOpEnvX|GetElemX|GetPlankX|Newest|Settings" "^(${context_folders})/" ON
                      context_calls report)
+  if(LAYER_CONTEXT_EXCEPTIONS AND context_calls GREATER 0)
+    string(REPLACE "\n" ";" rows "${report}")
+    set(report "")
+    set(context_calls 0)
+    foreach(row IN LISTS rows)
+      if(row STREQUAL "")
+        continue()
+      endif()
+      set(excepted FALSE)
+      foreach(exception IN LISTS LAYER_CONTEXT_EXCEPTIONS)
+        string(FIND "${row}" "  ${exception}" at)
+        if(at EQUAL 0)
+          set(excepted TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT excepted)
+        string(APPEND report "${row}\n")
+        math(EXPR context_calls "${context_calls} + 1")
+      endif()
+    endforeach()
+  endif()
   if(context_calls GREATER 0)
     message(FATAL_ERROR "layering: ${context_calls} ambient call(s) in a library that takes the command context "
                         "(hand the function the CFrameCmdContext or the CFrameServices it needs):\n${report}")
