@@ -15,8 +15,9 @@
 # through another library's links is an undeclared use. A header of a library in a
 # higher layer is refused even where a link would allow it. The same test refuses an
 # ambient call (Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX, GetPlankX) in a
-# library of SPARVIK_CONTEXT_ONLY and a test of two or more different machining or
-# operation kinds in one function outside the kind lists. The test
+# library of SPARVIK_CONTEXT_ONLY (but the lines SPARVIK_CONTEXT_EXEMPT names)
+# and a test of two or more different machining or operation kinds in one function
+# outside the kind lists. The test
 # "layering_symbols" (cmake/SymbolCheck.py, over the built static libraries with
 # nm) refuses a member defined outside the library that declares its class and a
 # symbol a library uses that only a library it may not use defines.
@@ -56,18 +57,27 @@ set(SPARVIK_CONTEXT_ONLY
   script
   mcdialogs
   elementtools
-  elements)
+  elements
+  operations
+  platform/system
+  kl/host
+  module)
 
 # The ambient calls a context-only library may keep, each one line of code ("file|line",
 # the line as written without its comment, semicolons and runs of blanks): the
 # settings object's accessor itself, the program a process without the module makes
-# over its services, and the host's entries, which the host calls with nothing to
-# hand down.
+# over its services, the host's entries, which the host calls with nothing to
+# hand down, and a member the pattern cannot tell from an ambient call.
 set(SPARVIK_CONTEXT_EXEMPT
   "core/include/Core/FrameSettings.hpp|CFrameSettings& Settings()"
   "core/src/FrameSettings.cpp|CFrameSettings& Settings() {"
   "core/src/Program.cpp|static CFrameProgram program(Settings().Services())"
-  "core/src/AddOnEntry.cpp|CFrameSettings& EntrySettings() { return Settings() }")
+  "core/src/AddOnEntry.cpp|CFrameSettings& EntrySettings() { return Settings() }"
+  # The element list's own member GetElemX (read the record at an index, throwing on
+  # a host error), declared and defined: a name the pattern cannot tell from the
+  # plank model's free GetElemX, which kl/ lies below and never sees.
+  "kl/host/include/KlHost/ElemList.hpp|void GetElemX(std::size_t index, HostElementRecord& record) const"
+  "kl/host/src/ElemList.cpp|void CElemListHolder::GetElemX(std::size_t index, HostElementRecord& record) const {")
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names

@@ -111,7 +111,7 @@ GSErrCode Start(HostToken token) {
   if (!ACAPI::IsImported()) return kFrameError;
   ACAPI::SetToken(token);
   return Guarded(EntrySettings(), "AddOnStart", [](CFrameSettings& settings) {
-    if (gStartHook != nullptr) gStartHook();
+    if (gStartHook != nullptr) gStartHook(settings.Services());
     settings.Startup(ConfigPath());
     InitLanguage();
     kl::SetMsgBoxCaption("Sparvik");

@@ -342,7 +342,7 @@ void CFrameMcOpSawDlg::DoSaw() {
   }
   int n = 0;
   const int status = RunOpPageCommand(env, [&] {
-    n = SideCutPlanks(planks, record);
+    n = SideCutPlanks(env.Context(), planks, record);
     planks.CountSaves(kCountSavesMessage);
     return int(kOpPageDone);
   });

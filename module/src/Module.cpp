@@ -6,7 +6,7 @@
 #include "Boards/Install.hpp"
 #include "CladdingPages/Install.hpp"
 #include "Core/AddOnEntry.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "Core/Program.hpp"
 #include "DrawingPages/Install.hpp"
 #include "Drawings/Install.hpp"
@@ -27,26 +27,28 @@ namespace {
 // The add-on's process-wide state, from the start to the release.
 std::unique_ptr<CFrameProgram> gProgram;
 
-// A command the host refuses leaves the add-on without it; the start goes on.
-void InstallParts() {
-  gProgram = std::make_unique<CFrameProgram>(Settings().Services());
+// A command the host refuses leaves the add-on without it; the start goes on. The
+// services are the ones the add-on's entry hands the start: every part is given
+// them here and keeps them until the unload.
+void InstallParts(const CFrameServices& services) {
+  gProgram = std::make_unique<CFrameProgram>(services);
   InstallProgram(gProgram.get());
   SetGenerationSteps(&gProgram->Get<CFrameElemGenerationSteps>());
   InstallPlankModel();
   InstallOperations();
-  InstallBoards(Settings().Services());
+  InstallBoards(services);
   InstallElemTypes();
-  InstallElements(Settings().Services());
+  InstallElements(services);
   InstallDrawings();
   InstallPaletteSet();
-  InstallElementTools(Settings().Services());
-  InstallMcPalette(Settings().Services());
+  InstallElementTools(services);
+  InstallMcPalette(services);
   InstallFoundationPalette();
-  InstallCladding(Settings().Services());
+  InstallCladding(services);
   InstallPlankRenumbering();
-  InstallTrusses(Settings().Services());
-  InstallTrussPages(Settings().Services());
-  InstallDrawingPages(Settings().Services());
+  InstallTrusses(services);
+  InstallTrussPages(services);
+  InstallDrawingPages(services);
 }
 
 // Empties every entry the start filled and clears the state with the module. The

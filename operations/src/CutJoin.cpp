@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Core/FrameSettings.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Core/Program.hpp"
 #include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
@@ -188,7 +188,8 @@ void AddJointDrills(const CFrameCutSettings& settings, IFramePlankHandler& plank
   const Int32 c = settings.drillCount;
   if (c <= 0 || settings.drillDiameter < 0.001 || sideIndex < 0 || sideIndex > 3) return;
   if (c > kMaxJointDrills) {
-    Settings().LogF(&plank.Guid(), "Joint drillings refused: %d asked, at most %d", int(c), int(kMaxJointDrills));
+    if (const CFrameCmdContext* ctx = plank.CmdContext())
+      ctx->LogF(&plank.Guid(), "Joint drillings refused: %d asked, at most %d", int(c), int(kMaxJointDrills));
     return;
   }
   const double h = settings.jointLength / 2;
@@ -431,10 +432,10 @@ int CutAndJoinPlanks(CFramePlankList& planks, const CFrameCutJoinData& data, boo
   return count;
 }
 
-std::string CutAndJoinReport(int count) {
-  if (count == 0) return Settings().GetStr(32);
+std::string CutAndJoinReport(const CFrameServices& services, int count) {
+  if (count == 0) return services.Str(32);
   // A translation is a format only while it holds the one count it is given.
-  return FormatChecked(Settings().GetStr(41), "Cut %d pcs", "d", count);
+  return FormatChecked(services.Str(41), "Cut %d pcs", "d", count);
 }
 
 // --- re-application -----------------------------------------------------------------------------
@@ -507,8 +508,9 @@ int ReapplyCutOp(CFrameOpBase& master, IFramePlankHandler& masterPlank, IFramePl
   // A joint lies on one of the four side faces; a record naming another side comes
   // from damaged data and is kept as stored, neither plank touched.
   if (jointNow && (settings.side < 1 || settings.side > 4)) {
-    Settings().LogF(&masterPlank.Guid(), "Cut operation %d kept as stored: its joint side %d is not a side face 1..4",
-                    int(master.id), int(settings.side));
+    if (const CFrameCmdContext* ctx = masterPlank.CmdContext())
+      ctx->LogF(&masterPlank.Guid(), "Cut operation %d kept as stored: its joint side %d is not a side face 1..4",
+                int(master.id), int(settings.side));
     return kOpKeep;
   }
   std::memcpy(&master.record[8], &settings, sizeof settings);

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <memory>
 
-#include "Core/FrameSettings.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Core/PlankFace.hpp"
 #include "Core/Program.hpp"
 #include "Plank/OpEnv.hpp"
@@ -276,8 +276,8 @@ void CTargetWalk::Run() {
       // The copy starts where the piece starts and comes back to this candidate:
       // when it would be sent to its end again, the walk would never advance.
       if (split && JointAtEnd(c, frame, m, c.end)) {
-        Settings().LogF(&target_.Guid(), "Adjusting stopped: the plank would be split at %.4f again and again",
-                        c.start);
+        if (const CFrameCmdContext* ctx = target_.CmdContext())
+          ctx->LogF(&target_.Guid(), "Adjusting stopped: the plank would be split at %.4f again and again", c.start);
         break;
       }
       IFramePlankHandler* copy = split ? Split(*piece) : nullptr;
@@ -326,7 +326,8 @@ void CTargetWalk::Run() {
           std::fabs(Along(origin_, CFramePlankBody(piece).frame.S) - splitFrom) < kPlace) {
         // Neither joint moved the piece: the copy only doubles it, and the run
         // would take it for a new target and split it again.
-        Settings().LogF(&target_.Guid(), "Adjusting stopped: the joints at %.4f left the plank where it was", c.start);
+        if (const CFrameCmdContext* ctx = target_.CmdContext())
+          ctx->LogF(&target_.Guid(), "Adjusting stopped: the joints at %.4f left the plank where it was", c.start);
         piece->MarkDeleted(false);
         break;
       }

@@ -8,7 +8,6 @@
 #include <set>
 #include <vector>
 
-#include "Core/FrameSettings.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -359,7 +358,8 @@ int ReapplyLapOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEdit
     std::memcpy(op.record.data() + kLapSettingsAt, &settings, sizeof settings);
   }
   if (settings.cutSide < 1 || settings.cutSide > 4) {
-    Settings().LogF(&plank.Guid(), "Lap joint removed: Bad cut side (%d)", int(settings.cutSide));
+    if (const CFrameCmdContext* ctx = plank.CmdContext())
+      ctx->LogF(&plank.Guid(), "Lap joint removed: Bad cut side (%d)", int(settings.cutSide));
     return 1;
   }
   if (op.targets.size() != 1) return 1;

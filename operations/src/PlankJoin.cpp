@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Core/FrameSettings.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Core/Program.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -282,10 +282,11 @@ void AddEndJointCandidate(CFrameJointPointMap& map, const CFramePlankBody& bi, c
   PlaneEq mitre;
   FrameVec point;
   if (!bi.frame.CalcMitrePlane(bj.frame, mitre, point)) {
-    if (report && OnOneLine(bi.frame, bj.frame))
-      Settings().LogF(&bi.plank->Guid(),
-                      "Join ends: planks \"%s\" and \"%s\" meet on one line, where no mitre joins them: not joined",
-                      bi.plank->GetId().c_str(), bj.plank->GetId().c_str());
+    const CFrameCmdContext* ctx = bi.plank->CmdContext();
+    if (report && ctx != nullptr && OnOneLine(bi.frame, bj.frame))
+      ctx->LogF(&bi.plank->Guid(),
+                "Join ends: planks \"%s\" and \"%s\" meet on one line, where no mitre joins them: not joined",
+                bi.plank->GetId().c_str(), bj.plank->GetId().c_str());
     return;
   }
   if (HasPolygon(selection) && !Inside(*selection, point)) return;
@@ -408,10 +409,11 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
           if (plain.frame.CalcMitrePlane(opPlain.frame, plane, point))
             AddPlaneCandidate(map, plain, plane, p.extendmaxlen, selection, cut, op.plank);
           else if (OnOneLine(plain.frame, opPlain.frame) && onOneLine.insert({std::min(t, o), std::max(t, o)}).second)
-            Settings().LogF(&target.plank->Guid(),
-                            "Join to side: planks \"%s\" and \"%s\" meet on one line, where no mitre joins them: "
-                            "not joined",
-                            target.plank->GetId().c_str(), op.plank->GetId().c_str());
+            if (const CFrameCmdContext* ctx = target.plank->CmdContext())
+              ctx->LogF(&target.plank->Guid(),
+                        "Join to side: planks \"%s\" and \"%s\" meet on one line, where no mitre joins them: "
+                        "not joined",
+                        target.plank->GetId().c_str(), op.plank->GetId().c_str());
           continue;
         }
         CFrameBodyIntersection records;

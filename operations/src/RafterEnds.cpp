@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Core/FrameSettings.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Core/Tolerances.hpp"
 #include "KlgeoSpace/Tran3D.hpp"
 #include "Operations/CutJoin.hpp"
@@ -166,7 +166,8 @@ EFrameRafterEndResult ApplyRafterEnds(const CFrameRafterEndSettings& r, IFramePl
   const SBottomFace& row = kBottomFaces[bottom - 1];
   const double measure = row.byHeight ? frame.H : frame.W;
   if (std::fabs(measure - r.h) > kMeasureEps) {
-    Settings().LogF(&plank.Guid(), "Plank height different than used to set values - skipped");
+    if (const CFrameCmdContext* ctx = plank.CmdContext())
+      ctx->LogF(&plank.Guid(), "Plank height different than used to set values - skipped");
     return EFrameRafterEndResult::kOtherHeight;
   }
 

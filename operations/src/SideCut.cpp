@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Core/PlankFace.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -383,7 +384,7 @@ std::optional<PlankFace> SideCutByOperator(const CFramePlankBody& targetBody, IF
   return std::nullopt;
 }
 
-int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings) {
+int SideCutPlanks(const CFrameCmdContext& ctx, CFramePlankList& planks, const CFrameSideCutSettings& settings) {
   int cuts = 0;
   const std::size_t count = planks.Count();
   if (settings.kind == kSideCutByPlanks) {
@@ -411,7 +412,7 @@ int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings
     return cuts;
   }
   if (!IsPickedPlane(settings.plane1) && !IsPickedPlane(settings.plane2))
-    kl::ThrowAcadException(kFrameError, "%s", Settings().GetStr(kStrPickPlane).c_str());
+    kl::ThrowAcadException(kFrameError, "%s", ctx.Str(kStrPickPlane).c_str());
   for (std::size_t i = 0; i < count; ++i) {
     if ((planks[i].flags & kSideCutEntryTarget) == 0) continue;
     IFramePlankHandler& plank = *planks[i].plank;
@@ -445,10 +446,13 @@ const char* NonFiniteSideCutField(const CFrameSideCutSettings& s) {
 namespace {
 
 // A side-cut operation that does not apply: logged with its plank and counted in
-// the command's summary. The operation and its machinings stay as they are.
+// the summary of the command the plank works for. The operation and its
+// machinings stay as they are.
 int NotApplied(const CFrameOpBase& op, IFramePlankHandler& plank, const char* why) {
-  Settings().LogF(&plank.Guid(), "Side cut (operation %d) not applied: %s", int(op.id), why);
-  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->NoteOpNotApplied();
+  const CFrameCmdContext* ctx = plank.CmdContext();
+  if (ctx == nullptr) return 0;
+  ctx->LogF(&plank.Guid(), "Side cut (operation %d) not applied: %s", int(op.id), why);
+  if (CFrameOpEnv* env = ctx->Innermost()) env->NoteOpNotApplied();
   return 0;
 }
 

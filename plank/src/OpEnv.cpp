@@ -84,16 +84,17 @@ CFrameOpEnv::CFrameOpEnv(const CFrameServices& services, bool suspendNotificatio
 }
 
 CFrameOpEnv::~CFrameOpEnv() {
+  const CFrameServices& services = context_.Services();
   if (failedSaves_ != 0) {
-    Settings().Log(nullptr, "APIERR_NOTMINE OCCURED IN OPERATION, ADDITIONAL INFORMATION --->");
-    Settings().LogF(nullptr, "Number of failed/skipped element saves=%d\nProj events:", int(failedSaves_));
+    services.Log(nullptr, "APIERR_NOTMINE OCCURED IN OPERATION, ADDITIONAL INFORMATION --->");
+    services.LogF(nullptr, "Number of failed/skipped element saves=%d\nProj events:", int(failedSaves_));
     const int count = Settings().EventCount() < kEventRingSize ? Settings().EventCount() : kEventRingSize;
-    for (int i = 0; i < count; ++i) Settings().LogF(nullptr, "%08x", unsigned(Settings().Events()[i]));
-    Settings().Log(nullptr, ("<" + std::string(73, '-')).c_str());
+    for (int i = 0; i < count; ++i) services.LogF(nullptr, "%08x", unsigned(Settings().Events()[i]));
+    services.Log(nullptr, ("<" + std::string(73, '-')).c_str());
   }
   if (opsNotApplied_ != 0)
-    Settings().LogF(nullptr, "Number of operations that could not be applied=%d", int(opsNotApplied_));
-  if (Settings().LogLineCount() != logCountAtOpen_ && !groupNote_.empty()) Settings().Log(nullptr, groupNote_.c_str());
+    services.LogF(nullptr, "Number of operations that could not be applied=%d", int(opsNotApplied_));
+  if (services.Log().LineCount() != logCountAtOpen_ && !groupNote_.empty()) services.Log(nullptr, groupNote_.c_str());
   End();
   container_.Clear();
   kl::ClearElemBodyCache();
@@ -120,7 +121,7 @@ void CFrameOpEnv::Open() {
   if (open_) Close();
   container_.Clear();
   stories_.Load();
-  logCountAtOpen_ = Settings().LogLineCount();
+  logCountAtOpen_ = context_.Services().Log().LineCount();
   failedSaves_ = 0;
   opsNotApplied_ = 0;
   closeFailure_.reset();
@@ -206,7 +207,7 @@ void CFrameOpEnv::KeepFailure(const std::exception* e) {
 
 void CFrameOpEnv::DeleteListedElems(bool noteDeletions) {
   if (noteDeletions)
-    for (const API_Guid& guid : deleteList_) Settings().ChangeHandler().NoteDeleted(guid);
+    for (const API_Guid& guid : deleteList_) context_.Services().Notifications().Changes().NoteDeleted(guid);
   for (CFrameOpEnv* env : {this, &GetOutermost()})
     for (const API_Guid& guid : deleteList_)
       if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
@@ -237,7 +238,7 @@ kl::GuidSet CFrameOpEnv::ChangedPlanks(const CFrameChangeSummary* summary) {
 }
 
 void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
-  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  CFrameChangeHandler& changes = context_.Services().Notifications().Changes();
   CFrameChangeSummary applied;
   if (applyChanges) {
     // The changes collected so far first; their summary stands in for the given one.
@@ -282,20 +283,20 @@ bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
     else if (outermost)
       DeleteListedElems();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpEnv::Close");
+    context_.Services().LogException(e, "CFrameOpEnv::Close");
     KeepFailure(&e);
   } catch (...) {
-    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    context_.Services().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
     KeepFailure(nullptr);
   }
   try {
     ResaveSectionElems();
     FinishClose();
   } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpEnv::Close");
+    context_.Services().LogException(e, "CFrameOpEnv::Close");
     KeepFailure(&e);
   } catch (...) {
-    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    context_.Services().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
     KeepFailure(nullptr);
   }
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
@@ -311,7 +312,7 @@ bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
       if (!SelectNoted())
         throw std::runtime_error("CFrameOpEnv::Close: the elements needing attention could not be selected");
     } catch (const std::exception& e) {
-      Settings().LogException(e, "CFrameOpEnv::Close");
+      context_.Services().LogException(e, "CFrameOpEnv::Close");
       KeepFailure(&e);
     }
   } else if (!select_.empty()) {
@@ -321,7 +322,7 @@ bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
   // A failed command is rolled back whole: the changes it noted for the follow-up
   // (with the element states before them) go with it rather than wait for the
   // next command, which would apply them to a model they no longer describe.
-  if (outermost && (unwinding || closeFailure_ != nullptr)) Settings().ChangeHandler().Clear();
+  if (outermost && (unwinding || closeFailure_ != nullptr)) context_.Services().Notifications().Changes().Clear();
   if (keepGroupsSuspended_ && !unwinding && closeFailure_ == nullptr) suspendGroups_.keep = true;
   keepGroupsSuspended_ = false;
   End();
@@ -344,7 +345,7 @@ void CFrameOpEnv::End() {
 }
 
 void CFrameOpEnv::NoteDoubles() const {
-  Settings().LogF(nullptr,
+  context_.Services().LogF(nullptr,
                   "WARNING: FOUND %d ITEMS FROM SAME POSITION. CHECK FOR DOUBLES (OR OTHER ERRORS REPORTED EARLIER)!",
                   int(select_.size()));
 }
@@ -381,20 +382,20 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearApart) {
   rec.header.index = layer;
   if (HostAttributeGet(&rec) != NoError) {
     // A layer that cannot be read cannot be judged: no write goes onto it.
-    if (reportedLayers_.insert(layer).second) Settings().LogF(nullptr, "Layer %d cannot be read.", int(layer));
+    if (reportedLayers_.insert(layer).second) context_.Services().LogF(nullptr, "Layer %d cannot be read.", int(layer));
     return false;
   }
   const Int16 f = rec.header.flags;
   if (report && (f & HostLayerFlag::NotMine) != 0) {
     if (reportedLayers_.insert(layer).second)
-      Settings().LogF(nullptr, "%s %s", LayerMessage(kLayerNotMineMsg).c_str(), rec.header.name);
+      context_.Services().LogF(nullptr, "%s %s", LayerMessage(kLayerNotMineMsg).c_str(), rec.header.name);
     return false;
   }
   if (report && (f & HostLayerFlag::Locked) != 0) {
     if (reportedLayers_.insert(layer).second) {
       char text[512];
       std::snprintf(text, sizeof text, LayerMessage(kLayerLockedMsg).c_str(), rec.header.name);
-      Settings().Log(nullptr, text);
+      context_.Services().Log(nullptr, text);
     }
     return false;
   }
@@ -415,7 +416,7 @@ void CFrameOpEnv::FinishClose() {
   if (!overSize_.Names().empty()) {
     std::string names;
     for (const std::string& name : overSize_.Names()) names += name + "\n";
-    Settings().LogF(nullptr, "Failed to set oversizes for library parts:\n%s\n", names.c_str());
+    context_.Services().LogF(nullptr, "Failed to set oversizes for library parts:\n%s\n", names.c_str());
     overSize_ = kl::CAcadForceOverSize();
   }
   // A group the host refuses fails the command: the step would lack it.
@@ -473,7 +474,7 @@ void CFrameOpEnv::ResaveSectionElems() {
 
 void CFrameOpEnv::WarnRotatingProjection() {
   if (!SetWarned()) return;
-  Settings().Log(nullptr,
+  context_.Services().Log(nullptr,
                  "Rotating projection is not supported.\nPlease undo and do the operation in floor plan or use "
                  "hotspots to perform the operation in projection.\n");
 }
@@ -500,26 +501,27 @@ IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly) {
 GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work, bool silent) {
   std::string undoName;
   Settings().GetUndoName(undoName);
-  const auto report = [silent](const std::exception& e, const char* context) {
+  const CFrameServices& services = env.Context().Services();
+  const auto report = [silent, &services](const std::exception& e, const char* context) {
     if (silent)
-      Settings().LogException(e, context);
+      services.LogException(e, context);
     else
-      Settings().AlertException(e, context);
+      services.AlertException(e, context);
   };
   // The host reports the command's changes once its step is closed: they are the
   // add-on's own, not the user's, whatever suspension the environment asked for.
   std::optional<CFrameChangeHandler::Suspension> ownBatch;
   // A command that fails drops what it noted for the follow-up (see Close).
   const bool outermost = &env.GetOutermost() == &env;
-  const auto dropNoted = [outermost] {
-    if (outermost) Settings().ChangeHandler().Clear();
+  const auto dropNoted = [outermost, &services] {
+    if (outermost) services.Notifications().Changes().Clear();
   };
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       env.Begin(toFloorPlan);
       work();
       const bool saved = env.Close();
-      ownBatch.emplace(Settings().ChangeHandler());
+      ownBatch.emplace(services.Notifications().Changes());
       return saved ? NoError : APIERR_CANCEL;
     });
     if (err == NoError) return NoError;

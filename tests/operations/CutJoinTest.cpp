@@ -210,7 +210,7 @@ TEST_F(CutJoin, ACutPairRecordedStandsWhenAppliedFromEitherPiece) {
   EXPECT_EQ(plank.GetOps().At(0).ApplyEdit(ctx), 0);
   EXPECT_NEAR(Frame(plank).E.x, 1.28, 1e-5);
   EXPECT_NEAR(Frame(copy).S.x, 1.32, 1e-5);
-  EXPECT_EQ(CutAndJoinReport(2), "Cut 2 pcs");
+  EXPECT_EQ(CutAndJoinReport(env->Context().Services(), 2), "Cut 2 pcs");
 }
 
 // The count's report is a translator's text: it is a format only while it holds the
@@ -232,7 +232,7 @@ TEST_F(CutJoin, TheReportOfATranslatedTextWithAnotherConversionIsNeverUsedAsAFor
       }
       return files(listId, index, text);
     };
-    EXPECT_EQ(CutAndJoinReport(3), c.report);
+    EXPECT_EQ(CutAndJoinReport(env->Context().Services(), 3), c.report);
   }
   Test().Host().GetServices().loadString = files;
 }
@@ -413,7 +413,7 @@ TEST_F(CutJoin, ADrawnLineCutsOnlyWhereItCrossesThePlank) {
   data.point2 = {1.2, 1, 0};
   CFramePlankList list;
   EXPECT_EQ(Run(plank, data, list), 0);
-  EXPECT_EQ(CutAndJoinReport(0), "Cannot find any plank to cut");
+  EXPECT_EQ(CutAndJoinReport(env->Context().Services(), 0), "Cannot find any plank to cut");
   data.point1 = {1.0, -0.5, 0};
   data.point2 = {1.4, 0.5, 0};
   data.settings.autoUpdate = 1;

@@ -66,7 +66,7 @@ struct SideCut : coretest::TimberFixture {
   int Run(IFramePlankHandler& plank) {
     CFramePlankList list;
     list.Add(plank, kSideCutEntryTarget);
-    return SideCutPlanks(list, settings);
+    return SideCutPlanks(env->Context(), list, settings);
   }
 
   std::unique_ptr<CFrameOpEnv> env;
@@ -212,7 +212,7 @@ TEST_F(SideCut, AnOperatorPlankCutsTheSideItLiesAgainst) {
     CFramePlankList list;
     list.Add(target, kSideCutEntryTarget);
     list.Add(op, kSideCutEntryOperator);
-    const int cuts = SideCutPlanks(list, settings);
+    const int cuts = SideCutPlanks(env->Context(), list, settings);
     if (z > 0.3) {
       EXPECT_EQ(cuts, 0);
       EXPECT_EQ(target.GetOps().OpCounter(), counter) << "the id given back";
@@ -255,7 +255,7 @@ TEST_F(SideCut, SideCutOperationsSurviveSaveReloadAndReapply) {
   CFramePlankList list;
   list.Add(target, kSideCutEntryTarget);
   list.Add(op, kSideCutEntryOperator);
-  ASSERT_EQ(SideCutPlanks(list, byOp), 1);
+  ASSERT_EQ(SideCutPlanks(env->Context(), list, byOp), 1);
   const API_Guid guids[2] = {byPlane.Guid(), target.Guid()};
   std::vector<double> before[2];
   for (int k = 0; k < 2; ++k) {
@@ -398,7 +398,7 @@ TEST_F(SideCut, TheCommandIsAllOrNothing) {
   env.reset();
   AllowUnansweredPrompts();
   const API_Guid guid = Place();
-  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& command) {
     IFramePlankHandler* plank = GetPlankX(guid, true);
     if (plank == nullptr) throw std::runtime_error("no plank");
     CFrameSideCutSettings s = settings;
@@ -407,7 +407,7 @@ TEST_F(SideCut, TheCommandIsAllOrNothing) {
     s.autoUpdate = 1;
     CFramePlankList list;
     list.Add(*plank, kSideCutEntryTarget);
-    if (SideCutPlanks(list, s) != 1) throw std::runtime_error("not cut");
+    if (SideCutPlanks(command.Context(), list, s) != 1) throw std::runtime_error("not cut");
   });
   EXPECT_GT(report.failures, 0u);
 }

@@ -12,6 +12,8 @@
 #include "HostAPI/Exchange.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameServices;
+
 namespace AddOnEntry {
 
 // GetExportedFuncAddrs: zeroes the record and fills version word, entries, API version.
@@ -31,8 +33,9 @@ GSErrCode MenuCommandHandler(const HostMenuParams* params);
 std::string ConfigPath();
 
 // Runs once at start, before the menu handler is installed: the palette library
-// installs its functions here (see PaletteSet.hpp).
-using StartHook = void (*)();
+// installs its functions here (see PaletteSet.hpp). It is handed the add-on's
+// services, which the settings object owns from the module's load to its unload.
+using StartHook = void (*)(const CFrameServices& services);
 void SetStartHook(StartHook hook);
 // Runs once at release, after the settings are saved and shut down: what the start
 // hook installed is emptied there, before the host unloads the module.

@@ -28,6 +28,7 @@
 class CFrameOpBase;
 class CFrameOpEditBase;
 class CFramePlankList;
+class CFrameServices;
 class CklgeoPoly;
 class IFramePlankHandler;
 
@@ -93,8 +94,9 @@ bool CutPlankEnd(IFramePlankHandler& plank, Int32 opId, bool atBegin, double off
 // crosses; the copies are appended with their source's flags. Answers how many
 // planks were cut.
 int CutAndJoinPlanks(CFramePlankList& planks, const CFrameCutJoinData& data, bool dropRemnants);
-// The command's report for the count: "Cannot find any plank to cut" or "Cut %d pcs".
-std::string CutAndJoinReport(int count);
+// The command's report for the count: "Cannot find any plank to cut" or "Cut %d pcs",
+// in the services' language.
+std::string CutAndJoinReport(const CFrameServices& services, int count);
 
 // Re-makes a cut pair through the anchor piece's current end (the master's when
 // fromMaster, else the partner's). 0 done; 1 the pieces are no longer in line

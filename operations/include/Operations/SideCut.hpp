@@ -20,6 +20,7 @@
 #include "GSRoot/Definitions.hpp"
 #include "Geometry3D/Records3D.hpp"
 
+class CFrameCmdContext;
 class CFrameOpBase;
 class CFrameOpEditBase;
 class CFramePlankBody;
@@ -83,7 +84,7 @@ std::optional<PlankFace> SideCutByOperator(const CFramePlankBody& targetBody, IF
 // (flag 2), other kinds every target by the planes. The number of cuts made.
 // Throws kl::CAcadException "Please first pick at least one cutting plane" when a
 // cut by planes has none picked.
-int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings);
+int SideCutPlanks(const CFrameCmdContext& ctx, CFramePlankList& planks, const CFrameSideCutSettings& settings);
 
 // The first of the gap and the oversizes that is not a finite number, by name
 // ("gap", "top oversize" ...); null when all are.

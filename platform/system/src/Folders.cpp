@@ -23,9 +23,9 @@ struct FolderSettings {
   std::map<int, std::string> special;
 };
 
-FolderSettings& Settings() {
-  static FolderSettings settings;
-  return settings;
+FolderSettings& Folders() {
+  static FolderSettings folders;
+  return folders;
 }
 
 std::string DefaultDataFolder() {
@@ -37,22 +37,22 @@ std::string DefaultDataFolder() {
 }  // namespace
 
 namespace Internal {
-void ClearFolders() { Settings() = FolderSettings(); }
+void ClearFolders() { Folders() = FolderSettings(); }
 }  // namespace Internal
 
 std::string GetAddOnFolder() { return GetRoot() + "addon" + IO::kPathSeparator; }
-std::string GetAddOnModulePath() { return GetAddOnFolder() + Settings().moduleName; }
+std::string GetAddOnModulePath() { return GetAddOnFolder() + Folders().moduleName; }
 void SetAddOnModuleName(const std::string& fileName) {
-  Settings().moduleName = fileName.empty() ? kDefaultModuleName : fileName;
+  Folders().moduleName = fileName.empty() ? kDefaultModuleName : fileName;
 }
 std::string GetUserDataFolder() { return GetSpecialFolder(kUserDataFolderId); }
 
 std::string GetDataFolder() {
-  const std::string& set = Settings().dataFolder;
+  const std::string& set = Folders().dataFolder;
   return IO::WithTrailingSeparator(set.empty() ? DefaultDataFolder() : set);
 }
 
-void SetDataFolder(const std::string& folder) { Settings().dataFolder = folder; }
+void SetDataFolder(const std::string& folder) { Folders().dataFolder = folder; }
 
 std::string DataFilePath(std::string_view relativeName) {
   std::string name(relativeName);
@@ -75,14 +75,14 @@ std::string MapHostDataPath(std::string_view path) {
 
 void SetSpecialFolder(int id, const std::string& folder) {
   if (folder.empty())
-    Settings().special.erase(id);
+    Folders().special.erase(id);
   else
-    Settings().special[id] = IO::WithTrailingSeparator(folder);
+    Folders().special[id] = IO::WithTrailingSeparator(folder);
 }
 
 std::string GetSpecialFolder(int id) {
-  auto it = Settings().special.find(id);
-  if (it != Settings().special.end()) return it->second;
+  auto it = Folders().special.find(id);
+  if (it != Folders().special.end()) return it->second;
   if (id == kUserDataFolderId) return GetRoot() + "userdata" + IO::kPathSeparator;
   return GetRoot() + "special" + std::to_string(id) + IO::kPathSeparator;
 }

@@ -305,7 +305,8 @@ GSErrCode CutFrontSill(bool silent, int* cut) {
     data.settings.autoUpdate = 1;
     data.point1 = {kHouseCutX, kFrontThickness / 2, 0};
     count = CutAndJoinPlanks(planks, data, true);
-    if (count == 0) kl::ThrowAcadException(kFrameError, "%s", CutAndJoinReport(count).c_str());
+    if (count == 0)
+      kl::ThrowAcadException(kFrameError, "%s", CutAndJoinReport(env.Context().Services(), count).c_str());
   }, silent);
   if (err == NoError && cut != nullptr) *cut = count;
   return err;
