@@ -50,6 +50,31 @@ struct ElemBoardWeight : elemtest::ElemFixture {
     });
     return guid;
   }
+  // A 4 x 2.7 m slab of 145 mm wool standing on y 0 .. 0.145 in the layer, the
+  // members the layer's planks, and the layer's cut tables written.
+  static API_Guid WoolSlab(const API_Guid& layer, const std::vector<API_Guid>& members) {
+    API_Guid slab{};
+    EXPECT_EQ(Command([&] {
+                CFrameBoardPanel board;
+                board.InitNewBoard(0, 1, 0.145, true);
+                board.GetParams().SetNum("iTiltAngle", kHalfPi);
+                board.UpdatePlane(false);
+                CklgeoPoly outline;
+                outline.SetRect(0, 0, 4, 2.7);
+                board.SetOutline(outline);
+                board.GetRelations().Add(kRelMemberOf, layer);
+                ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
+                slab = board.Guid();
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
+                element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
+                for (const API_Guid& plank : members) element.GetMasterElemX().Relations().Add(kRelLayerPlank, plank);
+                element.Save();
+              }),
+              NoError);
+    EXPECT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
+    return slab;
+  }
 };
 
 TEST_F(ElemBoardWeight, ABoardWeighsByItsOutlineTimesItsThicknessNotByItsPlacementBox) {
@@ -102,26 +127,8 @@ TEST_F(ElemBoardWeight, ABoardWeighsByItsOutlineTimesItsThicknessNotByItsPlaceme
 TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) {
   const API_Guid layer = MakeElement("L-CORE").front();
   const API_Guid stud = Place(timber, {0.5, 0.07});  // 2 m along x, inside the slab
-  API_Guid slab{};
-  ASSERT_EQ(Command([&] {
-              CFrameBoardPanel board;
-              board.InitNewBoard(0, 1, 0.145, true);
-              board.GetParams().SetNum("iTiltAngle", kHalfPi);
-              board.UpdatePlane(false);
-              CklgeoPoly outline;
-              outline.SetRect(0, 0, 4, 2.7);
-              board.SetOutline(outline);
-              board.GetRelations().Add(kRelMemberOf, layer);
-              ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
-              slab = board.Guid();
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
-              element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
-              element.GetMasterElemX().Relations().Add(kRelLayerPlank, stud);
-              element.Save();
-            }),
-            NoError);
-  ASSERT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
+  const API_Guid slab = WoolSlab(layer, {stud});
+  ASSERT_FALSE(HasFailure());
 
   // The stud's own body, and the slab as a whole: 4 x 2.7 x 0.145 standing on y 0 .. 0.145.
   double studVolume = 0;
@@ -222,26 +229,8 @@ TEST_F(ElemBoardWeight, AnInsulationPieceLosesWhatOfEachMemberStandsInIt) {
               }),
               NoError);
   }
-  API_Guid slab{};
-  ASSERT_EQ(Command([&] {
-              CFrameBoardPanel board;
-              board.InitNewBoard(0, 1, 0.145, true);
-              board.GetParams().SetNum("iTiltAngle", kHalfPi);
-              board.UpdatePlane(false);
-              CklgeoPoly outline;
-              outline.SetRect(0, 0, 4, 2.7);
-              board.SetOutline(outline);
-              board.GetRelations().Add(kRelMemberOf, layer);
-              ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
-              slab = board.Guid();
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layer));
-              element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
-              for (const API_Guid& plank : planks) element.GetMasterElemX().Relations().Add(kRelLayerPlank, plank);
-              element.Save();
-            }),
-            NoError);
-  ASSERT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
+  const API_Guid slab = WoolSlab(layer, planks);
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(Command([&] {
               auto* board = dynamic_cast<CFrameBoardPanel*>(GetOpEnvX().GetContainer().FindOrOpenPlank(slab, true));
               ASSERT_NE(board, nullptr);
