@@ -21,6 +21,7 @@
 #include "GSRoot/Guid.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlgeoOps/PolyNarrow.hpp"
+#include "KlgeoOps/PolyTransform.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -487,18 +488,9 @@ bool SameAxes(const CPlanePoly& a, const CPlanePoly& b) {
 }
 
 // The polygon moved by (dx, dy).
-CklgeoPoly Shifted(const CklgeoPoly& poly, double dx, double dy) {
-  if (dx == 0 && dy == 0) return poly;
-  CklgeoPoly out(poly);
-  for (CklgeoVertex& v : out.vertices) {
-    if ((v.status & PGEdgeSentinel) != 0) break;
-    v.x += dx;
-    v.y += dy;
-    v.cx += dx;
-    v.cy += dy;
-  }
-  out.UpdateDescriptor();
-  return out;
+CklgeoPoly Shifted(CklgeoPoly poly, double dx, double dy) {
+  if (dx != 0 || dy != 0) klgeo::Move(poly, dx, dy);
+  return poly;
 }
 
 // Boxes that share more than a touch (neighbours of a cavity meet its piece along

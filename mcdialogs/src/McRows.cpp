@@ -257,6 +257,17 @@ bool SameMcRows(const SMcRowsKey& built, const SMcRowsKey& now) {
 
 // --- the rows kept per plank ----------------------------------------------------------
 
+namespace {
+
+// The element's entry in the key's selection (sorted by GUID), or null.
+const SMcStamp* SelectedStamp(const SMcRowsKey& key, const API_Guid& guid) {
+  const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
+                                   [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
+  return at != key.selected.end() && at->guid == guid ? &*at : nullptr;
+}
+
+}  // namespace
+
 void CFrameMcRowCache::Clear() {
   selected_.clear();
   planks_.clear();
@@ -278,9 +289,8 @@ void CFrameMcRowCache::Resolve(const CFrameCmdContext& ctx, const std::vector<AP
     if (err == APIERR_BADID || err == APIERR_DELETED) continue;
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "CFrameMcRowCache::Resolve");
     SSelectedAs as;
-    const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
-                                     [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
-    as.stamp = at != key.selected.end() && at->guid == guid ? at->stamp : rec.header.modiStamp;
+    const SMcStamp* selected = SelectedStamp(key, guid);
+    as.stamp = selected != nullptr ? selected->stamp : rec.header.modiStamp;
     // On the floor plan no section element is selected: every other kind is no plank.
     if (rec.header.typeID == HostElemType::Object) {
       if (IFramePlankHandler* plank = SelectedMcPlank(container, rec, as.copy)) {
@@ -297,11 +307,9 @@ void CFrameMcRowCache::Resolve(const CFrameCmdContext& ctx, const std::vector<AP
 const CFrameMcRowCache::SPlankRows* CFrameMcRowCache::RowsOf(const CFrameCmdContext& ctx, const API_Guid& guid,
                                                              const SMcRowsKey& key,
                                                              std::optional<SMcRowTexts>& texts) {
-  const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
-                                   [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
+  const SMcStamp* selected = SelectedStamp(key, guid);
   UInt64 stamp = 0;
-  const bool known = at != key.selected.end() && at->guid == guid ? (stamp = at->stamp, true)
-                                                                   : ModificationStamp(guid, stamp);
+  const bool known = selected != nullptr ? (stamp = selected->stamp, true) : ModificationStamp(guid, stamp);
   auto entry = planks_.find(guid);
   if (known && entry != planks_.end() && entry->second.stamp == stamp &&
       std::all_of(entry->second.partners.begin(), entry->second.partners.end(),
@@ -353,11 +361,7 @@ SMcRows CFrameMcRowCache::Build(const CFrameCmdContext& ctx, bool all, SMcRowsKe
     guids.insert(at->second.plank);
     if (at->second.copy) copies[at->second.plank].insert(s.guid);
   }
-  const auto selected = [&](const API_Guid& guid) {
-    const auto at = std::lower_bound(key.selected.begin(), key.selected.end(), guid,
-                                     [](const SMcStamp& s, const API_Guid& g) { return kl::GuidLess()(s.guid, g); });
-    return at != key.selected.end() && at->guid == guid;
-  };
+  const auto selected = [&](const API_Guid& guid) { return SelectedStamp(key, guid) != nullptr; };
   SMcRows out;
   std::optional<SMcRowTexts> texts;  // read when a plank's rows are built
   for (const API_Guid& guid : guids) {
