@@ -92,7 +92,7 @@ CFrameElemAddEditTool* FramedElementsOnPage1(SpTest::TestHost& test, int n, std:
   }
   if (RegenerateElements(cores, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the elements were not framed");
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   InstallElementTools(Settings().Services());
   ToggleToolPalette(kPalElement, 1);
   if (ElemPalette() == nullptr) throw std::runtime_error("the element palette did not open");
@@ -146,7 +146,7 @@ void BM_SelectionChange(benchmark::State& state) {
       elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3", "W1");
   if (RegenerateElements({layers[1]}, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the element was not framed");
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   InstallElementTools(Settings().Services());
   const bool opened = ToggleToolPalette(kPalElement, 1);
   if (ElemPalette() == nullptr) {

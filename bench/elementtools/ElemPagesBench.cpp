@@ -55,7 +55,7 @@ CFrameToolChild& OpenPage(int n) {
   if (const std::string error = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !error.empty())
     throw std::runtime_error(error);
   Settings().Block().SetInt(Frs1::kElementPage, n);
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   InstallElementTools(Settings().Services());
   ToggleToolPalette(kPalElement, 1);
   if (ElemPalette() == nullptr || ElemPalette()->CurrentPage() == nullptr)

@@ -404,7 +404,7 @@ void BM_TrussPageSelection(benchmark::State& state) {
   const std::vector<API_Guid> trusses = StandRow(scene, page, nullptr);
   if (const std::string failed = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !failed.empty())
     throw std::runtime_error(failed);
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   InstallTrussPages(Settings().Services());
   if (!ToggleToolPalette(kPalTruss, 1)) throw std::runtime_error("the truss palette did not open");
   auto* tool = dynamic_cast<CFrameTrussAddEditTool*>(CFrameToolPaletteTruss::Get()->CurrentPage());

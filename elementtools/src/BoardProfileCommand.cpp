@@ -192,6 +192,6 @@ void RunBoardProfileCommandX(const CFrameServices& services, Int32 item) {
 }
 
 void RunBoardProfileCommand(const CFrameServices& services, Int32 item) {
-  GuardPaletteCommand("boards page: panel profile", [&] { RunBoardProfileCommandX(services, item); });
+  GuardPaletteCommand(services, "boards page: panel profile", [&] { RunBoardProfileCommandX(services, item); });
   if (CFrameElemBoardTool* shown = CFrameElemBoardTool::Shown()) shown->UpdateStatus();
 }

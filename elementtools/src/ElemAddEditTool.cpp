@@ -92,7 +92,7 @@ bool EqualNoCase(const std::string& a, const std::string& b, std::size_t n = 31)
 void CFrameElemAddEditTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
   const short id = ev.GetSource()->GetId();
   const short entry = ev.GetSelectedItem();
-  GuardPaletteCommand("add and edit elements: menu", [&] { page->SplitEntryChosen(id, entry); });
+  page->GuardPaletteCommand("add and edit elements: menu", [&] { page->SplitEntryChosen(id, entry); });
 }
 
 CFrameElemAddEditTool::CFrameElemAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,

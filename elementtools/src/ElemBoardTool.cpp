@@ -83,7 +83,7 @@ bool ShowBoardPageResult(const std::string& text) {
 
 void CFrameElemBoardTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
   if (gToolBusy || ev.GetSource()->GetId() != kNailings) return;
-  GuardPaletteCommand("boards page: remove nailings", [&] {
+  page->GuardPaletteCommand("boards page: remove nailings", [&] {
     page->SaveSettings();
     page->Result("");
     RunPageCommand(kNailings, true);

@@ -61,7 +61,7 @@ const SElemPageEntry kElemPages[kElemPageCount] = {
 CFrameToolPaletteElem* ElemPalette() { return gElem; }
 
 CFrameToolPaletteElem::CFrameToolPaletteElem(const CFrameServices& services)
-    : CFrameToolPaletteBase(LangResourceId(kElemPaletteRes), kGuid),
+    : CFrameToolPaletteBase(services, LangResourceId(kElemPaletteRes), kGuid),
       kl::CAcadRollDownHandler(true),
       services_(services),
       separator_(*this, kSeparator),

@@ -91,7 +91,7 @@ Int32 LayerIndexOf(const std::string& name) {
 void CFrameElemProjTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
   const short id = ev.GetSource()->GetId();
   const short entry = ev.GetSelectedItem();
-  GuardPaletteCommand("projections page: menu", [&] { page->SplitEntryChosen(id, entry); });
+  page->GuardPaletteCommand("projections page: menu", [&] { page->SplitEntryChosen(id, entry); });
 }
 
 CFrameElemProjTool::CFrameElemProjTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,

@@ -418,11 +418,11 @@ CFrameElemOptionXml CFrameElemSettingTool::SaveOptionStates() {
 // --- events ------------------------------------------------------------------------------
 
 void CFrameElemSettingTool::CRowEvents::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPaletteCommand("options page", [&] { page_.OptionButtonClicked(ev); });
+  page_.GuardPaletteCommand("options page", [&] { page_.OptionButtonClicked(ev); });
 }
 
 void CFrameElemSettingTool::CRowEvents::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPaletteCommand("options page", [&] { page_.OptionCheckChanged(ev); });
+  page_.GuardPaletteCommand("options page", [&] { page_.OptionCheckChanged(ev); });
 }
 
 void CFrameElemSettingTool::CRowEvents::ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniString* text) {

@@ -87,7 +87,7 @@ std::unique_ptr<CFrameMcChildDlg> MakeOpPage(CFrameMcToolPalette& palette, DG::T
 }  // namespace
 
 CFrameMcToolPalette::CFrameMcToolPalette(const CFrameServices& services)
-    : CFrameToolPaletteBase(LangResourceId(kPaletteOffset), kGuid),
+    : CFrameToolPaletteBase(services, LangResourceId(kPaletteOffset), kGuid),
       kl::CAcadRollDownHandler(false),
       services_(services) {
   const std::vector<std::string> titles = SectionTitles(services_);

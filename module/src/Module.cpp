@@ -40,12 +40,12 @@ void InstallParts(const CFrameServices& services) {
   InstallElemTypes();
   InstallElements(services);
   InstallDrawings();
-  InstallPaletteSet();
+  InstallPaletteSet(services);
   InstallElementTools(services);
   InstallMcPalette(services);
   InstallFoundationPalette();
   InstallCladding(services);
-  InstallPlankRenumbering();
+  InstallPlankRenumbering(services);
   InstallTrusses(services);
   InstallTrussPages(services);
   InstallDrawingPages(services);

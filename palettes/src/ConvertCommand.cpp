@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Services.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBox.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -165,25 +167,25 @@ bool CFrameConvertSettings::FromBytes(const void* data, std::size_t size) {
   return true;
 }
 
-bool ReadConvertSettings(CFrameConvertSettings& settings) {
+bool ReadConvertSettings(const CFrameServices& services, CFrameConvertSettings& settings) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kConvertSettingsTag, &header, 1);
+  const void* data = services.Config().GetBlock(kConvertSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr) return false;
   return settings.FromBytes(data, header->length);
 }
 
-void WriteConvertSettings(const CFrameConvertSettings& settings) {
+void WriteConvertSettings(const CFrameServices& services, const CFrameConvertSettings& settings) {
   const std::array<unsigned char, CFrameConvertSettings::kSize> bytes = settings.ToBytes();
-  Settings().SetCfgBlock(kConvertSettingsTag, static_cast<Int32>(bytes.size()), kConvertSettingsVersion, bytes.data(),
-                         1);
+  services.Config().SetBlock(kConvertSettingsTag, static_cast<Int32>(bytes.size()), kConvertSettingsVersion,
+                             bytes.data(), 1);
 }
 
-GSErrCode ConvertElements(const std::vector<API_Guid>& elements, const CFrameConvertSettings& settings, Int32 layer,
-                          CFrameConvertResult* result, bool silent) {
+GSErrCode ConvertElements(const CFrameServices& services, const std::vector<API_Guid>& elements,
+                          const CFrameConvertSettings& settings, Int32 layer, CFrameConvertResult* result,
+                          bool silent) {
   if (result != nullptr) *result = CFrameConvertResult();
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
   ConvertRun run{settings, layer, nullptr, NewGroupKey(), CFrameConvertResult()};
   bool noMaterial = false;
   const GSErrCode err = tools::RunToolCommand(env, false, silent, [&](std::vector<API_Guid>& select) {
@@ -199,7 +201,7 @@ GSErrCode ConvertElements(const std::vector<API_Guid>& elements, const CFrameCon
       if (read != NoError) kl::ThrowAcadExceptionGuid(read, guid, "Reading the element to convert failed");
       ConvertElement(env, run, source);
     }
-    run.result.text = Settings().FormatStr(kStrCreatedPlanks, run.result.created);
+    run.result.text = env.Context().Format(kStrCreatedPlanks, run.result.created);
     select = run.result.planks;
   });
   if (err != NoError || noMaterial) return err;
@@ -207,14 +209,15 @@ GSErrCode ConvertElements(const std::vector<API_Guid>& elements, const CFrameCon
   return NoError;
 }
 
-GSErrCode ConvertSelection(const CFrameConvertSettings& settings, Int32 layer, CFrameConvertResult* result) {
+GSErrCode ConvertSelection(const CFrameServices& services, const CFrameConvertSettings& settings, Int32 layer,
+                           CFrameConvertResult* result) {
   try {
     CheckLibPartLoadedX(TimberPlankGuid());
   } catch (const std::exception& e) {
-    Settings().AlertException(e, nullptr);
+    services.AlertException(e, nullptr);
     return kFrameError;
   }
-  WriteConvertSettings(settings);
+  WriteConvertSettings(services, settings);
   // The chosen layer must take the planks: shown or unlocked when the user agrees.
   Int32 target = 0;
   if (settings.toLayer) {
@@ -232,5 +235,5 @@ GSErrCode ConvertSelection(const CFrameConvertSettings& settings, Int32 layer, C
     HostElementRecord record{};
     if (selected.GetElem(i, record) == NoError) elements.push_back(record.header.guid);
   }
-  return ConvertElements(elements, settings, target, result);
+  return ConvertElements(services, elements, settings, target, result);
 }

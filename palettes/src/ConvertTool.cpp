@@ -71,10 +71,10 @@ CFrameConvertTool::~CFrameConvertTool() {
 
 void CFrameConvertTool::RefreshPage() {
   std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
-  CFrameSettings& settings = Settings();
+  CFrameOpEnv::CreateIfNone(env, Services(), true);
+  const CFrameServices& services = Services();
   CFrameConvertSettings stored;
-  const bool hasStored = ReadConvertSettings(stored);
+  const bool hasStored = ReadConvertSettings(services, stored);
 
   type_.DeleteAllItems();
   materialIds_.clear();
@@ -84,11 +84,11 @@ void CFrameConvertTool::RefreshPage() {
     if (hasStored && type_.GetSelectedItem() == 0 && strcasecmp(m->id.c_str(), stored.plankType.c_str()) == 0)
       type_.SelectItem(type_.GetItemCount());
   }
-  if (materialIds_.empty()) type_.AppendItem(settings.GetStr(kStrNoMaterials));
+  if (materialIds_.empty()) type_.AppendItem(services.Str(kStrNoMaterials));
   if (type_.GetSelectedItem() == 0) type_.SelectItem(1);
 
   adjust_.DeleteAllItems();
-  for (const std::string& e : SplitList(settings.GetStr(kStrHeights))) adjust_.AppendItem(e);
+  for (const std::string& e : SplitList(services.Str(kStrHeights))) adjust_.AppendItem(e);
   adjust_.SelectItem(1);
   toLayer_.Select();
   smaller_.Select();
@@ -130,7 +130,7 @@ CFrameConvertSettings CFrameConvertTool::StoreSettings() {
   char name[CFrameConvertSettings::kLayerNameSize] = {};
   if (layer_.GetValue() > 0 && kl::GetAttrName(HostAttrType::Layer, layer_.GetValue(), name, sizeof name) == NoError)
     s.layerName = name;
-  WriteConvertSettings(s);
+  WriteConvertSettings(Services(), s);
   return s;
 }
 
@@ -146,15 +146,15 @@ void CFrameConvertTool::DoCommand(Int32 itemId) {
   GuardPaletteCommand("convert to planks", [&] {
     const CFrameConvertSettings s = StoreSettings();
     CFrameConvertResult result;
-    if (ConvertSelection(s, layer_.GetValue(), &result) == NoError && !result.text.empty())
+    if (ConvertSelection(Services(), s, layer_.GetValue(), &result) == NoError && !result.text.empty())
       result_.SetText(result.text);
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    CFrameOpEnv::CreateIfNone(env, Services(), true);
     UpdateStates();
   });
 }
 
-void CFrameConvertTool::ShowPageHelp() { Settings().ShowHelp("sppalplankconv"); }
+void CFrameConvertTool::ShowPageHelp() { ShowToolHelp("sppalplankconv"); }
 
 void CFrameConvertTool::ItemEdited(short id) {
   // The box and the radio buttons decide what else is enabled (and may select

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -96,14 +97,14 @@ std::string ReplaceLastExtension(const std::string& path, const char* extension)
   return WithoutExtension(path) + extension;
 }
 
-bool FindRendererExe(char* buffer, std::size_t size) {
-  CFrameSettings& settings = Settings();
+bool FindRendererExe(const CFrameServices& services, char* buffer, std::size_t size) {
+  CFrameSettingsBlock& record = services.Config().Record();
   if (!SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)) {
-    const std::string remembered = settings.Block().Text(Frs1::kRenderPath);
+    const std::string remembered = record.Text(Frs1::kRenderPath);
     if (FileExists(remembered)) return CopyIfFits(remembered, buffer, size);
     if (FileExists(kDefaultRendererExe)) return CopyIfFits(kDefaultRendererExe, buffer, size);
   }
-  const Int32 answer = kl::MsgBox(kMsgYesNoCancel, settings.GetStr(kStrFindRenderer).c_str(), nullptr);
+  const Int32 answer = kl::MsgBox(kMsgYesNoCancel, services.Str(kStrFindRenderer).c_str(), nullptr);
   if (answer == kAnswerNo) {
     ShellOpen(kRendererInfoPage);
     return false;
@@ -113,14 +114,13 @@ bool FindRendererExe(char* buffer, std::size_t size) {
   if (!FileDialog(false, chosen, sizeof chosen, "Find LVPower.exe", "LVPower.exe", "exe", true)) return false;
   if (!CopyIfFits(chosen, buffer, size)) return false;
   // Remembered only whole: a cut path would name another file.
-  if (std::strlen(chosen) < kRenderPathField) settings.Block().SetText(Frs1::kRenderPath, chosen);
+  if (std::strlen(chosen) < kRenderPathField) record.SetText(Frs1::kRenderPath, chosen);
   return true;
 }
 
-void ExportDaeAndRender() {
-  CFrameSettings& settings = Settings();
+void ExportDaeAndRender(const CFrameServices& services) {
   if (GetCurrWindowType() != k3DWindow) {
-    settings.AlertResF(kStrNot3D);
+    kl::MsgBox(0, services.Format(kStrNot3D).c_str(), nullptr);
     return;
   }
   const bool saveOnly = SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift);
@@ -146,7 +146,7 @@ void ExportDaeAndRender() {
     return;
   }
   char exe[kDaeMaxPath + 1] = {};
-  if (!saveOnly && !FindRendererExe(exe, sizeof exe)) return;
+  if (!saveOnly && !FindRendererExe(services, exe, sizeof exe)) return;
 
   const std::string textureDir = WithoutExtension(path) + kTextureSuffix;
   std::error_code ec;
@@ -164,5 +164,5 @@ void ExportDaeAndRender() {
   const std::string program = exe;
   const std::string commandLine = "\"" + program + "\" \"" + path + "\"";
   if (!SpSystem::StartProgramIn({program, path}, FolderOf(program)))
-    settings.AlertResF(kStrLaunchFailed, commandLine.c_str());
+    kl::MsgBox(0, services.Format(kStrLaunchFailed, commandLine.c_str()).c_str(), nullptr);
 }

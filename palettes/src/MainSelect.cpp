@@ -9,7 +9,9 @@
 #include "ACAPI/HostCalls.hpp"
 #include "ACAPI/Teamwork.hpp"
 #include "Core/DialogHelpers.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/Program.hpp"
 #include "DG/Button.hpp"
@@ -17,6 +19,7 @@
 #include "DG/StaticText.hpp"
 #include "Palettes/Multiply.hpp"
 #include "Palettes/SelAutomation.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -31,6 +34,7 @@
 #include "KlHost/UiServices.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlUi/Messages.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/OpContainer.hpp"
@@ -107,8 +111,8 @@ CFrameMainSelectHooks& MainSelectHooks() { return Program().Get<CFrameMainSelect
 
 void CFrameMainSelect::DoCommand(Int32 itemId) {
   GuardPaletteCommand("main palette selection", [&] {
-    if (itemId == kMultiply) MultiplyObjects();
-    if (itemId >= kShowInPlan && itemId <= kShowDimDrawing) SelectRelated(static_cast<short>(itemId));
+    if (itemId == kMultiply) MultiplyObjects(Services());
+    if (itemId >= kShowInPlan && itemId <= kShowDimDrawing) SelectRelated(Services(), static_cast<short>(itemId));
     if (itemId == kSelectSame || itemId == kSameUsage) SelectSameUsage(static_cast<short>(itemId));
     if (itemId == kReserve) ReserveRelated(!SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift));
   });
@@ -165,9 +169,10 @@ void WalkRelations(RelatedSets& sets, const CFrameRelationSet& relations, bool f
 
 // Reads the host selection (in the floor plan, under a keeper; no environment is
 // begun) and gathers what each selected element is related to.
-void CollectRelated(kl::CElemListHolder& selection, RelatedSets& sets, bool ownerLayers) {
+void CollectRelated(const CFrameServices& services, kl::CElemListHolder& selection, RelatedSets& sets,
+                    bool ownerLayers) {
   std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, false);
+  CFrameOpEnv::CreateIfNone(env, services, false);
   kl::CAcadDatabaseKeeper floorPlan(true);
   if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
   ReadSelection(selection);
@@ -175,7 +180,7 @@ void CollectRelated(kl::CElemListHolder& selection, RelatedSets& sets, bool owne
     HostElementRecord e{};
     const GSErrCode got = selection.GetElem(i, e);
     if (got != NoError) kl::ThrowAcadExceptionGuid(got, selection.GetItem(i)->guid, "the selection cannot be read");
-    if (e.header.typeID == HostElemType::Object && Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
+    if (e.header.typeID == HostElemType::Object && services.Kinds().IsLibPartOf(e.object.libInd, FramePart::Element))
       sets.layers.push_back(e.header.guid);
     else
       sets.allLayers = false;
@@ -189,11 +194,11 @@ void CollectRelated(kl::CElemListHolder& selection, RelatedSets& sets, bool owne
   }
 }
 
-// The last selected element when it opens as a plank of the add-on; an
-// environment is open.
-IFramePlankHandler* LastSelectedPlank(const kl::CElemListHolder& selection) {
+// The last selected element when it opens as a plank of the add-on, in the command's
+// scope.
+IFramePlankHandler* LastSelectedPlank(const CFrameCmdContext& ctx, const kl::CElemListHolder& selection) {
   if (selection.Count() == 0) return nullptr;
-  return GetPlankX(selection.GetItem(selection.Count() - 1)->guid, true);
+  return ctx.GetPlank(selection.GetItem(selection.Count() - 1)->guid, true);
 }
 
 std::string Lower(std::string text) {
@@ -269,10 +274,11 @@ bool MeetsMarquee(const CklgeoPoly& marquee, const CFramePlankFrame& frame) {
 
 }  // namespace
 
-void CFrameMainSelect::SelectRelated(short command) {
+void CFrameMainSelect::SelectRelated(const CFrameServices& services, short command) {
+  const CFrameSettingsBlock& record = services.Config().Record();
   kl::CElemListHolder selection;
   RelatedSets sets;
-  CollectRelated(selection, sets, command == kShowOwner && Settings().Block().Byte(kAllCompositeLayers) != 0);
+  CollectRelated(services, selection, sets, command == kShowOwner && record.Byte(kAllCompositeLayers) != 0);
   std::vector<API_Guid>* chosen = command == kShowElemDrawing  ? &sets.drawing
                                   : command == kShowDimDrawing ? &sets.dimension
                                   : command == kShowOwner      ? &sets.owner
@@ -287,13 +293,13 @@ void CFrameMainSelect::SelectRelated(short command) {
       for (const API_Guid& g : found) RelatedSets::Add(sources, seen, g);
     }
     if (sources.empty()) {
-      Settings().AlertResF(kStrElements, 0);
+      kl::MsgBox(0, services.Format(kStrElements, 0).c_str(), nullptr);
       return;
     }
     chosen = &sources;
   }
   if (chosen->empty()) {
-    Settings().AlertResF(kStrSelectTargets);
+    kl::MsgBox(0, services.Format(kStrSelectTargets).c_str(), nullptr);
     return;
   }
   if (command == kShowInPlan || command == kShowElemDrawing || command == kShowDimDrawing) {
@@ -301,7 +307,7 @@ void CFrameMainSelect::SelectRelated(short command) {
     HostDoCommand_ChangeWindow(&floorPlan, nullptr);
   }
   Int32 flags = kl::CAcadElemSelect::kClearSelection;
-  if (command != kShowOwner || Settings().Block().Byte(kNoZoom) == 0) flags |= kl::CAcadElemSelect::kZoom;
+  if (command != kShowOwner || record.Byte(kNoZoom) == 0) flags |= kl::CAcadElemSelect::kZoom;
   kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, flags);
   for (const API_Guid& g : *chosen) select.AddElemByGuid(g);
   if (command == kShowIn3D) {
@@ -320,15 +326,15 @@ void CFrameMainSelect::SelectRelated(short command) {
 void CFrameMainSelect::OwnerOptionChosen(short entry) {
   const std::size_t byte = entry == 1 ? kAllCompositeLayers : entry == 2 ? kNoZoom : 0;
   if (byte == 0) return;
-  unsigned char& flag = Settings().Block().Byte(byte);
+  unsigned char& flag = Services().Config().Record().Byte(byte);
   flag = flag != 0 ? 0 : 1;
   ShowOwnerOptions();
 }
 
 void CFrameMainSelect::ShowOwnerOptions() {
   if (owner_ == nullptr || owner_->GetItemCount() < 2) return;
-  const bool on[2] = {Settings().Block().Byte(kAllCompositeLayers) != 0,
-                      Settings().Block().Byte(kNoZoom) == 0};
+  const CFrameSettingsBlock& record = Services().Config().Record();
+  const bool on[2] = {record.Byte(kAllCompositeLayers) != 0, record.Byte(kNoZoom) == 0};
   for (short k = 0; k < 2; ++k) {
     owner_->SetItemIcon(short(k + 1), on[k] ? kIconOptionOn : kIconOptionOff);
     owner_->SetItemFontStyle(short(k + 1), on[k] ? kStyleEmphasised : 0);
@@ -337,10 +343,10 @@ void CFrameMainSelect::ShowOwnerOptions() {
 
 void CFrameMainSelect::OwnerEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
   const short entry = ev.GetSelectedItem();
-  GuardPaletteCommand("main palette selection: options", [&] { page->OwnerOptionChosen(entry); });
+  page->GuardPaletteCommand("main palette selection: options", [&] { page->OwnerOptionChosen(entry); });
 }
 
-void CFrameMainSelect::ShowPageHelp() { Settings().ShowHelp("sppalselect"); }
+void CFrameMainSelect::ShowPageHelp() { ShowToolHelp("sppalselect"); }
 
 void CFrameMainSelect::RefreshPage() {
   FillAutomations();
@@ -365,7 +371,7 @@ void CFrameMainSelect::UpdateButtons() {
   const bool inFloorPlan = GetCurrWindowType() == HostDatabaseType::FloorPlan;
   kl::CElemListHolder selection;
   RelatedSets sets;
-  CollectRelated(selection, sets, false);
+  CollectRelated(Services(), selection, sets, false);
   const bool layersOnly = sets.allLayers && !sets.layers.empty();
   const bool any = selection.Count() != 0;
   const struct {
@@ -380,11 +386,11 @@ void CFrameMainSelect::UpdateButtons() {
     owner_->SetStatus(!sets.owner.empty() || layersOnly);
     std::string head;
     FillSplitButton(*owner_, &head, ownerText_.c_str());
-    owner_->SetText(layersOnly ? Settings().GetStr(kStrHostElement) : head);
+    owner_->SetText(layersOnly ? Services().Str(kStrHostElement) : head);
     ShowOwnerOptions();
   }
   // Item 7: entry 0, 1 or 2 of the comma-separated list.
-  const std::string entries = Settings().GetStr(kStrSelectAll);
+  const std::string entries = Services().Str(kStrSelectAll);
   const int wanted = any ? 0 : inFloorPlan ? 1 : 2;
   std::size_t from = 0;
   for (int i = 0; i < wanted && from != std::string::npos; ++i) {
@@ -399,9 +405,9 @@ void CFrameMainSelect::UpdateButtons() {
 }
 
 void CFrameMainSelect::ShowLastPlankUsage(const kl::CElemListHolder& selection) {
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, false);
-  IFramePlankHandler* plank = LastSelectedPlank(selection);
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), false);
+  IFramePlankHandler* plank = LastSelectedPlank(env.Context(), selection);
   if (plank == nullptr) {
     usagePlank_ = API_Guid{};
     return;
@@ -414,8 +420,8 @@ void CFrameMainSelect::ShowLastPlankUsage(const kl::CElemListHolder& selection) 
 }
 
 void CFrameMainSelect::SelectSameUsage(short command) {
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, false);
+  std::unique_ptr<CFrameOpEnv> owned;
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, Services(), false).Context();
   const bool inFloorPlan = GetCurrWindowType() == HostDatabaseType::FloorPlan;
   kl::CAcadDatabaseKeeper floorPlan(true);
   if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
@@ -423,7 +429,7 @@ void CFrameMainSelect::SelectSameUsage(short command) {
   if (command == kSelectSame) {
     kl::CElemListHolder selection;
     ReadSelection(selection);
-    if (IFramePlankHandler* last = LastSelectedPlank(selection)) {
+    if (IFramePlankHandler* last = LastSelectedPlank(ctx, selection)) {
       criteria.byMaterial = true;
       last->GetTextProp(kTextPropMaterialId, criteria.material);
       if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(last)) {
@@ -451,7 +457,7 @@ void CFrameMainSelect::SelectSameUsage(short command) {
   }
   kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kl::CAcadElemSelect::kClearSelection);
   for (std::size_t i = 0; i < candidates.Count(); ++i) {
-    IFramePlankHandler* plank = GetPlankX(candidates.GetItem(i)->guid, true);
+    IFramePlankHandler* plank = ctx.GetPlank(candidates.GetItem(i)->guid, true);
     if (plank == nullptr) continue;
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(plank);
     if (inFloorPlan && timber != nullptr && !timber->IsShownOnFloor(story)) continue;
@@ -468,11 +474,11 @@ void CFrameMainSelect::SelectSameUsage(short command) {
 void CFrameMainSelect::FillAutomations() {
   DG::PopUp& popup = *automations_;
   popup.DeleteAllItems();
-  CFrameSettings& settings = Settings();
-  popup.AppendItem(settings.GetStr(kStrSelectEntry));
+  const CFrameServices& services = Services();
+  popup.AppendItem(services.Str(kStrSelectEntry));
   for (const XMLItem& node : SelAutomationNodes()) popup.AppendItem(SelAutomationName(node));
   popup.AppendSeparator();
-  const std::string dumps = settings.GetStr(kStrDumpEntries);
+  const std::string dumps = services.Str(kStrDumpEntries);
   std::size_t from = 0;
   for (int i = 0; i < kDumpEntries; ++i) {
     const std::size_t comma = i + 1 < kDumpEntries ? dumps.find(',', from) : std::string::npos;
@@ -489,7 +495,7 @@ void CFrameMainSelect::RunPopupEntry(short entry) {
   if (entry >= 2 && entry <= count - kDumpEntries - 1) {
     const std::vector<XMLItem> nodes = SelAutomationNodes();
     const std::size_t index = static_cast<std::size_t>(entry - 2);
-    if (index < nodes.size()) RunSelAutomation(nodes[index]);
+    if (index < nodes.size()) RunSelAutomation(Services(), nodes[index]);
   }
   // The four dumps follow the separator; the first entry and the separator do nothing.
   if (entry == count - 3) DumpLibPartInfo();
@@ -499,8 +505,9 @@ void CFrameMainSelect::RunPopupEntry(short entry) {
 }
 
 void CFrameMainSelect::ReserveRelated(bool reserve) {
+  const CFrameServices& services = Services();
   std::unique_ptr<CFrameOpEnv> own;
-  CFrameOpEnv::CreateIfNone(own, false);
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(own, services, false).Context();
   kl::GuidSet collected;
   {
     kl::CAcadDatabaseKeeper floorPlan(true);
@@ -511,7 +518,7 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
     // The planks the collected elements' operations work on change with them.
     kl::GuidSet targets;
     for (const API_Guid& g : collected) {
-      CFrameElemBase* element = GetElemX(g, kElemKindsAll);
+      CFrameElemBase* element = ctx.GetElem(g, kElemKindsAll);
       if (element == nullptr) continue;
       const CFrameOpContainer& ops = element->GetOps();
       for (std::size_t k = 0; k < ops.Count(); ++k)
@@ -526,7 +533,7 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
     }
   }
   if (collected.empty()) {
-    Settings().AlertResF(kStrSelectTargets);
+    kl::MsgBox(0, services.Format(kStrSelectTargets).c_str(), nullptr);
     return;
   }
   const std::uint32_t msgBase = EnvOwn().LangRecord().msgBase;
@@ -543,7 +550,7 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
       BMKillHandle(&held);
     }
     if (err == NoError && refused.empty()) return;
-    Settings().LogResF(nullptr, kStrReserveFailed, kl::AcadErrName(err), int(refused.size()));
+    services.LogRes(nullptr, kStrReserveFailed, kl::AcadErrName(err), int(refused.size()));
     for (const API_Guid& g : refused) {
       if (conflicts.size() == kConflictsSelected) break;
       HostElementRecord e{};
@@ -551,12 +558,12 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
       conflicts.push_back(g);
       if (e.header.typeID == HostElemType::Object) {
         std::string id;
-        Settings().LogF(&g, "ID=%s", kl::GetElemInfoString(e.header, id));
+        services.LogF(&g, "ID=%s", kl::GetElemInfoString(e.header, id));
       }
     }
     if (conflicts.empty()) return;
   }
-  GetOpEnvX().SuspendGroups();
+  ctx.Scope().SuspendGroups();
   kl::CAcadElemSelect select(msgBase, kl::CAcadElemSelect::kClearSelection);
   if (reserve)
     for (const API_Guid& g : conflicts) select.AddElemByGuid(g);
@@ -568,8 +575,9 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
 void CFrameMainSelect::DumpLibPartInfo() {
   kl::CElemListHolder selection;
   ReadSelection(selection);
+  const CFrameServices& services = Services();
   if (selection.Count() != 1) {
-    Settings().AlertResF(kStrSelectTargets);
+    kl::MsgBox(0, services.Format(kStrSelectTargets).c_str(), nullptr);
     return;
   }
   HostElementRecord e{};
@@ -580,10 +588,10 @@ void CFrameMainSelect::DumpLibPartInfo() {
     case HostElemType::Window:
     case HostElemType::Door: part.index = e.opening.libInd; break;
     case HostElemType::Object: part.index = e.object.libInd; break;
-    default: Settings().Log(&e.header.guid, "Unsupported elem type"); return;
+    default: services.Log(&e.header.guid, "Unsupported elem type"); return;
   }
   if (HostLibPartGet(&part) != NoError) {
-    Settings().Log(&e.header.guid, "Getting guid failed");
+    services.Log(&e.header.guid, "Getting guid failed");
     return;
   }
   const std::size_t nameLength = std::char_traits<char16_t>::length(part.docu_UName);
@@ -591,12 +599,12 @@ void CFrameMainSelect::DumpLibPartInfo() {
       GS::FromUtf16(std::u16string_view(part.docu_UName, std::min(nameLength, std::size(part.docu_UName))),
                     CC_UTF8);
   const std::string libGuid(part.ownUnID, strnlen(part.ownUnID, sizeof part.ownUnID));
-  Settings().LogF(&e.header.guid, "Libpart %s guid=%s", name.c_str(), libGuid.c_str());
+  services.LogF(&e.header.guid, "Libpart %s guid=%s", name.c_str(), libGuid.c_str());
   kl::CParamHandlerDiscard params;
   if (!params.OpenElem(e, false, false)) return;
   std::string xml;
   params.ToXml(xml);
-  Settings().Log(nullptr, xml.c_str());
+  services.Log(nullptr, xml);
 }
 
 void CFrameMainSelect::DumpAutoTexts() {
@@ -620,7 +628,7 @@ void CFrameMainSelect::DumpAutoTexts() {
       value.assign(at, strnlen(at, std::size_t(end - at)));
       at += value.size() + 1;
     }
-    Settings().LogF(nullptr, "AutoText[%03d] \"%s\" <%s> = \"%s\"\n", index++, key.c_str(), key.c_str(),
+    Services().LogF(nullptr, "AutoText[%03d] \"%s\" <%s> = \"%s\"\n", index++, key.c_str(), key.c_str(),
                     value.c_str());
   }
   BMKillHandle(&texts);
@@ -629,7 +637,7 @@ void CFrameMainSelect::DumpAutoTexts() {
 void CFrameMainSelect::SelectElemByGuidText() {
   GS::Guid parsed;
   if (usage_ == nullptr || !parsed.FromString(usage_->GetText())) {
-    Settings().Log(nullptr, "Please enter the GUID into the edit box in format C9A252A9-D2B0-4E14-B174-195B8D7DF950");
+    Services().Log(nullptr, "Please enter the GUID into the edit box in format C9A252A9-D2B0-4E14-B174-195B8D7DF950");
     return;
   }
   const API_Guid guid = parsed;

@@ -1,7 +1,7 @@
 // The main palette's tools page (MainTools.hpp).
 #include "Palettes/MainTools.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/PaletteSet.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
@@ -35,7 +35,7 @@ void CFrameMainTools::DoCommand(Int32 itemId) {
     ClearFocus();
     switch (itemId) {
       case kDumpSwitch: {
-        unsigned char& dump = Settings().Block().Byte(Frs1::kDumpSwitch);
+        unsigned char& dump = Services().Config().Record().Byte(Frs1::kDumpSwitch);
         dump = dump != 0 ? 0 : 1;
         if (dump != 0)
           kl::CAcadLogWnd::AddText(
@@ -66,18 +66,24 @@ void CFrameMainTools::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameMainTools::ShowPageHelp() { Settings().ShowHelp("sptoc"); }
+void CFrameMainTools::ShowPageHelp() { ShowToolHelp("sptoc"); }
 
-void CFrameMainTools::RefreshPage() { automationOff_.SetState(Settings().Block().Byte(Frs1::kUpdateOff) != 0); }
+void CFrameMainTools::RefreshPage() {
+  automationOff_.SetState(Services().Config().Record().Byte(Frs1::kUpdateOff) != 0);
+}
 
 void CFrameMainTools::ItemEdited(short) {
   GuardPaletteCommand("update automation switch", [&] {
-    CFrameSettings& settings = Settings();
+    CFrameSettingsBlock& record = Services().Config().Record();
     const bool wantOff = automationOff_.IsChecked();
     bool apply = true;
-    if (settings.Block().Byte(Frs1::kUpdateOff) == 0 && !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift))
-      apply = kl::MsgBox(kMsgOkCancel, settings.GetStr(kStrAutomationWarning).c_str(), nullptr) == kAnswerOk;
-    if (apply) settings.SetUpdateAutomationOff(wantOff);
-    automationOff_.SetState(settings.Block().Byte(Frs1::kUpdateOff) != 0);
+    if (record.Byte(Frs1::kUpdateOff) == 0 && !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift))
+      apply = kl::MsgBox(kMsgOkCancel, Services().Str(kStrAutomationWarning).c_str(), nullptr) == kAnswerOk;
+    if (apply) {
+      // The switch is in every palette's title.
+      record.Byte(Frs1::kUpdateOff) = wantOff ? 1 : 0;
+      UpdateAllToolPaletteTitles();
+    }
+    automationOff_.SetState(record.Byte(Frs1::kUpdateOff) != 0);
   });
 }

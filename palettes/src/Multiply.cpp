@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/Program.hpp"
+#include "Core/Services.hpp"
 #include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
@@ -43,6 +43,7 @@ constexpr const char* kAskManyCopies = "Multiply makes %lld new elements. Contin
 
 // What the rubber-band callback reaches while the line input runs.
 struct FeedbackState {
+  const CFrameServices& services;  // the drawing plane the line is drawn on
   API_Coord3D start{};
   CAcadElemDrawer* drawer = nullptr;
 };
@@ -111,12 +112,12 @@ struct MultiplyLine {
   int count = 0;
 };
 
-MultiplyLine ProjectLine(const API_Coord3D& start, const API_Coord3D& end) {
+MultiplyLine ProjectLine(const CFrameServices& services, const API_Coord3D& start, const API_Coord3D& end) {
   MultiplyLine line;
   line.start = start;
   line.end = end;
-  ProjectToDrawingPlane(line.start);
-  ProjectToDrawingPlane(line.end);
+  ProjectToDrawingPlane(services, line.start);
+  ProjectToDrawingPlane(services, line.end);
   line.direction = Direction(line.start, line.end);
   line.step = GetMultiplyStep(line.start, line.end, line.count);
   return line;
@@ -153,29 +154,27 @@ double GetMultiplyStep(const API_Coord3D& start, const API_Coord3D& end, int& co
   return GetMultiplyStep(MultiplySettings(), Distance(start, end), copies);
 }
 
-double ProjectToDrawingPlane(API_Coord3D& point) {
-  CFrameSettings& settings = Settings();
-  if (!settings.IsDrawingPlaneSet()) return 0;
-  const double* plane = settings.DrawingPlane();
-  if (std::fabs(plane[2]) < kVerticalPlaneNormalZ) return 0;
+double ProjectToDrawingPlane(const CFrameServices& services, API_Coord3D& point) {
+  const double* plane = services.DrawingPlane();
+  if (plane == nullptr || std::fabs(plane[2]) < kVerticalPlaneNormalZ) return 0;
   const double z = -(plane[0] * point.x + plane[1] * point.y + plane[3]) / plane[2];
   const double moved = z - point.z;
   point.z = z;
   return std::fabs(moved);
 }
 
-GSErrCode CreateMultiplyCopies(const std::vector<API_Guid>& sources, const API_Coord3D& start, const API_Coord3D& end,
-                               std::vector<API_Guid>* made, bool silent) {
+GSErrCode CreateMultiplyCopies(const CFrameServices& services, const std::vector<API_Guid>& sources,
+                               const API_Coord3D& start, const API_Coord3D& end, std::vector<API_Guid>* made,
+                               bool silent) {
   if (made != nullptr) made->clear();
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
   std::vector<API_Guid> copies;
   // The collected changes are applied at the close, so the copies' dependent
   // updates belong to this step.
-  const GSErrCode err = tools::RunToolCommand(*env, true, silent, [&](std::vector<API_Guid>& select) {
+  const GSErrCode err = tools::RunToolCommand(env, true, silent, [&](std::vector<API_Guid>& select) {
     copies.clear();
-    const MultiplyLine line = ProjectLine(start, end);
+    const MultiplyLine line = ProjectLine(services, start, end);
     for (int i = 1; i <= line.count; ++i) {
       const double along = i * line.step;
       const API_Coord3D offset{along * line.direction.x, along * line.direction.y, along * line.direction.z};
@@ -195,8 +194,8 @@ void DrawMultiplyFeedback(const API_Coord3D& cursor) {
   if (gFeedback == nullptr || gFeedback->drawer == nullptr) return;
   API_Coord3D start = gFeedback->start;
   API_Coord3D end = cursor;
-  ProjectToDrawingPlane(start);
-  ProjectToDrawingPlane(end);
+  ProjectToDrawingPlane(gFeedback->services, start);
+  ProjectToDrawingPlane(gFeedback->services, end);
   const double c = Distance(start, end);
   int count = 0;
   const double step = GetMultiplyStep(start, end, count);
@@ -217,10 +216,9 @@ void DrawMultiplyFeedback(const API_Coord3D& cursor) {
   }
 }
 
-void MultiplyObjects() {
+void MultiplyObjects(const CFrameServices& services) {
   // Another tool waits for the user's input: no second input is started.
   if (InteractiveInputFlag() != 0) return;
-  CFrameSettings& settings = Settings();
   kl::CElemListHolderNoDup selected;
   selected.FillFromSelection(HostElemType::Object, false, false, false, true);
   std::vector<API_Guid> sources;
@@ -230,11 +228,11 @@ void MultiplyObjects() {
       sources.push_back(record.header.guid);
   }
   if (sources.empty()) {
-    settings.AlertResF(kStrNothingToMultiply);
+    kl::MsgBox(0, services.Format(kStrNothingToMultiply).c_str(), nullptr);
     return;
   }
   SMultiplySettings values = MultiplySettings();
-  if (!CFrameMultiplyDlg::Run(values)) return;
+  if (!CFrameMultiplyDlg::Run(services, values)) return;
   MultiplySettings() = values;
 
   const bool floorPlan = GetCurrWindowType() == kFloorPlanWindow;
@@ -248,7 +246,7 @@ void MultiplyObjects() {
       if (kl::GetElemByGuid(0, guid, record) == NoError) drawer.DrawElem(record);
     }
   }
-  const std::string prompt = settings.GetStr(kStrMultiplyLine);
+  const std::string prompt = services.Str(kStrMultiplyLine);
   HostGetLineRecord line{};
   {
     InputFlagScope input;
@@ -257,7 +255,7 @@ void MultiplyObjects() {
     if (HostInteraction_GetPoint(&point) != NoError) return;
     StrPrintf(line.prompt, sizeof line.prompt, "%s", prompt.c_str());
     line.startCoord = point.pos;
-    FeedbackState feedback{point.pos, floorPlan ? &drawer : nullptr};
+    FeedbackState feedback{services, point.pos, floorPlan ? &drawer : nullptr};
     FeedbackScope scope(feedback);
     if (HostInteraction_GetLine(&line) != NoError) return;
     // The host calls the rubber band while the cursor moves; its last call is at
@@ -265,13 +263,13 @@ void MultiplyObjects() {
     if (floorPlan) DrawMultiplyFeedback(line.pos);
   }
 
-  const MultiplyLine planned = ProjectLine(line.startCoord, line.pos);
+  const MultiplyLine planned = ProjectLine(services, line.startCoord, line.pos);
   const long long total = static_cast<long long>(planned.count) * static_cast<long long>(sources.size());
   if (total > kMultiplyAskAbove) {
     char question[128];
     StrPrintf(question, sizeof question, kAskManyCopies, total);
     if (kl::MsgBox(kMsgOkCancel, question, nullptr) != kAnswerOk) return;
   }
-  CreateMultiplyCopies(sources, line.startCoord, line.pos, nullptr, false);
+  CreateMultiplyCopies(services, sources, line.startCoord, line.pos, nullptr, false);
   drawer.FreeItemMemos();
 }

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/Services.hpp"
 #include "Core/Tolerances.hpp"
 
 namespace {
@@ -18,8 +18,9 @@ constexpr UInt32 kCopiesMax = 9999;
 
 }  // namespace
 
-CFrameMultiplyDlg::CFrameMultiplyDlg(const SMultiplySettings& values)
+CFrameMultiplyDlg::CFrameMultiplyDlg(const CFrameServices& services, const SMultiplySettings& values)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kMultiplyDlgRes),
+      services_(services),
       values_(values),
       help_(*this, kHelpAnchor),
       ok_(*this, kOk),
@@ -50,8 +51,8 @@ CFrameMultiplyDlg::~CFrameMultiplyDlg() {
     r->Detach(*this);
 }
 
-bool CFrameMultiplyDlg::Run(SMultiplySettings& values) {
-  CFrameMultiplyDlg dialog(values);
+bool CFrameMultiplyDlg::Run(const CFrameServices& services, SMultiplySettings& values) {
+  CFrameMultiplyDlg dialog(services, values);
   if (!dialog.Invoke()) return false;
   values = dialog.Values();
   return true;
@@ -60,9 +61,8 @@ bool CFrameMultiplyDlg::Run(SMultiplySettings& values) {
 void CFrameMultiplyDlg::PanelOpened(const DG::PanelOpenEvent&) {
   GuardPanelCall("multiply dialog opened", [&] {
     drag_.Disable();
-    const CFrameSettings& settings = Settings();
-    if (!settings.IsDrawingPlaneSet() || std::fabs(settings.DrawingPlane()[2]) < kVerticalPlaneNormalZ)
-      planeText_.SetText("");
+    const double* plane = services_.DrawingPlane();  // null while none is set
+    if (plane == nullptr || std::fabs(plane[2]) < kVerticalPlaneNormalZ) planeText_.SetText("");
     spacingCaption_ = maxSpacing_.GetText();
     spacing_.SetValue(values_.spacing);
     copies_.SetValue(values_.copies > 0 ? static_cast<UInt32>(values_.copies) : 0);
@@ -119,7 +119,7 @@ void CFrameMultiplyDlg::ReadItems() {
 
 void CFrameMultiplyDlg::UpdateItems() {
   const bool increment = increment_.IsSelected();
-  maxSpacing_.SetText(increment ? Settings().GetStr(kStrSpacing) : spacingCaption_);
+  maxSpacing_.SetText(increment ? services_.Str(kStrSpacing) : spacingCaption_);
   if (increment) {
     numberOfCopies_.Disable();
     if (numberOfCopies_.IsSelected()) {

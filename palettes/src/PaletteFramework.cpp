@@ -3,8 +3,11 @@
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/PaletteSet.hpp"
 #include "Core/Program.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Core/Tolerances.hpp"
 #include "GSRoot/GarbageCollector.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -55,14 +58,21 @@ void CFrameItemEvents::UserControlChanged(const DG::UserControlChangeEvent& ev) 
 
 // --- tool pages -----------------------------------------------------------------------
 
-CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys)
-    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), resourceId), palette_(&palette) {
+CFrameToolChild::CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl& tab, Int32 resourceId,
+                                 const SHotKey* keys)
+    : CFrameHotKeyObserver(palette, this),
+      DG::TabPage(tab, tab.GetItemCount(), resourceId),
+      CFrameItemEvents(palette.Services()),
+      palette_(&palette) {
   RegisterHotKeys(keys);
 }
 
-CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width,
-                                 short height)
-    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), width, height), palette_(&palette) {
+CFrameToolChild::CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl& tab, const std::string& title,
+                                 short width, short height)
+    : CFrameHotKeyObserver(palette, this),
+      DG::TabPage(tab, tab.GetItemCount(), width, height),
+      CFrameItemEvents(palette.Services()),
+      palette_(&palette) {
   SetTitle(title);
   RegisterHotKeys(nullptr);
 }
@@ -86,16 +96,17 @@ void CFrameToolChild::SaveRollDownState() { throw std::runtime_error("Not implem
 
 // --- palettes ---------------------------------------------------------------------------
 
-CFrameToolPaletteBase::CFrameToolPaletteBase(Int32 resourceId, const std::string& guid)
-    : DG::Palette(resourceId, guid) {
+CFrameToolPaletteBase::CFrameToolPaletteBase(const CFrameServices& services, Int32 resourceId,
+                                             const std::string& guid)
+    : DG::Palette(resourceId, guid), CFrameItemEvents(services) {
   Attach(static_cast<DG::PanelObserver&>(*this));
   LinkToGarbageCollector(&GS::defaultGarbageCollector);
   EnableIdleEvent(true);
 }
 
-CFrameToolPaletteBase::CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width,
-                                             short height)
-    : DG::Palette(guid, title, width, height) {
+CFrameToolPaletteBase::CFrameToolPaletteBase(const CFrameServices& services, const std::string& guid,
+                                             const std::string& title, short width, short height)
+    : DG::Palette(guid, title, width, height), CFrameItemEvents(services) {
   Attach(static_cast<DG::PanelObserver&>(*this));
   LinkToGarbageCollector(&GS::defaultGarbageCollector);
   EnableIdleEvent(true);
@@ -104,16 +115,17 @@ CFrameToolPaletteBase::CFrameToolPaletteBase(const std::string& guid, const std:
 CFrameToolPaletteBase::~CFrameToolPaletteBase() = default;
 
 void CFrameToolPaletteBase::UpdateTitle() {
+  const CFrameServices& services = Services();
   char suffix[kSuffixMax + 1];
-  Settings().GetHelpKeySuffix(suffix, sizeof suffix);
+  services.Texts().HelpKeySuffix(suffix, sizeof suffix);
   char s[kTitleWithSuffixMax + 1];
   StrPrintf(s, sizeof s, "%s%s", baseTitle_.c_str(), suffix);
   char title[kTitleMax + 1];
-  const CFrameSettings& settings = Settings();
-  if (settings.Block().Byte(Frs1::kUpdateOff) != 0)
-    StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrAutomationOff).c_str(), s);
-  else if (settings.IsDrawingPlaneSet() && std::abs(settings.DrawingPlane()[2]) >= kVerticalPlaneNormalZ)
-    StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrDrawingPlaneOn).c_str(), s);
+  const double* plane = services.DrawingPlane();  // null while none is set
+  if (services.Config().Record().Byte(Frs1::kUpdateOff) != 0)
+    StrPrintf(title, sizeof title, "%s - %s", services.Str(kStrAutomationOff).c_str(), s);
+  else if (plane != nullptr && std::abs(plane[2]) >= kVerticalPlaneNormalZ)
+    StrPrintf(title, sizeof title, "%s - %s", services.Str(kStrDrawingPlaneOn).c_str(), s);
   else
     StrPrintf(title, sizeof title, "%s", s);
   SetTitle(title);
@@ -154,7 +166,7 @@ void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
     // A materials file changed on disk is taken in here (its time is read at most
     // once a second); the reload refreshes every palette, so the page asked below
     // is the one current by then.
-    Settings().ReloadBlocksIfChanged();
+    if (Blocks().ReloadIfChanged(true)) RefreshAllToolPalettes(nullptr);
     if (page_) page_->OnIdle();
   });
 }
@@ -188,8 +200,6 @@ void ResizePaletteToPage(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
   palette.SetClientHeight(height);
 }
 
-void ShowToolHelp(const char* anchor) { Settings().ShowHelp(anchor); }
-
 bool CFrameToolPaletteBase::SelectPageCommon(int n, DG::TabControl& tab, short top, std::size_t pageOffset,
                                              CFrameToolChild* (*build)(CFrameToolPaletteBase&, DG::TabControl&,
                                                                        int& n)) {
@@ -204,10 +214,10 @@ bool CFrameToolPaletteBase::SelectPageCommon(int n, DG::TabControl& tab, short t
   try {
     page_->RefreshPage();
   } catch (const std::exception& e) {
-    Settings().LogException(e);
+    Services().LogException(e);
   }
   tab.SelectItem(1);
   LayoutPage(tab, top);
-  Settings().Block().SetInt(pageOffset, n);
+  Services().Config().Record().SetInt(pageOffset, n);
   return true;
 }

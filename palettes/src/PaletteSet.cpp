@@ -6,8 +6,8 @@
 // install (InstallCladding), as the element palette does.
 #include <memory>
 
-#include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/Services.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "Palettes/ToolPalette.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -19,8 +19,9 @@ constexpr const char* kMachiningPaletteGuid = "{3B7D5E21-6C0A-4F8E-9D12-7A4E5B6C
 
 class CFramePaletteDouble : public CFrameToolPaletteBase {
  public:
-  CFramePaletteDouble(const std::string& guid, const char* title, CFramePaletteDouble** singleton)
-      : CFrameToolPaletteBase(guid, title, 200, 87), singleton_(singleton) {}
+  CFramePaletteDouble(const CFrameServices& services, const std::string& guid, const char* title,
+                      CFramePaletteDouble** singleton)
+      : CFrameToolPaletteBase(services, guid, title, 200, 87), singleton_(singleton) {}
   ~CFramePaletteDouble() override {
     if (*singleton_ == this) *singleton_ = nullptr;
   }
@@ -52,7 +53,7 @@ DoubleType* FindDouble(int type) {
   return nullptr;
 }
 
-bool ToggleDouble(DoubleType& d, int action) {
+bool ToggleDouble(const CFrameServices& services, DoubleType& d, int action) {
   if (action == 0) return d.open == nullptr;
   if (d.open != nullptr) {
     d.open->SendCloseRequest();
@@ -60,7 +61,7 @@ bool ToggleDouble(DoubleType& d, int action) {
   }
   const std::string guid = d.id == PaletteId::Count ? kMachiningPaletteGuid
                                                     : EnvOwn().LangRecord().paletteGuids[static_cast<int>(d.id)];
-  auto* palette = new (std::nothrow) CFramePaletteDouble(guid, d.title, &d.open);
+  auto* palette = new (std::nothrow) CFramePaletteDouble(services, guid, d.title, &d.open);
   if (palette == nullptr) return true;
   d.open = palette;
   palette->StartEvents();
@@ -74,12 +75,12 @@ constexpr int kAllOrder[] = {kPalPlank, kPalElement, kPalWeatherboard, kPalTruss
 
 }  // namespace
 
-bool ToggleToolPaletteImpl(int type, int action) {
+bool ToggleToolPaletteImpl(const CFrameServices& services, int type, int action) {
   if (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)) type = kPalMachining;
-  if (type == kPalMain) return ToggleMainPalette(action);
-  if (type == kPalPlank) return TogglePlankPalette(action);
+  if (type == kPalMain) return ToggleMainPalette(services, action);
+  if (type == kPalPlank) return TogglePlankPalette(services, action);
   DoubleType* d = FindDouble(type);
-  return d != nullptr && ToggleDouble(*d, action);
+  return d != nullptr && ToggleDouble(services, *d, action);
 }
 
 void CloseAllToolPalettesImpl() {
@@ -103,9 +104,10 @@ void UpdateAllToolPaletteTitlesImpl() {
     if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->UpdateTitle();
 }
 
-void InstallPaletteSet() {
+void InstallPaletteSet(const CFrameServices& services) {
   CFramePaletteSet& set = PaletteSet();
-  set.toggle = &ToggleToolPaletteImpl;
+  const CFrameServices* held = &services;
+  set.toggle = [held](int type, int action) { return ToggleToolPaletteImpl(*held, type, action); };
   set.closeAll = &CloseAllToolPalettesImpl;
   set.refreshAll = &RefreshAllToolPalettesImpl;
   set.updateTitles = &UpdateAllToolPaletteTitlesImpl;

@@ -1,7 +1,7 @@
 // A page whose tool is not in this module yet (PlaceholderPage.hpp).
 #include "Palettes/PlaceholderPage.hpp"
 
-#include "Core/FrameSettings.hpp"
+
 
 CFramePlaceholderPage::CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, const char* title,
                                              const char* anchor)
@@ -9,4 +9,4 @@ CFramePlaceholderPage::CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG:
   text_.SetText(title);
 }
 
-void CFramePlaceholderPage::ShowPageHelp() { Settings().ShowHelp(anchor_); }
+void CFramePlaceholderPage::ShowPageHelp() { ShowToolHelp(anchor_); }

@@ -347,7 +347,7 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
   if (!SelectionEmpty()) return NoError;
 
   Busy busy;
-  const std::string prompt = Settings().GetStr(kStrEnterLine);
+  const std::string prompt = env.Context().Str(kStrEnterLine);
   API_Coord3D first{}, second{};
   SPlankInputEntry& input = Program().Get<SPlankInputEntry>();
   double* plane = input.plane;
@@ -400,6 +400,7 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
                              CFrameEditResult* result, bool silent) {
   CFrameEditResult r;
   CFrameOpEnv env;
+  const CFrameCmdContext& ctx = env.Context();
   const Int32 timberPart = CheckLibPartLoadedX(TimberPlankGuid());
   Int32 layer = 1;
   if (const GSErrCode err = UsableLayer(env, settings, layer); err != NoError) return err;
@@ -408,7 +409,7 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
       err != NoError && err != APIERR_NOSEL)
     kl::ThrowAcadException(err, "the selection cannot be read");
   r.selected = int(selection.Count());
-  const bool automation = Settings().Block().Byte(Frs1::kUpdateOff) == 0;
+  const bool automation = ctx.Config().Record().Byte(Frs1::kUpdateOff) == 0;
   kl::GuidSet edited;
   API_Guid skipped{};
   const GSErrCode err = RunEnvCommand(
@@ -423,14 +424,14 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
             skipped = element.header.guid;
             continue;
           }
-          auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(element.header.guid, true));
+          auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(ctx.GetPlank(element.header.guid, true));
           if (plank == nullptr)
             kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "the timber plank cannot be opened");
           // With the update automation on, a projection copy is edited through its master.
           if (automation && plank->IsProjection(nullptr) != 0) {
             const API_Guid master = plank->ProjMasterGuid();
             auto* masterPlank =
-                master != API_Guid{} ? dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(master, true)) : nullptr;
+                master != API_Guid{} ? dynamic_cast<CFramePlankHandlerPlank*>(ctx.GetPlank(master, true)) : nullptr;
             if (masterPlank != nullptr) plank = masterPlank;
           }
           if (!edited.insert(plank->Guid()).second) continue;
@@ -442,8 +443,8 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
       silent);
   if (err != NoError) r.edited = 0;
   if (r.selected != r.edited)
-    Settings().LogResF(r.edited < r.selected && r.edited < r.selected ? &skipped : nullptr, kStrOnlyPlanksEdited,
-                       r.selected, r.edited);
+    ctx.Services().LogRes(r.edited < r.selected && r.edited < r.selected ? &skipped : nullptr, kStrOnlyPlanksEdited,
+                          r.selected, r.edited);
   if (result != nullptr) *result = r;
   return err;
 }
@@ -493,12 +494,11 @@ std::string Utf8(const GS::UniChar* text) {
 
 }  // namespace
 
-void DumpSelectedParams() {
+void DumpSelectedParams(const CFrameServices& services) {
   HostElementRecord element{};
   if (!FirstSelected(element)) return;
   kl::CParamHandlerDiscard params;
   if (!params.OpenElem(element, false, false)) return;
-  CFrameSettings& settings = Settings();
   for (Int32 i = 0; i < params.Count(); ++i) {
     HostAddParType* p = params.Record(i);
     if (p == nullptr) continue;
@@ -509,7 +509,7 @@ void DumpSelectedParams() {
       char value[64];
       StrPrintf(value, sizeof value, "=%.4f\n", p->value.real);
       line += text ? "=" + Utf8(reinterpret_cast<const GS::UniChar*>(p->value.uStr)) + "\n" : std::string(value);
-      settings.Log(nullptr, line.c_str());
+      services.Log(nullptr, line);
       continue;
     }
     line += "\n";
@@ -531,17 +531,19 @@ void DumpSelectedParams() {
       }
       if (columns > 1) line += "\n";
     }
-    settings.Log(nullptr, line.c_str());
+    services.Log(nullptr, line);
   }
 }
+
+void DumpSelectedParams() { DumpSelectedParams(Settings().Services()); }
 
 void DumpSelectedRelations() {
   HostElementRecord element{};
   if (!FirstSelected(element)) return;
   CFrameOpEnv env;
-  CFrameSettings& settings = Settings();
+  const CFrameCmdContext& ctx = env.Context();
   std::string text = "**********************\nPlank guid=" + GS::Guid(element.header.guid).ToString() + "\n";
-  CFrameElemBase* handler = GetElemX(element.header.guid, 0xFFFFFFFF);
+  CFrameElemBase* handler = ctx.GetElem(element.header.guid, 0xFFFFFFFF);
   int count = 0;
   if (handler != nullptr) {
     for (const auto& entry : handler->GetRelations().Relations()) {
@@ -556,7 +558,7 @@ void DumpSelectedRelations() {
   char total[64];
   StrPrintf(total, sizeof total, "total %d pcs\n", count);
   text += total;
-  settings.Log(&element.header.guid, text.c_str());
+  ctx.Log(&element.header.guid, text);
 }
 
 namespace {
@@ -626,7 +628,7 @@ API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy, Int32 layer, I
 
 }  // namespace
 
-bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status) {
+bool PickShapeFromFill(const CFrameServices& services, CFrameLengthShape& shape, std::string& status) {
   status.clear();
   kl::CElemListHolder selection;
   const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
@@ -641,15 +643,20 @@ bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status) {
       return true;
     }
   }
-  status = Settings().GetStr(kStrPickFill);
+  status = services.Str(kStrPickFill);
   return false;
 }
 
-GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
-                     UInt32 changes, bool clear, std::string& status, CFrameEditResult* result, bool silent) {
+bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status) {
+  return PickShapeFromFill(Settings().Services(), shape, status);
+}
+
+GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings& settings,
+                     const CFrameNewPlankInput& in, CFrameLengthShape& shape, UInt32 changes, bool clear,
+                     std::string& status, CFrameEditResult* result, bool silent) {
   status.clear();
   if (!shape.stored) {
-    status = Settings().GetStr(kStrPickShapeFirst);
+    status = services.Str(kStrPickShapeFirst);
     if (!clear) return NoError;
   }
   struct ClearFlag {
@@ -660,6 +667,11 @@ GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlank
   CFrameNewPlankInput withShape = in;
   withShape.shape = &shape;
   return EditSelectedPlanks(settings, withShape, changes, result, silent);
+}
+
+GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
+                     UInt32 changes, bool clear, std::string& status, CFrameEditResult* result, bool silent) {
+  return ApplyShape(Settings().Services(), settings, in, shape, changes, clear, status, result, silent);
 }
 
 GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
@@ -688,7 +700,8 @@ GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::stri
     } busy(asking);
     gShapeFeedback.poly = poly;
     FeedbackScope scope(&DrawShapeFeedback, &gShapeFeedback);
-    if (const GSErrCode err = InputPoint(Settings().GetStr(kStrShowPosition), at); err != NoError) return InputError(err);
+    if (const GSErrCode err = InputPoint(env.Context().Str(kStrShowPosition), at); err != NoError)
+      return InputError(err);
   }
   constexpr Int32 kFirstLayer = 1;
   // A layer that cannot be made usable (the user was told) creates nothing.

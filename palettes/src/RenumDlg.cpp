@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankKinds.hpp"
 #include "KlHost/AcadException.hpp"
@@ -26,9 +28,9 @@ std::string WithCount(std::string text, std::size_t count) {
   return text;
 }
 
-std::string TargetsLabel(Int32 textIndex, int kind, std::size_t count) {
-  if (kind == kRenumTargetsSelection) return WithCount(Settings().GetStr(kStrAcSelection), count);
-  const std::string both = Settings().GetStr(textIndex);
+std::string TargetsLabel(const CFrameServices& services, Int32 textIndex, int kind, std::size_t count) {
+  if (kind == kRenumTargetsSelection) return WithCount(services.Str(kStrAcSelection), count);
+  const std::string both = services.Str(textIndex);
   const std::size_t tab = both.find('\t');
   const std::string part = kind == kRenumTargetsStory
                                ? both.substr(0, tab)
@@ -56,8 +58,8 @@ bool RenumberInCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, 
   return RenumberListCommand(renumberer, list, flags, false) == NoError;
 }
 
-void ShowCounts(DG::Item* status, const CFrameRenumElems& renumberer) {
-  if (status != nullptr) status->SetText(Settings().FormatStr(kStrGaveIds, renumberer.idCount, renumberer.groupCount));
+void ShowCounts(const CFrameServices& services, DG::Item* status, const CFrameRenumElems& renumberer) {
+  if (status != nullptr) status->SetText(services.Format(kStrGaveIds, renumberer.idCount, renumberer.groupCount));
 }
 
 std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
@@ -65,8 +67,14 @@ std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
   return stored.empty() ? std::string(kDefaultStartId) : stored;
 }
 
-// The element palettes reach the command through the base services' face.
-const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberElementSelection, true);
+// The element palettes reach the command through the base services' face. A process
+// without the module (a test, a tool) has it from here, over the settings' services;
+// the module's start fills it again with the add-on's (InstallPlankRenumbering).
+void RenumberSelectionOverSettings(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+                                   int uniqueMode, const std::vector<API_Guid>* guids) {
+  RenumberElementSelection(Settings().Services(), libPart, status, key, targetsTextIndex, uniqueMode, guids);
+}
+const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberSelectionOverSettings, true);
 
 }  // namespace
 
@@ -78,8 +86,9 @@ GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder&
 
 // --- the dialog ------------------------------------------------------------------------------
 
-CFrameRenumDlg::CFrameRenumDlg(CFrameRenumElems& renumberer, int uniqueMode)
+CFrameRenumDlg::CFrameRenumDlg(const CFrameServices& services, CFrameRenumElems& renumberer, int uniqueMode)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kRenumDlgRes),
+      services_(services),
       renumberer_(renumberer),
       uniqueMode_(uniqueMode),
       help_(*this, kHelpAnchor),
@@ -170,7 +179,7 @@ void CFrameRenumDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
             : orderOrigin_.IsSelected() ? kRenumOrderClockwiseOrigin
                                         : kRenumOrderYX;
     reverse = reverse_.IsChecked();
-    ok = ParseIdFormat(Settings().Texts(), renumberer_, id.c_str(), error, selStart_, selEnd_);
+    ok = ParseIdFormat(services_.Texts(), renumberer_, id.c_str(), error, selStart_, selEnd_);
   });
   if (ok) return;
   *accepted = false;
@@ -182,34 +191,35 @@ void CFrameRenumDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
 
 // --- running it ------------------------------------------------------------------------------
 
-bool RunRenumDialog(CFrameRenumElems& renumberer, const char* key, int uniqueMode, std::size_t elementCount,
-                    Int32 targetsTextIndex, int targetsKind, CFrameRenumSettings& settings) {
+bool RunRenumDialog(const CFrameServices& services, CFrameRenumElems& renumberer, const char* key, int uniqueMode,
+                    std::size_t elementCount, Int32 targetsTextIndex, int targetsKind,
+                    CFrameRenumSettings& settings) {
   settings = CFrameRenumSettings{};
   const kl::CAcadChunk* header = nullptr;
-  const void* block = Settings().GetCfgBlock(key, &header, 1);
+  const void* block = services.Config().GetBlock(key, &header, 1);
   if (block != nullptr && header != nullptr && header->version == kRenumSettingsVersion) {
     const std::size_t n = header->length < settings.bytes.size() ? header->length : settings.bytes.size();
     std::memcpy(settings.bytes.data(), block, n);
   }
-  CFrameRenumDlg dialog(renumberer, uniqueMode);
+  CFrameRenumDlg dialog(services, renumberer, uniqueMode);
   dialog.order = settings.bytes[CFrameRenumSettings::kOrder];
   dialog.reverse = settings.bytes[CFrameRenumSettings::kReverse] != 0;
   dialog.unique = uniqueMode == 1 || (uniqueMode != 2 && settings.bytes[CFrameRenumSettings::kUnique] != 0);
   dialog.id = StoredIdOrDefault(settings);
-  dialog.targetsLabel = TargetsLabel(targetsTextIndex, targetsKind, elementCount);
+  dialog.targetsLabel = TargetsLabel(services, targetsTextIndex, targetsKind, elementCount);
   if (!dialog.Invoke()) return false;
 
   settings.SetId(dialog.id);
   settings.bytes[CFrameRenumSettings::kUnique] = dialog.unique ? 1 : 0;
   settings.bytes[CFrameRenumSettings::kOrder] = static_cast<unsigned char>(dialog.order);
   settings.bytes[CFrameRenumSettings::kReverse] = dialog.reverse ? 1 : 0;
-  Settings().SetCfgBlock(key, static_cast<Int32>(settings.bytes.size()), kRenumSettingsVersion, settings.bytes.data(),
-                         1);
+  services.Config().SetBlock(key, static_cast<Int32>(settings.bytes.size()), kRenumSettingsVersion,
+                             settings.bytes.data(), 1);
   renumberer.unique = dialog.unique;
   return true;
 }
 
-void RenumberPlanks(DG::Item* status) {
+void RenumberPlanks(const CFrameServices& services, DG::Item* status) {
   if (status != nullptr) status->SetText("");
   CFrameRenumElemList list;
   list.FillFromSelection(0, false, false, false, true);
@@ -222,17 +232,20 @@ void RenumberPlanks(DG::Item* status) {
     list.Fill(HostElemType::Object, HostFilter::OnVisLayer | (in3D ? 0u : HostFilter::OnActFloor), true);
   }
   if (list.Count() == 0) {
-    Settings().AlertResF(kStrNothingDone);
+    kl::MsgBox(0, services.Format(kStrNothingDone).c_str(), nullptr);
     return;
   }
   CFrameRenumElems renumberer;
   CFrameRenumSettings settings;
-  if (!RunRenumDialog(renumberer, "TBRP", 0, list.Count(), kStrPlankTargets, kind, settings)) return;
-  if (RenumberInCommand(renumberer, list, settings)) ShowCounts(status, renumberer);
+  if (!RunRenumDialog(services, renumberer, "TBRP", 0, list.Count(), kStrPlankTargets, kind, settings)) return;
+  if (RenumberInCommand(renumberer, list, settings)) ShowCounts(services, status, renumberer);
 }
 
-void RenumberElementSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
-                              int uniqueMode, const std::vector<API_Guid>* guids) {
+void RenumberPlanks(DG::Item* status) { RenumberPlanks(Settings().Services(), status); }
+
+void RenumberElementSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status,
+                              const char* key, Int32 targetsTextIndex, int uniqueMode,
+                              const std::vector<API_Guid>* guids) {
   CFrameRenumElems renumberer;
   // Element layers are numbered as whole elements where the element model opens them
   // (RenumHooks().elementOf) and trusses as trusses where the truss model does
@@ -256,10 +269,11 @@ void RenumberElementSelection(const API_Guid& libPart, DG::Item* status, const c
   }
   if (list.Count() != 0) {
     CFrameRenumSettings settings;
-    if (!RunRenumDialog(renumberer, key, uniqueMode, list.Count(), targetsTextIndex, kind, settings)) return;
+    if (!RunRenumDialog(services, renumberer, key, uniqueMode, list.Count(), targetsTextIndex, kind, settings))
+      return;
     if (!RenumberInCommand(renumberer, list, settings)) return;
   }
-  ShowCounts(status, renumberer);
+  ShowCounts(services, status, renumberer);
 }
 
 std::string CFrameRenumSettings::Id() const {

@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/NotificationRouter.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Script/LuaHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -40,9 +42,9 @@ std::string SelAutomationName(const XMLItem& node) {
   return name != nullptr ? name : "";
 }
 
-bool RunSelAutomation(const XMLItem& node) {
+bool RunSelAutomation(const CFrameServices& services, const XMLItem& node) {
   // The script host goes before the environment whose planks it may hold.
-  CFrameOpEnv env(true);
+  CFrameOpEnv env(services, true);
   CFrameLuaHandler lua(env.Context(), false, true);
   kl::CAcadWaitCursor cursor;
   const char* openUndo = node.GetAttr("openundo");
@@ -51,8 +53,7 @@ bool RunSelAutomation(const XMLItem& node) {
   // The host reports the command's changes once its step is closed: they are the
   // automation's, not the user's.
   std::optional<CFrameChangeHandler::Suspension> ownBatch;
-  std::string undoName;
-  Settings().GetUndoName(undoName);
+  const std::string undoName = services.Texts().UndoName();
   const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
     if (begin) env.Begin(false);
     const char* script = node.GetTextByPath(nullptr);
@@ -62,7 +63,7 @@ bool RunSelAutomation(const XMLItem& node) {
     if (!lua.LoadString(false, kChunkName, script, error, sizeof error, true))
       throw std::runtime_error(std::string("pScript failed:\n") + error);
     const bool saved = env.Close();
-    ownBatch.emplace(Settings().ChangeHandler());
+    ownBatch.emplace(services.Notifications().Changes());
     return saved ? NoError : APIERR_CANCEL;
   });
   // A failed step (logged with the host's error) is taken back whole.

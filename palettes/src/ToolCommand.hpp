@@ -2,7 +2,7 @@
 // selection of what the command made, all inside one host command, so that a
 // refused save, deletion or selection takes the whole step back. An exception is
 // reported after the step (alerted, or logged when silent) and answered as its
-// error code.
+// error code, through the services of the environment's command.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,6 +10,9 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
+#include "Core/TextCatalogue.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -36,14 +39,14 @@ inline void SelectElems(const std::vector<API_Guid>& guids) {
 // environment (with applyChanges as CFrameOpEnv::Close takes it).
 inline GSErrCode RunToolCommand(CFrameOpEnv& env, bool applyChanges, bool silent,
                                 const std::function<void(std::vector<API_Guid>& select)>& work) {
-  const auto report = [silent](const std::exception& e, const char* context) {
+  const CFrameServices& services = env.Context().Services();
+  const auto report = [silent, &services](const std::exception& e, const char* context) {
     if (silent)
-      Settings().LogException(e, context);
+      services.LogException(e, context);
     else
-      Settings().AlertException(e, context);
+      services.AlertException(e, context);
   };
-  std::string undoName;
-  Settings().GetUndoName(undoName);
+  const std::string undoName = services.Texts().UndoName();
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       std::vector<API_Guid> select;

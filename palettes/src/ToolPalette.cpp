@@ -2,11 +2,15 @@
 #include "Palettes/ToolPalette.hpp"
 
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/Program.hpp"
+#include "Core/Services.hpp"
+#include "KlUi/Messages.hpp"
+#include "Plank/CmdContext.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -56,7 +60,7 @@ CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& 
   if (n == 8) return new CFrameGroTool(palette, tab);
   // The dimension drawings and the listings come from the drawing pages' factory.
   const PlankDrawingPage kind = n != kDimPage ? PlankDrawingPage::Listings
-                                : Settings().Block().GetInt(Frs1::kDimPageMode) == 1
+                                : palette.Services().Config().Record().GetInt(Frs1::kDimPageMode) == 1
                                     ? PlankDrawingPage::DimensionTool
                                     : PlankDrawingPage::DimensionDrawings;
   if (DrawingPageFactory())
@@ -93,8 +97,8 @@ CFrameToolPalette* GetPlankPalette() { return gPlank; }
 
 void SetPlankDrawingPageFactory(PlankPageFactory factory) { DrawingPageFactory() = std::move(factory); }
 
-CFrameToolPalette::CFrameToolPalette()
-    : CFrameToolPaletteBase(LangResourceId(kPlankPaletteRes),
+CFrameToolPalette::CFrameToolPalette(const CFrameServices& services)
+    : CFrameToolPaletteBase(services, LangResourceId(kPlankPaletteRes),
                             EnvOwn().LangRecord().paletteGuids[static_cast<int>(PaletteId::Plank)]),
       separator_(*this, kSeparatorItem),
       tab_(*this, kTabItem) {
@@ -114,7 +118,7 @@ void CFrameToolPalette::SelectPage(int n) {
 }
 
 void CFrameToolPalette::ReselectPage(const CFrameSettingsBlock*) {
-  SelectPage(Settings().Block().GetInt(Frs1::kPlankPage));
+  SelectPage(Services().Config().Record().GetInt(Frs1::kPlankPage));
 }
 
 void CFrameToolPalette::SetPageButtons(int n) {
@@ -148,24 +152,24 @@ void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
   GuardPanelCall("dimension page switch", [&] {
     const int request = pendingDimMode_;
     pendingDimMode_ = 0;
-    Settings().Block().SetInt(Frs1::kDimPageMode, request - 1);
+    Services().Config().Record().SetInt(Frs1::kDimPageMode, request - 1);
     SelectPage(kDimPage);
   });
 }
 
 void CFrameToolPalette::ItemEdited(short id) { SelectPage(id); }
 
-bool TogglePlankPalette(int action) {
+bool TogglePlankPalette(const CFrameServices& services, int action) {
   if (action == 0) return gPlank == nullptr;
   if (gPlank != nullptr) {
     gPlank->SendCloseRequest();
     return false;
   }
-  auto* palette = new (std::nothrow) CFrameToolPalette();
+  auto* palette = new (std::nothrow) CFrameToolPalette(services);
   if (palette == nullptr) return true;
   gPlank = palette;
   palette->StartEvents();
-  palette->SelectPage(Settings().Block().GetInt(Frs1::kPlankPage));
+  palette->SelectPage(services.Config().Record().GetInt(Frs1::kPlankPage));
   palette->Show();
   return true;
 }
@@ -186,7 +190,10 @@ constexpr UInt32 kPassedThroughFlags = 2;  // the plank acts as operator
 
 bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCrossed, DG::Item* targetsText,
                         kl::CElemListHolder* operators, UInt32 operatorFlags, DG::Item* operatorsText) {
-  CFrameSettings& settings = Settings();
+  // The list's container is its command's: the texts and the alert are that command's.
+  const CFrameCmdContext* context = list.Container().Context();
+  if (context == nullptr) throw std::logic_error("CollectToolTargets: the plank list's container has no command");
+  const CFrameServices& services = context->Services();
   list.Clear();
   kl::CElemListHolder selection;
   ReadSelection(selection);
@@ -197,7 +204,7 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
     if (list.AddElem(element, targetFlags) != nullptr) ++targets;
   }
   if (markCrossed && operators == nullptr) MarkPassedThrough(list, kPassedThroughFlags);
-  if (targetsText != nullptr) targetsText->SetText(settings.FormatStr(kStrPickedSelected, targets));
+  if (targetsText != nullptr) targetsText->SetText(services.Format(kStrPickedSelected, targets));
   if (operators != nullptr) {
     const bool all = operators->Count() == 0;
     if (all)
@@ -212,10 +219,10 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
       if (list.AddElem(element, operatorFlags) != nullptr) ++accepted;
     }
     if (operatorsText != nullptr)
-      operatorsText->SetText(settings.FormatStr(all ? kStrPickedAll : kStrElements, accepted));
+      operatorsText->SetText(services.Format(all ? kStrPickedAll : kStrElements, accepted));
   }
   if (list.Count() > 0) return true;
-  settings.AlertResF(kStrNoTargets);
+  kl::MsgBox(0, services.Format(kStrNoTargets).c_str(), nullptr);
   return false;
 }
 
@@ -244,7 +251,7 @@ void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operat
   constexpr Int32 kStrNoSelection = 52, kStrSelection = 53, kStrSearchAll = 54, kStrSelectOperators = 55, kStrShow = 37,
                   kStrEmpty = 16;
   try {
-    CFrameSettings& settings = Settings();
+    const CFrameServices& services = page.Services();
     kl::CElemListHolder selection;
     ReadSelection(selection);
     const int count = int(selection.Count());
@@ -252,17 +259,17 @@ void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operat
       char text[256];
       if (count > 0)
         targetsText->SetText(page.GetSelectionText(text, sizeof text) ? std::string(text)
-                                                                      : settings.FormatStr(kStrSelection, count));
+                                                                      : services.Format(kStrSelection, count));
       else
         targetsText->SetText(page.GetNoSelectionText(text, sizeof text) ? std::string(text)
-                                                                        : settings.GetStr(kStrNoSelection));
+                                                                        : services.Str(kStrNoSelection));
     }
     if (operators != nullptr) {
       const bool any = operators->Count() > 0;
       if (operatorsText != nullptr)
-        operatorsText->SetText(any                 ? settings.FormatStr(kStrElements, int(operators->Count()))
-                               : operatorsOptional ? settings.GetStr(kStrSearchAll)
-                                                   : settings.GetStr(kStrSelectOperators));
+        operatorsText->SetText(any                 ? services.Format(kStrElements, int(operators->Count()))
+                               : operatorsOptional ? services.Str(kStrSearchAll)
+                                                   : services.Str(kStrSelectOperators));
       if (operatorButton != nullptr) {
         if (any)
           operatorButton->Enable();
@@ -271,7 +278,7 @@ void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operat
       }
     }
     if (marqueeButton != nullptr) {
-      marqueeButton->SetText(settings.GetStr(hasMarquee ? kStrShow : kStrEmpty));
+      marqueeButton->SetText(services.Str(hasMarquee ? kStrShow : kStrEmpty));
       if (hasMarquee)
         marqueeButton->Enable();
       else

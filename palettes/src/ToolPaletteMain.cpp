@@ -1,6 +1,7 @@
 // The main palette: its buttons and the choice of its page.
 #include "Palettes/ToolPaletteMain.hpp"
 
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/PrefsDlg.hpp"
@@ -24,8 +25,8 @@ CFrameToolChild* BuildMainPage(CFrameToolPaletteBase& palette, DG::TabControl& t
 
 CFrameToolPaletteMain* MainPalette() { return gMain; }
 
-CFrameToolPaletteMain::CFrameToolPaletteMain()
-    : CFrameToolPaletteBase(LangResourceId(kMainPaletteRes),
+CFrameToolPaletteMain::CFrameToolPaletteMain(const CFrameServices& services)
+    : CFrameToolPaletteBase(services, LangResourceId(kMainPaletteRes),
                             EnvOwn().LangRecord().paletteGuids[static_cast<int>(PaletteId::Main)]),
       separator_(*this, kSeparator),
       tab_(*this, kTab) {
@@ -45,7 +46,7 @@ void CFrameToolPaletteMain::SelectPage(int n) {
 }
 
 void CFrameToolPaletteMain::ReselectPage(const CFrameSettingsBlock*) {
-  SelectPage(Settings().Block().GetInt(Frs1::kMainPage));
+  SelectPage(Services().Config().Record().GetInt(Frs1::kMainPage));
 }
 
 void CFrameToolPaletteMain::SetPageButtons(int n) {
@@ -83,10 +84,10 @@ void CFrameToolPaletteMain::ItemEdited(short id) {
         CFramePrefsDlg::Run(Settings());
         break;
       case kHelpButton:
-        Settings().ShowHelp(nullptr);
+        Services().ShowHelp(nullptr);
         break;
       case kRenderButton:
-        ExportDaeAndRender();
+        ExportDaeAndRender(Services());
         break;
       default:
         break;
@@ -96,18 +97,18 @@ void CFrameToolPaletteMain::ItemEdited(short id) {
   if (id >= kSettingsButton && id <= kHelpButton) buttons_[id - 1]->SetState(false);
 }
 
-bool ToggleMainPalette(int action) {
+bool ToggleMainPalette(const CFrameServices& services, int action) {
   if (action == 0) return gMain == nullptr;
   if (gMain != nullptr) {
     gMain->SendCloseRequest();
     return false;
   }
-  auto* palette = new (std::nothrow) CFrameToolPaletteMain();
+  auto* palette = new (std::nothrow) CFrameToolPaletteMain(services);
   if (palette == nullptr) return true;
   gMain = palette;
   if (!palette->EventsStarted()) {
     palette->StartEvents();
-    palette->SelectPage(Settings().Block().GetInt(Frs1::kMainPage));
+    palette->SelectPage(services.Config().Record().GetInt(Frs1::kMainPage));
   }
   palette->Show();
   return true;

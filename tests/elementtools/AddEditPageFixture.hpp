@@ -25,7 +25,7 @@ struct AddEditPageFixture : ElemFixture {
   // preparations (libraries, layer rules) come before it.
   void OpenPage(const char* types) {
     WriteCatalogue(types);
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallElementTools(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().Block().SetInt(Frs1::kElementPage, 1);

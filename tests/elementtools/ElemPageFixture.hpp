@@ -19,7 +19,8 @@ template <class Page>
 class PagePalette : public CFrameToolPaletteBase {
  public:
   PagePalette()
-      : CFrameToolPaletteBase("{3F6C2E10-5B7A-4C1D-9E2F-8A0B1C2D3E4F}", "Frame elements", 250, 53),
+      : CFrameToolPaletteBase(Settings().Services(), "{3F6C2E10-5B7A-4C1D-9E2F-8A0B1C2D3E4F}", "Frame elements", 250,
+                              53),
         tab_(*this, DG::Rect(0, 53, 250, 54)) {}
   void ReselectPage(const CFrameSettingsBlock*) override { SelectPage(); }
   void SelectPage() { SelectPageCommon(1, tab_, 53, Frs1::kElementPage, &Build); }
@@ -41,7 +42,7 @@ struct ElemPageFixture : ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
     EnvOwn().InitLanguageRecord();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
       if (part.rec.index == timber) part.params.push_back(SpHost::TextParam("iElemGroup", u""));
   }

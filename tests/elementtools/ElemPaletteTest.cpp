@@ -22,7 +22,7 @@ namespace {
 struct ElemPaletteTest : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallElementTools(Settings().Services());
   }
   void TearDown() override {

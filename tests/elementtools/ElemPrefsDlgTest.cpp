@@ -305,7 +305,7 @@ TEST_F(ElemPrefsDialog, DependentItemsAreEnabledExactlyWhileTheirCheckAndRadioAl
 struct MoreSettings : ElemPrefsDialog {
   void SetUp() override {
     ElemPrefsDialog::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallElementTools(Settings().Services());
     Settings().Block().SetInt(Frs1::kElementPage, 1);
     ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));

@@ -452,7 +452,7 @@ struct WeightPage : WeightFixture {
   void SetUp() override {
     WeightFixture::SetUp();
     Test().LoadLibrary(SP_WEIGHTMARKER_PART);
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallElementTools(Settings().Services());
     Settings().Block().SetInt(Frs1::kElementPage, 1);
     ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));

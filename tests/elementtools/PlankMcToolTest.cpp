@@ -32,7 +32,7 @@ struct PlankMcTool : elemtest::ElemFixture {
 <mctool name="Broken">error("no such machining")</mctool>
 </mctools>)");
     LoadBlocks(blocks);
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallElementTools(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     ASSERT_TRUE(ToggleToolPalette(kPalPlank, 1));

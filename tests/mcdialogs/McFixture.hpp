@@ -71,7 +71,7 @@ struct PaletteStatusWatch {
 struct McFixture : coretest::TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallMcPalette(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     CFrameMcListDlg::CopyBuffer().clear();

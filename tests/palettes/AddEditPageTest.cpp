@@ -34,7 +34,7 @@ using I = CFrameAddEditTool;  // the page's item ids
 struct AddEditPage : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     ASSERT_TRUE(ToggleToolPalette(kPalPlank, 1));
     palette = GetPlankPalette();

@@ -26,7 +26,7 @@ double RealAt(const unsigned char* bytes, std::size_t offset) {
 struct AddEdit : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
   }
   static CFrameAddEditSettings Stored() {
     CFrameAddEditSettings s;

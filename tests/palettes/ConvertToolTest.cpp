@@ -119,7 +119,7 @@ struct Convert : coretest::TimberFixture {
   }
   CFrameConvertResult Run(const std::vector<API_Guid>& elements) {
     CFrameConvertResult result;
-    EXPECT_EQ(ConvertElements(elements, settings, 0, &result, true), NoError) << LogText();
+    EXPECT_EQ(ConvertElements(Settings().Services(), elements, settings, 0, &result, true), NoError) << LogText();
     return result;
   }
 };
@@ -174,7 +174,7 @@ TEST_F(Convert, ElementsThatDoNotConvertAreNotCounted) {
   settings.plankType = "No such plank";
   const std::size_t steps = Host().UndoDepth();
   CFrameConvertResult none;
-  EXPECT_EQ(ConvertElements({wall}, settings, 0, &none, true), NoError);
+  EXPECT_EQ(ConvertElements(Settings().Services(), {wall}, settings, 0, &none, true), NoError);
   EXPECT_EQ(none.created, 0);
   EXPECT_EQ(Objects().size(), 1u);
   EXPECT_LE(Host().UndoDepth(), steps + 1);
@@ -240,10 +240,10 @@ TEST_F(Convert, TheSelectionIsConvertedAndTheNewPlanksSelected) {
   const API_Guid text = Test().Create(SpHost::MakeText({1, 1}, "Hall", 1));
   Host().UserSelect({a, b, text});
   CFrameConvertResult result;
-  ASSERT_EQ(ConvertSelection(settings, 0, &result), NoError) << LogText();
+  ASSERT_EQ(ConvertSelection(Settings().Services(), settings, 0, &result), NoError) << LogText();
   EXPECT_EQ(result.text, "Created 2 planks");
   CFrameConvertSettings stored;
-  ASSERT_TRUE(ReadConvertSettings(stored)) << "the settings are stored before converting";
+  ASSERT_TRUE(ReadConvertSettings(Settings().Services(), stored)) << "the settings are stored before converting";
   EXPECT_EQ(stored.plankType, settings.plankType);
   kl::CElemListHolder selected;
   ASSERT_EQ(selected.FillFromSelection(0, false, false, false, true), NoError);
@@ -270,13 +270,13 @@ TEST_F(Convert, OntoAHiddenLayerShownForThePlanks) {
   // The user is asked first; Cancel converts nothing.
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
   CFrameConvertResult result;
-  EXPECT_NE(ConvertSelection(settings, layer, &result), NoError);
+  EXPECT_NE(ConvertSelection(Settings().Services(), settings, layer, &result), NoError);
   EXPECT_TRUE(Objects().empty());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text,
             "Layer Planks is hidden.\n\nChange layer settings so that the layer will be visible and unlocked?");
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  ASSERT_EQ(ConvertSelection(settings, layer, &result), NoError) << LogText();
+  ASSERT_EQ(ConvertSelection(Settings().Services(), settings, layer, &result), NoError) << LogText();
   ASSERT_EQ(result.planks.size(), 1u);
   EXPECT_EQ(Record(result.planks[0]).header.layer, layer);
   HostAttributeRecord attr{};
@@ -323,15 +323,15 @@ TEST_F(Convert, APlankAnElementLayerOwnsStays) {
 
 TEST_F(Convert, TheStoredBlockIsReadBackAndAShortOneIgnored) {
   CFrameConvertSettings read;
-  EXPECT_FALSE(ReadConvertSettings(read)) << "nothing stored";
+  EXPECT_FALSE(ReadConvertSettings(Settings().Services(), read)) << "nothing stored";
   settings.greaterToWidth = true;
   settings.layerName = "Timber";
-  WriteConvertSettings(settings);
+  WriteConvertSettings(Settings().Services(), settings);
   const kl::CAcadChunk* header = nullptr;
   ASSERT_NE(Settings().GetCfgBlock("TBCO", &header, 1), nullptr);
   EXPECT_EQ(header->length, 304u);
   EXPECT_EQ(header->version, 0u);
-  ASSERT_TRUE(ReadConvertSettings(read));
+  ASSERT_TRUE(ReadConvertSettings(Settings().Services(), read));
   EXPECT_EQ(read.plankType, "C24-45x145");
   EXPECT_TRUE(read.greaterToWidth);
   EXPECT_EQ(read.layerName, "Timber");
@@ -339,7 +339,7 @@ TEST_F(Convert, TheStoredBlockIsReadBackAndAShortOneIgnored) {
   const auto bytes = settings.ToBytes();
   Settings().SetCfgBlock("TBCO", 303, 0, bytes.data(), 1);
   CFrameConvertSettings fresh;
-  EXPECT_FALSE(ReadConvertSettings(fresh));
+  EXPECT_FALSE(ReadConvertSettings(Settings().Services(), fresh));
   EXPECT_FALSE(fresh.greaterToWidth) << "the defaults stay";
 }
 
@@ -349,7 +349,7 @@ TEST_F(Convert, IsOneStepUnderEveryFault) {
   Run({wall});  // the second run replaces the first plank
   SpTest::SweepOptions options;
   options.undoable = false;  // the command makes its own undo step
-  const auto run = [&] { return ConvertElements({wall, second}, settings, 0, nullptr, true); };
+  const auto run = [&] { return ConvertElements(Settings().Services(), {wall, second}, settings, 0, nullptr, true); };
   EXPECT_GT(Sweep(run, options).failures, 0u);
   settings.deleteSources = true;
   EXPECT_GT(Sweep(run, options).failures, 0u);

@@ -201,7 +201,7 @@ TEST_F(DaeExport, ASavedProjectExportsBesideItAndStartsTheProgramInItsFolder) {
   const std::string project = SaveProject("projects.v2/house.pln");
   Remember(exe);
   const std::size_t before = Starts();
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   const std::string dae = Test().Root() + "projects.v2/house.dae";
   ASSERT_TRUE(fs::is_regular_file(dae)) << "named after the project";
   EXPECT_TRUE(fs::is_directory(Test().Root() + "projects.v2/house_dae_textures"));
@@ -245,7 +245,7 @@ TEST_F(DaeExport, ASavedProjectExportsBesideItAndStartsTheProgramInItsFolder) {
 
 TEST_F(DaeExport, OnlyFromThe3DWindow) {
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Please switch to 3D window before Lumivar export.");
 }
@@ -257,7 +257,7 @@ TEST_F(DaeExport, ShiftAsksWhereAndStartsNothing) {
   fs::create_directories(Test().Root() + "out");
   SpSystem::QueueFileDialogAnswer(chosen);
   const std::size_t before = Starts();
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   ASSERT_FALSE(SpSystem::FileDialogLog().empty());
   EXPECT_EQ(SpSystem::FileDialogLog().back().request.initialPath, "") << "an unsaved project suggests nothing";
   EXPECT_TRUE(fs::is_regular_file(chosen));
@@ -271,18 +271,18 @@ TEST_F(DaeExport, TheProgramIsFoundRememberedOrAskedFor) {
   // A remembered program that is gone, and no default: the question; Cancel stops.
   Remember(Test().Root() + "gone/LVPower.exe");
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   EXPECT_FALSE(fs::exists(Test().Root() + "house.dae")) << "nothing is exported without a program";
   // No opens the information page.
   const std::size_t pages = SpSystem::ShellOpenLog().size();
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDNO);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   ASSERT_EQ(SpSystem::ShellOpenLog().size(), pages + 1);
   EXPECT_EQ(SpSystem::ShellOpenLog().back(), kRendererInfoPage);
   // Yes: the chosen program is remembered and started.
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDYES);
   SpSystem::QueueFileDialogAnswer(exe);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   EXPECT_EQ(std::string(Settings().Block().Text(Frs1::kRenderPath)), exe);
   ASSERT_FALSE(SpSystem::StartedPrograms().empty());
   EXPECT_EQ(SpSystem::StartedPrograms().back()[0], exe);
@@ -290,7 +290,7 @@ TEST_F(DaeExport, TheProgramIsFoundRememberedOrAskedFor) {
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, true);
   const std::size_t boxes = SpSystem::MessageBoxLog().size();
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   EXPECT_EQ(SpSystem::MessageBoxLog().size(), boxes + 1);
 }
 
@@ -302,7 +302,7 @@ TEST_F(DaeExport, FailuresGiveTheirMessages) {
   // The export add-on's command fails.
   Host().FailFunction(HostAPI::Slot::ACAPI_AddOnCommand_Call, APIERR_GENERAL, 1);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text.rfind("Saving file " + Test().Root() + "house.dae failed: ", 0), 0u)
       << SpSystem::MessageBoxLog()[0].text;
@@ -312,7 +312,7 @@ TEST_F(DaeExport, FailuresGiveTheirMessages) {
   // The program does not start.
   SpSystem::SetStartProgramResult(false);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 2u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[1].text,
             "Launching Lumivar failed:\n\n\"" + exe + "\" \"" + Test().Root() + "house.dae\"");
@@ -322,7 +322,7 @@ TEST_F(DaeExport, FailuresGiveTheirMessages) {
   const std::string longPath = Test().Root() + std::string(600, 'x') + ".dae";
   SpSystem::QueueFileDialogAnswer(longPath);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  ExportDaeAndRender();
+  ExportDaeAndRender(Settings().Services());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 3u);
   EXPECT_NE(SpSystem::MessageBoxLog()[2].text.find(longPath), std::string::npos);
   EXPECT_NE(SpSystem::MessageBoxLog()[2].text.find("APIERR_BADPARS"), std::string::npos);
@@ -346,7 +346,7 @@ struct MainPaletteTools : coretest::CoreFixture {
   void SetUp() override {
     coretest::CoreFixture::SetUp();
     EnvOwn().InitLanguageRecord();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
     main = MainPalette();
     ASSERT_NE(main, nullptr);

@@ -43,7 +43,7 @@ struct JoinPages : coretest::TimberFixture {
 
   void SetUp() override {
     TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     JoinExecutors() = CFrameJoinExecutors();
     ResetOpAppliers();

@@ -23,7 +23,7 @@ namespace {
 struct Main : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     // The add-on's start installs the host's notifications: the selection page hears
     // of every selection change through them.
     ASSERT_EQ(LogsNotify().Install(), NoError);

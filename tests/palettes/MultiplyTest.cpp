@@ -114,7 +114,7 @@ TEST_F(Multiply, CopiesLandAtTheirPlacesAlongTheLine) {
     MultiplySettings() = c.settings;
     const std::size_t steps = Host().UndoDepth();
     std::vector<API_Guid> made;
-    ASSERT_EQ(CreateMultiplyCopies({plank, wall}, {0, 0, 0}, {10, 0, 0}, &made, true), NoError) << c.name;
+    ASSERT_EQ(CreateMultiplyCopies(Settings().Services(), {plank, wall}, {0, 0, 0}, {10, 0, 0}, &made, true), NoError) << c.name;
     EXPECT_EQ(Host().UndoDepth(), steps + 1) << c.name << ": one undo step";
     ExpectXs(ObjectXs(made), c.xs, c.name);
     for (const API_Guid& g : made) EXPECT_EQ(Record(g).header.typeID, HostElemType::Object) << c.name;
@@ -127,7 +127,7 @@ TEST_F(Multiply, ALineUpASlopeRaisesTheCopiesAndTheDrawingPlaneProjectsItsEnds) 
   const API_Guid plank = Place(0, {1, 1});
   MultiplySettings() = Values(SMultiplySettings::kIncrement, SMultiplySettings::kBySpacing, 1);
   std::vector<API_Guid> made;
-  ASSERT_EQ(CreateMultiplyCopies({plank}, {0, 0, 0}, {0, 3, 4}, &made, true), NoError);
+  ASSERT_EQ(CreateMultiplyCopies(Settings().Services(), {plank}, {0, 0, 0}, {0, 3, 4}, &made, true), NoError);
   ASSERT_EQ(made.size(), 5u);
   EXPECT_NEAR(Record(made[4]).object.pos.y, 1 + 3, 1e-6);
   EXPECT_NEAR(Record(made[4]).object.level, 4, 1e-6);
@@ -136,7 +136,7 @@ TEST_F(Multiply, ALineUpASlopeRaisesTheCopiesAndTheDrawingPlaneProjectsItsEnds) 
   // A level plane at 2: both ends move onto it, so the line is level.
   const double plane[4] = {0, 0, 1, -2};
   Settings().SetDrawingPlane(plane);
-  ASSERT_EQ(CreateMultiplyCopies({plank}, {0, 0, 0}, {3, 0, 5}, &made, true), NoError);
+  ASSERT_EQ(CreateMultiplyCopies(Settings().Services(), {plank}, {0, 0, 0}, {3, 0, 5}, &made, true), NoError);
   ASSERT_EQ(made.size(), 3u);
   EXPECT_NEAR(Record(made[2]).object.pos.x, 4, 1e-6);
   EXPECT_NEAR(Record(made[2]).object.level, Record(plank).object.level, 1e-6);
@@ -150,7 +150,7 @@ TEST_F(Multiply, IsOneStepUnderEveryFault) {
   options.undoable = false;  // the command makes its own undo step
   const SpTest::SweepReport r = Sweep(
       [&] {
-        return CreateMultiplyCopies({a, b}, {0, 0, 0}, {10, 0, 0}, nullptr, true);
+        return CreateMultiplyCopies(Settings().Services(), {a, b}, {0, 0, 0}, {10, 0, 0}, nullptr, true);
       },
       options);
   EXPECT_GT(r.failures, 0u);
@@ -159,7 +159,7 @@ TEST_F(Multiply, IsOneStepUnderEveryFault) {
 TEST_F(Multiply, AFailedSecondCopyLeavesTheModelAsItWas) {
   const API_Guid plank = Place(0, {0, 0});
   MultiplySettings() = Values(SMultiplySettings::kIncrement, SMultiplySettings::kBySpacing, 3);
-  const auto run = [&] { return CreateMultiplyCopies({plank}, {0, 0, 0}, {10, 0, 0}, nullptr, true); };
+  const auto run = [&] { return CreateMultiplyCopies(Settings().Services(), {plank}, {0, 0, 0}, {10, 0, 0}, nullptr, true); };
   const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
     ASSERT_EQ(run(), NoError);
     ASSERT_EQ(Host().Undo(), NoError);
@@ -190,11 +190,11 @@ struct MultiplyCommand : Multiply {
 TEST_F(MultiplyCommand, NothingSelectedAsksForASelection) {
   // While another tool waits for input, multiply does not start at all.
   InteractiveInputFlag() = 1;
-  MultiplyObjects();
+  MultiplyObjects(Settings().Services());
   InteractiveInputFlag() = 0;
   EXPECT_TRUE(SpSystem::MessageBoxLog().empty());
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  MultiplyObjects();
+  MultiplyObjects(Settings().Services());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Please first select the objects to multiply.");
 }
@@ -218,7 +218,7 @@ TEST_F(MultiplyCommand, TheDialogSetsTheValuesAndTheLineMakesTheCopies) {
   SpSystem::QueueClick(0, 0);
   SpSystem::QueueClick(8, 0);
   Host().ClearRecordings();
-  MultiplyObjects();
+  MultiplyObjects(Settings().Services());
   EXPECT_TRUE(copiesDisabled) << "Increment: no number of copies";
   EXPECT_TRUE(spacingEnabled);
   EXPECT_EQ(caption, "Spacing");
@@ -241,7 +241,7 @@ TEST_F(MultiplyCommand, The3DWindowDrawsNoRubberBandButCopies) {
   SpSystem::QueueClick(0, 0);
   SpSystem::QueueClick(3, 0);
   Host().ClearRecordings();
-  MultiplyObjects();
+  MultiplyObjects(Settings().Services());
   EXPECT_EQ(Recorded("DRLI", Host()), 0u);
   EXPECT_EQ(Count(HostElemType::Object), 4u);
 }
@@ -253,7 +253,7 @@ TEST_F(MultiplyCommand, ManyCopiesAskFirst) {
   SpSystem::QueueClick(0, 0);
   SpSystem::QueueClick(10, 0);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
-  MultiplyObjects();
+  MultiplyObjects(Settings().Services());
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_NE(SpSystem::MessageBoxLog()[0].text.find("10000"), std::string::npos) << SpSystem::MessageBoxLog()[0].text;
   EXPECT_EQ(Count(HostElemType::Object), 1u) << "Cancel makes nothing";
@@ -265,7 +265,7 @@ TEST_F(MultiplyCommand, ACancelledLineMakesNothingAndClearsTheInputFlag) {
   Dialog().Click(CFrameMultiplyDlg::kOk);
   SpSystem::QueueClick(0, 0);
   SpSystem::QueueInputCancel();
-  MultiplyObjects();
+  MultiplyObjects(Settings().Services());
   EXPECT_EQ(Count(HostElemType::Object), 1u);
   EXPECT_EQ(InteractiveInputFlag(), 0);
 }

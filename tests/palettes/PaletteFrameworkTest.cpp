@@ -22,7 +22,7 @@ class TestPage : public CFrameToolChild {
  public:
   static constexpr SHotKey kKeys[] = {
       {1, 'A', DG::Key::Alt, 0, 0}, {2, 'B', DG::Key::Alt, DG::Key::Shift, 0}, {0, 0, 0, 0, 0}};
-  TestPage(DG::Panel& palette, DG::TabControl& tab, bool throwOnRefresh)
+  TestPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, bool throwOnRefresh)
       : CFrameToolChild(palette, tab, kTestPageRes, kKeys), one_(*this, 1), two_(*this, 2), throw_(throwOnRefresh) {}
   void DoCommand(Int32 id) override { commands.push_back(id); }
   void ShowPageHelp() override { Settings().ShowHelp("sptest"); }
@@ -39,7 +39,7 @@ class TestPage : public CFrameToolChild {
 class TestPalette : public CFrameToolPaletteBase {
  public:
   explicit TestPalette(bool* destroyed, bool throwOnRefresh = false)
-      : CFrameToolPaletteBase("{9E2D0B55-3A0C-4C7D-8E11-5B1C7F4A0D21}", "Test", 200, 40),
+      : CFrameToolPaletteBase(Settings().Services(), "{9E2D0B55-3A0C-4C7D-8E11-5B1C7F4A0D21}", "Test", 200, 40),
         tab_(*this, DG::Rect(0, 40, 200, 41)),
         destroyed_(destroyed),
         throw_(throwOnRefresh) {}
@@ -71,7 +71,7 @@ struct Framework : coretest::CoreFixture {
   void SetUp() override {
     coretest::CoreFixture::SetUp();
     EnvOwn().InitLanguageRecord();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     DG::DialogResource page;
     page.id = kTestPageRes;
     page.width = 200;
@@ -125,7 +125,7 @@ class ItemsPage : public CFrameToolChild {
  public:
   static constexpr Int32 kRes = kTestPageRes + 1;
   enum Item : short { kDo = 1, kBox = 2, kGap = 3, kQuiet = 4 };
-  ItemsPage(DG::Panel& palette, DG::TabControl& tab)
+  ItemsPage(CFrameToolPaletteBase& palette, DG::TabControl& tab)
       : CFrameToolChild(palette, tab, kRes, nullptr), do_(*this, kDo), box_(*this, kBox), gap_(*this, kGap),
         quiet_(*this, kQuiet) {
     Observe({&do_, &box_, &gap_});
@@ -152,7 +152,7 @@ class ItemsPage : public CFrameToolChild {
 class ItemsPalette : public CFrameToolPaletteBase {
  public:
   ItemsPalette()
-      : CFrameToolPaletteBase("{5C0B9A1E-7F3D-4E21-9A6B-2D8C4E1F7A30}", "Items", 200, 40),
+      : CFrameToolPaletteBase(Settings().Services(), "{5C0B9A1E-7F3D-4E21-9A6B-2D8C4E1F7A30}", "Items", 200, 40),
         tab_(*this, DG::Rect(0, 40, 200, 41)) {}
   void ReselectPage(const CFrameSettingsBlock*) override {}
   void SelectPage() { SelectPageCommon(1, tab_, 40, Frs1::kMainPage, &Build); }

@@ -25,7 +25,7 @@ TEST_F(Lifecycle, OpenPalettesReopenOnceAtTheFirstDeferredStart) {
   Settings().Block().Byte(Frs1::kMainOpen) = 1;
   Settings().Block().Byte(Frs1::kTrussOpen) = 1;
   ASSERT_TRUE(Settings().WriteCfgFile());
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   Load();
   EXPECT_TRUE(DG::Palette::GetOpenPalettes().empty()) << "no palette before a project is open";
   Host().SendProjectEvent(kEvOpen);
@@ -46,7 +46,7 @@ TEST_F(Lifecycle, OpenPalettesReopenOnceAtTheFirstDeferredStart) {
 }
 
 TEST_F(Lifecycle, QuitThenReleaseWritesTheFileOnce) {
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   Load();
   Host().SendProjectEvent(kEvOpen);
   Host().SendProjectEvent(kEvReady);
@@ -68,7 +68,7 @@ TEST_F(Lifecycle, QuitThenReleaseWritesTheFileOnce) {
 }
 
 TEST_F(Lifecycle, TheMenuCommandTogglesTheMainPalette) {
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   Load();
   EXPECT_EQ(Host().RunMenuCommand(Token(), 32550), NoError);
   EXPECT_FALSE(ToggleToolPalette(kPalMain, 0));

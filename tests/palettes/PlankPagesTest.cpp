@@ -30,7 +30,7 @@ constexpr short kTab = 12;
 struct PlankPages : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     ResetOpAppliers();
     InstallCutApplier();
@@ -148,7 +148,7 @@ TEST_F(PlankPages, ConvertFreshPageAndItsStates) {
   // A stored plank type is found without regard to case.
   CFrameConvertSettings stored;
   stored.plankType = "c24-45X95";
-  WriteConvertSettings(stored);
+  WriteConvertSettings(Settings().Services(), stored);
   palette->CurrentPage()->RefreshPage();
   EXPECT_EQ(Entry(CFrameConvertTool::kType), 2);
 
@@ -174,7 +174,7 @@ TEST_F(PlankPages, ConvertSettingsSurviveAPageSwitchAndTheClose) {
   Set(CFrameConvertTool::kLayer, layer);
   Click(CFrameConvertTool::kGreater);
   CFrameConvertSettings stored;
-  ASSERT_TRUE(ReadConvertSettings(stored));
+  ASSERT_TRUE(ReadConvertSettings(Settings().Services(), stored));
   EXPECT_EQ(stored.plankType, "C24-45x95");
   EXPECT_EQ(stored.adjustHeight, 3);
   EXPECT_TRUE(stored.toLayer);
@@ -195,7 +195,7 @@ TEST_F(PlankPages, ConvertSettingsSurviveAPageSwitchAndTheClose) {
   // The last choice reaches the block when the page goes with the palette.
   static_cast<DG::RadioButton&>(Item(CFrameConvertTool::kSmaller)).Select();
   Close();
-  ASSERT_TRUE(ReadConvertSettings(stored));
+  ASSERT_TRUE(ReadConvertSettings(Settings().Services(), stored));
   EXPECT_FALSE(stored.greaterToWidth);
   Show(2);
   EXPECT_TRUE(Selected(CFrameConvertTool::kSmaller));

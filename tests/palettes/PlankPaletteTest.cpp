@@ -16,7 +16,7 @@ constexpr double kHalfTurn = 1.57079632679489661923;
 struct PlankPalette : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
   }
   CFrameToolPalette* Open() {
     EXPECT_TRUE(ToggleToolPalette(kPalPlank, 1));

@@ -69,7 +69,7 @@ struct Porch : coretest::TimberFixture {
     settings.deleteSources = true;
     settings.toLayer = false;
     CFrameConvertResult result;
-    EXPECT_EQ(ConvertSelection(settings, 0, &result), NoError) << LogText();
+    EXPECT_EQ(ConvertSelection(Settings().Services(), settings, 0, &result), NoError) << LogText();
     return result.planks;
   }
   // As the grooves page: the target grooved where the operator passes through it.
@@ -94,7 +94,7 @@ TEST_F(Porch, TheBeamAndJoistBecomePlanksAndTheBeamIsGroovedByTheJoist) {
   EXPECT_FALSE(Exists(beam)) << "\"Delete original elements\" is on";
   EXPECT_FALSE(Exists(joist));
   CFrameConvertSettings stored;
-  ASSERT_TRUE(ReadConvertSettings(stored));
+  ASSERT_TRUE(ReadConvertSettings(Settings().Services(), stored));
   EXPECT_EQ(stored.plankType, "C24-45x195");
   EXPECT_TRUE(stored.deleteSources);
 
@@ -135,13 +135,13 @@ TEST_F(Porch, AnAutomationIsOneStepAndAFailingOneIsTakenBack) {
   const API_Guid plank = Convert(beam, "GL-90x270").at(0);
   const std::vector<XMLItem> nodes = SelAutomationNodes();
   ASSERT_EQ(nodes.size(), 2u);
-  EXPECT_FALSE(RunSelAutomation(nodes[1])) << "no text, nothing run";
+  EXPECT_FALSE(RunSelAutomation(Settings().Services(), nodes[1])) << "no text, nothing run";
 
   // A script error: the error with the script's message after the step, the plank kept.
   const std::size_t steps = Host().UndoDepth();
   LoadBlocks(PorchBlocks().replace(PorchBlocks().find("if gFail"), 8, "if true"));
   try {
-    RunSelAutomation(SelAutomationNodes().at(0));
+    RunSelAutomation(Settings().Services(), SelAutomationNodes().at(0));
     ADD_FAILURE() << "the script's error is raised";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()).rfind("pScript failed:\n", 0), 0u) << e.what();
@@ -151,7 +151,7 @@ TEST_F(Porch, AnAutomationIsOneStepAndAFailingOneIsTakenBack) {
   EXPECT_EQ(Host().UndoDepth(), steps);
 
   LoadBlocks(PorchBlocks());
-  EXPECT_TRUE(RunSelAutomation(SelAutomationNodes().at(0)));
+  EXPECT_TRUE(RunSelAutomation(Settings().Services(), SelAutomationNodes().at(0)));
   EXPECT_FALSE(Exists(plank));
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
   EXPECT_EQ(Host().Undo(), NoError);
@@ -163,12 +163,12 @@ TEST_F(Porch, AnAutomationIsOneStepUnderEveryFault) {
   const XMLItem node = SelAutomationNodes().at(0);
   SpTest::SweepOptions options;
   options.undoable = false;  // the automation makes its own undo step
-  EXPECT_GT(Sweep([&] { return RunSelAutomation(node); }, options).failures, 0u);
+  EXPECT_GT(Sweep([&] { return RunSelAutomation(Settings().Services(), node); }, options).failures, 0u);
 }
 
 TEST_F(Porch, ThePopupListsTheAutomationsAndTheDumpsAndRunsTheChosenOne) {
   const API_Guid plank = Convert(beam, "GL-90x270").at(0);
-  InstallPaletteSet();
+  InstallPaletteSet(Settings().Services());
   ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
   CFrameToolPaletteMain* main = MainPalette();
   ASSERT_NE(main, nullptr);

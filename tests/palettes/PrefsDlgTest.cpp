@@ -24,7 +24,7 @@ struct Prefs : coretest::CoreFixture {
     coretest::CoreFixture::SetUp();
     XMLItem::SetGlobalOptions(true, false, true);
     EnvOwn().InitLanguageRecord();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     cfg = Test().Root() + "SparvikMain.cfg";
     Settings().ReadCfg(cfg);
     Blocks().Load(true);

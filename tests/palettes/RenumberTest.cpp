@@ -249,7 +249,7 @@ struct RenumberDialog : TimberFixture {
   static DG::DialogScript& Answer() { return DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kRenumDlgRes); }
   static const void* Stored(const kl::CAcadChunk** header) { return Settings().GetCfgBlock("TBRP", header, 1); }
   bool Run(int uniqueMode = 0) {
-    return RunRenumDialog(r, "TBRP", uniqueMode, 3, kStrPlankTargets, kRenumTargetsStory, settings);
+    return RunRenumDialog(Settings().Services(), r, "TBRP", uniqueMode, 3, kStrPlankTargets, kRenumTargetsStory, settings);
   }
   static DG::TextEdit& StartId(DG::ModalDialog& d) { return *static_cast<DG::TextEdit*>(d.GetItem(Dlg::kStartId)); }
   static bool Checked(DG::ModalDialog& d, short item) {
@@ -586,7 +586,7 @@ TEST_F(RenumberRun, NothingToNumber) {
   EXPECT_EQ(status.GetText(), "Gave ID to 0 elements, 0 different");
 
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  RenumberPlanks(&status);
+  RenumberPlanks(Settings().Services(), &status);
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Nothing done");
   EXPECT_EQ(status.GetText(), "");
@@ -602,7 +602,7 @@ TEST_F(RenumberRun, RenumberPlanksNumbersTheStorysPlanksFromTheDialog) {
       .Click(Dlg::kOk);
   DG::ModalDialog page("page", 200, 50);
   DG::LeftText status(page, DG::Rect(0, 0, 200, 20));
-  RenumberPlanks(&status);
+  RenumberPlanks(Settings().Services(), &status);
   EXPECT_EQ(Ids({a, b, upper}), (std::vector<std::string>{"R-001", "R-002", ""}));
   EXPECT_EQ(status.GetText(), "Gave ID to 2 elements, 2 different");
   const kl::CAcadChunk* header = nullptr;

@@ -17,7 +17,7 @@ constexpr const char* kPickFill = "Please select a fill or other polygon based e
 struct Shapes : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
   }
   // A triangle standing on its top edge: 0.3 long, 0.05 high, at (x, y).
   API_Guid Triangle(double x, double y) {
@@ -28,7 +28,7 @@ struct Shapes : coretest::TimberFixture {
     Host().UserSelect({Triangle(10, 10)});
     CFrameLengthShape shape;
     std::string status;
-    EXPECT_TRUE(PickShapeFromFill(shape, status));
+    EXPECT_TRUE(PickShapeFromFill(Settings().Services(), shape, status));
     Host().UserSelect({});
     return shape;
   }
@@ -60,7 +60,7 @@ TEST_F(Shapes, PickFromFillTakesOnlyOnePolygon) {
     Host().UserSelect(c.selected);
     CFrameLengthShape shape;
     std::string status;
-    EXPECT_EQ(PickShapeFromFill(shape, status), c.picked) << c.selected.size();
+    EXPECT_EQ(PickShapeFromFill(Settings().Services(), shape, status), c.picked) << c.selected.size();
     EXPECT_EQ(shape.stored, c.picked);
     EXPECT_EQ(status, c.picked ? "" : kPickFill);
     if (!c.picked) continue;
@@ -77,9 +77,9 @@ TEST_F(Shapes, SetAndClearTheSelectedPlanksProfiles) {
   Host().UserSelect({a, b});
   std::string status;
   CFrameEditResult r;
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeBegin, false, status, &r), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeBegin, false, status, &r), NoError);
   EXPECT_EQ(r.edited, 2);
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeMid, false, status), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeMid, false, status), NoError);
   EXPECT_EQ(status, "");
   for (const API_Guid& g : {a, b})
     for (const char* name : {"iMatProfileXzBeg", "iMatProfileXzMid"}) {
@@ -93,9 +93,9 @@ TEST_F(Shapes, SetAndClearTheSelectedPlanksProfiles) {
   KlgeoBox box;
   EXPECT_FALSE(Profile(a, "iMatProfileXzEnd", box)) << "the end untouched";
 
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, false, status), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, false, status), NoError);
   ASSERT_TRUE(Profile(b, "iMatProfileXzEnd", box));
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, true, status), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, true, status), NoError);
   EXPECT_FALSE(shape.clear) << "the clear flag is reset";
   EXPECT_TRUE(shape.stored) << "the shape stays";
   for (const API_Guid& g : {a, b}) {
@@ -110,16 +110,16 @@ TEST_F(Shapes, WithoutAShapeOnlyAClearGoesOn) {
     CFrameLengthShape shape = PickedTriangle();
     Host().UserSelect({a});
     std::string status;
-    ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeMid, false, status), NoError);
+    ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeMid, false, status), NoError);
   }
   CFrameLengthShape none;
   std::string status;
   CFrameEditResult r;
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, none, kChangeShapeBegin, false, status, &r), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, none, kChangeShapeBegin, false, status, &r), NoError);
   EXPECT_EQ(status, "Please pick the shape first.");
   EXPECT_EQ(r.edited, 0) << "nothing set";
   KlgeoBox box;
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, none, kChangeShapeMid, true, status, &r), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, none, kChangeShapeMid, true, status, &r), NoError);
   EXPECT_EQ(status, "Please pick the shape first.");
   EXPECT_EQ(r.edited, 1);
   EXPECT_FALSE(Profile(a, "iMatProfileXzMid", box)) << "a clear needs no shape";
@@ -131,7 +131,7 @@ TEST_F(Shapes, ShapeToFillMakesAFillAtTheClick) {
   CFrameLengthShape shape = PickedTriangle();
   Host().UserSelect({a});
   std::string status;
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeBegin, false, status), NoError);
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeBegin, false, status), NoError);
 
   CFrameLengthShape page;
   const std::size_t fills = Host().Db().ElementGuids(HostElemType::Hatch).size();
@@ -173,10 +173,10 @@ TEST_F(Shapes, ShapeCommandsAreAllOrNothing) {
   Host().UserSelect({a, b, c});
   std::string status;
   Sweep([&] {
-    return ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeBegin, false, status, nullptr, true);
+    return ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeBegin, false, status, nullptr, true);
   });
-  ASSERT_EQ(ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, false, status), NoError);
-  Sweep([&] { return ApplyShape(Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, true, status, nullptr, true); });
+  ASSERT_EQ(ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, false, status), NoError);
+  Sweep([&] { return ApplyShape(Settings().Services(), Page(), CFrameNewPlankInput{}, shape, kChangeShapeEnd, true, status, nullptr, true); });
   Sweep([&] {
     // A run failed before its click was taken leaves it for the next.
     if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(3, 4);

@@ -18,7 +18,7 @@ constexpr Int32 kPageIcon = 32673;
 CFrameToolPaletteCover* CFrameToolPaletteCover::Get() { return gCover; }
 
 CFrameToolPaletteCover::CFrameToolPaletteCover(const CFrameServices& services)
-    : CFrameToolPaletteBase(LangResourceId(kCoverPaletteRes), kGuid),
+    : CFrameToolPaletteBase(services, LangResourceId(kCoverPaletteRes), kGuid),
       services_(services),
       pageButton_(*this, kPageButton, kPageIcon),
       tab_(*this, kTab) {

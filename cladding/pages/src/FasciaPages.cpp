@@ -104,7 +104,7 @@ GSErrCode RunPageCommand(const CFrameServices& services, const char* context, co
 CFrameToolPaletteFascia* CFrameToolPaletteFascia::Get() { return gFascia; }
 
 CFrameToolPaletteFascia::CFrameToolPaletteFascia(const CFrameServices& services)
-    : CFrameToolPaletteBase(LangResourceId(kFasciaPaletteRes), kGuid),
+    : CFrameToolPaletteBase(services, LangResourceId(kFasciaPaletteRes), kGuid),
       services_(services),
       pageButton_(*this, kPageButton, kPageIcon),
       tab_(*this, kTab) {
@@ -304,7 +304,7 @@ void CFrameFasciaAddEditTool::DoCommand(Int32 itemId) {
         DeleteFascias(message);
         ShowMessage(message);
       } else if (itemId == kShow) {
-        CFrameMainSelect::SelectRelated(CFrameMainSelect::kShowInPlan);
+        CFrameMainSelect::SelectRelated(services_, CFrameMainSelect::kShowInPlan);
       } else if (itemId == kHelp) {
         ShowPageHelp();
       }

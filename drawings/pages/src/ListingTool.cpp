@@ -76,7 +76,8 @@ CFrameListingPrinting& ListingPagePrinting() { return Program().Get<SListingPrin
 
 void CFrameListingTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
   const short entry = ev.GetSelectedItem();
-  GuardPaletteCommand("listing page: double check", [&] { page->DoCommand(entry == 2 ? kDoublesKeepLatest : kDoubles); });
+  page->GuardPaletteCommand("listing page: double check",
+                            [&] { page->DoCommand(entry == 2 ? kDoublesKeepLatest : kDoubles); });
 }
 
 CFrameListingTool::CFrameListingTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,

@@ -83,7 +83,7 @@ CPermitToolChild::CPermitToolChild(CPermitToolPalette& palette, DG::TabControl& 
 // --- the palette ----------------------------------------------------------------------
 
 CPermitToolPalette::CPermitToolPalette(const CFrameServices& services, CPermitSettings& settings)
-    : CFrameToolPaletteBase(PermitResourceId(0), kGuid),
+    : CFrameToolPaletteBase(services, PermitResourceId(0), kGuid),
       services_(services),
       settings_(settings) {
   for (int i = 0; i < kPageCount; ++i) {

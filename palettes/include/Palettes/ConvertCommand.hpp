@@ -30,6 +30,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameServices;
+
 constexpr const char* kConvertSettingsTag = "TBCO";
 constexpr const char* kConvertInfoTag = "FRCO";
 
@@ -58,8 +60,8 @@ struct CFrameConvertSettings {
 };
 
 // The stored "TBCO" block into settings; false when there is none or it is short.
-bool ReadConvertSettings(CFrameConvertSettings& settings);
-void WriteConvertSettings(const CFrameConvertSettings& settings);
+bool ReadConvertSettings(const CFrameServices& services, CFrameConvertSettings& settings);
+void WriteConvertSettings(const CFrameServices& services, const CFrameConvertSettings& settings);
 
 // The block "FRCO" (version 0).
 struct CFrameConvertInfo {
@@ -80,9 +82,11 @@ struct CFrameConvertResult {
 // own) and selects the new planks. A plank type the materials file does not hold
 // changes nothing (NoError, nothing created, no text). Answers the host's or the
 // command's error; silent logs a failure instead of alerting.
-GSErrCode ConvertElements(const std::vector<API_Guid>& elements, const CFrameConvertSettings& settings, Int32 layer,
-                          CFrameConvertResult* result, bool silent = false);
+GSErrCode ConvertElements(const CFrameServices& services, const std::vector<API_Guid>& elements,
+                          const CFrameConvertSettings& settings, Int32 layer, CFrameConvertResult* result,
+                          bool silent = false);
 
 // The page's command on the host selection with the stored settings: the plank
 // library part must be loaded, the chosen layer usable. Answers as ConvertElements.
-GSErrCode ConvertSelection(const CFrameConvertSettings& settings, Int32 layer, CFrameConvertResult* result);
+GSErrCode ConvertSelection(const CFrameServices& services, const CFrameConvertSettings& settings, Int32 layer,
+                           CFrameConvertResult* result);

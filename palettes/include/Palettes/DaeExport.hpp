@@ -16,6 +16,8 @@
 
 #include "GSRoot/Definitions.hpp"
 
+class CFrameServices;
+
 // The DAE target path holds at most this many bytes.
 constexpr std::size_t kDaeMaxPath = 519;
 // The rendering program's executable in its default installation folder.
@@ -34,7 +36,7 @@ std::string ReplaceLastExtension(const std::string& path, const char* extension)
 
 // Fills the buffer with the rendering program's path; false when the user cancelled
 // or chose the information page. A path that does not fit the buffer answers false.
-bool FindRendererExe(char* buffer, std::size_t size);
+bool FindRendererExe(const CFrameServices& services, char* buffer, std::size_t size);
 
 // The main palette's rendering button.
-void ExportDaeAndRender();
+void ExportDaeAndRender(const CFrameServices& services);

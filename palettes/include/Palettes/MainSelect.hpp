@@ -75,7 +75,7 @@ class CFrameMainSelect : public CFrameListeningPage {
   // every other layer of each element too) or, for element layers alone, the host
   // elements the elements were made from. Nothing to select: string 3 in an alert
   // (string 5 with 0 when the layers name no host element).
-  static void SelectRelated(short command);
+  static void SelectRelated(const CFrameServices& services, short command);
   // "Select same mat" (item 7) and "Same usage" (item 8): the planks of the floor
   // plan whose material text equals the last selected plank's (a timber plank's also
   // of its width and height, within 1e-5), respectively whose usage text matches one

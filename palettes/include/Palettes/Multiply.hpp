@@ -16,6 +16,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameServices;
+
 // The multiply values, kept in memory while the add-on is loaded.
 struct SMultiplySettings {
   enum Mode : Int32 { kIncrement = 0, kDistribute = 1, kDistributeLess = 2 };
@@ -44,14 +46,15 @@ double GetMultiplyStep(const API_Coord3D& start, const API_Coord3D& end, int& co
 
 // Moves a point vertically onto the current drawing plane; unchanged when no plane
 // is set or the plane is vertical. Answers the distance moved.
-double ProjectToDrawingPlane(API_Coord3D& point);
+double ProjectToDrawingPlane(const CFrameServices& services, API_Coord3D& point);
 
 // The undoable body: the copies of `sources` along start → end on the current
 // settings, in one undo step, the new elements' GUIDs into `made` (in creation
 // order) and selected. Answers the host's or the command's error; `silent` logs a
 // failure instead of alerting.
-GSErrCode CreateMultiplyCopies(const std::vector<API_Guid>& sources, const API_Coord3D& start, const API_Coord3D& end,
-                               std::vector<API_Guid>* made, bool silent = false);
+GSErrCode CreateMultiplyCopies(const CFrameServices& services, const std::vector<API_Guid>& sources,
+                               const API_Coord3D& start, const API_Coord3D& end, std::vector<API_Guid>* made,
+                               bool silent = false);
 
 // The rubber band during the line input: the collected line items of the selected
 // elements moved to every copy's place, for the cursor point.
@@ -59,4 +62,4 @@ void DrawMultiplyFeedback(const API_Coord3D& cursor);
 
 // The command of the main palette's "Multiply...": the selection, the dialog, the
 // multiply line and the copies.
-void MultiplyObjects();
+void MultiplyObjects(const CFrameServices& services);

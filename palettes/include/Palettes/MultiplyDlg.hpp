@@ -38,11 +38,11 @@ class CFrameMultiplyDlg : public DG::ModalDialog,
     kPlaneText = 14,
   };
 
-  explicit CFrameMultiplyDlg(const SMultiplySettings& values);
+  CFrameMultiplyDlg(const CFrameServices& services, const SMultiplySettings& values);
   ~CFrameMultiplyDlg() override;
 
   // Shows the dialog on the values; true on OK with the values changed.
-  static bool Run(SMultiplySettings& values);
+  static bool Run(const CFrameServices& services, SMultiplySettings& values);
   const SMultiplySettings& Values() const { return values_; }
 
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
@@ -54,6 +54,7 @@ class CFrameMultiplyDlg : public DG::ModalDialog,
   void ReadItems();
   void UpdateItems();
 
+  const CFrameServices& services_;
   SMultiplySettings values_;
   std::string spacingCaption_;
   CFrameModalDlgHelp help_;

@@ -12,16 +12,20 @@
 //     repeated key opens the help once per idle;
 //   - an idle palette takes in a materials file changed on disk (read at most once a
 //     second) and refreshes the palettes, before its page's own idle work;
-//   - nothing thrown by a page, a command or a handler leaves an observer call.
+//   - nothing thrown by a page, a command or a handler leaves an observer call;
+//   - a palette holds the services it was made with, and a page those of its palette:
+//     what they show, store and report goes through them.
 #pragma once
 #include <exception>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Core/DialogHelp.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
@@ -35,6 +39,12 @@
 #include "KlHost/ElemNotify.hpp"
 
 class CFrameToolPaletteBase;
+
+// A palette command's work: a standard exception is shown in an alert through the
+// services, anything else logged with the place. Pages and palettes call their own
+// member of this name, which hands their services.
+template <class F>
+void GuardPaletteCommand(const CFrameServices& services, const char* where, F&& body) noexcept;
 
 // A page's settings block as the page's changes see it: the page model. One change
 // of the page (an item event, a command, a selection or project event) is a
@@ -89,7 +99,7 @@ class CFramePageModel {
 // button, popup, number or text field, user control) into ItemEdited. The kinds'
 // observers share one DG::ItemObserver, so one registration covers every kind, and
 // an item that goes detaches itself. Nothing thrown by the owner's handling leaves
-// the event.
+// the event: a failure is reported through the owner's services.
 class CFrameItemEvents : public DG::ButtonItemObserver,
                          public DG::CheckItemObserver,
                          public DG::RadioItemObserver,
@@ -98,9 +108,23 @@ class CFrameItemEvents : public DG::ButtonItemObserver,
                          public DG::TextEditBaseObserver,
                          public DG::UserControlObserver {
  public:
+  explicit CFrameItemEvents(const CFrameServices& services) : services_(services) {}
+
   void Observe(DG::Item& item) { item.Attach(static_cast<DG::ItemObserver&>(*this)); }
   void Observe(std::initializer_list<DG::Item*> items) {
     for (DG::Item* item : items) Observe(*item);
+  }
+
+  // The services the owner was made with (a page: its palette's).
+  const CFrameServices& Services() const { return services_; }
+  // The owner's command guarded with its services (the free GuardPaletteCommand).
+  template <class F>
+  void GuardPaletteCommand(const char* where, F&& body) const noexcept {
+    ::GuardPaletteCommand(services_, where, std::forward<F>(body));
+  }
+  template <class F>
+  void GuardPaletteCommand(const CFrameServices& services, const char* where, F&& body) const noexcept {
+    ::GuardPaletteCommand(services, where, std::forward<F>(body));
   }
 
  protected:
@@ -115,17 +139,21 @@ class CFrameItemEvents : public DG::ButtonItemObserver,
   void RealEditChanged(const DG::RealEditChangeEvent& ev) final;
   void TextEditChanged(const DG::TextEditChangeEvent& ev) final;
   void UserControlChanged(const DG::UserControlChangeEvent& ev) final;
+
+  const CFrameServices& services_;
 };
 
 // A tool page: a tab page built from a dialog resource of the current language.
 // Its hot keys (the table handed to the constructor) and its items' events (the
 // items handed to Observe) reach DoCommand and ItemEdited through this base: a
-// button's click runs DoCommand with the button's id, as its hot key does.
+// button's click runs DoCommand with the button's id, as its hot key does. The page
+// takes its palette's services.
 class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage, public CFrameItemEvents {
  public:
-  CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys);
+  CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys);
   // A page without a dialog resource.
-  CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width, short height);
+  CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl& tab, const std::string& title, short width,
+                  short height);
   ~CFrameToolChild() override;
 
   CFrameToolPaletteBase* GetToolPalette();
@@ -144,6 +172,9 @@ class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage, public 
 
  protected:
   void ItemClicked(short id) override { DoCommand(id); }
+  // Opens the help at the page's anchor through the services (at most once per 3
+  // seconds, as the help opens).
+  void ShowToolHelp(const char* anchor) const { Services().ShowHelp(anchor); }
 
  private:
   DG::Panel* palette_;
@@ -161,15 +192,17 @@ class CFrameListeningPage : public CFrameToolChild, public kl::IAcadElemNotifyEv
 };
 
 // A palette hears its own buttons (page buttons and commands: check items in a
-// row) through CFrameItemEvents, as ItemEdited with the button's id.
+// row) through CFrameItemEvents, as ItemEdited with the button's id. It holds the
+// services it is made with; its title, page number and failures go through them.
 class CFrameToolPaletteBase : public DG::Palette,
                               public DG::PanelObserver,
                               public GS::DisposableObject,
                               public CFrameItemEvents {
  public:
-  CFrameToolPaletteBase(Int32 resourceId, const std::string& guid);
+  CFrameToolPaletteBase(const CFrameServices& services, Int32 resourceId, const std::string& guid);
   // A palette without a dialog resource.
-  CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width, short height);
+  CFrameToolPaletteBase(const CFrameServices& services, const std::string& guid, const std::string& title,
+                        short width, short height);
   ~CFrameToolPaletteBase() override;
 
   void UpdateTitle();
@@ -234,26 +267,23 @@ void ClosePalettePage(CFrameToolPaletteBase& palette, DG::TabControl& tab);
 // The tab control and the palette take the page's height (without a page tab 1's,
 // without tabs 0), the full client width.
 void ResizePaletteToPage(CFrameToolPaletteBase& palette, DG::TabControl& tab);
-// Opens the help at a page's anchor (at most once per 3 seconds).
-void ShowToolHelp(const char* anchor);
 
-// The palette set: the functions the core calls, installed by InstallPaletteSet.
-bool ToggleToolPaletteImpl(int type, int action);
+// The palette set: the functions the core calls, installed by InstallPaletteSet with
+// the services the palettes it opens are made with (they outlive the set).
+bool ToggleToolPaletteImpl(const CFrameServices& services, int type, int action);
 void CloseAllToolPalettesImpl();
 void RefreshAllToolPalettesImpl(const CFrameSettingsBlock* previous);
 void UpdateAllToolPaletteTitlesImpl();
-void InstallPaletteSet();
+void InstallPaletteSet(const CFrameServices& services);
 // The dialog resource of a page or palette: the language's base plus the offset.
 Int32 LangResourceId(Int32 offset);
 
-// A palette command's work: a standard exception is shown in an alert, anything
-// else logged with the place.
 template <class F>
-void GuardPaletteCommand(const char* where, F&& body) noexcept {
+void GuardPaletteCommand(const CFrameServices& services, const char* where, F&& body) noexcept {
   try {
     body();
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    services.AlertException(e);
   } catch (...) {
     LogPanelFailure(nullptr, where);
   }

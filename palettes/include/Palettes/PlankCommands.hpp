@@ -80,7 +80,8 @@ bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silen
 
 // Diagnostic dumps of the first selected element into the log: its library-part
 // parameters (read only, never written back), and its relations.
-void DumpSelectedParams();
+void DumpSelectedParams(const CFrameServices& services);
+void DumpSelectedParams();  // over the settings' services, for the add and edit page
 void DumpSelectedRelations();
 
 // Change-set bits of EditSelectedPlanks.
@@ -116,11 +117,16 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
 // "Pick from fill": the outline of the one selected polygon-based element (a fill, a
 // slab...) becomes the stored shape when it has more than one vertex; else false
 // with string 191 in status.
-bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status);
+bool PickShapeFromFill(const CFrameServices& services, CFrameLengthShape& shape, std::string& status);
+bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status);  // over the settings' services
 // Sets (or, with clear, empties) the begin, middle or end profile of the selected
 // planks from the stored shape: changes is one of kChangeShapeBegin, kChangeShapeMid
 // or kChangeShapeEnd. Without a stored shape string 192 goes into status and only a
 // clear goes on. The shape's clear flag is off again afterwards.
+GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings& settings,
+                     const CFrameNewPlankInput& in, CFrameLengthShape& shape, UInt32 changes, bool clear,
+                     std::string& status, CFrameEditResult* result = nullptr, bool silent = false);
+// The same over the settings' services, for the add and edit page.
 GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
                      UInt32 changes, bool clear, std::string& status, CFrameEditResult* result = nullptr,
                      bool silent = false);

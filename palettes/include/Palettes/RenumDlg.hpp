@@ -13,6 +13,8 @@
 #include "DG/StaticText.hpp"
 #include "Palettes/RenumElems.hpp"
 
+class CFrameServices;
+
 // The dialog's resource: the language's base plus this offset.
 constexpr Int32 kRenumDlgRes = 13;
 
@@ -37,7 +39,7 @@ class CFrameRenumDlg : public DG::ModalDialog, public DG::PanelObserver, public 
   };
 
   // uniqueMode: 0 the user's choice, 1 always unique, 2 never.
-  CFrameRenumDlg(CFrameRenumElems& renumberer, int uniqueMode);
+  CFrameRenumDlg(const CFrameServices& services, CFrameRenumElems& renumberer, int uniqueMode);
   ~CFrameRenumDlg() override;
 
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
@@ -53,6 +55,7 @@ class CFrameRenumDlg : public DG::ModalDialog, public DG::PanelObserver, public 
   std::string targetsLabel;
 
  private:
+  const CFrameServices& services_;
   CFrameRenumElems& renumberer_;
   int uniqueMode_;
   bool focused_ = false;
@@ -74,8 +77,9 @@ class CFrameRenumDlg : public DG::ModalDialog, public DG::PanelObserver, public 
 // Shows the dialog on the settings block under key (elementCount for the targets
 // label, from the main list's string 53 or the tab-separated string targetsTextIndex);
 // on OK stores the block and sets the renumberer's unique switch. True on OK.
-bool RunRenumDialog(CFrameRenumElems& renumberer, const char* key, int uniqueMode, std::size_t elementCount,
-                    Int32 targetsTextIndex, int targetsKind, CFrameRenumSettings& settings);
+bool RunRenumDialog(const CFrameServices& services, CFrameRenumElems& renumberer, const char* key, int uniqueMode,
+                    std::size_t elementCount, Int32 targetsTextIndex, int targetsKind,
+                    CFrameRenumSettings& settings);
 
 // One undoable renumbering of the list (Renumber with the flags); NoError when it
 // went through. A failure takes every change back and is alerted, or logged when silent.
@@ -84,11 +88,15 @@ GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder&
 // The add and edit planks page's renumber command: the selected elements, else every
 // plank on shown layers (of the active story outside the 3D window); the status
 // text (null: none) gets string 40 with the counts.
+void RenumberPlanks(const CFrameServices& services, DG::Item* status);
+// The same over the settings' services, for the add and edit page until it hands
+// its own.
 void RenumberPlanks(DG::Item* status);
 // The element and truss palettes' renumber command (CFrameRenumElems::RenumberSelection,
 // which this library puts in RenumSelectionCommand() wherever it is linked in and again at
-// InstallPlankRenumbering): the elements of the GUID list, else the selection, else
-// every object of the library part on shown layers; the dialog under the settings
-// key; the status text gets string 40.
-void RenumberElementSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
-                              int uniqueMode, const std::vector<API_Guid>* guids);
+// InstallPlankRenumbering with the add-on's services): the elements of the GUID list,
+// else the selection, else every object of the library part on shown layers; the
+// dialog under the settings key; the status text gets string 40.
+void RenumberElementSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status,
+                              const char* key, Int32 targetsTextIndex, int uniqueMode,
+                              const std::vector<API_Guid>* guids);

@@ -14,6 +14,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameServices;
+
 // Localised strings of the main list.
 constexpr Int32 kStrGaveIds = 40;
 constexpr Int32 kStrAcSelection = 53;
@@ -25,8 +27,9 @@ constexpr Int32 kStrElementTargets = 85;
 // Lends the renumbering to the script requests (reinforcement planks numbered from
 // an ID base, by length), to ID placeholders ([parentid]: the plank a
 // reinforcement plank was made from, while the command holds it) and to the
-// element palettes' renumber command (RenumSelectionCommand()).
-void InstallPlankRenumbering();
+// element palettes' renumber command (RenumSelectionCommand()), with the services
+// their texts and dialogs use (they outlive what is installed).
+void InstallPlankRenumbering(const CFrameServices& services);
 
 // The tool settings record of a renumbering, 40 bytes under "TBRP", "TBRT" or "TBRE".
 struct CFrameRenumSettings {

@@ -15,6 +15,8 @@
 
 #include "Core/BlocksXml.hpp"
 
+class CFrameServices;
+
 // The automations in file order (children of "settings/selautomations" with a name).
 std::vector<XMLItem> SelAutomationNodes();
 // The automation's name in the add-on's language.
@@ -24,4 +26,4 @@ std::string SelAutomationName(const XMLItem& node);
 // host as one undoable command. False when the node has no text (nothing run) or
 // the host failed the step (logged, nothing of it kept); throws std::runtime_error
 // when the script fails to load or run.
-bool RunSelAutomation(const XMLItem& node);
+bool RunSelAutomation(const CFrameServices& services, const XMLItem& node);

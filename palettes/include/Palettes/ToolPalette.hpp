@@ -33,7 +33,7 @@ constexpr UInt32 kToolPickedOperators = 0x2002;
 
 class CFrameToolPalette : public CFrameToolPaletteBase {
  public:
-  CFrameToolPalette();
+  explicit CFrameToolPalette(const CFrameServices& services);
   ~CFrameToolPalette() override;
 
   void SelectPage(int n);
@@ -84,7 +84,7 @@ void SetPlankDrawingPageFactory(PlankPageFactory factory);
 
 // The open plank palette, or null.
 CFrameToolPalette* GetPlankPalette();
-bool TogglePlankPalette(int action);
+bool TogglePlankPalette(const CFrameServices& services, int action);
 void RequestDimPageMode(int mode);
 
 // Fills the plank list with the selected elements (target flags) and, when an operator

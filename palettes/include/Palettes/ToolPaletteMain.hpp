@@ -28,7 +28,7 @@ class CFrameToolPaletteMain : public CFrameToolPaletteBase {
     kTab = 7,
   };
 
-  CFrameToolPaletteMain();
+  explicit CFrameToolPaletteMain(const CFrameServices& services);
   ~CFrameToolPaletteMain() override;
 
   void SelectPage(int n);
@@ -54,4 +54,4 @@ class CFrameToolPaletteMain : public CFrameToolPaletteBase {
 
 // The open main palette, or null.
 CFrameToolPaletteMain* MainPalette();
-bool ToggleMainPalette(int action);
+bool ToggleMainPalette(const CFrameServices& services, int action);

@@ -25,7 +25,7 @@ struct CoverPage : CoverFixture {
 
   void SetUp() override {
     CoverFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallCladding(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
     WriteTypes(TypesFile(SimpleType("T", Rule("*", "group=\"c\""), " name=\"Casing\"") + SimpleType("Unnamed", Rule("*")) +

@@ -28,7 +28,7 @@ struct FasciaPage : FasciaFixture {
 
   void SetUp() override {
     FasciaFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallCladding(Settings().Services());
     DG::ScriptedUser::Reset();
     SpSystem::ClearMessageBoxes();

@@ -51,7 +51,7 @@ struct DimToolPage : ListingsFixture {
     ListingsFixture::SetUp();
     ASSERT_EQ(LogsNotify().Install(), NoError);
     UsePresets(kBlocksWithPresets);
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallDrawingPages(Services());
     SpSystem::ClearMessageBoxes();
   }

@@ -72,7 +72,7 @@ struct ListingPage : ListingsFixture {
     Write(data + "SparvikCncMill.lua", ListingScript({"The data folder's"}, "mill"));
     Write(data + "SparvikCncSaw.lua", ListingScript({"Saw"}, "saw"));
     Write(data + "Other.lua", "-- no writer");
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallDrawingPages(Services());
   }
   void TearDown() override {

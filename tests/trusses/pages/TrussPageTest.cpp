@@ -44,7 +44,7 @@ struct TrussPage : TrussFixture {
 
   void SetUp() override {
     TrussFixture::SetUp();
-    InstallPaletteSet();
+    InstallPaletteSet(Settings().Services());
     InstallTrussPages(Settings().Services());
     ASSERT_EQ(LogsNotify().Install(), NoError);
   }

@@ -102,7 +102,7 @@ CFrameToolPaletteTruss* CFrameToolPaletteTruss::Get() { return gTruss; }
 CFrameTrussEventListener* CFrameToolPaletteTruss::Listener() { return gListener; }
 
 CFrameToolPaletteTruss::CFrameToolPaletteTruss(const CFrameServices& services)
-    : CFrameToolPaletteBase(LangResourceId(kTrussPaletteRes),
+    : CFrameToolPaletteBase(services, LangResourceId(kTrussPaletteRes),
                             EnvOwn().LangRecord().paletteGuids[static_cast<int>(PaletteId::Truss)]),
       services_(services),
       pageButton_(*this, kPageButton, kPageIcon),
