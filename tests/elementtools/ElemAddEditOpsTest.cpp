@@ -489,7 +489,7 @@ TEST_F(AddEditOps, AnAutomationWhoseRequestFailsNamesTheObjectAndWritesNothing) 
     Host().UserSelect({wall, layer});
     const size_t undo = Host().UndoDepth();
     try {
-      RunSelAutomation(node);
+      RunSelAutomation(Settings().Services(), node);
       ADD_FAILURE() << name << ": the failing request is passed over";
     } catch (const std::exception& e) {
       const std::string what = e.what();
@@ -502,7 +502,7 @@ TEST_F(AddEditOps, AnAutomationWhoseRequestFailsNamesTheObjectAndWritesNothing) 
   }
   // A wall alone is no element: passed over, the listing written.
   Host().UserSelect({wall});
-  EXPECT_TRUE(RunSelAutomation(automation("List element edges")));
+  EXPECT_TRUE(RunSelAutomation(Settings().Services(), automation("List element edges")));
   EXPECT_EQ(SpSystem::GetClipboard()->text.rfind("edges and openings", 0), 0u);
   LuaHooks().elemScript = nullptr;
 }
