@@ -93,7 +93,7 @@ void boardcmd::CutBoards(const CFrameServices& services, const CPlanePoly* shape
   CFramePlankList list;
   {
     CFrameToolBusyScope busy;
-    if (!PickCuttingPlace(list, data, kCutBoardFlags, polygon ? &shape->outline : nullptr)) return;
+    if (!PickCuttingPlace(env.Context(), list, data, kCutBoardFlags, polygon ? &shape->outline : nullptr)) return;
   }
   const bool dropRemnants = !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift);
   int count = 0;

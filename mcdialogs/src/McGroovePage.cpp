@@ -161,7 +161,7 @@ class CBusyScope {
 
 CFrameOpGroDlg::CFrameOpGroDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
     : CFrameMcOpEditPage(palette, tab, kGroovePageOffset, kKeys, "sppalxplankgro", kOpGroove),
-      targets_(*this, kTargetIds),
+      targets_(*this, Services(), kTargetIds),
       status_(*this, kStatus),
       byOversize_(*this, kByOversize, 1),
       force_(*this, kForce, 1),

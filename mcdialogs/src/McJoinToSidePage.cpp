@@ -149,7 +149,7 @@ Int32 CFrameOpJoinToSideDlg::AnchorPopupValue(Int32 code) {
 
 CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
     : CFrameMcOpEditPage(palette, tab, kJoinToSidePageOffset, kKeys, "sppalxplankdove", kOpTenon),
-      targets_(*this, kTargetIds),
+      targets_(*this, Services(), kTargetIds),
       status_(*this, kStatus),
       useDefaults_(*this, kUseDefaults),
       doubleTenon_(*this, kDoubleTenon),

@@ -223,7 +223,7 @@ void CFrameMcOpCutDlg::DoCut() {
   }
   kl::CAcadWaitCursor wait;
   CFramePlankList planks(env.GetContainer());
-  if (!PickCuttingPlace(planks, data, kCutToolPlankFlags, nullptr)) return;
+  if (!PickCuttingPlace(env.Context(), planks, data, kCutToolPlankFlags, nullptr)) return;
   // Shift held keeps the pieces a cut leaves too short.
   const bool dropRemnants = !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift);
   int n = 0;

@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/Services.hpp"
 
 namespace {
 constexpr double kDefaultWidth = 0.1;
@@ -54,24 +55,24 @@ void CFrameAddEditSettings::TakeStored(const void* data, UInt32 length, UInt32 v
   }
 }
 
-void CFrameAddEditSettings::Read() {
+void CFrameAddEditSettings::Read(const CFrameConfigStore& config) {
   const char* layer = Blocks().Root().GetChildByPath("settings/misc").GetAttr("defaultlayer");
   SetDefaults(layer);
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(Tbae::kTag, &header, 1);
+  const void* data = config.GetBlock(Tbae::kTag, &header, 1);
   if (data != nullptr && header != nullptr)
     TakeStored(data, header->length, header->version);
   else
     TakeStored(nullptr, 0, 0);
 }
 
-void CFrameAddEditSettings::Write() const {
-  Settings().SetCfgBlock(Tbae::kTag, Int32(Tbae::kSize), Tbae::kVersion, bytes_.data(), 1);
+void CFrameAddEditSettings::Write(CFrameConfigStore& config) const {
+  config.SetBlock(Tbae::kTag, Int32(Tbae::kSize), Tbae::kVersion, bytes_.data(), 1);
 }
 
-void CFrameAddEditSettings::SetUsage(const std::string& text) {
+void CFrameAddEditSettings::SetUsage(const CFrameServices& services, const std::string& text) {
   const std::size_t width = 256;
-  if (text.size() >= width) Settings().LogResF(nullptr, kStrIdTooLong, int(text.size()), int(width));
+  if (text.size() >= width) services.LogRes(nullptr, kStrIdTooLong, int(text.size()), int(width));
   SetText(Tbae::kUsage, width, text);
 }
 

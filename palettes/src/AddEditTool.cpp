@@ -11,6 +11,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/DialogHelpers.hpp"
+#include "Core/DrawingPlane.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
@@ -26,6 +27,7 @@
 #include "KlHost/UiServices.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "PageItems.hpp"
+#include "Palettes/FacePlaneCommand.hpp"
 #include "Palettes/ToolPalette.hpp"
 #include "Palettes/RafterTools.hpp"
 #include "Palettes/RenumDlg.hpp"
@@ -62,8 +64,10 @@ std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id
 
 }  // namespace
 
-CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                     const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kAddEditRes), kKeys),
+      services_(services),
       top_(*this, kTop),
       status_(*this, kStatus),
       levelLabel_(*this, kLevelLabel),
@@ -90,7 +94,15 @@ CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabCont
       rotation_(*this, kRotation),
       anchor_(*this, kAnchor),
       levelPos_(*this, kLevelPos),
-      layer_(*this, kLayer, kLayerControlKind) {
+      layer_(*this, kLayer, kLayerControlKind),
+      model_(
+          "add and edit planks: storing the settings",
+          [this] {
+            CFrameAddEditSettings s;
+            s.Read(services_.Config());
+            return s;
+          },
+          [this](const CFrameAddEditSettings& s) { s.Write(services_.Config()); }) {
   Observe({&add_, &pick_, &reset_, &swap_, &giveIds_, &type_, &presets_, &usages_, &pickChoice_, &special_,
            &levelRef_, &width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_, &typeId_, &usage_,
            &forceId_, &anchor_, &levelPos_, &layer_});
@@ -131,7 +143,7 @@ void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
   GuardPaletteCommand("add and edit planks", [&] {
     ChangeScope change(model_);
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    CFrameOpEnv::CreateIfNone(env, services_, true);
     UpdateState(true);
   });
 }
@@ -147,10 +159,10 @@ void CFrameAddEditTool::SelectionChanged() {
 }
 
 void CFrameAddEditTool::LoadFromPlank(const API_Guid& guid) {
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
   UpdateState(true);
-  auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(guid, true));
+  auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(env.Context().GetPlank(guid, true));
   if (plank == nullptr) return;
   filling_ = true;
   std::string base;
@@ -187,9 +199,9 @@ void CFrameAddEditTool::LoadFromPlank(const API_Guid& guid) {
 }
 
 void CFrameAddEditTool::ShowPlankLevel(const API_Guid& guid) {
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
-  IFramePlankHandler* plank = GetPlankX(guid, true);
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
+  IFramePlankHandler* plank = env.Context().GetPlank(guid, true);
   if (plank == nullptr) return;
   const CFrameAddEditSettings s = StoreSettings();
   const CFrameNewPlankInput in = PlankInput(s);
@@ -206,58 +218,39 @@ void CFrameAddEditTool::ShowSelectedLevel() {
 }
 
 void CFrameAddEditTool::PickPlane() {
-  CFrameSettings& settings = Settings();
   const int c = pickChoice_.GetSelectedItem() - 1;
   PlaneEq plane;
   bool picked = false;
   if (c == 7 && GetCurrWindowType() != HostDatabaseType::ThreeD) {
-    status_.SetText(settings.GetStr(kStrOnly3DWindow));  // a surface is clicked in 3D only
+    status_.SetText(services_.Str(kStrOnly3DWindow));  // a surface is clicked in 3D only
     return;
   }
   if (c == 6 || c == 7) {
     CFrameInputPlane input;
-    picked = GetDrawingPlane(Settings().Texts(), input, c == 7, &status_, nullptr);
+    picked = GetDrawingPlane(services_.Texts(), input, c == 7, &status_, nullptr);
     if (picked)
       plane = UpwardPlaneThrough(FrameVec{input.point.x, input.point.y, input.point.z},
                                  FrameVec{input.normal.x, input.normal.y, input.normal.z});
   } else if (c >= 0 && c <= 5) {
-    std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
-    kl::CElemListHolder selection;
-    selection.FillFromSelection(0, false, false, false, true);
-    if (selection.Count() == 0) {
-      settings.AlertResF(3);
-      return;
-    }
-    HostElementRecord element{};
-    selection.GetElemX(selection.Count() - 1, element);
-    IFramePlankHandler* plank = GetPlankX(element.header.guid, false);
-    if (plank == nullptr) {
-      settings.AlertResF(89);
-      return;
-    }
-    CFramePlankFrame f;
-    plank->GetBottomLine3D(f);
     // Choices 0..5 are the faces of the section box: top, front (right), bottom,
     // back (left), begin, end.
-    GetSectionFacePlane(f, c, plane);
+    if (!PickPlankFacePlane(services_, c, plane)) return;
     picked = true;
-    if (selection.Count() == 1) HostSelectionClear();
   } else {
     throw std::out_of_range("PickPlane");
   }
   if (picked) {
     const double stored[4] = {plane.a, plane.b, plane.c, plane.d};
-    settings.SetDrawingPlane(stored);
+    SetDrawingPlane(services_, stored);
     char angle[64];
     StrPrintf(angle, sizeof angle, "%.2f", PlaneSlopeDegrees(plane));
     char xyz[96];
     StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane.a, plane.b, plane.c);
-    status_.SetText(settings.FormatStr(90, angle) + xyz);
+    status_.SetText(services_.Format(90, angle) + xyz);
     level_.SetValue(0);
     UpdateState(false);
   } else {
-    status_.SetText(settings.GetStr(68));
+    status_.SetText(services_.Str(68));
   }
   SelectionChanged();
 }
@@ -269,35 +262,35 @@ bool CFrameAddEditTool::HasSelection() {
 }
 
 bool CFrameAddEditTool::GetNoSelectionText(char* buffer, std::size_t size) {
-  Settings().GetStrBuf(buffer, size, kStrNoSelection);
+  services_.Texts().GetBuf(buffer, size, kStrNoSelection);
   return true;
 }
 
 bool CFrameAddEditTool::GetSelectionText(char* buffer, std::size_t size) {
   double length = 0;
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
   kl::CElemListHolder selection;
   selection.FillFromSelection(0, false, true, false, true);
   for (std::size_t i = selection.Count(); i-- > 0;) {
     HostElementRecord element{};
     if (selection.GetElem(i, element) != NoError) continue;
-    if (IFramePlankHandler* plank = GetPlankX(element.header.guid, false)) {
+    if (IFramePlankHandler* plank = env.Context().GetPlank(element.header.guid, false)) {
       length = plank->GetLength();
       break;
     }
   }
   char text[64];
   StrPrintf(text, sizeof text, "%.3f", length);
-  Settings().FormatStrBuf(buffer, size, kStrEditing, text);
+  if (buffer != nullptr && size > 0) StrPrintf(buffer, size, "%s", services_.Format(kStrEditing, text).c_str());
   return true;
 }
 
 void CFrameAddEditTool::FillPresets(const CFrameAddEditSettings& settings) {
   presets_.DeleteAllItems();
-  presets_.AppendItem(Settings().GetStr(kStrPresetSelect));
+  presets_.AppendItem(services_.Str(kStrPresetSelect));
   for (int i = 0; i < settings.PresetCount(); ++i) presets_.AppendItem(settings.Preset(i).name);
-  presets_.AppendItem(Settings().GetStr(kStrPresetSave));
+  presets_.AppendItem(services_.Str(kStrPresetSave));
   presets_.SelectItem(1);
 }
 
@@ -343,8 +336,8 @@ void CFrameAddEditTool::RefreshPage() {
   usages_.SelectItem(1);
   usage_.SetText(s.Text(Tbae::kUsage));
   levelRef_.DeleteAllItems();
-  levelRef_.AppendItem(Settings().GetStr(20));
-  levelRef_.AppendItem(Settings().GetStr(21));
+  levelRef_.AppendItem(services_.Str(20));
+  levelRef_.AppendItem(services_.Str(21));
   levelRef_.SelectItem(s.Int(Tbae::kLevelRef) == kLevelRefStory ? 2 : 1);
   width_.SetValue(s.Real(Tbae::kWidth));
   height_.SetValue(s.Real(Tbae::kHeight));
@@ -360,7 +353,7 @@ void CFrameAddEditTool::RefreshPage() {
   layer_.SetValue(layer != 0 ? layer : 1);
   pickChoice_.DeleteAllItems();
   for (Int32 list : {kStrPickFaces, kStrPickInputs})
-    for (const std::string& e : SplitList(Settings().GetStr(list))) pickChoice_.AppendItem(e);
+    for (const std::string& e : SplitList(services_.Str(list))) pickChoice_.AppendItem(e);
   pickChoice_.SelectItem(static_cast<short>(s.Byte(Tbae::kPickChoice) + 1));
   FillSpecialOperations();
   filling_ = false;
@@ -376,7 +369,7 @@ CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
   s.SetReal(Tbae::kWidth, width_.GetValue());
   s.SetReal(Tbae::kHeight, height_.GetValue());
   s.SetReal(Tbae::kMaxLength, maxLength_.GetValue());
-  s.SetUsage(usage_.GetText());
+  s.SetUsage(services_, usage_.GetText());
   s.SetByte(Tbae::kAnchor, static_cast<unsigned char>(anchor_.GetValue()));
   s.SetByte(Tbae::kLevelPos, static_cast<unsigned char>(levelPos_.GetValue()));
   s.SetInt(Tbae::kLevelRef, levelRef_.GetSelectedItem() == 2 ? kLevelRefStory : kLevelRefProjectZero);
@@ -405,10 +398,13 @@ CFrameNewPlankInput CFrameAddEditTool::PlankInput(const CFrameAddEditSettings& s
   in.anchor = s.Byte(Tbae::kAnchor);
   in.levelPos = s.Byte(Tbae::kLevelPos);
   in.refLevel = RefLevel();
-  const CFrameSettings& settings = Settings();
-  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001)
-    in.plane = settings.DrawingPlane();
+  in.plane = SlopedDrawingPlane();
   return in;
+}
+
+const double* CFrameAddEditTool::SlopedDrawingPlane() const {
+  const double* plane = services_.DrawingPlane();
+  return plane != nullptr && std::fabs(plane[2]) >= 0.001 ? plane : nullptr;
 }
 
 void CFrameAddEditTool::UpdateState(bool fill) {
@@ -448,12 +444,11 @@ void CFrameAddEditTool::UpdateState(bool fill) {
       height_.Enable();
     }
   }
-  CFrameSettings& settings = Settings();
-  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001) {
+  if (SlopedDrawingPlane() != nullptr) {
     reset_.Enable();
     if (levelRef_.IsVisible()) {
       levelRef_.Hide();
-      levelLabel_.SetText(settings.GetStr(kStrPlaneLevel));
+      levelLabel_.SetText(services_.Str(kStrPlaneLevel));
       levelLabel_.SetHeight(static_cast<short>(labelHeight_ * 2));
     }
   } else {
@@ -511,8 +506,8 @@ void CFrameAddEditTool::ChoosePreset(short v) {
 
 void CFrameAddEditTool::FillSpecialOperations() {
   special_.DeleteAllItems();
-  special_.AppendItem(Settings().GetStr(kStrSelectMcTool));
-  for (const std::string& e : SplitList(Settings().GetStr(kStrRafterTools))) special_.AppendItem(e);
+  special_.AppendItem(services_.Str(kStrSelectMcTool));
+  for (const std::string& e : SplitList(services_.Str(kStrRafterTools))) special_.AppendItem(e);
   mcToolBase_ = static_cast<short>(special_.GetItemCount() + 1);
   mcToolCount_ = 0;
   mcTools_.clear();
@@ -527,7 +522,7 @@ void CFrameAddEditTool::FillSpecialOperations() {
   }
   special_.AppendSeparator();
   shapeBase_ = static_cast<short>(special_.GetItemCount() + 1);
-  for (const std::string& e : SplitList(Settings().GetStr(kStrShapes))) special_.AppendItem(e);
+  for (const std::string& e : SplitList(services_.Str(kStrShapes))) special_.AppendItem(e);
   special_.SelectItem(1);
 }
 
@@ -591,7 +586,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
       }
       case kSwap: {
         int swapped = 0, skipped = 0;
-        if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
+        if (SwapDirection(swapped, skipped, &top_)) status_.SetText(services_.Format(59, swapped, skipped));
         break;
       }
       case kGiveIds:
@@ -607,10 +602,10 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         DumpSelectedRelations();
         break;
       case kReset: {
-        Settings().SetDrawingPlane(nullptr);
-        status_.SetText(Settings().GetStr(91));
+        SetDrawingPlane(services_, nullptr);
+        status_.SetText(services_.Str(91));
         std::unique_ptr<CFrameOpEnv> env;
-        CFrameOpEnv::CreateIfNone(env, true);
+        CFrameOpEnv::CreateIfNone(env, services_, true);
         UpdateState(true);
         SelectionChanged();
         break;
@@ -622,7 +617,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameAddEditTool::ShowPageHelp() { Settings().ShowHelp("sppalplankedit"); }
+void CFrameAddEditTool::ShowPageHelp() { services_.ShowHelp("sppalplankedit"); }
 
 void CFrameAddEditTool::ItemEdited(short id) {
   switch (id) {

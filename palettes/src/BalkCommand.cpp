@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Core/BlocksXml.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -61,13 +62,18 @@ std::array<unsigned char, kBalkSettingsSize> BalkToolBytes(const CFrameBalkToolP
   return b;
 }
 
-CFrameBalkToolPage RefreshBalkPage() {
+CFrameBalkToolPage RefreshBalkPage(const CFrameConfigStore& config) {
   CFrameBalkToolPage page;
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kBalkSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kBalkSettingsTag, &header, 1);
   if (data != nullptr && header != nullptr && header->length >= kBalkSettingsSize)
     ShowRecord(page, static_cast<const unsigned char*>(data));
   return page;
+}
+
+void WriteBalkToolSettings(CFrameConfigStore& config, const CFrameBalkToolPage& page) {
+  const auto bytes = BalkToolBytes(page);
+  config.SetBlock(kBalkSettingsTag, static_cast<Int32>(bytes.size()), kBalkSettingsVersion, bytes.data(), 1);
 }
 
 CFrameBalkItemStates BalkItemStates(const CFrameBalkToolPage& page) {
@@ -116,21 +122,21 @@ bool ApplyBalkMaterialDefaults(CFrameBalkToolPage& page, const char* materialId)
   return true;
 }
 
-GSErrCode BalkToolDo(const CFrameBalkToolPage& page, CFramePlankList& planks, std::string* status, bool silent) {
+GSErrCode BalkToolDo(const CFrameServices& services, const CFrameBalkToolPage& page, CFramePlankList& planks,
+                     std::string* status, bool silent) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& ctx = env.Context();
   CFrameGrooveParams params;
   const GSErrCode err = tools::RunToolCommand(env, false, silent, [&](std::vector<API_Guid>&) {
     BalkParamsFromPage(page, params);
-    const auto bytes = BalkToolBytes(page);
-    Settings().SetCfgBlock(kBalkSettingsTag, static_cast<Int32>(bytes.size()), kBalkSettingsVersion, bytes.data(), 1);
+    WriteBalkToolSettings(ctx.Config(), page);
     CFramePlankBodyOffsets grooveOffsets, searchOffsets;
     params.GetOversizes(grooveOffsets, true);
     params.GetOversizes(searchOffsets, page.search);
     GroovePlanksByOperators(planks, params, grooveOffsets, searchOffsets);
     planks.CountSaves(kCountSavesMessage);
   });
-  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoints, params.balkJoints, params.pieces);
+  if (err == NoError && status != nullptr) *status = ctx.Format(kStrJoints, params.balkJoints, params.pieces);
   return err;
 }

@@ -19,6 +19,7 @@
 #include "KlHost/Guards.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlHost/ViewPlane.hpp"
+#include "KlUi/Messages.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -59,14 +60,15 @@ struct PickScope {
 // The plank of every element of the list, each element read on the floor plan.
 // Unlike a plain fill of the plank list, an element that cannot be read fails
 // the pick (kl::CAcadException) instead of being left out of the cut.
-void AddListChecked(CFramePlankList& planks, const kl::CElemListHolder& list, UInt32 flags) {
+void AddListChecked(const CFrameCmdContext& ctx, CFramePlankList& planks, const kl::CElemListHolder& list,
+                    UInt32 flags) {
   HostDatabaseInfo now{};
   const GSErrCode current = HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr);
   if (current != NoError) kl::ThrowAcadException(current, "Reading the current view failed");
   const bool switchView = now.typeID != HostDatabaseType::FloorPlan && now.typeID != HostDatabaseType::ThreeD;
   kl::CAcadDatabaseKeeper keeper(switchView);
   if (keeper.Error() != NoError) kl::ThrowAcadException(keeper.Error(), "Switching to the floor plan failed");
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  CFrameOpEnv* env = ctx.Innermost();
   for (std::size_t i = 0; i < list.Count(); ++i) {
     HostElementRecord record{};
     const kl::CElemListHolder::CElem* item = list.GetItem(i);
@@ -80,20 +82,20 @@ void AddListChecked(CFramePlankList& planks, const kl::CElemListHolder& list, UI
 // The selected elements (as the floor-plan elements they show), or with nothing
 // selected every library-part object on a shown layer of the current story.
 // Answers whether the search of all objects was made.
-bool CollectPlanksToCut(CFramePlankList& planks, UInt32 flags) {
+bool CollectPlanksToCut(const CFrameCmdContext& ctx, CFramePlankList& planks, UInt32 flags) {
   planks.Clear();
   kl::CElemListHolder selection;
   selection.sectionToParent = true;
   GSErrCode err = selection.FillFromSelection(0, false, true, false, true);
   if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "Reading the selection failed");
   if (selection.Count() > 0) {
-    AddListChecked(planks, selection, flags);
+    AddListChecked(ctx, planks, selection, flags);
     return false;
   }
   kl::CElemListHolder objects;
   err = objects.Fill(HostElemType::Object, HostFilter::OnVisLayer | HostFilter::OnActFloor, true);
   if (err != NoError) kl::ThrowAcadException(err, "Listing the planks failed");
-  AddListChecked(planks, objects, flags);
+  AddListChecked(ctx, planks, objects, flags);
   return true;
 }
 
@@ -116,26 +118,26 @@ FrameVec VerticallyOntoPlane(const FrameVec& p, const PlaneEq& plane) {
   return {p.x, p.y, -(plane.a * p.x + plane.b * p.y + plane.d) / plane.c};
 }
 
-void Report(const std::exception& e, bool silent) {
+void Report(const CFrameServices& services, const std::exception& e, bool silent) {
   if (silent)
-    Settings().LogException(e, nullptr);
+    services.LogException(e, nullptr);
   else
-    Settings().AlertException(e, nullptr);
+    services.AlertException(e, nullptr);
 }
 
 // Runs the command's work as one undo step. work answers the count; 0 makes no
 // step (the message of `nothing` instead). Exceptions are reported after the step.
 GSErrCode RunCountingCommand(CFrameOpEnv& env, Int32 nothing, bool silent, const std::function<int()>& work,
                              int& count) {
-  const auto report = [silent](const std::exception& e, const char* context) {
+  const CFrameServices& services = env.Context().Services();
+  const auto report = [&services, silent](const std::exception& e, const char* context) {
     if (silent)
-      Settings().LogException(e, context);
+      services.LogException(e, context);
     else
-      Settings().AlertException(e, context);
+      services.AlertException(e, context);
   };
   count = 0;
-  std::string undoName;
-  Settings().GetUndoName(undoName);
+  const std::string undoName = services.Texts().UndoName();
   bool found = true;
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
@@ -149,7 +151,7 @@ GSErrCode RunCountingCommand(CFrameOpEnv& env, Int32 nothing, bool silent, const
       return env.Close(nullptr, false) ? NoError : APIERR_CANCEL;
     });
     if (!found) {
-      Settings().AlertResF(nothing);
+      kl::MsgBox(0, services.Format(nothing).c_str(), nullptr);
       return APIERR_CANCEL;
     }
     if (err != NoError)
@@ -190,9 +192,9 @@ std::array<unsigned char, kCutJoinSettingsSize> CutToolSettingsBytes(const CFram
   return bytes;
 }
 
-bool ReadCutToolSettings(CFrameCutSettings& settings) {
+bool ReadCutToolSettings(const CFrameConfigStore& config, CFrameCutSettings& settings) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kCutJoinSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kCutJoinSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr || header->length < kCutJoinSettingsSize) return false;
   const unsigned char* b = static_cast<const unsigned char*>(data);
   CFrameCutSettings read;
@@ -210,24 +212,24 @@ bool ReadCutToolSettings(CFrameCutSettings& settings) {
   return true;
 }
 
-void WriteCutToolSettings(const CFrameCutSettings& settings) {
+void WriteCutToolSettings(CFrameConfigStore& config, const CFrameCutSettings& settings) {
   const std::array<unsigned char, kCutJoinSettingsSize> bytes = CutToolSettingsBytes(settings);
-  Settings().SetCfgBlock(kCutJoinSettingsTag, static_cast<Int32>(bytes.size()), kCutSettingsVersion, bytes.data(), 1);
+  config.SetBlock(kCutJoinSettingsTag, static_cast<Int32>(bytes.size()), kCutSettingsVersion, bytes.data(), 1);
 }
 
-CFrameCutToolPage RefreshCutToolPage() {
+CFrameCutToolPage RefreshCutToolPage(const CFrameConfigStore& config) {
   CFrameCutToolPage page;
   CFrameCutSettings stored;
-  if (!ReadCutToolSettings(stored)) return page;
+  if (!ReadCutToolSettings(config, stored)) return page;
   page.jointEntry = stored.mode >= 1 && stored.mode <= kJointEntries ? stored.mode : 1;
   page.cutType = stored.pickMode == 1 ? 1 : 2;
   page.gap = stored.gap;
   return page;
 }
 
-std::vector<std::string> CutToolJointNames() {
+std::vector<std::string> CutToolJointNames(const CFrameTextCatalogue& texts) {
   std::vector<std::string> names;
-  const std::string list = Settings().GetStr(kStrJointTypes);
+  const std::string list = texts.Get(kStrJointTypes);
   std::size_t start = 0;
   while (names.size() < static_cast<std::size_t>(kJointEntries) && start <= list.size()) {
     const std::size_t comma = list.find(',', start);
@@ -238,26 +240,29 @@ std::vector<std::string> CutToolJointNames() {
   return names;
 }
 
-std::string CutToolTargetsText() { return Settings().GetStr(AnythingSelected() ? kStrCutSelected : kStrSearchAll); }
+std::string CutToolTargetsText(const CFrameTextCatalogue& texts) {
+  return texts.Get(AnythingSelected() ? kStrCutSelected : kStrSearchAll);
+}
 
-bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 flags, const void* pointer) {
+bool PickCuttingPlace(const CFrameCmdContext& ctx, CFramePlankList& planks, CFrameCutJoinData& data, UInt32 flags,
+                      const void* pointer) {
   if (PaletteBusyCounter() != 0) return false;
   PickScope scope;
-  CFrameSettings& settings = Settings();
+  const auto alert = [&ctx](Int32 text) { kl::MsgBox(0, ctx.Format(text).c_str(), nullptr); };
   data.cutShape = static_cast<const CklgeoPoly*>(pointer);
 
   bool searchedAll = false;
   if (data.settings.pickMode == 2) {
-    searchedAll = CollectPlanksToCut(planks, flags);
+    searchedAll = CollectPlanksToCut(ctx, planks, flags);
     if (planks.Count() == 0) {
-      settings.AlertResF(kStrNoPlankObject);
+      alert(kStrNoPlankObject);
       return false;
     }
   }
 
   API_Coord3D first{}, second{};
   if (pointer == nullptr) {
-    const std::string prompt = settings.GetStr(kStrCuttingPlace);
+    const std::string prompt = ctx.Str(kStrCuttingPlace);
     HostGetPointRecord point{};
     StrPrintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
     if (HostInteraction_GetPoint(&point) != NoError) return false;
@@ -271,7 +276,7 @@ bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 f
         planks.AddElem(clicked, flags);
       }
       if (planks.Count() == 0) {
-        settings.AlertResF(kStrNoPlankObject);
+        alert(kStrNoPlankObject);
         return false;
       }
     } else {
@@ -307,13 +312,13 @@ bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 f
       p1 = {a.x, a.y, a.z};
       p2 = {b.x, b.y, b.z};
       if (searchedAll) {
-        settings.AlertResF(kStrSelectInSection);
+        alert(kStrSelectInSection);
         return false;
       }
     }
   }
-  if (!onViewPlane && settings.IsDrawingPlaneSet()) {
-    const double* drawing = settings.DrawingPlane();
+  const double* drawing = ctx.Services().DrawingPlane();
+  if (!onViewPlane && drawing != nullptr) {
     if (std::fabs(drawing[2]) >= kVerticalPlaneNormalZ) plane = PlaneEq{drawing[0], drawing[1], drawing[2], drawing[3]};
   }
   data.pickPlane = plane;
@@ -329,18 +334,19 @@ bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 f
   return true;
 }
 
-GSErrCode CutToolDoCut(const CFrameCutToolPage& page, std::string* status, bool silent) {
+GSErrCode CutToolDoCut(const CFrameServices& services, const CFrameCutToolPage& page, std::string* status,
+                       bool silent) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
-  CFramePlankList planks;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& ctx = env.Context();
+  CFramePlankList planks(ctx.Container());
   CFrameCutJoinData data;
   data.settings = CutToolSettingsFromPage(page);
-  WriteCutToolSettings(data.settings);
+  WriteCutToolSettings(ctx.Config(), data.settings);
   try {
-    if (!PickCuttingPlace(planks, data, kCutToolPlankFlags, nullptr)) return APIERR_CANCEL;
+    if (!PickCuttingPlace(ctx, planks, data, kCutToolPlankFlags, nullptr)) return APIERR_CANCEL;
   } catch (const kl::CAcadException& e) {
-    Report(e, silent);
+    Report(ctx.Services(), e, silent);
     return kl::ErrorCodeOr(e, kFrameError);
   }
   // Shift held keeps the pieces a cut leaves too short.
@@ -354,16 +360,16 @@ GSErrCode CutToolDoCut(const CFrameCutToolPage& page, std::string* status, bool 
         return n;
       },
       count);
-  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrCutCount, count);
+  if (err == NoError && status != nullptr) *status = ctx.Format(kStrCutCount, count);
   return err;
 }
 
-GSErrCode CutToolDoJoin(const CFrameCutToolPage& page, std::string* status,
+GSErrCode CutToolDoJoin(const CFrameServices& services, const CFrameCutToolPage& page, std::string* status,
                         const std::function<bool(CFramePlankList&)>& collect, bool silent) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
-  CFramePlankList planks;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& ctx = env.Context();
+  CFramePlankList planks(ctx.Container());
   try {
     if (collect) {
       if (!collect(planks)) return APIERR_CANCEL;
@@ -372,13 +378,13 @@ GSErrCode CutToolDoJoin(const CFrameCutToolPage& page, std::string* status,
       selection.sectionToParent = true;
       const GSErrCode err = selection.FillFromSelection(0, false, true, false, true);
       if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "Reading the selection failed");
-      AddListChecked(planks, selection, kJoinToolTargetFlags);
+      AddListChecked(ctx, planks, selection, kJoinToolTargetFlags);
     }
   } catch (const kl::CAcadException& e) {
-    Report(e, silent);
+    Report(ctx.Services(), e, silent);
     return kl::ErrorCodeOr(e, kFrameError);
   }
-  WriteCutToolSettings(CutToolSettingsFromPage(page));
+  WriteCutToolSettings(ctx.Config(), CutToolSettingsFromPage(page));
   int count = 0;
   const GSErrCode err = RunCountingCommand(
       env, kStrNothingToJoin, silent,
@@ -388,6 +394,6 @@ GSErrCode CutToolDoJoin(const CFrameCutToolPage& page, std::string* status,
         return n;
       },
       count);
-  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoinCount, count);
+  if (err == NoError && status != nullptr) *status = ctx.Format(kStrJoinCount, count);
   return err;
 }

@@ -3,7 +3,8 @@
 
 #include <memory>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Palettes/ToolPalette.hpp"
@@ -24,8 +25,9 @@ bool SamePage(const CFrameCutToolPage& a, const CFrameCutToolPage& b) {
 
 }  // namespace
 
-CFrameCutTool::CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameCutTool::CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kCutPageRes), kKeys),
+      services_(services),
       jointLabel_(*this, kJointLabel),
       cutTypeLabel_(*this, kCutTypeLabel),
       gapLabel_(*this, kGapLabel),
@@ -47,14 +49,14 @@ CFrameCutTool::~CFrameCutTool() {
   // not clear the operation cut dialog's fields.
   if (filled_)
     GuardPanelCall("cut page closed", [&] {
-      if (!SamePage(ReadPage(), RefreshCutToolPage())) StoreSettings();
+      if (!SamePage(ReadPage(), RefreshCutToolPage(services_.Config()))) StoreSettings();
     });
 }
 
 void CFrameCutTool::RefreshPage() {
   joint_.DeleteAllItems();
-  for (const std::string& name : CutToolJointNames()) joint_.AppendItem(name);
-  const CFrameCutToolPage page = RefreshCutToolPage();
+  for (const std::string& name : CutToolJointNames(services_.Texts())) joint_.AppendItem(name);
+  const CFrameCutToolPage page = RefreshCutToolPage(services_.Config());
   joint_.SelectItem(static_cast<short>(page.jointEntry));
   if (joint_.GetSelectedItem() == 0) joint_.SelectItem(1);
   if (page.cutType == 1)
@@ -74,15 +76,15 @@ CFrameCutToolPage CFrameCutTool::ReadPage() const {
   return page;
 }
 
-void CFrameCutTool::StoreSettings() { WriteCutToolSettings(CutToolSettingsFromPage(ReadPage())); }
+void CFrameCutTool::StoreSettings() { WriteCutToolSettings(services_.Config(), CutToolSettingsFromPage(ReadPage())); }
 
 bool CFrameCutTool::GetNoSelectionText(char* buffer, std::size_t size) {
-  Settings().GetStrBuf(buffer, size, kStrSearchAll);
+  services_.Texts().GetBuf(buffer, size, kStrSearchAll);
   return true;
 }
 
 bool CFrameCutTool::GetSelectionText(char* buffer, std::size_t size) {
-  Settings().GetStrBuf(buffer, size, kStrCutSelected);
+  services_.Texts().GetBuf(buffer, size, kStrCutSelected);
   return true;
 }
 
@@ -97,9 +99,9 @@ void CFrameCutTool::DoCommand(Int32 itemId) {
     std::string status;
     GSErrCode err = NoError;
     if (itemId == kCut) {
-      err = CutToolDoCut(page, &status);
+      err = CutToolDoCut(services_, page, &status);
     } else {
-      err = CutToolDoJoin(page, &status, [](CFramePlankList& list) {
+      err = CutToolDoJoin(services_, page, &status, [](CFramePlankList& list) {
         return CollectToolTargets(list, kJoinToolTargetFlags, false, nullptr, nullptr, kNoOperatorFlags, nullptr);
       });
     }
@@ -108,7 +110,7 @@ void CFrameCutTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameCutTool::ShowPageHelp() { Settings().ShowHelp("sppalplankcut"); }
+void CFrameCutTool::ShowPageHelp() { services_.ShowHelp("sppalplankcut"); }
 
 void CFrameCutTool::ItemEdited(short) { StoreSettings(); }
 

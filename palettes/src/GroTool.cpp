@@ -1,7 +1,7 @@
 // The "Grooves" page of the plank palette.
 #include "Palettes/GroTool.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "PageItems.hpp"
@@ -25,9 +25,10 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 
 }  // namespace
 
-CFrameGroTool::CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameGroTool::CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kGroovePageRes), kKeys),
-      ops_(*this),
+      services_(services),
+      ops_(*this, services),
       do_(*this, kDo),
       doIBeam_(*this, kDoIBeam),
       status_(*this, kStatus),
@@ -63,16 +64,15 @@ CFrameGroTool::~CFrameGroTool() {
   GuardPaletteCommand("grooves closed", [&] { Store(); });
 }
 
-void CFrameGroTool::ShowPageHelp() { Settings().ShowHelp("sppalplankgro"); }
+void CFrameGroTool::ShowPageHelp() { services_.ShowHelp("sppalplankgro"); }
 
 void CFrameGroTool::RefreshPage() {
-  CFrameSettings& settings = Settings();
   filling_ = true;
-  settings_ = RefreshGroovePage();
-  std::vector<std::string> surfaces{settings.GetStr(kStrAutomatic)};
-  for (const std::string& side : pageitems::SplitList(settings.GetStr(kStrSides))) surfaces.push_back(side);
+  settings_ = RefreshGroovePage(services_.Config());
+  std::vector<std::string> surfaces{services_.Str(kStrAutomatic)};
+  for (const std::string& side : pageitems::SplitList(services_.Str(kStrSides))) surfaces.push_back(side);
   pageitems::FillPopup(surface_, surfaces);
-  pageitems::FillPopup(grooveType_, pageitems::SplitList(settings.GetStr(kStrGrooveTypes)));
+  pageitems::FillPopup(grooveType_, pageitems::SplitList(services_.Str(kStrGrooveTypes)));
   surface_.SelectItem(1);
   grooveType_.SelectItem(1);
   if (settings_.byOversize)
@@ -117,7 +117,7 @@ const CFrameGroToolSettings& CFrameGroTool::ReadItems() {
   return s;
 }
 
-void CFrameGroTool::Store() { WriteGrooveToolSettings(ReadItems()); }
+void CFrameGroTool::Store() { WriteGrooveToolSettings(services_.Config(), ReadItems()); }
 
 void CFrameGroTool::UpdateItems() {
   const bool byOversize = byOversize_.IsSelected();
@@ -135,14 +135,15 @@ void CFrameGroTool::UpdateItems() {
 }
 
 void CFrameGroTool::DoGrooves(bool iBeam) {
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
-  CFramePlankList list;
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
+  CFramePlankList list(env.GetContainer());
   if (!ops_.Collect(list, kGrooveTargets, kGrooveOperators)) return;
   ReadItems();
   if (iBeam && !CFrameToolIGro::Run(settings_.parts)) return;
   std::string status;
-  const GSErrCode err = iBeam ? GrooveToolDoIBeam(settings_, list, &status) : GrooveToolDo(settings_, list, &status);
+  const GSErrCode err = iBeam ? GrooveToolDoIBeam(services_, settings_, list, &status)
+                              : GrooveToolDo(services_, settings_, list, &status);
   if (err == NoError) status_.SetText(status);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBox.hpp"
@@ -93,21 +94,21 @@ void CFrameGroToolSettings::FromBytes(const void* data, std::size_t size) {
   }
 }
 
-CFrameGroToolSettings ReadGrooveToolSettings() {
+CFrameGroToolSettings ReadGrooveToolSettings(const CFrameConfigStore& config) {
   CFrameGroToolSettings settings;
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kGrooveSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kGrooveSettingsTag, &header, 1);
   settings.FromBytes(header != nullptr ? data : nullptr, header != nullptr ? header->length : 0);
   return settings;
 }
 
-void WriteGrooveToolSettings(const CFrameGroToolSettings& settings) {
+void WriteGrooveToolSettings(CFrameConfigStore& config, const CFrameGroToolSettings& settings) {
   const auto bytes = settings.ToBytes();
-  Settings().SetCfgBlock(kGrooveSettingsTag, static_cast<Int32>(bytes.size()), kGrooveSettingsVersion, bytes.data(), 1);
+  config.SetBlock(kGrooveSettingsTag, static_cast<Int32>(bytes.size()), kGrooveSettingsVersion, bytes.data(), 1);
 }
 
-CFrameGroToolSettings RefreshGroovePage() {
-  CFrameGroToolSettings settings = ReadGrooveToolSettings();
+CFrameGroToolSettings RefreshGroovePage(const CFrameConfigStore& config) {
+  CFrameGroToolSettings settings = ReadGrooveToolSettings(config);
   settings.targetSurface = 0;
   settings.grooveType = 0;
   return settings;
@@ -146,20 +147,20 @@ std::vector<double> IBeamSplitLevels(const std::vector<double>& profileYs) {
   return levels;
 }
 
-GSErrCode GrooveToolDo(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
-                       bool silent) {
+GSErrCode GrooveToolDo(const CFrameServices& services, const CFrameGroToolSettings& settings, CFramePlankList& planks,
+                       std::string* status, bool silent) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& ctx = env.Context();
   CFrameGrooveParams params;
   const GSErrCode err = tools::RunToolCommand(env, false, silent, [&](std::vector<API_Guid>&) {
-    WriteGrooveToolSettings(settings);
+    WriteGrooveToolSettings(ctx.Config(), settings);
     CFramePlankBodyOffsets grooveOffsets, searchOffsets;
     GrooveParamsFromTool(settings, params, grooveOffsets, searchOffsets);
     GroovePlanksByOperators(planks, params, grooveOffsets, searchOffsets);
     planks.CountSaves(kCountSavesMessage);
   });
-  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoints, params.balkJoints, params.pieces);
+  if (err == NoError && status != nullptr) *status = ctx.Format(kStrJoints, params.balkJoints, params.pieces);
   return err;
 }
 
@@ -225,7 +226,7 @@ IFramePlankHandler* MakeIBeamPart(CFramePlankHandlerPlank& target, const KlgeoBo
 
 void SplitIBeamTargets(const CFramePlankList& in, CFramePlankList& out, const CFrameIBeamOversizes parts[3],
                        std::vector<IFramePlankHandler*>* made) {
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = in.Container();
   const auto note = [made](IFramePlankHandler* h) {
     if (made != nullptr) made->push_back(h);
   };
@@ -270,12 +271,12 @@ void SplitIBeamTargets(const CFramePlankList& in, CFramePlankList& out, const CF
   }
 }
 
-GSErrCode GrooveToolDoIBeam(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
-                            bool silent) {
+GSErrCode GrooveToolDoIBeam(const CFrameServices& services, const CFrameGroToolSettings& settings,
+                            CFramePlankList& planks, std::string* status, bool silent) {
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
-  CFrameContainerBase& container = env.GetContainer();
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& ctx = env.Context();
+  CFrameContainerBase& container = ctx.Container();
   CFrameGrooveParams params;
   const GSErrCode err = tools::RunToolCommand(env, false, silent, [&](std::vector<API_Guid>&) {
     // The parts, the temporary planks and what the grooving split off them are
@@ -294,14 +295,14 @@ GSErrCode GrooveToolDoIBeam(const CFrameGroToolSettings& settings, CFramePlankLi
         for (CFrameElemBase* h : drop) container.Delete(h);
       }
     } dropParts{container, mark};
-    WriteGrooveToolSettings(settings);
-    CFramePlankList split;
+    WriteGrooveToolSettings(ctx.Config(), settings);
+    CFramePlankList split(container);
     SplitIBeamTargets(planks, split, settings.parts);
     CFramePlankBodyOffsets grooveOffsets, searchOffsets;
     GrooveParamsFromTool(settings, params, grooveOffsets, searchOffsets);
     GroovePlanksByOperators(split, params, grooveOffsets, searchOffsets);
     split.CountSaves(kCountSavesMessage);
   });
-  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoints, params.balkJoints, params.pieces);
+  if (err == NoError && status != nullptr) *status = ctx.Format(kStrJoints, params.balkJoints, params.pieces);
   return err;
 }

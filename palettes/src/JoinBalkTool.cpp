@@ -1,7 +1,7 @@
 // The "Balk joints" page of the plank palette.
 #include "Palettes/JoinBalkTool.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -11,7 +11,6 @@
 namespace {
 
 constexpr Int32 kStrBalkTypes = 17;  // "Narrow the balk,Balk intact"
-constexpr Int32 kBlockVersion = 0;
 constexpr UInt32 kBalkTargets = 0x2001;
 constexpr UInt32 kBalkOperators = 0x2006;
 constexpr double kSizeMax = 100.0;
@@ -23,12 +22,12 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
                                                    {0, 0, 0, 0, 0}};
 
 // The material of the last selected plank (empty: none); false without a selected plank.
-bool SelectedMaterial(std::string& material) {
+bool SelectedMaterial(const CFrameServices& services, std::string& material) {
   const std::vector<API_Guid> selected = pageitems::SelectedGuids();
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
+  std::unique_ptr<CFrameOpEnv> owned;
+  const CFrameCmdContext& ctx = CFrameOpEnv::CreateIfNone(owned, services, true).Context();
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(*it, true))) {
+    if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(ctx.GetPlank(*it, true))) {
       material = plank->GetMatId();
       return true;
     }
@@ -38,9 +37,11 @@ bool SelectedMaterial(std::string& material) {
 
 }  // namespace
 
-CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                       const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kBalkPageRes), kKeys),
-      ops_(*this),
+      services_(services),
+      ops_(*this, services),
       do_(*this, kDo),
       status_(*this, kStatus),
       type_(*this, kType),
@@ -69,7 +70,7 @@ CFrameJoinBalkTool::~CFrameJoinBalkTool() {
   GuardPaletteCommand("balk joints closed", [&] { Store(); });
 }
 
-void CFrameJoinBalkTool::ShowPageHelp() { Settings().ShowHelp("sppalplankbalk"); }
+void CFrameJoinBalkTool::ShowPageHelp() { services_.ShowHelp("sppalplankbalk"); }
 
 CFrameBalkToolPage CFrameJoinBalkTool::ReadItems() const {
   CFrameBalkToolPage page;
@@ -103,16 +104,13 @@ void CFrameJoinBalkTool::ShowItems(const CFrameBalkToolPage& page) {
   filling_ = false;
 }
 
-void CFrameJoinBalkTool::Store() {
-  const auto bytes = BalkToolBytes(ReadItems());
-  Settings().SetCfgBlock(kBalkSettingsTag, static_cast<Int32>(bytes.size()), kBlockVersion, bytes.data(), 1);
-}
+void CFrameJoinBalkTool::Store() { WriteBalkToolSettings(services_.Config(), ReadItems()); }
 
 void CFrameJoinBalkTool::RefreshPage() {
   filling_ = true;
-  pageitems::FillPopup(type_, pageitems::SplitList(Settings().GetStr(kStrBalkTypes)));
+  pageitems::FillPopup(type_, pageitems::SplitList(services_.Str(kStrBalkTypes)));
   filling_ = false;
-  ShowItems(RefreshBalkPage());
+  ShowItems(RefreshBalkPage(services_.Config()));
   UpdateItems();
 }
 
@@ -120,7 +118,8 @@ void CFrameJoinBalkTool::UpdateItems() {
   CFrameBalkToolPage page = ReadItems();
   if (page.materialDefaults) {
     std::string material;
-    if (SelectedMaterial(material) && ApplyBalkMaterialDefaults(page, material.empty() ? nullptr : material.c_str()))
+    if (SelectedMaterial(services_, material) &&
+        ApplyBalkMaterialDefaults(page, material.empty() ? nullptr : material.c_str()))
       ShowItems(page);
   }
   const CFrameBalkItemStates states = BalkItemStates(page);
@@ -131,12 +130,12 @@ void CFrameJoinBalkTool::UpdateItems() {
 }
 
 void CFrameJoinBalkTool::DoBalkJoints() {
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
-  CFramePlankList list;
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services_, true);
+  CFramePlankList list(env.GetContainer());
   if (!ops_.Collect(list, kBalkTargets, kBalkOperators)) return;
   std::string status;
-  if (BalkToolDo(ReadItems(), list, &status) == NoError) status_.SetText(status);
+  if (BalkToolDo(services_, ReadItems(), list, &status) == NoError) status_.SetText(status);
 }
 
 void CFrameJoinBalkTool::DoCommand(Int32 itemId) {

@@ -17,6 +17,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlUi/Messages.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -79,9 +80,10 @@ std::string GetText(const unsigned char* at, std::size_t width) {
 }
 
 // The stored block's bytes over `bytes`: at most the record's size is copied.
-bool ReadBlockOver(const char* tag, unsigned char* bytes, std::size_t size, std::size_t* stored = nullptr) {
+bool ReadBlockOver(const CFrameConfigStore& config, const char* tag, unsigned char* bytes, std::size_t size,
+                   std::size_t* stored = nullptr) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(tag, &header, 1);
+  const void* data = config.GetBlock(tag, &header, 1);
   if (data == nullptr || header == nullptr) return false;
   const std::size_t n = std::min<std::size_t>(header->length, size);
   std::memcpy(bytes, data, n);
@@ -130,14 +132,14 @@ API_Coord3D UserOrigin() {
 // Offers the element to the plank list; true when it was taken. An element that
 // is gone is not taken; any other failed read fails the command, so that no
 // target is left out of a run that reports success.
-bool Offer(CFramePlankList& list, const API_Guid& guid, UInt32 flags) {
+bool Offer(const CFrameCmdContext& ctx, CFramePlankList& list, const API_Guid& guid, UInt32 flags) {
   HostElementRecord record{};
   const GSErrCode read = kl::GetElemByGuid(0, guid, record);
   if (read == APIERR_DELETED || read == APIERR_BADID) return false;
   if (read != NoError) kl::ThrowAcadExceptionGuid(read, guid, "Reading the element failed");
   // Opened on the record just read, so that the list finds the handler registered
   // and does not read the element a second time.
-  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  CFrameContainerBase& container = ctx.Container();
   if ((flags & kListAnyKind) != 0)
     container.GetElem(record, flags >> 16);
   else
@@ -166,49 +168,49 @@ int OfferAllStructural(CFramePlankList& list, UInt32 flags) {
 
 // The common frame of the three commands: the targets (and operators, when
 // `operators` is given; empty: every structural element) into a plank list, then
-// one undoable step that runs `run`, counts the saves and closes the environment.
-GSErrCode RunJoinCommand(const std::vector<API_Guid>& targets, UInt32 targetFlags,
-                         const std::vector<API_Guid>* operators, UInt32 operatorFlags, UInt32 allOperatorFlags,
-                         CFrameJoinToolResult& result, bool silent,
-                         const std::function<void(CFramePlankList&, CFrameJoinToolResult&)>& run) {
+// one undoable step that runs `run`, counts the saves and closes the environment:
+// the caller's command when one runs, else one opened over the services.
+GSErrCode RunJoinCommand(
+    const CFrameServices& services, const std::vector<API_Guid>& targets, UInt32 targetFlags,
+    const std::vector<API_Guid>* operators, UInt32 operatorFlags, UInt32 allOperatorFlags, CFrameJoinToolResult& result,
+    bool silent, const std::function<void(const CFrameCmdContext&, CFramePlankList&, CFrameJoinToolResult&)>& run) {
   BusyScope busy;
   if (!busy.Held()) return NoError;  // another tool waits for input: nothing starts
   kl::CAcadWaitCursor wait;
-  CFrameSettings& settings = Settings();
   std::unique_ptr<CFrameOpEnv> owned;
-  CFrameOpEnv::CreateIfNone(owned, true);
-  CFrameOpEnv& env = *CFrameOpEnv::Newest();
-  CFramePlankList list;
+  CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+  const CFrameCmdContext& ctx = env.Context();
+  CFramePlankList list(ctx.Container());
   int taken = 0;
   try {
-    for (const API_Guid& guid : targets) taken += Offer(list, guid, targetFlags) ? 1 : 0;
-    result.targetsText = settings.FormatStr(kStrPickedSelected, taken);
+    for (const API_Guid& guid : targets) taken += Offer(ctx, list, guid, targetFlags) ? 1 : 0;
+    result.targetsText = ctx.Format(kStrPickedSelected, taken);
     if (operators != nullptr) {
       if (operators->empty()) {
         result.operators = OfferAllStructural(list, allOperatorFlags);
-        result.operatorsText = settings.FormatStr(kStrPickedAll, result.operators);
+        result.operatorsText = ctx.Format(kStrPickedAll, result.operators);
       } else {
-        for (const API_Guid& guid : *operators) result.operators += Offer(list, guid, operatorFlags) ? 1 : 0;
-        result.operatorsText = settings.FormatStr(kStrElements, result.operators);
+        for (const API_Guid& guid : *operators) result.operators += Offer(ctx, list, guid, operatorFlags) ? 1 : 0;
+        result.operatorsText = ctx.Format(kStrElements, result.operators);
       }
     }
   } catch (const std::exception& e) {
     if (silent)
-      settings.LogException(e, nullptr);
+      ctx.Services().LogException(e, nullptr);
     else
-      settings.AlertException(e, nullptr);
+      ctx.Services().AlertException(e, nullptr);
     const auto* host = dynamic_cast<const kl::CAcadException*>(&e);
     return host != nullptr ? kl::ErrorCodeOr(*host, kFrameError) : kFrameError;
   }
   // Operators alone are no work: every structural element is one when none is picked.
   if (taken == 0) {
-    if (!silent) settings.AlertResF(kStrNoTargets);
+    if (!silent) kl::MsgBox(0, ctx.Format(kStrNoTargets).c_str(), nullptr);
     return NoError;
   }
   CFrameJoinToolResult made = result;
   const GSErrCode err = tools::RunToolCommand(env, true, silent, [&](std::vector<API_Guid>&) {
     made = result;
-    run(list, made);
+    run(ctx, list, made);
     list.CountSaves(silent ? 0 : kCountAlert);
   });
   if (err != NoError) return err;
@@ -233,16 +235,16 @@ bool CFrameJoinEndToolSettings::FromBytes(const void* data, std::size_t size) {
   return true;
 }
 
-bool ReadJoinEndSettings(CFrameJoinEndToolSettings& settings) {
+bool ReadJoinEndSettings(const CFrameConfigStore& config, CFrameJoinEndToolSettings& settings) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kJoinEndSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kJoinEndSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr) return false;
   return settings.FromBytes(data, header->length);
 }
 
-void WriteJoinEndSettings(const CFrameJoinEndToolSettings& settings) {
+void WriteJoinEndSettings(CFrameConfigStore& config, const CFrameJoinEndToolSettings& settings) {
   const auto bytes = settings.ToBytes();
-  Settings().SetCfgBlock(kJoinEndSettingsTag, static_cast<Int32>(bytes.size()), kBlockVersion, bytes.data(), 1);
+  config.SetBlock(kJoinEndSettingsTag, static_cast<Int32>(bytes.size()), kBlockVersion, bytes.data(), 1);
 }
 
 // --- "TBAD" -------------------------------------------------------------------------------------
@@ -289,40 +291,40 @@ void CFrameJoinSideToolSettings::ForRefresh() {
   targetSurface = 0;
 }
 
-bool ReadJoinSideSettings(CFrameJoinSideToolSettings& settings) {
+bool ReadJoinSideSettings(const CFrameConfigStore& config, CFrameJoinSideToolSettings& settings) {
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kJoinSideSettingsTag, &header, 1);
+  const void* data = config.GetBlock(kJoinSideSettingsTag, &header, 1);
   if (data == nullptr || header == nullptr) return false;
   settings.FromBytes(data, header->length);
   return true;
 }
 
-void WriteJoinSideSettings(const CFrameJoinSideToolSettings& settings) {
+void WriteJoinSideSettings(CFrameConfigStore& config, const CFrameJoinSideToolSettings& settings) {
   const auto bytes = settings.ToBytes();
-  Settings().SetCfgBlock(kJoinSideSettingsTag, static_cast<Int32>(bytes.size()), kBlockVersion, bytes.data(), 1);
+  config.SetBlock(kJoinSideSettingsTag, static_cast<Int32>(bytes.size()), kBlockVersion, bytes.data(), 1);
 }
 
 // --- "TBSI" -------------------------------------------------------------------------------------
 
 namespace {
-CFrameJointParams ReadJoinToSide(const CFrameJointParams& defaults) {
+CFrameJointParams ReadJoinToSide(const CFrameConfigStore& config, const CFrameJointParams& defaults) {
   CFrameJointParams record = defaults;
-  ReadBlockOver(kJoinToSideSettingsTag, reinterpret_cast<unsigned char*>(&record), sizeof record);
+  ReadBlockOver(config, kJoinToSideSettingsTag, reinterpret_cast<unsigned char*>(&record), sizeof record);
   record.shoeid[kShoeIdSize - 1] = '\0';
   return record;
 }
 }  // namespace
 
-CFrameJointParams ReadJoinToSideShown() {
+CFrameJointParams ReadJoinToSideShown(const CFrameConfigStore& config) {
   CFrameJointParams defaults{};
   defaults.flags120[0] = 1;
-  return ReadJoinToSide(defaults);
+  return ReadJoinToSide(config, defaults);
 }
 
-CFrameJointParams ReadJoinToSideForWriting() {
+CFrameJointParams ReadJoinToSideForWriting(const CFrameConfigStore& config) {
   CFrameJointParams defaults{};
   defaults.extendmaxlen = kFreshExtension;
-  return ReadJoinToSide(defaults);
+  return ReadJoinToSide(config, defaults);
 }
 
 CFrameJoinToSideItems JoinToSideItemsFrom(const CFrameJointParams& r) {
@@ -365,15 +367,15 @@ void JoinToSideItemsInto(const CFrameJoinToSideItems& items, const API_Coord3D& 
   PutText(reinterpret_cast<unsigned char*>(r.shoeid), kShoeIdSize, items.shoeId);
 }
 
-void WriteJoinToSideSettings(const CFrameJoinToSideItems& items) {
-  CFrameJointParams record = ReadJoinToSideForWriting();
+void WriteJoinToSideSettings(CFrameConfigStore& config, const CFrameJoinToSideItems& items) {
+  CFrameJointParams record = ReadJoinToSideForWriting(config);
   JoinToSideItemsInto(items, UserOrigin(), record);
-  Settings().SetCfgBlock(kJoinToSideSettingsTag, static_cast<Int32>(sizeof record), kBlockVersion, &record, 1);
+  config.SetBlock(kJoinToSideSettingsTag, static_cast<Int32>(sizeof record), kBlockVersion, &record, 1);
 }
 
-CFrameJoinToSideItemStates JoinToSideItemStates(Int32 type, bool useDefaults) {
+CFrameJoinToSideItemStates JoinToSideItemStates(const CFrameTextCatalogue& texts, Int32 type, bool useDefaults) {
   CFrameJoinToSideItemStates states;
-  const std::vector<std::string> labels = SplitEntries(Settings().GetStr(kStrSidesLabels));
+  const std::vector<std::string> labels = SplitEntries(texts.Get(kStrSidesLabels));
   const std::size_t label = type == kJointMortise ? 0 : 1;
   states.sidesLabel = label < labels.size() ? labels[label] : std::string();
   for (int item = kFirstTypeItem; item <= kLastTypeItem; ++item) {
@@ -388,14 +390,16 @@ CFrameJoinToSideItemStates JoinToSideItemStates(Int32 type, bool useDefaults) {
   return states;
 }
 
-bool ReadJoinToSideDefaults(Int32 type, const API_Guid* plank, CFrameJoinToSideItems& items) {
+bool ReadJoinToSideDefaults(const CFrameServices& services, Int32 type, const API_Guid* plank,
+                            CFrameJoinToSideItems& items) {
   if (type == kJointHiddenShoe) return false;
   const char* path = type == kJointDovetail ? "dovetail" : type == kJointBalkWedge ? "balkwedge" : "mortisetenon";
   std::string material;
   if (plank != nullptr) {
     std::unique_ptr<CFrameOpEnv> owned;
-    CFrameOpEnv::CreateIfNone(owned, true);
-    if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(*plank, true))) material = timber->GetMatId();
+    CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, services, true);
+    if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(env.Context().GetPlank(*plank, true)))
+      material = timber->GetMatId();
   }
   const XMLItem node = Blocks().GetSetting(path, false, material.empty() ? nullptr : material.c_str(), nullptr);
   if (node.IsEmpty()) return false;
@@ -451,12 +455,12 @@ std::vector<std::string> CutModeTexts(const std::string& list, bool planeInUse) 
   return texts;
 }
 
-bool PickAdjustPlane(CFrameJoinSideOperators& operators,
+bool PickAdjustPlane(const CFrameTextCatalogue& texts, CFrameJoinSideOperators& operators,
                      const std::function<bool(std::array<double, 4>& plane)>& picker, std::string& status) {
   BusyScope busy;
   if (!busy.Held()) return false;
   if (GetCurrWindowType() != k3DWindow) {
-    status = Settings().GetStr(kStrOnly3D);
+    status = texts.Get(kStrOnly3D);
     return false;
   }
   std::array<double, 4> plane{};
@@ -468,9 +472,9 @@ bool PickAdjustPlane(CFrameJoinSideOperators& operators,
   return true;
 }
 
-bool PickPlaneFromHost(std::array<double, 4>& plane) {
+bool PickPlaneFromHost(const CFrameTextCatalogue& texts, std::array<double, 4>& plane) {
   CFrameInputPlane input;
-  if (!GetDrawingPlane(Settings().Texts(), input, false, nullptr, nullptr)) return false;
+  if (!GetDrawingPlane(texts, input, false, nullptr, nullptr)) return false;
   const API_Coord3D& n = input.normal;
   const API_Coord3D& p = input.point;
   plane = {n.x, n.y, n.z, -(n.x * p.x + n.y * p.y + n.z * p.z)};
@@ -509,65 +513,66 @@ void FillJoinToSideSettings(const CFrameJointParams& stored, CFrameAdjustSetting
   CFrameJointParams::ApplyBalkWedgeDefaults(joint);
 }
 
-GSErrCode JoinEnds(const std::vector<API_Guid>& targets, double gap, const CklgeoPoly* marquee,
-                   CFrameJoinToolResult* result, bool silent) {
+GSErrCode JoinEnds(const CFrameServices& services, const std::vector<API_Guid>& targets, double gap,
+                   const CklgeoPoly* marquee, CFrameJoinToolResult* result, bool silent) {
   CFrameJoinToolResult local;
   CFrameJoinToolResult& out = result != nullptr ? *result : local;
   out = CFrameJoinToolResult();
-  return RunJoinCommand(targets, kJoinTargetFlags, nullptr, 0, 0, out, silent,
-                        [&](CFramePlankList& list, CFrameJoinToolResult& made) {
+  return RunJoinCommand(services, targets, kJoinTargetFlags, nullptr, 0, 0, out, silent,
+                        [&](const CFrameCmdContext& ctx, CFramePlankList& list, CFrameJoinToolResult& made) {
                           CFrameJoinEndsSettings settings;
                           settings.mode = kJoinEndsMode;
                           settings.maxExtension = kJoinEndsMaxExtension;
                           settings.jointGap = gap;
                           settings.fromRules = true;
                           made.first = JoinPlankEnds(list, settings, marquee);
-                          made.text = Settings().FormatStr(kStrAdjusted, made.first);
+                          made.text = ctx.Format(kStrAdjusted, made.first);
                         });
 }
 
-GSErrCode AdjustPlanks(const CFrameJoinSideToolSettings& settings, const std::vector<API_Guid>& targets,
-                       const CFrameJoinSideOperators& operators, const CklgeoPoly* marquee,
-                       CFrameJoinToolResult* result, bool silent) {
+GSErrCode AdjustPlanks(const CFrameServices& services, const CFrameJoinSideToolSettings& settings,
+                       const std::vector<API_Guid>& targets, const CFrameJoinSideOperators& operators,
+                       const CklgeoPoly* marquee, CFrameJoinToolResult* result, bool silent) {
   CFrameJoinToolResult local;
   CFrameJoinToolResult& out = result != nullptr ? *result : local;
   out = CFrameJoinToolResult();
-  WriteJoinSideSettings(settings);
+  WriteJoinSideSettings(services.Config(), settings);
   const bool usePlane = operators.PlaneInUse();
   const UInt32 targetFlags = settings.mark && !settings.adjust ? kJoinMarkTargetFlags : kJoinTargetFlags;
   const PlaneEq plane{operators.plane[0], operators.plane[1], operators.plane[2], operators.plane[3]};
   const API_Coord3D origin = UserOrigin();
   const bool shift = IsModifierKeyDown(kShiftKey);
   const GSErrCode err =
-      RunJoinCommand(targets, targetFlags, usePlane ? nullptr : &operators.picked, kJoinAllOperatorFlags,
-                     kJoinAllOperatorFlags, out, silent, [&](CFramePlankList& list, CFrameJoinToolResult& made) {
+      RunJoinCommand(services, targets, targetFlags, usePlane ? nullptr : &operators.picked, kJoinAllOperatorFlags,
+                     kJoinAllOperatorFlags, out, silent,
+                     [&](const CFrameCmdContext& ctx, CFramePlankList& list, CFrameJoinToolResult& made) {
                        CFrameAdjustSettings adjust(!shift);
                        FillAdjustSettings(settings, origin, adjust);
                        if (usePlane) adjust.cutPlane = &plane;
                        made.first = AdjustPlanksToOperators(list, adjust, marquee);
                        made.second = adjust.markings;
-                       made.text = Settings().FormatStr(kStrAdjustedMarked, made.first, made.second);
+                       made.text = ctx.Format(kStrAdjustedMarked, made.first, made.second);
                      });
-  if (usePlane) out.operatorsText = Settings().GetStr(kStrPlaneInUse);
+  if (usePlane) out.operatorsText = services.Str(kStrPlaneInUse);
   return err;
 }
 
-GSErrCode JoinToSide(const CFrameJoinToSideItems& items, const std::vector<API_Guid>& targets,
-                     const std::vector<API_Guid>& operators, const CklgeoPoly* marquee, CFrameJoinToolResult* result,
-                     bool silent) {
+GSErrCode JoinToSide(const CFrameServices& services, const CFrameJoinToSideItems& items,
+                     const std::vector<API_Guid>& targets, const std::vector<API_Guid>& operators,
+                     const CklgeoPoly* marquee, CFrameJoinToolResult* result, bool silent) {
   CFrameJoinToolResult local;
   CFrameJoinToolResult& out = result != nullptr ? *result : local;
   out = CFrameJoinToolResult();
-  WriteJoinToSideSettings(items);
-  const CFrameJointParams stored = ReadJoinToSideForWriting();
+  WriteJoinToSideSettings(services.Config(), items);
+  const CFrameJointParams stored = ReadJoinToSideForWriting(services.Config());
   const bool shift = IsModifierKeyDown(kShiftKey);
-  return RunJoinCommand(targets, kJoinTargetFlags, &operators, kJoinOperatorFlags, kJoinOperatorFlags, out, silent,
-                        [&](CFramePlankList& list, CFrameJoinToolResult& made) {
+  return RunJoinCommand(services, targets, kJoinTargetFlags, &operators, kJoinOperatorFlags, kJoinOperatorFlags, out,
+                        silent, [&](const CFrameCmdContext& ctx, CFramePlankList& list, CFrameJoinToolResult& made) {
                           CFrameAdjustSettings adjust(!shift);
                           FillJoinToSideSettings(stored, adjust);
                           AdjustPlanksToOperators(list, adjust, marquee);
                           made.first = adjust.adjustments;
                           made.second = adjust.mortises;
-                          made.text = Settings().FormatStr(kStrMaleFemale, made.first, made.second);
+                          made.text = ctx.Format(kStrMaleFemale, made.first, made.second);
                         });
 }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
@@ -28,8 +28,10 @@ std::vector<API_Guid> SelectedElements() {
 
 }  // namespace
 
-CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                     const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kJoinEndPageRes), kKeys),
+      services_(services),
       gapLabel_(*this, kGapLabel),
       targets_(*this, kTargets),
       hint_(*this, kHint),
@@ -53,7 +55,7 @@ void CFrameJoinEndTool::RefreshPage() {
   UpdateTexts();
   CFrameJoinEndToolSettings stored;
   stored.gap = gap_.GetValue();
-  ReadJoinEndSettings(stored);  // a short block keeps the gap shown
+  ReadJoinEndSettings(services_.Config(), stored);  // a short block keeps the gap shown
   gap_.SetValue(stored.gap);
   filled_ = true;
 }
@@ -61,7 +63,7 @@ void CFrameJoinEndTool::RefreshPage() {
 void CFrameJoinEndTool::StoreSettings() {
   CFrameJoinEndToolSettings s;
   s.gap = gap_.GetValue();
-  WriteJoinEndSettings(s);
+  WriteJoinEndSettings(services_.Config(), s);
 }
 
 void CFrameJoinEndTool::UpdateTexts() {
@@ -79,7 +81,7 @@ void CFrameJoinEndTool::Join() {
   else if (current.Read(false))
     marquee = &current.polygon;
   CFrameJoinToolResult result;
-  if (JoinEnds(targets, gap_.GetValue(), marquee, &result) != NoError) return;
+  if (JoinEnds(services_, targets, gap_.GetValue(), marquee, &result) != NoError) return;
   if (result.ran) result_.SetText(result.text);
 }
 
@@ -102,7 +104,7 @@ void CFrameJoinEndTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameJoinEndTool::ShowPageHelp() { Settings().ShowHelp("sppalplankjoin"); }
+void CFrameJoinEndTool::ShowPageHelp() { services_.ShowHelp("sppalplankjoin"); }
 
 void CFrameJoinEndTool::ItemEdited(short) { StoreSettings(); }
 

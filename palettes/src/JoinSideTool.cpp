@@ -1,7 +1,7 @@
 // The "Adjust planks" page of the plank palette.
 #include "Palettes/JoinSideTool.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
 #include "PageItems.hpp"
 #include "Palettes/ToolPalette.hpp"
 
@@ -26,9 +26,11 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 
 }  // namespace
 
-CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                       const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kJoinSideRes), kKeys),
-      ops_(*this),
+      services_(services),
+      ops_(*this, services),
       do_(*this, kDo),
       pickPlane_(*this, kPickPlane),
       result_(*this, kResult),
@@ -63,28 +65,26 @@ CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabCo
   text_.SetMaxLength(static_cast<Int32>(kMarkTextMax));
   gap_.SetRange(-kLengthLimit, kLengthLimit);
   fontSize_.SetRange(0, kFontSizeMax);
-  const CFrameSettings& settings = Settings();
-  if (settings.IsDrawingPlaneSet())
-    for (int i = 0; i < 4; ++i) plane_[std::size_t(i)] = settings.DrawingPlane()[i];
+  if (const double* plane = services_.DrawingPlane())
+    for (int i = 0; i < 4; ++i) plane_[std::size_t(i)] = plane[i];
 }
 
 CFrameJoinSideTool::~CFrameJoinSideTool() {
   GuardPaletteCommand("adjust planks closed", [&] { StoreSettings(); });
 }
 
-void CFrameJoinSideTool::ShowPageHelp() { Settings().ShowHelp("sppalplankside"); }
+void CFrameJoinSideTool::ShowPageHelp() { services_.ShowHelp("sppalplankside"); }
 
 void CFrameJoinSideTool::RefreshPage() {
-  CFrameSettings& settings = Settings();
   filling_ = true;
-  pageitems::FillPopup(endShape_, pageitems::SplitList(settings.GetStr(kStrEndShapes)));
-  pageitems::FillPopup(surface_, pageitems::SplitList(settings.GetStr(kStrSides)));
-  pageitems::FillPopup(lines_, pageitems::SplitList(settings.GetStr(kStrMarkLines)));
-  pageitems::FillPopup(posX_, pageitems::SplitList(settings.GetStr(kStrPosX)));
-  pageitems::FillPopup(posY_, pageitems::SplitList(settings.GetStr(kStrPosY)));
-  pageitems::FillPopup(cutMode_, CutModeTexts(settings.GetStr(kStrCutModes), PlaneInUse()));
+  pageitems::FillPopup(endShape_, pageitems::SplitList(services_.Str(kStrEndShapes)));
+  pageitems::FillPopup(surface_, pageitems::SplitList(services_.Str(kStrSides)));
+  pageitems::FillPopup(lines_, pageitems::SplitList(services_.Str(kStrMarkLines)));
+  pageitems::FillPopup(posX_, pageitems::SplitList(services_.Str(kStrPosX)));
+  pageitems::FillPopup(posY_, pageitems::SplitList(services_.Str(kStrPosY)));
+  pageitems::FillPopup(cutMode_, CutModeTexts(services_.Str(kStrCutModes), PlaneInUse()));
   CFrameJoinSideToolSettings s;
-  ReadJoinSideSettings(s);
+  ReadJoinSideSettings(services_.Config(), s);
   s.ForRefresh();
   gap_.SetValue(s.gap);
   pageitems::SelectValue(cutMode_, s.cutMode);
@@ -122,7 +122,7 @@ CFrameJoinSideToolSettings CFrameJoinSideTool::ReadItems() const {
 }
 
 void CFrameJoinSideTool::StoreSettings() {
-  if (!filling_) WriteJoinSideSettings(ReadItems());
+  if (!filling_) WriteJoinSideSettings(services_.Config(), ReadItems());
 }
 
 bool CFrameJoinSideTool::PlaneInUse() const {
@@ -144,21 +144,21 @@ void CFrameJoinSideTool::UpdateItems() {
     pageitems::SetEnabled(item, mark);
   const bool plane = PlaneInUse();
   filling_ = true;
-  pageitems::FillPopup(cutMode_, CutModeTexts(Settings().GetStr(kStrCutModes), plane));
+  pageitems::FillPopup(cutMode_, CutModeTexts(services_.Str(kStrCutModes), plane));
   filling_ = false;
   ops_.UpdateTexts(*this, true);
-  if (plane) ops_.operatorsText.SetText(Settings().GetStr(kStrPlaneInUse));
+  if (plane) ops_.operatorsText.SetText(services_.Str(kStrPlaneInUse));
 }
 
 void CFrameJoinSideTool::Run() {
   const CFrameJoinSideToolSettings s = ReadItems();
-  WriteJoinSideSettings(s);
+  WriteJoinSideSettings(services_.Config(), s);
   CFrameJoinSideOperators operators;
   operators.picked = ops_.OperatorGuids();
   operators.plane = plane_;
   kl::CAcadMarquee host;
   CFrameJoinToolResult result;
-  AdjustPlanks(s, pageitems::SelectedGuids(), operators, ops_.MarqueeFor(host), &result);
+  AdjustPlanks(services_, s, pageitems::SelectedGuids(), operators, ops_.MarqueeFor(host), &result);
   UpdateItems();
   if (!result.ran) return;
   result_.SetText(result.text);
@@ -171,7 +171,7 @@ void CFrameJoinSideTool::PickPlane() {
   operators.picked = ops_.OperatorGuids();
   operators.plane = plane_;
   std::string status;
-  if (PickAdjustPlane(operators, planePicker, status)) {
+  if (PickAdjustPlane(services_.Texts(), operators, planePicker, status)) {
     ops_.Operators().Clear();
     plane_ = operators.plane;
   }

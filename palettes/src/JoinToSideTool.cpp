@@ -1,7 +1,8 @@
 // The "Join to side" page of the plank palette.
 #include "Palettes/JoinToSideTool.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "PageItems.hpp"
 #include "Palettes/ToolPalette.hpp"
@@ -22,9 +23,11 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 
 }  // namespace
 
-CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab,
+                                           const CFrameServices& services)
     : CFrameListeningPage(palette, tab, LangResourceId(kJoinToSideRes), kKeys),
-      ops_(*this),
+      services_(services),
+      ops_(*this, services),
       do_(*this, kDo),
       result_(*this, kResult),
       type_(*this, kType),
@@ -51,10 +54,10 @@ CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::T
 }
 
 CFrameJoinToSideTool::~CFrameJoinToSideTool() {
-  GuardPaletteCommand("join to side closed", [&] { WriteJoinToSideSettings(ReadItems()); });
+  GuardPaletteCommand("join to side closed", [&] { WriteJoinToSideSettings(services_.Config(), ReadItems()); });
 }
 
-void CFrameJoinToSideTool::ShowPageHelp() { Settings().ShowHelp("sppalplankdove"); }
+void CFrameJoinToSideTool::ShowPageHelp() { services_.ShowHelp("sppalplankdove"); }
 
 CFrameJoinToSideItems CFrameJoinToSideTool::ReadItems() const {
   CFrameJoinToSideItems items;
@@ -93,22 +96,21 @@ void CFrameJoinToSideTool::ShowItems(const CFrameJoinToSideItems& items) {
 }
 
 void CFrameJoinToSideTool::RefreshPage() {
-  CFrameSettings& settings = Settings();
   filling_ = true;
-  pageitems::FillPopup(type_, pageitems::SplitList(settings.GetStr(kStrJointTypes)));
+  pageitems::FillPopup(type_, pageitems::SplitList(services_.Str(kStrJointTypes)));
   shoes_ = ReadShoeEntries();
   std::vector<std::string> names;
   for (const CFrameShoeEntry& e : shoes_) names.push_back(e.name);
-  if (names.empty()) names.push_back(settings.GetStr(kStrNoBlocks));
+  if (names.empty()) names.push_back(services_.Str(kStrNoBlocks));
   pageitems::FillPopup(shoe_, names);
   filling_ = false;
-  ShowItems(JoinToSideItemsFrom(ReadJoinToSideShown()));
+  ShowItems(JoinToSideItemsFrom(ReadJoinToSideShown(services_.Config())));
   UpdateItems(false);
 }
 
 void CFrameJoinToSideTool::UpdateItems(bool typeChanged) {
   CFrameJoinToSideItems items = ReadItems();
-  const CFrameJoinToSideItemStates states = JoinToSideItemStates(items.type, items.useDefaults);
+  const CFrameJoinToSideItemStates states = JoinToSideItemStates(services_.Texts(), items.type, items.useDefaults);
   labels_[kSidesLabel]->SetText(states.sidesLabel);
   for (short id = kFirstStateItem; id <= kLastStateItem; ++id) {
     DG::Item* item = GetItem(id);
@@ -118,12 +120,12 @@ void CFrameJoinToSideTool::UpdateItems(bool typeChanged) {
   if ((items.useDefaults || typeChanged) && items.type != kJointHiddenShoe) {
     const std::vector<API_Guid> selected = pageitems::SelectedGuids();
     const std::string shoe = items.shoeId;
-    if (ReadJoinToSideDefaults(items.type, selected.empty() ? nullptr : &selected.back(), items)) {
+    if (ReadJoinToSideDefaults(services_, items.type, selected.empty() ? nullptr : &selected.back(), items)) {
       items.shoeId = shoe;  // the preset is the joint's; the chosen shoe stays
       ShowItems(items);
     }
   }
-  WriteJoinToSideSettings(ReadItems());
+  WriteJoinToSideSettings(services_.Config(), ReadItems());
   ops_.UpdateTexts(*this, true);
 }
 
@@ -136,7 +138,8 @@ void CFrameJoinToSideTool::DoCommand(Int32 itemId) {
     if (itemId != kDo) return;
     kl::CAcadMarquee host;
     CFrameJoinToolResult result;
-    JoinToSide(ReadItems(), pageitems::SelectedGuids(), ops_.OperatorGuids(), ops_.MarqueeFor(host), &result);
+    JoinToSide(services_, ReadItems(), pageitems::SelectedGuids(), ops_.OperatorGuids(), ops_.MarqueeFor(host),
+               &result);
     ops_.UpdateTexts(*this, true);
     if (!result.ran) return;
     result_.SetText(result.text);
@@ -154,7 +157,7 @@ void CFrameJoinToSideTool::ItemEdited(short id) {
   if (id == kType)
     UpdateItems(true);
   else
-    WriteJoinToSideSettings(ReadItems());
+    WriteJoinToSideSettings(services_.Config(), ReadItems());
 }
 
 void CFrameJoinToSideTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

@@ -1,7 +1,8 @@
 // The shared target and operator items of the operator-taking plank tool pages.
 #include "Palettes/OperatorItems.hpp"
 
-#include "Core/FrameSettings.hpp"
+#include "Core/Services.hpp"
+#include "KlUi/Messages.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -13,13 +14,14 @@ constexpr UInt32 kTargetRole = 0x1;
 constexpr Int32 kStrNoTargets = 3;  // "Please select targets with ArchiCAD selection tool"
 }  // namespace
 
-CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page, const SIds& ids)
+CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page, const CFrameServices& services, const SIds& ids)
     : targetsText(page, ids.targetsText),
       getOperators(page, ids.getOperators),
       selectOperators(page, ids.selectOperators),
       operatorsText(page, ids.operatorsText),
       getMarquee(page, ids.getMarquee),
       showMarquee(page, ids.showMarquee),
+      services_(services),
       ids_(ids) {}
 
 void CFrameOperatorItems::ObserveBy(CFrameItemEvents& page) {
@@ -29,7 +31,7 @@ void CFrameOperatorItems::ObserveBy(CFrameItemEvents& page) {
 bool CFrameOperatorItems::DoCommand(Int32 itemId) {
   if (itemId == ids_.getOperators) {
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    CFrameOpEnv::CreateIfNone(env, services_, true);
     CFramePlankList picked;
     CollectSelectedPlanks(picked, kToolPickedOperators);
     std::vector<API_Guid> guids;
@@ -79,6 +81,6 @@ bool CFrameOperatorItems::Collect(CFramePlankList& list, UInt32 targetFlags, UIn
   // Operators alone are no work: without a target nothing runs.
   for (const CFramePlankList::Entry& e : list.Entries())
     if ((e.flags & kTargetRole) != 0) return true;
-  Settings().AlertResF(kStrNoTargets);
+  kl::MsgBox(0, services_.Format(kStrNoTargets).c_str(), nullptr);
   return false;
 }

@@ -50,14 +50,15 @@ constexpr UInt32 kOperatorFilterBits = 2;
 
 CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
   if (n < 1 || n > kPlankPageCount) n = 1;
-  if (n == 1) return new CFrameAddEditTool(palette, tab);
+  const CFrameServices& services = Settings().Services();
+  if (n == 1) return new CFrameAddEditTool(palette, tab, services);
   if (n == 2) return new CFrameConvertTool(palette, tab);
-  if (n == 3) return new CFrameCutTool(palette, tab);
-  if (n == 4) return new CFrameJoinEndTool(palette, tab);
-  if (n == 5) return new CFrameJoinSideTool(palette, tab);
-  if (n == 6) return new CFrameJoinToSideTool(palette, tab);
-  if (n == 7) return new CFrameJoinBalkTool(palette, tab);
-  if (n == 8) return new CFrameGroTool(palette, tab);
+  if (n == 3) return new CFrameCutTool(palette, tab, services);
+  if (n == 4) return new CFrameJoinEndTool(palette, tab, services);
+  if (n == 5) return new CFrameJoinSideTool(palette, tab, services);
+  if (n == 6) return new CFrameJoinToSideTool(palette, tab, services);
+  if (n == 7) return new CFrameJoinBalkTool(palette, tab, services);
+  if (n == 8) return new CFrameGroTool(palette, tab, services);
   // The dimension drawings and the listings come from the drawing pages' factory.
   const PlankDrawingPage kind = n != kDimPage ? PlankDrawingPage::Listings
                                 : palette.Services().Config().Record().GetInt(Frs1::kDimPageMode) == 1

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <vector>
 
+#include "Core/DrawingPlane.hpp"
 #include "CoreFixture.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -151,6 +153,32 @@ TEST_F(Settings_, DrawingPlanePointsUpOrIsRefused) {
   EXPECT_EQ(Settings().DrawingPlane()[3], -2.5) << "unchanged";
   Settings().SetDrawingPlane(nullptr);
   EXPECT_FALSE(Settings().IsDrawingPlaneSet());
+}
+
+// A page holds the services, not the settings object: the plane it sets through
+// them is the settings' own, refused and cleared the same way.
+TEST_F(Settings_, TheServicesSetTheSettingsDrawingPlane) {
+  const CFrameServices& services = Settings().Services();
+  const double down[4] = {0, 0, -1, 2.5};
+  SetDrawingPlane(services, down);
+  ASSERT_TRUE(Settings().IsDrawingPlaneSet());
+  ASSERT_NE(services.DrawingPlane(), nullptr);
+  EXPECT_EQ(services.DrawingPlane()[3], -2.5);
+  const double shortNormal[4] = {0, 0, 0.9, 0};
+  EXPECT_THROW(SetDrawingPlane(services, shortNormal), kl::CAcadException);
+  EXPECT_EQ(Settings().DrawingPlane()[3], -2.5) << "unchanged";
+  SetDrawingPlane(services, nullptr);
+  EXPECT_FALSE(Settings().IsDrawingPlaneSet());
+  EXPECT_EQ(services.DrawingPlane(), nullptr);
+
+  // Services over parts of their own, which no settings object owns, cannot set it.
+  CFrameConfigStore config;
+  CFrameTextCatalogue texts;
+  CFrameLogSink log{texts};
+  CFrameKindRegistry kinds;
+  CFrameNotificationRouter notifications{config, kinds, log};
+  const CFrameServices own(config, texts, log, notifications, kinds);
+  EXPECT_THROW(SetDrawingPlane(own, down), std::logic_error);
 }
 
 TEST_F(Settings_, FindDataFileByFolderOrder) {

@@ -98,10 +98,10 @@ TEST_F(AddEditPage, ASelectedPlankFillsThePageAndEditsApplyAtOnce) {
 TEST_F(AddEditPage, ALongUsageIsCutAndLogged) {
   DG::User::SetText(*palette, DG::ItemRef::OnPage(kTab, 1, I::kUsage), std::string(255, 'u'));
   CFrameAddEditSettings s;
-  s.Read();
+  s.Read(Settings().Config());
   EXPECT_EQ(std::string(s.Text(Tbae::kUsage)), std::string(255, 'u'));
   EXPECT_EQ(LogText().find("ID is too long"), std::string::npos);
-  s.SetUsage(std::string(256, 'v'));
+  s.SetUsage(Settings().Services(), std::string(256, 'v'));
   EXPECT_EQ(std::string(s.Text(Tbae::kUsage)), std::string(255, 'v'));
   EXPECT_NE(LogText().find("ID is too long after conversion to Unicode (is now 256, max is 256)"), std::string::npos);
 }
@@ -182,7 +182,7 @@ TEST_F(AddEditPage, TheHostFillsTheLayerControlAndALayerChosenMovesTheSelectedPl
   Set(I::kLayer, rafters);
   EXPECT_EQ(Host().Db().Find(a)->rec.header.layer, rafters);
   CFrameAddEditSettings s;
-  s.Read();
+  s.Read(Settings().Config());
   EXPECT_STREQ(s.Text(Tbae::kLayer), "Rafters") << "the next plank goes there too";
   EXPECT_THROW(Set(I::kLayer, Int32(expected.size()) + 5), DG::ScriptError) << "no such layer to choose";
 }

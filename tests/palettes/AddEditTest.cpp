@@ -30,7 +30,7 @@ struct AddEdit : coretest::TimberFixture {
   }
   static CFrameAddEditSettings Stored() {
     CFrameAddEditSettings s;
-    s.Read();
+    s.Read(Settings().Config());
     return s;
   }
   static void Store(const std::vector<unsigned char>& bytes, Int32 version) {
@@ -67,7 +67,7 @@ TEST_F(AddEdit, TheBlockHoldsEachFieldAtItsOffset) {
   s.SetByte(Tbae::kAnchor, 5);
   s.SetText(Tbae::kTypeId, 32, "X1");
   s.SetText(Tbae::kUsage, 256, "rafter");
-  s.Write();
+  s.Write(Settings().Config());
   const kl::CAcadChunk* header = nullptr;
   const auto* b = static_cast<const unsigned char*>(Settings().GetCfgBlock("TBAE", &header, 1));
   ASSERT_NE(b, nullptr);
@@ -157,7 +157,7 @@ TEST_F(AddEdit, PresetEntriesLoadTheirSlotAndMoveItUp) {
     p.usage = "joist";
     s.SavePresetFirst(p);
   }
-  s.Write();
+  s.Write(Settings().Config());
   ASSERT_TRUE(ToggleToolPalette(kPalPlank, 1));
   auto* page = dynamic_cast<CFrameAddEditTool*>(GetPlankPalette()->CurrentPage());
   ASSERT_NE(page, nullptr);

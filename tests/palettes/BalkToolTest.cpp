@@ -68,15 +68,15 @@ TEST_F(BalkTool, TheBlockByteByByteAndAShortBlockKeepsTheDefaults) {
   EXPECT_EQ(b[82], 1);
   for (std::size_t i : {4u, 15u, 83u, 87u, 96u, 97u, 98u, 103u, 112u, 167u}) EXPECT_EQ(b[i], 0) << i;
 
-  CFrameBalkToolPage fresh = RefreshBalkPage();
+  CFrameBalkToolPage fresh = RefreshBalkPage(Settings().Config());
   EXPECT_TRUE(fresh.materialDefaults);
   EXPECT_FALSE(BalkItemStates(fresh).cutFields);
   EXPECT_FALSE(BalkItemStates(fresh).oversizeFields);
 
   Settings().SetCfgBlock(kBalkSettingsTag, 167, 0, b.data(), 1);
-  EXPECT_TRUE(RefreshBalkPage().materialDefaults) << "167 bytes are not shown";
+  EXPECT_TRUE(RefreshBalkPage(Settings().Config()).materialDefaults) << "167 bytes are not shown";
   Settings().SetCfgBlock(kBalkSettingsTag, 168, 0, b.data(), 1);
-  const CFrameBalkToolPage shown = RefreshBalkPage();
+  const CFrameBalkToolPage shown = RefreshBalkPage(Settings().Config());
   EXPECT_FALSE(shown.materialDefaults);
   EXPECT_EQ(shown.cutBottom, 0.02);
   EXPECT_EQ(shown.oversizeLength, 0.05);
@@ -135,7 +135,7 @@ TEST_F(BalkTool, TheNarrowingIsAsLongAsTheJointPlusTwiceTheOversizeLength) {
     if (male == nullptr || cut == nullptr) return APIERR_GENERAL;  // a refused read
     list.Add(*male, kGroEntryOperator);
     list.Add(*cut, kGroEntryTarget);
-    return BalkToolDo(page, list, status, silent);
+    return BalkToolDo(Settings().Services(), page, list, status, silent);
   };
   const std::size_t steps = Host().UndoDepth();
   std::string status;

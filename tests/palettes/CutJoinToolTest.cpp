@@ -73,11 +73,11 @@ struct CutTool : coretest::TimberFixture {
 };
 
 TEST_F(CutTool, TheBlockByteByByteAndShortOrFreshBlocksGiveTheDefaults) {
-  CFrameCutToolPage fresh = RefreshCutToolPage();
+  CFrameCutToolPage fresh = RefreshCutToolPage(Settings().Config());
   EXPECT_EQ(fresh.jointEntry, 1);
   EXPECT_EQ(fresh.cutType, 2);
   EXPECT_EQ(fresh.gap, 0);
-  const std::vector<std::string> names = CutToolJointNames();
+  const std::vector<std::string> names = CutToolJointNames(Settings().Texts());
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0], "Perpendicular cut");
   EXPECT_EQ(names[1], "Perpendicular to drawing plane");
@@ -89,22 +89,22 @@ TEST_F(CutTool, TheBlockByteByByteAndShortOrFreshBlocksGiveTheDefaults) {
   EXPECT_EQ(At<double>(bytes.data(), 8), 0.004);
   for (std::size_t i = 16; i < 80; ++i) ASSERT_EQ(bytes[i], 0) << "the cut dialog's fields stay zero, byte " << i;
 
-  WriteCutToolSettings(CutToolSettingsFromPage({2, 1, 0.004}));
-  CFrameCutToolPage page = RefreshCutToolPage();
+  WriteCutToolSettings(Settings().Config(), CutToolSettingsFromPage({2, 1, 0.004}));
+  CFrameCutToolPage page = RefreshCutToolPage(Settings().Config());
   EXPECT_EQ(page.jointEntry, 2);
   EXPECT_EQ(page.cutType, 1);
   EXPECT_EQ(page.gap, 0.004);
 
   // A scarf (not offered by the popup) shows entry 1; an unknown cut type "Draw line".
   CFrameCutSettings scarf = CutToolSettingsFromPage({3, 7, 0.1});
-  WriteCutToolSettings(scarf);
-  page = RefreshCutToolPage();
+  WriteCutToolSettings(Settings().Config(), scarf);
+  page = RefreshCutToolPage(Settings().Config());
   EXPECT_EQ(page.jointEntry, 1);
   EXPECT_EQ(page.cutType, 2);
 
   // Under 80 bytes: ignored.
   Settings().SetCfgBlock(kCutJoinSettingsTag, 79, 0, bytes.data(), 1);
-  page = RefreshCutToolPage();
+  page = RefreshCutToolPage(Settings().Config());
   EXPECT_EQ(page.jointEntry, 1);
   EXPECT_EQ(page.cutType, 2);
   EXPECT_EQ(page.gap, 0);
@@ -115,15 +115,15 @@ TEST_F(CutTool, UsingThePageClearsTheCutDialogsFieldsInTheBlock) {
   dialog.drillCount = 4;
   dialog.side = 3;
   dialog.jointLength = 0.3;
-  WriteCutToolSettings(dialog);
+  WriteCutToolSettings(Settings().Config(), dialog);
   const API_Guid plank = Place(0, {0, 0});
   (void)plank;
   SpSystem::QueueClick(1, -1);
   SpSystem::QueueClick(1, 1);
   std::string status;
-  ASSERT_EQ(CutToolDoCut({1, 2, 0}, &status), NoError);
+  ASSERT_EQ(CutToolDoCut(Settings().Services(), {1, 2, 0}, &status), NoError);
   CFrameCutSettings stored;
-  ASSERT_TRUE(ReadCutToolSettings(stored));
+  ASSERT_TRUE(ReadCutToolSettings(Settings().Config(), stored));
   EXPECT_EQ(stored.drillCount, 0);
   EXPECT_EQ(stored.side, 0);
   EXPECT_EQ(stored.jointLength, 0);
@@ -137,7 +137,7 @@ TEST_F(CutTool, DrawLineWithNothingSelectedCutsEveryPlankOfTheStoryInOneStep) {
   SpSystem::QueueClick(1, -1);
   SpSystem::QueueClick(1, 3);
   std::string status;
-  ASSERT_EQ(CutToolDoCut({1, 2, 0.01}, &status), NoError);
+  ASSERT_EQ(CutToolDoCut(Settings().Services(), {1, 2, 0.01}, &status), NoError);
   EXPECT_EQ(status, "Cut 2 pcs");
   EXPECT_EQ(Objects(), 5u);
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
@@ -153,10 +153,10 @@ TEST_F(CutTool, ClickCutsOnlyTheClickedPlankEvenWithOthersSelected) {
   const API_Guid a = Place(0, {0, 0});
   const API_Guid b = Place(0, {0, 1});
   Host().UserSelect({a});
-  EXPECT_EQ(CutToolTargetsText(), "Cut or join selected planks");
+  EXPECT_EQ(CutToolTargetsText(Settings().Texts()), "Cut or join selected planks");
   SpSystem::QueueClick(0.5, 1.02);
   std::string status;
-  ASSERT_EQ(CutToolDoCut({1, 1, 0}, &status), NoError);
+  ASSERT_EQ(CutToolDoCut(Settings().Services(), {1, 1, 0}, &status), NoError);
   EXPECT_EQ(status, "Cut 1 pcs");
   EXPECT_EQ(Objects(), 3u);
   EXPECT_NEAR(Length(a), 2, 1e-9);
@@ -165,20 +165,20 @@ TEST_F(CutTool, ClickCutsOnlyTheClickedPlankEvenWithOthersSelected) {
   // A click on empty ground finds nothing.
   SpSystem::QueueClick(7, 7);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  EXPECT_NE(CutToolDoCut({1, 1, 0}, &status), NoError);
+  EXPECT_NE(CutToolDoCut(Settings().Services(), {1, 1, 0}, &status), NoError);
   EXPECT_EQ(LastMessage(), "Cannot find any plank object");
   EXPECT_EQ(Objects(), 3u);
 }
 
 TEST_F(CutTool, ALineMissingEveryPlankSaysSoAndMakesNoStep) {
   Place(0, {0, 0});
-  EXPECT_EQ(CutToolTargetsText(), "Searching all planks from the cutting place");
+  EXPECT_EQ(CutToolTargetsText(Settings().Texts()), "Searching all planks from the cutting place");
   const std::size_t steps = Host().UndoDepth();
   SpSystem::QueueClick(5, -1);
   SpSystem::QueueClick(5, 3);
   std::string status = "before";
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  EXPECT_NE(CutToolDoCut({1, 2, 0}, &status), NoError);
+  EXPECT_NE(CutToolDoCut(Settings().Services(), {1, 2, 0}, &status), NoError);
   EXPECT_EQ(LastMessage(), "Cannot find any plank to cut");
   EXPECT_EQ(status, "before");
   EXPECT_EQ(Host().UndoDepth(), steps);
@@ -197,7 +197,7 @@ TEST_F(CutTool, TheFloorPlanCutsVerticallyOntoTheDrawingPlane) {
   data.settings = CutToolSettingsFromPage({1, 2, 0});
   SpSystem::QueueClick(1, -1);
   SpSystem::QueueClick(2, 3);
-  ASSERT_TRUE(PickCuttingPlace(list, data, kCutToolPlankFlags, nullptr));
+  ASSERT_TRUE(PickCuttingPlace(env.Context(), list, data, kCutToolPlankFlags, nullptr));
   EXPECT_EQ(list.Count(), 1u);
   EXPECT_TRUE(data.pickedInFloorPlan);
   EXPECT_EQ(data.viewDir.x, 0);
@@ -212,7 +212,7 @@ TEST_F(CutTool, TheFloorPlanCutsVerticallyOntoTheDrawingPlane) {
   Settings().SetDrawingPlane(wall);
   SpSystem::QueueClick(1, -1);
   SpSystem::QueueClick(1, 3);
-  ASSERT_TRUE(PickCuttingPlace(list, data, kCutToolPlankFlags, nullptr));
+  ASSERT_TRUE(PickCuttingPlace(env.Context(), list, data, kCutToolPlankFlags, nullptr));
   EXPECT_EQ(data.pickPlane.c, 1);
   EXPECT_EQ(data.point1.z, 0);
 }
@@ -227,7 +227,7 @@ TEST_F(CutTool, InASectionTheSearchOfAllPlanksIsRefused) {
   SpSystem::QueueClick(1, 0);
   SpSystem::QueueClick(1, 2);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  EXPECT_FALSE(PickCuttingPlace(list, data, kCutToolPlankFlags, nullptr));
+  EXPECT_FALSE(PickCuttingPlace(env.Context(), list, data, kCutToolPlankFlags, nullptr));
   EXPECT_EQ(LastMessage(), "Please select operation targets in section.");
   EXPECT_EQ(PaletteBusyCounter(), 0);
 
@@ -235,7 +235,7 @@ TEST_F(CutTool, InASectionTheSearchOfAllPlanksIsRefused) {
   Host().UserSelect({plank});
   SpSystem::QueueClick(1, 0);
   SpSystem::QueueClick(1, 2);
-  ASSERT_TRUE(PickCuttingPlace(list, data, kCutToolPlankFlags, nullptr));
+  ASSERT_TRUE(PickCuttingPlace(env.Context(), list, data, kCutToolPlankFlags, nullptr));
   EXPECT_FALSE(data.pickedInFloorPlan);
   EXPECT_NEAR(std::fabs(data.pickPlane.b), 1, 1e-12);
   EXPECT_NEAR(data.point1.y, -1, 1e-12);
@@ -249,19 +249,19 @@ TEST_F(CutTool, ShiftKeepsShortPiecesAndASecondPickIsRefusedSilently) {
   SpSystem::QueueClick(1.99, 1);
   std::string status;
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
-  ASSERT_EQ(CutToolDoCut({1, 2, 0}, &status), NoError);
+  ASSERT_EQ(CutToolDoCut(Settings().Services(), {1, 2, 0}, &status), NoError);
   EXPECT_EQ(Objects(), 2u) << "the 0.01 piece stays";
   ASSERT_EQ(Host().Undo(), NoError);
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
   SpSystem::QueueClick(1.99, -1);
   SpSystem::QueueClick(1.99, 1);
-  ASSERT_EQ(CutToolDoCut({1, 2, 0}, &status), NoError);
+  ASSERT_EQ(CutToolDoCut(Settings().Services(), {1, 2, 0}, &status), NoError);
   EXPECT_EQ(Objects(), 1u) << "the 0.01 piece goes";
   EXPECT_NEAR(Length(kept), 1.99, 1e-6);
 
   PaletteBusyCounter() = 1;
   SpSystem::ClearMessageBoxes();
-  EXPECT_NE(CutToolDoCut({1, 2, 0}, &status), NoError);
+  EXPECT_NE(CutToolDoCut(Settings().Services(), {1, 2, 0}, &status), NoError);
   EXPECT_TRUE(SpSystem::MessageBoxLog().empty());
   EXPECT_TRUE(SpSystem::InputLog().size() == 4u) << "no input asked";
   EXPECT_EQ(PaletteBusyCounter(), 1) << "the running operation keeps its counter";
@@ -273,13 +273,13 @@ TEST_F(CutTool, JoinJoinsTheSelectedCollinearPlanks) {
   const API_Guid b = Place(0, {2, 0});
   Host().UserSelect({a, b});
   std::string status;
-  ASSERT_EQ(CutToolDoJoin({1, 2, 0}, &status), NoError);
+  ASSERT_EQ(CutToolDoJoin(Settings().Services(), {1, 2, 0}, &status), NoError);
   EXPECT_EQ(status, "Joined 1 pcs");
   EXPECT_EQ(Objects(), 1u);
 
   Host().UserSelect({});
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  EXPECT_NE(CutToolDoJoin({1, 2, 0}, &status), NoError);
+  EXPECT_NE(CutToolDoJoin(Settings().Services(), {1, 2, 0}, &status), NoError);
   EXPECT_EQ(LastMessage(), "Cannot find any plank to join from targets.");
 }
 
@@ -293,7 +293,7 @@ TEST_F(CutTool, CutAndJoinAreOneStepUnderEveryFault) {
       [&] {
         SpSystem::QueueClick(1, -1);
         SpSystem::QueueClick(1, 3);
-        return CutToolDoCut({1, 2, 0.01}, nullptr, true);
+        return CutToolDoCut(Settings().Services(), {1, 2, 0.01}, nullptr, true);
       },
       options);
   EXPECT_GT(cut.failures, 0u);
@@ -302,7 +302,13 @@ TEST_F(CutTool, CutAndJoinAreOneStepUnderEveryFault) {
 
   const API_Guid b = Place(0, {2, 0});
   Host().UserSelect({a, b});
-  EXPECT_GT(Sweep([&] { return CutToolDoJoin({1, 2, 0}, nullptr, nullptr, true); }, options).failures, 0u);
+  EXPECT_GT(Sweep(
+                [&] {
+                  return CutToolDoJoin(Settings().Services(), {1, 2, 0}, nullptr, nullptr, true);
+                },
+                options)
+                .failures,
+            0u);
 }
 
 }  // namespace

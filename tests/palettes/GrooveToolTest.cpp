@@ -136,15 +136,15 @@ CFrameGroToolSettings IBeamSettings() {
 }
 
 TEST_F(GrooveTool, ARefreshShowsAutomaticAndNormalWhateverWasStored) {
-  CFrameGroToolSettings fresh = RefreshGroovePage();
+  CFrameGroToolSettings fresh = RefreshGroovePage(Settings().Config());
   EXPECT_FALSE(fresh.byOversize) << "all zero when absent";
-  WriteGrooveToolSettings(Sample());
-  const CFrameGroToolSettings page = RefreshGroovePage();
+  WriteGrooveToolSettings(Settings().Config(), Sample());
+  const CFrameGroToolSettings page = RefreshGroovePage(Settings().Config());
   EXPECT_EQ(page.targetSurface, 0);
   EXPECT_EQ(page.grooveType, 0);
   EXPECT_EQ(page.top, 0.001);
   EXPECT_EQ(page.Right(), 0.003);
-  EXPECT_EQ(ReadGrooveToolSettings().grooveType, 2) << "the stored block keeps them";
+  EXPECT_EQ(ReadGrooveToolSettings(Settings().Config()).grooveType, 2) << "the stored block keeps them";
 }
 
 TEST_F(GrooveTool, ForcedSizesOfZeroKeepTheMalePlanksOwnSize) {
@@ -208,13 +208,13 @@ TEST_F(GrooveTool, TheCommandGroovesTheTargetByTheOperatorInOneStep) {
     if (female == nullptr || joist == nullptr) return APIERR_GENERAL;  // a refused read
     list.Add(*female, kGroEntryTarget);
     list.Add(*joist, kGroEntryOperator);
-    return GrooveToolDo(s, list, status, silent);
+    return GrooveToolDo(Settings().Services(), s, list, status, silent);
   };
   std::string status;
   ASSERT_EQ(run(&status, false), NoError);
   EXPECT_NE(status.find("Male joints"), std::string::npos) << status;
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
-  EXPECT_EQ(ReadGrooveToolSettings().ToBytes(), s.ToBytes());
+  EXPECT_EQ(ReadGrooveToolSettings(Settings().Config()).ToBytes(), s.ToBytes());
   ASSERT_EQ(Host().Undo(), NoError);
 
   AllowUnansweredPrompts();
@@ -345,7 +345,7 @@ TEST_F(GrooveTool, DoIBeamGroovesByThePartsInOneStepAndKeepsTheTarget) {
     if (target == nullptr || other == nullptr) return APIERR_GENERAL;  // a refused read
     list.Add(*target, kGroEntryOperator);
     list.Add(*other, kGroEntryTarget);
-    const GSErrCode err = GrooveToolDoIBeam(s, list, status, silent);
+    const GSErrCode err = GrooveToolDoIBeam(Settings().Services(), s, list, status, silent);
     // The parts are gone before the environment closes: only the two planks remain.
     for (std::size_t i = 0; i < env.GetContainer().Count(); ++i)
       EXPECT_FALSE(IsNullGuid(env.GetContainer().At(i)->Guid()));
@@ -362,7 +362,7 @@ TEST_F(GrooveTool, DoIBeamGroovesByThePartsInOneStepAndKeepsTheTarget) {
   EXPECT_EQ(Count(HostElemType::Object), objects) << "no part saved, nothing deleted";
   HostElementRecord rec{};
   EXPECT_EQ(kl::GetElemByGuid(0, beam, rec), NoError) << "the target survives";
-  EXPECT_EQ(ReadGrooveToolSettings().ToBytes(), s.ToBytes());
+  EXPECT_EQ(ReadGrooveToolSettings(Settings().Config()).ToBytes(), s.ToBytes());
   ASSERT_EQ(Host().Undo(), NoError);
 
   AllowUnansweredPrompts();

@@ -147,7 +147,7 @@ TEST_F(JoinPages, AdjustSettingsSurviveAPageSwitchAndTheClose) {
   expected.textPosY = 0;
   expected.fontSize = 2.5;
   CFrameJoinSideToolSettings stored;
-  ASSERT_TRUE(ReadJoinSideSettings(stored));
+  ASSERT_TRUE(ReadJoinSideSettings(Settings().Config(), stored));
   EXPECT_EQ(stored.ToBytes(), expected.ToBytes());
 
   Open<CFrameJoinSideTool>(5);
@@ -271,7 +271,7 @@ TEST_F(JoinPages, JoinToSideShowsTheTypesItemsAndPresetsAndKeepsItsValues) {
   EXPECT_TRUE(Item(ToSide::kShoe).IsVisible());
   for (short id : {ToSide::kTenonLengthLabel, ToSide::kTenonLength, ToSide::kAngle, ToSide::kUseDefaults}) EXPECT_FALSE(Item(id).IsVisible()) << id;
   Set(ToSide::kShoe, 2);
-  EXPECT_EQ(JoinToSideItemsFrom(ReadJoinToSideShown()).shoeId, "S3");
+  EXPECT_EQ(JoinToSideItemsFrom(ReadJoinToSideShown(Settings().Config())).shoeId, "S3");
 
   Set(ToSide::kType, 2);  // dovetail: its preset
   EXPECT_EQ(Value(ToSide::kTenonLength), 0.04);
@@ -294,7 +294,7 @@ TEST_F(JoinPages, JoinToSideShowsTheTypesItemsAndPresetsAndKeepsItsValues) {
   Open<CFrameJoinToSideTool>(6);
   EXPECT_EQ(Value(ToSide::kTenonLength), 0.07);
   EXPECT_NEAR(Value(ToSide::kAngle), 10, 1e-9);
-  EXPECT_NEAR(ReadJoinToSideShown().angle, 10 * kPi / 180, 1e-12) << "stored in radians";
+  EXPECT_NEAR(ReadJoinToSideShown(Settings().Config()).angle, 10 * kPi / 180, 1e-12) << "stored in radians";
   EXPECT_EQ(Entry(ToSide::kShoe), 2) << "the shoe was kept through the presets";
 }
 
@@ -341,7 +341,7 @@ TEST_F(JoinPages, BalkPageStatesDefaultsAndSettings) {
   Set(Balk::kDepth, 0.04);
 
   palette->SelectPage(8);
-  const CFrameBalkToolPage stored = RefreshBalkPage();
+  const CFrameBalkToolPage stored = RefreshBalkPage(Settings().Config());
   EXPECT_FALSE(stored.materialDefaults);
   EXPECT_EQ(stored.oversizeLength, 0.05);
   EXPECT_TRUE(stored.search);
@@ -399,7 +399,7 @@ TEST_F(JoinPages, GroovePageItemsFollowTheRadiosAndTheRightBox) {
   stored.grooveType = 2;
   stored.left = 0.003;
   stored.right = 0.009;
-  WriteGrooveToolSettings(stored);
+  WriteGrooveToolSettings(Settings().Config(), stored);
   Open<CFrameGroTool>(8);
   EXPECT_EQ(Entry(Gro::kSurface), 1);
   EXPECT_EQ(EntryText(Gro::kSurface, 1), "Automatic");
@@ -422,7 +422,7 @@ TEST_F(JoinPages, GroovePageItemsFollowTheRadiosAndTheRightBox) {
   Set(Gro::kWidth, 0.1);
 
   Reopen();
-  const CFrameGroToolSettings back = ReadGrooveToolSettings();
+  const CFrameGroToolSettings back = ReadGrooveToolSettings(Settings().Config());
   EXPECT_FALSE(back.byOversize);
   EXPECT_EQ(back.left, 0.004);
   EXPECT_EQ(back.Right(), 0.008);
@@ -466,7 +466,7 @@ TEST_F(JoinPages, GroovesAndIBeamGroovesFromThePage) {
   EXPECT_TRUE(followed);
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
   EXPECT_EQ(Item(Gro::kStatus).GetText().rfind("Male joints ", 0), 0u) << Item(Gro::kStatus).GetText();
-  const CFrameGroToolSettings s = ReadGrooveToolSettings();
+  const CFrameGroToolSettings s = ReadGrooveToolSettings(Settings().Config());
   EXPECT_EQ(s.parts[CFrameGroToolSettings::kTopPart].top, 0.002);
   EXPECT_EQ(s.parts[CFrameGroToolSettings::kTopPart].Right(), 0.004);
   EXPECT_EQ(s.parts[CFrameGroToolSettings::kBottomPart].left, 0.001);

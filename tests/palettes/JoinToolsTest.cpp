@@ -211,10 +211,10 @@ struct JoinTools : coretest::TimberFixture {
 
 TEST_F(JoinTools, JoinToSideBlockWritesThePagesFieldsAndKeepsTheRest) {
   // Nothing stored: shown all zero with the record-set byte; written on a fresh record.
-  const CFrameJointParams shown = ReadJoinToSideShown();
+  const CFrameJointParams shown = ReadJoinToSideShown(Settings().Config());
   EXPECT_EQ(shown.flags120[0], 1);
   EXPECT_EQ(shown.extendmaxlen, 0);
-  EXPECT_EQ(ReadJoinToSideForWriting().extendmaxlen, 50.0);
+  EXPECT_EQ(ReadJoinToSideForWriting(Settings().Config()).extendmaxlen, 50.0);
 
   // A stored record with fields the page does not write.
   CFrameJointParams stored{};
@@ -236,7 +236,7 @@ TEST_F(JoinTools, JoinToSideBlockWritesThePagesFieldsAndKeepsTheRest) {
   items.angle = 0.2;
   items.useDefaults = true;
   items.shoeId = std::string(30, 'S');
-  WriteJoinToSideSettings(items);
+  WriteJoinToSideSettings(Settings().Config(), items);
 
   const kl::CAcadChunk* header = nullptr;
   const auto* b = static_cast<const unsigned char*>(Settings().GetCfgBlock("TBSI", &header, 1));
@@ -263,8 +263,8 @@ TEST_F(JoinTools, JoinToSideBlockWritesThePagesFieldsAndKeepsTheRest) {
   // Tenon and mortise: item 18 is the side border.
   items.type = kJointMortise;
   items.sidesOrWidth = 0.015;
-  WriteJoinToSideSettings(items);
-  const CFrameJoinToSideItems back = JoinToSideItemsFrom(ReadJoinToSideShown());
+  WriteJoinToSideSettings(Settings().Config(), items);
+  const CFrameJoinToSideItems back = JoinToSideItemsFrom(ReadJoinToSideShown(Settings().Config()));
   EXPECT_EQ(back.sidesOrWidth, 0.015);
   EXPECT_EQ(back.shoeId, std::string(23, 'S'));
   EXPECT_TRUE(back.useDefaults);
@@ -275,7 +275,7 @@ TEST_F(JoinTools, AStoredShoeIdEndsInItsField) {
   std::memset(stored.shoeid, 'X', sizeof stored.shoeid);
   stored.shoedrilly1 = 1.0;
   Settings().SetCfgBlock("TBSI", sizeof stored, 0, &stored, 1);
-  EXPECT_EQ(JoinToSideItemsFrom(ReadJoinToSideShown()).shoeId, std::string(23, 'X'));
+  EXPECT_EQ(JoinToSideItemsFrom(ReadJoinToSideShown(Settings().Config())).shoeId, std::string(23, 'X'));
 }
 
 TEST_F(JoinTools, ItemStatesByType) {
@@ -293,15 +293,15 @@ TEST_F(JoinTools, ItemStatesByType) {
       {kJointMortise, true, {30, 31}, {11, 18, 28}, "Border sides:"},
   };
   for (const auto& c : cases) {
-    const CFrameJoinToSideItemStates s = JoinToSideItemStates(c.type, c.defaults);
+    const CFrameJoinToSideItemStates s = JoinToSideItemStates(Settings().Texts(), c.type, c.defaults);
     for (int item : c.hidden) EXPECT_FALSE(s.shown[item]) << c.type << " item " << item;
     for (int item : c.disabled) EXPECT_FALSE(s.enabled[item]) << c.type << " item " << item;
     EXPECT_TRUE(s.enabled[29]) << "the defaults box itself";
     EXPECT_EQ(s.sidesLabel, c.label) << c.type;
   }
-  const CFrameJoinToSideItemStates wedge = JoinToSideItemStates(kJointBalkWedge, false);
+  const CFrameJoinToSideItemStates wedge = JoinToSideItemStates(Settings().Texts(), kJointBalkWedge, false);
   for (int item : {11, 18, 19, 20, 29}) EXPECT_TRUE(wedge.shown[item]) << item;
-  const CFrameJoinToSideItemStates shoe = JoinToSideItemStates(kJointHiddenShoe, false);
+  const CFrameJoinToSideItemStates shoe = JoinToSideItemStates(Settings().Texts(), kJointHiddenShoe, false);
   EXPECT_TRUE(shoe.shown[30]);
   EXPECT_TRUE(shoe.shown[31]);
 }
@@ -328,7 +328,7 @@ TEST_F(JoinTools, MaterialDefaultsFromTheBlocksFile) {
   CFrameJoinToSideItems items;
   items.useDefaults = true;
   items.rounding = 0.7;
-  ASSERT_TRUE(ReadJoinToSideDefaults(kJointMortise, nullptr, items));
+  ASSERT_TRUE(ReadJoinToSideDefaults(Settings().Services(), kJointMortise, nullptr, items));
   EXPECT_EQ(items.tenonLength, 0.05);
   EXPECT_EQ(items.borderTop, 0.02);
   EXPECT_TRUE(items.useDefaults) << "the box keeps its state";
@@ -342,13 +342,14 @@ TEST_F(JoinTools, MaterialDefaultsFromTheBlocksFile) {
     ASSERT_EQ(kl::CallUndoableCommand("mat", [&] { return env.Close(nullptr, false) ? NoError : APIERR_CANCEL; }),
               NoError);
   }
-  ASSERT_TRUE(ReadJoinToSideDefaults(kJointMortise, &plank, items));
+  ASSERT_TRUE(ReadJoinToSideDefaults(Settings().Services(), kJointMortise, &plank, items));
   EXPECT_EQ(items.tenonLength, 0.08);
-  ASSERT_TRUE(ReadJoinToSideDefaults(kJointDovetail, &plank, items)) << "the file's, the material has none";
+  ASSERT_TRUE(ReadJoinToSideDefaults(Settings().Services(), kJointDovetail, &plank, items))
+      << "the file's, the material has none";
   EXPECT_EQ(items.tenonLength, 0.04);
   EXPECT_EQ(items.type, kJointDovetail);
-  EXPECT_FALSE(ReadJoinToSideDefaults(kJointBalkWedge, &plank, items)) << "no such preset";
-  EXPECT_FALSE(ReadJoinToSideDefaults(kJointHiddenShoe, &plank, items));
+  EXPECT_FALSE(ReadJoinToSideDefaults(Settings().Services(), kJointBalkWedge, &plank, items)) << "no such preset";
+  EXPECT_FALSE(ReadJoinToSideDefaults(Settings().Services(), kJointHiddenShoe, &plank, items));
   EXPECT_EQ(items.tenonLength, 0.04);
 }
 
@@ -364,18 +365,18 @@ TEST_F(JoinTools, PickingThePlane) {
     plane = {0, 0, 1, -1.5};
     return true;
   };
-  EXPECT_FALSE(PickAdjustPlane(ops, picker, status)) << "floor plan";
+  EXPECT_FALSE(PickAdjustPlane(Settings().Texts(), ops, picker, status)) << "floor plan";
   EXPECT_EQ(status, "Only 3D-window supported");
   EXPECT_EQ(ops.picked.size(), 1u);
 
   Host().MutableDb().windowType = HostDatabaseType::ThreeD;
   InteractiveInputFlag() = 1;
   status.clear();
-  EXPECT_FALSE(PickAdjustPlane(ops, picker, status)) << "another input waits";
+  EXPECT_FALSE(PickAdjustPlane(Settings().Texts(), ops, picker, status)) << "another input waits";
   EXPECT_EQ(InteractiveInputFlag(), 1) << "not ours to clear";
   InteractiveInputFlag() = 0;
 
-  ASSERT_TRUE(PickAdjustPlane(ops, picker, status));
+  ASSERT_TRUE(PickAdjustPlane(Settings().Texts(), ops, picker, status));
   EXPECT_EQ(flagDuringPick, 1);
   EXPECT_EQ(InteractiveInputFlag(), 0);
   EXPECT_TRUE(ops.picked.empty());
@@ -385,10 +386,11 @@ TEST_F(JoinTools, PickingThePlane) {
   // Cancelled or failed: nothing changes and the flag is free again.
   ops.picked = {Plank(0, 3)};
   EXPECT_FALSE(PickAdjustPlane(
-      ops, [](std::array<double, 4>&) { return false; }, status));
-  EXPECT_THROW(PickAdjustPlane(
-                   ops, [](std::array<double, 4>&) -> bool { throw std::runtime_error("x"); }, status),
-               std::runtime_error);
+      Settings().Texts(), ops, [](std::array<double, 4>&) { return false; }, status));
+  EXPECT_THROW(
+      PickAdjustPlane(
+          Settings().Texts(), ops, [](std::array<double, 4>&) -> bool { throw std::runtime_error("x"); }, status),
+      std::runtime_error);
   EXPECT_EQ(InteractiveInputFlag(), 0);
   EXPECT_EQ(ops.picked.size(), 1u);
 }
@@ -400,7 +402,7 @@ TEST_F(JoinTools, JoinEndsHandsOverModeExtensionGapAndTheRuleFlag) {
   const API_Guid a = Plank(0, 0);
   const API_Guid b = Plank(1, -1, kPi / 2);
   CFrameJoinToolResult result;
-  ASSERT_EQ(JoinEnds({a, b}, 0.004, nullptr, &result, true), NoError) << LogText();
+  ASSERT_EQ(JoinEnds(Settings().Services(), {a, b}, 0.004, nullptr, &result, true), NoError) << LogText();
   ASSERT_TRUE(joinEnds.has_value());
   EXPECT_EQ(joinEnds->mode, 1);
   EXPECT_EQ(joinEnds->maxExtension, 50.0);
@@ -419,7 +421,7 @@ TEST_F(JoinTools, WithoutTargetsNothingRuns) {
   const std::size_t steps = Host().UndoDepth();
   CFrameJoinToolResult result;
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  EXPECT_EQ(JoinEnds({wall}, 0, nullptr, &result, false), NoError);
+  EXPECT_EQ(JoinEnds(Settings().Services(), {wall}, 0, nullptr, &result, false), NoError);
   EXPECT_FALSE(result.ran);
   EXPECT_EQ(Host().UndoDepth(), steps);
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
@@ -457,7 +459,7 @@ TEST_F(JoinTools, AdjustHandsOverTheCutAndTheMarkingModes) {
     adjust.reset();
     targetFlags.clear();
     CFrameJoinToolResult result;
-    ASSERT_EQ(AdjustPlanks(s, {target}, ops, nullptr, &result, true), NoError) << LogText();
+    ASSERT_EQ(AdjustPlanks(Settings().Services(), s, {target}, ops, nullptr, &result, true), NoError) << LogText();
     ASSERT_TRUE(adjust.has_value());
     const CFrameJointParams& j = adjust->joint;
     EXPECT_EQ(j.type, 1000);
@@ -483,13 +485,14 @@ TEST_F(JoinTools, AdjustHandsOverTheCutAndTheMarkingModes) {
     EXPECT_EQ(result.text, "Adjusted 0 pcs, markings 0 pcs");
   }
   CFrameJoinSideToolSettings stored;
-  ASSERT_TRUE(ReadJoinSideSettings(stored)) << "written before running";
+  ASSERT_TRUE(ReadJoinSideSettings(Settings().Config(), stored)) << "written before running";
   EXPECT_EQ(stored.targetSurface, 5);
 
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
   CFrameJoinSideOperators ops;
   ops.picked = {op};
-  ASSERT_EQ(AdjustPlanks(CFrameJoinSideToolSettings(), {target}, ops, nullptr, nullptr, true), NoError);
+  ASSERT_EQ(AdjustPlanks(Settings().Services(), CFrameJoinSideToolSettings(), {target}, ops, nullptr, nullptr, true),
+            NoError);
   EXPECT_FALSE(adjust->dropRemnants) << "Shift held";
   EXPECT_EQ(adjust->joint.dontcuttarget, 0);
 }
@@ -502,7 +505,8 @@ TEST_F(JoinTools, AdjustWithoutOperatorsTakesAllStructuralElementsAndAPlaneNone)
   Test().Create(SpHost::MakeWall({0, 3}, {4, 3}, 0.2, 2.5));
   Test().Create(SpHost::MakeText({1, 1}, "Hall", 1));
   CFrameJoinToolResult result;
-  ASSERT_EQ(AdjustPlanks(CFrameJoinSideToolSettings(), {target}, CFrameJoinSideOperators(), nullptr, &result, true),
+  ASSERT_EQ(AdjustPlanks(Settings().Services(), CFrameJoinSideToolSettings(), {target}, CFrameJoinSideOperators(),
+                         nullptr, &result, true),
             NoError)
       << LogText();
   EXPECT_EQ(result.operatorsText, "Picked all elements (3 pcs)") << "two planks and the wall, not the target again";
@@ -510,7 +514,8 @@ TEST_F(JoinTools, AdjustWithoutOperatorsTakesAllStructuralElementsAndAPlaneNone)
 
   CFrameJoinSideOperators plane;
   plane.PlanePicked({0, 0, 1, -0.05});
-  ASSERT_EQ(AdjustPlanks(CFrameJoinSideToolSettings(), {target}, plane, nullptr, &result, true), NoError);
+  ASSERT_EQ(AdjustPlanks(Settings().Services(), CFrameJoinSideToolSettings(), {target}, plane, nullptr, &result, true),
+            NoError);
   EXPECT_EQ(result.operatorsText, "Not selected and drawing plane exists - using it");
   EXPECT_EQ(result.operators, 0);
   ASSERT_TRUE(cutPlane.has_value());
@@ -531,7 +536,7 @@ TEST_F(JoinTools, JoinToSideHandsOverTheStoredJoint) {
   items.topGap = 0.005;
   items.angle = 0.3;
   CFrameJoinToolResult result;
-  ASSERT_EQ(JoinToSide(items, {target}, {op}, nullptr, &result, true), NoError) << LogText();
+  ASSERT_EQ(JoinToSide(Settings().Services(), items, {target}, {op}, nullptr, &result, true), NoError) << LogText();
   ASSERT_TRUE(adjust.has_value());
   const CFrameJointParams& j = adjust->joint;
   EXPECT_EQ(j.type, kJointBalkWedge);
@@ -546,14 +551,14 @@ TEST_F(JoinTools, JoinToSideHandsOverTheStoredJoint) {
   EXPECT_EQ(j.flags120[0], 1);
   EXPECT_EQ(result.operatorsText, "1 elements");
   EXPECT_EQ(result.text, "Male joints 0, female joints 0");
-  EXPECT_EQ(ReadJoinToSideShown().bordertop, 0) << "the block keeps what the page shows";
+  EXPECT_EQ(ReadJoinToSideShown(Settings().Config()).bordertop, 0) << "the block keeps what the page shows";
 
   // A set border top stays; tenon and mortise keeps its gaps and uses no width.
   items.borderTop = 0.01;
-  ASSERT_EQ(JoinToSide(items, {target}, {op}, nullptr, &result, true), NoError);
+  ASSERT_EQ(JoinToSide(Settings().Services(), items, {target}, {op}, nullptr, &result, true), NoError);
   EXPECT_EQ(adjust->joint.bordertop, 0.01);
   items.type = kJointMortise;
-  ASSERT_EQ(JoinToSide(items, {target}, {op}, nullptr, &result, true), NoError);
+  ASSERT_EQ(JoinToSide(Settings().Services(), items, {target}, {op}, nullptr, &result, true), NoError);
   EXPECT_EQ(adjust->joint.sidegap, 0.02);
   EXPECT_EQ(adjust->joint.angle, 0.3);
   EXPECT_EQ(adjust->joint.tenonusewidth, 0);
@@ -570,7 +575,9 @@ TEST_F(JoinTools, AdjustCutsTheTargetAtTheOperatorInOneStep) {
   ops.picked = {op};
   const std::size_t steps = Host().UndoDepth();
   CFrameJoinToolResult result;
-  ASSERT_EQ(AdjustPlanks(CFrameJoinSideToolSettings(), {target}, ops, nullptr, &result, true), NoError) << LogText();
+  ASSERT_EQ(AdjustPlanks(Settings().Services(), CFrameJoinSideToolSettings(), {target}, ops, nullptr, &result, true),
+            NoError)
+      << LogText();
   EXPECT_EQ(Host().UndoDepth(), steps + 1) << "one undo step";
   EXPECT_EQ(result.text, "Adjusted 2 pcs, markings 0 pcs");
   EXPECT_EQ(Objects(), 3u) << "the target split at the operator";
@@ -585,7 +592,7 @@ TEST_F(JoinTools, JoinEndsMeetsTheEndsInOneStep) {
   const API_Guid b = Plank(1.9, -0.5, kPi / 2);
   const std::size_t steps = Host().UndoDepth();
   CFrameJoinToolResult result;
-  ASSERT_EQ(JoinEnds({a, b}, 0, nullptr, &result, true), NoError) << LogText();
+  ASSERT_EQ(JoinEnds(Settings().Services(), {a, b}, 0, nullptr, &result, true), NoError) << LogText();
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
   EXPECT_GT(result.first, 0);
   EXPECT_LT(Length(a), 2.0);
@@ -600,12 +607,12 @@ TEST_F(JoinTools, JoinEndsOnlyWhereTheCrossingLiesInTheMarquee) {
   CklgeoPoly away;
   away.SetRect(-0.5, -0.5, 0.5, 0.5);
   CFrameJoinToolResult result;
-  ASSERT_EQ(JoinEnds({a, b}, 0, &away, &result, true), NoError) << LogText();
+  ASSERT_EQ(JoinEnds(Settings().Services(), {a, b}, 0, &away, &result, true), NoError) << LogText();
   EXPECT_EQ(result.first, 0);
   EXPECT_NEAR(Length(a), 2.0, 1e-9);
   CklgeoPoly around;
   around.SetRect(1.5, -0.5, 2.5, 0.5);
-  ASSERT_EQ(JoinEnds({a, b}, 0, &around, &result, true), NoError) << LogText();
+  ASSERT_EQ(JoinEnds(Settings().Services(), {a, b}, 0, &around, &result, true), NoError) << LogText();
   EXPECT_GT(result.first, 0);
   EXPECT_LT(Length(a), 2.0);
 }
@@ -621,17 +628,17 @@ TEST_F(JoinTools, EveryCommandIsOneStepUnderEveryFault) {
   CFrameJoinSideOperators ops;
   ops.picked = {op};
   const auto adjustRun = [&] {
-    return AdjustPlanks(CFrameJoinSideToolSettings(), {target}, ops, nullptr, nullptr, true);
+    return AdjustPlanks(Settings().Services(), CFrameJoinSideToolSettings(), {target}, ops, nullptr, nullptr, true);
   };
   EXPECT_GT(Sweep(adjustRun, options).failures, 0u);
   EXPECT_EQ(InteractiveInputFlag(), 0);
-  const auto joinRun = [&] { return JoinEnds({a, b}, 0.002, nullptr, nullptr, true); };
+  const auto joinRun = [&] { return JoinEnds(Settings().Services(), {a, b}, 0.002, nullptr, nullptr, true); };
   EXPECT_GT(Sweep(joinRun, options).failures, 0u);
   EXPECT_EQ(InteractiveInputFlag(), 0);
   CFrameJoinToSideItems items;
   items.type = kJointMortise;
   items.tenonLength = 0.04;
-  const auto sideRun = [&] { return JoinToSide(items, {target}, {op}, nullptr, nullptr, true); };
+  const auto sideRun = [&] { return JoinToSide(Settings().Services(), items, {target}, {op}, nullptr, nullptr, true); };
   Sweep(sideRun, options);
   EXPECT_EQ(InteractiveInputFlag(), 0);
 }
@@ -642,7 +649,7 @@ TEST_F(JoinTools, ACommandWaitsForNoOtherInput) {
   InteractiveInputFlag() = 1;
   const std::size_t steps = Host().UndoDepth();
   CFrameJoinToolResult result;
-  EXPECT_EQ(JoinEnds({target}, 0, nullptr, &result, true), NoError);
+  EXPECT_EQ(JoinEnds(Settings().Services(), {target}, 0, nullptr, &result, true), NoError);
   EXPECT_FALSE(result.ran);
   EXPECT_EQ(Host().UndoDepth(), steps);
   EXPECT_EQ(InteractiveInputFlag(), 1);

@@ -242,18 +242,18 @@ TEST_F(PlankPages, CutSettingsSurviveAPageSwitchAndTheClose) {
   // The operation cut dialog's fields: looking at the page keeps them.
   CFrameCutSettings dialog = CutToolSettingsFromPage({1, 2, 0});
   dialog.drillCount = 4;
-  WriteCutToolSettings(dialog);
+  WriteCutToolSettings(Settings().Config(), dialog);
   Show(3);
   Show(1);
   CFrameCutSettings stored;
-  ASSERT_TRUE(ReadCutToolSettings(stored));
+  ASSERT_TRUE(ReadCutToolSettings(Settings().Config(), stored));
   EXPECT_EQ(stored.drillCount, 4);
 
   Show(3);
   Set(CFrameCutTool::kJoint, 2);
   Click(CFrameCutTool::kClick);
   Set(CFrameCutTool::kGap, 0.004);
-  ASSERT_TRUE(ReadCutToolSettings(stored));
+  ASSERT_TRUE(ReadCutToolSettings(Settings().Config(), stored));
   EXPECT_EQ(stored.mode, 2);
   EXPECT_EQ(stored.pickMode, 1);
   EXPECT_EQ(stored.gap, 0.004);
@@ -310,7 +310,7 @@ TEST_F(PlankPages, JoinEndsGapSurvivesAPageSwitchAndTheClose) {
   EXPECT_EQ(Text(CFrameJoinEndTool::kShow), "Empty");
   Set(CFrameJoinEndTool::kGap, 0.003);
   CFrameJoinEndToolSettings stored;
-  ASSERT_TRUE(ReadJoinEndSettings(stored));
+  ASSERT_TRUE(ReadJoinEndSettings(Settings().Config(), stored));
   EXPECT_EQ(stored.gap, 0.003);
   Show(3);
   Show(4);
@@ -318,7 +318,7 @@ TEST_F(PlankPages, JoinEndsGapSurvivesAPageSwitchAndTheClose) {
 
   static_cast<DG::RealEdit&>(Item(CFrameJoinEndTool::kGap)).SetValue(0.006);
   Close();
-  ASSERT_TRUE(ReadJoinEndSettings(stored));
+  ASSERT_TRUE(ReadJoinEndSettings(Settings().Config(), stored));
   EXPECT_EQ(stored.gap, 0.006) << "written when the page went";
 
   // A block under 8 bytes keeps the gap the page shows.

@@ -78,7 +78,7 @@ struct Porch : coretest::TimberFixture {
     CFramePlankList list;
     list.Add(*GetPlankX(target, true), kGroEntryTarget);
     list.Add(*GetPlankX(op, true), kGroEntryOperator);
-    return GrooveToolDo(CFrameGroToolSettings(), list, status, true);
+    return GrooveToolDo(Settings().Services(), CFrameGroToolSettings(), list, status, true);
   }
   bool Exists(const API_Guid& g) {
     const SpHost::Element* e = Host().Db().Find(g);

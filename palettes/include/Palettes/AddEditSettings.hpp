@@ -13,6 +13,9 @@
 
 #include "GSRoot/Definitions.hpp"
 
+class CFrameConfigStore;
+class CFrameServices;
+
 namespace Tbae {
 constexpr const char* kTag = "TBAE";
 constexpr std::size_t kSize = 3000;
@@ -64,11 +67,11 @@ class CFrameAddEditSettings {
   // Zero bytes; Read gives the defaults.
   CFrameAddEditSettings() = default;
 
-  // The defaults (layer: the data file's default layer), then a stored block taken
-  // as the invariants above allow, then the old usage text moved.
-  void Read();
+  // The defaults (layer: the data file's default layer), then the configuration's
+  // stored block taken as the invariants above allow, then the old usage text moved.
+  void Read(const CFrameConfigStore& config);
   // Stores the block "TBAE" in the configuration.
-  void Write() const;
+  void Write(CFrameConfigStore& config) const;
   // The defaults with the layer given.
   void SetDefaults(const char* layer);
   // Takes a stored block (length, version) as Read does.
@@ -92,8 +95,9 @@ class CFrameAddEditSettings {
   // Copies the text into the field, cut to width − 1 bytes and terminated.
   void SetText(std::size_t offset, std::size_t width, const std::string& text);
 
-  // The usage text in the host's code page; 256 bytes or more are logged and cut to 255.
-  void SetUsage(const std::string& text);
+  // The usage text in the host's code page; 256 bytes or more are logged (to the
+  // services' log) and cut to 255.
+  void SetUsage(const CFrameServices& services, const std::string& text);
 
   // Presets: slot 0..19; an empty name ends the list.
   int PresetCount() const;

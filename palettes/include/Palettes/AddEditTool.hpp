@@ -12,6 +12,7 @@
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
 #include "DG/UserControl.hpp"
+#include "Core/Services.hpp"
 #include "Palettes/AddEditSettings.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/PlankCommands.hpp"
@@ -54,7 +55,9 @@ class CFrameAddEditTool : public CFrameListeningPage {
     kDumpRelations = 999,  // hot key only: the selected planks' relations into the log
   };
 
-  CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts, its settings block and the drawing plane through the
+  // services, which outlive it.
+  CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameAddEditTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -119,7 +122,10 @@ class CFrameAddEditTool : public CFrameListeningPage {
   // The lengthwise shape commands, k = 1..10 counted from the shapes' header.
   void RunShapeOperation(short k);
   bool HasSelection();
+  // The user's drawing plane when it is set and not vertical, else null.
+  const double* SlopedDrawingPlane() const;
 
+  const CFrameServices& services_;
   DG::LeftText top_, status_, levelLabel_;
   DG::Button add_, pick_, reset_, swap_, giveIds_;
   DG::PopUp type_, presets_, usages_, pickChoice_, special_, levelRef_;
@@ -135,7 +141,7 @@ class CFrameAddEditTool : public CFrameListeningPage {
   // "name (id)" of the chosen material, or its id when the two are the same.
   std::string materialDescription_;
   bool filling_ = false;
-  CFramePageModel<CFrameAddEditSettings> model_{"add and edit planks: storing the settings"};
+  CFramePageModel<CFrameAddEditSettings> model_;
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;

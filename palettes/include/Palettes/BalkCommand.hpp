@@ -17,7 +17,9 @@
 #include "GSRoot/Definitions.hpp"
 #include "Operations/Grooves.hpp"
 
+class CFrameConfigStore;
 class CFramePlankList;
+class CFrameServices;
 
 constexpr const char* kBalkSettingsTag = "TBBA";
 constexpr std::size_t kBalkSettingsSize = 168;
@@ -38,8 +40,11 @@ struct CFrameBalkItemStates {
 };
 
 std::array<unsigned char, kBalkSettingsSize> BalkToolBytes(const CFrameBalkToolPage& page);
-// The page after a refresh: the defaults, replaced by a stored block of full size.
-CFrameBalkToolPage RefreshBalkPage();
+// The page after a refresh: the defaults, replaced by the configuration's stored
+// block of full size.
+CFrameBalkToolPage RefreshBalkPage(const CFrameConfigStore& config);
+// The page's values stored as "TBBA".
+void WriteBalkToolSettings(CFrameConfigStore& config, const CFrameBalkToolPage& page);
 // Material defaults checked: every value field off; else "Balk intact" leaves the
 // cut fields and "Oversize length:" off.
 CFrameBalkItemStates BalkItemStates(const CFrameBalkToolPage& page);
@@ -51,6 +56,8 @@ void BalkParamsFromPage(const CFrameBalkToolPage& page, CFrameGrooveParams& para
 bool ApplyBalkMaterialDefaults(CFrameBalkToolPage& page, const char* materialId);
 
 // The page's "Do": "TBBA" stored, the balks (list flag kGroEntryOperator) joined
-// into the female parts (kGroEntryTarget) in one undo step. `status` becomes "Male
-// joints %d, female joints %d".
-GSErrCode BalkToolDo(const CFrameBalkToolPage& page, CFramePlankList& planks, std::string* status, bool silent = false);
+// into the female parts (kGroEntryTarget) in one undo step, in the command the list
+// was filled in (else one over the services). `status` becomes "Male joints %d,
+// female joints %d".
+GSErrCode BalkToolDo(const CFrameServices& services, const CFrameBalkToolPage& page, CFramePlankList& planks,
+                     std::string* status, bool silent = false);

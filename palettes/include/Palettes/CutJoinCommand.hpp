@@ -27,7 +27,11 @@
 #include "GSRoot/Definitions.hpp"
 #include "Operations/CutJoin.hpp"
 
+class CFrameCmdContext;
+class CFrameConfigStore;
 class CFramePlankList;
+class CFrameServices;
+class CFrameTextCatalogue;
 
 constexpr const char* kCutJoinSettingsTag = "TBCJ";
 constexpr std::size_t kCutJoinSettingsSize = sizeof(CFrameCutSettings);
@@ -48,33 +52,36 @@ struct CFrameCutToolPage {
 CFrameCutSettings CutToolSettingsFromPage(const CFrameCutToolPage& page);
 // The block's bytes.
 std::array<unsigned char, kCutJoinSettingsSize> CutToolSettingsBytes(const CFrameCutSettings& settings);
-// The stored "TBCJ" block into settings; false (settings unchanged) when there is
-// none or it is shorter than 80 bytes.
-bool ReadCutToolSettings(CFrameCutSettings& settings);
-void WriteCutToolSettings(const CFrameCutSettings& settings);
+// The configuration's "TBCJ" block into settings; false (settings unchanged) when
+// there is none or it is shorter than 80 bytes.
+bool ReadCutToolSettings(const CFrameConfigStore& config, CFrameCutSettings& settings);
+void WriteCutToolSettings(CFrameConfigStore& config, const CFrameCutSettings& settings);
 
 // The page after a refresh: the defaults, replaced by a stored block of full size;
 // a joint type the popup does not offer shows entry 1, cut type 1 selects radio 6,
 // anything else radio 7.
-CFrameCutToolPage RefreshCutToolPage();
+CFrameCutToolPage RefreshCutToolPage(const CFrameConfigStore& config);
 // The popup's entries: the first two names of the joint type list.
-std::vector<std::string> CutToolJointNames();
+std::vector<std::string> CutToolJointNames(const CFrameTextCatalogue& texts);
 // The targets text: "Cut or join selected planks" with a selection, else
 // "Searching all planks from the cutting place".
-std::string CutToolTargetsText();
+std::string CutToolTargetsText(const CFrameTextCatalogue& texts);
 
-// Asks for the cutting place and fills `planks` with the planks to cut. False when
-// another tool operation runs, nothing could be found (message), the input was
-// cancelled, or nothing selected in a section (message). `pointer` given: no
-// input is asked; the points already in data are used.
-bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 flags, const void* pointer);
+// Asks for the cutting place and fills `planks` with the planks to cut, opened in
+// the command's context. False when another tool operation runs, nothing could be
+// found (message), the input was cancelled, or nothing selected in a section
+// (message). `pointer` given: no input is asked; the points already in data are used.
+bool PickCuttingPlace(const CFrameCmdContext& ctx, CFramePlankList& planks, CFrameCutJoinData& data, UInt32 flags,
+                      const void* pointer);
 
 // The page's "Cut": stores "TBCJ", picks the place, cuts in one undo step (Shift
-// held keeps pieces left too short). `status` becomes "Cut %d pcs" after a cut.
-// `silent` logs a failure instead of alerting.
-GSErrCode CutToolDoCut(const CFrameCutToolPage& page, std::string* status, bool silent = false);
+// held keeps pieces left too short), in the caller's command when one runs, else
+// in one over the services. `status` becomes "Cut %d pcs" after a cut. `silent`
+// logs a failure instead of alerting.
+GSErrCode CutToolDoCut(const CFrameServices& services, const CFrameCutToolPage& page, std::string* status,
+                       bool silent = false);
 // The page's "Join": the targets (collect fills the list; null takes the host
 // selection), stores "TBCJ", joins collinear planks in one undo step. `status`
 // becomes "Joined %d pcs" after a join.
-GSErrCode CutToolDoJoin(const CFrameCutToolPage& page, std::string* status,
+GSErrCode CutToolDoJoin(const CFrameServices& services, const CFrameCutToolPage& page, std::string* status,
                         const std::function<bool(CFramePlankList&)>& collect = nullptr, bool silent = false);

@@ -8,6 +8,7 @@
 //   - the targets text says what a command will work on: the selected planks, or
 //     all planks found from the cutting place.
 #pragma once
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -37,7 +38,8 @@ class CFrameCutTool : public CFrameListeningPage {
     kStatus = 12
   };
 
-  CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts and settings block through the services, which outlive it.
+  CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameCutTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -59,6 +61,7 @@ class CFrameCutTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
+  const CFrameServices& services_;
   DG::LeftText jointLabel_, cutTypeLabel_, gapLabel_, targetsLabel_, targets_, status_;
   DG::Button cut_, join_;
   DG::PopUp joint_;

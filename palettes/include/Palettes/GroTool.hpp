@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -71,7 +72,8 @@ class CFrameGroTool : public CFrameListeningPage {
   // Enabled only while "Force dimensions:" is selected.
   static constexpr Item kForceItems[] = {kWidthLabel, kWidth, kHeightLabel, kHeight};
 
-  CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts and settings block through the services, which outlive it.
+  CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameGroTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -92,6 +94,7 @@ class CFrameGroTool : public CFrameListeningPage {
  private:
   void Store();
 
+  const CFrameServices& services_;
   CFrameOperatorItems ops_;
   DG::Button do_, doIBeam_;
   DG::LeftText status_;

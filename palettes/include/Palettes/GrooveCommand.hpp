@@ -22,7 +22,9 @@
 #include "GSRoot/Definitions.hpp"
 #include "Operations/Grooves.hpp"
 
+class CFrameConfigStore;
 class CFramePlankList;
+class CFrameServices;
 class IFramePlankHandler;
 
 constexpr const char* kGrooveSettingsTag = "TBGR";
@@ -62,13 +64,13 @@ struct CFrameGroToolSettings {
   void FromBytes(const void* data, std::size_t size);
 };
 
-// The stored "TBGR" block (zero record when none).
-CFrameGroToolSettings ReadGrooveToolSettings();
-void WriteGrooveToolSettings(const CFrameGroToolSettings& settings);
+// The configuration's "TBGR" block (zero record when none).
+CFrameGroToolSettings ReadGrooveToolSettings(const CFrameConfigStore& config);
+void WriteGrooveToolSettings(CFrameConfigStore& config, const CFrameGroToolSettings& settings);
 
 // The page after a refresh: the stored record with target surface "Automatic" and
 // groove type "Normal" shown whatever was stored.
-CFrameGroToolSettings RefreshGroovePage();
+CFrameGroToolSettings RefreshGroovePage(const CFrameConfigStore& config);
 
 // What the grooving operation receives: groove parameters of kind 2, the offsets
 // of the groove body (the oversizes, or with forced dimensions the forced sizes
@@ -83,9 +85,10 @@ void GrooveParamsFromTool(const CFrameGroToolSettings& settings, CFrameGroovePar
 std::vector<double> IBeamSplitLevels(const std::vector<double>& profileYs);
 
 // The page's "Do": the record stored, the list's targets grooved by its operators in
-// one undo step. `status` becomes "Male joints %d, female joints %d".
-GSErrCode GrooveToolDo(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
-                       bool silent = false);
+// one undo step, in the command the list was filled in (else one over the
+// services). `status` becomes "Male joints %d, female joints %d".
+GSErrCode GrooveToolDo(const CFrameServices& services, const CFrameGroToolSettings& settings, CFramePlankList& planks,
+                       std::string* status, bool silent = false);
 
 // The planks of an I-beam grooving: each tool target (entry role 0x1) that is a
 // timber plank with a section profile of four levels (IBeamSplitLevels) becomes
@@ -94,7 +97,7 @@ GSErrCode GrooveToolDo(const CFrameGroToolSettings& settings, CFramePlankList& p
 // order top, middle, bottom part) and listed with the target's flags. A host
 // column-like element is first taken as a temporary plank of its geometry (used
 // when that has a profile). Every part and temporary plank is registered in the
-// current environment's container under no GUID and flagged never to be saved:
+// container of `in` (Container()) under no GUID and flagged never to be saved:
 // the target itself is neither changed nor deleted. Other entries, targets of
 // other profiles and targets none of whose bands can be sized go to `out` as
 // they are. `made` receives the handlers registered here.
@@ -104,5 +107,5 @@ void SplitIBeamTargets(const CFramePlankList& in, CFramePlankList& out, const CF
 // The page's "Do I-beam": as GrooveToolDo with the targets split into their parts
 // first (the part oversizes being those of the record). The parts are dropped
 // from the environment before it closes, on every way out.
-GSErrCode GrooveToolDoIBeam(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
-                            bool silent = false);
+GSErrCode GrooveToolDoIBeam(const CFrameServices& services, const CFrameGroToolSettings& settings,
+                            CFramePlankList& planks, std::string* status, bool silent = false);

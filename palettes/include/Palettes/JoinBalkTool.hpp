@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -61,7 +62,8 @@ class CFrameJoinBalkTool : public CFrameListeningPage {
   static constexpr Item kOversizeItems[] = {kOversizeTopLabel,    kOversizeTop,        kOversizeBottomLabel,
                                             kOversizeBottom,      kOversizeSidesLabel, kOversizeSides};
 
-  CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts and settings block through the services, which outlive it.
+  CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameJoinBalkTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -83,6 +85,7 @@ class CFrameJoinBalkTool : public CFrameListeningPage {
  private:
   void Store();
 
+  const CFrameServices& services_;
   CFrameOperatorItems ops_;
   DG::Button do_;
   DG::LeftText status_;

@@ -17,9 +17,11 @@
 //          the record-set byte (120), the material-defaults byte (121), the shoe id
 //          (at most 23 characters) and the dovetail width; the rest stays as stored.
 //
-// Commands: each is one undoable host step; a failure part-way (a refused save,
-// deletion or selection) takes back the whole step. Without targets nothing runs
-// and "Please select targets with ArchiCAD selection tool" is shown.
+// Commands: each runs in the caller's command when one is open, else opens its
+// own over the services handed in, and is one undoable host step; a failure
+// part-way (a refused save, deletion or selection) takes back the whole step.
+// Without targets nothing runs and "Please select targets with ArchiCAD selection
+// tool" is shown.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -32,6 +34,9 @@
 #include "Plank/JointParams.hpp"
 
 class CklgeoPoly;
+class CFrameConfigStore;
+class CFrameServices;
+class CFrameTextCatalogue;
 
 constexpr const char* kJoinEndSettingsTag = "TBJE";
 constexpr const char* kJoinSideSettingsTag = "TBAD";
@@ -52,8 +57,9 @@ struct CFrameJoinEndToolSettings {
   // False (gap unchanged) for a block shorter than 8 bytes.
   bool FromBytes(const void* data, std::size_t size);
 };
-bool ReadJoinEndSettings(CFrameJoinEndToolSettings& settings);
-void WriteJoinEndSettings(const CFrameJoinEndToolSettings& settings);
+// The blocks are kept in the configuration handed in (the services' Config()).
+bool ReadJoinEndSettings(const CFrameConfigStore& config, CFrameJoinEndToolSettings& settings);
+void WriteJoinEndSettings(CFrameConfigStore& config, const CFrameJoinEndToolSettings& settings);
 
 // "TBAD": the adjust-planks page.
 struct CFrameJoinSideToolSettings {
@@ -83,8 +89,8 @@ struct CFrameJoinSideToolSettings {
   void ForRefresh();
 };
 // The stored block over the defaults; false when none is stored.
-bool ReadJoinSideSettings(CFrameJoinSideToolSettings& settings);
-void WriteJoinSideSettings(const CFrameJoinSideToolSettings& settings);
+bool ReadJoinSideSettings(const CFrameConfigStore& config, CFrameJoinSideToolSettings& settings);
+void WriteJoinSideSettings(CFrameConfigStore& config, const CFrameJoinSideToolSettings& settings);
 
 // What the join-to-side page's items show.
 struct CFrameJoinToSideItems {
@@ -103,14 +109,14 @@ struct CFrameJoinToSideItems {
 };
 
 // "TBSI" for showing: zero with the record-set byte when none is stored.
-CFrameJointParams ReadJoinToSideShown();
+CFrameJointParams ReadJoinToSideShown(const CFrameConfigStore& config);
 // "TBSI" for writing: a fresh operation record (50.0 maximum extension) when none is stored.
-CFrameJointParams ReadJoinToSideForWriting();
+CFrameJointParams ReadJoinToSideForWriting(const CFrameConfigStore& config);
 CFrameJoinToSideItems JoinToSideItemsFrom(const CFrameJointParams& record);
 // The page's fields from the items into the record (user origin given); the others stay.
 void JoinToSideItemsInto(const CFrameJoinToSideItems& items, const API_Coord3D& origin, CFrameJointParams& record);
 // Writes "TBSI" from the items over the stored block, with the host's user origin.
-void WriteJoinToSideSettings(const CFrameJoinToSideItems& items);
+void WriteJoinToSideSettings(CFrameConfigStore& config, const CFrameJoinToSideItems& items);
 
 // Visibility and enabling of the join-to-side page's items 11 to 31 and the text
 // of item 17, by joint type and "Use material specific defaults".
@@ -119,14 +125,16 @@ struct CFrameJoinToSideItemStates {
   std::array<bool, 32> enabled{};
   std::string sidesLabel;  // item 17
 };
-CFrameJoinToSideItemStates JoinToSideItemStates(Int32 type, bool useDefaults);
+CFrameJoinToSideItemStates JoinToSideItemStates(const CFrameTextCatalogue& texts, Int32 type, bool useDefaults);
 
 // "Use material specific defaults": the joint preset of the type ("mortisetenon",
 // "dovetail", "balkwedge") from the Blocks file, the plank's material's own when
-// the plank (may be null) has one, read into a fresh record and shown in the
-// items; the box state and the page's type are kept. False (items unchanged) for
-// the hidden shoe and when the file holds no such preset.
-bool ReadJoinToSideDefaults(Int32 type, const API_Guid* plank, CFrameJoinToSideItems& items);
+// the plank (may be null; opened in the running command, else in one over the
+// services) has one, read into a fresh record and shown in the items; the box state
+// and the page's type are kept. False (items unchanged) for the hidden shoe and
+// when the file holds no such preset.
+bool ReadJoinToSideDefaults(const CFrameServices& services, Int32 type, const API_Guid* plank,
+                            CFrameJoinToSideItems& items);
 
 // The shoe popup: the "balkhiddenjoints" children with an id and a name.
 struct CFrameShoeEntry {
@@ -157,10 +165,11 @@ std::vector<std::string> CutModeTexts(const std::string& list, bool planeInUse);
 // 3D-window supported". The picker asks the user for the plane; the
 // interactive-input flag is held while it runs, whatever way it ends. A picked
 // plane goes to `operators` and its coordinates to `status`.
-bool PickAdjustPlane(CFrameJoinSideOperators& operators,
+bool PickAdjustPlane(const CFrameTextCatalogue& texts, CFrameJoinSideOperators& operators,
                      const std::function<bool(std::array<double, 4>& plane)>& picker, std::string& status);
-// The host's plane input (three clicks) as a picker: {a, b, c, d} of the plane.
-bool PickPlaneFromHost(std::array<double, 4>& plane);
+// The host's plane input (three clicks, prompted in the catalogue's texts) as a
+// picker: {a, b, c, d} of the plane.
+bool PickPlaneFromHost(const CFrameTextCatalogue& texts, std::array<double, 4>& plane);
 
 // What a join command did.
 struct CFrameJoinToolResult {
@@ -176,22 +185,22 @@ struct CFrameJoinToolResult {
 // Join ends (the page's item 1): `JoinPlankEnds` on the targets with {mode 1,
 // maximum extension 50.0, gap, rule flag 1}, the crossings inside the marquee when
 // one is given. Result "Adjusted %d pcs".
-GSErrCode JoinEnds(const std::vector<API_Guid>& targets, double gap, const CklgeoPoly* marquee,
-                   CFrameJoinToolResult* result, bool silent = false);
+GSErrCode JoinEnds(const CFrameServices& services, const std::vector<API_Guid>& targets, double gap,
+                   const CklgeoPoly* marquee, CFrameJoinToolResult* result, bool silent = false);
 
 // Adjust planks (item 9): writes "TBAD", then cuts the targets to the operators
 // (none picked and no plane in use: every structural element of the floor plan)
 // or to the plane, with the markings. Result "Adjusted %d pcs, markings %d pcs".
-GSErrCode AdjustPlanks(const CFrameJoinSideToolSettings& settings, const std::vector<API_Guid>& targets,
-                       const CFrameJoinSideOperators& operators, const CklgeoPoly* marquee,
-                       CFrameJoinToolResult* result, bool silent = false);
+GSErrCode AdjustPlanks(const CFrameServices& services, const CFrameJoinSideToolSettings& settings,
+                       const std::vector<API_Guid>& targets, const CFrameJoinSideOperators& operators,
+                       const CklgeoPoly* marquee, CFrameJoinToolResult* result, bool silent = false);
 
 // Join to side (item 8): writes "TBSI" from the items, then joins the targets to
 // the operators (none picked: every structural element). Result "Male joints %d,
 // female joints %d".
-GSErrCode JoinToSide(const CFrameJoinToSideItems& items, const std::vector<API_Guid>& targets,
-                     const std::vector<API_Guid>& operators, const CklgeoPoly* marquee, CFrameJoinToolResult* result,
-                     bool silent = false);
+GSErrCode JoinToSide(const CFrameServices& services, const CFrameJoinToSideItems& items,
+                     const std::vector<API_Guid>& targets, const std::vector<API_Guid>& operators,
+                     const CklgeoPoly* marquee, CFrameJoinToolResult* result, bool silent = false);
 
 // The adjust settings the commands hand to `AdjustPlanksToOperators`, for tests
 // and for callers of their own: the adjust page's values (the operator plane is

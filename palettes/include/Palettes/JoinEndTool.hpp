@@ -7,6 +7,7 @@
 //     when the page goes;
 //   - the "Show" button is enabled exactly while the page holds a marquee.
 #pragma once
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
@@ -35,7 +36,8 @@ class CFrameJoinEndTool : public CFrameListeningPage {
     kResult = 11
   };
 
-  CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts and settings block through the services, which outlive it.
+  CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameJoinEndTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -55,6 +57,7 @@ class CFrameJoinEndTool : public CFrameListeningPage {
  private:
   void Join();
 
+  const CFrameServices& services_;
   DG::LeftText gapLabel_, targets_, hint_, targetsLabel_, settingsLabel_, result_;
   DG::Separator separator_;
   DG::Button do_, getMarquee_, show_;

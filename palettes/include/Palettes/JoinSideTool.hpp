@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -53,7 +54,8 @@ class CFrameJoinSideTool : public CFrameListeningPage {
     kTrim = 34,
   };
 
-  CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts and settings block through the services, which outlive it.
+  CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameJoinSideTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -71,7 +73,9 @@ class CFrameJoinSideTool : public CFrameListeningPage {
   const std::array<double, 4>& Plane() const { return plane_; }
 
   // The plane input of item 31; the host's three clicks unless replaced.
-  std::function<bool(std::array<double, 4>& plane)> planePicker = &PickPlaneFromHost;
+  std::function<bool(std::array<double, 4>& plane)> planePicker = [this](std::array<double, 4>& plane) {
+    return PickPlaneFromHost(services_.Texts(), plane);
+  };
 
  protected:
   // Every change writes "TBAD"; a check box also updates the items.
@@ -81,6 +85,7 @@ class CFrameJoinSideTool : public CFrameListeningPage {
   void Run();
   void PickPlane();
 
+  const CFrameServices& services_;
   CFrameOperatorItems ops_;
   DG::Button do_, pickPlane_;
   DG::LeftText result_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -64,7 +65,8 @@ class CFrameJoinToSideTool : public CFrameListeningPage {
   static constexpr Item kFirstStateItem = kTenonLengthLabel;
   static constexpr Item kLastStateItem = kShoe;
 
-  CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  // The page reads its texts and settings block through the services, which outlive it.
+  CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab, const CFrameServices& services);
   ~CFrameJoinToSideTool() override;
 
   void DoCommand(Int32 itemId) override;
@@ -85,6 +87,7 @@ class CFrameJoinToSideTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
+  const CFrameServices& services_;
   CFrameOperatorItems ops_;
   DG::Button do_;
   DG::LeftText result_;

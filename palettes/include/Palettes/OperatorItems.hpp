@@ -13,6 +13,7 @@
 class CFrameItemEvents;
 class CFrameToolChild;
 class CFramePlankList;
+class CFrameServices;
 
 class CFrameOperatorItems {
  public:
@@ -32,7 +33,8 @@ class CFrameOperatorItems {
   static constexpr SIds kPlankPageIds{kTargetsText,  kGetOperators, kSelectOperators,
                                       kOperatorsText, kGetMarquee,   kShowMarquee};
 
-  explicit CFrameOperatorItems(DG::Panel& page, const SIds& ids = kPlankPageIds);
+  // The services are the page's, which outlive the items.
+  CFrameOperatorItems(DG::Panel& page, const CFrameServices& services, const SIds& ids = kPlankPageIds);
   // The page hears the four buttons (CFrameItemEvents::Observe).
   void ObserveBy(CFrameItemEvents& page);
 
@@ -58,6 +60,7 @@ class CFrameOperatorItems {
   DG::Button showMarquee;
 
  private:
+  const CFrameServices& services_;
   SIds ids_;
   kl::CElemListHolderNoDup operators_;
   kl::CAcadMarquee marquee_;

@@ -17,6 +17,7 @@
 //     what they show, store and report goes through them.
 #pragma once
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -52,11 +53,24 @@ void GuardPaletteCommand(const CFrameServices& services, const char* where, F&& 
 // the change replaces the model, and the block is written once when the outermost
 // change ends, on every path; a failed write is logged with `where`, and the page
 // keeps what it shows. Outside a change Current() reads the block and Keep()
-// writes it at once. Record is the block's record: Read() and Write() const.
+// writes it at once. Record is the block's record: Read() and Write() const, or
+// the reader and writer the page hands in (over the services it holds).
 template <class Record>
 class CFramePageModel {
  public:
-  explicit CFramePageModel(const char* where) : where_(where) {}
+  using Reader = std::function<Record()>;
+  using Writer = std::function<void(const Record&)>;
+  explicit CFramePageModel(const char* where)
+      : CFramePageModel(
+            where,
+            [] {
+              Record r;
+              r.Read();
+              return r;
+            },
+            [](const Record& r) { r.Write(); }) {}
+  CFramePageModel(const char* where, Reader read, Writer write)
+      : where_(where), read_(std::move(read)), write_(std::move(write)) {}
 
   class Change {
    public:
@@ -70,24 +84,21 @@ class CFramePageModel {
   };
 
   // The block as the current change holds it, else as stored.
-  Record Current() const {
-    if (record_) return *record_;
-    Record r;
-    r.Read();
-    return r;
-  }
+  Record Current() const { return record_ ? *record_ : read_(); }
   // `record` becomes the block: kept by the current change, else written now.
   void Keep(const Record& record) {
     if (depth_ > 0)
       record_ = record;
     else
-      record.Write();
+      write_(record);
   }
 
  private:
   void EndChange() noexcept;
 
   const char* where_;
+  Reader read_;
+  Writer write_;
   int depth_ = 0;                  // the open changes
   std::optional<Record> record_;   // the block within a change, once read or kept
 };
@@ -294,7 +305,7 @@ void CFramePageModel<Record>::EndChange() noexcept {
   if (--depth_ != 0 || !record_) return;
   // The change's one write; a failure is logged, the page's values stay shown.
   try {
-    record_->Write();
+    write_(*record_);
   } catch (const std::exception& e) {
     LogPanelFailure(&e, where_);
   } catch (...) {
