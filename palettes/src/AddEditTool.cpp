@@ -551,14 +551,14 @@ void CFrameAddEditTool::RunShapeOperation(short k) {
   GuardPaletteCommand("lengthwise shape", [&] {
     std::string status;
     if (k == 1) {
-      PickShapeFromFill(shape_, status);
+      PickShapeFromFill(services_, shape_, status);
     } else {
       const int part = (k - 2) / 3, op = (k - 2) % 3;
       if (op == 2) {
         ShapeToFill(shape_, kParams[part], status, &top_);
       } else {
         const CFrameAddEditSettings s = StoreSettings();
-        ApplyShape(s, PlankInput(s), shape_, kChanges[part], op == 1, status);
+        ApplyShape(services_, s, PlankInput(s), shape_, kChanges[part], op == 1, status);
       }
     }
     status_.SetText(status);
@@ -590,13 +590,13 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         break;
       }
       case kGiveIds:
-        RenumberPlanks(&status_);
+        RenumberPlanks(services_, &status_);
         break;
       case kPick:
         PickPlane();
         break;
       case kDumpParams:
-        DumpSelectedParams();
+        DumpSelectedParams(services_);
         break;
       case kDumpRelations:
         DumpSelectedRelations();

@@ -535,8 +535,6 @@ void DumpSelectedParams(const CFrameServices& services) {
   }
 }
 
-void DumpSelectedParams() { DumpSelectedParams(Settings().Services()); }
-
 void DumpSelectedRelations() {
   HostElementRecord element{};
   if (!FirstSelected(element)) return;
@@ -647,10 +645,6 @@ bool PickShapeFromFill(const CFrameServices& services, CFrameLengthShape& shape,
   return false;
 }
 
-bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status) {
-  return PickShapeFromFill(Settings().Services(), shape, status);
-}
-
 GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings& settings,
                      const CFrameNewPlankInput& in, CFrameLengthShape& shape, UInt32 changes, bool clear,
                      std::string& status, CFrameEditResult* result, bool silent) {
@@ -667,11 +661,6 @@ GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings
   CFrameNewPlankInput withShape = in;
   withShape.shape = &shape;
   return EditSelectedPlanks(settings, withShape, changes, result, silent);
-}
-
-GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
-                     UInt32 changes, bool clear, std::string& status, CFrameEditResult* result, bool silent) {
-  return ApplyShape(Settings().Services(), settings, in, shape, changes, clear, status, result, silent);
 }
 
 GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,

@@ -241,8 +241,6 @@ void RenumberPlanks(const CFrameServices& services, DG::Item* status) {
   if (RenumberInCommand(renumberer, list, settings)) ShowCounts(services, status, renumberer);
 }
 
-void RenumberPlanks(DG::Item* status) { RenumberPlanks(Settings().Services(), status); }
-
 void RenumberElementSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status,
                               const char* key, Int32 targetsTextIndex, int uniqueMode,
                               const std::vector<API_Guid>* guids) {

@@ -50,7 +50,7 @@ constexpr UInt32 kOperatorFilterBits = 2;
 
 CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
   if (n < 1 || n > kPlankPageCount) n = 1;
-  const CFrameServices& services = Settings().Services();
+  const CFrameServices& services = palette.Services();
   if (n == 1) return new CFrameAddEditTool(palette, tab, services);
   if (n == 2) return new CFrameConvertTool(palette, tab);
   if (n == 3) return new CFrameCutTool(palette, tab, services);

@@ -81,7 +81,6 @@ bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silen
 // Diagnostic dumps of the first selected element into the log: its library-part
 // parameters (read only, never written back), and its relations.
 void DumpSelectedParams(const CFrameServices& services);
-void DumpSelectedParams();  // over the settings' services, for the add and edit page
 void DumpSelectedRelations();
 
 // Change-set bits of EditSelectedPlanks.
@@ -118,7 +117,6 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
 // slab...) becomes the stored shape when it has more than one vertex; else false
 // with string 191 in status.
 bool PickShapeFromFill(const CFrameServices& services, CFrameLengthShape& shape, std::string& status);
-bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status);  // over the settings' services
 // Sets (or, with clear, empties) the begin, middle or end profile of the selected
 // planks from the stored shape: changes is one of kChangeShapeBegin, kChangeShapeMid
 // or kChangeShapeEnd. Without a stored shape string 192 goes into status and only a
@@ -126,10 +124,6 @@ bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status);  // over 
 GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings& settings,
                      const CFrameNewPlankInput& in, CFrameLengthShape& shape, UInt32 changes, bool clear,
                      std::string& status, CFrameEditResult* result = nullptr, bool silent = false);
-// The same over the settings' services, for the add and edit page.
-GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
-                     UInt32 changes, bool clear, std::string& status, CFrameEditResult* result = nullptr,
-                     bool silent = false);
 // "Pick and to fill": the named profile parameter of the last target plank becomes
 // the stored shape, and after a click in the floor plan a fill of that shape, moved
 // by the clicked point, is created in one undoable command. Nothing without targets

@@ -89,9 +89,6 @@ GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder&
 // plank on shown layers (of the active story outside the 3D window); the status
 // text (null: none) gets string 40 with the counts.
 void RenumberPlanks(const CFrameServices& services, DG::Item* status);
-// The same over the settings' services, for the add and edit page until it hands
-// its own.
-void RenumberPlanks(DG::Item* status);
 // The element and truss palettes' renumber command (CFrameRenumElems::RenumberSelection,
 // which this library puts in RenumSelectionCommand() wherever it is linked in and again at
 // InstallPlankRenumbering with the add-on's services): the elements of the GUID list,
