@@ -13,6 +13,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "Geometry3D/Records3D.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -481,7 +482,10 @@ void CFrameOpEnv::WarnRotatingProjection() {
 
 // --- lookups and commands -------------------------------------------------------------
 
-CFrameOpEnv& GetOpEnvX() {
+namespace {
+
+// The outermost open environment; throws when none is open.
+CFrameOpEnv& OutermostOpen() {
   if (g_newest == nullptr) {
     kl::CAcadException none("CFrameSettings::GetOpEnvX: No environment");
     none.errorCode = kFrameError;
@@ -490,18 +494,19 @@ CFrameOpEnv& GetOpEnvX() {
   return g_newest->GetOutermost();
 }
 
-CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask) {
-  return GetOpEnvX().GetContainer().FindOrOpenElem(guid, mask);
-}
+}  // namespace
+
+CFrameOpEnv& GetOpEnvX() { return OutermostOpen(); }
+
+CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask) { return OutermostOpen().Context().GetElem(guid, mask); }
 
 IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly) {
-  return GetOpEnvX().GetContainer().FindOrOpenPlank(guid, ownKindsOnly);
+  return OutermostOpen().Context().GetPlank(guid, ownKindsOnly);
 }
 
 GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work, bool silent) {
-  std::string undoName;
-  Settings().GetUndoName(undoName);
   const CFrameServices& services = env.Context().Services();
+  const std::string undoName = services.Texts().UndoName();
   const auto report = [silent, &services](const std::exception& e, const char* context) {
     if (silent)
       services.LogException(e, context);

@@ -339,7 +339,9 @@ void OpenParamsX(const HostElementRecord& object, kl::CParamHandler& params) {
 }
 
 bool ObjectBox(const HostElementRecord& object, CFrameElemBox& box) {
-  if (Settings().IsLibPartOf(object.object.libInd, FramePart::Element)) {
+  // The element layer object's part is a fixed one, which every registry knows.
+  static const CFrameKindRegistry kFixedParts;
+  if (kFixedParts.IsLibPartOf(object.object.libInd, FramePart::Element)) {
     const ElemLayerBoxEntry& entry = LayerBoxEntry();
     return entry && entry(object, box);
   }

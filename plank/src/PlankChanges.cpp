@@ -15,6 +15,8 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
+#include "Core/Services.hpp"
 #include "Core/Program.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/OpEnv.hpp"
@@ -111,11 +113,12 @@ void CFramePlankChanges::DeleteAtClose(CFrameOpEnv& env, const kl::GuidSet& dele
 
 void CFramePlankChanges::ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& env, CFrameChangeSummary* summary,
                                      kl::GuidSet& deleteList) {
+  const CFrameCmdContext& ctx = env.Context();
   CFrameUpdatePlank planks(summary);
   // Boards have a pass of their own, when the board kind is installed.
   std::unique_ptr<CFrameUpdateBase> boards;
-  if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(env.Context(), summary);
-  CFrameSettings& settings = Settings();
+  if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(ctx, summary);
+  const CFrameKindRegistry& settings = ctx.Services().Kinds();
   for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone)) != 0) continue;
     CFrameUpdateBase* boardPass = boards != nullptr && settings.IsLibPartOf(change.libIndex, FramePart::Board)
@@ -138,7 +141,7 @@ void CFramePlankChanges::ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& 
       } else if (boardPass != nullptr) {
         boardPass->CollectDeleted(guid, deleteList);
       } else if (log) {
-        if (IFramePlankHandler* plank = GetPlankX(guid, true)) {
+        if (IFramePlankHandler* plank = ctx.GetPlank(guid, true)) {
           plank->MarkDeleted(false);
           plank->PrepareProjUpdate(&deleteList, false);
         }
@@ -148,8 +151,8 @@ void CFramePlankChanges::ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& 
     if ((change.flags & kChangeNew) != 0) {
       AttachElemObserver(element);
       const API_Guid& source = change.previous.header.guid;
-      if (summary != nullptr && change.HasPrevious() && !IsNullGuid(source) && GetPlankX(guid, false) != nullptr &&
-          GetPlankX(source, false) != nullptr) {
+      if (summary != nullptr && change.HasPrevious() && !IsNullGuid(source) && ctx.GetPlank(guid, false) != nullptr &&
+          ctx.GetPlank(source, false) != nullptr) {
         summary->newToSource[guid] = source;
         summary->sourceToNew[source].insert(guid);
       }
@@ -162,19 +165,19 @@ void CFramePlankChanges::ApplyPlanks(CFrameChangeHandler& changes, CFrameOpEnv& 
       // copy, brings them up to date at the close, as a master the updater reached would.
       const Int32 userChange = kChangeChanged | kChangeFromHost;
       if (summary != nullptr && (change.flags & userChange) == userChange && HasOpsBlock(element))
-        if (IFramePlankHandler* plank = GetPlankX(guid, true))
+        if (IFramePlankHandler* plank = ctx.GetPlank(guid, true))
           if (plank->IsProjection(nullptr) == 0) summary->changedMasters.insert(guid);
     } else if (boardPass != nullptr) {
       CFrameUpdateBase::CollectContext context;
       context.changeFlags = change.flags;
       boardPass->CollectChange(element, &change, context, deleteList);
     } else if (log) {
-      if (IFramePlankHandler* plank = GetPlankX(guid, true)) plank->PrepareProjUpdate(nullptr, false);
+      if (IFramePlankHandler* plank = ctx.GetPlank(guid, true)) plank->PrepareProjUpdate(nullptr, false);
     }
   }
   planks.Run();
   if (boards != nullptr) boards->Run();
-  if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(env.Context(), boards.get(), planks);
+  if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(ctx, boards.get(), planks);
   MarkDeleted(env, deleteList);
   env.GetContainer().SaveAll();
 }

@@ -6,7 +6,7 @@
 #include "Plank/PlankReadOnly.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "HostAPI/ErrorCodes.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/KindRegistry.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
 
@@ -32,6 +32,17 @@
 SP_PLANK_KINDS(SP_PLANK_KIND_FACTORY)
 #undef SP_PLANK_KIND_FACTORY
 
+namespace {
+
+// The element layer object's library part is one of the fixed parts, which every
+// registry knows from its construction: no module's registry is needed to tell it.
+const CFrameKindRegistry& FixedParts() {
+  static const CFrameKindRegistry fixed;
+  return fixed;
+}
+
+}  // namespace
+
 void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
 #define SP_PLANK_KIND_ADD(Type, Handler, guidText, kindBit) types.push_back(std::make_unique<Type>());
   SP_PLANK_KINDS(SP_PLANK_KIND_ADD)
@@ -54,7 +65,7 @@ std::unique_ptr<IFramePlankHandler> CreateHostElemHandler(const HostElementRecor
   if (element.header.typeID == HostElemType::Roof) return std::make_unique<CFramePlankHandlerRoof>(element);
   if (element.header.typeID == HostElemType::Object) {
     if (FindPlankType(element.object.libInd) != nullptr) return nullptr;
-    if (Settings().IsLibPartOf(element.object.libInd, FramePart::Element)) return nullptr;
+    if (FixedParts().IsLibPartOf(element.object.libInd, FramePart::Element)) return nullptr;
     // An object without a parameter list is no steel section; a read of its
     // parameters the host refused is no answer and fails the open.
     try {
