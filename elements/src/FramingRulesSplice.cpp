@@ -89,6 +89,10 @@ constexpr double kSpliceProbe = 0.01;
 // below with a length on each side that holds enough nails to carry the pull
 // across the butt, and its own butt lies over another stud.
 constexpr double kMinPlateStagger = 0.6;
+// A cap's butt on a stud lies this many stud bays from a butt under it (or
+// kMinPlateStagger, where that is farther), so that sheets two bays wide, whose
+// joints lie on every other stud, find studs to end on clear of both butts.
+constexpr double kCapStudBays = 2;
 
 std::vector<std::string> Names(const char* list) {
   std::vector<std::string> names;
@@ -456,12 +460,17 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
       const std::vector<double> below = JointsUnder(under, *member, ux, uy, along);
       std::vector<double> positions;
       for (const auto& stud : studs) positions.push_back(stud.first);
-      const double apart = std::max(kMinPlateStagger, StudBay(positions));
+      const double bay = StudBay(positions);
+      const double apart = std::max(kMinPlateStagger, bay);
+      // On a stud, two bays off: the sheets' joints lie on every other stud, and a
+      // cap's butt on the stud next to the one under a butt below would leave them
+      // no stud clear of both butts.
+      const double apartOnStud = std::max(kMinPlateStagger, kCapStudBays * bay);
       spans = CapSpans(along, below, apart, OpeningStretches(supports, along));
       supports.erase(std::remove_if(supports.begin(), supports.end(),
                                     [&](const SSpliceSupport& s) {
                                       return std::any_of(below.begin(), below.end(), [&](double j) {
-                                        return std::fabs(s.at - j) < apart - kSpliceLengthSlack;
+                                        return std::fabs(s.at - j) < apartOnStud - kSpliceLengthSlack;
                                       });
                                     }),
                      supports.end());

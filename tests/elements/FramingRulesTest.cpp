@@ -1026,8 +1026,9 @@ TEST_F(FramingRules, APlateIsSplicedOnTheStudACarpenterChooses) {
 // A 7.6 m wall from 5.4 m stock with a cap plate laid on its top plate: each takes
 // one joint between 2.2 and 5.4. The studs stop under the top plate; the cap sees
 // them through it and, choosing as the top plate does, would put its joint on the
-// top plate's. Its joint goes instead to the best place at least 0.6 (or a stud
-// bay, where wider) from the top plate's joint.
+// top plate's. Its joint goes instead to the best stud two bays (at least 0.6) from
+// the top plate's joint, so that the sheets' joints on every other stud can miss
+// both butts.
 TEST_F(FramingRules, ACapPlatesJointKeepsOffTheJointOfThePlateUnderIt) {
   const struct {
     const char* name;
@@ -1036,13 +1037,13 @@ TEST_F(FramingRules, ACapPlatesJointKeepsOffTheJointOfThePlateUnderIt) {
     double top, cap;
   } cases[] = {
       // Studs every 0.6 from 0.0225.
-      {"no opening: the farthest stud 0.6 short of the top plate's joint", 0.6, 0, 0, 4.8225, 4.2225},
+      {"no opening: the farthest stud two bays short of the top plate's joint", 0.6, 0, 0, 4.8225, 3.6225},
       // Studs at 2.6 (next to the king), 3.1775 (king), 3.8 (cripple), 4.4225 (king),
       // 5.0 (next to the king, 0.5775 from the top plate's joint).
       {"the top plate's joint on a king: the cap's on the other king, not on the cripple over the head", 0.6, 3.2,
        4.4, 4.4225, 3.1775},
       // Studs every 1.2 from 0.0225.
-      {"studs 1.2 apart: a bay from the top plate's joint", 1.2, 0, 0, 4.8225, 3.6225},
+      {"studs 1.2 apart: two bays from the top plate's joint", 1.2, 0, 0, 4.8225, 2.4225},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1075,7 +1076,7 @@ TEST_F(FramingRules, ACapPlatesJointKeepsOffTheJointOfThePlateUnderIt) {
           ASSERT_EQ(cap.size(), 2u);
           EXPECT_NEAR(top[0].xMax, c.top, 1e-6);
           EXPECT_NEAR(cap[0].xMax, c.cap, 1e-6);
-          EXPECT_GE(std::fabs(cap[0].xMax - top[0].xMax), std::max(0.6, c.spacing) - 1e-6);
+          EXPECT_GE(std::fabs(cap[0].xMax - top[0].xMax), std::max(0.6, 2 * c.spacing) - 1e-6);
           for (const std::vector<KlgeoBox>* plate : {&top, &cap}) {
             EXPECT_NEAR((*plate)[1].xMin, (*plate)[0].xMax, 1e-6) << "butted, nothing lost";
             EXPECT_NEAR((*plate)[0].xMin, 0, 1e-6);
