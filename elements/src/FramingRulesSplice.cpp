@@ -36,10 +36,11 @@
 // "staggered" names target groups laid as caps on other targets (a double top
 // plate's upper plate on the top plate): they are cut after the plates under them,
 // see the studs through those, and keep each joint kMinPlateStagger (or a stud bay,
-// where wider) from every joint under them. A cap's butt needs no stud, as the
-// plate under it carries it: within the fewest joints it goes on a stud by the
-// ranks above where one is in reach, else between studs clear of the openings,
-// then on a cripple over an opening's head, then anywhere over the head.
+// where wider) from every joint under them, and kCapStudBays bays when it lies on
+// a stud. A cap's butt needs no stud, as the plate under it carries it: within the
+// fewest joints it goes on a stud by the ranks above where one is in reach, else
+// between studs clear of the openings, then on a cripple over an opening's head,
+// then anywhere over the head.
 //
 // Guarantees: every piece but one made here is a copy of the member with its
 // operations and end cuts, the member itself keeping its first piece; no piece is
