@@ -140,17 +140,32 @@ constexpr int kSupportClear = 0;
 constexpr int kSupportKing = 1;
 // The full stud next to a king: where the sheets beside an opening end.
 constexpr int kSupportBesideKing = 2;
+// Anywhere between the studs of a cap plate clear of an opening: the plate under
+// it carries the butt.
+constexpr int kSupportFree = 3;
 // A stud stopping at a header or a sill (jack, cripple): the joint over an
 // opening's framing, nailed into the end grain of a short stud.
-constexpr int kSupportShort = 3;
+constexpr int kSupportShort = 4;
+// Anywhere over an opening's head of a cap plate, where the plate under it spans
+// the opening on its header.
+constexpr int kSupportOverOpening = 5;
+
+// A stretch of the member, from its start, where a joint may lie anywhere, wanted
+// as much as a support of the rank.
+struct SSpliceSpan {
+  double from = 0, to = 0;
+  int rank = 0;
+};
 
 // The joints of a member `length` long cut from stock `stock` long, measured from
 // its start. The fewest joints come first: the number the farthest choice takes
-// (each piece as long as the stock allows, ending on the farthest support that
-// leaves no piece shorter than minPiece, else at the stock's length). Within that
-// number each joint goes on the support of the lowest rank in reach, the farthest
-// of those. None for a member within its stock.
-std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<SSpliceSupport> supports);
+// (each piece as long as the stock allows, ending on the farthest support or
+// point of a span that leaves no piece shorter than minPiece, else at the stock's
+// length). Within that number each joint goes on the support (or the farthest
+// point of a span) of the lowest rank in reach, the farthest of those. None for a
+// member within its stock.
+std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<SSpliceSupport> supports,
+                                 const std::vector<SSpliceSpan>& spans = {});
 
 // Where a line of the layer plane from (ox1, oy1) to (ox2, oy2), square to the
 // member's line, crosses it or ends against its side (within half, the member's

@@ -287,7 +287,7 @@ void CFramingRun::CreateForcedPlanks(double ax, double ay, const XMLItem& force,
   const double reach = 2 * std::max(box.xMax - box.xMin, box.yMax - box.yMin);
   const char* group = rule.GetAttr("group");
   const std::string groupText = group != nullptr ? group : "";
-  const bool plate = groupText == "bottom" || groupText == "top";
+  const bool plate = groupText == "bottom" || groupText == "top" || groupText == "2ndbottom" || groupText == "2ndtop";
 
   for (Int32 c = 0; c < force.GetChildCount(); ++c) {
     const XMLItem child = force.GetChild(c);

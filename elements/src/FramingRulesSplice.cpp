@@ -30,11 +30,24 @@
 // the member, so the choice needs neither the openings nor the sheets. Where no
 // support lies within reach the piece is cut at its stock length.
 //
+//   <splice target="bottom_force|top_force|2ndtop_force" over="vertical_spacing|vertical_y"
+//           staggered="2ndtop_force" minlength="0.6"/>
+//
+// "staggered" names target groups laid as caps on other targets (a double top
+// plate's upper plate on the top plate): they are cut after the plates under them,
+// see the studs through those, and keep each joint kMinPlateStagger (or a stud bay,
+// where wider) from every joint under them, and kCapStudBays bays when it lies on
+// a stud. A cap's butt needs no stud, as the plate under it carries it: within the
+// fewest joints it goes on a stud by the ranks above where one is in reach, else
+// between studs clear of the openings, then on a cripple over an opening's head,
+// then anywhere over the head.
+//
 // Guarantees: every piece but one made here is a copy of the member with its
 // operations and end cuts, the member itself keeping its first piece; no piece is
 // longer than the stock length unless the stock is shorter than twice "minlength";
-// a member within its stock is left alone; a malformed rule throws naming the rule
-// and the layer.
+// a member within its stock is left alone; a cap's joints keep off the joints
+// under it wherever its reach leaves a place that does; a malformed rule throws
+// naming the rule and the layer.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,6 +85,15 @@ constexpr double kSpliceLengthSlack = 1e-6;
 // How far past a stud's end the member it stops against is looked for: inside
 // any plate or header it ends on, short of anything beyond.
 constexpr double kSpliceProbe = 0.01;
+// A cap plate's joints lie at least this far from any joint of the plate under it,
+// or a stud bay from it where the bay is wider: the cap then ties the butted pieces
+// below with a length on each side that holds enough nails to carry the pull
+// across the butt, and its own butt lies over another stud.
+constexpr double kMinPlateStagger = 0.6;
+// A cap's butt on a stud lies this many stud bays from a butt under it (or
+// kMinPlateStagger, where that is farther), so that sheets two bays wide, whose
+// joints lie on every other stud, find studs to end on clear of both butts.
+constexpr double kCapStudBays = 2;
 
 std::vector<std::string> Names(const char* list) {
   std::vector<std::string> names;
@@ -158,6 +180,109 @@ void RankStuds(std::vector<std::pair<double, bool>> studs, std::vector<SSpliceSu
   for (std::size_t i = 0; i < n; ++i) out.push_back({studs[i].first, rank[i]});
 }
 
+// A plate a cap plate lies on: another target along the cap's line whose face
+// meets the cap's, with its unit direction and half width.
+struct SPlateUnder {
+  const CFrameElemPlanks::CPlank* plank = nullptr;
+  double ux = 0, uy = 0, half = 0;
+};
+
+// The position along `member` (unit direction ux, uy) from its start of a point.
+double AlongMember(const CFrameElemPlanks::CPlank& member, double ux, double uy, double x, double y) {
+  return (x - member.x1) * ux + (y - member.y1) * uy;
+}
+
+// The live targets (not of the staggered groups) lying along the cap `member`,
+// whose faces meet its own (their lines half a width apart each) over some of its
+// length.
+std::vector<SPlateUnder> PlatesUnder(CFrameLayerPlanks& maker, const CFrameElemPlanks::CPlank& member, double ux,
+                                     double uy, double half, double along, const std::vector<std::string>& targets,
+                                     const std::vector<std::string>& staggered) {
+  std::vector<SPlateUnder> out;
+  for (const CFrameElemPlanks::CPlank& p : maker.List().Planks()) {
+    if (&p == &member || p.handler == nullptr || p.handler->DeleteState() != kDeleteNone || !p.hasOutline ||
+        !Named(targets, p.group) || Named(staggered, p.group))
+      continue;
+    const double length = std::hypot(p.x2 - p.x1, p.y2 - p.y1);
+    if (length < kNoDirectionLength) continue;
+    const double px = (p.x2 - p.x1) / length, py = (p.y2 - p.y1) / length;
+    if (std::fabs(px * uy - py * ux) > kSpliceSquareCos) continue;  // not along the cap
+    const double pHalf = HalfWidth(p, -py, px);
+    const double apart = std::fabs((p.x1 - member.x1) * -uy + (p.y1 - member.y1) * ux);
+    if (std::fabs(apart - half - pHalf) > kSpliceTouch) continue;
+    const double a = AlongMember(member, ux, uy, p.x1, p.y1), b = AlongMember(member, ux, uy, p.x2, p.y2);
+    if (std::min(std::max(a, b), along) - std::max(std::min(a, b), 0.0) <= kSpliceLengthSlack) continue;
+    out.push_back({&p, px, py, pHalf});
+  }
+  return out;
+}
+
+// The joints of the plates under a cap, along the cap from its start: every end of
+// theirs inside the cap's length (a butt, or where the plate under it stops).
+std::vector<double> JointsUnder(const std::vector<SPlateUnder>& under, const CFrameElemPlanks::CPlank& member,
+                                double ux, double uy, double along) {
+  std::vector<double> joints;
+  for (const SPlateUnder& u : under)
+    for (const auto& [x, y] : {std::pair{u.plank->x1, u.plank->y1}, std::pair{u.plank->x2, u.plank->y2}}) {
+      const double at = AlongMember(member, ux, uy, x, y);
+      if (at > kSpliceTouch && at < along - kSpliceTouch) joints.push_back(at);
+    }
+  return joints;
+}
+
+// The usual distance between neighbouring studs along a member (the median of
+// their gaps); 0 with fewer than two.
+double StudBay(std::vector<double> at) {
+  std::sort(at.begin(), at.end());
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < at.size(); ++i)
+    if (at[i] - at[i - 1] > kSpliceLengthSlack) gaps.push_back(at[i] - at[i - 1]);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+// The stretches over openings along a member, from the ranked studs (sorted along
+// it): each run of short studs (cripples over a head) from the stud before it to
+// the stud after it (the opening's kings), or to the member's end.
+std::vector<std::pair<double, double>> OpeningStretches(const std::vector<SSpliceSupport>& studs, double along) {
+  std::vector<std::pair<double, double>> out;
+  for (std::size_t i = 0; i < studs.size(); ++i) {
+    if (studs[i].rank != kSupportShort) continue;
+    std::size_t k = i;
+    while (k + 1 < studs.size() && studs[k + 1].rank == kSupportShort) ++k;
+    out.emplace_back(i > 0 ? studs[i - 1].at : 0.0, k + 1 < studs.size() ? studs[k + 1].at : along);
+    i = k;
+  }
+  return out;
+}
+
+// Where a cap's joint may lie between the studs: its length less the stretches
+// nearer than `apart` to a joint under it, ranked kSupportFree clear of the
+// openings and kSupportOverOpening over them.
+std::vector<SSpliceSpan> CapSpans(double along, const std::vector<double>& jointsUnder, double apart,
+                                  const std::vector<std::pair<double, double>>& openings) {
+  std::vector<double> cuts{0, along};
+  for (double j : jointsUnder)
+    for (double c : {j - apart, j + apart})
+      if (c > 0 && c < along) cuts.push_back(c);
+  for (const auto& [a, b] : openings)
+    for (double c : {a, b})
+      if (c > 0 && c < along) cuts.push_back(c);
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<SSpliceSpan> spans;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const double a = cuts[i], b = cuts[i + 1], mid = (a + b) / 2;
+    if (b - a <= kSpliceLengthSlack ||
+        std::any_of(jointsUnder.begin(), jointsUnder.end(), [&](double j) { return std::fabs(mid - j) < apart; }))
+      continue;
+    const bool over = std::any_of(openings.begin(), openings.end(),
+                                  [&](const std::pair<double, double>& o) { return mid > o.first && mid < o.second; });
+    spans.push_back({a, b, over ? kSupportOverOpening : kSupportFree});
+  }
+  return spans;
+}
+
 }  // namespace
 
 bool CrossingAlong(const CFrameElemPlanks::CPlank& member, double half, double ox1, double oy1, double ox2,
@@ -181,7 +306,8 @@ bool CrossingAlong(const CFrameElemPlanks::CPlank& member, double half, double o
   return at > 0 && at < along;
 }
 
-std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<SSpliceSupport> supports) {
+std::vector<double> SpliceJoints(double length, double stock, double minPiece, std::vector<SSpliceSupport> supports,
+                                 const std::vector<SSpliceSpan>& spans) {
   std::vector<double> joints;
   if (!(stock > 0) || length <= stock + kSpliceLengthSlack) return joints;
   std::sort(supports.begin(), supports.end(),
@@ -191,15 +317,27 @@ std::vector<double> SpliceJoints(double length, double stock, double minPiece, s
     return s >= from + minPiece - kSpliceLengthSlack && s <= from + stock + kSpliceLengthSlack &&
            length - s >= minPiece - kSpliceLengthSlack;
   };
+  // The places a joint after `from` may take, from the start: the supports in reach
+  // and the farthest point in reach of each span.
+  const auto choices = [&](double from) {
+    std::vector<SSpliceSupport> out;
+    for (const SSpliceSupport& s : supports)
+      if (inReach(from, s.at)) out.push_back(s);
+    for (const SSpliceSpan& span : spans) {
+      const double lo = std::max(span.from, from + minPiece);
+      const double hi = std::min({span.to, from + stock, length - minPiece});
+      if (hi >= lo - kSpliceLengthSlack && hi > from + kSpliceLengthSlack) out.push_back({hi, span.rank});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const SSpliceSupport& a, const SSpliceSupport& b) { return a.at < b.at; });
+    return out;
+  };
   // Where no support lies within reach: at the stock's length, no piece under the minimum.
   const auto uncentred = [&](double from) {
     return std::max(from + minPiece, std::min(from + stock, length - minPiece));
   };
   const auto farthest = [&](double from) {
-    double joint = -1;
-    for (const SSpliceSupport& s : supports)
-      if (inReach(from, s.at)) joint = s.at;
-    return joint < 0 ? uncentred(from) : joint;
+    const std::vector<SSpliceSupport> in = choices(from);
+    return in.empty() ? uncentred(from) : in.back().at;
   };
   // The joints the farthest choice takes from `from` to the end.
   const auto jointsFrom = [&](double from) {
@@ -215,12 +353,12 @@ std::vector<double> SpliceJoints(double length, double stock, double minPiece, s
   double from = 0;
   while (length - from > stock + kSpliceLengthSlack) {
     const std::size_t fewest = jointsFrom(from);
-    // The best ranked support in reach that keeps the fewest joints; the farthest
-    // of equal rank (the supports run from the start).
+    // The best ranked place in reach that keeps the fewest joints; the farthest of
+    // equal rank (the places run from the start).
     double joint = -1;
     int rank = 0;
-    for (const SSpliceSupport& s : supports)
-      if (inReach(from, s.at) && (joint < 0 || s.rank <= rank) && jointsFrom(s.at) + 1 <= fewest) {
+    for (const SSpliceSupport& s : choices(from))
+      if ((joint < 0 || s.rank <= rank) && jointsFrom(s.at) + 1 <= fewest) {
         joint = s.at;
         rank = s.rank;
       }
@@ -247,6 +385,10 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
     throw std::runtime_error("splice of layer " + LayerName() + ": maxlength=\"" + maxText + "\" is not above 0");
   if (!(minPiece >= 0))
     throw std::runtime_error("splice of layer " + LayerName() + ": minlength=\"" + minText + "\" is below 0");
+  const std::vector<std::string> staggered = Names(rule.GetAttr("staggered"));
+  for (const std::string& group : staggered)
+    if (!Named(targets, group))
+      throw std::runtime_error("splice of layer " + LayerName() + ": staggered group \"" + group + "\" is no target");
   const char* bearingText = rule.GetAttr("bearing");
   const bool bearing = bearingText != nullptr && Eval(bearingText, nullptr, "bearing") != 0;
   // The members under the layer, read once for the rule on the first member longer than its stock.
@@ -262,6 +404,10 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
     if (!plank.IsExternal() && plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone &&
         (plank.lockMask == 0) && Named(targets, plank.group))
       members.push_back(&plank);
+  // The caps last: the plates under them are cut first, so that their joints keep
+  // off those joints.
+  std::stable_partition(members.begin(), members.end(),
+                        [&](const CFrameElemPlanks::CPlank* m) { return !Named(staggered, m->group); });
 
   for (CFrameElemPlanks::CPlank* member : members) {
     IFramePlankHandler& handler = *member->handler;
@@ -281,6 +427,10 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
     if (along < kNoDirectionLength) continue;
     const double ux = lx / along, uy = ly / along;
     const double half = HalfWidth(*member, -uy, ux);
+    // A cap sees the studs through the plates it lies on: they stand against those.
+    const bool cap = Named(staggered, member->group);
+    const std::vector<SPlateUnder> under =
+        cap ? PlatesUnder(maker, *member, ux, uy, half, along, targets, staggered) : std::vector<SPlateUnder>{};
     std::vector<SSpliceSupport> supports;
     std::vector<std::pair<double, bool>> studs;  // along the member: position, full height
     for (const CFrameElemPlanks::CPlank& other : maker.List().Planks()) {
@@ -288,13 +438,44 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
           !Named(over, other.group))
         continue;
       double at = 0;
-      if (!CrossingAlong(*member, half, other.x1, other.y1, other.x2, other.y2, at)) continue;
+      const CFrameElemPlanks::CPlank* against = nullptr;
+      if (CrossingAlong(*member, half, other.x1, other.y1, other.x2, other.y2, at)) against = member;
+      for (std::size_t u = 0; against == nullptr && u < under.size(); ++u) {
+        const SPlateUnder& plate = under[u];
+        double on = 0;
+        if (!CrossingAlong(*plate.plank, plate.half, other.x1, other.y1, other.x2, other.y2, on)) continue;
+        at = AlongMember(*member, ux, uy, plate.plank->x1 + plate.ux * on, plate.plank->y1 + plate.uy * on);
+        if (at > 0 && at < along) against = plate.plank;
+      }
+      if (against == nullptr) continue;
       auto known = fullHeight.find(&other);
       if (known == fullHeight.end())
-        known = fullHeight.emplace(&other, ReachesAPlate(maker, other, *member, targets)).first;
+        known = fullHeight.emplace(&other, ReachesAPlate(maker, other, *against, targets)).first;
       studs.emplace_back(at, known->second);
     }
     RankStuds(studs, supports);
+    std::vector<SSpliceSpan> spans;
+    if (cap) {
+      // Off the joints under it by the stagger, on a stud where one is in reach,
+      // else between studs clear of the openings, over an opening's head last.
+      const std::vector<double> below = JointsUnder(under, *member, ux, uy, along);
+      std::vector<double> positions;
+      for (const auto& stud : studs) positions.push_back(stud.first);
+      const double bay = StudBay(positions);
+      const double apart = std::max(kMinPlateStagger, bay);
+      // On a stud, two bays off: the sheets' joints lie on every other stud, and a
+      // cap's butt on the stud next to the one under a butt below would leave them
+      // no stud clear of both butts.
+      const double apartOnStud = std::max(kMinPlateStagger, kCapStudBays * bay);
+      spans = CapSpans(along, below, apart, OpeningStretches(supports, along));
+      supports.erase(std::remove_if(supports.begin(), supports.end(),
+                                    [&](const SSpliceSupport& s) {
+                                      return std::any_of(below.begin(), below.end(), [&](double j) {
+                                        return std::fabs(s.at - j) < apartOnStud - kSpliceLengthSlack;
+                                      });
+                                    }),
+                     supports.end());
+    }
     if (bearing) {
       if (!bearings) bearings = BearingCandidates(layer.Ctx(), maker, context.element);
       const double underside = BearingMemberOf(frame).bottom;
@@ -303,7 +484,7 @@ void CFramingRun::SplicePlanks(const XMLItem& rule) {
         if (at >= 0) supports.push_back({at, kSupportClear});
       }
     }
-    const std::vector<double> joints = SpliceJoints(along, stock, minPiece, supports);
+    const std::vector<double> joints = SpliceJoints(along, stock, minPiece, supports, spans);
     if (joints.empty()) continue;
 
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&handler);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -1022,6 +1023,74 @@ TEST_F(FramingRules, APlateIsSplicedOnTheStudACarpenterChooses) {
   }
 }
 
+// A 7.6 m wall from 5.4 m stock with a cap plate laid on its top plate: each takes
+// one joint between 2.2 and 5.4. The studs stop under the top plate; the cap sees
+// them through it and, choosing as the top plate does, would put its joint on the
+// top plate's. Its joint goes instead to the best stud two bays (at least 0.6) from
+// the top plate's joint, so that the sheets' joints on every other stud can miss
+// both butts.
+TEST_F(FramingRules, ACapPlatesJointKeepsOffTheJointOfThePlateUnderIt) {
+  const struct {
+    const char* name;
+    double spacing;
+    double windowFrom, windowTo;  // along the plates from their start; none when equal
+    double top, cap;
+  } cases[] = {
+      // Studs every 0.6 from 0.0225.
+      {"no opening: the farthest stud two bays short of the top plate's joint", 0.6, 0, 0, 4.8225, 3.6225},
+      // Studs at 2.6 (next to the king), 3.1775 (king), 3.8 (cripple), 4.4225 (king),
+      // 5.0 (next to the king, 0.5775 from the top plate's joint).
+      {"the top plate's joint on a king: the cap's on the other king, not on the cripple over the head", 0.6, 3.2,
+       4.4, 4.4225, 3.1775},
+      // Studs every 1.2 from 0.0225.
+      {"studs 1.2 apart: two bays from the top plate's joint", 1.2, 0, 0, 4.8225, 2.4225},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(
+        "R-SPLICE-CAP",
+        [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          Upright(layer);
+          char options[160];
+          std::snprintf(options, sizeof options,
+                        "<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=%g</option></elemoptions>",
+                        c.spacing);
+          layer.Data().xml.SetOptions(XMLItem::Parse(options));
+          CklgeoPoly p;
+          for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {7.6, 0}, {7.6, 2.7}, {0, 2.7}})
+            p.AddPoint(x, y);
+          p.CloseContour();
+          if (c.windowTo > c.windowFrom) {
+            // The layer's x, along which the plates run, starts at the plane's right end.
+            const double a = 7.6 - c.windowTo, b = 7.6 - c.windowFrom;
+            for (const auto& [x, y] : std::vector<std::pair<double, double>>{{a, 0.9}, {a, 2.1}, {b, 2.1}, {b, 0.9}})
+              p.AddPoint(x, y);
+            p.CloseContour();
+          }
+          ASSERT_TRUE(p.Finish());
+          Shape(layer, p);
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          const std::vector<KlgeoBox> top = Pieces(maker, "top_force"), cap = Pieces(maker, "2ndtop_force");
+          ASSERT_EQ(top.size(), 2u);
+          ASSERT_EQ(cap.size(), 2u);
+          EXPECT_NEAR(top[0].xMax, c.top, 1e-6);
+          EXPECT_NEAR(cap[0].xMax, c.cap, 1e-6);
+          EXPECT_GE(std::fabs(cap[0].xMax - top[0].xMax), std::max(0.6, 2 * c.spacing) - 1e-6);
+          for (const std::vector<KlgeoBox>* plate : {&top, &cap}) {
+            EXPECT_NEAR((*plate)[1].xMin, (*plate)[0].xMax, 1e-6) << "butted, nothing lost";
+            EXPECT_NEAR((*plate)[0].xMin, 0, 1e-6);
+            EXPECT_NEAR((*plate)[1].xMax, 7.6, 1e-6);
+            for (const KlgeoBox& b : *plate) EXPECT_LE(b.xMax - b.xMin, 5.4 + 1e-6);
+          }
+          // The cap on the top plate at the wall's top, the studs under the top plate.
+          EXPECT_NEAR(cap[0].yMax, 2.7, 1e-6);
+          EXPECT_NEAR(cap[0].yMin, top[0].yMax, 1e-6);
+          for (const KlgeoBox& b : Pieces(maker, "vertical_spacing")) EXPECT_LE(b.yMax, top[0].yMin + 1e-6);
+        });
+  }
+}
+
 TEST_F(FramingRules, AJoistLongerThanStockIsSplitOverItsBearingElseAtStockLength) {
   const struct {
     const char* name;
@@ -1188,6 +1257,8 @@ TEST_F(FramingRules, JoistsAreButtedOverThePlateOfTheWallTheyRestOnOnceItStands)
 TEST_F(FramingRules, AMalformedSpliceNamesItsLayer) {
   EXPECT_EQ(Run("R-SPLICE-NOTARGET", nullptr, nullptr), "splice of layer R-SPLICE-NOTARGET names no target group");
   EXPECT_EQ(Run("R-SPLICE-BADMAX", nullptr, nullptr), "splice of layer R-SPLICE-BADMAX: maxlength=\"0\" is not above 0");
+  EXPECT_EQ(Run("R-SPLICE-BADCAP", nullptr, nullptr),
+            "splice of layer R-SPLICE-BADCAP: staggered group \"2ndtop_force\" is no target");
 }
 
 }  // namespace

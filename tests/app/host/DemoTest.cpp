@@ -300,8 +300,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
   // The plank drawings of the stud and the rafter and W2's framing section add their
   // views' copies.
-  EXPECT_NE(log.find("demo steps: 582 timber planks placed, 325 of them in the house (planks.csv lists these and the weatherboards) and "
-                     "257 projection copies"),
+  EXPECT_NE(log.find("demo steps: 586 timber planks placed, 327 of them in the house (planks.csv lists these and the weatherboards) and "
+                     "259 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -377,7 +377,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the interior
   // walls' own layer type, the 3.0 m sheet leading) keeps its type's 850.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4756.324 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4773.847 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5-3000 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.387), 231.379 kg, 257.087 liters\n"),
@@ -555,11 +555,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], 4) << "a sill and a top plate per wall, each cut in two within its stock";
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 0));
-  EXPECT_EQ(framed, 53 + 36 + 51 + 37 + 23 + 25)
+  EXPECT_EQ(framed, 53 + 36 + 51 + 37 + 25 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls (short "
          "ones in the narrow bays at W3's and W4's ends too), the user's copy of a nogging of W2, W4's copy framed "
          "anew as IW-95, lintels over the openings of W1 to W5, W2's two cripples under its beam, the plates "
-         "longer than their stock spliced (W1's top plate, W5's one plate, both plates of W2 to W4 and the copy)";
+         "longer than their stock spliced (W1's top plate, W5's top plate and its cap, both plates of W2 to W4 and "
+         "the copy)";
   // The framing step boards W1 to W5 on both faces (24, 20, 20, 16 and 14 pieces: the
   // walls, lower than a 2.7 sheet, need no strips above the sheets; a piece over and
   // one under a window where the sheets' joint lies on the cripples there) and
@@ -1007,14 +1008,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
     EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
   EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
-  EXPECT_NE(inner.find("    planks: 24\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
+  EXPECT_NE(inner.find("    planks: 26\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
             std::string::npos)
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
   // ... and W5's drawing follows: the stud in its cut list (its own section, one
-  // piece of 2800), its plank count 24 (its one plate spliced).
+  // piece of 2800), its plank count 26 (its top plate and the cap on it spliced).
   const std::string innerDrawing = apptest::ReadFile(options.outDir + "/drawing-W5.svg");
-  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 24<"})
+  for (const char* text : {">P-009<", ">45x95<", ">2800<", ">Planks: 26<"})
     EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;

@@ -81,6 +81,17 @@ House Window() {
   return h;
 }
 
+// The wall with its top plate butted at `lower` and a cap plate laid on it, butted
+// at `cap`.
+House DoublePlate(double lower, double cap) {
+  House h = Wall();
+  h.members[1] = Plate("W-2", -0.022, lower, kWallTop - kStud);
+  h.members.push_back(Plate("W-7", lower, 1.222, kWallTop - kStud));
+  h.members.push_back(Plate("W-8", -0.022, cap, kWallTop));
+  h.members.push_back(Plate("W-9", cap, 1.222, kWallTop));
+  return h;
+}
+
 // A level deck "F" of two rows of 2.4 x 0.6 tongue and groove boards (the second row's
 // end joint where given) on joists along y at x 0, 1.2, 2.4, 3.6 and 4.8.
 Frame DeckFrame() { return Frame{}; }
@@ -220,6 +231,16 @@ TEST(HouseCheck, EachKindOfFindingOnASmallHouse) {
          return h;
        },
        "opening W: window 546 x 1200: right side at (295, 0, 2000) unframed over z 800..2000\n"},
+      {"a cap plate butted 300 mm from the butt of the top plate under it", [] { return DoublePlate(0.3, 0.6); },
+       "splice W: W-2 W-7 W-8 W-9: plate joints 300 mm apart at (600, 48, 2400)\n"},
+      {"the cap's butt 600 mm from the top plate's, over a butt of the sill far below",
+       [] {
+         House h = DoublePlate(0.3, 0.9);
+         h.members[0] = Plate("W-1", -0.022, 0.9, 0);
+         h.members.push_back(Plate("W-10", 0.9, 1.222, 0));
+         return h;
+       },
+       ""},
       {"a deck whose rows' end joints line up", [] { return Deck(2.4); },
        "stagger F: F#1 F#2 F#3 F#4: boarding_ext end joints 0 mm apart at (2400, 600)\n"},
       {"a deck whose rows' end joints are staggered a joist apart", [] { return Deck(1.2); }, ""},

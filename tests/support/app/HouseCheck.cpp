@@ -1,5 +1,6 @@
 // The house check (HouseCheck.hpp): solids that share wood, openings without framing,
-// members longer than stock; the boards' own checks are in HouseBoards.cpp.
+// members longer than stock, plate joints lined up; the boards' own checks are in
+// HouseBoards.cpp.
 #include "HouseCheck.hpp"
 
 #include <algorithm>
@@ -255,6 +256,74 @@ void CheckOpenings(const House& house, const Limits& limits, std::vector<Finding
   }
 }
 
+// A butt joint of two level members of an element lying end to end, their sections
+// alike: where along the direction of their axes (from the model's origin), the
+// band across and the levels of its section, the two IDs.
+struct Butt {
+  const Member* a = nullptr;
+  const Member* b = nullptr;
+  Point3 axis;
+  double at = 0, across0 = 0, across1 = 0, z0 = 0, z1 = 0;
+};
+
+// The butts of an element's level members, each pair once: the members with axes
+// along one direction (its x component positive, else its y) whose ends meet.
+std::vector<Butt> ButtsOf(const std::vector<const Member*>& level) {
+  struct Along {
+    const Member* m;
+    Point3 axis;
+    Extent e;
+  };
+  std::vector<Along> members;
+  for (const Member* m : level) {
+    Point3 axis{m->axis.x, m->axis.y, 0};
+    const double length = std::hypot(axis.x, axis.y);
+    axis = {axis.x / length, axis.y / length, 0};
+    if (axis.x < -kSame || (std::fabs(axis.x) <= kSame && axis.y < 0)) axis = {-axis.x, -axis.y, 0};
+    const Point3 axes[3] = {axis, {-axis.y, axis.x, 0}, {0, 0, 1}};
+    members.push_back({m, axis, ExtentOf(*m, {0, 0, 0}, axes)});
+  }
+  std::vector<Butt> butts;
+  for (const Along& a : members)
+    for (const Along& b : members) {
+      if (&a == &b || Dot(a.axis, b.axis) < kAlong || std::fabs(a.e.hi[0] - b.e.lo[0]) > kSame) continue;
+      bool alike = true;
+      for (int k = 1; k < 3; ++k)
+        alike = alike && std::fabs(a.e.lo[k] - b.e.lo[k]) <= kSame && std::fabs(a.e.hi[k] - b.e.hi[k]) <= kSame;
+      if (alike) butts.push_back({a.m, b.m, a.axis, a.e.hi[0], a.e.lo[1], a.e.hi[1], a.e.lo[2], a.e.hi[2]});
+    }
+  return butts;
+}
+
+// The butts of each element's plates against the butts of the plate under them:
+// a butt whose section's underside lies on the top of another's, the two sharing
+// the band across, nearer along than the limit.
+void CheckPlateJoints(const House& house, const Limits& limits, std::vector<Finding>& out) {
+  std::map<std::string, std::vector<const Member*>> level;
+  for (const Member& m : house.members)
+    if (!m.element.empty() && std::fabs(m.axis.z) < 1 - kAlong && !m.cells.empty()) level[m.element].push_back(&m);
+  for (const auto& [element, members] : level) {
+    const std::vector<Butt> butts = ButtsOf(members);
+    for (const Butt& upper : butts)
+      for (const Butt& lower : butts) {
+        if (Dot(upper.axis, lower.axis) < kAlong || std::fabs(upper.z0 - lower.z1) > kSame ||
+            std::min(upper.across1, lower.across1) - std::max(upper.across0, lower.across0) <= kSame)
+          continue;
+        const double apart = std::fabs(upper.at - lower.at);
+        if (apart >= limits.plateStagger - kSame) continue;
+        const double across = (upper.across0 + upper.across1) / 2;
+        const Point3 at{upper.axis.x * upper.at - upper.axis.y * across, upper.axis.y * upper.at + upper.axis.x * across,
+                        upper.z0};
+        std::set<std::string> ids{upper.a->id, upper.b->id, lower.a->id, lower.b->id};
+        std::string list;
+        for (const std::string& id : ids) list += (list.empty() ? "" : " ") + id;
+        out.push_back({"splice", element, list,
+                       "plate joints " + Mm(apart) + " mm apart at (" + Mm(at.x) + ", " + Mm(at.y) + ", " + Mm(at.z) +
+                           ")"});
+      }
+  }
+}
+
 }  // namespace
 
 std::vector<Finding> CheckHouse(const House& house, const Limits& limits) {
@@ -263,6 +332,7 @@ std::vector<Finding> CheckHouse(const House& house, const Limits& limits) {
   CheckOpenings(house, limits, out);
   CheckBoards(house, limits, out);
   CheckStock(house, out);
+  CheckPlateJoints(house, limits, out);
   std::sort(out.begin(), out.end());
   std::vector<Finding> merged;
   for (const Finding& f : out)

@@ -14,7 +14,10 @@
 //   narrow   a part of a board less than 100 mm across where its layer is wider;
 //   stock    a member longer than its material's longest stock ("maxlen");
 //   stagger  floor deck end joints (across the long side of the layer's sheets) of
-//            neighbouring rows lined up.
+//            neighbouring rows lined up;
+//   splice   a butt joint of a plate laid on another plate of the same element (a
+//            double top plate's cap) less than 600 mm along from a butt joint of
+//            the plate under it: the cap no longer ties the pieces below together.
 //
 // The check reads the project into a House (ReadHouse) and checks that (CheckHouse),
 // so that a test can build a small House of its own. Every finding names the
@@ -100,6 +103,7 @@ struct Limits {
   double backing = 0.020;      // a joint's backing reaches this far past it on each side
   double narrow = 0.100;       // a board part narrower than this is a strip that breaks
   double stagger = 0.300;      // end joints of neighbouring deck rows at least this far apart
+  double plateStagger = 0.600; // a cap plate's joints at least this far from those of the plate under it
 };
 
 struct Finding {
