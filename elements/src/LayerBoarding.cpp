@@ -658,6 +658,16 @@ bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std:
     panel.area = AbsArea(panel.outline);
     panels.push_back(std::move(panel));
   }
+  // Every member's footprint on the face, of whatever depth: wool grows back only
+  // where nothing stands now.
+  std::vector<std::pair<KlgeoBox, CklgeoPoly>> standing;
+  for (IFramePlankHandler* plank : planks) {
+    CklgeoPoly seen;
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone ||
+        !CFramePlankBody(plank).GetFaceOutline(face, seen, false, nullptr, nullptr))
+      continue;
+    standing.emplace_back(BoxOf(seen), std::move(seen));
+  }
   bool any = false;
   for (std::size_t k = 0; k < bands.size(); ++k) {
     for (const CklgeoPoly& cavity : bands[k].cavities) {
@@ -674,6 +684,18 @@ bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std:
         in.emplace_back(&panel, shared);
       }
       if (in.empty() || reachesOut || AbsArea(cavity) - covered <= kWoolVoid) continue;
+      // The void: what of the cavity no panel covers. A member standing in it (one
+      // of part of the depth the rules' cut left out) keeps it as it is.
+      CklgeoPolyList voids;
+      voids.push_back(cavity);
+      for (const auto& [panel, shared] : in) SubtractFrom(voids, panel->outline);
+      bool occupied = false;
+      for (const CklgeoPoly& gap : voids) {
+        const KlgeoBox gapBox = BoxOf(gap);
+        for (const auto& [footBox, foot] : standing)
+          occupied = occupied || (BoxesMeet(footBox, gapBox) && SharedArea(foot, gap) > kWoolVoid);
+      }
+      if (occupied) continue;
       // The panel with the largest share takes the cavity, the first of equals.
       Panel* keeper = in.front().first;
       double most = in.front().second;
