@@ -4,13 +4,15 @@
 //
 // The framed wall: the same openings framed as the wall generator frames them (a
 // king stud and a jack under a header at each side, cripples over the headers and
-// under the sills, plates spliced on studs within their stock, sills and a row of
-// noggings as rails), 10, 20 and 40 m.
+// under the sills, plates spliced on studs as the framing's splice rule splices
+// them, sills and a row of noggings as rails), 10, 20 and 40 m.
 // Every joint is charged there and the completion weighs the studs in reach, so
 // this is the case that shows what the search costs on a real wall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Boards/BoardLayout.hpp"
@@ -69,8 +71,85 @@ BENCHMARK(BM_LayoutLongWall)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMilliseco
 // Stud and plate sizes of the framed wall: 45 mm members, plates 45 mm high.
 constexpr double kHalfStud = 0.0225;
 constexpr double kPlate = 0.045;
-// The plates' stock length.
+// The plates' stock length, and the shortest piece the wall types' splice rule leaves.
 constexpr double kStock = 6.0;
+constexpr double kMinSplicePiece = 0.6;
+
+// The framing's splice rule (elements/, FramingRulesSplice.cpp) lies above the
+// boards library this bench links, so its choice is repeated here: as few joints as
+// taking the farthest stud in reach each time gives, and within that number each
+// joint on the best ranked stud in reach, the farthest of equals. Ranks: a full
+// stud clear of openings, an opening's king (a full stud beside a short one), the
+// full stud beside a king, last a jack or cripple.
+enum StudRank { kClear = 1, kKing = 2, kBesideKing = 3, kShort = 4 };
+struct Support {
+  double at;
+  int rank;
+};
+constexpr double kSlack = 1e-6;
+
+// Studs along a plate (position from its start, full height) ranked.
+std::vector<Support> RankStuds(std::vector<std::pair<double, bool>> studs) {
+  std::sort(studs.begin(), studs.end());
+  const std::size_t n = studs.size();
+  std::vector<int> rank(n, kClear);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!studs[i].second)
+      rank[i] = kShort;
+    else if ((i > 0 && !studs[i - 1].second) || (i + 1 < n && !studs[i + 1].second))
+      rank[i] = kKing;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (rank[i] == kClear && ((i > 0 && rank[i - 1] == kKing) || (i + 1 < n && rank[i + 1] == kKing)))
+      rank[i] = kBesideKing;
+  std::vector<Support> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back({studs[i].first, rank[i]});
+  return out;
+}
+
+// The joints along a plate of the length, from its start.
+std::vector<double> SpliceJoints(double length, const std::vector<Support>& supports) {
+  std::vector<double> joints;
+  if (length <= kStock + kSlack) return joints;
+  const auto inReach = [&](double from, double s) {
+    return s >= from + kMinSplicePiece - kSlack && s <= from + kStock + kSlack && length - s >= kMinSplicePiece - kSlack;
+  };
+  const auto uncentred = [&](double from) {
+    return std::max(from + kMinSplicePiece, std::min(from + kStock, length - kMinSplicePiece));
+  };
+  const auto farthest = [&](double from) {
+    double joint = -1;
+    for (const Support& s : supports)
+      if (inReach(from, s.at)) joint = s.at;
+    return joint < 0 ? uncentred(from) : joint;
+  };
+  const auto jointsFrom = [&](double from) {
+    std::size_t n = 0;
+    while (length - from > kStock + kSlack) {
+      const double joint = farthest(from);
+      if (joint <= from + kSlack) break;
+      ++n;
+      from = joint;
+    }
+    return n;
+  };
+  double from = 0;
+  while (length - from > kStock + kSlack) {
+    const std::size_t fewest = jointsFrom(from);
+    double joint = -1;
+    int rank = 0;
+    for (const Support& s : supports)
+      if (inReach(from, s.at) && (joint < 0 || s.rank <= rank) && jointsFrom(s.at) + 1 <= fewest) {
+        joint = s.at;
+        rank = s.rank;
+      }
+    if (joint < 0) joint = uncentred(from);
+    if (joint <= from + kSlack) break;
+    joints.push_back(joint);
+    from = joint;
+  }
+  return joints;
+}
 
 struct Opening {
   double x1, x2, sill;  // sill 0: a door
@@ -131,17 +210,22 @@ CFrameLayoutRequest FramedWall(int repeats) {
     if (op.sill > 0) rail(op.x1, op.sill - kPlate, op.x2, op.sill);
   }
   // Plates (the bottom one stops at the doors) and a row of noggings at mid height.
-  // A plate longer than its 6 m stock is spliced as the framing splices it: each
-  // piece ends on the farthest grid stud within the stock.
+  // A plate longer than its 6 m stock is spliced as the framing splices it, over the
+  // studs standing on it (full: from plate to plate).
   const auto plate = [&](double x1, double x2, double y1, double y2) {
-    while (x2 - x1 > kStock) {
-      double joint = x1 + kStock;
-      for (double x : grid)
-        if (x > x1 + 0.6 && x <= x1 + kStock) joint = x;
-      rail(x1, y1, joint, y2);
-      x1 = joint;
+    std::vector<std::pair<double, bool>> studs;
+    for (const CFrameBoardingStud& s : r.studs) {
+      const double x = s.X();
+      const bool on = std::fabs(s.line.minY - y2) < kSlack || std::fabs(s.line.maxY - y1) < kSlack;
+      if (on && x > x1 && x < x2)
+        studs.emplace_back(x - x1, s.line.minY < kPlate + kSlack && s.line.maxY > height - kPlate - kSlack);
     }
-    rail(x1, y1, x2, y2);
+    double from = x1;
+    for (const double joint : SpliceJoints(x2 - x1, RankStuds(studs))) {
+      rail(from, y1, x1 + joint, y2);
+      from = x1 + joint;
+    }
+    rail(from, y1, x2, y2);
   };
   double from = 0;
   for (const Opening& op : openings)

@@ -12,6 +12,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
+#include "WoolDepth.hpp"
 
 namespace {
 
@@ -56,13 +57,18 @@ void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerL
       if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkip) == 0) planks.push_back(relation.guid);
     // A member now standing through the wool's whole depth (a nogging copied into a
     // bay) is cut out of it, as generation cuts the frame's; one in part of the
-    // depth is left to the pieces' cut tables.
+    // depth is left to the pieces' cut tables. Where a member moved away from, the
+    // wool grows back into the cavity the layer's rules would fill now.
     std::vector<IFramePlankHandler*> members;
     for (const API_Guid& guid : planks) {
       CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
       if (IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr) members.push_back(plank);
     }
-    const bool trimmed = !members.empty() && master.Boarding().TrimInsulation(ctx, master, members);
+    bool trimmed = false;
+    if (!members.empty()) {
+      trimmed = master.Boarding().TrimInsulation(ctx, master, members);
+      trimmed = RegrowInsulation(ctx, master, members) || trimmed;
+    }
     for (CFrameBoardPanel* board : CollectLayerBoards(ctx, master.GetGuid(), master.Relations())) {
       if (board->GetBoardKind() != kBoardKindInsulation) continue;
       if (!UpdateCutTable(ctx, *board, planks) && !trimmed) continue;

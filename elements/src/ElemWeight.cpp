@@ -3,6 +3,7 @@
 // doors and windows in its holes, each added at its centre of gravity.
 #include "Elements/ElemWeight.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -170,13 +171,19 @@ void BoardBox(CFrameBoardPanel& board, double thickness, Vec3D& lo, Vec3D& hi) {
       }
 }
 
-// What of a cut body lies in a slab: the box of frame f against the slab's outline
-// (its plane's coordinates) between the depths lo .. hi along the plane's normal,
-// its volume and centre. Exact for a box with an edge along the normal, as a
-// layer's members stand in the slab they cut; false for a box turned out of the
-// slab's plane, and for a boolean that fails, which the caller takes whole.
-bool CutWithinSlab(const CPlanePoly& plane, const CklgeoPoly& outline, double lo, double hi,
-                   const CFramePlankFrame& f, double& volume, Vec3D& centre) {
+// What of a cut body lies in a slab, seen along the slab's normal: its footprint
+// within the slab's outline (its plane's coordinates) and its depth between lo and
+// hi. Exact for a box with an edge along the normal, as a layer's members stand in
+// the slab they cut.
+struct SlabPrism {
+  CklgeoPolyList foot;  // empty when the body lies beside the slab
+  double from = 0, to = 0;
+};
+
+// The prism of frame f's box in the slab; false for a box turned out of the slab's
+// plane, and for a boolean that fails, which the caller takes whole.
+bool PrismInSlab(const CPlanePoly& plane, const CklgeoPoly& outline, double lo, double hi, const CFramePlankFrame& f,
+                 SlabPrism& out) {
   constexpr double kAlong = 1 - 1e-9;
   const Vec3D n = plane.Normal(), px = plane.XDir(), py = plane.YDir();
   // The box as a corner and three edges; the one along the normal gives the depth.
@@ -189,9 +196,10 @@ bool CutWithinSlab(const CPlanePoly& plane, const CklgeoPoly& outline, double lo
   }
   if (deep < 0) return false;
   const double d0 = (corner - plane.Origin()).Dot(n), d1 = d0 + edges[deep].Dot(n);
-  const double from = std::fmax(lo, std::fmin(d0, d1)), to = std::fmin(hi, std::fmax(d0, d1));
-  volume = 0;
-  if (to <= from) return true;
+  out = SlabPrism{};
+  out.from = std::fmax(lo, std::fmin(d0, d1));
+  out.to = std::fmin(hi, std::fmax(d0, d1));
+  if (out.to <= out.from) return true;
   const Vec3D& a = edges[(deep + 1) % 3];
   const Vec3D& b = edges[(deep + 2) % 3];
   const Vec3D at = corner - plane.Origin();
@@ -203,25 +211,83 @@ bool CutWithinSlab(const CPlanePoly& plane, const CklgeoPoly& outline, double lo
   Int16 error = 0;
   // Apart: nothing in common.
   if (!CklgeoPoly::Intersection(outline, foot, common, error, nullptr, true)) return error == 0;
-  double area = 0, mx = 0, my = 0;
-  for (std::size_t i = 0; i < common.size(); ++i) {
-    double piece = 0, cx = 0, cy = 0;
-    if (!common[i].GetArea(piece) || !common[i].GetCentroid(cx, cy)) return false;
-    piece = std::fabs(piece);
-    area += piece;
-    mx += cx * piece;
-    my += cy * piece;
-  }
-  if (area <= 0) return true;
-  volume = area * (to - from);
-  centre = plane.Origin() + px * (mx / area) + py * (my / area) + n * ((from + to) / 2);
+  out.foot.AppendCopies(common);
   return true;
 }
 
+// The pieces less the polygon (a piece the boolean cannot cut is kept whole, so
+// what is left is never too small).
+void SubtractPoly(CklgeoPolyList& pieces, const CklgeoPoly& cut) {
+  KlgeoBox c{};
+  cut.GetVertexBounds(c);
+  CklgeoPolyList left;
+  for (const CklgeoPoly& piece : pieces) {
+    KlgeoBox p{};
+    piece.GetVertexBounds(p);
+    if (c.xMin >= p.xMax || p.xMin >= c.xMax || c.yMin >= p.yMax || p.yMin >= c.yMax) {
+      left.push_back(piece);
+      continue;
+    }
+    CklgeoPolyResultList rest;
+    Int16 error = 0;
+    if (CklgeoPoly::Difference(piece, cut, rest, error, nullptr, true))
+      left.AppendCopies(rest);
+    else if (error != KLGEO_ERR_NOTHINGLEFT)
+      left.push_back(piece);
+  }
+  pieces.swap(left);
+}
+
+// Depths closer than this are one cut through the prisms.
+constexpr double kSameDepth = 1e-9;
+
+// The volume of the union of the prisms and its moment (volume times centre): the
+// slab is cut at every prism's ends, and in each layer between two cuts the
+// footprints of the prisms through it are added up, each less what the ones before
+// it covered. Members that overlap (a nogging across a stud, a doubled stud) are
+// taken out of the wool once where they share wood.
+void PrismsUnion(const std::vector<SlabPrism>& prisms, const CPlanePoly& plane, double& volume, Vec3D& moment) {
+  std::vector<double> depths;
+  for (const SlabPrism& p : prisms)
+    if (!p.foot.empty()) depths.insert(depths.end(), {p.from, p.to});
+  std::sort(depths.begin(), depths.end());
+  depths.erase(std::unique(depths.begin(), depths.end(), [](double a, double b) { return b - a <= kSameDepth; }),
+               depths.end());
+  const Vec3D n = plane.Normal(), px = plane.XDir(), py = plane.YDir();
+  for (std::size_t k = 0; k + 1 < depths.size(); ++k) {
+    const double z0 = depths[k], z1 = depths[k + 1];
+    CklgeoPolyList covered;
+    double area = 0, mx = 0, my = 0;
+    for (const SlabPrism& p : prisms) {
+      if (p.foot.empty() || p.from > z0 + kSameDepth || p.to < z1 - kSameDepth) continue;
+      for (const CklgeoPoly& piece : p.foot) {
+        CklgeoPolyList fresh;
+        fresh.push_back(piece);
+        for (const CklgeoPoly& c : covered) SubtractPoly(fresh, c);
+        for (const CklgeoPoly& q : fresh) {
+          double a = 0, cx = 0, cy = 0;
+          if (!q.GetArea(a) || !q.GetCentroid(cx, cy)) continue;
+          a = std::fabs(a);
+          area += a;
+          mx += cx * a;
+          my += cy * a;
+          covered.push_back(q);
+        }
+      }
+    }
+    if (area <= 0) continue;
+    const double v = area * (z1 - z0);
+    volume += v;
+    moment = moment + (plane.Origin() + px * (mx / area) + py * (my / area) + n * ((z0 + z1) / 2)) * v;
+  }
+}
+
 // The bodies an insulation slab's cut table (iCutTbl) takes out of it: what of
-// each lies in the slab comes off `volume` and its mass off the centre, so a member
+// them lies in the slab comes off `volume` and its mass off the centre, so a member
 // reaching past the slab's edge, or through two slabs, is taken out of each only
-// where it stands in it. What is left never goes below nothing.
+// where it stands in it, and members sharing wood are taken out once there. A body
+// turned out of the slab's plane is taken whole. What is left never goes below
+// nothing.
 void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, double& volume, Vec3D& centre) {
   const std::vector<CFramePlankFrame> cuts = CutTableBodies(board);
   if (cuts.empty()) return;
@@ -234,24 +300,27 @@ void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, dou
   face.d = -n.Dot(plane.Origin());
   double lo = 0, hi = 0;
   body.GetPlaneDistRange(face, lo, hi);
-  double left = volume;
-  Vec3D moment = centre * volume;
+  double cut = 0;
+  Vec3D moment{};
+  std::vector<SlabPrism> prisms;
   for (const CFramePlankFrame& f : cuts) {
-    double cut = f.L * f.W * f.H;
-    Vec3D at = f.S + f.X * (f.L / 2) + f.Z * (f.H / 2);
-    if (!CutWithinSlab(plane, board.Outline(), lo, hi, f, cut, at)) {
-      cut = f.L * f.W * f.H;
-      at = f.S + f.X * (f.L / 2) + f.Z * (f.H / 2);
+    SlabPrism prism;
+    if (PrismInSlab(plane, board.Outline(), lo, hi, f, prism)) {
+      prisms.push_back(std::move(prism));
+      continue;
     }
-    left -= cut;
-    moment = moment - at * cut;
+    const double whole = f.L * f.W * f.H;
+    cut += whole;
+    moment = moment + (f.S + f.X * (f.L / 2) + f.Z * (f.H / 2)) * whole;
   }
+  PrismsUnion(prisms, plane, cut, moment);
+  const double left = volume - cut;
   if (left <= kVolumeEpsilon) {
     volume = 0;
     return;
   }
+  centre = (centre * volume - moment) * (1 / left);
   volume = left;
-  centre = moment * (1 / left);
 }
 
 class CObjectBoardQuery : public IFrameBoardQuery {

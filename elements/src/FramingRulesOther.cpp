@@ -164,18 +164,33 @@ void CFramingRun::RunCreateScript(const XMLItem& node) {
 
 void CFramingRun::RunOperations(const XMLItem& node) { RunLayerOperations(layer, maker, context.element, node); }
 
+namespace {
+
+// An insulation rule's outline of the polygon: its sides offset as the rule says.
+CklgeoPoly WoolOutline(const XMLItem& node, const CklgeoPoly& polygon) {
+  return OffsetSides(polygon, node.GetAttrDouble("leftoff", 0), node.GetAttrDouble("rightoff", 0),
+                     node.GetAttrDouble("topoff", 0), node.GetAttrDouble("botoff", 0));
+}
+
+// The rule's depth from the layer's face: its own thickness, else the layer's.
+void WoolDepth(const XMLItem& node, CFrameElem& layer, double& zoff, double& depth) {
+  double thickness = 0;
+  layer.Params().GetNum("iThickness", thickness);
+  const double own = node.GetAttrDouble("thickness", 0);
+  depth = own != 0 ? own : thickness;
+  zoff = node.GetAttrDouble("zoff", 0);
+}
+
+}  // namespace
+
 void CFramingRun::CreateInsulation(const XMLItem& node) {
   if (node.GetAttrInt("create", 0) == 0) return;
   // The wool fills what the frame leaves: the polygon being processed (its side
   // offsets applied), out of its openings and of the footprints of the layer's
   // members, one panel per cavity.
-  const CklgeoPoly outline = OffsetSides(run->polygon, node.GetAttrDouble("leftoff", 0),
-                                         node.GetAttrDouble("rightoff", 0), node.GetAttrDouble("topoff", 0),
-                                         node.GetAttrDouble("botoff", 0));
-  double thickness = 0;
-  layer.Params().GetNum("iThickness", thickness);
-  const double own = node.GetAttrDouble("thickness", 0);
-  const double depth = own != 0 ? own : thickness, zoff = node.GetAttrDouble("zoff", 0);
+  const CklgeoPoly outline = WoolOutline(node, run->polygon);
+  double zoff = 0, depth = 0;
+  WoolDepth(node, layer, zoff, depth);
   // Only the members standing through the wool's whole depth bound its cavities;
   // the others stay inside a piece and its cut table takes them out of its volume.
   const CPlanePoly face = LayerFacePlane(layer);
@@ -202,3 +217,41 @@ void CFramingRun::CreateInsulation(const XMLItem& node) {
 }
 
 }  // namespace framing
+
+std::vector<SWoolBand> LayerWoolBands(CFrameElem& layer, const std::vector<IFramePlankHandler*>& members) {
+  std::vector<SWoolBand> bands;
+  const CFrameElemTypeLayer definition = layer.GetLayerDef();
+  const XMLItem rules = definition.DefiningNode();  // the rules generation runs
+  if (rules.IsEmpty()) return bands;
+  const CPlanePoly face = LayerFacePlane(layer);
+  // The members seen on the layer's face once: their outlines and depths.
+  struct Seen {
+    CklgeoPoly outline;
+    double from = 0, to = 0;
+  };
+  std::vector<Seen> seen;
+  for (IFramePlankHandler* member : members) {
+    if (member == nullptr || member->DeleteState() != kDeleteNone) continue;
+    Seen s;
+    if (CFramePlankBody(member).GetFaceOutline(face, s.outline, false, nullptr, nullptr, &s.from, &s.to))
+      seen.push_back(std::move(s));
+  }
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  for (Int32 i = 0; i < rules.GetChildCount(); ++i) {
+    const XMLItem node = rules.GetChild(i);
+    const char* name = node.GetName();
+    if (name == nullptr || std::strcmp(name, "insulation") != 0 || node.GetAttrInt("create", 0) == 0) continue;
+    SWoolBand band;
+    framing::WoolDepth(node, layer, band.zoff, band.depth);
+    std::vector<CklgeoPoly> through;
+    for (const Seen& s : seen)
+      if (FillsWoolDepth(band.zoff, band.zoff + band.depth, s.from, s.to)) through.push_back(s.outline);
+    for (const CklgeoPoly& polygon : geo.outline) {
+      const std::vector<CklgeoPoly> cavities =
+          framing::InsulationCavities(framing::WoolOutline(node, polygon), polygon, through);
+      band.cavities.insert(band.cavities.end(), cavities.begin(), cavities.end());
+    }
+    bands.push_back(std::move(band));
+  }
+  return bands;
+}

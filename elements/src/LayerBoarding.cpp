@@ -604,6 +604,128 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
   return any;
 }
 
+namespace {
+
+// A cavity less covered than this (m2) by its panels has no void worth filling, and
+// a panel reaching this far out of a cavity was shaped otherwise: boolean noise on
+// a wall's pieces stays far below it.
+constexpr double kWoolVoid = 1e-4;
+
+double AbsArea(const CklgeoPoly& poly) {
+  double a = 0;
+  return poly.GetArea(a) ? std::fabs(a) : 0;
+}
+
+// The area a and b have in common.
+double SharedArea(const CklgeoPoly& a, const CklgeoPoly& b) {
+  CklgeoPolyResultList common;
+  Int16 error = 0;
+  if (!CklgeoPoly::Intersection(a, b, common, error, nullptr, true)) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < common.size(); ++i) sum += AbsArea(common[i]);
+  return sum;
+}
+
+}  // namespace
+
+bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<IFramePlankHandler*>& planks) {
+  std::vector<CFrameBoardPanel*>& boards = layer.Boarding().boards;
+  const std::vector<SWoolBand> bands = LayerWoolBands(layer, planks);
+  if (bands.empty()) return false;
+  const CPlanePoly face = LayerFacePlane(layer);
+  // The panels on the layer's face, each in the band of its depth.
+  struct Panel {
+    CFrameBoardPanel* board;
+    std::size_t band;
+    CklgeoPoly outline;
+    KlgeoBox box;
+    double area;
+  };
+  std::vector<Panel> panels;
+  for (CFrameBoardPanel* board : boards) {
+    if (board == nullptr || board->DeleteState() != kDeleteNone || board->GetBoardKind() != kBoardKindInsulation)
+      continue;
+    CklgeoPoly seen;
+    double lo = 0, hi = 0;
+    if (!CFramePlankBody(board).GetFaceOutline(face, seen, false, nullptr, nullptr, &lo, &hi)) continue;
+    Panel panel{board, bands.size(), CklgeoPoly(), KlgeoBox{}, 0};
+    for (std::size_t k = 0; k < bands.size(); ++k)
+      if (std::fabs(lo - bands[k].zoff) <= kWoolDepthTolerance &&
+          std::fabs(hi - bands[k].zoff - bands[k].depth) <= kWoolDepthTolerance)
+        panel.band = k;
+    if (panel.band == bands.size() || !face.ProjectPolyFrom(board->PlanePoly(), &panel.outline, false, true)) continue;
+    panel.box = BoxOf(panel.outline);
+    panel.area = AbsArea(panel.outline);
+    panels.push_back(std::move(panel));
+  }
+  // Every member's footprint on the face, of whatever depth: wool grows back only
+  // where nothing stands now.
+  std::vector<std::pair<KlgeoBox, CklgeoPoly>> standing;
+  for (IFramePlankHandler* plank : planks) {
+    CklgeoPoly seen;
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone ||
+        !CFramePlankBody(plank).GetFaceOutline(face, seen, false, nullptr, nullptr))
+      continue;
+    standing.emplace_back(BoxOf(seen), std::move(seen));
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < bands.size(); ++k) {
+    for (const CklgeoPoly& cavity : bands[k].cavities) {
+      const KlgeoBox box = BoxOf(cavity);
+      std::vector<std::pair<Panel*, double>> in;  // the panels in the cavity, their shares of it
+      double covered = 0;
+      bool reachesOut = false;
+      for (Panel& panel : panels) {
+        if (panel.band != k || panel.board->DeleteState() != kDeleteNone || !BoxesMeet(panel.box, box)) continue;
+        const double shared = SharedArea(panel.outline, cavity);
+        if (shared < kMinInsulationPiece) continue;
+        reachesOut = reachesOut || panel.area - shared > kWoolVoid;
+        covered += shared;
+        in.emplace_back(&panel, shared);
+      }
+      if (in.empty() || reachesOut || AbsArea(cavity) - covered <= kWoolVoid) continue;
+      // The void: what of the cavity no panel covers. A member standing in it (one
+      // of part of the depth the rules' cut left out) keeps it as it is.
+      CklgeoPolyList voids;
+      voids.push_back(cavity);
+      for (const auto& [panel, shared] : in) SubtractFrom(voids, panel->outline);
+      bool occupied = false;
+      for (const CklgeoPoly& gap : voids) {
+        const KlgeoBox gapBox = BoxOf(gap);
+        for (const auto& [footBox, foot] : standing)
+          occupied = occupied || (BoxesMeet(footBox, gapBox) && SharedArea(foot, gap) > kWoolVoid);
+      }
+      if (occupied) continue;
+      // The panel with the largest share takes the cavity, the first of equals.
+      Panel* keeper = in.front().first;
+      double most = in.front().second;
+      for (const auto& [panel, shared] : in)
+        if (shared > most) keeper = panel, most = shared;
+      CPlanePoly plane = keeper->board->PlanePoly();
+      CklgeoPoly mapped;
+      if (!plane.ProjectPolyFrom(face, &mapped, false, true, &cavity)) continue;
+      keeper->board->SetPlaneFromLayer(plane, mapped, 0);
+      const int result = keeper->board->SaveElem(true, false);
+      keeper->board->saveResult = std::max(keeper->board->saveResult, result);
+      keeper->outline = cavity;
+      keeper->box = box;
+      keeper->area = AbsArea(cavity);
+      for (const auto& [panel, shared] : in) {
+        if (panel == keeper) continue;
+        CFrameBoardPanel* gone = panel->board;
+        const API_Guid guid = gone->Guid();
+        layer.Relations().RemoveGuid(guid);
+        boards.erase(std::remove(boards.begin(), boards.end(), gone), boards.end());
+        gone->MarkDeleted(false);
+        if (!IsNullGuid(guid)) ctx.Scope().DeleteElem(guid);
+      }
+      any = true;
+    }
+  }
+  if (any) layer.Boarding().SaveBoards(ctx, layer, false);
+  return any;
+}
+
 std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(const CFrameCmdContext& ctx, CFrameElem& layer, bool inGroup) {
   std::vector<API_Guid> saved;
   CFrameOpEnv& env = ctx.Scope();

@@ -75,6 +75,22 @@ struct ElemBoardWeight : elemtest::ElemFixture {
     EXPECT_EQ(Command([&] { UpdateLayerCutTables(GetOpEnvX().Context(), {layer}); }), NoError) << LogText();
     return slab;
   }
+  // A timber plank from begin to end, its height along up; of the part's own 45 x 95
+  // unless a width and height are given.
+  API_Guid Member(const FrameVec& begin, const FrameVec& end, const FrameVec& up, double width = 0, double height = 0) {
+    const API_Guid plank = Place(timber);
+    EXPECT_EQ(Command([&] {
+                auto& t = Timber(GetOpEnvX().GetContainer().FindOrOpenPlank(plank, true));
+                if (width > 0) {
+                  t.SetWidth(width);
+                  t.SetHeight(height);
+                }
+                t.SetBegEnd(begin, end, up, false);
+                t.SaveElem(true, false);
+              }),
+              NoError);
+    return plank;
+  }
 };
 
 TEST_F(ElemBoardWeight, ABoardWeighsByItsOutlineTimesItsThicknessNotByItsPlacementBox) {
@@ -242,6 +258,34 @@ TEST_F(ElemBoardWeight, AnInsulationPieceLosesWhatOfEachMemberStandsInIt) {
   SFrameBoardInfo info;
   ASSERT_TRUE(BoardQuery().GetBoard(slab, 0.05, info));
   EXPECT_NEAR(info.volume, left, 1e-7);
+}
+
+// Members that share wood inside one piece of wool are taken out of it once where
+// they overlap: a nogging lying flat across a stud, and a stud listed twice (a
+// doubled stud drawn over the first), which weighs as the stud once, centre and all.
+TEST_F(ElemBoardWeight, MembersOverlappingInAPieceAreTakenOutOfItOnce) {
+  const double slab = 4 * 2.7 * 0.145;
+  const double stud = 0.045 * 0.095 * 1.9;  // at x 1, y 0.05 .. 0.145, z 0 .. 1.9
+  const double nogging = 1 * 0.145 * 0.045;  // x 0.5 .. 1.5, the whole depth, z 1.2 .. 1.245
+  const double crossing = 0.045 * 0.095 * 0.045;
+  const auto studAt = [&] { return Member({1, 0.05, 0}, {1, 0.05, 1.9}, {0, 1, 0}); };
+  const auto weigh = [&](const std::vector<API_Guid>& members) {
+    SFrameBoardInfo info;
+    EXPECT_TRUE(BoardQuery().GetBoard(WoolSlab(MakeElement("L-CORE").front(), members), 0.05, info));
+    return info;
+  };
+  const SFrameBoardInfo crossed =
+      weigh({studAt(), Member({0.5, 0.0725, 1.2}, {1.5, 0.0725, 1.2}, {0, 0, 1}, 0.145, 0.045)});
+  EXPECT_NEAR(crossed.volume, slab - stud - nogging + crossing, 1e-7) << "the crossing taken out once";
+
+  const SFrameBoardInfo once = weigh({studAt()});
+  const SFrameBoardInfo twice = weigh({studAt(), studAt()});
+  ASSERT_FALSE(HasFailure());
+  EXPECT_NEAR(once.volume, slab - stud, 1e-7);
+  EXPECT_NEAR(twice.volume, once.volume, 1e-9);
+  EXPECT_NEAR(twice.centre.x, once.centre.x, 1e-9);
+  EXPECT_NEAR(twice.centre.y, once.centre.y, 1e-9);
+  EXPECT_NEAR(twice.centre.z, once.centre.z, 1e-9);
 }
 
 }  // namespace

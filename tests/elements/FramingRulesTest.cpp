@@ -1150,7 +1150,7 @@ struct Plate {
   bool flat;
 };
 
-TEST_F(FramingRules, JoistsAreButtedOverThePlateOfTheWallTheyRestOnOnceItStands) {
+TEST_F(FramingRules, JoistsAreButtedOverThePlateOfTheWallTheyRestOnOnceItStandsWhicheverStoryIsCurrent) {
   // A floor of two joists 10 m long (6 m stock) along y, their tops at z 3.
   const std::vector<API_Guid> floor = MakeElement("R-SPLICE-FLOOR", {0, 0, 3}, {1, 0, 0}, 1.2, 10, 0);
   ASSERT_EQ(floor.size(), 1u);
@@ -1252,6 +1252,11 @@ TEST_F(FramingRules, JoistsAreButtedOverThePlateOfTheWallTheyRestOnOnceItStands)
     EXPECT_NEAR(after[i][0], joints[i], 1e-6) << i;
     EXPECT_NEAR(after[i][1], 10 - joints[i], 1e-6) << i;
   }
+  // Framed again while another story is current (the user looking at the floor
+  // above): the same bearings, the same joints.
+  Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
+  Host().MutableDb().currentStory = 1;
+  EXPECT_EQ(frameFloor(), after) << "framed from the story above";
 }
 
 TEST_F(FramingRules, AMalformedSpliceNamesItsLayer) {

@@ -56,6 +56,11 @@ constexpr const char* kTypes = R"(<sparvik><elem>
   <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
   <layer ref="L-CORE" type="core" thickness="0.145"/>
 </layers></elemtype>
+<elemtype id="L-WOOL"><layers><layer type="core" thickness="0.145"><insulation create="1"/></layer></layers></elemtype>
+<elemtype id="W-WOOL"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
+  <layer ref="L-WOOL" type="core" thickness="0.145"/>
+</layers></elemtype>
 <elemtype id="W-NOSTUDS"><layers>
   <boarding ref="L-OSB" type="out" thickness="0.012" studs="nothing"/>
   <layer ref="L-CORE" type="core" thickness="0.145"/>
@@ -757,6 +762,76 @@ TEST_F(LayerBoarding, AMemberTheUserMovesIsCutOutOfTheWoolOnlyWhereItFillsItsDep
   EXPECT_EQ(rows(), expected) << "the stud cut out of the bay it moved into\n" << LogText();
   // The follow-up found every setting it reads in the catalogue.
   EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
+}
+
+// A stud the user moves across into the next bay leaves wool to fill where it
+// stood: the follow-up cuts it out of the bay it moved into and grows the bay it
+// left (the piece keeps its GUID) over the cavity the layer's insulation rule would
+// fill now, the sliver cut off beside the stud joining it. The wool covers the wall
+// less the studs either way; moved back, the bays are those framing laid.
+TEST_F(LayerBoarding, TheWoolGrowsBackWhereAMovedStudStood) {
+  insulate = true;
+  const std::vector<API_Guid> layers = Wall("W-WOOL");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  LogsNotify().AddListener(&Settings(), 1);
+  ASSERT_EQ(LogsNotify().Install(), NoError);
+  Settings().ReloadTypes();
+  InstallElements(Settings().Services());
+  std::vector<API_Guid> laid;
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        for (const PlankRec& p : element.FindLayerByGuid(layers[1])->OpenPlanks(false, false).Planks())
+                          if (p.handler != nullptr) laid.push_back(p.handler->Guid());
+                      }),
+            NoError);
+  ASSERT_EQ(laid.size(), studsAt.size());
+  // The pieces' spans across the studs, left to right.
+  const auto spans = [&] {
+    std::vector<std::pair<double, double>> out;
+    for (const Board& b : Boards(layers[1])) {
+      EXPECT_NEAR(b.y1 - b.y0, 2.7, 1e-6) << "the wall's whole height";
+      out.emplace_back(b.x0, b.x1);
+    }
+    return out;
+  };
+  const auto expectSpans = [&](const std::vector<std::pair<double, double>>& expected, const char* what) {
+    const std::vector<std::pair<double, double>> got = spans();
+    ASSERT_EQ(got.size(), expected.size()) << what << "\n" << LogText();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, expected[i].first, 1e-6) << what << " " << i;
+      EXPECT_NEAR(got[i].second, expected[i].second, 1e-6) << what << " " << i;
+    }
+  };
+  const std::vector<std::pair<double, double>> framed = spans();
+  ASSERT_EQ(framed.size(), studsAt.size() - 1);
+  // The second bay's piece, which grows.
+  API_Guid second{};
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        const CPlanePoly face = LayerFacePlane(*element.FindLayerByGuid(layers[1]));
+                        for (CFrameBoardPanel* b : element.FindLayerByGuid(layers[1])->Boarding().boards) {
+                          CklgeoPoly mapped;
+                          ASSERT_TRUE(face.ProjectPolyFrom(b->PlanePoly(), &mapped, false, true));
+                          KlgeoBox box{};
+                          mapped.GetVertexBounds(box);
+                          if (std::fabs(box.xMin - 0.6225) < 1e-6) second = b->Guid();
+                        }
+                      }),
+            NoError);
+  ASSERT_FALSE(IsNullGuid(second));
+
+  ASSERT_EQ(Host().UserMove({laid[2]}, kAcross), NoError) << LogText();  // the stud at 1.2 to 1.3
+  std::vector<std::pair<double, double>> moved = framed;
+  moved[1].second = 1.2775;
+  moved[2].first = 1.3225;
+  expectSpans(moved, "moved");
+  const std::vector<API_Guid> pieces = BoardGuids(layers[1]);
+  EXPECT_NE(std::find(pieces.begin(), pieces.end(), second), pieces.end()) << "the grown piece is the bay's own";
+  for (const API_Guid& g : pieces) EXPECT_TRUE(Alive(g));
+
+  ASSERT_EQ(Host().UserMove({laid[2]}, API_Coord3D{0, 0, -0.1}), NoError) << LogText();
+  expectSpans(framed, "moved back");
+  EXPECT_EQ(BoardGuids(layers[1]).size(), studsAt.size() - 1) << "no piece left over";
 }
 
 // "Set from fill" for a board: the fill drawn over the board's laid outline becomes

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "HouseCheckParts.hpp"
@@ -122,8 +123,9 @@ void SharedEdges(std::size_t i, std::size_t j, const std::vector<std::vector<Fla
 }
 
 // Where no member of the element reaches the backing on both sides of the joint.
-void CheckBacking(const House& house, const Layer& layer, const std::vector<std::size_t>& boards, const Joint& j,
-                  const Limits& limits, std::vector<Finding>& out) {
+void CheckBacking(const House& house, const std::vector<MemberCorners>& corners, const std::vector<std::size_t>& members,
+                  const Layer& layer, const std::vector<std::size_t>& boards, const Joint& j, const Limits& limits,
+                  std::vector<Finding>& out) {
   const double length = std::hypot(j.q.x - j.p.x, j.q.y - j.p.y);
   const Flat d{(j.q.x - j.p.x) / length, (j.q.y - j.p.y) / length};
   const Frame& f = layer.frame;
@@ -132,12 +134,12 @@ void CheckBacking(const House& house, const Layer& layer, const std::vector<std:
   const Point3 axes[3] = {along, across, f.normal};
   const Point3 origin = At(f, j.p.x, j.p.y, 0);
   std::vector<std::pair<double, double>> covered;
-  for (const Member& m : house.members) {
-    if (m.element != layer.element) continue;
+  for (const std::size_t i : members) {
+    const Member& m = house.members[i];
     // Only members along the joint or square to it have their box for a body.
     const double a = std::fabs(Dot(m.axis, along)), c = std::fabs(Dot(m.axis, across));
     if (a < kAlong && c < kAlong) continue;
-    const Extent e = ExtentOf(m, origin, axes);
+    const Extent e = ExtentOf(corners[i], origin, axes);
     if (e.lo[1] <= -limits.backing + kSame && e.hi[1] >= limits.backing - kSame) covered.emplace_back(e.lo[0], e.hi[0]);
   }
   for (const auto& [t0, t1] : Uncovered(covered, 0, length)) {
@@ -241,13 +243,23 @@ void CheckStagger(const House& house, const Layer& layer, const std::vector<std:
 
 }  // namespace
 
-void CheckBoards(const House& house, const Limits& limits, std::vector<Finding>& out) {
+void CheckBoards(const House& house, const std::vector<MemberCorners>& corners, const Limits& limits,
+                 std::vector<Finding>& out) {
+  // Each layer's sheets and each element's members, in the house's order, gathered once.
+  std::vector<std::vector<std::size_t>> byLayer(house.layers.size());
+  for (std::size_t b = 0; b < house.boards.size(); ++b) {
+    const int l = house.boards[b].layer;
+    if (l >= 0 && std::size_t(l) < byLayer.size() && !house.boards[b].insulation) byLayer[std::size_t(l)].push_back(b);
+  }
+  std::map<std::string, std::vector<std::size_t>> byElement;
+  for (std::size_t m = 0; m < house.members.size(); ++m) byElement[house.members[m].element].push_back(m);
+  const std::vector<std::size_t> none;
   for (std::size_t l = 0; l < house.layers.size(); ++l) {
     const Layer& layer = house.layers[l];
-    std::vector<std::size_t> boards;
-    for (std::size_t b = 0; b < house.boards.size(); ++b)
-      if (house.boards[b].layer == int(l) && !house.boards[b].insulation) boards.push_back(b);
+    const std::vector<std::size_t>& boards = byLayer[l];
     if (boards.empty()) continue;
+    const auto found = byElement.find(layer.element);
+    const std::vector<std::size_t>& members = found != byElement.end() ? found->second : none;
     std::vector<std::vector<std::vector<Flat>>> flat;
     for (std::size_t b : boards) flat.push_back(InLayer(house.boards[b], layer));
     std::vector<Joint> joints;
@@ -256,7 +268,7 @@ void CheckBoards(const House& house, const Limits& limits, std::vector<Finding>&
     const Flat sheet = SheetLongSide(flat);
     for (const Joint& j : joints)
       if (!(house.boards[boards[j.a]].tongued && house.boards[boards[j.b]].tongued && !EndJoint(sheet, j)))
-        CheckBacking(house, layer, boards, j, limits, out);
+        CheckBacking(house, corners, members, layer, boards, j, limits, out);
     for (std::size_t i = 0; i < boards.size(); ++i) CheckNarrow(house.boards[boards[i]], flat[i], layer, limits, out);
     if (std::fabs(layer.frame.normal.z) > kAlong) CheckStagger(house, layer, boards, sheet, joints, limits, out);
   }

@@ -39,17 +39,45 @@ ConvexCell BoxOf(const Point3& start, const Point3& x, const Point3& y, const Po
   return SpHost::BoxCell(corners);
 }
 
-Extent ExtentOf(const Member& m, const Point3& origin, const Point3 (&axes)[3]) {
+namespace {
+
+Extent ExtentOfPoints(const std::vector<Point3>& points, const Point3& origin, const Point3 (&axes)[3]) {
   Extent e;
   for (int k = 0; k < 3; ++k) e.lo[k] = 1e300, e.hi[k] = -1e300;
-  for (const ConvexCell& c : m.cells)
-    for (const Point3& p : c.Vertices())
-      for (int k = 0; k < 3; ++k) {
-        const double d = Dot(Minus(p, origin), axes[k]);
-        e.lo[k] = std::min(e.lo[k], d);
-        e.hi[k] = std::max(e.hi[k], d);
-      }
+  for (const Point3& p : points)
+    for (int k = 0; k < 3; ++k) {
+      const double d = Dot(Minus(p, origin), axes[k]);
+      e.lo[k] = std::min(e.lo[k], d);
+      e.hi[k] = std::max(e.hi[k], d);
+    }
   return e;
+}
+
+}  // namespace
+
+Extent ExtentOf(const Member& m, const Point3& origin, const Point3 (&axes)[3]) {
+  std::vector<Point3> points;
+  for (const ConvexCell& c : m.cells)
+    for (const Point3& p : c.Vertices()) points.push_back(p);
+  return ExtentOfPoints(points, origin, axes);
+}
+
+std::vector<MemberCorners> CornersOf(const House& house) {
+  std::vector<MemberCorners> out(house.members.size());
+  for (std::size_t i = 0; i < house.members.size(); ++i) {
+    MemberCorners& m = out[i];
+    for (const ConvexCell& c : house.members[i].cells)
+      for (const Point3& p : c.Vertices()) {
+        m.points.push_back(p);
+        m.lo = {std::min(m.lo.x, p.x), std::min(m.lo.y, p.y), std::min(m.lo.z, p.z)};
+        m.hi = {std::max(m.hi.x, p.x), std::max(m.hi.y, p.y), std::max(m.hi.z, p.z)};
+      }
+  }
+  return out;
+}
+
+Extent ExtentOf(const MemberCorners& m, const Point3& origin, const Point3 (&axes)[3]) {
+  return ExtentOfPoints(m.points, origin, axes);
 }
 
 std::vector<std::pair<double, double>> Uncovered(std::vector<std::pair<double, double>> covered, double from,
@@ -204,21 +232,41 @@ void CheckStock(const House& house, std::vector<Finding>& out) {
   }
 }
 
+// Whether the box's plan, seen from the opening's wall line, meets the stretch
+// [u0, u1] along it and the band across it: a member whose box does not has no part
+// there.
+bool PlanBoxMeets(const Point3& lo, const Point3& hi, const Opening& o, const Point3& across, double u0, double u1) {
+  double a0 = 1e300, a1 = -1e300, c0 = 1e300, c1 = -1e300;
+  for (const double x : {lo.x, hi.x})
+    for (const double y : {lo.y, hi.y}) {
+      const Point3 d{x - o.begin.x, y - o.begin.y, 0};
+      const double a = Dot(d, o.along), c = Dot(d, across);
+      a0 = std::min(a0, a), a1 = std::max(a1, a), c0 = std::min(c0, c), c1 = std::max(c1, c);
+    }
+  return a1 >= u0 && a0 <= u1 && c1 > -o.halfBand && c0 < o.halfBand;
+}
+
 // Each opening's head and sides: the framing element's members in its wall's band
 // that lie along the wall or stand upright, those whose faces lie within the gap of
 // the head (above it) or of a side (beside it), covering its width or its height.
-void CheckOpenings(const House& house, const Limits& limits, std::vector<Finding>& out) {
+// Only members beside the opening (within the widest of the gaps looked at) count,
+// so a member whose box lies farther along the wall is passed over unmeasured.
+void CheckOpenings(const House& house, const std::vector<MemberCorners>& corners, const Limits& limits,
+                   std::vector<Finding>& out) {
+  const double reach = std::max({limits.narrow, limits.openingGap, kSame}) + kSame;
   for (const Opening& o : house.openings) {
     const Point3 across{-o.along.y, o.along.x, 0};
     const Point3 axes[3] = {o.along, across, {0, 0, 1}};
     std::vector<std::pair<std::string, Extent>> near;
     std::map<std::string, int> elements;
-    for (const Member& m : house.members) {
+    for (std::size_t i = 0; i < house.members.size(); ++i) {
+      const Member& m = house.members[i];
       // The framing: members of an element on the wall's story (trims and loose planks
       // frame nothing), along the wall or upright.
       const bool aligned = std::fabs(Dot(m.axis, o.along)) > kAlong || std::fabs(m.axis.z) > kAlong;
       if (m.element.empty() || m.story != o.story || !aligned) continue;
-      const Extent e = ExtentOf(m, o.begin, axes);
+      if (!PlanBoxMeets(corners[i].lo, corners[i].hi, o, across, o.u0 - reach, o.u1 + reach)) continue;
+      const Extent e = ExtentOf(corners[i], o.begin, axes);
       if (e.hi[1] <= -o.halfBand || e.lo[1] >= o.halfBand) continue;
       near.emplace_back(m.element, e);
       // The element framing the opening: the one whose members stand around it.
@@ -328,9 +376,10 @@ void CheckPlateJoints(const House& house, const Limits& limits, std::vector<Find
 
 std::vector<Finding> CheckHouse(const House& house, const Limits& limits) {
   std::vector<Finding> out;
+  const std::vector<MemberCorners> corners = CornersOf(house);
   CheckOverlaps(house, limits, out);
-  CheckOpenings(house, limits, out);
-  CheckBoards(house, limits, out);
+  CheckOpenings(house, corners, limits, out);
+  CheckBoards(house, corners, limits, out);
   CheckStock(house, out);
   CheckPlateJoints(house, limits, out);
   std::sort(out.begin(), out.end());

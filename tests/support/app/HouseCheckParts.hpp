@@ -25,10 +25,20 @@ struct Extent {
 };
 Extent ExtentOf(const Member& m, const Point3& origin, const Point3 (&axes)[3]);
 
+// The members' corners, worked out from their cells' faces once per check, and the
+// box of each: the checks measure members against many openings and joints.
+struct MemberCorners {
+  std::vector<Point3> points;
+  Point3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+};
+std::vector<MemberCorners> CornersOf(const House& house);
+Extent ExtentOf(const MemberCorners& m, const Point3& origin, const Point3 (&axes)[3]);
+
 // The gaps longer than kSame of [from, to] that the intervals leave uncovered.
 std::vector<std::pair<double, double>> Uncovered(std::vector<std::pair<double, double>> covered, double from,
                                                  double to);
 
-void CheckBoards(const House& house, const Limits& limits, std::vector<Finding>& out);
+void CheckBoards(const House& house, const std::vector<MemberCorners>& corners, const Limits& limits,
+                 std::vector<Finding>& out);
 
 }  // namespace housecheck
