@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "DrawingFixture.hpp"
 #include "Drawings/ElemDrawChildren.hpp"
@@ -210,7 +211,7 @@ TEST_F(CutList, ABoardWithoutAMaterialParameterIsListedBySizes) {
   const std::size_t at = part.find(R"(<param name="iMatId")");
   ASSERT_NE(at, std::string::npos);
   part.erase(at, part.find('\n', at) - at);
-  const std::string file = ::testing::TempDir() + "BoardPanelWithoutMaterial.xml";
+  const std::string file = ::testing::TempDir() + "BoardPanelWithoutMaterial-" + std::to_string(::getpid()) + ".xml";
   std::ofstream(file) << part;
   LoadBoards(file.c_str());
   const std::vector<API_Guid> layers = MakeElement("LISTED");

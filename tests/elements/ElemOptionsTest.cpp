@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemCorners.hpp"
@@ -27,7 +28,7 @@ using elemtest::ElemFixture;
 
 // Scripts note what they are called with into a file, one line per call, so the
 // order across options (each with its own script state) shows.
-std::string NotePath() { return testing::TempDir() + "sparvik-option-notes.txt"; }
+std::string NotePath() { return testing::TempDir() + "sparvik-option-notes-" + std::to_string(::getpid()) + ".txt"; }
 
 std::string Catalogue() {
   const std::string notes = NotePath();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "ElemPageFixture.hpp"
 #include "ElementTools/ElemSettingTool.hpp"
@@ -22,7 +23,7 @@ using elemtest::ElemPageFixture;
 using elemtest::PagePalette;
 using T = CFrameElemSettingTool;
 
-std::string NotePath() { return testing::TempDir() + "sparvik-option-page-notes.txt"; }
+std::string NotePath() { return testing::TempDir() + "sparvik-option-page-notes-" + std::to_string(::getpid()) + ".txt"; }
 
 // Groups Framing, Openings and Empty; "shared" takes its settings from "studs" and
 // comes first in its group; "a" resets "b" and "c"; "bad" fails on the element

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Plank/McCopyText.hpp"
 #include "McFixture.hpp"
@@ -29,7 +30,7 @@ struct CommaLocale {
   bool active = false;
   CommaLocale() {
     constexpr const char* kName = "de_DE.UTF-8";
-    const std::string dir = ::testing::TempDir() + "sp_comma_locale";
+    const std::string dir = ::testing::TempDir() + "sp_comma_locale-" + std::to_string(::getpid());
     if (std::setlocale(LC_ALL, kName) == nullptr) {
       ::setenv("LOCPATH", dir.c_str(), 1);  // one built by an earlier run
       if (std::setlocale(LC_ALL, kName) == nullptr) {

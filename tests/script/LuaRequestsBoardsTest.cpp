@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Boards/SawCut.hpp"
 #include "Boards/NailingPresets.hpp"
@@ -97,7 +98,7 @@ TEST_F(Script, ListPlanksCsvWritesASectionPerRowLayout) {
     add(b, 112, {{1, 90}, {2, 90}, {3, 0.1}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.02}, {11, 0.06}});
     ASSERT_TRUE(env.Close());
   }
-  const std::string path = ::testing::TempDir() + "sparvik_planks.csv";
+  const std::string path = ::testing::TempDir() + "sparvik_planks-" + std::to_string(::getpid()) + ".csv";
   std::remove(path.c_str());
   std::ifstream file(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikBlocks.xml");
   ASSERT_TRUE(file.good());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "SpSvg/Canvas.hpp"
 #include "SpSvg/FileOut.hpp"
@@ -117,7 +118,7 @@ TEST(SvgCanvas, TextFaceBitsBecomeWeightStyleAndDecoration) {
 }
 
 TEST(SvgFileOut, ReplacesTargetAndReportsFailures) {
-  const std::string path = testing::TempDir() + "svg_fileout_test.svg";
+  const std::string path = testing::TempDir() + "svg_fileout_test-" + std::to_string(::getpid()) + ".svg";
   ASSERT_TRUE(svg::WriteTextFile(path, "old").ok);
   ASSERT_TRUE(svg::WriteTextFile(path, "new").ok);
   std::ifstream in(path);
