@@ -24,6 +24,14 @@ void Reader::FailAt(size_t byte, const std::string& what, const std::string& pro
   throw FormatError(text + what + " " + problem + " at byte " + std::to_string(byte));
 }
 
+void Reader::ReadAcross(void* p, size_t n) {
+  try {
+    in_.Read(p, n);
+  } catch (const ByteStream::Broken& broken) {
+    FailAt(broken.byte, broken.what, broken.problem);
+  }
+}
+
 namespace {
 
 // Parameter kinds before format version 4, by old number: the kind it is now.

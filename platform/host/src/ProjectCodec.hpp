@@ -13,6 +13,7 @@
 // that are really left (by division, so that nothing wraps), and a failure names the
 // place (section, record with its number, field) and the byte.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "FixedTexts.hpp"
+#include "ProjectFile.hpp"
 #include "RecordBytes.hpp"
 #include "SpHost/Model.hpp"
 
@@ -241,11 +243,79 @@ struct FormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The bytes a Reader takes, in order: the piece at hand, which Refill replaces with
+// the next. A file held whole is one piece; a packed file is unpacked a piece at a
+// time as it is read (ProjectFile.cpp), so that its unpacked bytes are never whole.
+// Positions count from the stream's first byte, across pieces.
+class ByteStream {
+ public:
+  // A stream of `size` bytes in all, its first piece [bytes, bytes + n).
+  ByteStream(const char* bytes, size_t n, size_t size) : size_(size) { SetPiece(bytes, n); }
+  explicit ByteStream(const std::string& whole) : ByteStream(whole.data(), whole.size(), whole.size()) {}
+  virtual ~ByteStream() = default;
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
+
+  // A stream that cannot give the bytes it claimed: which bytes of the file are
+  // damaged, and where they begin there.
+  struct Broken {
+    std::string what, problem;
+    size_t byte;
+  };
+
+  // The bytes of the piece at hand not yet read.
+  size_t Ready() const { return size_t(end_ - at_); }
+  // The next n bytes, which the caller has checked lie within Size(); throws Broken.
+  void Read(void* p, size_t n) {
+    if (n <= Ready()) {
+      if (n > 0) std::memcpy(p, at_, n);
+      at_ += n;
+      pos_ += n;
+      return;
+    }
+    ReadAcross(static_cast<char*>(p), n);
+  }
+  size_t Pos() const { return pos_; }
+  size_t Size() const { return size_; }
+  // The most bytes of the stream held at once (the largest piece).
+  size_t LargestPiece() const { return largest_; }
+
+ protected:
+  // Makes the next piece the one at hand (SetPiece); throws Broken when the stream
+  // cannot give the bytes it claimed. A stream held whole has no next piece.
+  virtual void Refill() { throw std::logic_error("ByteStream: read past its size"); }
+  void SetPiece(const char* bytes, size_t n) {
+    at_ = bytes;
+    end_ = bytes + n;
+    if (n > largest_) largest_ = n;
+  }
+
+ private:
+  // Read of bytes that lie past the piece at hand.
+  void ReadAcross(char* p, size_t n) {
+    while (n > 0) {
+      if (at_ == end_) Refill();
+      const size_t take = std::min(n, size_t(end_ - at_));
+      std::memcpy(p, at_, take);
+      p += take;
+      at_ += take;
+      pos_ += take;
+      n -= take;
+    }
+  }
+
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+  size_t pos_ = 0;
+  size_t size_;
+  size_t largest_ = 0;
+};
+
+// Reads a part of a stream: the `length` bytes from where the stream is.
 class Reader {
  public:
-  // Reads data[begin, end); `trimmed`: large records are stored as their used bytes.
-  Reader(const std::string& data, size_t begin, size_t end, bool trimmed = false)
-      : data_(data), pos_(begin), end_(end), trimmed_(trimmed) {}
+  // `trimmed`: large records are stored as their used bytes.
+  Reader(ByteStream& in, size_t length, bool trimmed = false) : in_(in), end_(in.Pos() + length), trimmed_(trimmed) {}
 
   template <class T>
   T Get(const char* what) {
@@ -259,11 +329,7 @@ class Reader {
     CheckStoredWhole<T>();
     if constexpr (TrimmedRecord<T>()) {
       if (trimmed_) {
-        const UInt32 used = Get<UInt32>(what);
-        if (used > sizeof v) Fail(what, "has a length of " + std::to_string(used) + " bytes, past its record's " +
-                                            std::to_string(sizeof v));
-        Bytes(&v, used, what);
-        std::memset(reinterpret_cast<char*>(&v) + used, 0, sizeof v - used);
+        GetUsed(&v, sizeof v, what);
         ClearPointers(v);
         return;
       }
@@ -274,20 +340,20 @@ class Reader {
   // The model's element record, read as the host API's record is; a record whose
   // used bytes lie in the head is read straight into it.
   void GetInto(ElementRecord& r, const char* what) {
+    HostElementRecord whole;
     if (trimmed_) {
-      const UInt32 used = Get<UInt32>(what);
-      if (used > sizeof(HostElementRecord))
-        Fail(what, "has a length of " + std::to_string(used) + " bytes, past its record's " +
-                       std::to_string(sizeof(HostElementRecord)));
+      const UInt32 used = GetUsedLength(sizeof whole, what);
       if (used <= kElementRecordHead) {
         r = ElementRecord();
         Bytes(r.bytes, used, what);
         return;
       }
-      pos_ -= sizeof(UInt32);  // read again below, whole
+      Bytes(&whole, used, what);
+      std::memset(reinterpret_cast<char*>(&whole) + used, 0, sizeof whole - used);
+    } else {
+      Bytes(&whole, sizeof whole, what);
     }
-    HostElementRecord whole;
-    GetInto(whole, what);
+    ClearPointers(whole);
     r = whole;
   }
   // The fewest bytes a record of the type takes here, for the checks of counts.
@@ -329,12 +395,15 @@ class Reader {
   }
   void Bytes(void* p, size_t n, const char* what) {
     if (n > Left()) Fail(what, "is cut short");
-    std::memcpy(p, data_.data() + pos_, n);
-    pos_ += n;
+    if (n <= in_.Ready())
+      in_.Read(p, n);
+    else
+      ReadAcross(p, n);
   }
-  size_t Left() const { return end_ - pos_; }
-  size_t Pos() const { return pos_; }
-  void Skip(size_t n) { pos_ += n; }
+  ByteStream& Stream() { return in_; }
+  // The bytes left of the part, and where the next one is in the stream.
+  size_t Left() const { return end_ - in_.Pos(); }
+  size_t Pos() const { return in_.Pos(); }
 
   // The place named in errors: a stack of "section 'ELEM' (elements)", "element 3" ...
   class Place {
@@ -349,12 +418,28 @@ class Reader {
     Reader& r_;
   };
   // "<place>: <what> <problem> at byte <n>", n the reading position; FailAt names the byte.
-  [[noreturn]] void Fail(const std::string& what, const std::string& problem) const { FailAt(pos_, what, problem); }
+  [[noreturn]] void Fail(const std::string& what, const std::string& problem) const { FailAt(Pos(), what, problem); }
   [[noreturn]] void FailAt(size_t byte, const std::string& what, const std::string& problem) const;
 
  private:
-  const std::string& data_;
-  size_t pos_;
+  // A large record's used bytes: their u32 length, checked against the record's size.
+  UInt32 GetUsedLength(size_t size, const char* what) {
+    const UInt32 used = Get<UInt32>(what);
+    if (used > size)
+      Fail(what, "has a length of " + std::to_string(used) + " bytes, past its record's " + std::to_string(size));
+    return used;
+  }
+  // A large record read as its used bytes, the bytes after them zeros.
+  void GetUsed(void* record, size_t size, const char* what) {
+    const UInt32 used = GetUsedLength(size, what);
+    Bytes(record, used, what);
+    std::memset(static_cast<char*>(record) + used, 0, size - used);
+  }
+
+  // Bytes past the stream's piece at hand; a broken stream fails naming the place.
+  void ReadAcross(void* p, size_t n);
+
+  ByteStream& in_;
   size_t end_;
   bool trimmed_;
   std::vector<std::string> place_;
@@ -418,5 +503,16 @@ void FinishModel(Model& m, LoadedElements elements, const PartPlaces& places);
 
 // The model of a file of format version 1 to 4, read after its version mark (ProjectFileOld.cpp).
 Model ReadOldProject(Reader& r, UInt32 version);
+
+// What a read held of the file's bytes: its largest piece at once (a packed file is
+// unpacked in pieces; a file that is not is one piece).
+struct ReadStats {
+  size_t largestPiece = 0;
+};
+// ReadProjectBytes (ProjectFile.hpp), and what it held of the bytes. A damaged packed
+// file is refused as such, whatever its damage made of the bytes read before the
+// damage was found.
+bool ReadProjectBytes(const std::string& bytes, Model& model, std::vector<KeptSection>& kept, std::string& error,
+                      ReadStats* stats);
 
 }  // namespace SpHost

@@ -1,7 +1,8 @@
 // The project file: the whole model in tagged, length-prefixed sections (the
 // layout is in ProjectFile.hpp, the parts' codecs in ProjectCodec.cpp).
 //
-// A large file is packed whole with deflate (kPackFrom); read, it is unpacked first.
+// A large file is packed whole with deflate (kPackFrom); read, it is unpacked a piece
+// at a time as its sections are read, so that its unpacked bytes are never whole.
 // Equal models give equal bytes: sections in a fixed order, records stored with
 // every pointer field cleared (large ones as their used bytes, ProjectCodec.hpp),
 // so save, load and save again is byte-identical.
@@ -20,11 +21,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
-#include <stdexcept>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "HostImpl.hpp"
 #include "SpHost/ProjectBytes.hpp"
@@ -269,34 +274,40 @@ std::string Printable(const char* tag) {
   return out;
 }
 
-Model ReadSections(const std::string& data, Reader& file, std::vector<KeptSection>& kept) {
+// The sections one after the other, each read from the file's stream as it comes:
+// none is held whole on its way into the model.
+Model ReadSections(Reader& file, std::vector<KeptSection>& kept) {
   Loading l;
   std::set<const SectionCodec*> seen;
+  std::string previous;  // "after section 'LINK' (links)": where a tag that is not there was looked for
   while (file.Left() > 0) {
     KeptSection s;
-    file.Bytes(s.tag, 4, "section tag");
+    {
+      std::optional<Reader::Place> after;
+      if (!previous.empty()) after.emplace(file, previous);
+      file.Bytes(s.tag, 4, "section tag");
+    }
     Reader::Place at(file, "section '" + Printable(s.tag) + "'");
     s.version = file.Get<UInt32>("section version");
     const UInt64 length = file.Get<UInt64>("section length");
     if (length > file.Left()) file.Fail("section length", "is larger than the bytes left");
-    const size_t begin = file.Pos(), end = begin + size_t(length);
     const SectionCodec* codec = nullptr;
     for (const SectionCodec& c : kSections)
       if (std::memcmp(c.tag, s.tag, 4) == 0) codec = &c;
+    previous = "after " + (codec != nullptr ? Where(*codec) : "section '" + Printable(s.tag) + "'");
     if (codec == nullptr) {
-      s.payload = data.substr(begin, size_t(length));
+      s.payload.resize(size_t(length));
+      if (length > 0) file.Bytes(&s.payload[0], size_t(length), "section payload");
       kept.push_back(std::move(s));
-      file.Skip(size_t(length));
       continue;
     }
     if (s.version == 0 || s.version > codec->version)
       file.Fail("section version " + std::to_string(s.version), "is not one this host reads");
     if (!seen.insert(codec).second) file.Fail("section", "repeats");
-    Reader r(data, begin, end, s.version >= kFirstTrimmedSection);
+    Reader r(file.Stream(), size_t(length), s.version >= kFirstTrimmedSection);
     Reader::Place in(r, Where(*codec));
     codec->get(r, s.version, l);
     if (r.Left() != 0) r.Fail("section", "has bytes after its end");
-    file.Skip(size_t(length));
   }
   for (const SectionCodec& c : kSections) {
     if (seen.count(&c) != 0) continue;
@@ -408,27 +419,111 @@ class Packer {
   std::string out_;
 };
 
-// The bytes a packed file holds; FormatError when it is damaged.
-std::string Unpack(const std::string& file) {
-  Reader r(file, 0, file.size());
+// The piece a section flows out and in in: a section is written and a packed file
+// unpacked a piece at a time.
+constexpr size_t kPiece = 256 * 1024;
+
+// A packed file's bytes, unpacked a piece at a time as they are read, never whole.
+// The stream is as long as the file's header says; a deflated stream that gives
+// fewer bytes, or is damaged, breaks as soon as a piece falls short (the reader
+// names its place), and one that would give more, has a wrong check sum or bytes
+// after its end fails at Finish.
+class Unpacking : public ByteStream {
+ public:
+  // The deflated bytes of `file` from byte `at`, `size` bytes unpacked.
+  Unpacking(const std::string& file, size_t at, size_t size)
+      : ByteStream(nullptr, 0, size),
+        packedAt_(at),
+        damaged_("packed bytes are damaged at byte " + std::to_string(at)),
+        piece_(std::min(kPiece, size)) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
+    // A sound deflated stream of at most kMaxProjectBytes is far shorter than 4 GiB:
+    // the rest of a longer one is damage, which is found without it.
+    z_.avail_in = uInt(std::min<size_t>(file.size() - at, std::numeric_limits<uInt>::max()));
+    if (inflateInit(&z_) != Z_OK) throw std::bad_alloc();
+  }
+  ~Unpacking() override { inflateEnd(&z_); }
+
+  // Once every byte has been read: the deflated stream ends there, and the file with it.
+  void Finish() {
+    if (!EndsHere()) throw FormatError(damaged_);
+  }
+  // After an error in the bytes read, not the stream's own: whether the packed
+  // bytes are sound (the rest unpacked and dropped), so that a damaged file is
+  // refused as damaged rather than for what its damage made of the bytes.
+  bool Sound() {
+    try {
+      while (ok_ && unpacked_ < Size()) Refill();
+    } catch (const Broken&) {
+      return false;
+    }
+    return EndsHere();
+  }
+  // Whether the stream has failed (broken, or not ending at Finish): its error said so.
+  bool Failed() const { return !ok_; }
+  const std::string& Damaged() const { return damaged_; }
+
+ protected:
+  void Refill() override {
+    const size_t want = std::min(piece_.size(), Size() - unpacked_);
+    if (ok_ && !ended_ && want > 0) {
+      z_.next_out = reinterpret_cast<Bytef*>(piece_.data());
+      z_.avail_out = uInt(want);
+      int z = Z_OK;
+      do z = inflate(&z_, Z_NO_FLUSH);
+      while (z == Z_OK && z_.avail_out == want);  // input taken without output yet
+      const size_t got = want - z_.avail_out;
+      ended_ = z == Z_STREAM_END;
+      if ((z == Z_OK || ended_) && got > 0) {
+        unpacked_ += got;
+        SetPiece(piece_.data(), got);
+        return;
+      }
+    }
+    ok_ = false;
+    throw Broken{"packed bytes", "are damaged", packedAt_};
+  }
+
+ private:
+  // Every byte unpacked, the deflated stream ends (its check sum right) without a
+  // byte more, and nothing of the file follows it.
+  bool EndsHere() {
+    if (ok_ && unpacked_ == Size() && !ended_) {
+      char more = 0;
+      z_.next_out = reinterpret_cast<Bytef*>(&more);
+      z_.avail_out = 1;
+      int z = Z_OK;
+      do z = inflate(&z_, Z_NO_FLUSH);
+      while (z == Z_OK && z_.avail_out == 1);
+      ended_ = z == Z_STREAM_END && z_.avail_out == 1;
+    }
+    ok_ = ok_ && unpacked_ == Size() && ended_ && z_.avail_in == 0;
+    return ok_;
+  }
+
+  z_stream z_{};
+  size_t packedAt_;
+  std::string damaged_;
+  std::vector<char> piece_;
+  size_t unpacked_ = 0;
+  bool ok_ = true;
+  bool ended_ = false;
+};
+
+// The unpacking stream of a packed file, its header checked; FormatError when the
+// header is damaged.
+std::unique_ptr<Unpacking> Unpack(const std::string& file) {
+  ByteStream bytes(file);
+  Reader r(bytes, file.size());
   char magic[4];
   r.Bytes(magic, 4, "file mark");
   const UInt64 size = r.Get<UInt64>("unpacked size");
   if (size > kMaxProjectBytes || size > UInt64(r.Left()) * kMostUnpackedPerByte)
     r.Fail("unpacked size " + std::to_string(size), "is more than the packed bytes can hold");
-  std::string raw(size_t(size), '\0');
-  uLongf unpacked = uLongf(size);
-  uLong used = uLong(r.Left());
-  const int z = uncompress2(reinterpret_cast<Bytef*>(&raw[0]), &unpacked,
-                            reinterpret_cast<const Bytef*>(file.data() + r.Pos()), &used);
-  if (z != Z_OK || unpacked != size || used != r.Left()) r.Fail("packed bytes", "are damaged");
-  return raw;
+  return std::make_unique<Unpacking>(file, r.Pos(), size_t(size));
 }
 
 bool IsPacked(const std::string& bytes) { return bytes.size() >= 4 && std::memcmp(bytes.data(), kPackedMagic, 4) == 0; }
-
-// The piece a section flows on in.
-constexpr size_t kPiece = 256 * 1024;
 
 // Every section behind its header, handed to `take` in pieces. A section's length,
 // which its header carries, is counted first (its records' used bytes measured,
@@ -499,25 +594,35 @@ std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& ke
   return whole;
 }
 
-bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSection>& kept, std::string& error) {
+bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSection>& kept, std::string& error,
+                      ReadStats* stats) {
+  std::unique_ptr<Unpacking> unpacking;
   try {
-    const std::string unpacked = IsPacked(file) ? Unpack(file) : std::string();
-    const std::string& bytes = IsPacked(file) ? unpacked : file;
-    Reader r(bytes, 0, bytes.size());
+    ByteStream whole(file);
+    if (IsPacked(file)) unpacking = Unpack(file);
+    ByteStream& bytes = unpacking != nullptr ? *unpacking : whole;
+    Reader r(bytes, bytes.Size());
     char magic[4];
     r.Bytes(magic, 4, "file mark");
     if (std::memcmp(magic, kMagic, 4) != 0) r.Fail("file mark", "is not a project file's");
     const UInt32 version = r.Get<UInt32>("format version");
     if (version < kOldestVersion || version > kVersion) r.Fail("format version", "is not supported");
     std::vector<KeptSection> unknown;
-    Model m = version == kVersion ? ReadSections(bytes, r, unknown) : ReadOldProject(r, version);
+    Model m = version == kVersion ? ReadSections(r, unknown) : ReadOldProject(r, version);
+    if (unpacking != nullptr) unpacking->Finish();
+    if (stats != nullptr) stats->largestPiece = bytes.LargestPiece();
     model = std::move(m);
     kept = std::move(unknown);
     return true;
   } catch (const FormatError& e) {
-    error = e.what();
+    const bool damaged = unpacking != nullptr && !unpacking->Failed() && !unpacking->Sound();
+    error = damaged ? unpacking->Damaged() : e.what();
     return false;
   }
+}
+
+bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSection>& kept, std::string& error) {
+  return ReadProjectBytes(file, model, kept, error, nullptr);
 }
 
 GSErrCode Host::SaveProject(const std::string& path, bool keepDeleted, std::string* error) const {

@@ -13,10 +13,12 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "ElementKinds.hpp"
 #include "GSRoot/Memory.hpp"
+#include "ProjectCodec.hpp"
 #include "SpHost/ProjectBytes.hpp"
 #include "SpTest/TestHost.hpp"
 
@@ -661,6 +663,161 @@ TEST_F(ProjectFileTest, PackedFilesAreTheWholeFileDeflatedInOneCallAndUnpackable
     ASSERT_EQ(other.SaveProject(again), NoError);
     EXPECT_TRUE(ReadAll(again) == file);
   }
+}
+
+// A project's file packed as the host packs it: "SPPZ", the unpacked size, deflated bytes.
+std::string Pack(const std::string& whole) {
+  std::string deflated(compressBound(uLong(whole.size())), '\0');
+  uLongf length = uLongf(deflated.size());
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&deflated[0]), &length, reinterpret_cast<const Bytef*>(whole.data()),
+                      uLong(whole.size()), Z_BEST_SPEED),
+            Z_OK);
+  deflated.resize(length);
+  return "SPPZ" + BytesOf(UInt64(whole.size())) + deflated;
+}
+
+// How many unpacked bytes a packed file's deflated bytes give, as far as they go.
+size_t Unpackable(const std::string& packed) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + 12));
+  z.avail_in = uInt(packed.size() - 12);
+  std::string out(1 << 16, '\0');
+  size_t total = 0;
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = uInt(out.size());
+    r = inflate(&z, Z_NO_FLUSH);
+    total += out.size() - z.avail_out;
+  }
+  inflateEnd(&z);
+  return total;
+}
+
+// Walls enough that the elements section spans many of the pieces a packed file is
+// unpacked in, each with a parameter list of its own.
+void AddWalls(SpHost::Model& db, int n) {
+  for (int i = 0; i < n; ++i) {
+    SpHost::Element wall = SpHost::MakeWall({0, i * 0.5}, {6 + i * 0.01, i * 0.5}, 0.2, 2.6);
+    wall.memo.params = {SpHost::NumberParam("n" + std::to_string(i), HostParType::RealNum, i * 0.25)};
+    db.Add(wall);
+  }
+}
+
+// A large packed file is read a piece at a time: never more than a small part of its
+// unpacked bytes is held at once, and what is read is the model saved (records cut
+// by the pieces' ends whole: written again, the same bytes).
+TEST_F(ProjectFileTest, LargePackedFilesAreReadInBoundedPieces) {
+  BuildProject();
+  AddWalls(Host().MutableDb(), 3000);
+  const std::string path = Test().Root() + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  const std::string file = ReadAll(path), unpacked = SpHost::ProjectBytes(Host());
+  ASSERT_EQ(file.substr(0, 4), "SPPZ");
+  SpHost::Model m;
+  std::vector<SpHost::KeptSection> kept;
+  std::string error;
+  SpHost::ReadStats stats;
+  ASSERT_TRUE(SpHost::ReadProjectBytes(file, m, kept, error, &stats)) << error;
+  EXPECT_GT(stats.largestPiece, 0u);
+  EXPECT_LE(stats.largestPiece * 8, unpacked.size()) << "at most an eighth of the unpacked file at once";
+  EXPECT_TRUE(SpHost::WriteProjectBytes(m, kept, false, false) == unpacked);
+  // The count sees a file held whole: the same project unpacked is one piece.
+  ASSERT_TRUE(SpHost::ReadProjectBytes(unpacked, m, kept, error, &stats)) << error;
+  EXPECT_EQ(stats.largestPiece, unpacked.size());
+}
+
+// A packed file cut short is refused naming the section (and the element) where its
+// bytes ran out. Damage that unpacking finds only after a part read wrong (the
+// check sum at the end) is refused as damage, not for what it made of the part;
+// a sound packed file of a broken project names the project's fault. None changes
+// the model.
+TEST_F(ProjectFileTest, CutAndDamagedPackedFilesAreRefusedNamingTheSection) {
+  BuildProject();
+  AddWalls(Host().MutableDb(), 1500);
+  const std::string good = SpHost::ProjectBytes(Host());
+  const std::map<std::string, Section> at = Sections(good);
+  const std::string packed = Pack(good);
+  ASSERT_TRUE(Unpackable(packed) == good.size());
+  auto sectionAt = [&](size_t byte) {
+    for (const auto& [tag, s] : at)
+      if (byte >= s.header && byte < s.at + size_t(s.length)) return tag;
+    return std::string();
+  };
+  // The shortest cut of the packed file whose bytes give more than `byte` unpacked.
+  auto cutPast = [&](size_t byte) {
+    size_t low = 12, high = packed.size();
+    while (low < high) {
+      const size_t mid = (low + high) / 2;
+      if (Unpackable(packed.substr(0, mid)) > byte)
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    return packed.substr(0, low);
+  };
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string says;
+  };
+  std::vector<Case> cases;
+  // Cuts in the middle of the sections from the elements on (a cut in the first
+  // few kilobytes is refused before anything is read: its size claims more than its
+  // bytes can hold). Where the cut leaves every unpacked byte but the end of the
+  // stream, only the check is missing.
+  std::set<std::string> cutIn;
+  for (const char* tag : {"ELEM", "DBAS", "VIEW", "GRUP", "PDAT", "LINK", "PROP", "PREF", "NAVI"}) {
+    const Section& s = at.at(tag);
+    std::string cut = cutPast(s.at + size_t(s.length) / 2);
+    const size_t got = Unpackable(cut);
+    if (got == good.size()) {
+      cases.push_back({std::string("cut in ") + tag, std::move(cut), "p.spproj: packed bytes are damaged at byte 12"});
+      continue;
+    }
+    // Cut in a section's tag, the file names the section before it.
+    const std::string in = sectionAt(got);
+    std::string place = "section '" + in + "'";
+    for (const auto& [before, b] : at)
+      if (got < at.at(in).header + 4 && b.at + size_t(b.length) == at.at(in).header)
+        place = "after section '" + before + "'";
+    cutIn.insert(in);
+    cases.push_back({std::string("cut in ") + tag, cut, place});
+    cases.push_back({std::string("cut in ") + tag, std::move(cut), ": packed bytes are damaged at byte 12"});
+  }
+  EXPECT_GE(cutIn.size(), 3u) << "cuts in several sections";
+  cases.push_back({"cut in the elements", cutPast(at.at("ELEM").at + size_t(at.at("ELEM").length) / 2),
+                   "section 'ELEM' (elements), element "});
+  const std::string spoiled = [&] {
+    std::string b = good;
+    PutAt(b, at.at("ELEM").at, UInt32(0x7FFFFFFF));
+    return b;
+  }();
+  const std::string spoiledPacked = Pack(spoiled);
+  cases.push_back({"sound packing of a broken project", spoiledPacked,
+                   "section 'ELEM' (elements): elements has a count larger than the bytes left"});
+  // The broken project's deflated bytes with the sound project's check sum.
+  cases.push_back({"broken project, wrong check sum",
+                   spoiledPacked.substr(0, spoiledPacked.size() - 4) + packed.substr(packed.size() - 4),
+                   ": packed bytes are damaged at byte 12"});
+  std::string flipped = packed;
+  flipped.back() = char(~flipped.back());
+  cases.push_back({"wrong check sum", flipped, ": packed bytes are damaged at byte 12"});
+  cases.push_back({"bytes after the packed ones", packed + "x", ": packed bytes are damaged at byte 12"});
+  std::string longer = packed;
+  PutAt(longer, 4, UInt64(good.size() + 1));
+  cases.push_back({"size a byte more", longer, ": packed bytes are damaged at byte 12"});
+
+  const std::string path = Test().Root() + "p.spproj";
+  for (const Case& c : cases) {
+    WriteAll(path, c.bytes);
+    std::string error;
+    EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error << "\n  expected: " << c.says;
+  }
+  EXPECT_TRUE(SpHost::ProjectBytes(Host()) == good) << "the model is as it was";
 }
 
 TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
