@@ -46,7 +46,7 @@ CFrameCutTool::~CFrameCutTool() {
   // Only a value the block does not hold yet is written: looking at the page does
   // not clear the operation cut dialog's fields.
   if (filled_)
-    GuardPanelCall("cut page closed", [&] {
+    GuardPanelCall(Settings().Services(), "cut page closed", [&] {
       if (!SamePage(ReadPage(), RefreshCutToolPage())) StoreSettings();
     });
 }
@@ -113,5 +113,5 @@ void CFrameCutTool::ShowPageHelp() { Settings().ShowHelp("sppalplankcut"); }
 void CFrameCutTool::ItemEdited(short) { StoreSettings(); }
 
 void CFrameCutTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("cut and join", [&] { UpdateTexts(); });
+  GuardPanelCall(Settings().Services(), "cut and join", [&] { UpdateTexts(); });
 }

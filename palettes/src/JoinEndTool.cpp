@@ -46,7 +46,7 @@ CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabCont
 }
 
 CFrameJoinEndTool::~CFrameJoinEndTool() {
-  if (filled_) GuardPanelCall("join ends page closed", [&] { StoreSettings(); });
+  if (filled_) GuardPanelCall(Settings().Services(), "join ends page closed", [&] { StoreSettings(); });
 }
 
 void CFrameJoinEndTool::RefreshPage() {
@@ -107,5 +107,5 @@ void CFrameJoinEndTool::ShowPageHelp() { Settings().ShowHelp("sppalplankjoin"); 
 void CFrameJoinEndTool::ItemEdited(short) { StoreSettings(); }
 
 void CFrameJoinEndTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("join ends", [&] { UpdateTexts(); });
+  GuardPanelCall(Settings().Services(), "join ends", [&] { UpdateTexts(); });
 }

@@ -21,7 +21,7 @@ constexpr UInt32 kCopiesMax = 9999;
 CFrameMultiplyDlg::CFrameMultiplyDlg(const SMultiplySettings& values)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kMultiplyDlgRes),
       values_(values),
-      help_(*this, kHelpAnchor),
+      help_(Settings().Services(), *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       drag_(*this, kDrag, 1),
@@ -58,7 +58,7 @@ bool CFrameMultiplyDlg::Run(SMultiplySettings& values) {
 }
 
 void CFrameMultiplyDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("multiply dialog opened", [&] {
+  GuardPanelCall(Settings().Services(), "multiply dialog opened", [&] {
     drag_.Disable();
     const CFrameSettings& settings = Settings();
     if (!settings.IsDrawingPlaneSet() || std::fabs(settings.DrawingPlane()[2]) < kVerticalPlaneNormalZ)
@@ -88,21 +88,21 @@ void CFrameMultiplyDlg::PanelOpened(const DG::PanelOpenEvent&) {
 
 void CFrameMultiplyDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("multiply dialog closed", [&] {
+  GuardPanelCall(Settings().Services(), "multiply dialog closed", [&] {
     ClearFocus();
     ReadItems();
   });
 }
 
 void CFrameMultiplyDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("multiply dialog button", [&] {
+  GuardPanelCall(Settings().Services(), "multiply dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
 }
 
 void CFrameMultiplyDlg::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPanelCall("multiply dialog choice", [&] {
+  GuardPanelCall(Settings().Services(), "multiply dialog choice", [&] {
     ReadItems();
     UpdateItems();
   });

@@ -56,13 +56,17 @@ void CFrameItemEvents::UserControlChanged(const DG::UserControlChangeEvent& ev) 
 // --- tool pages -----------------------------------------------------------------------
 
 CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys)
-    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), resourceId), palette_(&palette) {
+    : CFrameHotKeyObserver(Settings().Services(), palette, this),
+      DG::TabPage(tab, tab.GetItemCount(), resourceId),
+      palette_(&palette) {
   RegisterHotKeys(keys);
 }
 
 CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width,
                                  short height)
-    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), width, height), palette_(&palette) {
+    : CFrameHotKeyObserver(Settings().Services(), palette, this),
+      DG::TabPage(tab, tab.GetItemCount(), width, height),
+      palette_(&palette) {
   SetTitle(title);
   RegisterHotKeys(nullptr);
 }
@@ -135,22 +139,22 @@ void CFrameToolPaletteBase::DetachObservers() { Detach(static_cast<DG::PanelObse
 
 void CFrameToolPaletteBase::PanelOpened(const DG::PanelOpenEvent&) {
   baseTitle_ = GetTitle().substr(0, kTitleMax);
-  GuardPanelCall("palette opened", [&] { UpdateTitle(); });
+  GuardPanelCall(Settings().Services(), "palette opened", [&] { UpdateTitle(); });
 }
 
 void CFrameToolPaletteBase::PanelClosed(const DG::PanelCloseEvent&) {
   MarkAsDisposable();
-  GuardPanelCall("palette closed", [&] { DetachObservers(); });
+  GuardPanelCall(Settings().Services(), "palette closed", [&] { DetachObservers(); });
 }
 
 void CFrameToolPaletteBase::PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) {
   if (accepted != nullptr) *accepted = false;
-  GuardPanelCall("palette close request", [&] { EndEventProcessing(); });
+  GuardPanelCall(Settings().Services(), "palette close request", [&] { EndEventProcessing(); });
 }
 
 void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
   ArmHelp();
-  GuardPanelCall("palette idle", [&] {
+  GuardPanelCall(Settings().Services(), "palette idle", [&] {
     // A materials file changed on disk is taken in here (its time is read at most
     // once a second); the reload refreshes every palette, so the page asked below
     // is the one current by then.

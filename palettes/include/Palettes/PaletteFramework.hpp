@@ -255,7 +255,7 @@ void GuardPaletteCommand(const char* where, F&& body) noexcept {
   } catch (const std::exception& e) {
     Settings().AlertException(e);
   } catch (...) {
-    LogPanelFailure(nullptr, where);
+    LogPanelFailure(Settings().Services(), nullptr, where);
   }
 }
 
@@ -266,9 +266,9 @@ void CFramePageModel<Record>::EndChange() noexcept {
   try {
     record_->Write();
   } catch (const std::exception& e) {
-    LogPanelFailure(&e, where_);
+    LogPanelFailure(Settings().Services(), &e, where_);
   } catch (...) {
-    LogPanelFailure(nullptr, where_);
+    LogPanelFailure(Settings().Services(), nullptr, where_);
   }
   record_.reset();
 }
