@@ -14,7 +14,8 @@
 # libraries names its own or one of a library it links itself: a header reached only
 # through another library's links is an undeclared use. A header of a library in a
 # higher layer is refused even where a link would allow it. The same test refuses an
-# ambient call (Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX, GetPlankX) in a
+# ambient call (Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX, GetPlankX) or a
+# read of the services through the program registry (Program().Services()) in a
 # library of SPARVIK_CONTEXT_ONLY (but the lines SPARVIK_CONTEXT_EXEMPT names)
 # and a test of two or more different machining or operation kinds in one function
 # outside the kind lists. The test

@@ -233,6 +233,18 @@ if(LAYER_CONTEXT_ONLY)
     message(FATAL_ERROR "layering: ${context_calls} ambient call(s) in a library that takes the command context "
                         "(hand the function the CFrameCmdContext or the CFrameServices it needs):\n${report}")
   endif()
+
+  # Nor does such a library read the services out of the program's registry
+  # (Program().Services()): that is the settings' services reached for by another
+  # name. The registry's entries (Program().Get<T>()) are state the module owns and
+  # stay; the same exempt lines apply.
+  sp_scan_code_lines("(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Program[ \t]*\\([ \t]*\\)[ \t]*\\.[ \t]*Services[ \t]*\\("
+                     "Services" "^(${context_folders})/" ON registry_reads report ${LAYER_CONTEXT_EXEMPT})
+  if(registry_reads GREATER 0)
+    message(FATAL_ERROR "layering: ${registry_reads} read(s) of the services through the program registry in a "
+                        "library that takes the command context (hand the function the CFrameServices of its "
+                        "caller, or of the page, dialog or data file that holds them):\n${report}")
+  endif()
 endif()
 
 # The operations are handed the planks and the container they work on (a plank
@@ -247,4 +259,5 @@ endif()
 
 message(STATUS "layering: every include stays within its library's declared dependencies, no case or "
                "chain of tests dispatches on a kind's code outside its list, no context-only library and "
-               "no operation reaches for the environment")
+               "no operation reaches for the environment, and no context-only library reads the services "
+               "through the program registry")

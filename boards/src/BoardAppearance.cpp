@@ -190,13 +190,13 @@ bool ApplyBoardPens(const CFrameCmdContext& ctx, const std::vector<CFrameBoardPa
 
 // --- projection copies -----------------------------------------------------------------------
 
-void ApplyNewBoardProjSettings(CFrameBoardPanel& copy, const XMLItem& root, const XMLItem& typeNode,
-                               const XMLItem& otherTypeNode, int viewKind) {
+void ApplyNewBoardProjSettings(const CFrameServices& services, CFrameBoardPanel& copy, const XMLItem& root,
+                               const XMLItem& typeNode, const XMLItem& otherTypeNode, int viewKind) {
   const bool insulation = copy.GetBoardKind() == kBoardKindInsulation;
   kl::CAcadXmlToElem converter;
   converter.Init(&copy.Elem(), &copy.GetParams());
   if (viewKind != kBoardViewSide && viewKind != kBoardViewTop) {
-    const XMLItem node = CFrameXmlBase::GetTagSafe(root, "elem/settings/newelemboard");
+    const XMLItem node = CFrameXmlBase::GetTagSafe(services, root, "elem/settings/newelemboard");
     if (!node.IsEmpty()) converter.ParseChildren(node, false);
     return;
   }

@@ -142,7 +142,9 @@ std::string CFrameCoverXml::OpeningsScript() const {
   return text != nullptr ? text : "";
 }
 
-XMLItem CFrameCoverXml::NewPlankSettings() const { return CFrameXmlBase::GetTagSafe(Root(), kNewPlankPath); }
+XMLItem CFrameCoverXml::NewPlankSettings() const {
+  return CFrameXmlBase::GetTagSafe(file_.Services(), Root(), kNewPlankPath);
+}
 
 CFrameCoverXml& GetCoverXml(const CFrameServices& services) {
   std::unique_ptr<CFrameCoverXml>& holder = Holder();

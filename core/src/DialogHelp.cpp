@@ -10,15 +10,21 @@
 #include "SpText/TextFormat.hpp"
 
 namespace {
-bool gHelpArmed = false;
 constexpr std::size_t kTitleMax = 255;
 constexpr std::size_t kDialogTitleMax = 127;
 constexpr std::size_t kSuffixMax = 127;
+
+// The help key's state, shared by every page and dialog: armed by an idle event,
+// taken by the first press of the key after it.
+struct SHelpKeyEntry {
+  bool armed = false;
+};
+
+bool& HelpArmed() { return Program().Get<SHelpKeyEntry>().armed; }
 }  // namespace
 
-void LogPanelFailure(const std::exception* e, const char* where) noexcept {
+void LogPanelFailure(const CFrameServices& services, const std::exception* e, const char* where) noexcept {
   try {
-    const CFrameServices& services = Program().Services();
     if (e != nullptr)
       services.LogException(*e, "%s", where);
     else
@@ -27,10 +33,10 @@ void LogPanelFailure(const std::exception* e, const char* where) noexcept {
   }
 }
 
-void ArmHelp() { gHelpArmed = true; }
+void ArmHelp() { HelpArmed() = true; }
 
-CFrameHotKeyObserver::CFrameHotKeyObserver(DG::Panel& panel, DG::Panel* itemPanel)
-    : panel_(&panel), itemPanel_(itemPanel) {
+CFrameHotKeyObserver::CFrameHotKeyObserver(const CFrameServices& services, DG::Panel& panel, DG::Panel* itemPanel)
+    : services_(services), panel_(&panel), itemPanel_(itemPanel) {
   panel.Attach(*this);
 }
 
@@ -78,28 +84,28 @@ void CFrameHotKeyObserver::PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bo
     }
     if (ev.GetKeyId() == keyIds_[count_]) {
       handled = true;
-      if (gHelpArmed) {
-        gHelpArmed = false;
+      if (HelpArmed()) {
+        HelpArmed() = false;
         ShowPageHelp();
       }
     }
   } catch (const std::exception& e) {
-    LogPanelFailure(&e, "hot key");
+    LogPanelFailure(services_, &e, "hot key");
   } catch (...) {
-    LogPanelFailure(nullptr, "hot key");
+    LogPanelFailure(services_, nullptr, "hot key");
   }
 }
 
 // --- modal dialogs -----------------------------------------------------------------
 
-CFrameModalDlgHelp::CFrameModalDlgHelp(DG::Panel& dialog, const char* anchor)
-    : CFrameHotKeyObserver(dialog, nullptr), anchor_(anchor != nullptr ? anchor : "") {}
+CFrameModalDlgHelp::CFrameModalDlgHelp(const CFrameServices& services, DG::Panel& dialog, const char* anchor)
+    : CFrameHotKeyObserver(services, dialog, nullptr), anchor_(anchor != nullptr ? anchor : "") {}
 
 void CFrameModalDlgHelp::OnOpened(DG::Panel& dialog) {
   if (anchor_.empty()) return;
   std::string title = dialog.GetTitle().substr(0, kDialogTitleMax);
   char suffix[kSuffixMax + 1];
-  Program().Services().Texts().HelpKeySuffix(suffix, sizeof suffix);
+  KeyServices().Texts().HelpKeySuffix(suffix, sizeof suffix);
   char whole[kTitleMax + 1];
   StrPrintf(whole, sizeof whole, "%s%s", title.c_str(), suffix);
   dialog.SetTitle(whole);
@@ -108,8 +114,8 @@ void CFrameModalDlgHelp::OnOpened(DG::Panel& dialog) {
   dialog.EnableIdleEvent(true);
 }
 
-void CFrameModalDlgHelp::PanelIdle(const DG::PanelIdleEvent&) { gHelpArmed = true; }
+void CFrameModalDlgHelp::PanelIdle(const DG::PanelIdleEvent&) { ArmHelp(); }
 
 void CFrameModalDlgHelp::ShowPageHelp() {
-  if (!anchor_.empty()) Program().Services().ShowHelp(anchor_.c_str());
+  if (!anchor_.empty()) KeyServices().ShowHelp(anchor_.c_str());
 }

@@ -10,6 +10,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "KlHost/UiServices.hpp"
@@ -73,10 +74,11 @@ void CopyMergedXmlToClipboard(CFrameLogSink& log) {
 
 // --- the dialog ----------------------------------------------------------------------------
 
-CFramePrefsDlg::CFramePrefsDlg(const CFrameConfigStore& config)
+CFramePrefsDlg::CFramePrefsDlg(const CFrameServices& services)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kPrefsDlgRes),
-      config_(config),
-      help_(*this, kHelpAnchor),
+      services_(services),
+      config_(services.Config()),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       group_(*this, kGroup),
@@ -112,7 +114,7 @@ CFramePrefsDlg::~CFramePrefsDlg() {
 }
 
 void CFramePrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("settings dialog opened", [&] {
+  GuardPanelCall(services_, "settings dialog opened", [&] {
     warningTemplate_ = warning_.GetText();
     if (copy_.Byte(Frs1::kDataFolderFirst) != 0)
       selectedFolder_.Select();
@@ -137,7 +139,7 @@ void CFramePrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
 
 void CFramePrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("settings dialog closed", [&] {
+  GuardPanelCall(services_, "settings dialog closed", [&] {
     copy_.Byte(Frs1::kDataFolderFirst) = selectedFolder_.IsSelected() ? 1 : 0;
     copy_.SetText(Frs1::kDataFolder, dataFolder_.GetText().c_str());
     copy_.SetText(Frs1::kUserFolder, userFolder_.GetText().c_str());
@@ -147,7 +149,7 @@ void CFramePrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
 }
 
 void CFramePrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("settings dialog button", [&] {
+  GuardPanelCall(services_, "settings dialog button", [&] {
     const DG::Item* source = ev.GetSource();
     if (source == &ok_) PostCloseRequest(DG::Accept);
     if (source == &cancel_) PostCloseRequest(DG::Cancel);
@@ -157,11 +159,11 @@ void CFramePrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
 }
 
 void CFramePrefsDlg::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPanelCall("settings dialog folder choice", [&] { RefreshWarning(); });
+  GuardPanelCall(services_, "settings dialog folder choice", [&] { RefreshWarning(); });
 }
 
 void CFramePrefsDlg::TextEditChanged(const DG::TextEditChangeEvent&) {
-  GuardPanelCall("settings dialog folder", [&] { RefreshWarning(); });
+  GuardPanelCall(services_, "settings dialog folder", [&] { RefreshWarning(); });
 }
 
 void CFramePrefsDlg::Browse(DG::TextEdit& edit) {
@@ -194,7 +196,7 @@ void CFramePrefsDlg::RefreshWarning() {
 }
 
 void CFramePrefsDlg::Run(CFrameSettings& settings) {
-  CFramePrefsDlg dialog(settings.Config());
+  CFramePrefsDlg dialog(settings.Services());
   dialog.Copy() = settings.Block();
   if (!dialog.Invoke()) return;
   const CFrameSettingsBlock previous = settings.Block();

@@ -125,14 +125,14 @@ void CFrameXmlBase::ReportError(const std::exception& e) const {
   services_.LogException(e, "Related file: %s", owner != nullptr ? owner->path_.c_str() : "(unknown)");
 }
 
-XMLItem CFrameXmlBase::GetTagSafe(const XMLItem& node, const char* path) {
+XMLItem CFrameXmlBase::GetTagSafe(const CFrameServices& services, const XMLItem& node, const char* path) {
   try {
     return node.GetChildByPathX(path);
   } catch (const std::exception& e) {
     if (const CFrameXmlBase* owner = OwnerOf(node))
       owner->ReportError(e);
     else
-      Program().Services().LogException(e, "CFrameXmlBase::GetTagSafe");
+      services.LogException(e, "CFrameXmlBase::GetTagSafe");
   }
   return XMLItem();
 }

@@ -97,8 +97,8 @@ std::string GetManufacturerName(const XMLItem& root) { return GetMiscSetting(roo
 bool IsKevraManufacturer(const XMLItem& root) { return strcasecmp(GetManufacturerName(root).c_str(), "kevra") == 0; }
 
 XMLItem GetPrintSettings(const XMLItem& root) {
-  if (!root.GetChildByPath("settings/misc/print").IsEmpty())
-    return CFrameXmlBase::GetTagSafe(root, "settings/misc/print");
+  const XMLItem print = root.GetChildByPath("settings/misc/print");
+  if (!print.IsEmpty()) return print;
   return XMLItem::Parse(kDefaultPrint, "print");
 }
 

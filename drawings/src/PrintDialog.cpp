@@ -23,7 +23,7 @@ CFramePrintDlg::CFramePrintDlg(const CFrameServices& services, SFramePrintDlgDat
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kPrintDlgRes),
       services_(services),
       data_(data),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       print_(*this, kPrint, 1),
@@ -149,18 +149,18 @@ void CFramePrintDlg::PanelOpened(const DG::PanelOpenEvent&) {
     services_.LogException(e, "CFramePrintDlg::PanelOpened");
     ForceClose(DG::Cancel);
   } catch (...) {
-    LogPanelFailure(nullptr, "CFramePrintDlg::PanelOpened");
+    LogPanelFailure(services_, nullptr, "CFramePrintDlg::PanelOpened");
     ForceClose(DG::Cancel);
   }
 }
 
 void CFramePrintDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) {
-  GuardPanelCall("print dialog: floor chosen", [&] { FillViewPopup(); });
+  GuardPanelCall(services_, "print dialog: floor chosen", [&] { FillViewPopup(); });
 }
 
 void CFramePrintDlg::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   if (ev.GetSource() != &viewPopup_) return;
-  GuardPanelCall("print dialog: view chosen", [&] {
+  GuardPanelCall(services_, "print dialog: view chosen", [&] {
     const short row = floors_.GetSelectedItem();
     const short at = viewPopup_.GetSelectedItem();
     // The first entry ("Unknown") changes nothing.
@@ -175,7 +175,7 @@ void CFramePrintDlg::PopUpChanged(const DG::PopUpChangeEvent& ev) {
 
 void CFramePrintDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
   if (ev.GetSource() != &useViews_) return;
-  GuardPanelCall("print dialog: views", [&] {
+  GuardPanelCall(services_, "print dialog: views", [&] {
     data_.views.useViews = useViews_.IsChecked();
     if (data_.views.useViews)
       floors_.Enable();
@@ -221,7 +221,7 @@ bool CFramePrintDlg::Confirm() {
 void CFramePrintDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted()) return;
   bool ok = false;
-  GuardPanelCall("print dialog: OK", [&] { ok = Confirm(); });
+  GuardPanelCall(services_, "print dialog: OK", [&] { ok = Confirm(); });
   *accepted = ok;
 }
 

@@ -595,8 +595,8 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     // layer's type's.
     const XMLItem& defining = owner->layerDef.DefiningNode();
     const XMLItem layerType = defining.IsEmpty() ? XMLItem() : defining.GetParent().GetParent();
-    ApplyNewBoardProjSettings(copy, ElemTypes().Root(), layerType.IsEmpty() ? owner->typeNode : layerType,
-                              owner->typeNode, viewKind);
+    ApplyNewBoardProjSettings(ElemTypes().Services(), copy, ElemTypes().Root(),
+                              layerType.IsEmpty() ? owner->typeNode : layerType, owner->typeNode, viewKind);
     // Another layer's sheets behind the framing (the outside sheathing in a view from
     // inside) are drawn behind the framing's copies; those in front keep their order.
     if (owner != &layer && o.Dot(axisN) < depthMid)

@@ -156,6 +156,6 @@ void InstallElements(const CFrameServices& services) {
   InstallElemSawCuts();
   InstallElemScriptRun();
   InstallElemNailingLayers();
-  InstallUserFileIds();
+  InstallUserFileIds(services);
   InstallElemLayerBoxes(services);
 }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "Core/Program.hpp"
+#include "Core/Services.hpp"
 #include "ElemTypes/CornerTypes.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/LayerOffsets.hpp"
@@ -37,23 +37,25 @@ CFrameUserFileIds ReadUserFile(const std::string& path, ReadFn read) {
 
 }  // namespace
 
-void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::string>& recent) {
+void ListUserFiles(const CFrameServices& services, std::vector<CFrameUserFileIds>& files,
+                   std::vector<std::string>& recent) {
   files.clear();
-  files.push_back(ReadUserFile(CFrameElemTemplates::GetTemplatesXmlPath(Program().Services()),
-                               [](const std::string& path, std::string& result, std::vector<std::string>& ids) {
-                                 CFrameElemTemplates store(Program().Services());
-                                 if (!store.ImportFile(path.c_str(), result)) return false;
-                                 store.SortInstances();
-                                 char id[256] = "";
-                                 for (const auto& instance : store.instances) {
-                                   if (IsLocal(instance->node)) continue;
-                                   CFrameElemTemplates::GetInstanceId(instance->node, id, sizeof id);
-                                   ids.emplace_back(id);
-                                 }
-                                 return true;
-                               }));
+  files.push_back(
+      ReadUserFile(CFrameElemTemplates::GetTemplatesXmlPath(services),
+                   [&services](const std::string& path, std::string& result, std::vector<std::string>& ids) {
+                     CFrameElemTemplates store(services);
+                     if (!store.ImportFile(path.c_str(), result)) return false;
+                     store.SortInstances();
+                     char id[256] = "";
+                     for (const auto& instance : store.instances) {
+                       if (IsLocal(instance->node)) continue;
+                       CFrameElemTemplates::GetInstanceId(instance->node, id, sizeof id);
+                       ids.emplace_back(id);
+                     }
+                     return true;
+                   }));
   for (const bool opening : {false, true}) {
-    CFrameCustomLayerOffsets list(Program().Services(), opening);
+    CFrameCustomLayerOffsets list(services, opening);
     files.push_back(ReadUserFile(list.FilePath(),
                                  [&list](const std::string& path, std::string& result, std::vector<std::string>& ids) {
                                    if (!list.ImportFile(path.c_str(), result)) return false;
@@ -63,19 +65,25 @@ void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::strin
                                    return true;
                                  }));
   }
-  files.push_back(ReadUserFile(CFrameElemCorners::GetCornersXmlPath(Program().Services()),
-                               [](const std::string& path, std::string& result, std::vector<std::string>& ids) {
-                                 CFrameElemCorners list(Program().Services());
-                                 if (!list.ImportFile(path.c_str(), result)) return false;
-                                 list.Sort();
-                                 for (const auto& corner : list.corners)
-                                   if (!CFrameElemCorners::IsLocal(corner->node)) ids.push_back(CFrameElemCorners::IdOf(corner->node));
-                                 return true;
-                               }));
+  files.push_back(
+      ReadUserFile(CFrameElemCorners::GetCornersXmlPath(services),
+                   [&services](const std::string& path, std::string& result, std::vector<std::string>& ids) {
+                     CFrameElemCorners list(services);
+                     if (!list.ImportFile(path.c_str(), result)) return false;
+                     list.Sort();
+                     for (const auto& corner : list.corners)
+                       if (!CFrameElemCorners::IsLocal(corner->node))
+                         ids.push_back(CFrameElemCorners::IdOf(corner->node));
+                     return true;
+                   }));
   // The popup's recent composites: what a fresh load of the whole store keeps of them.
-  CFrameElemTemplates fresh(Program().Services());
+  CFrameElemTemplates fresh(services);
   fresh.Load();
   recent = fresh.recent;
 }
 
-void InstallUserFileIds() { LuaHooks().userFiles = &ListUserFiles; }
+void InstallUserFileIds(const CFrameServices& services) {
+  LuaHooks().userFiles = [&services](std::vector<CFrameUserFileIds>& files, std::vector<std::string>& recent) {
+    ListUserFiles(services, files, recent);
+  };
+}

@@ -246,7 +246,7 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
 }
 
 void CFrameElemBoardTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("boards page", [&] {
+  GuardPanelCall(services_, "boards page", [&] {
     MirrorSelectedPanel();
     UpdateStatus();
   });

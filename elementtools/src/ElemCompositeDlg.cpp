@@ -95,7 +95,7 @@ CFrameElemCompositeDlg::CFrameElemCompositeDlg(const CFrameServices& services, C
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemCompositeDlgRes),
       services_(services),
       templates_(templates),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       composites_(*this, kComposites),
@@ -173,7 +173,7 @@ std::shared_ptr<CFrameElemTemplates::CParsedInstance> CFrameElemCompositeDlg::Co
 }
 
 void CFrameElemCompositeDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("CFrameElemCompositeDlg::PanelOpened", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg::PanelOpened", [&] {
     tagEditor_.Attach(tags_, tagText_, tagLength_, tagReal_, tagPopup_);
     LayoutLayerColumns();
     FillRowPopup();
@@ -190,7 +190,7 @@ void CFrameElemCompositeDlg::PanelOpened(const DG::PanelOpenEvent&) {
 void CFrameElemCompositeDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted()) return;
   bool close = true;
-  GuardPanelCall("CFrameElemCompositeDlg close", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg close", [&] {
     if (deleted && kl::MsgBox(kMsgOkCancel, services_.Str(kStrDeletedAsk).c_str(), nullptr) != kAnswerOk) {
       close = false;
       return;
@@ -215,7 +215,7 @@ void CFrameElemCompositeDlg::PanelCloseRequested(const DG::PanelCloseRequestEven
 }
 
 void CFrameElemCompositeDlg::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("CFrameElemCompositeDlg resized", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg resized", [&] {
     anchors_.Apply(*this, nullptr, true);
     tagEditor_.LayoutColumns();
     LayoutLayerColumns();
@@ -368,7 +368,7 @@ void CFrameElemCompositeDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
     PostCloseRequest(DG::Cancel);
     return;
   }
-  GuardPanelCall("CFrameElemCompositeDlg button", [&] { RunButton(source->GetId()); });
+  GuardPanelCall(services_, "CFrameElemCompositeDlg button", [&] { RunButton(source->GetId()); });
 }
 
 void CFrameElemCompositeDlg::RunButton(short id) {
@@ -456,7 +456,7 @@ void CFrameElemCompositeDlg::RunButton(short id) {
 }
 
 void CFrameElemCompositeDlg::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
-  GuardPanelCall("CFrameElemCompositeDlg menu", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg menu", [&] {
     if (ev.GetSelectedItem() != 1) return;
     if (ev.GetSource() == &delete_) RunSplitEntry(kDelete);
     if (ev.GetSource() == &saveAs_) RunSplitEntry(kSaveAs);
@@ -526,7 +526,7 @@ void CFrameElemCompositeDlg::EditLayerType() {
 
 void CFrameElemCompositeDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("CFrameElemCompositeDlg popup", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg popup", [&] {
     const auto composite = CompositeShown();
     const int row = layers_.GetSelectedItem();
     if (ev.GetSource() == &composites_) {
@@ -555,7 +555,7 @@ void CFrameElemCompositeDlg::UserControlChanged(const DG::UserControlChangeEvent
 
 void CFrameElemCompositeDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("CFrameElemCompositeDlg text", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg text", [&] {
     const auto composite = CompositeShown();
     if (composite == nullptr) return;
     const int row = layers_.GetSelectedItem();
@@ -587,7 +587,7 @@ void CFrameElemCompositeDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) 
 
 void CFrameElemCompositeDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   if (filling_ || ev.GetSource() != &space_) return;
-  GuardPanelCall("CFrameElemCompositeDlg space", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg space", [&] {
     const auto composite = CompositeShown();
     const int row = layers_.GetSelectedItem();
     if (composite == nullptr || row < 1 || row > static_cast<int>(composite->layers.size())) return;
@@ -599,7 +599,7 @@ void CFrameElemCompositeDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) 
 
 void CFrameElemCompositeDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("CFrameElemCompositeDlg list", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg list", [&] {
     if (ev.GetSource() == &tags_) {
       tagEditor_.OnRowSelected();
       UpdateStates();
@@ -618,7 +618,7 @@ bool CFrameElemCompositeDlg::ListBoxDragStarting(const DG::ListBoxMouseMoveEvent
 
 void CFrameElemCompositeDlg::ListBoxItemDropped(const DG::ListBoxDropEvent& ev) {
   if (ev.GetSource() != &layers_) return;
-  GuardPanelCall("CFrameElemCompositeDlg drop", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg drop", [&] {
     const auto composite = CompositeShown();
     if (composite != nullptr && CompositeLayers::Move(*composite, ev.GetSourceItem(), ev.GetTargetItem()))
       RefreshLayers(ev.GetTargetItem());
@@ -627,7 +627,7 @@ void CFrameElemCompositeDlg::ListBoxItemDropped(const DG::ListBoxDropEvent& ev) 
 
 void CFrameElemCompositeDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("CFrameElemCompositeDlg check", [&] {
+  GuardPanelCall(services_, "CFrameElemCompositeDlg check", [&] {
     if (ev.GetSource() == &local_) {
       if (const auto composite = CompositeShown()) PutAttr(composite->node, "local", local_.IsChecked() ? "1" : "0");
     }
@@ -636,7 +636,7 @@ void CFrameElemCompositeDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev
 }
 
 void CFrameElemCompositeDlg::OnSettingsChanged() {
-  GuardPanelCall("CFrameElemCompositeDlg settings", [&] { UpdateStates(); });
+  GuardPanelCall(services_, "CFrameElemCompositeDlg settings", [&] { UpdateStates(); });
 }
 
 bool ShowElemCompositeDlg(const CFrameServices& services, CFrameElemTemplates& store, std::string& selected) {

@@ -79,7 +79,7 @@ CFrameElemCornerDlg::CFrameElemCornerDlg(const CFrameServices& services, CFrameE
       corners_(corners),
       pick_(pick),
       save_(save),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       cornerPopup_(*this, kCorners),
@@ -112,7 +112,7 @@ CFrameElemCornerDlg::CFrameElemCornerDlg(const CFrameServices& services, CFrameE
 CFrameElemCornerDlg::~CFrameElemCornerDlg() = default;
 
 void CFrameElemCornerDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("corner dialog opened", [&] {
+  GuardPanelCall(services_, "corner dialog opened", [&] {
     FillPopups(LastCornerId(), true);
     UpdateStates(false, false, false);
     if (corners_.FileUnparsed())
@@ -123,7 +123,7 @@ void CFrameElemCornerDlg::PanelOpened(const DG::PanelOpenEvent&) {
 }
 
 void CFrameElemCornerDlg::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("corner dialog resized", [&] { anchors_.Apply(*this, nullptr, true); });
+  GuardPanelCall(services_, "corner dialog resized", [&] { anchors_.Apply(*this, nullptr, true); });
 }
 
 void CFrameElemCornerDlg::FillPopups(const std::string& id, bool show) {
@@ -224,8 +224,8 @@ void CFrameElemCornerDlg::UpdateStates(bool rewrite, bool read, bool refill) {
 
 void CFrameElemCornerDlg::RunClick(const char* where, const std::function<void()>& command) {
   message_.clear();
-  GuardPanelCall(where, command);
-  GuardPanelCall(where, [&] {
+  GuardPanelCall(services_, where, command);
+  GuardPanelCall(services_, where, [&] {
     UpdateStates(false, false, false);
     status_.SetText(message_);
   });
@@ -291,7 +291,7 @@ void CFrameElemCornerDlg::DeleteAll() {
 }
 
 void CFrameElemCornerDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  GuardPanelCall("corner dialog popup", [&] {
+  GuardPanelCall(services_, "corner dialog popup", [&] {
     if (ev.GetSource() == &cornerPopup_) {
       SelectCorner();
     } else if (ev.GetSource() == &otherPopup_ && shown_ != nullptr) {
@@ -307,7 +307,7 @@ void CFrameElemCornerDlg::UserControlChanged(const DG::UserControlChangeEvent& e
 }
 
 void CFrameElemCornerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
-  GuardPanelCall("corner dialog text", [&] {
+  GuardPanelCall(services_, "corner dialog text", [&] {
     if (ev.GetSource() == &id_ && shown_ != nullptr) {
       PutAttr(shown_->node, "id", Utf8ToMbs(id_.GetText().c_str()).c_str());
       UpdateStates(true, false, true);
@@ -323,7 +323,7 @@ void CFrameElemCornerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 }
 
 void CFrameElemCornerDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPanelCall("corner dialog check", [&] {
+  GuardPanelCall(services_, "corner dialog check", [&] {
     if (ev.GetSource() == &local_ && shown_ != nullptr) {
       PutAttr(shown_->node, "local", local_.IsChecked() ? "1" : "0");
       UpdateStates(true, false, false);
@@ -355,12 +355,12 @@ bool CFrameElemCornerDlg::AllowClose() {
 }
 
 void CFrameElemCornerDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
-  GuardPanelCall("corner dialog closed", [&] {
+  GuardPanelCall(services_, "corner dialog closed", [&] {
     LastCornerId() = shown_ != nullptr ? CFrameElemCorners::IdOf(shown_->node) : std::string();
   });
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
   bool allow = false;
-  GuardPanelCall("corner dialog closed", [&] { allow = AllowClose(); });
+  GuardPanelCall(services_, "corner dialog closed", [&] { allow = AllowClose(); });
   *accepted = allow;
 }
 

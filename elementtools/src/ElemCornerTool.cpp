@@ -280,7 +280,7 @@ bool CFrameElemCornerTool::ShowSelectedElement() {
 }
 
 void CFrameElemCornerTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("corner page", [&] {
+  GuardPanelCall(services_, "corner page", [&] {
     ShowSelectedElement();
     UpdateStatus();
   });

@@ -61,7 +61,7 @@ CFrameElemLayerDlg::CFrameElemLayerDlg(const CFrameServices& services, CFrameEle
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemLayerDlgRes),
       services_(services),
       templates_(templates),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       types_(*this, kTypes),
@@ -115,7 +115,7 @@ std::shared_ptr<CFrameElemTemplates::CParsedInstance> CFrameElemLayerDlg::TypeSh
 }
 
 void CFrameElemLayerDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("CFrameElemLayerDlg::PanelOpened", [&] {
+  GuardPanelCall(services_, "CFrameElemLayerDlg::PanelOpened", [&] {
     tagEditor_.Attach(tags_, tagText_, tagLength_, tagReal_, tagPopup_);
     FillTypes(currentId);
     FillTemplates(std::string());
@@ -125,7 +125,7 @@ void CFrameElemLayerDlg::PanelOpened(const DG::PanelOpenEvent&) {
 }
 
 void CFrameElemLayerDlg::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("layer dialog resized", [&] {
+  GuardPanelCall(services_, "layer dialog resized", [&] {
     anchors_.Apply(*this, nullptr, true);
     LayoutOptions();
     tagEditor_.LayoutColumns();
@@ -175,7 +175,7 @@ void CFrameElemLayerDlg::ShowType() {
 }
 
 void CFrameElemLayerDlg::OnSettingsChanged() {
-  GuardPanelCall("CFrameElemLayerDlg tag value", [&] { UpdateStates(true); });
+  GuardPanelCall(services_, "CFrameElemLayerDlg tag value", [&] { UpdateStates(true); });
 }
 
 void CFrameElemLayerDlg::UpdateStates(bool check) {
@@ -349,7 +349,7 @@ void CFrameElemLayerDlg::EditWeight() {
   rows[0].typeId = currentId;
   const XMLItem old = type->node.GetChildByName("elemweight");
   if (!old.IsEmpty()) rows[0].settings.ParseXml(old);
-  if (!RunElemWeightDlg(rows, kWeightModeLayerType)) return;
+  if (!RunElemWeightDlg(services_, rows, kWeightModeLayerType)) return;
   std::string text;
   rows[0].settings.ToXml(text);
   XMLParseStatus status;
@@ -407,13 +407,13 @@ void CFrameElemLayerDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
     return;
   }
   status_.SetText("");
-  GuardPanelCall("CFrameElemLayerDlg button", [&] { RunButton(source); });
+  GuardPanelCall(services_, "CFrameElemLayerDlg button", [&] { RunButton(source); });
   // A message of the action (or of a check it ran) stands: no check, OK enabled.
-  GuardPanelCall("CFrameElemLayerDlg button", [&] { UpdateStates(status_.GetText().empty()); });
+  GuardPanelCall(services_, "CFrameElemLayerDlg button", [&] { UpdateStates(status_.GetText().empty()); });
 }
 
 void CFrameElemLayerDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  GuardPanelCall("CFrameElemLayerDlg popup", [&] {
+  GuardPanelCall(services_, "CFrameElemLayerDlg popup", [&] {
     if (ev.GetSource() == &types_) {
       ShowType();
     } else if (ev.GetSource() == &templatePopup_) {
@@ -429,7 +429,7 @@ void CFrameElemLayerDlg::UserControlChanged(const DG::UserControlChangeEvent& ev
 }
 
 void CFrameElemLayerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
-  GuardPanelCall("CFrameElemLayerDlg ID", [&] {
+  GuardPanelCall(services_, "CFrameElemLayerDlg ID", [&] {
     const auto type = TypeShown();
     if (ev.GetSource() != &id_ || type == nullptr) return;
     const std::string id = Trimmed(id_.GetText());
@@ -441,7 +441,7 @@ void CFrameElemLayerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 }
 
 void CFrameElemLayerDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent& ev) {
-  GuardPanelCall("CFrameElemLayerDlg list", [&] {
+  GuardPanelCall(services_, "CFrameElemLayerDlg list", [&] {
     if (ev.GetSource() == &optionList_) RefreshOptionRow();
     if (ev.GetSource() == &tags_) tagEditor_.OnRowSelected();
     UpdateStates(true);
@@ -449,7 +449,7 @@ void CFrameElemLayerDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent
 }
 
 void CFrameElemLayerDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPanelCall("CFrameElemLayerDlg check", [&] {
+  GuardPanelCall(services_, "CFrameElemLayerDlg check", [&] {
     const auto type = TypeShown();
     if (ev.GetSource() == &local_ && type != nullptr) {
       PutAttr(type->node, "local", local_.IsChecked() ? "1" : "0");
@@ -466,7 +466,7 @@ void CFrameElemLayerDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
 
 void CFrameElemLayerDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("CFrameElemLayerDlg closed", [&] { ClearFocus(); });
+  GuardPanelCall(services_, "CFrameElemLayerDlg closed", [&] { ClearFocus(); });
 }
 
 bool RunElemLayerDlg(const CFrameServices& services, CFrameElemTemplates& templates, std::string& currentId,

@@ -133,7 +133,7 @@ void CFrameToolPaletteElem::DetachObservers() {
 
 void CFrameToolPaletteElem::PanelOpened(const DG::PanelOpenEvent& ev) {
   CFrameToolPaletteBase::PanelOpened(ev);
-  GuardPanelCall("element palette opened", [&] {
+  GuardPanelCall(services_, "element palette opened", [&] {
     if (!page_) SetClientHeight(kElemPaletteTop);
     // Opening the palette is the way to take in an edited catalogue at once.
     ElemTypes().Clear();
@@ -149,7 +149,7 @@ void CFrameToolPaletteElem::PanelClosed(const DG::PanelCloseEvent& ev) {
 }
 
 void CFrameToolPaletteElem::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("element palette resized", [&] { FitToPage(); });
+  GuardPanelCall(services_, "element palette resized", [&] { FitToPage(); });
 }
 
 void CFrameToolPaletteElem::ItemEdited(short id) {

@@ -42,7 +42,7 @@ void SetByte(UInt8& field, bool on) { field = on ? 1 : 0; }
 CFrameElemPrefsDlg::CFrameElemPrefsDlg(const CFrameServices& services)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemPrefsDlgRes),
       services_(services),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       roofRaise_(*this, kRoofRaise),
@@ -98,8 +98,8 @@ CFrameElemPrefsDlg::~CFrameElemPrefsDlg() {
 }
 
 void CFrameElemPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("element settings dialog opened", [&] { ShowRecord(); });
-  GuardPanelCall("element settings dialog help", [&] { help_.OnOpened(*this); });
+  GuardPanelCall(services_, "element settings dialog opened", [&] { ShowRecord(); });
+  GuardPanelCall(services_, "element settings dialog help", [&] { help_.OnOpened(*this); });
 }
 
 void CFrameElemPrefsDlg::ShowRecord() {
@@ -223,7 +223,7 @@ void CFrameElemPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& e
   // Read into a copy first: a level or a layer that cannot be read leaves the
   // record whole and the dialog open, with the reason in the log.
   bool read = false;
-  GuardPanelCall("element settings dialog closed", [&] {
+  GuardPanelCall(services_, "element settings dialog closed", [&] {
     ClearFocus();
     CFrameElemSettings edited = record;
     ReadItems(edited);
@@ -234,7 +234,7 @@ void CFrameElemPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& e
 }
 
 void CFrameElemPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("element settings dialog button", [&] {
+  GuardPanelCall(services_, "element settings dialog button", [&] {
     if (ev.GetSource() == &ok_)
       PostCloseRequest(DG::Accept);
     else if (ev.GetSource() == &cancel_)
@@ -243,11 +243,11 @@ void CFrameElemPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
 }
 
 void CFrameElemPrefsDlg::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPanelCall("element settings dialog check", [&] { UpdateEnabling(); });
+  GuardPanelCall(services_, "element settings dialog check", [&] { UpdateEnabling(); });
 }
 
 void CFrameElemPrefsDlg::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPanelCall("element settings dialog radio", [&] { UpdateEnabling(); });
+  GuardPanelCall(services_, "element settings dialog radio", [&] { UpdateEnabling(); });
 }
 
 bool ShowElemPrefsDlg(const CFrameServices& services, CFrameElemSettings& record) {

@@ -234,7 +234,7 @@ void CFrameElemProjTool::SaveSettings() {
 }
 
 void CFrameElemProjTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("projections page", [&] {
+  GuardPanelCall(services_, "projections page", [&] {
     SaveSettings();
     UpdateStatus();
   });
@@ -242,7 +242,7 @@ void CFrameElemProjTool::OnSelectionChanged(const HostElementRecord*, const Host
 
 void CFrameElemProjTool::ItemEdited(short id) {
   if (gToolBusy) return;
-  GuardPanelCall("projections page", [&] {
+  GuardPanelCall(services_, "projections page", [&] {
     switch (id) {
       case kAutoUpdate:
       case kMarkerOn:

@@ -386,7 +386,7 @@ bool CFrameElemSettingTool::ShowSelectedElement() {
 }
 
 void CFrameElemSettingTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("options page", [&] { ShowSelectedElement(); });
+  GuardPanelCall(services_, "options page", [&] { ShowSelectedElement(); });
 }
 
 void CFrameElemSettingTool::UpdateMarks() {

@@ -84,7 +84,7 @@ bool EditLayerWeights(const CFrameServices& services, std::string& result) {
       LayerWeightsReport(ctx, list, rows, text);
       return text;
     };
-    if (!RunElemWeightDlg(rows, kWeightModeLayers, nullptr, report)) return false;
+    if (!RunElemWeightDlg(services, rows, kWeightModeLayers, nullptr, report)) return false;
   }
   int changed = 0;
   if (std::none_of(rows.begin(), rows.end(), [](const CFrameLayerWeightItem& r) { return r.Changed(); })) {
@@ -126,7 +126,7 @@ bool MarkCenterOfGravity(const CFrameServices& services, std::string& result) {
       FormatWeightReport(ctx.Services(), fresh, text);
       return text;
     };
-    if (!RunElemWeightDlg(rows, kWeightModeSelection, nullptr, report)) return false;
+    if (!RunElemWeightDlg(services, rows, kWeightModeSelection, nullptr, report)) return false;
     StoreSelectionWeightSettings(services, rows[0].settings);
     context.settings = rows[0].settings;
     CalcSelectionWeight(ctx, context, weight);

@@ -35,15 +35,17 @@ CFrameElemWeightSettings NoMarks() {
 
 }  // namespace
 
-CFrameElemWeightDlg::CFrameElemWeightDlg(int mode, std::vector<CFrameLayerWeightItem>& rows,
-                                         const std::string* report, ElemWeightReport reportFunction)
+CFrameElemWeightDlg::CFrameElemWeightDlg(const CFrameServices& services, int mode,
+                                         std::vector<CFrameLayerWeightItem>& rows, const std::string* report,
+                                         ElemWeightReport reportFunction)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kElemWeightDlgRes),
+      services_(services),
       mode_(mode),
       rows_(rows),
       reportFunction_(std::move(reportFunction)),
       initialReport_(report != nullptr ? *report : std::string()),
       hasInitialReport_(report != nullptr),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       layersLabel_(*this, kLayersLabel),
@@ -97,7 +99,7 @@ CFrameElemWeightDlg::~CFrameElemWeightDlg() {
 }
 
 void CFrameElemWeightDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("weight dialog opened", [&] {
+  GuardPanelCall(services_, "weight dialog opened", [&] {
     short select = rows_.empty() ? 0 : 1;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       layers_.AppendItem();
@@ -121,7 +123,7 @@ void CFrameElemWeightDlg::PanelOpened(const DG::PanelOpenEvent&) {
 }
 
 void CFrameElemWeightDlg::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("weight dialog resized", [&] { anchors_.Apply(*this, nullptr, true); });
+  GuardPanelCall(services_, "weight dialog resized", [&] { anchors_.Apply(*this, nullptr, true); });
 }
 
 void CFrameElemWeightDlg::ShowRow(const CFrameLayerWeightItem& row) {
@@ -218,7 +220,7 @@ void CFrameElemWeightDlg::UpdateReport() {
 }
 
 void CFrameElemWeightDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) {
-  GuardPanelCall("weight dialog list", [&] {
+  GuardPanelCall(services_, "weight dialog list", [&] {
     const std::vector<short> selected = layers_.GetSelectedItems();
     if (selected.empty()) return;
     const short last = selected.back();
@@ -233,7 +235,7 @@ void CFrameElemWeightDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
 }
 
 void CFrameElemWeightDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPanelCall("weight dialog check", [&] {
+  GuardPanelCall(services_, "weight dialog check", [&] {
     CFrameElemWeightSettings marks = NoMarks();
     const DG::Item* source = ev.GetSource();
     if (source == &calc_) marks.calc = 1;
@@ -250,7 +252,7 @@ void CFrameElemWeightDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
 }
 
 void CFrameElemWeightDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
-  GuardPanelCall("weight dialog edit", [&] {
+  GuardPanelCall(services_, "weight dialog edit", [&] {
     CFrameElemWeightSettings marks = NoMarks();
     const DG::Item* source = ev.GetSource();
     if (source == &framing_) marks.framingKg = 1.0;
@@ -266,8 +268,8 @@ void CFrameElemWeightDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   });
 }
 
-bool RunElemWeightDlg(std::vector<CFrameLayerWeightItem>& rows, int mode, const std::string* report,
-                      const ElemWeightReport& reportFunction) {
-  CFrameElemWeightDlg dialog(mode, rows, report, reportFunction);
+bool RunElemWeightDlg(const CFrameServices& services, std::vector<CFrameLayerWeightItem>& rows, int mode,
+                      const std::string* report, const ElemWeightReport& reportFunction) {
+  CFrameElemWeightDlg dialog(services, mode, rows, report, reportFunction);
   return dialog.Invoke();
 }

@@ -117,7 +117,7 @@ CFrameCustomLayerOffsetsDlg::CFrameCustomLayerOffsetsDlg(const CFrameServices& s
       services_(services),
       list_(list),
       save_(save),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       groups_(*this, kGroups),
@@ -145,7 +145,7 @@ CFrameCustomLayerOffsetsDlg::~CFrameCustomLayerOffsetsDlg() {
 }
 
 void CFrameCustomLayerOffsetsDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("layer offsets dialog opened", [&] {
+  GuardPanelCall(services_, "layer offsets dialog opened", [&] {
     SetTitle(TitleLine(GetTitle(), list_.opening));
     if (list_.FileUnparsed()) status_.SetText("The file " + list_.FilePath() + " did not load; it is left as it is.");
     FillPopup(currentId, true);
@@ -208,7 +208,7 @@ void CFrameCustomLayerOffsetsDlg::Validate() {
 }
 
 void CFrameCustomLayerOffsetsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("layer offsets dialog button", [&] {
+  GuardPanelCall(services_, "layer offsets dialog button", [&] {
     const DG::Item* source = ev.GetSource();
     if (source == &ok_) {
       PostCloseRequest(DG::Accept);
@@ -228,7 +228,7 @@ void CFrameCustomLayerOffsetsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) 
 }
 
 void CFrameCustomLayerOffsetsDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  GuardPanelCall("layer offsets dialog popup", [&] {
+  GuardPanelCall(services_, "layer offsets dialog popup", [&] {
     if (ev.GetSource() != &groups_) return;
     const Int32 entry = groups_.GetValue();
     if (entry >= 1 && static_cast<std::size_t>(entry) <= popupGroups_.size())
@@ -237,7 +237,7 @@ void CFrameCustomLayerOffsetsDlg::UserControlChanged(const DG::UserControlChange
 }
 
 void CFrameCustomLayerOffsetsDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
-  GuardPanelCall("layer offsets dialog ID", [&] {
+  GuardPanelCall(services_, "layer offsets dialog ID", [&] {
     if (ev.GetSource() != &id_ || shown_ == nullptr) return;
     const std::string typed = id_.GetText();
     if (!typed.empty()) shown_->id = typed;
@@ -247,7 +247,7 @@ void CFrameCustomLayerOffsetsDlg::TextEditChanged(const DG::TextEditChangeEvent&
 }
 
 void CFrameCustomLayerOffsetsDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPanelCall("layer offsets dialog side", [&] {
+  GuardPanelCall(services_, "layer offsets dialog side", [&] {
     for (const auto& row : rows_) {
       for (int side = kLeft; side <= kTop; ++side) {
         DG::CheckBox& check = row->Check(static_cast<Side>(side));
@@ -269,7 +269,7 @@ void CFrameCustomLayerOffsetsDlg::CheckItemChanged(const DG::CheckItemChangeEven
 }
 
 void CFrameCustomLayerOffsetsDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
-  GuardPanelCall("layer offsets dialog offset", [&] {
+  GuardPanelCall(services_, "layer offsets dialog offset", [&] {
     for (const auto& row : rows_) {
       for (int side = kLeft; side <= kTop; ++side) {
         DG::LengthEdit& edit = row->Offset(static_cast<Side>(side));
@@ -341,7 +341,7 @@ bool CFrameCustomLayerOffsetsDlg::AllowClose() {
 void CFrameCustomLayerOffsetsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
   bool allow = false;
-  GuardPanelCall("layer offsets dialog closed", [&] { allow = AllowClose(); });
+  GuardPanelCall(services_, "layer offsets dialog closed", [&] { allow = AllowClose(); });
   *accepted = allow;
 }
 

@@ -127,7 +127,7 @@ CFrameNailingPrefsDlg::CFrameNailingPrefsDlg(const CFrameServices& services, CFr
       services_(services),
       job_(job),
       presets_(services),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       popup_(*this, kPresets),
@@ -334,7 +334,7 @@ bool CFrameNailingPrefsDlg::ReadItems() {
 // --- events --------------------------------------------------------------------------------
 
 void CFrameNailingPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("nailing dialog opened", [&] {
+  GuardPanelCall(services_, "nailing dialog opened", [&] {
     SetClientSize(kWidth, kHeight);
     FillSplitButton(delete_, nullptr, nullptr);
     BuildTargets();
@@ -350,7 +350,7 @@ void CFrameNailingPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
 }
 
 void CFrameNailingPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("nailing dialog button", [&] {
+  GuardPanelCall(services_, "nailing dialog button", [&] {
     const DG::Item* source = ev.GetSource();
     if (source == &ok_) {
       PostCloseRequest(DG::Accept);
@@ -369,26 +369,26 @@ void CFrameNailingPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
 }
 
 void CFrameNailingPrefsDlg::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
-  GuardPanelCall("nailing dialog delete all", [&] {
+  GuardPanelCall(services_, "nailing dialog delete all", [&] {
     if (ev.GetSource() == &delete_ && ev.GetSelectedItem() == kDeleteAll) DeleteAll();
   });
 }
 
 void CFrameNailingPrefsDlg::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPanelCall("nailing dialog check", [&] { ReadItems(); });
+  GuardPanelCall(services_, "nailing dialog check", [&] { ReadItems(); });
 }
 void CFrameNailingPrefsDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) {
-  GuardPanelCall("nailing dialog targets", [&] { ReadItems(); });
+  GuardPanelCall(services_, "nailing dialog targets", [&] { ReadItems(); });
 }
 void CFrameNailingPrefsDlg::RealEditChanged(const DG::RealEditChangeEvent&) {
-  GuardPanelCall("nailing dialog length", [&] { ReadItems(); });
+  GuardPanelCall(services_, "nailing dialog length", [&] { ReadItems(); });
 }
 void CFrameNailingPrefsDlg::PosIntEditChanged(const DG::PosIntEditChangeEvent&) {
-  GuardPanelCall("nailing dialog nail gun", [&] { ReadItems(); });
+  GuardPanelCall(services_, "nailing dialog nail gun", [&] { ReadItems(); });
 }
 
 void CFrameNailingPrefsDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  GuardPanelCall("nailing dialog preset", [&] {
+  GuardPanelCall(services_, "nailing dialog preset", [&] {
     if (ev.GetSource() != &popup_) return;
     if (const CFrameNailingPresets::Preset preset = ShownPreset()) {
       std::memcpy(&record_, preset.get(), sizeof record_);
@@ -400,7 +400,7 @@ void CFrameNailingPrefsDlg::UserControlChanged(const DG::UserControlChangeEvent&
 }
 
 void CFrameNailingPrefsDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
-  GuardPanelCall("nailing dialog ID", [&] {
+  GuardPanelCall(services_, "nailing dialog ID", [&] {
     if (ev.GetSource() != &id_) return;
     const bool unique = ReadItems();
     FillPresetPopup(popup_.GetValue());  // the preset shown under its new id
@@ -516,7 +516,7 @@ bool CFrameNailingPrefsDlg::AllowClose() {
 void CFrameNailingPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
   bool allow = false;
-  GuardPanelCall("nailing dialog closed", [&] { allow = AllowClose(); });
+  GuardPanelCall(services_, "nailing dialog closed", [&] { allow = AllowClose(); });
   *accepted = allow;
 }
 

@@ -63,7 +63,7 @@ CFrameProjDimPrefsDlg::CFrameProjDimPrefsDlg(const CFrameServices& services, SFr
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kProjDimPrefsDlgRes),
       services_(services),
       record_(record),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       preset_(*this, kPreset),
@@ -89,7 +89,7 @@ CFrameProjDimPrefsDlg::~CFrameProjDimPrefsDlg() {
 }
 
 void CFrameProjDimPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("projection dimension dialog opened", [&] {
+  GuardPanelCall(services_, "projection dimension dialog opened", [&] {
     SetClientSize(kWidth, kHeight);
     const bool stored = FillPresets();
     const std::pair<DG::CheckBox*, unsigned char> checks[] = {
@@ -108,7 +108,7 @@ void CFrameProjDimPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
     const XMLItem shown = PresetShown();
     if (!stored && !shown.IsEmpty()) LoadDimLineChecks(shown, min_, middle_, max_);
   });
-  GuardPanelCall("projection dimension dialog help", [&] { help_.OnOpened(*this); });
+  GuardPanelCall(services_, "projection dimension dialog help", [&] { help_.OnOpened(*this); });
 }
 
 bool CFrameProjDimPrefsDlg::FillPresets() {
@@ -144,7 +144,7 @@ XMLItem CFrameProjDimPrefsDlg::PresetShown() const {
 void CFrameProjDimPrefsDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
   if (ev.GetSource() != &preset_) return;
   // Only the checks follow the choice here: the dimension tool changes on OK.
-  GuardPanelCall("projection dimension dialog preset", [&] {
+  GuardPanelCall(services_, "projection dimension dialog preset", [&] {
     const XMLItem preset = PresetShown();
     if (!preset.IsEmpty()) LoadDimLineChecks(preset, min_, middle_, max_);
   });
@@ -171,7 +171,7 @@ void CFrameProjDimPrefsDlg::WriteRecord() {
 void CFrameProjDimPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
   bool written = false;
-  GuardPanelCall("projection dimension dialog closed", [&] {
+  GuardPanelCall(services_, "projection dimension dialog closed", [&] {
     ClearFocus();
     WriteRecord();
     written = true;
@@ -184,7 +184,7 @@ void CFrameProjDimPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent
 }
 
 void CFrameProjDimPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("projection dimension dialog button", [&] {
+  GuardPanelCall(services_, "projection dimension dialog button", [&] {
     if (ev.GetSource() == &ok_)
       PostCloseRequest(DG::Accept);
     else if (ev.GetSource() == &cancel_)

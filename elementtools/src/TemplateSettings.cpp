@@ -117,14 +117,14 @@ void CFrameElemTemplateSettings::ShowRowValue() {
 
 void CFrameElemTemplateSettings::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   if (filling_ || ev.GetSource() != text_) return;
-  GuardPanelCall("template settings text", [&] {
+  GuardPanelCall(services_, "template settings text", [&] {
     if (model_.TextChanged(text_->GetText())) ShowRowValue();
   });
 }
 
 void CFrameElemTemplateSettings::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   if (filling_ || (ev.GetSource() != length_ && ev.GetSource() != real_)) return;
-  GuardPanelCall("template settings number", [&] {
+  GuardPanelCall(services_, "template settings number", [&] {
     const double value = ev.GetSource() == length_ ? length_->GetValue() : real_->GetValue();
     if (model_.NumberChanged(value)) ShowRowValue();
   });
@@ -132,7 +132,7 @@ void CFrameElemTemplateSettings::RealEditChanged(const DG::RealEditChangeEvent& 
 
 void CFrameElemTemplateSettings::UserControlChanged(const DG::UserControlChangeEvent& ev) {
   if (filling_ || ev.GetSource() != popup_) return;
-  GuardPanelCall("template settings choice", [&] {
+  GuardPanelCall(services_, "template settings choice", [&] {
     switch (model_.ChoiceChosen(popup_->GetValue())) {
       case CFrameTemplateTagEditor::EChoice::Stored:
         ShowRowValue();

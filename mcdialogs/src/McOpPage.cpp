@@ -163,7 +163,7 @@ void CFrameMcOpPage::DoCommand(Int32 item) {
     else
       Services().AlertException(e);
   } catch (...) {
-    LogPanelFailure(nullptr, "operation page command");
+    LogPanelFailure(Services(), nullptr, "operation page command");
   }
   try {
     AfterCommand();

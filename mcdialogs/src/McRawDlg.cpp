@@ -140,7 +140,7 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
       case EMcField::TypeList: {
         auto popup = std::make_unique<UC::UC257>(*this, f.item);
         std::string entries = Services().Str(f.str);
-        const XMLItem node = CFrameXmlBase::GetTagSafe(Blocks().Root(), f.entries);
+        const XMLItem node = CFrameXmlBase::GetTagSafe(Services(), Blocks().Root(), f.entries);
         for (Int32 i = 0; i < node.GetChildCount(); ++i) {
           const XMLItem type = node.GetChild(i);
           if (type.GetAttr("name") == nullptr || type.GetAttr("id") == nullptr) continue;

@@ -160,7 +160,7 @@ void CFrameMcToolPalette::DetachObservers() {
 
 void CFrameMcToolPalette::PanelOpened(const DG::PanelOpenEvent& ev) {
   CFrameToolPaletteBase::PanelOpened(ev);
-  GuardPanelCall("machining palette opened", [&] {
+  GuardPanelCall(services_, "machining palette opened", [&] {
     std::unique_ptr<CFrameOpEnv> owned;
     CFrameOpEnv::CreateIfNone(owned, services_, true);
     Layout(nullptr, false);

@@ -97,7 +97,7 @@ void WriteMitreSettings(CFrameConfigStore& config, const CFrameMitreSettings& s)
 CFrameOpMitreDlg::CFrameOpMitreDlg(const CFrameServices& services)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kMitreDlgRes),
       services_(services),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       firstShape_(*this, kFirstShape, kFirstShapeIcon),
@@ -140,7 +140,7 @@ CFrameOpMitreDlg::~CFrameOpMitreDlg() {
 }
 
 void CFrameOpMitreDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("hip and valley rafter dialog opened", [&] {
+  GuardPanelCall(services_, "hip and valley rafter dialog opened", [&] {
     jointTwoBeams_.Disable();
     gapTop_.Disable();
     gapBottom_.Disable();
@@ -184,7 +184,7 @@ void CFrameOpMitreDlg::UpdateItems() {
 
 void CFrameOpMitreDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("hip and valley rafter dialog closed", [&] {
+  GuardPanelCall(services_, "hip and valley rafter dialog closed", [&] {
     ClearFocus();
     record_.shape = secondShape_.IsChecked() ? CFrameMitreSettings::kSecondShape : CFrameMitreSettings::kFirstShape;
     if (const CFrameMaterialRef m = PopupMaterial(material_.GetSelectedItem()))
@@ -200,14 +200,14 @@ void CFrameOpMitreDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev,
 }
 
 void CFrameOpMitreDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("hip and valley rafter dialog button", [&] {
+  GuardPanelCall(services_, "hip and valley rafter dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
 }
 
 void CFrameOpMitreDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPanelCall("hip and valley rafter dialog check", [&] {
+  GuardPanelCall(services_, "hip and valley rafter dialog check", [&] {
     // The two shape icons are one radio pair.
     if (ev.GetSource() == &firstShape_) secondShape_.SetState(!firstShape_.IsChecked());
     if (ev.GetSource() == &secondShape_) firstShape_.SetState(!secondShape_.IsChecked());
@@ -216,15 +216,15 @@ void CFrameOpMitreDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
 }
 
 void CFrameOpMitreDlg::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPanelCall("hip and valley rafter dialog choice", [&] { UpdateItems(); });
+  GuardPanelCall(services_, "hip and valley rafter dialog choice", [&] { UpdateItems(); });
 }
 
 void CFrameOpMitreDlg::RealEditChanged(const DG::RealEditChangeEvent&) {
-  GuardPanelCall("hip and valley rafter dialog edit", [&] { UpdateItems(); });
+  GuardPanelCall(services_, "hip and valley rafter dialog edit", [&] { UpdateItems(); });
 }
 
 void CFrameOpMitreDlg::PopUpChanged(const DG::PopUpChangeEvent&) {
-  GuardPanelCall("hip and valley rafter dialog material", [&] { UpdateItems(); });
+  GuardPanelCall(services_, "hip and valley rafter dialog material", [&] { UpdateItems(); });
 }
 
 // --- the command -----------------------------------------------------------------------

@@ -109,7 +109,7 @@ void WriteRafterEndSettings(CFrameConfigStore& config, const CFrameRafterEndSett
 CFrameOpRafterDlg::CFrameOpRafterDlg(const CFrameServices& services, IFramePlankHandler& plank)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kRafterEndDlgRes),
       services_(services),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       removeExisting_(*this, kRemoveExisting),
@@ -157,7 +157,7 @@ CFrameOpRafterDlg::~CFrameOpRafterDlg() {
 }
 
 void CFrameOpRafterDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("ending shapes dialog opened", [&] {
+  GuardPanelCall(services_, "ending shapes dialog opened", [&] {
     filling_ = true;
     UpdateValues(kRafterValueA);
     removeExisting_.SetState(record_.removeExisting);
@@ -221,14 +221,14 @@ void CFrameOpRafterDlg::UpdateDripItems() {
 
 void CFrameOpRafterDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("ending shapes dialog closed", [&] {
+  GuardPanelCall(services_, "ending shapes dialog closed", [&] {
     ClearFocus();
     ReadDialog();
   });
 }
 
 void CFrameOpRafterDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("ending shapes dialog button", [&] {
+  GuardPanelCall(services_, "ending shapes dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
@@ -236,7 +236,7 @@ void CFrameOpRafterDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
 
 void CFrameOpRafterDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("ending shapes dialog check", [&] {
+  GuardPanelCall(services_, "ending shapes dialog check", [&] {
     DG::IconPushCheck* shapes[3] = {&shape0_, &shape1_, &shape2_};
     for (DG::IconPushCheck* clicked : shapes) {
       if (ev.GetSource() != clicked) continue;
@@ -252,7 +252,7 @@ void CFrameOpRafterDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
 
 void CFrameOpRafterDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("ending shapes dialog edit", [&] {
+  GuardPanelCall(services_, "ending shapes dialog edit", [&] {
     const int changed = ev.GetSource() == &b_ ? kRafterValueB : ev.GetSource() == &c_ ? kRafterValueC : kRafterValueA;
     ReadDialog();
     UpdateValues(changed);

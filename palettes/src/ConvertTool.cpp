@@ -66,7 +66,7 @@ CFrameConvertTool::CFrameConvertTool(CFrameToolPaletteBase& palette, DG::TabCont
 }
 
 CFrameConvertTool::~CFrameConvertTool() {
-  if (filled_) GuardPanelCall("convert page closed", [&] { StoreSettings(); });
+  if (filled_) GuardPanelCall(Services(), "convert page closed", [&] { StoreSettings(); });
 }
 
 void CFrameConvertTool::RefreshPage() {
@@ -164,7 +164,7 @@ void CFrameConvertTool::ItemEdited(short id) {
 }
 
 void CFrameConvertTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("convert to planks", [&] {
+  GuardPanelCall(Services(), "convert to planks", [&] {
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
     UpdateTargetsText(*this, &targets_, false, nullptr, nullptr, nullptr, false, nullptr);

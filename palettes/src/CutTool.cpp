@@ -48,7 +48,7 @@ CFrameCutTool::~CFrameCutTool() {
   // Only a value the block does not hold yet is written: looking at the page does
   // not clear the operation cut dialog's fields.
   if (filled_)
-    GuardPanelCall("cut page closed", [&] {
+    GuardPanelCall(services_, "cut page closed", [&] {
       if (!SamePage(ReadPage(), RefreshCutToolPage(services_.Config()))) StoreSettings();
     });
 }
@@ -115,5 +115,5 @@ void CFrameCutTool::ShowPageHelp() { services_.ShowHelp("sppalplankcut"); }
 void CFrameCutTool::ItemEdited(short) { StoreSettings(); }
 
 void CFrameCutTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("cut and join", [&] { UpdateTexts(); });
+  GuardPanelCall(services_, "cut and join", [&] { UpdateTexts(); });
 }

@@ -48,7 +48,7 @@ CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabCont
 }
 
 CFrameJoinEndTool::~CFrameJoinEndTool() {
-  if (filled_) GuardPanelCall("join ends page closed", [&] { StoreSettings(); });
+  if (filled_) GuardPanelCall(services_, "join ends page closed", [&] { StoreSettings(); });
 }
 
 void CFrameJoinEndTool::RefreshPage() {
@@ -109,5 +109,5 @@ void CFrameJoinEndTool::ShowPageHelp() { services_.ShowHelp("sppalplankjoin"); }
 void CFrameJoinEndTool::ItemEdited(short) { StoreSettings(); }
 
 void CFrameJoinEndTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("join ends", [&] { UpdateTexts(); });
+  GuardPanelCall(services_, "join ends", [&] { UpdateTexts(); });
 }

@@ -22,7 +22,7 @@ CFrameMultiplyDlg::CFrameMultiplyDlg(const CFrameServices& services, const SMult
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kMultiplyDlgRes),
       services_(services),
       values_(values),
-      help_(*this, kHelpAnchor),
+      help_(services_, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       drag_(*this, kDrag, 1),
@@ -59,7 +59,7 @@ bool CFrameMultiplyDlg::Run(const CFrameServices& services, SMultiplySettings& v
 }
 
 void CFrameMultiplyDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("multiply dialog opened", [&] {
+  GuardPanelCall(services_, "multiply dialog opened", [&] {
     drag_.Disable();
     const double* plane = services_.DrawingPlane();  // null while none is set
     if (plane == nullptr || std::fabs(plane[2]) < kVerticalPlaneNormalZ) planeText_.SetText("");
@@ -88,21 +88,21 @@ void CFrameMultiplyDlg::PanelOpened(const DG::PanelOpenEvent&) {
 
 void CFrameMultiplyDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("multiply dialog closed", [&] {
+  GuardPanelCall(services_, "multiply dialog closed", [&] {
     ClearFocus();
     ReadItems();
   });
 }
 
 void CFrameMultiplyDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("multiply dialog button", [&] {
+  GuardPanelCall(services_, "multiply dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
 }
 
 void CFrameMultiplyDlg::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPanelCall("multiply dialog choice", [&] {
+  GuardPanelCall(services_, "multiply dialog choice", [&] {
     ReadItems();
     UpdateItems();
   });

@@ -60,7 +60,7 @@ void CFrameItemEvents::UserControlChanged(const DG::UserControlChangeEvent& ev) 
 
 CFrameToolChild::CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl& tab, Int32 resourceId,
                                  const SHotKey* keys)
-    : CFrameHotKeyObserver(palette, this),
+    : CFrameHotKeyObserver(palette.Services(), palette, this),
       DG::TabPage(tab, tab.GetItemCount(), resourceId),
       CFrameItemEvents(palette.Services()),
       palette_(&palette) {
@@ -69,7 +69,7 @@ CFrameToolChild::CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl&
 
 CFrameToolChild::CFrameToolChild(CFrameToolPaletteBase& palette, DG::TabControl& tab, const std::string& title,
                                  short width, short height)
-    : CFrameHotKeyObserver(palette, this),
+    : CFrameHotKeyObserver(palette.Services(), palette, this),
       DG::TabPage(tab, tab.GetItemCount(), width, height),
       CFrameItemEvents(palette.Services()),
       palette_(&palette) {
@@ -147,22 +147,22 @@ void CFrameToolPaletteBase::DetachObservers() { Detach(static_cast<DG::PanelObse
 
 void CFrameToolPaletteBase::PanelOpened(const DG::PanelOpenEvent&) {
   baseTitle_ = GetTitle().substr(0, kTitleMax);
-  GuardPanelCall("palette opened", [&] { UpdateTitle(); });
+  GuardPanelCall(Services(), "palette opened", [&] { UpdateTitle(); });
 }
 
 void CFrameToolPaletteBase::PanelClosed(const DG::PanelCloseEvent&) {
   MarkAsDisposable();
-  GuardPanelCall("palette closed", [&] { DetachObservers(); });
+  GuardPanelCall(Services(), "palette closed", [&] { DetachObservers(); });
 }
 
 void CFrameToolPaletteBase::PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) {
   if (accepted != nullptr) *accepted = false;
-  GuardPanelCall("palette close request", [&] { EndEventProcessing(); });
+  GuardPanelCall(Services(), "palette close request", [&] { EndEventProcessing(); });
 }
 
 void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
   ArmHelp();
-  GuardPanelCall("palette idle", [&] {
+  GuardPanelCall(Services(), "palette idle", [&] {
     // A materials file changed on disk is taken in here (its time is read at most
     // once a second); the reload refreshes every palette, so the page asked below
     // is the one current by then.

@@ -91,7 +91,7 @@ CFrameRenumDlg::CFrameRenumDlg(const CFrameServices& services, CFrameRenumElems&
       services_(services),
       renumberer_(renumberer),
       uniqueMode_(uniqueMode),
-      help_(*this, kHelpAnchor),
+      help_(services_, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       targets_(*this, kTargetsLabel),
@@ -114,7 +114,7 @@ CFrameRenumDlg::~CFrameRenumDlg() {
 }
 
 void CFrameRenumDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("renumber dialog opened", [&] {
+  GuardPanelCall(services_, "renumber dialog opened", [&] {
     startId_.SetText(id);
     unique_.SetState(unique);
     if (uniqueMode_ == 1 || uniqueMode_ == 2) {
@@ -145,7 +145,7 @@ void CFrameRenumDlg::PanelOpened(const DG::PanelOpenEvent&) {
 // The first idle puts the caret after the starting ID; later ones remember the
 // selection the user makes in it, which names the counting part.
 void CFrameRenumDlg::PanelIdle(const DG::PanelIdleEvent&) {
-  GuardPanelCall("renumber dialog idle", [&] {
+  GuardPanelCall(services_, "renumber dialog idle", [&] {
     if (!focused_) {
       focused_ = true;
       startId_.SetFocus();
@@ -161,7 +161,7 @@ void CFrameRenumDlg::PanelIdle(const DG::PanelIdleEvent&) {
 }
 
 void CFrameRenumDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("renumber dialog button", [&] {
+  GuardPanelCall(services_, "renumber dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
@@ -171,7 +171,7 @@ void CFrameRenumDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
   bool ok = false;
   std::string error;
-  GuardPanelCall("renumber dialog closed", [&] {
+  GuardPanelCall(services_, "renumber dialog closed", [&] {
     unique = unique_.IsChecked();
     id = startId_.GetText();
     order = orderXY_.IsSelected()       ? kRenumOrderXY
@@ -183,7 +183,7 @@ void CFrameRenumDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
   });
   if (ok) return;
   *accepted = false;
-  GuardPanelCall("renumber dialog bad starting ID", [&] {
+  GuardPanelCall(services_, "renumber dialog bad starting ID", [&] {
     kl::ErrorBox("%s", error.c_str());
     startId_.SetFocus();
   });

@@ -23,7 +23,7 @@ CFrameToolIGro::PartItems::PartItems(DG::Panel& dialog, const short ids[5])
 CFrameToolIGro::CFrameToolIGro(const CFrameIBeamOversizes parts[3])
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kIBeamDlgRes),
       parts_{parts[0], parts[1], parts[2]},
-      help_(*this, kHelpAnchor),
+      help_(Settings().Services(), *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       items_{{*this, kPartItems[0]}, {*this, kPartItems[1]}, {*this, kPartItems[2]}},
@@ -93,7 +93,7 @@ void CFrameToolIGro::ReadItems() {
 }
 
 void CFrameToolIGro::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("I-beam dialog opened", [&] {
+  GuardPanelCall(Settings().Services(), "I-beam dialog opened", [&] {
     ShowValues();
     UpdateItems();
   });
@@ -102,7 +102,7 @@ void CFrameToolIGro::PanelOpened(const DG::PanelOpenEvent&) {
 
 void CFrameToolIGro::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("I-beam dialog closed", [&] {
+  GuardPanelCall(Settings().Services(), "I-beam dialog closed", [&] {
     ClearFocus();
     UpdateItems();
     ReadItems();
@@ -110,17 +110,17 @@ void CFrameToolIGro::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
 }
 
 void CFrameToolIGro::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("I-beam dialog button", [&] {
+  GuardPanelCall(Settings().Services(), "I-beam dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
 }
 
 void CFrameToolIGro::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPanelCall("I-beam dialog check box", [&] { UpdateItems(); });
+  GuardPanelCall(Settings().Services(), "I-beam dialog check box", [&] { UpdateItems(); });
 }
 
 void CFrameToolIGro::RealEditChanged(const DG::RealEditChangeEvent&) {
   if (filling_) return;
-  GuardPanelCall("I-beam dialog field", [&] { UpdateItems(); });
+  GuardPanelCall(Settings().Services(), "I-beam dialog field", [&] { UpdateItems(); });
 }

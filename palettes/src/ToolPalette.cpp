@@ -144,13 +144,13 @@ void CFrameToolPalette::PanelClosed(const DG::PanelCloseEvent& ev) {
 }
 
 void CFrameToolPalette::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("palette resized", [&] { LayoutPage(tab_, kPlankPaletteTop); });
+  GuardPanelCall(Services(), "palette resized", [&] { LayoutPage(tab_, kPlankPaletteTop); });
 }
 
 void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
   CFrameToolPaletteBase::PanelIdle(ev);
   if (pendingDimMode_ == 0) return;
-  GuardPanelCall("dimension page switch", [&] {
+  GuardPanelCall(Services(), "dimension page switch", [&] {
     const int request = pendingDimMode_;
     pendingDimMode_ = 0;
     Services().Config().Record().SetInt(Frs1::kDimPageMode, request - 1);

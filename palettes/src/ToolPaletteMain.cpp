@@ -70,7 +70,7 @@ void CFrameToolPaletteMain::PanelClosed(const DG::PanelCloseEvent& ev) {
 }
 
 void CFrameToolPaletteMain::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("palette resized", [&] { LayoutPage(tab_, kMainPaletteTop); });
+  GuardPanelCall(Services(), "palette resized", [&] { LayoutPage(tab_, kMainPaletteTop); });
 }
 
 void CFrameToolPaletteMain::ItemEdited(short id) {

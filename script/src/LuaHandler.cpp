@@ -337,6 +337,6 @@ void CFrameLuaOptDlg::PanelOpened(const DG::PanelOpenEvent& ev) {
     return;
   }
   anchor_ = anchor;
-  help_ = std::make_unique<CFrameModalDlgHelp>(*this, anchor_.c_str());
+  help_ = std::make_unique<CFrameModalDlgHelp>(services_, *this, anchor_.c_str());
   help_->OnOpened(*this);
 }

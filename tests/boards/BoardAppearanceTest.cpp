@@ -140,7 +140,7 @@ TEST_F(BoardAppearance, ProjectionSettingsByViewKind) {
       b.GetParams().SetNum("iTypeCode", c.typeCode);
       b.GetParams().SetNum("iPanelProfDX", c.profile);
       b.GetParams().SetNum("iShowID2D", 1);
-      ApplyNewBoardProjSettings(b, root, type, XMLItem(), c.view);
+      ApplyNewBoardProjSettings(Settings().Services(), b, root, type, XMLItem(), c.view);
     });
     SCOPED_TRACE(testing::Message() << c.typeCode << " " << c.profile << " " << c.view);
     EXPECT_EQ(Num(board, "iFontSize"), c.fontSize);

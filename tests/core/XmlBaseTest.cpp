@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "CoreFixture.hpp"
+#include "Core/LogSink.hpp"
+#include "Core/Services.hpp"
 #include "Core/XmlBase.hpp"
 #include "SpSystem/Language.hpp"
 
@@ -134,13 +136,27 @@ TEST_F(XmlBase, ErrorsBelowARegisteredRootNameTheirFile) {
   std::string error;
   ASSERT_EQ(file.Load(dataPath, error), CFrameXmlBase::kLoaded);
   const XMLItem materials = file.Root().GetChildByPath("materials");
-  EXPECT_TRUE(CFrameXmlBase::GetTagSafe(materials, "material[@id='q']").IsEmpty());
+  EXPECT_TRUE(CFrameXmlBase::GetTagSafe(file.Services(), materials, "material[@id='q']").IsEmpty());
   EXPECT_NE(LogText().find("Path material[@id='q'] is missing."), std::string::npos) << LogText();
   EXPECT_NE(LogText().find("Related file: " + dataPath), std::string::npos) << LogText();
   file.suppressReports = 1;
   kl::CAcadLogWnd::CloseLog();
-  EXPECT_TRUE(CFrameXmlBase::GetTagSafe(materials, "nothing").IsEmpty());
+  EXPECT_TRUE(CFrameXmlBase::GetTagSafe(file.Services(), materials, "nothing").IsEmpty());
   EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(XmlBase, AMissingPathBelowNoLoadedFileIsLoggedByTheServicesHandedIn) {
+  // Services with a log sink of their own: the report reaches them, not the settings'.
+  const CFrameServices& s = Settings().Services();
+  CFrameLogSink log(s.Texts());
+  const CFrameServices own(s.Config(), s.Texts(), log, s.Notifications(), s.Kinds());
+  const UInt32 settingsLines = s.Log().LineCount();
+  const XMLItem loose = XMLItem::Parse("<sparvik><materials/></sparvik>", "sparvik");
+  EXPECT_TRUE(CFrameXmlBase::GetTagSafe(own, loose, "materials/material").IsEmpty());
+  EXPECT_NE(LogText().find("Path materials/material is missing."), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("CFrameXmlBase::GetTagSafe"), std::string::npos) << LogText();
+  EXPECT_GT(log.LineCount(), 0u);
+  EXPECT_EQ(s.Log().LineCount(), settingsLines);
 }
 
 TEST_F(XmlBase, Readers) {

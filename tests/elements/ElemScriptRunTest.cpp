@@ -130,7 +130,7 @@ TEST_F(ElemScriptRun, UserFilesGiveTheIdsAFreshStartReads) {
       << "<offitems>\n</offitems>\n";
   std::vector<CFrameUserFileIds> files;
   std::vector<std::string> recent;
-  ListUserFiles(files, recent);
+  ListUserFiles(Settings().Services(), files, recent);
   ASSERT_EQ(files.size(), 4u);
   struct Expected {
     const char* file;
@@ -152,7 +152,7 @@ TEST_F(ElemScriptRun, UserFilesGiveTheIdsAFreshStartReads) {
   left << std::ifstream(corners, std::ios::binary).rdbuf();
   EXPECT_EQ(left.str(), cutOff);
   // The same through the request, as an automation reads it.
-  InstallUserFileIds();
+  InstallUserFileIds(Settings().Services());
   EXPECT_EQ(Run("local files, recent = sp_request('elem_userfiles')\n"
                 "assert(#files == 4 and #recent == 0)\n"
                 "assert(files[1].file == 'SparvikOwnElems.xml' and files[1].loaded and files[1].ids[2] == 'Wall b')\n"

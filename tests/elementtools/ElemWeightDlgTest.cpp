@@ -126,7 +126,7 @@ TEST_F(WeightFixture, TheLastCoreRowIsSelectedAndAnEditGoesToEverySelectedRowOnl
       .SelectRows(W::kLayers, {1, 3})
       .SetValue(W::kInsulation, 55)
       .Accept();
-  ASSERT_TRUE(RunElemWeightDlg(rows, kWeightModeLayers));
+  ASSERT_TRUE(RunElemWeightDlg(Settings().Services(), rows, kWeightModeLayers));
   EXPECT_EQ(selected, (std::vector<short>{4})) << "the last core row, compared without case";
   EXPECT_EQ(shown, 440);
   for (int i : {0, 2}) {
@@ -141,7 +141,7 @@ TEST_F(WeightFixture, TheLastCoreRowIsSelectedAndAnEditGoesToEverySelectedRowOnl
 
   // Cancel: the caller ignores the rows; the answer is false.
   AnswerWeight().Cancel();
-  EXPECT_FALSE(RunElemWeightDlg(rows, kWeightModeLayers));
+  EXPECT_FALSE(RunElemWeightDlg(Settings().Services(), rows, kWeightModeLayers));
 }
 
 TEST_F(WeightFixture, OverrideOffReloadsTheTypesValuesKeepingTheTwoChecks) {
@@ -158,7 +158,7 @@ TEST_F(WeightFixture, OverrideOffReloadsTheTypesValuesKeepingTheTwoChecks) {
             door = Checked(d, W::kDoor);
           })
       .Accept();
-  ASSERT_TRUE(RunElemWeightDlg(rows, kWeightModeLayers));
+  ASSERT_TRUE(RunElemWeightDlg(Settings().Services(), rows, kWeightModeLayers));
   const CFrameElemWeightSettings& s = rows[0].settings;
   EXPECT_EQ(s.framingKg, 510);
   EXPECT_EQ(s.insulationKg, 33);
@@ -208,7 +208,7 @@ TEST_F(WeightFixture, TheEnableRules) {
               forceBoard = d.GetItem(W::kForceBoarding)->IsEnabled();
             })
         .Cancel();
-    RunElemWeightDlg(rows, c.mode);
+    RunElemWeightDlg(Settings().Services(), rows, c.mode);
     const std::string what = "mode " + std::to_string(c.mode) + " calc " + std::to_string(c.calc) + " override " +
                              std::to_string(c.override);
     for (bool d : densities) EXPECT_EQ(d, c.densities) << what;
@@ -235,7 +235,7 @@ TEST_F(WeightFixture, TheReportComesFromTheTextOrTheFunctionAndFollowsEveryEdit)
   };
   auto look = [&](DG::ModalDialog& d) { seen.push_back(d.GetItem(W::kReport)->GetText()); };
   AnswerWeight().Do("look", look).SetValue(W::kFraming, 480).Do("look", look).SetValue(W::kFraming, 950).Do("look", look).Cancel();
-  RunElemWeightDlg(rows, kWeightModeSelection, nullptr, report);
+  RunElemWeightDlg(Settings().Services(), rows, kWeightModeSelection, nullptr, report);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], "framing 450");
   EXPECT_EQ(seen[1], "framing 480");
@@ -245,7 +245,7 @@ TEST_F(WeightFixture, TheReportComesFromTheTextOrTheFunctionAndFollowsEveryEdit)
   const std::string given = "given";
   calls = 0;
   AnswerWeight().Do("look", look).Cancel();
-  RunElemWeightDlg(rows, kWeightModeSelection, &given, report);
+  RunElemWeightDlg(Settings().Services(), rows, kWeightModeSelection, &given, report);
   EXPECT_EQ(seen.back(), "given");
   EXPECT_EQ(calls, 0) << "a given text is shown without running the function";
 }

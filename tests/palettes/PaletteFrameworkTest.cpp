@@ -297,7 +297,7 @@ TEST_F(Framework, AnIdlePaletteTakesInTheChangedMaterialsFileAtMostOnceASecond) 
 
 TEST_F(Framework, ModalDialogsGetTheHelpKeyOnlyWithAnAnchor) {
   DG::ModalDialog withHelp("Joint settings", 300, 200);
-  CFrameModalDlgHelp help(withHelp, "spdlgjoint");
+  CFrameModalDlgHelp help(Settings().Services(), withHelp, "spdlgjoint");
   help.OnOpened(withHelp);
   EXPECT_EQ(withHelp.GetTitle(), "Joint settings, Alt+Shift+F1 Help");
   EXPECT_EQ(withHelp.GetHotKeyCount(), 1);
@@ -307,7 +307,7 @@ TEST_F(Framework, ModalDialogsGetTheHelpKeyOnlyWithAnAnchor) {
   EXPECT_NE(SpSystem::ShellOpenLog()[0].find("#spdlgjoint"), std::string::npos);
 
   DG::ModalDialog plain("Plain", 300, 200);
-  CFrameModalDlgHelp none(plain, nullptr);
+  CFrameModalDlgHelp none(Settings().Services(), plain, nullptr);
   none.OnOpened(plain);
   EXPECT_EQ(plain.GetTitle(), "Plain");
   EXPECT_EQ(plain.GetHotKeyCount(), 0);

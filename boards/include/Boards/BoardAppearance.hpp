@@ -48,9 +48,10 @@ constexpr int kBoardViewTop = 2;
 // insulation "neweleminsuprojside" / "neweleminsuprojtop") below root's
 // "elem/settings", then below "settings" of typeNode and of otherTypeNode (typeNode
 // again when that is empty), a profiled copy's ID hidden; for any other view
-// "elem/settings/newelemboard" alone. root is the element data file's root.
-void ApplyNewBoardProjSettings(CFrameBoardPanel& copy, const XMLItem& root, const XMLItem& typeNode,
-                               const XMLItem& otherTypeNode, int viewKind);
+// "elem/settings/newelemboard" alone. root is the element data file's root; services
+// are that file's (a missing path of a node no loaded file holds is logged there).
+void ApplyNewBoardProjSettings(const CFrameServices& services, CFrameBoardPanel& copy, const XMLItem& root,
+                               const XMLItem& typeNode, const XMLItem& otherTypeNode, int viewKind);
 
 // Unites other's outline into board's and moves other's machinings onto board; the
 // caller deletes other when the answer is true. False, both unchanged, when the

@@ -389,7 +389,7 @@ CFrameFasciaDlg::CFrameFasciaDlg(const CFrameServices& services, CFrameFasciaLis
     : DG::ModalDialog(LangResourceId(kFasciaDlgRes)),
       services_(services),
       list_(list),
-      help_(*this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       types_(*this, kTypes),
@@ -444,7 +444,7 @@ CFrameFasciaDlg::~CFrameFasciaDlg() {
 }
 
 void CFrameFasciaDlg::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall("fascia dialog opened", [&] {
+  GuardPanelCall(services_, "fascia dialog opened", [&] {
     Fill(LastTypeId(), true);
     Update(0);
     if (list_.FileUnparsed()) status_.SetText("The file " + list_.Path() + " did not load; it is left as it is.");
@@ -453,7 +453,7 @@ void CFrameFasciaDlg::PanelOpened(const DG::PanelOpenEvent&) {
 }
 
 void CFrameFasciaDlg::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("fascia dialog resized", [&] { anchors_.Apply(*this, nullptr, true); });
+  GuardPanelCall(services_, "fascia dialog resized", [&] { anchors_.Apply(*this, nullptr, true); });
 }
 
 void CFrameFasciaDlg::Fill(const std::string& id, bool choose) {
@@ -545,8 +545,8 @@ void CFrameFasciaDlg::Update(int flags) {
 }
 
 void CFrameFasciaDlg::Run(const char* where, const std::function<void()>& work) {
-  GuardPanelCall(where, work);
-  GuardPanelCall(where, [&] { Update(0); });
+  GuardPanelCall(services_, where, work);
+  GuardPanelCall(services_, where, [&] { Update(0); });
 }
 
 void CFrameFasciaDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
@@ -639,13 +639,13 @@ void CFrameFasciaDlg::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& 
 }
 
 void CFrameFasciaDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  GuardPanelCall("fascia dialog chooser", [&] {
+  GuardPanelCall(services_, "fascia dialog chooser", [&] {
     if (ev.GetSource() == &types_) Choose();
   });
 }
 
 void CFrameFasciaDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
-  GuardPanelCall("fascia dialog text", [&] {
+  GuardPanelCall(services_, "fascia dialog text", [&] {
     if (ev.GetSource() == &id_ && current_ != nullptr) {
       PutAttr(current_->node, "id", id_.GetText().substr(0, CFrameFasciaList::kIdCompareMax).c_str());
       Update(2 | 4);
@@ -660,7 +660,7 @@ void CFrameFasciaDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 }
 
 void CFrameFasciaDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPanelCall("fascia dialog check", [&] {
+  GuardPanelCall(services_, "fascia dialog check", [&] {
     if (ev.GetSource() == &local_ && current_ != nullptr) {
       PutAttr(current_->node, "local", local_.IsChecked() ? "1" : "0");
       Update(2);
@@ -671,10 +671,11 @@ void CFrameFasciaDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
 }
 
 void CFrameFasciaDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
-  GuardPanelCall("fascia dialog closed", [&] { LastTypeId() = current_ != nullptr ? current_->Id() : std::string(); });
+  GuardPanelCall(services_, "fascia dialog closed",
+                 [&] { LastTypeId() = current_ != nullptr ? current_->Id() : std::string(); });
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
   bool allow = false;
-  GuardPanelCall("fascia dialog closed", [&] {
+  GuardPanelCall(services_, "fascia dialog closed", [&] {
     if (deleted_ && kl::MsgBox(kMsgOkCancel, services_.Str(kStrAskDeleted).c_str(), nullptr) != kAnswerOk) return;
     // Every id once more: two types of one id are never saved.
     for (const CFasciaPtr& t : list_.types) {

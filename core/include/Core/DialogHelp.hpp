@@ -13,6 +13,8 @@
 
 #include "DG/Panel.hpp"
 
+class CFrameServices;
+
 // The help key: F1 with Alt and Shift.
 constexpr int kMaxHotKeys = 15;
 
@@ -24,7 +26,8 @@ class CFrameHotKeyObserver : public DG::PanelObserver {
     UInt16 mod1, mod2, mod3;
   };
 
-  CFrameHotKeyObserver(DG::Panel& panel, DG::Panel* itemPanel);
+  // A failure of a key's command goes into the notices of the services handed here.
+  CFrameHotKeyObserver(const CFrameServices& services, DG::Panel& panel, DG::Panel* itemPanel);
   ~CFrameHotKeyObserver() override;
 
   // Registers the table's keys (to the first key code 0, at most 15) and the help
@@ -38,7 +41,11 @@ class CFrameHotKeyObserver : public DG::PanelObserver {
   virtual void DoCommand(Int32 itemId) = 0;
   virtual void ShowPageHelp() = 0;
 
+ protected:
+  const CFrameServices& KeyServices() const { return services_; }
+
  private:
+  const CFrameServices& services_;
   DG::Panel* panel_;
   DG::Panel* itemPanel_;
   const SHotKey* table_ = nullptr;
@@ -48,10 +55,10 @@ class CFrameHotKeyObserver : public DG::PanelObserver {
 };
 
 // The help key and title suffix of a modal dialog, from the texts and the help of
-// the program's services (the dialogs hand their help nothing).
+// the services the dialog hands it.
 class CFrameModalDlgHelp : public CFrameHotKeyObserver {
  public:
-  CFrameModalDlgHelp(DG::Panel& dialog, const char* anchor);
+  CFrameModalDlgHelp(const CFrameServices& services, DG::Panel& dialog, const char* anchor);
   void OnOpened(DG::Panel& dialog);
   void PanelIdle(const DG::PanelIdleEvent&) override;
   void DoCommand(Int32) override {}
@@ -62,22 +69,25 @@ class CFrameModalDlgHelp : public CFrameHotKeyObserver {
 };
 
 // Runs an observer's work so that nothing it throws reaches the dialog library: a
-// std::exception is logged, anything else logged as unknown with the place.
+// std::exception is logged, anything else logged as unknown with the place, both into
+// the notices of the services the page or dialog was made with.
 template <class F>
-void GuardPanelCall(const char* where, F&& work) noexcept;
+void GuardPanelCall(const CFrameServices& services, const char* where, F&& work) noexcept;
 
+// Arms the help key of every page and dialog (an idle event): the next press of it
+// anywhere opens the help, once.
 void ArmHelp();
-// The failure into the notices log of the program's services: the guards run in
-// every page and dialog, which hand them nothing.
-void LogPanelFailure(const std::exception* e, const char* where) noexcept;
+// The failure (null: not a std::exception) into the services' notices log with the
+// place. Never throws.
+void LogPanelFailure(const CFrameServices& services, const std::exception* e, const char* where) noexcept;
 
 template <class F>
-void GuardPanelCall(const char* where, F&& work) noexcept {
+void GuardPanelCall(const CFrameServices& services, const char* where, F&& work) noexcept {
   try {
     work();
   } catch (const std::exception& e) {
-    LogPanelFailure(&e, where);
+    LogPanelFailure(services, &e, where);
   } catch (...) {
-    LogPanelFailure(nullptr, where);
+    LogPanelFailure(services, nullptr, where);
   }
 }

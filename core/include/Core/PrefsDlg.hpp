@@ -27,6 +27,7 @@
 constexpr Int32 kPrefsDlgRes = 12;
 
 class CFrameConfigStore;
+class CFrameServices;
 class CFrameSettings;
 
 class CFramePrefsDlg : public DG::ModalDialog,
@@ -52,8 +53,9 @@ class CFramePrefsDlg : public DG::ModalDialog,
     kBrowseUser = 16
   };
 
-  // The configuration gives the default data folder shown.
-  explicit CFramePrefsDlg(const CFrameConfigStore& config);
+  // The services' configuration gives the default data folder shown; their texts
+  // and help the help key, their log a failure of the dialog's work.
+  explicit CFramePrefsDlg(const CFrameServices& services);
   ~CFramePrefsDlg() override;
 
   // Shows the dialog on the settings' record and applies an accepted result.
@@ -71,6 +73,7 @@ class CFramePrefsDlg : public DG::ModalDialog,
   void RefreshWarning();
   void Browse(DG::TextEdit& edit);
 
+  const CFrameServices& services_;
   const CFrameConfigStore& config_;
   CFrameSettingsBlock copy_;
   std::string warningTemplate_;

@@ -33,10 +33,11 @@ class CFrameXmlBase {
 
   int Load(const std::string& path, std::string& error);
   bool IsChangedOnDisk();
-  // The node at the path below node; a missing path is reported (by the file that
-  // holds the node, else into the log of the program's services) and gives the
-  // empty node.
-  static XMLItem GetTagSafe(const XMLItem& node, const char* path);
+  // The node at the path below node; a missing path is reported (by the loaded file
+  // that holds the node, with its services, else into the log of the services
+  // handed, those of the file the caller read the node from) and gives the empty
+  // node.
+  static XMLItem GetTagSafe(const CFrameServices& services, const XMLItem& node, const char* path);
   // Logs the exception with the related file, unless reports are suppressed.
   void ReportError(const std::exception& e) const;
   // Builds the registry of loaded files; a static owner of data files calls it before

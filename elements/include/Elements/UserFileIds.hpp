@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CFrameServices;
 struct CFrameUserFileIds;
 
 // The own-elements, edge offsets, opening offsets and corner files of the user
@@ -13,7 +14,10 @@ struct CFrameUserFileIds;
 // in the order the lists keep them (sorted as a load sorts them; the project's own
 // entries and the built-in offset groups are no file's). recent gets the own
 // composites page 1's type popup lists first after a fresh load, most recent first.
-void ListUserFiles(std::vector<CFrameUserFileIds>& files, std::vector<std::string>& recent);
+// The services find the user settings folder and give the readers their texts and log.
+void ListUserFiles(const CFrameServices& services, std::vector<CFrameUserFileIds>& files,
+                   std::vector<std::string>& recent);
 
-// Lends the listing to the script requests (at start-up, with the element model).
-void InstallUserFileIds();
+// Lends the listing over these services, which outlive the requests, to the script
+// requests (at start-up, with the element model).
+void InstallUserFileIds(const CFrameServices& services);

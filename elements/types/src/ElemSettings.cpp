@@ -64,7 +64,7 @@ void LoadElemPlankMiscSettings(CFrameElemPlankMiscSettings& record) {
   CFrameElemTypes& types = ElemTypes();
   types.Load(false);
   const XMLItem& root = types.Root();
-  const XMLItem misc = CFrameXmlBase::GetTagSafe(root, "elem/settings/plank/misc");
+  const XMLItem misc = CFrameXmlBase::GetTagSafe(types.Services(), root, "elem/settings/plank/misc");
   if (const char* flag = misc.GetAttr("topbotunid")) record.topBottomUnid = std::strcmp(flag, "1") == 0 ? 1 : 0;
   record.minLength = misc.GetAttrDouble("minlen", record.minLength);
   record.minDistance = misc.GetAttrDouble("mindist", record.minDistance);
@@ -137,7 +137,8 @@ const char* ApplyNewElemSettings(NewElemKind kind, kl::CAcadXmlToElem& converter
     from = ElemTypes().Root();
     path = std::string("elem/settings/") + name;
   }
-  const XMLItem node = safe ? CFrameXmlBase::GetTagSafe(from, path.c_str()) : from.GetChildByPath(path.c_str());
+  const XMLItem node =
+      safe ? CFrameXmlBase::GetTagSafe(ElemTypes().Services(), from, path.c_str()) : from.GetChildByPath(path.c_str());
   if (!node.IsEmpty()) converter.ParseChildren(node, false);
   return name;
 }

@@ -74,7 +74,7 @@ bool CFrameElemTypeLayer::IsBoarding() const {
 void CFrameElemTypeDef::ParseLayers(const XMLItem& elemType, const XMLItem& root) {
   node = elemType;
   layers.clear();
-  const XMLItem list = CFrameXmlBase::GetTagSafe(elemType, "layers");
+  const XMLItem list = CFrameXmlBase::GetTagSafe(ElemTypes().Services(), elemType, "layers");
   for (Int32 i = 0; i < list.GetChildCount(); ++i) {
     const XMLItem child = list.GetChild(i);
     const char* name = child.GetName();

@@ -76,8 +76,9 @@ class CFrameElemWeightDlg : public DG::ModalDialog,
   };
   static constexpr double kMaxWeight = 10000.0;
 
-  CFrameElemWeightDlg(int mode, std::vector<CFrameLayerWeightItem>& rows, const std::string* report,
-                      ElemWeightReport reportFunction);
+  // The services give the help key and log a failure of the dialog's work.
+  CFrameElemWeightDlg(const CFrameServices& services, int mode, std::vector<CFrameLayerWeightItem>& rows,
+                      const std::string* report, ElemWeightReport reportFunction);
   ~CFrameElemWeightDlg() override;
 
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
@@ -95,6 +96,7 @@ class CFrameElemWeightDlg : public DG::ModalDialog,
   void UpdateEnabling();
   void UpdateReport();
 
+  const CFrameServices& services_;
   int mode_;
   std::vector<CFrameLayerWeightItem>& rows_;
   ElemWeightReport reportFunction_;
@@ -132,5 +134,5 @@ class CFrameElemWeightDlg : public DG::ModalDialog,
 // Runs the dialog on the rows (edited in place; the caller uses them after OK only)
 // with the initial report (null: none) and the report function (empty: none).
 // True on OK.
-bool RunElemWeightDlg(std::vector<CFrameLayerWeightItem>& rows, int mode, const std::string* report = nullptr,
-                      const ElemWeightReport& reportFunction = {});
+bool RunElemWeightDlg(const CFrameServices& services, std::vector<CFrameLayerWeightItem>& rows, int mode,
+                      const std::string* report = nullptr, const ElemWeightReport& reportFunction = {});

@@ -23,7 +23,7 @@ class CFrameElemTemplateSettings : public DG::TextEditBaseObserver,
   static constexpr Int32 kTextMax = 255;  // what the text editor takes as typed
 
   CFrameElemTemplateSettings(const CFrameServices& services, IFrameElemTemplateSettingsObservers* observer)
-      : model_(services), observer_(observer) {}
+      : services_(services), model_(services), observer_(observer) {}
   ~CFrameElemTemplateSettings() override { Detach(); }
 
   void Attach(DG::ListBox& list, DG::TextEdit& text, DG::LengthEdit& length, DG::RealEdit& real, UC::UC257& popup);
@@ -45,6 +45,7 @@ class CFrameElemTemplateSettings : public DG::TextEditBaseObserver,
   void ShowRowValue();
   void PlaceText(const std::string& text);
 
+  const CFrameServices& services_;  // its log takes a failure of an editor's change
   CFrameTemplateTagEditor model_;
   IFrameElemTemplateSettingsObservers* observer_;
   DG::ListBox* list_ = nullptr;

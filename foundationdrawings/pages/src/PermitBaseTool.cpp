@@ -209,7 +209,7 @@ void CPermitBaseTool::UpdatePreview(const HostElementRecord* element) {
 }
 
 void CPermitBaseTool::OnSelectionChanged(const HostElementRecord* element, const HostSelectionChangeRecord*) {
-  GuardPanelCall("plinth page selection", [&] { UpdatePreview(element); });
+  GuardPanelCall(Services(), "plinth page selection", [&] { UpdatePreview(element); });
 }
 
 void CPermitBaseTool::ItemEdited(short id) {

@@ -98,7 +98,7 @@ void CPermitMarkingTool::RefreshPage() {
 }
 
 void CPermitMarkingTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPanelCall("markings page selection", [&] { UpdateAddButton(); });
+  GuardPanelCall(Services(), "markings page selection", [&] { UpdateAddButton(); });
 }
 
 bool CPermitMarkingTool::UpdateAddButton() {

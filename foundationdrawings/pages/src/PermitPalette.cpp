@@ -174,7 +174,7 @@ void CPermitToolPalette::DetachObservers() {
 
 void CPermitToolPalette::PanelOpened(const DG::PanelOpenEvent& ev) {
   CFrameToolPaletteBase::PanelOpened(ev);
-  GuardPanelCall("foundation palette opened", [&] { Layout(); });
+  GuardPanelCall(services_, "foundation palette opened", [&] { Layout(); });
 }
 
 void CPermitToolPalette::PanelClosed(const DG::PanelCloseEvent& ev) {
@@ -184,7 +184,7 @@ void CPermitToolPalette::PanelClosed(const DG::PanelCloseEvent& ev) {
 }
 
 void CPermitToolPalette::PanelResized(const DG::PanelResizeEvent&) {
-  GuardPanelCall("foundation palette resized", [&] { Layout(); });
+  GuardPanelCall(services_, "foundation palette resized", [&] { Layout(); });
 }
 
 void CPermitToolPalette::ItemEdited(short id) {

@@ -296,7 +296,7 @@ void GuardPaletteCommand(const CFrameServices& services, const char* where, F&& 
   } catch (const std::exception& e) {
     services.AlertException(e);
   } catch (...) {
-    LogPanelFailure(nullptr, where);
+    LogPanelFailure(services, nullptr, where);
   }
 }
 
@@ -307,9 +307,9 @@ void CFramePageModel<Record>::EndChange() noexcept {
   try {
     write_(*record_);
   } catch (const std::exception& e) {
-    LogPanelFailure(&e, where_);
+    LogPanelFailure(Settings().Services(), &e, where_);
   } catch (...) {
-    LogPanelFailure(nullptr, where_);
+    LogPanelFailure(Settings().Services(), nullptr, where_);
   }
   record_.reset();
 }

@@ -257,7 +257,7 @@ TEST_F(TrussDialogs, TheEndingDialogAndTheOffsetsLock) {
   const STrussOffsets given{0.1, 0.2, 0.2, 0.3, 0.4, 0.5, 0.6};
   STrussOffsets got;
   DG::ScriptedUser::Answer(Res(85)).SetValue(DG::ItemRef(7), 0.25).Accept();
-  ASSERT_TRUE(RunTrussOffsetsDialog(given, got, true, false));
+  ASSERT_TRUE(RunTrussOffsetsDialog(S(), given, got, true, false));
   EXPECT_EQ(got.top, 0);
   EXPECT_EQ(got.eaveLeft, 0);
   EXPECT_EQ(got.side, 0.25);
@@ -266,7 +266,7 @@ TEST_F(TrussDialogs, TheEndingDialogAndTheOffsetsLock) {
   EXPECT_EQ(got.eaveTop, 0);
   // The clerestory offsets return all seven.
   DG::ScriptedUser::Answer(Res(94)).Accept();
-  ASSERT_TRUE(RunTrussOffsetsDialog(given, got, false, true));
+  ASSERT_TRUE(RunTrussOffsetsDialog(S(), given, got, false, true));
   EXPECT_EQ(got.eaveTop, 0.6);
   EXPECT_EQ(got.top, 0.1);
   EXPECT_EQ(got.eaveRight, 0.5);

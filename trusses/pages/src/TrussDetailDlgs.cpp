@@ -32,8 +32,9 @@ double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 // values out when it closes with OK.
 class CFrameTrussFieldsDlg : public DG::ModalDialog, public DG::PanelObserver, public DG::ButtonItemObserver {
  public:
-  CFrameTrussFieldsDlg(Int32 resource, const char* anchor, const std::vector<short>& items)
-      : DG::ModalDialog(resource), help_(*this, anchor), ok_(*this, 1), cancel_(*this, 2) {
+  CFrameTrussFieldsDlg(const CFrameServices& services, Int32 resource, const char* anchor,
+                       const std::vector<short>& items)
+      : DG::ModalDialog(resource), help_(services, *this, anchor), ok_(*this, 1), cancel_(*this, 2) {
     Attach(static_cast<DG::PanelObserver&>(*this));
     ok_.Attach(*this);
     cancel_.Attach(*this);
@@ -69,8 +70,9 @@ class CFrameTrussFieldsDlg : public DG::ModalDialog, public DG::PanelObserver, p
 
 // The group's values through fields 4 to 7 in the order `order` gives (item k shows
 // group value order[k]).
-bool RunGroup(Int32 resource, const char* anchor, const int (&order)[4], const STrussGroup& in, STrussGroup& out) {
-  CFrameTrussFieldsDlg dialog(Res(resource), anchor, {4, 5, 6, 7});
+bool RunGroup(const CFrameServices& services, Int32 resource, const char* anchor, const int (&order)[4],
+              const STrussGroup& in, STrussGroup& out) {
+  CFrameTrussFieldsDlg dialog(services, Res(resource), anchor, {4, 5, 6, 7});
   for (std::size_t k = 0; k < 4; ++k) dialog.Field(k).SetValue(in.v[order[k]]);
   if (!dialog.Invoke() || dialog.values.size() != 4) return false;
   for (std::size_t k = 0; k < 4; ++k) out.v[order[k]] = dialog.values[k];
@@ -79,20 +81,22 @@ bool RunGroup(Int32 resource, const char* anchor, const int (&order)[4], const S
 
 }  // namespace
 
-bool RunTrussAtticDialog(const STrussGroup& in, STrussGroup& out) {
+bool RunTrussAtticDialog(const CFrameServices& services, const STrussGroup& in, STrussGroup& out) {
   // Items: 4 top chord, 5 height, 6 offset from the lower chord, 7 lower chord.
-  return RunGroup(kAtticRes, "spdlg_trussatticspace", {0, 2, 3, 1}, in, out);
+  return RunGroup(services, kAtticRes, "spdlg_trussatticspace", {0, 2, 3, 1}, in, out);
 }
 
-bool RunTrussBeamCutDialog(const STrussGroup& in, STrussGroup& out) {
-  return RunGroup(kBeamRes, "spdlg_trussbeam", {0, 1, 2, 3}, in, out);
+bool RunTrussBeamCutDialog(const CFrameServices& services, const STrussGroup& in, STrussGroup& out) {
+  return RunGroup(services, kBeamRes, "spdlg_trussbeam", {0, 1, 2, 3}, in, out);
 }
 
-bool RunTrussOffsetsDialog(const STrussOffsets& in, STrussOffsets& out, bool roofOnlyLock, bool clerestory) {
+bool RunTrussOffsetsDialog(const CFrameServices& services, const STrussOffsets& in, STrussOffsets& out,
+                           bool roofOnlyLock, bool clerestory) {
   // Ordinary: 4 top, 5 eave left, 6 eave right, 7 side, 8 bottom; clerestory: 4 top
   // eave, then the same from 5.
   const std::vector<short> items = clerestory ? std::vector<short>{4, 5, 6, 7, 8, 9} : std::vector<short>{4, 5, 6, 7, 8};
-  CFrameTrussFieldsDlg dialog(Res(clerestory ? kClerestoryOffsetsRes : kOffsetsRes), "spdlg_trussoffset", items);
+  CFrameTrussFieldsDlg dialog(services, Res(clerestory ? kClerestoryOffsetsRes : kOffsetsRes), "spdlg_trussoffset",
+                              items);
   std::vector<double> shown = {in.top, in.eaveLeft, in.eaveRight, in.side, in.bottom};
   if (clerestory) shown.insert(shown.begin(), in.eaveTop);
   const std::size_t roofOnly = clerestory ? 4 : 3;  // the first fields are the roof's
@@ -156,7 +160,7 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
       : DG::ModalDialog(Res(kEndingRes[request.type >= 0 && request.type <= 5 ? request.type : 0])),
         services_(services),
         position_(position),
-        help_(*this, "spdlg_trussrafterend"),
+        help_(services, *this, "spdlg_trussrafterend"),
         out_(out),
         request_(request),
         ok_(*this, kOk),
@@ -233,7 +237,7 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
   void PanelOpened(const DG::PanelOpenEvent&) override { SetClientPosition(position_); }
 
   void ButtonClicked(const DG::ButtonClickEvent& ev) override {
-    GuardPanelCall("ending dialog button", [&] {
+    GuardPanelCall(services_, "ending dialog button", [&] {
       if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
       if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
       for (int i = 0; i < 6; ++i)
@@ -246,7 +250,7 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
     });
   }
   void CheckItemChanged(const DG::CheckItemChangeEvent&) override {
-    GuardPanelCall("ending dialog drip groove", [&] {
+    GuardPanelCall(services_, "ending dialog drip groove", [&] {
       const bool on = drip_.IsChecked();
       work_.hasdrip = on ? 1 : 0;
       EnableDrip(on);
@@ -261,7 +265,7 @@ class CFrameRafterEndingDlg : public DG::ModalDialog,
   }
   void PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) override {
     if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-    GuardPanelCall("ending dialog closed", [&] {
+    GuardPanelCall(services_, "ending dialog closed", [&] {
       work_.end1 = Finite(end1_.GetValue());
       work_.end2 = Finite(end2_.GetValue());
       work_.angle = Finite(angle_.GetValue());

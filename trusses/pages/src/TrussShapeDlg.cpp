@@ -184,7 +184,7 @@ CFrameTrussEditDlg::CFrameTrussEditDlg(const CFrameServices& services, const CFr
                                        double z3)
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + ResourceOffset(type)),
       services_(services),
-      help_(*this, kAnchors[Column(type)]),
+      help_(services, *this, kAnchors[Column(type)]),
       type_(type >= 1 && type <= 5 ? type : kTrussGable),
       shape_(input),
       result_(&result),
@@ -355,7 +355,7 @@ void CFrameTrussEditDlg::StepHeights() {
 
 void CFrameTrussEditDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   if (filling_) return;
-  GuardPanelCall("truss shape field", [&] {
+  GuardPanelCall(services_, "truss shape field", [&] {
     for (int f = 0; f < kFieldCount; ++f)
       if (Is(ev.GetSource(), Field(f))) {
         filling_ = true;
@@ -540,7 +540,7 @@ void CFrameTrussEditDlg::SaveDefaults() {
 
 void CFrameTrussEditDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall("truss shape dialog closed", [&] {
+  GuardPanelCall(services_, "truss shape dialog closed", [&] {
     if (type_ == kTrussClerestory) defaults_.slot[6] = Value(kR3);
     if (type_ == kTrussScissor) {
       defaults_.slot[7] = Value(kLowerA) * kDeg;
@@ -552,7 +552,7 @@ void CFrameTrussEditDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& e
 }
 
 void CFrameTrussEditDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall("truss shape dialog button", [&] {
+  GuardPanelCall(services_, "truss shape dialog button", [&] {
     const DG::Item* source = ev.GetSource();
     if (source == &ok_) {
       *result_ = shape_;
@@ -585,7 +585,7 @@ void CFrameTrussEditDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
 
 void CFrameTrussEditDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
   if (ev.GetSource() != &presetPopup_) return;
-  GuardPanelCall("truss shape preset", [&] {
+  GuardPanelCall(services_, "truss shape preset", [&] {
     SetMessage("");
     const XMLItem preset = presets_.OnPopup(presetName_, message_.get());
     if (preset.IsEmpty()) return;
@@ -600,7 +600,7 @@ void CFrameTrussEditDlg::UserControlChanged(const DG::UserControlChangeEvent& ev
 void CFrameTrussEditDlg::GroupDialog(Button which) {
   if (which == kAttic) {
     STrussGroup in{shape_.attictop, shape_.atticbottom, shape_.atticheight, shape_.atticbottomoffset}, out{};
-    if (!RunTrussAtticDialog(in, out)) return;
+    if (!RunTrussAtticDialog(services_, in, out)) return;
     shape_.hasatticspace = 1;
     shape_.attictop = out.v[0], shape_.atticbottom = out.v[1], shape_.atticheight = out.v[2];
     shape_.atticbottomoffset = out.v[3];
@@ -608,7 +608,7 @@ void CFrameTrussEditDlg::GroupDialog(Button which) {
     STrussGroup in{shape_.beamcutleftheight, shape_.beamcutrightheight, shape_.beamcutleftwidth,
                    shape_.beamcutrightwidth},
         out{};
-    if (!RunTrussBeamCutDialog(in, out)) return;
+    if (!RunTrussBeamCutDialog(services_, in, out)) return;
     shape_.hasbeamcuts = 1;
     shape_.beamcutleftheight = out.v[0], shape_.beamcutrightheight = out.v[1];
     shape_.beamcutleftwidth = out.v[2], shape_.beamcutrightwidth = out.v[3];
@@ -620,7 +620,7 @@ void CFrameTrussEditDlg::OffsetsDialog() {
   STrussOffsets in{shape_.offsettop,      shape_.offsetside,      shape_.offsetside2,  shape_.offsetbottom,
                    shape_.offseteaveleft, shape_.offseteaveright, shape_.offseteavetop},
       out{};
-  if (!RunTrussOffsetsDialog(in, out, roofOnlyLock_, type_ == kTrussClerestory)) return;
+  if (!RunTrussOffsetsDialog(services_, in, out, roofOnlyLock_, type_ == kTrussClerestory)) return;
   shape_.hasoffsets = 1;
   shape_.offsettop = out.top, shape_.offsetside = out.side, shape_.offsetside2 = out.side2;
   shape_.offsetbottom = out.bottom, shape_.offseteaveleft = out.eaveLeft, shape_.offseteaveright = out.eaveRight;

@@ -19,11 +19,13 @@ struct STrussGroup {
 struct STrussOffsets {
   double top = 0, side = 0, side2 = 0, bottom = 0, eaveLeft = 0, eaveRight = 0, eaveTop = 0;
 };
-bool RunTrussAtticDialog(const STrussGroup& in, STrussGroup& out);
-bool RunTrussBeamCutDialog(const STrussGroup& in, STrussGroup& out);
+// The services give the dialogs' help key and log a failure of their work.
+bool RunTrussAtticDialog(const CFrameServices& services, const STrussGroup& in, STrussGroup& out);
+bool RunTrussBeamCutDialog(const CFrameServices& services, const STrussGroup& in, STrussGroup& out);
 // With the roof-only lock the top and eave offsets are disabled and come back 0; the
 // ordinary dialog writes no top eave offset; side2 is always the side offset.
-bool RunTrussOffsetsDialog(const STrussOffsets& in, STrussOffsets& out, bool roofOnlyLock, bool clerestory);
+bool RunTrussOffsetsDialog(const CFrameServices& services, const STrussOffsets& in, STrussOffsets& out,
+                           bool roofOnlyLock, bool clerestory);
 
 // The last ending, 64 bytes under "TRED" (its own field order).
 struct STrussEndingBlock {
