@@ -120,6 +120,24 @@ struct FramingRules : elemtest::ElemFixture {
     layer.Params().SetNum("iRotY", kHalfPi);
     layer.ModelGeoForEdit();
   }
+  // The 7.6 m by 2.7 m wall of the splice cases, with a window from 0.9 to 2.1 high
+  // between the two distances along the plates from their start (none when equal).
+  static bool ShapeSplicedWall(CFrameElem& layer, double windowFrom, double windowTo) {
+    CklgeoPoly p;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {7.6, 0}, {7.6, 2.7}, {0, 2.7}})
+      p.AddPoint(x, y);
+    p.CloseContour();
+    if (windowTo > windowFrom) {
+      // The layer's x, along which the plates run, starts at the plane's right end.
+      const double a = 7.6 - windowTo, b = 7.6 - windowFrom;
+      for (const auto& [x, y] : std::vector<std::pair<double, double>>{{a, 0.9}, {a, 2.1}, {b, 2.1}, {b, 0.9}})
+        p.AddPoint(x, y);
+      p.CloseContour();
+    }
+    if (!p.Finish()) return false;
+    Shape(layer, p);
+    return true;
+  }
   // A polygon of the points (model plane coordinates: x along the wall, y up).
   static CklgeoPoly Poly(const std::vector<std::pair<double, double>>& points) {
     CklgeoPoly p;
@@ -997,19 +1015,7 @@ TEST_F(FramingRules, APlateIsSplicedOnTheStudACarpenterChooses) {
         "R-SPLICE-OPENING",
         [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
           Upright(layer);
-          CklgeoPoly p;
-          for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {7.6, 0}, {7.6, 2.7}, {0, 2.7}})
-            p.AddPoint(x, y);
-          p.CloseContour();
-          if (c.windowTo > c.windowFrom) {
-            // The layer's x, along which the plates run, starts at the plane's right end.
-            const double a = 7.6 - c.windowTo, b = 7.6 - c.windowFrom;
-            for (const auto& [x, y] : std::vector<std::pair<double, double>>{{a, 0.9}, {a, 2.1}, {b, 2.1}, {b, 0.9}})
-              p.AddPoint(x, y);
-            p.CloseContour();
-          }
-          ASSERT_TRUE(p.Finish());
-          Shape(layer, p);
+          ASSERT_TRUE(ShapeSplicedWall(layer, c.windowFrom, c.windowTo));
         },
         [&](CFrameElem&, CFrameLayerPlanks& maker) {
           for (const char* group : {"bottom_force", "top_force"}) {
@@ -1056,19 +1062,7 @@ TEST_F(FramingRules, ACapPlatesJointKeepsOffTheJointOfThePlateUnderIt) {
                         "<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=%g</option></elemoptions>",
                         c.spacing);
           layer.Data().xml.SetOptions(XMLItem::Parse(options));
-          CklgeoPoly p;
-          for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {7.6, 0}, {7.6, 2.7}, {0, 2.7}})
-            p.AddPoint(x, y);
-          p.CloseContour();
-          if (c.windowTo > c.windowFrom) {
-            // The layer's x, along which the plates run, starts at the plane's right end.
-            const double a = 7.6 - c.windowTo, b = 7.6 - c.windowFrom;
-            for (const auto& [x, y] : std::vector<std::pair<double, double>>{{a, 0.9}, {a, 2.1}, {b, 2.1}, {b, 0.9}})
-              p.AddPoint(x, y);
-            p.CloseContour();
-          }
-          ASSERT_TRUE(p.Finish());
-          Shape(layer, p);
+          ASSERT_TRUE(ShapeSplicedWall(layer, c.windowFrom, c.windowTo));
         },
         [&](CFrameElem&, CFrameLayerPlanks& maker) {
           const std::vector<KlgeoBox> top = Pieces(maker, "top_force"), cap = Pieces(maker, "2ndtop_force");

@@ -183,6 +183,26 @@ struct LayerBoarding : elemtest::ElemFixture {
   // coordinates: x up the wall's height, y along its length).
   std::vector<API_Guid> Wall(const char* type) { return MakeElement(type, {0, 0, 0}, {1, 0, 0}, 2.7, 3.0); }
 
+  // The add-on follows the user's edits in the host from here on, as the module's
+  // start makes it.
+  void FollowTheUsersEdits() {
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+    InstallElements(Settings().Services());
+  }
+  // The planks framing laid in the layer, in their list's order.
+  std::vector<API_Guid> LaidPlanks(const API_Guid& layer) {
+    std::vector<API_Guid> laid;
+    EXPECT_EQ(OnElement(layer,
+                        [&](CFrameElemParent& element) {
+                          for (const PlankRec& p : element.FindLayerByGuid(layer)->OpenPlanks(false, false).Planks())
+                            if (p.handler != nullptr) laid.push_back(p.handler->Guid());
+                        }),
+              NoError);
+    return laid;
+  }
+
   // Studs along the element's y, every 0.6 from the edges (edge studs centred 0.0225 in).
   std::vector<double> studsAt{0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775};
   // Plates across the studs: from x, to x, at y.
@@ -725,17 +745,8 @@ TEST_F(LayerBoarding, AMemberTheUserMovesIsCutOutOfTheWoolOnlyWhereItFillsItsDep
   noggingsAt = {{0.6225, 1.1775, 1.35}};  // laid after the studs
   const std::vector<API_Guid> layers = Wall("W");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  LogsNotify().AddListener(&Settings(), 1);
-  ASSERT_EQ(LogsNotify().Install(), NoError);
-  Settings().ReloadTypes();
-  InstallElements(Settings().Services());
-  std::vector<API_Guid> laid;
-  ASSERT_EQ(OnElement(layers[1],
-                      [&](CFrameElemParent& element) {
-                        for (const PlankRec& p : element.FindLayerByGuid(layers[1])->OpenPlanks(false, false).Planks())
-                          if (p.handler != nullptr) laid.push_back(p.handler->Guid());
-                      }),
-            NoError);
+  FollowTheUsersEdits();
+  const std::vector<API_Guid> laid = LaidPlanks(layers[1]);
   ASSERT_EQ(laid.size(), studsAt.size() + 1);
   const auto rows = [&] {
     std::vector<Int32> out;
@@ -773,17 +784,8 @@ TEST_F(LayerBoarding, TheWoolGrowsBackWhereAMovedStudStood) {
   insulate = true;
   const std::vector<API_Guid> layers = Wall("W-WOOL");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
-  LogsNotify().AddListener(&Settings(), 1);
-  ASSERT_EQ(LogsNotify().Install(), NoError);
-  Settings().ReloadTypes();
-  InstallElements(Settings().Services());
-  std::vector<API_Guid> laid;
-  ASSERT_EQ(OnElement(layers[1],
-                      [&](CFrameElemParent& element) {
-                        for (const PlankRec& p : element.FindLayerByGuid(layers[1])->OpenPlanks(false, false).Planks())
-                          if (p.handler != nullptr) laid.push_back(p.handler->Guid());
-                      }),
-            NoError);
+  FollowTheUsersEdits();
+  const std::vector<API_Guid> laid = LaidPlanks(layers[1]);
   ASSERT_EQ(laid.size(), studsAt.size());
   // The pieces' spans across the studs, left to right.
   const auto spans = [&] {
