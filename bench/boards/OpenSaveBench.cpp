@@ -50,7 +50,7 @@ void BM_BoardOpenAndPrepareSave(benchmark::State& state) {
   CFrameOpEnv env(false);
   for (auto _ : state) {
     CFrameTypeBoard type;
-    std::unique_ptr<IFramePlankHandler> h = type.CreateHandler(&rec);
+    std::unique_ptr<IFramePlankHandler> h = type.CreateHandler(&rec, nullptr);
     auto& b = dynamic_cast<CFrameBoardPanel&>(*h);
     b.Move(0.001, 0, 0);
     benchmark::DoNotOptimize(b.SaveElem(false, false));

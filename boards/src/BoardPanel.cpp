@@ -72,8 +72,10 @@ int GetBoardKind(IFramePlankHandler& plank) {
 
 std::pair<API_Guid, UInt32> CFrameTypeBoard::GetLibPartGuid() const { return {BoardPanelGuid(), kElemKindBoard}; }
 
-std::unique_ptr<IFramePlankHandler> CFrameTypeBoard::CreateHandler(const HostElementRecord* element) {
+std::unique_ptr<IFramePlankHandler> CFrameTypeBoard::CreateHandler(const HostElementRecord* element,
+                                                                    const CFrameCmdContext* context) {
   auto handler = std::make_unique<CFrameBoardPanel>();
+  handler->cmdContext = context;
   if (element != nullptr) handler->OpenElem(element);
   return handler;
 }

@@ -337,7 +337,7 @@ class CObjectBoardQuery : public IFrameBoardQuery {
     CFrameBoardPanel* board = nullptr;
     kl::CParamHandler own;
     if (isBoard) {
-      handler = CFrameTypeBoard().CreateHandler(&rec);
+      handler = CFrameTypeBoard().CreateHandler(&rec, nullptr);  // read for its sizes only
       board = dynamic_cast<CFrameBoardPanel*>(handler.get());
     } else if (!OpenParams(own, rec)) {
       return false;

@@ -196,16 +196,12 @@ void CFrameMcList::MirrorAcross(const CFramePlankBody& body) {
   ops.MirrorAcross(*owner_);
   // A plank that mirroring left without operations is noted in the environment its
   // command runs in, so the command can tell the user which joints to make again.
+  // A plank a command's container opens works for that command from the start of
+  // its opening (a board unmirrored in its PostOpen); a plank no command holds has
+  // no one to tell.
   if (hadOps && ops.Count() == 0) {
-    if (const CFrameCmdContext* ctx = owner_->CmdContext()) {
+    if (const CFrameCmdContext* ctx = owner_->CmdContext())
       if (CFrameOpEnv* env = ctx->Innermost()) env->NoteOpsEmptied(owner_);
-      return;
-    }
-    // A plank unmirrored while it is opened (a board's PostOpen) works for no command
-    // yet: the container registers it only once the kind has made and opened it, and
-    // the kind's CreateHandler is not handed the context. Until it is, the note goes
-    // to the newest environment, the one the opening runs in.
-    if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->NoteOpsEmptied(owner_);
   }
 }
 

@@ -42,7 +42,8 @@ std::vector<std::unique_ptr<IFrameType>>& FrameTypes() {
   return types;
 }
 
-std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& element, UInt32 mask) {
+std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& element, UInt32 mask,
+                                                  const CFrameCmdContext* context) {
   if ((mask & kElemKindHost) != 0)
     if (std::unique_ptr<IFramePlankHandler> host = CreateHostElemHandler(element)) return host;
   if (element.header.typeID != HostElemType::Object) return nullptr;
@@ -50,13 +51,15 @@ std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& eleme
     const std::pair<API_Guid, UInt32> kind = type->GetLibPartGuid();
     if (!kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), element.object.libInd, GS::Guid(kind.first))) continue;
     if ((kind.second & mask) == 0) return nullptr;
-    return type->CreateHandler(&element);
+    return type->CreateHandler(&element, context);
   }
   return nullptr;
 }
 
-std::unique_ptr<IFramePlankHandler> CreatePlankHandler(const HostElementRecord& element, bool ownKindsOnly) {
-  std::unique_ptr<CFrameElemBase> handler = CreateElemHandler(element, ownKindsOnly ? kElemKindsOwn : kElemKindsAll);
+std::unique_ptr<IFramePlankHandler> CreatePlankHandler(const HostElementRecord& element, bool ownKindsOnly,
+                                                       const CFrameCmdContext* context) {
+  std::unique_ptr<CFrameElemBase> handler =
+      CreateElemHandler(element, ownKindsOnly ? kElemKindsOwn : kElemKindsAll, context);
   if (handler == nullptr || handler->ToPlank() == nullptr) return nullptr;
   return std::unique_ptr<IFramePlankHandler>(static_cast<IFramePlankHandler*>(handler.release()));
 }
@@ -102,7 +105,7 @@ void CFrameContainerBase::OnPlankCreatedAc(CFrameElemBase& handler) {
 
 CFrameElemBase* CFrameContainerBase::GetElem(const HostElementRecord& element, UInt32 mask) {
   if (CFrameElemBase* h = Find(element.header.guid)) return (h->kindMask & mask) != 0 ? h : nullptr;
-  std::unique_ptr<CFrameElemBase> made = CreateElemHandler(element, mask);
+  std::unique_ptr<CFrameElemBase> made = CreateElemHandler(element, mask, context_);
   if (made == nullptr) return nullptr;
   CFrameElemBase* h = made.get();
   return TryAdd(made) ? h : nullptr;
@@ -149,7 +152,7 @@ IFramePlankHandler* CFrameContainerBase::FindOrOpenPlank(const API_Guid& guid, b
 
 std::unique_ptr<IFramePlankHandler> CFrameContainerBase::NewPlankOwned() {
   for (const std::unique_ptr<IFrameType>& type : FrameTypes())
-    if ((type->GetLibPartGuid().second & kElemKindPlank) != 0) return type->CreateHandler(nullptr);
+    if ((type->GetLibPartGuid().second & kElemKindPlank) != 0) return type->CreateHandler(nullptr, nullptr);
   return nullptr;
 }
 

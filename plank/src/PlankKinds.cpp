@@ -23,9 +23,11 @@
     static const API_Guid guid = GS::Guid::Parse(guidText);                                   \
     return {guid, kindBit};                                                                   \
   }                                                                                           \
-  std::unique_ptr<IFramePlankHandler> Type::CreateHandler(const HostElementRecord* element) { \
+  std::unique_ptr<IFramePlankHandler> Type::CreateHandler(const HostElementRecord* element,   \
+                                                          const CFrameCmdContext* context) {  \
     auto handler = std::make_unique<Handler>();                                               \
     handler->kindMask = kindBit;                                                              \
+    handler->cmdContext = context;                                                            \
     handler->OpenElem(element);                                                               \
     return handler;                                                                           \
   }

@@ -30,7 +30,7 @@ TEST_F(Boards, TheFactoryOpensBoardsAndRefusesOtherObjects) {
               CFrameTypeBoard type;
               const HostElementRecord rec = Record(plank);
               try {
-                type.CreateHandler(&rec);
+                type.CreateHandler(&rec, nullptr);
                 ADD_FAILURE() << "a timber plank opened as a board";
               } catch (const kl::CAcadException& e) {
                 EXPECT_EQ(e.errorCode, APIERR_BADID);

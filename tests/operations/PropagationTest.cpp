@@ -38,8 +38,9 @@ class PropType : public IFrameType {
  public:
   explicit PropType(const API_Guid& part) : part_(part) {}
   std::pair<API_Guid, UInt32> GetLibPartGuid() const override { return {part_, kElemKindPlank}; }
-  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override {
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element, const CFrameCmdContext* context) override {
     auto plank = std::make_unique<PropPlank>();
+    plank->cmdContext = context;
     plank->OpenElem(element);
     return plank;
   }

@@ -45,8 +45,9 @@ class TestType : public IFrameType {
  public:
   TestType(const API_Guid& part, UInt32 kind) : part_(part), kind_(kind) {}
   std::pair<API_Guid, UInt32> GetLibPartGuid() const override { return {part_, kind_}; }
-  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override {
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element, const CFrameCmdContext* context) override {
     auto plank = std::make_unique<TestPlank>(kind_);
+    plank->cmdContext = context;
     plank->OpenElem(element);
     return plank;
   }

@@ -20,7 +20,7 @@ struct PlankProfile : TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
     const HostElementRecord rec = Record(Place());
-    plank.reset(&Timber(CFrameTypePlank().CreateHandler(&rec).release()));
+    plank.reset(&Timber(CFrameTypePlank().CreateHandler(&rec, nullptr).release()));
   }
   void TearDown() override {
     plank.reset();
@@ -103,7 +103,7 @@ TEST_F(PlankProfile, ArraysAreReadOnlyAsFarAsTheirTriples) {
   const Int32 part = AddPart(std::move(params));
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
   const HostElementRecord rec = Record(Place(part));
-  std::unique_ptr<IFramePlankHandler> odd = CFrameTypePlank().CreateHandler(&rec);
+  std::unique_ptr<IFramePlankHandler> odd = CFrameTypePlank().CreateHandler(&rec, nullptr);
   CklgeoPoly poly;
   ASSERT_TRUE(GetMatProfile(*odd, poly));
   EXPECT_NEAR(Area(poly), 0.01, 1e-9);

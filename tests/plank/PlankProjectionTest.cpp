@@ -356,7 +356,7 @@ TEST_F(PlankProjection, AShortProjectionTableIsReadAsFarAsItGoes) {
   auto open = [&](Int32 part) {
     const API_Guid guid = Test().Create(SpHost::MakeObject(part, {0, 0}, 0, 0.045, 0.095));
     const HostElementRecord rec = coretest::TimberFixture::Record(guid);
-    std::unique_ptr<IFramePlankHandler> h = CFrameTypePlank().CreateHandler(&rec);
+    std::unique_ptr<IFramePlankHandler> h = CFrameTypePlank().CreateHandler(&rec, nullptr);
     h->GetParams().SetNum("iIsProjOnly", 1);
     return std::unique_ptr<CFramePlankHandlerPlank>(&Timber(h.release()));
   };

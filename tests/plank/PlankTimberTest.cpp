@@ -28,7 +28,7 @@ struct TimberPlank : TimberFixture {
   // A handler of a placed plank, outside any environment.
   std::unique_ptr<IFramePlankHandler> Open(const API_Guid& guid) {
     const HostElementRecord rec = Record(guid);
-    return CFrameTypePlank().CreateHandler(&rec);
+    return CFrameTypePlank().CreateHandler(&rec, nullptr);
   }
   std::unique_ptr<CFramePlankHandlerPlank> OpenTimber(const API_Guid& guid) {
     return std::unique_ptr<CFramePlankHandlerPlank>(&Timber(Open(guid).release()));

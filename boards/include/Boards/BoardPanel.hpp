@@ -263,5 +263,5 @@ int GetBoardKind(IFramePlankHandler& plank);
 class CFrameTypeBoard : public IFrameType {
  public:
   std::pair<API_Guid, UInt32> GetLibPartGuid() const override;
-  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override;
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element, const CFrameCmdContext* context) override;
 };

@@ -44,10 +44,13 @@ std::vector<std::unique_ptr<IFrameType>>& FrameTypes();
 // bit 8) first, then library-part objects through the kind factories; a kind the
 // mask excludes answers null. Null means "no handler of these kinds": a host read
 // that the decision or the open needs and that fails throws kl::CAcadException
-// (the host's error, the element's GUID) instead.
-std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& element, UInt32 mask);
+// (the host's error, the element's GUID) instead. A kind's handler works for the
+// command of the context (null: for none) from the start of its opening.
+std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& element, UInt32 mask,
+                                                  const CFrameCmdContext* context = nullptr);
 // The same for plank handlers (own kinds only, or with host elements), unregistered.
-std::unique_ptr<IFramePlankHandler> CreatePlankHandler(const HostElementRecord& element, bool ownKindsOnly);
+std::unique_ptr<IFramePlankHandler> CreatePlankHandler(const HostElementRecord& element, bool ownKindsOnly,
+                                                       const CFrameCmdContext* context = nullptr);
 
 class CFrameContainerBase {
  public:

@@ -218,8 +218,10 @@ class IFrameType {
   virtual ~IFrameType() = default;
   // The kind's library-part GUID and kind bit.
   virtual std::pair<API_Guid, UInt32> GetLibPartGuid() const = 0;
-  // A new handler opened on the record.
-  virtual std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) = 0;
+  // A new handler opened on the record (null: an empty one), working from the start
+  // of its opening for the command of the context (null: for none).
+  virtual std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element,
+                                                            const CFrameCmdContext* context) = 0;
 };
 
 // The index of the loaded library part with the GUID; throws kl::CAcadException

@@ -139,13 +139,13 @@ class CFramePlankHandlerLogCol : public CFrameLogHandlerBase {
 class CFrameTypeLog : public IFrameType {
  public:
   std::pair<API_Guid, UInt32> GetLibPartGuid() const override;
-  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override;
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element, const CFrameCmdContext* context) override;
 };
 
 class CFrameTypeLogCol : public IFrameType {
  public:
   std::pair<API_Guid, UInt32> GetLibPartGuid() const override;
-  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override;
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element, const CFrameCmdContext* context) override;
 };
 
 // UTF-16 texts equal but for the case of Latin-1 letters.

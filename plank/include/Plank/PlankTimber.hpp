@@ -159,7 +159,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
 class CFrameTypePlank : public IFrameType {
  public:
   std::pair<API_Guid, UInt32> GetLibPartGuid() const override;
-  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override;
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element, const CFrameCmdContext* context) override;
 };
 
 // The timber-plank library part's GUID.
