@@ -58,6 +58,7 @@ set(SPARVIK_CONTEXT_ONLY
   script
   mcdialogs
   elementtools
+  palettes
   elements
   operations
   platform/system

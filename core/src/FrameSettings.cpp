@@ -6,7 +6,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Core/DrawingPlane.hpp"
 #include "Core/PaletteSet.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -17,28 +16,17 @@ constexpr double kUnitNormalTolerance = 0.001;
 // A normal with z below this points down and is turned round.
 constexpr double kDownwardZ = -1e-4;
 
-// The settings object alive, whose services set the drawing plane (Core/DrawingPlane.hpp).
-CFrameSettings* g_planeOwner = nullptr;
-
 }  // namespace
 
 CFrameSettings::CFrameSettings() {
-  services_.SetHelp([](void* owner, const char* anchor) { static_cast<CFrameSettings*>(owner)->ShowHelp(anchor); },
-                    this);
+  services_.BindOwner(this);
   // The language record reads the user's language override from this record.
   EnvOwn().BindSettingsRecord(&config_.Record());
-  g_planeOwner = this;
 }
 
 CFrameSettings::~CFrameSettings() {
-  if (g_planeOwner == this) g_planeOwner = nullptr;
+  services_.BindOwner(nullptr);
   EnvOwn().BindSettingsRecord(nullptr);
-}
-
-void SetDrawingPlane(const CFrameServices& services, const double* plane) {
-  if (g_planeOwner == nullptr || &g_planeOwner->Services() != &services)
-    throw std::logic_error("these services cannot set the drawing plane");
-  g_planeOwner->SetDrawingPlane(plane);
 }
 
 CFrameSettings& Settings() {

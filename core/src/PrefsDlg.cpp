@@ -207,6 +207,8 @@ void CFramePrefsDlg::Run(CFrameSettings& settings) {
   if (SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift)) CopyMergedXmlToClipboard(settings.LogSink());
 }
 
+void CFrameSettings::RunSettingsDialog() { CFramePrefsDlg::Run(*this); }
+
 // --- applying the record ------------------------------------------------------------------
 
 void CFrameSettings::ApplyPrefs(const CFrameSettingsBlock& previous) {

@@ -96,11 +96,12 @@ CFrameRenumHooks& RenumHooks() { return Program().Get<CFrameRenumHooks>(); }
 
 CFrameRenumSelectionCommand& RenumSelectionCommand() { return Program().Get<SRenumSelectionEntry>().command; }
 
-void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
-                                         Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
+void CFrameRenumElems::RenumberSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status,
+                                         const char* key, Int32 targetsTextIndex, int uniqueMode,
+                                         const std::vector<API_Guid>* guids) {
   const CFrameRenumSelectionCommand& entry = RenumSelectionCommand();
   if (!entry) ThrowUnfilledEntry("RenumSelectionCommand");
-  entry(libPart, status, key, targetsTextIndex, uniqueMode, guids);
+  entry(services, libPart, status, key, targetsTextIndex, uniqueMode, guids);
 }
 
 // --- a plain host element -------------------------------------------------------------

@@ -1,7 +1,8 @@
-// CFrameServices: the faces over the log and the texts.
+// CFrameServices: the faces over the log, the texts and the owner's actions.
 #include "Core/Services.hpp"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "Core/LogSink.hpp"
 #include "Core/TextCatalogue.hpp"
@@ -14,6 +15,11 @@ constexpr std::size_t kLineBytes = 4096;
 }  // namespace
 
 std::string CFrameServices::Str(Int32 index) const { return texts_.Get(index); }
+
+IFrameServicesOwner& CFrameServices::Owner(const char* what) const {
+  if (owner_ == nullptr) throw std::logic_error(std::string("services no settings object owns cannot ") + what);
+  return *owner_;
+}
 
 std::string CFrameServices::Format(Int32 index, ...) const {
   va_list args;

@@ -544,6 +544,6 @@ void elemcmd::SetFromFill(CFrameElemCommandSite& site) {
 void elemcmd::GiveIds(CFrameElemCommandSite& site) {
   std::vector<API_Guid> layers;
   CollectElemSources(site.Services(), layers, 6, 0, false, 1);
-  CFrameRenumElems::RenumberSelection(GS::Guid::Parse(kElementLayerPart), site.IdsStatus(), "TBRE", kStrRenumTargets, 0,
-                                      layers.empty() ? nullptr : &layers);
+  CFrameRenumElems::RenumberSelection(site.Services(), GS::Guid::Parse(kElementLayerPart), site.IdsStatus(), "TBRE",
+                                      kStrRenumTargets, 0, layers.empty() ? nullptr : &layers);
 }

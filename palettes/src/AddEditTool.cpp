@@ -11,7 +11,6 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/DialogHelpers.hpp"
-#include "Core/DrawingPlane.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
@@ -96,7 +95,7 @@ CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabCont
       levelPos_(*this, kLevelPos),
       layer_(*this, kLayer, kLayerControlKind),
       model_(
-          "add and edit planks: storing the settings",
+          services_, "add and edit planks: storing the settings",
           [this] {
             CFrameAddEditSettings s;
             s.Read(services_.Config());
@@ -241,7 +240,7 @@ void CFrameAddEditTool::PickPlane() {
   }
   if (picked) {
     const double stored[4] = {plane.a, plane.b, plane.c, plane.d};
-    SetDrawingPlane(services_, stored);
+    services_.SetDrawingPlane(stored);
     char angle[64];
     StrPrintf(angle, sizeof angle, "%.2f", PlaneSlopeDegrees(plane));
     char xyz[96];
@@ -602,7 +601,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         DumpSelectedRelations();
         break;
       case kReset: {
-        SetDrawingPlane(services_, nullptr);
+        services_.SetDrawingPlane(nullptr);
         status_.SetText(services_.Str(91));
         std::unique_ptr<CFrameOpEnv> env;
         CFrameOpEnv::CreateIfNone(env, services_, true);

@@ -140,7 +140,7 @@ void CFrameGroTool::DoGrooves(bool iBeam) {
   CFramePlankList list(env.GetContainer());
   if (!ops_.Collect(list, kGrooveTargets, kGrooveOperators)) return;
   ReadItems();
-  if (iBeam && !CFrameToolIGro::Run(settings_.parts)) return;
+  if (iBeam && !CFrameToolIGro::Run(services_, settings_.parts)) return;
   std::string status;
   const GSErrCode err = iBeam ? GrooveToolDoIBeam(services_, settings_, list, &status)
                               : GrooveToolDo(services_, settings_, list, &status);

@@ -317,7 +317,7 @@ void CFrameMainSelect::SelectRelated(const CFrameServices& services, short comma
     kl::CAcadElemSelect keep(EnvOwn().LangRecord().msgBase, kl::CAcadElemSelect::kClearSelection);
     for (const API_Guid& g : *chosen) keep.AddElemByGuid(g);
     keep.Select();
-    Settings().RequestRebuild();
+    services.RequestRebuild();
     return;
   }
   select.Select();

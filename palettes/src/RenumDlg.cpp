@@ -67,14 +67,10 @@ std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
   return stored.empty() ? std::string(kDefaultStartId) : stored;
 }
 
-// The element palettes reach the command through the base services' face. A process
-// without the module (a test, a tool) has it from here, over the settings' services;
-// the module's start fills it again with the add-on's (InstallPlankRenumbering).
-void RenumberSelectionOverSettings(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
-                                   int uniqueMode, const std::vector<API_Guid>* guids) {
-  RenumberElementSelection(Settings().Services(), libPart, status, key, targetsTextIndex, uniqueMode, guids);
-}
-const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberSelectionOverSettings, true);
+// The element palettes reach the command through the base services' face, handing
+// their own services. A process without the module (a test, a tool) has it from here;
+// the module's start fills it again (InstallPlankRenumbering).
+const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberElementSelection, true);
 
 }  // namespace
 

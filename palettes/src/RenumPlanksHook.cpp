@@ -30,10 +30,7 @@ void InstallPlankRenumbering(const CFrameServices& services) {
     for (std::size_t i = 0; i < count; ++i) ids.push_back(renumberer.FormatId(!sameId, nullptr));
     return true;
   };
-  RenumSelectionCommand() = [held](const API_Guid& libPart, DG::Item* status, const char* key,
-                                   Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
-    RenumberElementSelection(*held, libPart, status, key, targetsTextIndex, uniqueMode, guids);
-  };
+  RenumSelectionCommand() = RenumberElementSelection;
   // The parent is looked up in the command the plank works for; a plank no command
   // holds has none.
   RenumHooks().parentPlank = [](IFramePlankHandler& plank) -> IFramePlankHandler* {

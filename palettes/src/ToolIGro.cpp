@@ -2,7 +2,6 @@
 // keeps the right fields in step with their "R:" boxes and reads them back on OK.
 #include "Palettes/ToolIGro.hpp"
 
-#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 
 namespace {
@@ -20,10 +19,11 @@ CFrameToolIGro::PartItems::PartItems(DG::Panel& dialog, const short ids[5])
       separateRight(dialog, ids[3]),
       right(dialog, ids[4]) {}
 
-CFrameToolIGro::CFrameToolIGro(const CFrameIBeamOversizes parts[3])
+CFrameToolIGro::CFrameToolIGro(const CFrameServices& services, const CFrameIBeamOversizes parts[3])
     : DG::ModalDialog(EnvOwn().LangRecord().strBase + kIBeamDlgRes),
+      services_(services),
       parts_{parts[0], parts[1], parts[2]},
-      help_(Settings().Services(), *this, kHelpAnchor),
+      help_(services, *this, kHelpAnchor),
       ok_(*this, kOk),
       cancel_(*this, kCancel),
       items_{{*this, kPartItems[0]}, {*this, kPartItems[1]}, {*this, kPartItems[2]}},
@@ -51,8 +51,8 @@ CFrameToolIGro::~CFrameToolIGro() {
   }
 }
 
-bool CFrameToolIGro::Run(CFrameIBeamOversizes parts[3]) {
-  CFrameToolIGro dialog(parts);
+bool CFrameToolIGro::Run(const CFrameServices& services, CFrameIBeamOversizes parts[3]) {
+  CFrameToolIGro dialog(services, parts);
   if (!dialog.Invoke()) return false;
   for (int i = 0; i < 3; ++i) parts[i] = dialog.Part(i);
   return true;
@@ -93,7 +93,7 @@ void CFrameToolIGro::ReadItems() {
 }
 
 void CFrameToolIGro::PanelOpened(const DG::PanelOpenEvent&) {
-  GuardPanelCall(Settings().Services(), "I-beam dialog opened", [&] {
+  GuardPanelCall(services_, "I-beam dialog opened", [&] {
     ShowValues();
     UpdateItems();
   });
@@ -102,7 +102,7 @@ void CFrameToolIGro::PanelOpened(const DG::PanelOpenEvent&) {
 
 void CFrameToolIGro::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
   if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
-  GuardPanelCall(Settings().Services(), "I-beam dialog closed", [&] {
+  GuardPanelCall(services_, "I-beam dialog closed", [&] {
     ClearFocus();
     UpdateItems();
     ReadItems();
@@ -110,17 +110,17 @@ void CFrameToolIGro::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, b
 }
 
 void CFrameToolIGro::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  GuardPanelCall(Settings().Services(), "I-beam dialog button", [&] {
+  GuardPanelCall(services_, "I-beam dialog button", [&] {
     if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
     if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
   });
 }
 
 void CFrameToolIGro::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPanelCall(Settings().Services(), "I-beam dialog check box", [&] { UpdateItems(); });
+  GuardPanelCall(services_, "I-beam dialog check box", [&] { UpdateItems(); });
 }
 
 void CFrameToolIGro::RealEditChanged(const DG::RealEditChangeEvent&) {
   if (filling_) return;
-  GuardPanelCall(Settings().Services(), "I-beam dialog field", [&] { UpdateItems(); });
+  GuardPanelCall(services_, "I-beam dialog field", [&] { UpdateItems(); });
 }

@@ -4,7 +4,6 @@
 #include "Core/ConfigStore.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
-#include "Core/PrefsDlg.hpp"
 #include "Palettes/DaeExport.hpp"
 #include "Palettes/MainSelect.hpp"
 #include "Palettes/MainTools.hpp"
@@ -81,7 +80,7 @@ void CFrameToolPaletteMain::ItemEdited(short id) {
         SelectPage(id);
         break;
       case kSettingsButton:
-        CFramePrefsDlg::Run(Settings());
+        Services().RunSettingsDialog();
         break;
       case kHelpButton:
         Services().ShowHelp(nullptr);

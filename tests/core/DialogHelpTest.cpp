@@ -15,6 +15,15 @@
 
 namespace {
 
+// An owner of services that only notes the manual's anchors it is asked for.
+struct HelpNotes : IFrameServicesOwner {
+  void ShowHelp(const char* anchor) override { helps.push_back(anchor); }
+  void RequestRebuild() override {}
+  void SetDrawingPlane(const double*) override {}
+  void RunSettingsDialog() override {}
+  std::vector<std::string> helps;
+};
+
 struct DialogHelp : coretest::CoreFixture {
   void SetUp() override {
     coretest::CoreFixture::SetUp();
@@ -24,8 +33,7 @@ struct DialogHelp : coretest::CoreFixture {
     const CFrameServices& s = Settings().Services();
     log = std::make_unique<CFrameLogSink>(s.Texts());
     own = std::make_unique<CFrameServices>(s.Config(), s.Texts(), *log, s.Notifications(), s.Kinds());
-    own->SetHelp([](void* helps, const char* anchor) { static_cast<std::vector<std::string>*>(helps)->push_back(anchor); },
-                 &helps);
+    own->BindOwner(&notes);
   }
   void TearDown() override {
     own.reset();
@@ -34,7 +42,8 @@ struct DialogHelp : coretest::CoreFixture {
   }
   std::unique_ptr<CFrameLogSink> log;
   std::unique_ptr<CFrameServices> own;
-  std::vector<std::string> helps;
+  HelpNotes notes;
+  std::vector<std::string>& helps = notes.helps;
 };
 
 // A page whose one key (Alt+1) runs a command that fails.

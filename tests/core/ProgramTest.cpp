@@ -25,7 +25,7 @@ struct ProgramState : coretest::CoreFixture {
       id = "L";
       return true;
     };
-    RenumSelectionCommand() = [](const API_Guid&, DG::Item*, const char*, Int32, int, const std::vector<API_Guid>*) {};
+    RenumSelectionCommand() = [](const CFrameServices&, const API_Guid&, DG::Item*, const char*, Int32, int, const std::vector<API_Guid>*) {};
     GetLifecycleHooks().reloadFascias = [] {};
     PaletteSet().toggle = [](int, int) { return true; };
     PaletteBusyCounter() = 2;
@@ -69,7 +69,7 @@ TEST_F(ProgramState, TheModulesProgramHoldsWhatItFilledAndItsUnloadEmptiesIt) {
 TEST_F(ProgramState, AnUnfilledEntryFailsTheCommandNamingIt) {
   ASSERT_FALSE(RenumSelectionCommand());
   try {
-    CFrameRenumElems::RenumberSelection(API_Guid{}, nullptr, "", 0, 0, nullptr);
+    CFrameRenumElems::RenumberSelection(Settings().Services(), API_Guid{}, nullptr, "", 0, 0, nullptr);
     ADD_FAILURE() << "the renumbering ran without its command";
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), "RenumSelectionCommand: the entry is not filled (the add-on's start fills it)");

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include "Core/DrawingPlane.hpp"
 #include "CoreFixture.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -156,18 +155,19 @@ TEST_F(Settings_, DrawingPlanePointsUpOrIsRefused) {
 }
 
 // A page holds the services, not the settings object: the plane it sets through
-// them is the settings' own, refused and cleared the same way.
-TEST_F(Settings_, TheServicesSetTheSettingsDrawingPlane) {
+// them is the settings' own, refused and cleared the same way, and so is the
+// floor plan's rebuild it asks for.
+TEST_F(Settings_, TheServicesAskTheSettingsObjectThatOwnsThem) {
   const CFrameServices& services = Settings().Services();
   const double down[4] = {0, 0, -1, 2.5};
-  SetDrawingPlane(services, down);
+  services.SetDrawingPlane(down);
   ASSERT_TRUE(Settings().IsDrawingPlaneSet());
   ASSERT_NE(services.DrawingPlane(), nullptr);
   EXPECT_EQ(services.DrawingPlane()[3], -2.5);
   const double shortNormal[4] = {0, 0, 0.9, 0};
-  EXPECT_THROW(SetDrawingPlane(services, shortNormal), kl::CAcadException);
+  EXPECT_THROW(services.SetDrawingPlane(shortNormal), kl::CAcadException);
   EXPECT_EQ(Settings().DrawingPlane()[3], -2.5) << "unchanged";
-  SetDrawingPlane(services, nullptr);
+  services.SetDrawingPlane(nullptr);
   EXPECT_FALSE(Settings().IsDrawingPlaneSet());
   EXPECT_EQ(services.DrawingPlane(), nullptr);
 
@@ -178,7 +178,12 @@ TEST_F(Settings_, TheServicesSetTheSettingsDrawingPlane) {
   CFrameKindRegistry kinds;
   CFrameNotificationRouter notifications{config, kinds, log};
   const CFrameServices own(config, texts, log, notifications, kinds);
-  EXPECT_THROW(SetDrawingPlane(own, down), std::logic_error);
+  EXPECT_THROW(own.SetDrawingPlane(down), std::logic_error);
+  EXPECT_THROW(own.RunSettingsDialog(), std::logic_error);
+  own.RequestRebuild();
+  EXPECT_FALSE(Settings().RebuildRequested()) << "services of their own rebuild nothing";
+  services.RequestRebuild();
+  EXPECT_TRUE(Settings().RebuildRequested());
 }
 
 TEST_F(Settings_, FindDataFileByFolderOrder) {

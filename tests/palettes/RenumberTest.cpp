@@ -582,7 +582,7 @@ TEST_F(RenumberRun, NothingToNumber) {
   DG::ModalDialog page("page", 200, 50);
   DG::LeftText status(page, DG::Rect(0, 0, 200, 20));
   status.SetText("before");
-  CFrameRenumElems::RenumberSelection(API_Guid{}, &status, "TBRE", kStrElementTargets, 1, nullptr);
+  CFrameRenumElems::RenumberSelection(Settings().Services(), API_Guid{}, &status, "TBRE", kStrElementTargets, 1, nullptr);
   EXPECT_EQ(status.GetText(), "Gave ID to 0 elements, 0 different");
 
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
@@ -641,7 +641,7 @@ TEST_F(RenumberRun, RenumberSelectionLeavesOutTheCallersPartAndReportsTheCounts)
   DG::ModalDialog page("page", 200, 50);
   DG::LeftText status(page, DG::Rect(0, 0, 200, 20));
   const std::vector<API_Guid> guids = {plank, layer, other};
-  CFrameRenumElems::RenumberSelection(API_Guid(layerGuid), &status, "TBRE", kStrElementTargets, 1, &guids);
+  CFrameRenumElems::RenumberSelection(Settings().Services(), API_Guid(layerGuid), &status, "TBRE", kStrElementTargets, 1, &guids);
   EXPECT_EQ(label, "ArchiCAD selection(3 elements)");
   EXPECT_EQ(Ids({plank, layer, other}), (std::vector<std::string>{"E-1", "", "E-2"}));
   EXPECT_EQ(status.GetText(), "Gave ID to 2 elements, 2 different");

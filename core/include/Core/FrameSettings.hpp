@@ -56,7 +56,7 @@ constexpr GSErrCode kFrameError = static_cast<GSErrCode>(0x81060001);
 
 class IFrameType;
 
-class CFrameSettings : public kl::IAcadElemNotifyEvents {
+class CFrameSettings : public kl::IAcadElemNotifyEvents, private IFrameServicesOwner {
  public:
   CFrameSettings();
   ~CFrameSettings();
@@ -117,7 +117,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   void SetUpdateAutomationOff(bool off);
   // plane: normal x, y, z and constant; null clears the plane. Throws
   // kl::CAcadException for a normal whose length is not 1 within 0.001.
-  void SetDrawingPlane(const double* plane);
+  void SetDrawingPlane(const double* plane) override;
   bool IsDrawingPlaneSet() const { return planeSet_; }
   const double* DrawingPlane() const { return plane_; }
   bool FindDataFile(const char* name, std::string& path, bool userFolderFirst) const {
@@ -128,7 +128,9 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   // before): data files reloaded, the joint presets carried into a new user folder,
   // palettes refreshed, and on a new language closed and reopened in it.
   void ApplyPrefs(const CFrameSettingsBlock& previous);
-  void RequestRebuild() { rebuildRequested_ = true; }
+  void RequestRebuild() override { rebuildRequested_ = true; }
+  // The settings dialog on the record; on OK the record is applied and stored.
+  void RunSettingsDialog() override;
   bool RebuildRequested() const { return rebuildRequested_; }
 
   // The factories of the plank kinds this module has, made on first use: the
@@ -152,7 +154,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
       __attribute__((format(printf, 3, 4)));
   void AlertException(const std::exception& e, const char* context = nullptr, ...) noexcept
       __attribute__((format(printf, 3, 4)));
-  void ShowHelp(const char* anchor);
+  void ShowHelp(const char* anchor) override;
   UInt32 LogLineCount() const { return log_.LineCount(); }
 
   // --- state for tests and diagnostics -------------------------------------------------

@@ -97,11 +97,14 @@ struct CFrameRenumHooks {
 };
 CFrameRenumHooks& RenumHooks();
 
+class CFrameServices;
+
 // The renumber command of the element and truss palettes behind
 // CFrameRenumElems::RenumberSelection: the palettes' dialog, which only they link,
-// put here by them; unset, that face throws std::logic_error.
+// put here by them; unset, that face throws std::logic_error. The command runs over
+// the services of the palette that calls it.
 using CFrameRenumSelectionCommand =
-    std::function<void(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+    std::function<void(const CFrameServices& services, const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
                        int uniqueMode, const std::vector<API_Guid>* guids)>;
 CFrameRenumSelectionCommand& RenumSelectionCommand();
 
@@ -169,7 +172,7 @@ class CFrameRenumElems {
   // filled by the palettes, which hold the dialog): the elements of the GUID list,
   // else the selection, else every object of the library part on shown layers; the
   // dialog under the settings key; the status text gets string 40.
-  static void RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+  static void RenumberSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
                                 int uniqueMode, const std::vector<API_Guid>* guids);
 
   // The parsed starting ID.

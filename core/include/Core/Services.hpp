@@ -11,6 +11,8 @@
 //                      (Core/KindRegistry.hpp).
 // The services outlive every holder: the module makes them at its load and they go
 // at its unload, after the palettes and commands that hold this record.
+// What only the owner of the services can do (the manual, the drawing plane, the
+// settings dialog) the holder asks through them (IFrameServicesOwner).
 // A command is handed more: its scope with these (Plank/CmdContext.hpp).
 #pragma once
 #include <cstdarg>
@@ -25,6 +27,21 @@ class CFrameTextCatalogue;
 class CFrameLogSink;
 class CFrameNotificationRouter;
 class CFrameKindRegistry;
+
+// What the object that owns a set of services does for those holding them: the
+// settings object opens the manual, rebuilds the floor plan when the user comes back
+// to it, sets the drawing plane and runs the settings dialog.
+class IFrameServicesOwner {
+ public:
+  virtual void ShowHelp(const char* anchor) = 0;
+  virtual void RequestRebuild() = 0;
+  // Throws kl::CAcadException for a normal whose length is not 1 within 0.001.
+  virtual void SetDrawingPlane(const double* plane) = 0;
+  virtual void RunSettingsDialog() = 0;
+
+ protected:
+  ~IFrameServicesOwner() = default;
+};
 
 class CFrameServices {
  public:
@@ -71,16 +88,24 @@ class CFrameServices {
   const double* DrawingPlane() const {
     return drawingPlaneSet_ != nullptr && *drawingPlaneSet_ ? drawingPlane_ : nullptr;
   }
-  // The manual at the anchor, as the settings object opens it; nothing where the
-  // services were made without a help.
-  using HelpFn = void (*)(void* owner, const char* anchor);
-  void SetHelp(HelpFn help, void* owner) {
-    help_ = help;
-    helpOwner_ = owner;
-  }
+  // The owner's actions, once it binds itself (null unbinds). Services no owner is
+  // bound to (a test's own) open no manual and rebuild nothing; they cannot set the
+  // drawing plane or run the settings dialog (std::logic_error).
+  void BindOwner(IFrameServicesOwner* owner) { owner_ = owner; }
+  // The manual at the anchor.
   void ShowHelp(const char* anchor) const {
-    if (help_ != nullptr) help_(helpOwner_, anchor);
+    if (owner_ != nullptr) owner_->ShowHelp(anchor);
   }
+  // The floor plan is rebuilt when the user next comes back to it.
+  void RequestRebuild() const {
+    if (owner_ != nullptr) owner_->RequestRebuild();
+  }
+  // Sets the drawing plane (normal x, y, z and constant; null clears it); a normal
+  // whose length is not 1 within 0.001 is refused with kl::CAcadException and the
+  // plane stays.
+  void SetDrawingPlane(const double* plane) const { Owner("set the drawing plane").SetDrawingPlane(plane); }
+  // The settings dialog on the owner's record, applied and stored on OK.
+  void RunSettingsDialog() const { Owner("run the settings dialog").RunSettingsDialog(); }
 
  private:
   CFrameConfigStore& config_;
@@ -90,6 +115,7 @@ class CFrameServices {
   CFrameKindRegistry& kinds_;
   const double* drawingPlane_ = nullptr;
   const bool* drawingPlaneSet_ = nullptr;
-  HelpFn help_ = nullptr;
-  void* helpOwner_ = nullptr;
+  IFrameServicesOwner* owner_ = nullptr;
+
+  IFrameServicesOwner& Owner(const char* what) const;
 };

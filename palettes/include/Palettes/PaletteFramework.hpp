@@ -53,24 +53,15 @@ void GuardPaletteCommand(const CFrameServices& services, const char* where, F&& 
 // the change replaces the model, and the block is written once when the outermost
 // change ends, on every path; a failed write is logged with `where`, and the page
 // keeps what it shows. Outside a change Current() reads the block and Keep()
-// writes it at once. Record is the block's record: Read() and Write() const, or
-// the reader and writer the page hands in (over the services it holds).
+// writes it at once. The page hands in the block's reader and writer and the
+// services a failed write is logged to.
 template <class Record>
 class CFramePageModel {
  public:
   using Reader = std::function<Record()>;
   using Writer = std::function<void(const Record&)>;
-  explicit CFramePageModel(const char* where)
-      : CFramePageModel(
-            where,
-            [] {
-              Record r;
-              r.Read();
-              return r;
-            },
-            [](const Record& r) { r.Write(); }) {}
-  CFramePageModel(const char* where, Reader read, Writer write)
-      : where_(where), read_(std::move(read)), write_(std::move(write)) {}
+  CFramePageModel(const CFrameServices& services, const char* where, Reader read, Writer write)
+      : services_(services), where_(where), read_(std::move(read)), write_(std::move(write)) {}
 
   class Change {
    public:
@@ -96,6 +87,7 @@ class CFramePageModel {
  private:
   void EndChange() noexcept;
 
+  const CFrameServices& services_;  // where a failed write is logged
   const char* where_;
   Reader read_;
   Writer write_;
@@ -307,9 +299,9 @@ void CFramePageModel<Record>::EndChange() noexcept {
   try {
     write_(*record_);
   } catch (const std::exception& e) {
-    LogPanelFailure(Settings().Services(), &e, where_);
+    LogPanelFailure(services_, &e, where_);
   } catch (...) {
-    LogPanelFailure(Settings().Services(), nullptr, where_);
+    LogPanelFailure(services_, nullptr, where_);
   }
   record_.reset();
 }

@@ -91,7 +91,7 @@ GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder&
 void RenumberPlanks(const CFrameServices& services, DG::Item* status);
 // The element and truss palettes' renumber command (CFrameRenumElems::RenumberSelection,
 // which this library puts in RenumSelectionCommand() wherever it is linked in and again at
-// InstallPlankRenumbering with the add-on's services): the elements of the GUID list,
+// InstallPlankRenumbering; it runs over the calling palette's services): the elements of the GUID list,
 // else the selection, else every object of the library part on shown layers; the
 // dialog under the settings key; the status text gets string 40.
 void RenumberElementSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status,

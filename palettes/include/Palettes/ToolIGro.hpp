@@ -6,6 +6,7 @@
 // shows the left value while the box is off.
 #pragma once
 #include "Core/DialogHelp.hpp"
+#include "Core/Services.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
@@ -25,11 +26,11 @@ class CFrameToolIGro : public DG::ModalDialog,
   // Items of the parts in the order top, middle, bottom part: top, bottom, left, "R:", right.
   static constexpr short kPartItems[3][5] = {{4, 6, 8, 9, 10}, {13, 15, 17, 18, 19}, {22, 24, 26, 27, 28}};
 
-  explicit CFrameToolIGro(const CFrameIBeamOversizes parts[3]);
+  CFrameToolIGro(const CFrameServices& services, const CFrameIBeamOversizes parts[3]);
   ~CFrameToolIGro() override;
 
   // Shows the dialog on the parts' oversizes; true on OK with them changed.
-  static bool Run(CFrameIBeamOversizes parts[3]);
+  static bool Run(const CFrameServices& services, CFrameIBeamOversizes parts[3]);
   const CFrameIBeamOversizes& Part(int i) const { return parts_[i]; }
 
   void PanelOpened(const DG::PanelOpenEvent& ev) override;
@@ -49,6 +50,7 @@ class CFrameToolIGro : public DG::ModalDialog,
   void UpdateItems();
   void ReadItems();
 
+  const CFrameServices& services_;
   CFrameIBeamOversizes parts_[3];
   CFrameModalDlgHelp help_;
   DG::Button ok_, cancel_;

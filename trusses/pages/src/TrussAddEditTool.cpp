@@ -606,7 +606,7 @@ void CFrameTrussAddEditTool::DoCommand(Int32 itemId) {
       case kAddOrSetShape: AddTrussOrSetShape(); return;
       case kGiveIds:
         try {
-          CFrameRenumElems::RenumberSelection(GS::Guid::Parse(kTrussPartGuid), &message_, kRenumKey,
+          CFrameRenumElems::RenumberSelection(services_, GS::Guid::Parse(kTrussPartGuid), &message_, kRenumKey,
                                               kStrRenumTargets, kRenumTrussMode, nullptr);
         } catch (const kl::CAcadException& e) {
           message_.SetText(e.what());
