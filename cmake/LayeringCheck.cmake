@@ -245,6 +245,18 @@ if(LAYER_CONTEXT_ONLY)
                         "library that takes the command context (hand the function the CFrameServices of its "
                         "caller, or of the page, dialog or data file that holds them):\n${report}")
   endif()
+
+  # Nor does such a library open a command environment without naming the services
+  # it runs over: the environment made without them (CFrameOpEnv env; env(true);
+  # CreateIfNone(owner, true)) takes the settings' own inside the plank model, the
+  # same ambient call one layer down. (The scan has turned semicolons into blanks.)
+  sp_scan_code_lines("(^|[^A-Za-z0-9_:])CFrameOpEnv[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*($|\\([ \t]*(true|false)?[ \t]*\\))|CFrameOpEnv[ \t]*>?[ \t]*\\([ \t]*(true|false)?[ \t]*\\)|CreateIfNone[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*(true|false)[ \t]*\\)"
+                     "CFrameOpEnv" "^(${context_folders})/" ON own_envs report ${LAYER_CONTEXT_EXEMPT})
+  if(own_envs GREATER 0)
+    message(FATAL_ERROR "layering: ${own_envs} command environment(s) opened without their services in a library "
+                        "that takes the command context (hand the environment the CFrameServices of the caller):\n"
+                        "${report}")
+  endif()
 endif()
 
 # The operations are handed the planks and the container they work on (a plank

@@ -90,7 +90,7 @@ CFrameElemAddEditTool* FramedElementsOnPage1(SpTest::TestHost& test, int n, std:
     const std::string id = "W" + std::to_string(i + 1);
     cores.push_back(elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3", id.c_str())[1]);
   }
-  if (RegenerateElements(cores, kRegenerateCreatePlanks, 0, true) != NoError)
+  if (RegenerateElements(Settings().Services(), cores, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the elements were not framed");
   InstallPaletteSet(Settings().Services());
   InstallElementTools(Settings().Services());
@@ -144,7 +144,7 @@ void BM_SelectionChange(benchmark::State& state) {
   const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {59.4, 0}, 0.2, 2.7, 0));
   const std::vector<API_Guid> layers =
       elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3", "W1");
-  if (RegenerateElements({layers[1]}, kRegenerateCreatePlanks, 0, true) != NoError)
+  if (RegenerateElements(Settings().Services(), {layers[1]}, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the element was not framed");
   InstallPaletteSet(Settings().Services());
   InstallElementTools(Settings().Services());
@@ -172,7 +172,7 @@ void BM_CreatePlanks(benchmark::State& state) {
   TimePerElement(
       state, "Create planks (regeneration)", test,
       [&] {
-        if (RegenerateElements(cores, kRegenerateCreatePlanks, 0, true) != NoError)
+        if (RegenerateElements(Settings().Services(), cores, kRegenerateCreatePlanks, 0, true) != NoError)
           throw std::runtime_error("create planks failed");
       },
       [&] { test.Host().Undo(); });

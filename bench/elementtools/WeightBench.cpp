@@ -92,7 +92,7 @@ void BM_LayerWeightsReport(benchmark::State& state) {
     for (double at : {1.5, 4.5}) test.Create(SpHost::MakeOpening(HostElemType::Window, wall, window, at, 1.2, 1.2, 0.9));
     cores.push_back(elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3")[1]);
   }
-  if (RegenerateElements(cores, kRegenerateCreatePlanks, 0, true) != NoError)
+  if (RegenerateElements(Settings().Services(), cores, kRegenerateCreatePlanks, 0, true) != NoError)
     throw std::runtime_error("the walls were not framed");
   CFrameOpEnv env;
   CFrameElemParentList list;

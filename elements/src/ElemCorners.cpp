@@ -313,9 +313,10 @@ void AssignElementCornerInCommand(const CFrameCmdContext& ctx, const std::vector
   ApplyCornerAssignments(ctx, assign.conns, &before, regenerate);
 }
 
-GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
-                              bool findOther, bool adjustOther, bool regenerate, bool silent) {
-  CFrameOpEnv env;
+GSErrCode AssignElementCorner(const CFrameServices& services, const std::vector<API_Guid>& layers, int corner,
+                              const char* id, OptionType type, bool findOther, bool adjustOther, bool regenerate,
+                              bool silent) {
+  CFrameOpEnv env(services);
   return RunEnvCommand(
       env, false,
       [&] {

@@ -223,8 +223,9 @@ bool CFrameElemParent::ChangeElemType(const CFrameCmdContext& ctx, const char* n
   return false;
 }
 
-GSErrCode RetypeElements(const std::vector<API_Guid>& layers, const char* typeId, bool silent, int* changed) {
-  CFrameOpEnv env;
+GSErrCode RetypeElements(const CFrameServices& services, const std::vector<API_Guid>& layers, const char* typeId,
+                         bool silent, int* changed) {
+  CFrameOpEnv env(services);
   int count = 0;
   const GSErrCode err = RunEnvCommand(
       env, true,

@@ -109,9 +109,9 @@ SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, 
   return result;
 }
 
-GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int flags, bool silent,
-                             SFrameRegenerateResult* result, const Int16* drawingStory) {
-  CFrameOpEnv env;
+GSErrCode RegenerateElements(const CFrameServices& services, const std::vector<API_Guid>& layers, int kind, int flags,
+                             bool silent, SFrameRegenerateResult* result, const Int16* drawingStory) {
+  CFrameOpEnv env(services);
   SFrameRegenerateResult made;
   const GSErrCode err = RunEnvCommand(
       env, true, [&] { made = RegenerateElementsInCommand(env.Context(), layers, kind, flags, drawingStory); }, silent);

@@ -296,7 +296,7 @@ void elemcmd::RegenerateSelection(CFrameElemCommandSite& site, int kind, int fla
   flags |= kRegenerateFlagWriteGrid | (record.useGrid != 0 ? kRegenerateFlagUseGrid : 0);
   Int16 story = 0;
   SFrameRegenerateResult result;
-  const GSErrCode err = RegenerateElements(layers, kind, flags, false, &result, DrawingStory(record, story));
+  const GSErrCode err = RegenerateElements(site.Services(), layers, kind, flags, false, &result, DrawingStory(record, story));
   if (err == NoError) site.ShowResult(WorkedOn(site.Services(), result.layers));
 }
 

@@ -215,7 +215,7 @@ void CFrameElemBoardTool::RefreshPage() {
 void CFrameElemBoardTool::MirrorSelectedPanel() {
   try {
     std::unique_ptr<CFrameOpEnv> own;
-    CFrameOpEnv::CreateIfNone(own, true);
+    CFrameOpEnv::CreateIfNone(own, services_, true);
     CFramePlankList list;
     list.AddSelection(HostElemType::Object, kJoinBoardFlags);
     if (list.Count() == 0) {

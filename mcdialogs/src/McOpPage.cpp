@@ -218,7 +218,7 @@ void CFrameMcOpPage::TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 f
   std::unique_ptr<CFrameOpEnv> owned;
   CFrameOpEnv& env = CFrameOpEnv::CreateIfNone(owned, Services(), true);
   CFramePlankList picked(env.GetContainer());
-  CollectSelectedPlanks(picked, flags);
+  CollectSelectedPlanks(Services(), picked, flags);
   std::vector<API_Guid> guids;
   for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
   list.Clear();

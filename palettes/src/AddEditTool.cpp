@@ -474,7 +474,7 @@ void CFrameAddEditTool::Apply(UInt32 changes) {
   GuardPaletteCommand("plank edit", [&] {
     if (!HasSelection()) return;
     const CFrameAddEditSettings s = StoreSettings();
-    EditSelectedPlanks(s, PlankInput(s), changes);
+    EditSelectedPlanks(services_, s, PlankInput(s), changes);
   });
 }
 
@@ -537,7 +537,7 @@ void CFrameAddEditTool::RunSpecialOperation(short v) {
     status_.SetText(kNotAvailable);
   } else if (mcTool) {
     std::string status;
-    if (RunMcTool(mcTools_[std::size_t(v - mcToolBase_)], status) == NoError) status_.SetText(status);
+    if (RunMcTool(services_, mcTools_[std::size_t(v - mcToolBase_)], status) == NoError) status_.SetText(status);
   }
   else if (v - shapeBase_ >= 1 && v - shapeBase_ <= 10)
     RunShapeOperation(static_cast<short>(v - shapeBase_));
@@ -554,7 +554,7 @@ void CFrameAddEditTool::RunShapeOperation(short k) {
     } else {
       const int part = (k - 2) / 3, op = (k - 2) % 3;
       if (op == 2) {
-        ShapeToFill(shape_, kParams[part], status, &top_);
+        ShapeToFill(services_, shape_, kParams[part], status, &top_);
       } else {
         const CFrameAddEditSettings s = StoreSettings();
         ApplyShape(services_, s, PlankInput(s), shape_, kChanges[part], op == 1, status);
@@ -572,7 +572,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
     switch (itemId) {
       case kAdd: {
         API_Guid added{};
-        if (AddPlank(s, PlankInput(s), &added) == NoError && added != API_Guid{} &&
+        if (AddPlank(services_, s, PlankInput(s), &added) == NoError && added != API_Guid{} &&
             SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt)) {
           // As with the hot key: the new plank selected and shown on the page.
           kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase,
@@ -585,7 +585,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
       }
       case kSwap: {
         int swapped = 0, skipped = 0;
-        if (SwapDirection(swapped, skipped, &top_)) status_.SetText(services_.Format(59, swapped, skipped));
+        if (SwapDirection(services_, swapped, skipped, &top_)) status_.SetText(services_.Format(59, swapped, skipped));
         break;
       }
       case kGiveIds:
@@ -598,7 +598,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         DumpSelectedParams(services_);
         break;
       case kDumpRelations:
-        DumpSelectedRelations();
+        DumpSelectedRelations(services_);
         break;
       case kReset: {
         services_.SetDrawingPlane(nullptr);

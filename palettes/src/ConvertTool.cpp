@@ -166,7 +166,7 @@ void CFrameConvertTool::ItemEdited(short id) {
 void CFrameConvertTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
   GuardPanelCall(Services(), "convert to planks", [&] {
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    CFrameOpEnv::CreateIfNone(env, Services(), true);
     UpdateTargetsText(*this, &targets_, false, nullptr, nullptr, nullptr, false, nullptr);
   });
 }

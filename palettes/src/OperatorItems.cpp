@@ -33,7 +33,7 @@ bool CFrameOperatorItems::DoCommand(Int32 itemId) {
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, services_, true);
     CFramePlankList picked;
-    CollectSelectedPlanks(picked, kToolPickedOperators);
+    CollectSelectedPlanks(services_, picked, kToolPickedOperators);
     std::vector<API_Guid> guids;
     for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
     operators_.Clear();

@@ -331,14 +331,15 @@ void WriteChanges(CFramePlankHandlerPlank& plank, const CFrameAddEditSettings& s
 
 }  // namespace
 
-GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, API_Guid* added, bool silent) {
+GSErrCode AddPlank(const CFrameServices& services, const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in,
+                   API_Guid* added, bool silent) {
   struct Busy {
     int saved = InteractiveInputFlag();
     Busy() { InteractiveInputFlag() = 1; }
     ~Busy() { InteractiveInputFlag() = saved; }
   };
   if (InteractiveInputFlag() != 0) return NoError;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   Int32 layer = 1;
   if (const GSErrCode err = UsableLayer(env, settings, layer); err != NoError) return err;
   const CFrameMaterialRef material = Blocks().FindMaterial(settings.Text(Tbae::kPlankType));
@@ -396,10 +397,10 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
   return err;
 }
 
-GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, UInt32 changes,
-                             CFrameEditResult* result, bool silent) {
+GSErrCode EditSelectedPlanks(const CFrameServices& services, const CFrameAddEditSettings& settings,
+                             const CFrameNewPlankInput& in, UInt32 changes, CFrameEditResult* result, bool silent) {
   CFrameEditResult r;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   const CFrameCmdContext& ctx = env.Context();
   const Int32 timberPart = CheckLibPartLoadedX(TimberPlankGuid());
   Int32 layer = 1;
@@ -449,9 +450,9 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
   return err;
 }
 
-bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silent) {
+bool SwapDirection(const CFrameServices& services, int& swapped, int& skipped, DG::Item* targetsText, bool silent) {
   swapped = skipped = 0;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   CFramePlankList list;
   if (!CollectToolTargets(list, kToolTargets, false, targetsText, nullptr, 0, nullptr)) return false;
   int done = 0, refused = 0;
@@ -535,10 +536,10 @@ void DumpSelectedParams(const CFrameServices& services) {
   }
 }
 
-void DumpSelectedRelations() {
+void DumpSelectedRelations(const CFrameServices& services) {
   HostElementRecord element{};
   if (!FirstSelected(element)) return;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   const CFrameCmdContext& ctx = env.Context();
   std::string text = "**********************\nPlank guid=" + GS::Guid(element.header.guid).ToString() + "\n";
   CFrameElemBase* handler = ctx.GetElem(element.header.guid, 0xFFFFFFFF);
@@ -660,15 +661,15 @@ GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings
   shape.clear = clear;
   CFrameNewPlankInput withShape = in;
   withShape.shape = &shape;
-  return EditSelectedPlanks(settings, withShape, changes, result, silent);
+  return EditSelectedPlanks(services, settings, withShape, changes, result, silent);
 }
 
-GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
-                      API_Guid* created, bool silent) {
+GSErrCode ShapeToFill(const CFrameServices& services, CFrameLengthShape& shape, const char* paramName,
+                      std::string& status, DG::Item* targetsText, API_Guid* created, bool silent) {
   bool& asking = Program().Get<SShapeToFillEntry>().asking;
   status.clear();
   if (asking) return NoError;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   CFramePlankList list;
   if (!CollectToolTargets(list, kToolTargets, false, targetsText, nullptr, 0, nullptr)) return NoError;
   if (list.Entries().empty()) return NoError;
@@ -709,10 +710,10 @@ GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::stri
 
 McToolScriptRun& McToolScriptEntry() { return Program().Get<SMcToolScriptEntry>().run; }
 
-GSErrCode RunMcTool(const XMLItem& tool, std::string& status, bool silent) {
+GSErrCode RunMcTool(const CFrameServices& services, const XMLItem& tool, std::string& status, bool silent) {
   status.clear();
   std::string result;
-  CFrameOpEnv env;
+  CFrameOpEnv env(services);
   kl::CAcadWaitCursor wait;
   const GSErrCode err = RunEnvCommand(
       env, false,

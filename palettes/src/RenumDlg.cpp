@@ -52,10 +52,10 @@ class CFrameRenumElemList : public kl::CElemListHolderNoDup {
 
 // The undoable renumbering of a list with the dialog's settings; false when the
 // command failed (and was taken back).
-bool RenumberInCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, const CFrameRenumSettings& settings) {
+bool RenumberInCommand(const CFrameServices& services, CFrameRenumElems& renumberer, kl::CElemListHolder& list, const CFrameRenumSettings& settings) {
   Int32 flags = settings.bytes[CFrameRenumSettings::kOrder];
   if (settings.bytes[CFrameRenumSettings::kReverse] != 0) flags |= kRenumReverse;
-  return RenumberListCommand(renumberer, list, flags, false) == NoError;
+  return RenumberListCommand(services, renumberer, list, flags, false) == NoError;
 }
 
 void ShowCounts(const CFrameServices& services, DG::Item* status, const CFrameRenumElems& renumberer) {
@@ -74,8 +74,9 @@ const bool kRenumberSelectionInstalled = (RenumSelectionCommand() = RenumberElem
 
 }  // namespace
 
-GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, Int32 flags, bool silent) {
-  CFrameOpEnv env;
+GSErrCode RenumberListCommand(const CFrameServices& services, CFrameRenumElems& renumberer, kl::CElemListHolder& list,
+                              Int32 flags, bool silent) {
+  CFrameOpEnv env(services);
   return RunEnvCommand(
       env, false, [&] { renumberer.Renumber(&list, nullptr, flags); }, silent);
 }
@@ -234,7 +235,7 @@ void RenumberPlanks(const CFrameServices& services, DG::Item* status) {
   CFrameRenumElems renumberer;
   CFrameRenumSettings settings;
   if (!RunRenumDialog(services, renumberer, "TBRP", 0, list.Count(), kStrPlankTargets, kind, settings)) return;
-  if (RenumberInCommand(renumberer, list, settings)) ShowCounts(services, status, renumberer);
+  if (RenumberInCommand(services, renumberer, list, settings)) ShowCounts(services, status, renumberer);
 }
 
 void RenumberElementSelection(const CFrameServices& services, const API_Guid& libPart, DG::Item* status,
@@ -265,7 +266,7 @@ void RenumberElementSelection(const CFrameServices& services, const API_Guid& li
     CFrameRenumSettings settings;
     if (!RunRenumDialog(services, renumberer, key, uniqueMode, list.Count(), targetsTextIndex, kind, settings))
       return;
-    if (!RenumberInCommand(renumberer, list, settings)) return;
+    if (!RenumberInCommand(services, renumberer, list, settings)) return;
   }
   ShowCounts(services, status, renumberer);
 }

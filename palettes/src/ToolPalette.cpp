@@ -227,9 +227,9 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
   return false;
 }
 
-void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags) {
+void CollectSelectedPlanks(const CFrameServices& services, CFramePlankList& list, UInt32 flags) {
   std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
+  CFrameOpEnv::CreateIfNone(env, services, true);
   list.Clear();
   kl::CElemListHolder selection;
   ReadSelection(selection);

@@ -94,7 +94,7 @@ struct CutList : elemtest::ElemFixture {
     ElemFixture::TearDown();
   }
   GSErrCode Regenerate(const API_Guid& layer) {
-    return RegenerateElements({layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
+    return RegenerateElements(Settings().Services(), {layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
   }
   static std::vector<CFrameRelation> Items(const API_Guid& frame, Int32 type) {
     return drawtest::RelationsOfType(frame, type);

@@ -122,7 +122,7 @@ struct ElemDrawChildren : elemtest::ElemFixture {
     ElemFixture::TearDown();
   }
   GSErrCode Regenerate(const API_Guid& layer) {
-    return RegenerateElements({layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
+    return RegenerateElements(Settings().Services(), {layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
   }
   static std::vector<CFrameRelation> Items(const API_Guid& frame, Int32 type) {
     std::vector<CFrameRelation> out = drawtest::RelationsOfType(frame, type);
@@ -469,7 +469,7 @@ TEST_F(ElemDrawChildren, AnUpdateWithoutADrawingStoryRedrawsTheElementsOwnDrawin
               element.Save();
             }),
             NoError);
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateUpdate, 0, true, nullptr, nullptr), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateUpdate, 0, true, nullptr, nullptr), NoError) << LogText();
   EXPECT_EQ(FrameOf(layers[0]), frame) << "the same frame";
   EXPECT_EQ(Record(frame).object.pos.x, place.x);
   EXPECT_NE(TextParam(Items(frame, kRelFrameStamp).at(0).guid, "iLine2"), before) << "the stamp follows";

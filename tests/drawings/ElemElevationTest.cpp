@@ -112,7 +112,7 @@ struct ElemElevation : elemtest::ElemFixture {
 
   GSErrCode Regenerate(const API_Guid& layer, int kind = kRegenerateCreatePlanks, Int16* story = nullptr) {
     const Int16 on = story != nullptr ? *story : drawingStory;
-    return RegenerateElements({layer}, kind, 0, true, nullptr, &on);
+    return RegenerateElements(Settings().Services(), {layer}, kind, 0, true, nullptr, &on);
   }
   // The relations of an element as stored.
   static CFrameRelationSet RelationsOf(const API_Guid& guid) {
@@ -1138,7 +1138,7 @@ TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothi
   const std::vector<API_Guid> damaged = MakeElement("DRAWN");
   const std::vector<API_Guid> sound = MakeElement("DRAWN", {0, 5, 0});
   const Int16 on = drawingStory;
-  ASSERT_EQ(RegenerateElements({damaged[0], sound[0]}, kRegenerateCreatePlanks, 0, true, nullptr, &on), NoError)
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {damaged[0], sound[0]}, kRegenerateCreatePlanks, 0, true, nullptr, &on), NoError)
       << LogText();
   SpHost::Element e = *Test().Host().Db().Find(damaged[0]);
   damagetest::Image image;
@@ -1154,7 +1154,7 @@ TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothi
   for (const int kind : {kRegenerateUpdate, kRegenerateCreatePlanks}) {
     SCOPED_TRACE(kind);
     const SpTest::SweepReport r = SpTest::Sweep(
-        Test(), [&] { return RegenerateElements({damaged[0], sound[0]}, kind, 0, true, nullptr, &on); }, options);
+        Test(), [&] { return RegenerateElements(Settings().Services(), {damaged[0], sound[0]}, kind, 0, true, nullptr, &on); }, options);
     EXPECT_GT(r.failures, 0u);
   }
   // The drawing refreshed after an edit, as the weight and projection commands do.

@@ -301,7 +301,7 @@ TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
       "<offthis><offlayer type='outer' index='-1' dist='0.01'/></offthis></corner>"
       "<corner id='L butt'><offother anchor='outside' dist='0'/></corner></corners>");
   const auto assign = [&] {
-    return AssignElementCorner({wall[0]}, 3, "L through", OptionType::CustomCorner, true, true, true, true);
+    return AssignElementCorner(Settings().Services(), {wall[0]}, 3, "L through", OptionType::CustomCorner, true, true, true, true);
   };
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
@@ -309,7 +309,7 @@ TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(Test(), assign, options);
   EXPECT_GT(r.failures, 0u);
   // A corner type that is not there fails the command and changes nothing.
-  EXPECT_NE(AssignElementCorner({wall[0]}, 3, "nope", OptionType::CustomCorner, true, true, true, true), NoError);
+  EXPECT_NE(AssignElementCorner(Settings().Services(), {wall[0]}, 3, "nope", OptionType::CustomCorner, true, true, true, true), NoError);
   EXPECT_NE(LogText().find("Cannot find corner nope"), std::string::npos) << LogText();
   EXPECT_EQ(assign(), NoError) << LogText();
   ASSERT_EQ(Command([&] {
@@ -384,7 +384,7 @@ TEST_F(ElemCustomCorners, TJunctionEndsEveryLayerAtTheThroughWallsFace) {
             }),
             NoError);
   for (int corner : {1, 2})
-    ASSERT_EQ(AssignElementCorner({inner[0]}, corner, "t-junction", OptionType::Corner, false, false, false, true),
+    ASSERT_EQ(AssignElementCorner(Settings().Services(), {inner[0]}, corner, "t-junction", OptionType::Corner, false, false, false, true),
               NoError)
         << LogText();
   for (const API_Guid& layer : inner) {
@@ -424,7 +424,7 @@ struct ElemCornersRefit : ElemCustomCorners {
         "<offlayer type='outer' index='-1' dist='0.1'/><offlayer type='inner' index='1' dist='-0.05'/>"
         "</offthis></corner></corners>");
     b = MakeElement("W3", {0, 0, 0}, {0, 1, 0});
-    ASSERT_EQ(AssignElementCorner({wall[0]}, 3, "L through", OptionType::CustomCorner, true, true, false, true),
+    ASSERT_EQ(AssignElementCorner(Settings().Services(), {wall[0]}, 3, "L through", OptionType::CustomCorner, true, true, false, true),
               NoError)
         << LogText();
   }
@@ -493,7 +493,7 @@ TEST_F(ElemCornersRefit, ARetypedWallLapsOnlyTheWallItStillMeets) {
   // (Its core, b[1], outlives the retyping; the outer layer goes.)
   // Retyped while the through wall stands: the new type's layers lap it as the corner says.
   int changed = 0;
-  ASSERT_EQ(RetypeElements({b[1]}, "W2", true, &changed), NoError) << LogText();
+  ASSERT_EQ(RetypeElements(Settings().Services(), {b[1]}, "W2", true, &changed), NoError) << LogText();
   ASSERT_EQ(changed, 1);
   Ends e = EndsOf(b[1]);
   EXPECT_EQ(e.start.count("outer"), 0u);
@@ -501,7 +501,7 @@ TEST_F(ElemCornersRefit, ARetypedWallLapsOnlyTheWallItStillMeets) {
   EXPECT_NEAR(e.start.at("inner"), 0.22, 1e-6);
   // The through wall gone, retyped again: no corner, every layer ends with the core.
   ASSERT_EQ(Host().UserDelete(wall), NoError);
-  ASSERT_EQ(RetypeElements({b[1]}, "W3", true, &changed), NoError) << LogText();
+  ASSERT_EQ(RetypeElements(Settings().Services(), {b[1]}, "W3", true, &changed), NoError) << LogText();
   ASSERT_EQ(changed, 1);
   e = EndsOf(b[1]);
   ASSERT_EQ(e.start.size(), 3u);

@@ -110,7 +110,7 @@ struct ElemDamage : elemtest::ElemFixture {
     w2 = MakeElement("W3", {0, 5, 0});
     ASSERT_EQ(w1.size(), 3u);
     ASSERT_EQ(w2.size(), 3u);
-    ASSERT_EQ(RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+    ASSERT_EQ(RegenerateElements(Settings().Services(), {w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
     for (const auto& [layer, id] : {std::make_pair(w1[0], "W1"), std::make_pair(w2[0], "W2")})
       ASSERT_EQ(Command([&] {
                   CFrameElemParent element;
@@ -306,7 +306,7 @@ TEST_F(ElemDamage, EveryDamageIsKeptToItsElement) {
 
     // Regenerate: refused once, naming W1 and the block; nothing made.
     const std::string regenerated = Logged([&] {
-      EXPECT_EQ(RegenerateElements({w1[0]}, kRegenerateCreatePlanks, 0, true), NoError);
+      EXPECT_EQ(RegenerateElements(Settings().Services(), {w1[0]}, kRegenerateCreatePlanks, 0, true), NoError);
     });
     if (refused) {
       EXPECT_EQ(Count(regenerated, "Element ID=W1: regeneration refused: block \"" + row.block + "\""), 1u)
@@ -393,7 +393,7 @@ TEST_P(ElemDamageRegeneration, RegenerationBesideADamagedElementIsAllOrNothing) 
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only, as the driver's own sweep
   const SpTest::SweepReport r = SpTest::Sweep(
-      Test(), [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, Shard(options));
+      Test(), [&] { return RegenerateElements(Settings().Services(), {w1[0], w2[0]}, kRegenerateCreatePlanks, 0, true); }, Shard(options));
   EXPECT_GT(r.failures, 0u);
 }
 INSTANTIATE_TEST_SUITE_P(Shards, ElemDamageRegeneration, ElemDamageRegeneration::All());
@@ -424,9 +424,9 @@ TEST_P(ElemDamageCommands, EveryCommandOpeningADamagedElementIsAllOrNothing) {
     std::function<GSErrCode()> run;
   };
   const Case cases[] = {
-      {"update", true, [&] { return RegenerateElements({w1[0], w2[0]}, kRegenerateUpdate, 0, true); }},
+      {"update", true, [&] { return RegenerateElements(Settings().Services(), {w1[0], w2[0]}, kRegenerateUpdate, 0, true); }},
       {"layers alone", true,
-       [&] { return RegenerateElements({w1[1], w2[1]}, kRegenerateCreatePlanks, kRegenerateFlagOnlyLayers, true); }},
+       [&] { return RegenerateElements(Settings().Services(), {w1[1], w2[1]}, kRegenerateCreatePlanks, kRegenerateFlagOnlyLayers, true); }},
       {"planks renumbered", false,
        [&] {
          return onEach(kElemOpenPlanks | kElemOpenPlanksEditing, [](const CFrameCmdContext&, CFrameElemParent& e) {

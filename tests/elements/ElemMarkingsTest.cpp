@@ -518,12 +518,12 @@ TEST_F(ElemMarkings, GenerationMarksThePlatesAndTheIndexFindsWhatAllPairsFind) {
                         element.Save();
                       }),
             NoError);
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<Mark> indexed = Of(Marks(layers[0]), "bottom");
   EXPECT_GE(Texts(indexed).size(), 15u);
   EXPECT_EQ(indexed.size(), 3 * Texts(indexed).size()) << "two lines and a label per stud";
   SetMarkingsAllPairs(true);
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<Mark> all = Of(Marks(layers[0]), "bottom");
   ASSERT_EQ(all.size(), indexed.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -544,10 +544,10 @@ TEST_F(ElemMarkings, ARefreshOfAMarkedElementWritesNothing) {
                         element.Save();
                       }),
             NoError);
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::size_t marks = Marks(layers[0]).size();
   const UInt64 stamps = Test().Host().Db().StampCounter();
-  EXPECT_EQ(RegenerateElements({layers[0]}, kRegenerateUpdate, 0, true), NoError) << LogText();
+  EXPECT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateUpdate, 0, true), NoError) << LogText();
   EXPECT_EQ(Test().Host().Db().StampCounter(), stamps);
   EXPECT_EQ(Marks(layers[0]).size(), marks);
 }
@@ -568,7 +568,7 @@ TEST_F(ElemMarkings, ACompositesLayerIsMarkedAsItsLayerTypeSays) {
                         element.Save();
                       }),
             NoError);
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<std::string> texts = Texts(Of(Marks(layers[0]), "bottom"));
   EXPECT_GE(texts.size(), 5u);
   for (const std::string& text : texts) EXPECT_EQ(text.find("W8-"), std::string::npos) << "after the \"-\": " << text;
@@ -591,9 +591,9 @@ TEST_F(ElemMarkings, ARegenerationWithMarkingsIsAllOrNothingAndAStudIdThatCannot
   options.undoable = false;
   options.allocations = false;
   const SpTest::SweepReport r = SpTest::Sweep(
-      Test(), [&] { return RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
+      Test(), [&] { return RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   EXPECT_FALSE(Texts(Of(Marks(layers[0]), "bottom")).empty());
 }
 

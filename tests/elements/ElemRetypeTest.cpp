@@ -256,7 +256,7 @@ TEST_F(ElemRetype, TheRetypeRunIsAllOrNothing) {
   AllowFaults();
   Sweep([&] {
     int changed = 0;
-    return RetypeElements({w3[0], w3[2]}, "W3-THICK", true, &changed) == NoError && changed == 1;
+    return RetypeElements(Settings().Services(), {w3[0], w3[2]}, "W3-THICK", true, &changed) == NoError && changed == 1;
   });
 }
 

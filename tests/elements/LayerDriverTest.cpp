@@ -328,7 +328,7 @@ TEST_F(LayerDriver, ARefreshOfAnUnchangedElementWritesNothing) {
   const UInt64 stamps = Test().Host().Db().StampCounter();
   // "Update" on the element: a refresh through the command the palette runs.
   SFrameRegenerateResult result;
-  EXPECT_EQ(RegenerateElements({layers[1]}, kRegenerateUpdate, 0, true, &result), NoError) << LogText();
+  EXPECT_EQ(RegenerateElements(Settings().Services(), {layers[1]}, kRegenerateUpdate, 0, true, &result), NoError) << LogText();
   EXPECT_EQ(result.elements, 1);
   EXPECT_EQ(result.layers, 3);
   EXPECT_EQ(Test().Host().Db().StampCounter(), stamps);
@@ -391,10 +391,10 @@ TEST_F(LayerDriver, RegeneratingATwoLayerElementOverAWallWithADoorIsAllOrNothing
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only: an allocation sweep of a whole regeneration is too long for the suite
   const SpTest::SweepReport r = SpTest::Sweep(
-      Test(), [&] { return RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
+      Test(), [&] { return RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
   // The clean run, once more: both layers' planks, all listed under the master.
-  EXPECT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  EXPECT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   EXPECT_EQ(Lines(layers[0], nullptr, false).size(), 2u * studsAt.size());
 }
 

@@ -663,10 +663,10 @@ TEST_F(LintelsOption, RegeneratingWithTheLintelsOptionMakesTheLintels) {
               NoError);
   };
   lintelsOn("0");
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::size_t without = listed();
   lintelsOn("1");
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   EXPECT_EQ(listed(), without + 3) << "a pair over the 1.2 window and an extra stud each side, the header gone";
 }
 
@@ -687,7 +687,7 @@ TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUndersid
   // The real adjust runs with the joint executors the add-on installs at start.
   LintelOps() = saved;
   const InstalledExecutors installed(InstallJoinExecutors);
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   std::vector<KlgeoBox> lintels, studs;
   for (const KlgeoBox& b : boxes) {
@@ -727,7 +727,7 @@ TEST_F(LintelsOption, ARaisedBeamLeavesTheHeaderOnTheHeadWithCripplesUpToIt) {
   MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5);
   LintelOps() = saved;
   const InstalledExecutors installed(InstallOperations);
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   constexpr double kHead = 2.1, kPlateUnder = 2.655, kLeft = 1.25, kRight = 2.75;
   std::vector<KlgeoBox> beams, headers, cripples, studs;
@@ -778,7 +778,7 @@ TEST_F(LintelsOption, TheHouseDataKeepsTheShortCripplesUnderARaisedBeam) {
   MakeFramedWall("1", made, kTenonedStuds, 2.0, 0, 1.5, 2.672, 0.945);
   LintelOps() = saved;
   const InstalledExecutors installed(InstallOperations);
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   constexpr double kHeaderTop = 2.19, kBeamUnder = 2.627 - 0.27;
   int cripples = 0;
   for (const KlgeoBox& b : Boxes(made)) {
@@ -806,7 +806,7 @@ TEST_F(LintelsOption, RegeneratingWithLintelsIsAllOrNothing) {
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
   const SpTest::SweepReport r = SpTest::Sweep(
-      Test(), [&] { return RegenerateElements({made}, kRegenerateCreatePlanks, 0, true); }, options);
+      Test(), [&] { return RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
 }
 
@@ -840,7 +840,7 @@ TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
   MakeFramedWall("1", made, noggings, 2.5);
   LintelOps() = saved;
   const InstalledExecutors installed(InstallJoinExecutors);
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   int studs = 0, noggingsMade = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -873,7 +873,7 @@ TEST_F(LintelsOption, ANoggingRunsUpToTheExtraStudThatTookACommonStudsPlace) {
   MakeFramedWall("1", made, noggings, 0.8, 2.7);
   LintelOps() = saved;
   const InstalledExecutors installed(InstallJoinExecutors);
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   const std::vector<KlgeoBox> boxes = Boxes(made);
   std::vector<KlgeoBox> studs, noggingsMade;
   for (const KlgeoBox& b : boxes) {
@@ -913,7 +913,7 @@ TEST_F(LintelsOption, AReplacedStudLeavesNoEmptyMortisesInThePlates) {
     Counted c;
     API_Guid made{};
     MakeFramedWall(lintels, made, kTenonedStuds, 0.8, 2.7);
-    EXPECT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+    EXPECT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
                 element.Open(GetOpEnvX().Context(), made);
@@ -959,7 +959,7 @@ TEST_F(LintelsOption, APlateSplicedOnTheStudBesideTheWindowIsButtedOnTheExtraStu
   MakeFramedWall("1", made,
                  std::string(kTenonedStuds) +
                      R"(<splice target="bottom_force|top_force" over="vertical_spacing|vertical_y" maxlength="2.7"/>)");
-  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   struct Piece {
     KlgeoBox box;
     std::vector<double> mortises;  // element x of each mortise's centre

@@ -416,11 +416,11 @@ TEST_F(ScriptPlanks, ARegenerationWithScriptPlanksIsAllOrNothing) {
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only, as the driver's own sweep
   const SpTest::SweepReport r = SpTest::Sweep(
-      Test(), [&] { return RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
+      Test(), [&] { return RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
   // The clean run: the noggings are copies of their left studs, one per gap, each
   // marked by its postlua script.
-  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError);
+  ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true), NoError);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(GetOpEnvX().Context(), layers[0]));

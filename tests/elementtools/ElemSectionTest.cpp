@@ -137,7 +137,7 @@ struct AddSection : elemtest::ElemFixture {
     });
     layers = MakeElement("DRAWN");
     const Int16 on = drawingStory;
-    ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true, nullptr, &on), NoError) << LogText();
+    ASSERT_EQ(RegenerateElements(Settings().Services(), {layers[0]}, kRegenerateCreatePlanks, 0, true, nullptr, &on), NoError) << LogText();
     CFrameElemRelations frameRel;
     frameRel.OpenGuid(layers[0], false);
     API_Guid frame{};
@@ -449,7 +449,7 @@ struct FreeSection : AddSection {
   }
   GSErrCode Redraw() {
     const Int16 on = drawingStory;
-    return RegenerateElements({layers[0]}, 0, 0, true, nullptr, &on);
+    return RegenerateElements(Settings().Services(), {layers[0]}, 0, 0, true, nullptr, &on);
   }
   bool AddFree(const char* preset) {
     Test().Host().UserSelect({anchor});

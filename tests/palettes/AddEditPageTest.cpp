@@ -287,7 +287,7 @@ TEST_F(AddEditPage, SwapIsAllOrNothing) {
   ASSERT_EQ(Host().Db().selection.size(), 3u);
   Sweep([] {
     int swapped = 0, skipped = 0;
-    SwapDirection(swapped, skipped, nullptr, true);
+    SwapDirection(Settings().Services(), swapped, skipped, nullptr, true);
     return swapped == 3;
   });
 }

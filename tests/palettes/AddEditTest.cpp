@@ -263,7 +263,7 @@ TEST_F(AddEdit, AddPlankTakesItsPointsFromTheClicks) {
   s.SetReal(Tbae::kLength, 2.4);
   SpSystem::QueueClick(1, 1);
   API_Guid column{};
-  ASSERT_EQ(AddPlank(s, in, &column), NoError);
+  ASSERT_EQ(AddPlank(Settings().Services(), s, in, &column), NoError);
   ASSERT_NE(column, API_Guid{});
   EXPECT_EQ(SpSystem::PendingClicks(), 0u) << "one click for a column";
   ASSERT_EQ(SpSystem::RubberLines().size(), 12u) << "the column's box at the click";
@@ -275,7 +275,7 @@ TEST_F(AddEdit, AddPlankTakesItsPointsFromTheClicks) {
   SpSystem::QueueClick(0, 0);
   SpSystem::QueueClick(3, 0);
   API_Guid beam{};
-  ASSERT_EQ(AddPlank(s, in, &beam), NoError);
+  ASSERT_EQ(AddPlank(Settings().Services(), s, in, &beam), NoError);
   ASSERT_NE(beam, API_Guid{});
   EXPECT_NEAR(FrameOf(beam).L, 3, 1e-6);
   EXPECT_EQ(SpSystem::RubberLinesDrawn(), 12u + 1u + 12u) << "the line's rubber band and the beam's box";
@@ -285,7 +285,7 @@ TEST_F(AddEdit, AddPlankTakesItsPointsFromTheClicks) {
 
   SpSystem::QueueInputCancel();
   const std::size_t before = Host().Db().ElementGuids(HostElemType::Object).size();
-  EXPECT_EQ(AddPlank(s, in), NoError);
+  EXPECT_EQ(AddPlank(Settings().Services(), s, in), NoError);
   EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Object).size(), before) << "cancelled: nothing";
 }
 
@@ -298,7 +298,7 @@ TEST_F(AddEdit, WidthEditsKeepTheAnchorCorner) {
   for (const API_Guid& g : {a, b}) before.push_back(AnchorPointAt(FrameOf(g), 1, 1));
   Host().UserSelect({a, b});
   CFrameEditResult r;
-  ASSERT_EQ(EditSelectedPlanks(s, CFrameNewPlankInput{}, kChangeWidth, &r), NoError);
+  ASSERT_EQ(EditSelectedPlanks(Settings().Services(), s, CFrameNewPlankInput{}, kChangeWidth, &r), NoError);
   EXPECT_EQ(r.edited, 2);
   int i = 0;
   for (const API_Guid& g : {a, b}) {
@@ -316,7 +316,7 @@ TEST_F(AddEdit, AWallInTheSelectionIsSkippedAndLogged) {
   Host().UserSelect({wall, plank});
   CFrameAddEditSettings s = Plank("C24-45x145", 0.045, 0.3);
   CFrameEditResult r;
-  ASSERT_EQ(EditSelectedPlanks(s, CFrameNewPlankInput{}, kChangeHeight, &r), NoError);
+  ASSERT_EQ(EditSelectedPlanks(Settings().Services(), s, CFrameNewPlankInput{}, kChangeHeight, &r), NoError);
   EXPECT_EQ(r.selected, 2);
   EXPECT_EQ(r.edited, 1);
   EXPECT_NEAR(FrameOf(plank).H, 0.3, 1e-9);
@@ -329,7 +329,7 @@ TEST_F(AddEdit, EachChangeSetIsAllOrNothing) {
   const CFrameAddEditSettings s = Plank("C24-45x145", 0.06, 0.2);
   for (UInt32 changes : {UInt32(kChangeWidth), UInt32(kChangeHeight | kChangeMaxLength | kChangeUsage),
                          UInt32(kChangeLength | kChangeLayer), UInt32(kChangeType)})
-    Sweep([&] { return EditSelectedPlanks(s, CFrameNewPlankInput{}, changes, nullptr, true); });
+    Sweep([&] { return EditSelectedPlanks(Settings().Services(), s, CFrameNewPlankInput{}, changes, nullptr, true); });
 }
 
 TEST_F(AddEdit, AddingIsAllOrNothing) {
@@ -341,7 +341,7 @@ TEST_F(AddEdit, AddingIsAllOrNothing) {
       SpSystem::QueueClick(0, 0);
       SpSystem::QueueClick(2, 0);
     }
-    return AddPlank(s, in, nullptr, true);
+    return AddPlank(Settings().Services(), s, in, nullptr, true);
   });
 }
 

@@ -65,7 +65,7 @@ GSErrCode RenumberGroundFloorPlanks(bool silent, Int32* given, Int32* different,
   if (!ParseIdFormat(Settings().Texts(), renumberer, "P-001", error, -1, -1)) return kFrameError;
   CStoryPlankList list(kHouseGroundStory, leaveOut);
   if (const GSErrCode err = list.Fill(HostElemType::Object, 0, true)) return err;
-  const GSErrCode err = RenumberListCommand(renumberer, list, kRenumOrderYX, silent);
+  const GSErrCode err = RenumberListCommand(Settings().Services(), renumberer, list, kRenumOrderYX, silent);
   if (err == NoError) {
     if (given != nullptr) *given = renumberer.idCount;
     if (different != nullptr) *different = renumberer.groupCount;

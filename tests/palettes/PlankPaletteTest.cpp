@@ -159,7 +159,7 @@ TEST_F(PlankPalette, SelectedPlanksAreCollectedWithTheirFlags) {
   Host().UserSelect({chairGuid, a});
   CFramePlankList list;
   CFrameOpEnv env;
-  CollectSelectedPlanks(list, kToolPickedOperators);
+  CollectSelectedPlanks(Settings().Services(), list, kToolPickedOperators);
   ASSERT_EQ(list.Count(), 1u);
   EXPECT_EQ(list[0].plank->Guid(), a);
   EXPECT_EQ(list[0].flags & 3u, 2u);

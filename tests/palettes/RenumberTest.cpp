@@ -404,7 +404,7 @@ struct RenumberRun : TimberFixture {
     r.unique = unique;
     kl::CElemListHolderNoDup list;
     if (const GSErrCode err = list.AddGuidVector(guids)) return err;
-    return RenumberListCommand(r, list, flags, true);
+    return RenumberListCommand(Settings().Services(), r, list, flags, true);
   }
   static void SetIds(const std::vector<std::pair<API_Guid, const char*>>& ids) {
     CFrameOpEnv env;

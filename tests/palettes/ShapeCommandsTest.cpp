@@ -137,7 +137,7 @@ TEST_F(Shapes, ShapeToFillMakesAFillAtTheClick) {
   const std::size_t fills = Host().Db().ElementGuids(HostElemType::Hatch).size();
   SpSystem::QueueClick(5, 7);
   API_Guid fill{};
-  ASSERT_EQ(ShapeToFill(page, "iMatProfileXzBeg", status, nullptr, &fill), NoError);
+  ASSERT_EQ(ShapeToFill(Settings().Services(), page, "iMatProfileXzBeg", status, nullptr, &fill), NoError);
   EXPECT_EQ(status, "");
   EXPECT_TRUE(page.stored) << "the plank's profile is the stored shape";
   ASSERT_EQ(Host().Db().ElementGuids(HostElemType::Hatch).size(), fills + 1);
@@ -159,11 +159,11 @@ TEST_F(Shapes, ShapeToFillMakesAFillAtTheClick) {
   EXPECT_NEAR(b.yMax, 7.05, 1e-6);
 
   // A profile that holds no polygon asks no point; a cancelled click makes no fill.
-  EXPECT_EQ(ShapeToFill(page, "iMatProfileXzEnd", status, nullptr), NoError);
+  EXPECT_EQ(ShapeToFill(Settings().Services(), page, "iMatProfileXzEnd", status, nullptr), NoError);
   EXPECT_EQ(status, "Getting polygon failed");
   EXPECT_EQ(SpSystem::InputLog().size(), 1u);
   SpSystem::QueueInputCancel();
-  EXPECT_EQ(ShapeToFill(page, "iMatProfileXzBeg", status, nullptr), NoError);
+  EXPECT_EQ(ShapeToFill(Settings().Services(), page, "iMatProfileXzBeg", status, nullptr), NoError);
   EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Hatch).size(), fills + 1);
 }
 
@@ -180,7 +180,7 @@ TEST_F(Shapes, ShapeCommandsAreAllOrNothing) {
   Sweep([&] {
     // A run failed before its click was taken leaves it for the next.
     if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(3, 4);
-    return ShapeToFill(shape, "iMatProfileXzEnd", status, nullptr, nullptr, true);
+    return ShapeToFill(Settings().Services(), shape, "iMatProfileXzEnd", status, nullptr, nullptr, true);
   });
 }
 

@@ -33,6 +33,9 @@ namespace {
 class TestPlank : public optest::FramePlank {
  public:
   explicit TestPlank(UInt32 kind) : FramePlank(CFramePlankFrame{}, kind) {}
+  // The command the plank worked for while it was being opened.
+  void PostOpen() override { openedFor = CmdContext(); }
+  const CFrameCmdContext* openedFor = nullptr;
   bool GetProp(int kind, double& value) override {
     if (!HasParams()) return false;
     if (kind == kPropProjOnly) return GetParams().GetNum("iProj", value);
@@ -129,6 +132,8 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
   EXPECT_EQ(GetElemX(planks[0], kElemKindsOwn), first) << "the environment's lookup finds the same";
   EXPECT_EQ(c.GetElemByGuid(planks[0], kElemKindLog), nullptr) << "registered, but of another kind";
   EXPECT_EQ(c.Count(), 1u) << "no second handler";
+  EXPECT_EQ(dynamic_cast<TestPlank&>(*first).openedFor, &env.Context())
+      << "the kind opens the plank for the command of the container that asks";
 
   // Each element by the kind of its library part; a kind outside the mask is null.
   const struct {
@@ -156,6 +161,7 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
   // A second handler for a registered GUID is refused and stays the caller's.
   std::unique_ptr<CFrameElemBase> again = CreateElemHandler(first->Elem(), kElemKindsAll);
   ASSERT_NE(again, nullptr);
+  EXPECT_EQ(dynamic_cast<TestPlank&>(*again).openedFor, nullptr) << "made outside a container: for no command";
   EXPECT_FALSE(c.TryAdd(again));
   EXPECT_NE(again, nullptr);
   EXPECT_FALSE(again->registered);

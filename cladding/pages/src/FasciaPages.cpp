@@ -350,7 +350,7 @@ void CFrameFasciaAddEditTool::OnSelectionChanged(const HostElementRecord* elemen
   if (element == nullptr) return;
   try {
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, false);
+    CFrameOpEnv::CreateIfNone(env, services_, false);
     HostElementRecord e = *element;
     bool on = false;
     if (e.header.typeID == HostElemType::Roof) on = ReadAutoUpdateFlag(e);

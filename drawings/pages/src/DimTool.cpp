@@ -308,7 +308,7 @@ void CFrameDimTool::RefreshPage() {
 void CFrameDimTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
   try {
     std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
+    CFrameOpEnv::CreateIfNone(env, services_, true);
     UpdateTargetsText(*this, &targets_, true, nullptr, nullptr, nullptr, false, nullptr);
   } catch (const std::exception& e) {
     services_.LogException(e, "dimensioning tool: the selection changed");

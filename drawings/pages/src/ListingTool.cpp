@@ -127,7 +127,7 @@ void CFrameListingTool::ShowPageHelp() { ShowToolHelp("sppalplanklist"); }
 void CFrameListingTool::RefreshPage() {
   Filling filling(filling_);
   std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
+  CFrameOpEnv::CreateIfNone(env, services_, true);
   const CFrameListingChoices choices = CFrameListingChoices::Read(services_.Config());
   listings_.LoadScript(kListModeListing);
   const std::vector<std::string> names = DescriptorNames(listings_);

@@ -133,7 +133,7 @@ bool CFrameProjTool::GetNoSelectionText(char* buffer, std::size_t size) {
 void CFrameProjTool::RefreshPage() {
   Filling filling(filling_);
   std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
+  CFrameOpEnv::CreateIfNone(env, services_, true);
   CFrameProjSettings settings;
   LoadProjToolPrefs(services_.Config(), settings);
   story_.DeleteAllItems();

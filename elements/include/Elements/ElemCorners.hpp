@@ -26,6 +26,8 @@
 #include "KlgeoSpace/Space3D.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFrameServices;
+
 class CFrameCmdContext;
 class CFrameElem;
 struct CFrameElemBox;
@@ -150,8 +152,9 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
 // element the assignment reached gets its corner types and, with regenerate, those
 // whose layers moved are regenerated. One undoable command: all of it or nothing.
 // A missing corner type fails the command naming it ("Cannot find corner %s").
-GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
-                              bool findOther, bool adjustOther, bool regenerate, bool silent);
+GSErrCode AssignElementCorner(const CFrameServices& services, const std::vector<API_Guid>& layers, int corner,
+                              const char* id, OptionType type, bool findOther, bool adjustOther, bool regenerate,
+                              bool silent);
 // The same inside a running command (the caller's environment), throwing what fails.
 void AssignElementCornerInCommand(const CFrameCmdContext& ctx, const std::vector<API_Guid>& layers, int corner,
                                   const char* id, OptionType type, bool findOther, bool adjustOther, bool regenerate);

@@ -12,6 +12,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameServices;
+
 // Gives the elements of the layers the type; the number changed into `changed`.
-GSErrCode RetypeElements(const std::vector<API_Guid>& layers, const char* typeId, bool silent,
-                         int* changed = nullptr);
+GSErrCode RetypeElements(const CFrameServices& services, const std::vector<API_Guid>& layers, const char* typeId,
+                         bool silent, int* changed = nullptr);

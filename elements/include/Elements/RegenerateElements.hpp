@@ -15,6 +15,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class CFrameServices;
+
 class CFrameCmdContext;
 
 // Kinds of the run: an update of the elements' planks and drawings, or new planks.
@@ -41,8 +43,9 @@ struct SFrameRegenerateResult {
 // With a drawing story (the story the element palette names for drawings), each
 // element's elevation drawing is made or refreshed on it; without one no drawing is
 // made.
-GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int flags, bool silent,
-                             SFrameRegenerateResult* result = nullptr, const Int16* drawingStory = nullptr);
+GSErrCode RegenerateElements(const CFrameServices& services, const std::vector<API_Guid>& layers, int kind, int flags,
+                             bool silent, SFrameRegenerateResult* result = nullptr,
+                             const Int16* drawingStory = nullptr);
 // The same inside a running command (the caller's), throwing what fails.
 SFrameRegenerateResult RegenerateElementsInCommand(const CFrameCmdContext& ctx, const std::vector<API_Guid>& layers,
                                                    int kind, int flags, const Int16* drawingStory = nullptr);

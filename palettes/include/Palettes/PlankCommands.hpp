@@ -57,8 +57,8 @@ bool PlaceNewPlank(const CFrameNewPlankInput& in, FrameVec begin, FrameVec end, 
 // material of the plank type found); nothing when something is selected, the input
 // is cancelled or degenerate. The new plank's GUID into added when given.
 // A silent command logs a failure of its undoable command instead of alerting it.
-GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, API_Guid* added = nullptr,
-                   bool silent = false);
+GSErrCode AddPlank(const CFrameServices& services, const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in,
+                   API_Guid* added = nullptr, bool silent = false);
 
 // The reference plane's unit normal: the active drawing plane's, else vertical.
 FrameVec ReferenceNormal(const CFrameNewPlankInput& in);
@@ -76,12 +76,13 @@ bool TiltRotationPlace(const CFramePlankFrame& frame, const FrameVec& n, double 
 
 // Reverses the selected planks in one undoable command; the counts into swapped and
 // skipped. False when there were no targets (the user was told).
-bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silent = false);
+bool SwapDirection(const CFrameServices& services, int& swapped, int& skipped, DG::Item* targetsText,
+                   bool silent = false);
 
 // Diagnostic dumps of the first selected element into the log: its library-part
 // parameters (read only, never written back), and its relations.
 void DumpSelectedParams(const CFrameServices& services);
-void DumpSelectedRelations();
+void DumpSelectedRelations(const CFrameServices& services);
 
 // Change-set bits of EditSelectedPlanks.
 enum EditChange : UInt32 {
@@ -110,8 +111,9 @@ struct CFrameEditResult {
 // Writes the change set's properties from the settings to every selected timber
 // plank in one undoable command; the anchor point of the section stays in place.
 // Elements that are not timber planks are skipped and counted in the log.
-GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, UInt32 changes,
-                             CFrameEditResult* result = nullptr, bool silent = false);
+GSErrCode EditSelectedPlanks(const CFrameServices& services, const CFrameAddEditSettings& settings,
+                             const CFrameNewPlankInput& in, UInt32 changes, CFrameEditResult* result = nullptr,
+                             bool silent = false);
 
 // "Pick from fill": the outline of the one selected polygon-based element (a fill, a
 // slab...) becomes the stored shape when it has more than one vertex; else false
@@ -128,8 +130,8 @@ GSErrCode ApplyShape(const CFrameServices& services, const CFrameAddEditSettings
 // the stored shape, and after a click in the floor plan a fill of that shape, moved
 // by the clicked point, is created in one undoable command. Nothing without targets
 // or when the click is cancelled; the new fill's GUID into created when given.
-GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
-                      API_Guid* created = nullptr, bool silent = false);
+GSErrCode ShapeToFill(const CFrameServices& services, CFrameLengthShape& shape, const char* paramName,
+                      std::string& status, DG::Item* targetsText, API_Guid* created = nullptr, bool silent = false);
 
 // The data file's machining tools (the "mctool" children of "mctools") run an element
 // script with no element of its own. The element script host lives a layer above the
@@ -141,4 +143,4 @@ McToolScriptRun& McToolScriptEntry();
 // Runs the machining tool in one undoable command, the wait cursor shown meanwhile;
 // its status text into status. A failing script fails the command (alerted unless
 // silent) and leaves status empty; without the entry the command fails too.
-GSErrCode RunMcTool(const XMLItem& tool, std::string& status, bool silent = false);
+GSErrCode RunMcTool(const CFrameServices& services, const XMLItem& tool, std::string& status, bool silent = false);

@@ -83,7 +83,8 @@ bool RunRenumDialog(const CFrameServices& services, CFrameRenumElems& renumberer
 
 // One undoable renumbering of the list (Renumber with the flags); NoError when it
 // went through. A failure takes every change back and is alerted, or logged when silent.
-GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, Int32 flags, bool silent);
+GSErrCode RenumberListCommand(const CFrameServices& services, CFrameRenumElems& renumberer, kl::CElemListHolder& list,
+                              Int32 flags, bool silent);
 
 // The add and edit planks page's renumber command: the selected elements, else every
 // plank on shown layers (of the active story outside the 3D window); the status

@@ -95,6 +95,6 @@ void RequestDimPageMode(int mode);
 bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCrossed, DG::Item* targetsText,
                         kl::CElemListHolder* operators, UInt32 operatorFlags, DG::Item* operatorsText);
 // The selected elements that open as planks with the flags.
-void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags);
+void CollectSelectedPlanks(const CFrameServices& services, CFramePlankList& list, UInt32 flags);
 // Selects the list's elements in the host (hidden layers asked about, zoomed to).
 void SelectElemList(const kl::CElemListHolder& list);
