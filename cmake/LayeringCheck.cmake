@@ -219,6 +219,16 @@ if(kind_chains GREATER 0)
                       "their class):\n${report}")
 endif()
 
+# Fails the check when a code line of a file under PATH_REGEX matches LINE_REGEX
+# (see sp_scan_code_lines; comments are not code): "layering: <count> <WHAT>
+# (<HOW>):" and the lines. Further arguments: the exempt lines.
+function(sp_refuse_code_lines LINE_REGEX FILE_REGEX PATH_REGEX WHAT HOW)
+  sp_scan_code_lines("${LINE_REGEX}" "${FILE_REGEX}" "${PATH_REGEX}" ON count report ${ARGN})
+  if(count GREATER 0)
+    message(FATAL_ERROR "layering: ${count} ${WHAT} (${HOW}):\n${report}")
+  endif()
+endfunction()
+
 # A library of the context-only list (LAYER_CONTEXT_ONLY: folders from the root)
 # takes the command context or the services as a parameter: no file of it calls
 # Settings(), GetOpEnvX, CFrameOpEnv::Newest, GetElemX or GetPlankX. A member of that
@@ -226,48 +236,38 @@ endif()
 # nor a line of LAYER_CONTEXT_EXEMPT ("file|line", that one line of that one file).
 if(LAYER_CONTEXT_ONLY)
   list(JOIN LAYER_CONTEXT_ONLY "|" context_folders)
-  sp_scan_code_lines("(^|[^A-Za-z0-9_.>])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
-                     "GetOpEnvX|GetElemX|GetPlankX|Newest|Settings" "^(${context_folders})/" ON
-                     context_calls report ${LAYER_CONTEXT_EXEMPT})
-  if(context_calls GREATER 0)
-    message(FATAL_ERROR "layering: ${context_calls} ambient call(s) in a library that takes the command context "
-                        "(hand the function the CFrameCmdContext or the CFrameServices it needs):\n${report}")
-  endif()
+  sp_refuse_code_lines("(^|[^A-Za-z0-9_.>])(GetOpEnvX|GetElemX|GetPlankX)[ \t]*\\(|CFrameOpEnv[ \t]*::[ \t]*Newest[ \t]*\\(|(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Settings[ \t]*\\([ \t]*\\)"
+                       "GetOpEnvX|GetElemX|GetPlankX|Newest|Settings" "^(${context_folders})/"
+                       "ambient call(s) in a library that takes the command context"
+                       "hand the function the CFrameCmdContext or the CFrameServices it needs"
+                       ${LAYER_CONTEXT_EXEMPT})
 
   # Nor does such a library read the services out of the program's registry
   # (Program().Services()): that is the settings' services reached for by another
   # name. The registry's entries (Program().Get<T>()) are state the module owns and
   # stay; the same exempt lines apply.
-  sp_scan_code_lines("(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Program[ \t]*\\([ \t]*\\)[ \t]*\\.[ \t]*Services[ \t]*\\("
-                     "Services" "^(${context_folders})/" ON registry_reads report ${LAYER_CONTEXT_EXEMPT})
-  if(registry_reads GREATER 0)
-    message(FATAL_ERROR "layering: ${registry_reads} read(s) of the services through the program registry in a "
-                        "library that takes the command context (hand the function the CFrameServices of its "
-                        "caller, or of the page, dialog or data file that holds them):\n${report}")
-  endif()
+  sp_refuse_code_lines("(^|[^A-Za-z0-9_.>:]|[^A-Za-z0-9_]::)Program[ \t]*\\([ \t]*\\)[ \t]*\\.[ \t]*Services[ \t]*\\("
+                       "Services" "^(${context_folders})/"
+                       "read(s) of the services through the program registry in a library that takes the command context"
+                       "hand the function the CFrameServices of its caller, or of the page, dialog or data file that holds them"
+                       ${LAYER_CONTEXT_EXEMPT})
 
   # Nor does such a library open a command environment without naming the services
   # it runs over: the environment made without them (CFrameOpEnv env; env(true);
   # CreateIfNone(owner, true)) takes the settings' own inside the plank model, the
   # same ambient call one layer down. (The scan has turned semicolons into blanks.)
-  sp_scan_code_lines("(^|[^A-Za-z0-9_:])CFrameOpEnv[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*($|\\([ \t]*(true|false)?[ \t]*\\))|CFrameOpEnv[ \t]*>?[ \t]*\\([ \t]*(true|false)?[ \t]*\\)|CreateIfNone[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*(true|false)[ \t]*\\)"
-                     "CFrameOpEnv" "^(${context_folders})/" ON own_envs report ${LAYER_CONTEXT_EXEMPT})
-  if(own_envs GREATER 0)
-    message(FATAL_ERROR "layering: ${own_envs} command environment(s) opened without their services in a library "
-                        "that takes the command context (hand the environment the CFrameServices of the caller):\n"
-                        "${report}")
-  endif()
+  sp_refuse_code_lines("(^|[^A-Za-z0-9_:])CFrameOpEnv[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*($|\\([ \t]*(true|false)?[ \t]*\\))|CFrameOpEnv[ \t]*>?[ \t]*\\([ \t]*(true|false)?[ \t]*\\)|CreateIfNone[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*(true|false)[ \t]*\\)"
+                       "CFrameOpEnv" "^(${context_folders})/"
+                       "command environment(s) opened without their services in a library that takes the command context"
+                       "hand the environment the CFrameServices of the caller"
+                       ${LAYER_CONTEXT_EXEMPT})
 endif()
 
 # The operations are handed the planks and the container they work on (a plank
 # list knows its container): no file under operations/ reaches for the ambient
 # environment through GetOpEnvX. Comments are not calls.
-sp_scan_code_lines("(^|[^A-Za-z0-9_])GetOpEnvX[ \t]*\\(" "GetOpEnvX" "^operations/" ON
-                   ambient_calls report)
-if(ambient_calls GREATER 0)
-  message(FATAL_ERROR "layering: ${ambient_calls} call(s) of GetOpEnvX under operations/ (hand the operation "
-                      "its plank list or container instead):\n${report}")
-endif()
+sp_refuse_code_lines("(^|[^A-Za-z0-9_])GetOpEnvX[ \t]*\\(" "GetOpEnvX" "^operations/"
+                     "call(s) of GetOpEnvX under operations/" "hand the operation its plank list or container instead")
 
 message(STATUS "layering: every include stays within its library's declared dependencies, no case or "
                "chain of tests dispatches on a kind's code outside its list, no context-only library and "
