@@ -314,6 +314,7 @@ Model ReadSections(Reader& file, std::vector<KeptSection>& kept) {
     if (c.defaults == nullptr) file.Fail(Where(c), "is missing");
     c.defaults(l);
   }
+  file.Stream().AllRead();
   FinishModel(l.model, std::move(l.elements), {Where("ELEM") + ", ", Where("DBAS") + ": ", Where("LINK") + ", "});
   return std::move(l.model);
 }
@@ -442,11 +443,23 @@ class Unpacking : public ByteStream {
     z_.avail_in = uInt(std::min<size_t>(file.size() - at, std::numeric_limits<uInt>::max()));
     if (inflateInit(&z_) != Z_OK) throw std::bad_alloc();
   }
-  ~Unpacking() override { inflateEnd(&z_); }
+  ~Unpacking() override {
+    if (!released_) inflateEnd(&z_);
+  }
 
   // Once every byte has been read: the deflated stream ends there, and the file with it.
   void Finish() {
     if (!EndsHere()) throw FormatError(damaged_);
+  }
+  // Finish, then the piece and the inflater's state go: nothing is unpacked after
+  // the last byte, and the model's indexes are built without them.
+  void AllRead() override {
+    Finish();
+    if (released_) return;
+    std::vector<char>().swap(piece_);
+    SetPiece(nullptr, 0);
+    inflateEnd(&z_);
+    released_ = true;
   }
   // After an error in the bytes read, not the stream's own: whether the packed
   // bytes are sound (the rest unpacked and dropped), so that a damaged file is
@@ -508,6 +521,7 @@ class Unpacking : public ByteStream {
   size_t unpacked_ = 0;
   bool ok_ = true;
   bool ended_ = false;
+  bool released_ = false;  // AllRead let go of the piece and the inflater
 };
 
 // The unpacking stream of a packed file, its header checked; FormatError when the
