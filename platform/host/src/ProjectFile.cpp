@@ -420,9 +420,12 @@ class Packer {
   std::string out_;
 };
 
-// The piece a section flows out and in in: a section is written and a packed file
-// unpacked a piece at a time.
+// The piece a section flows out in: a section is written a piece at a time.
 constexpr size_t kPiece = 256 * 1024;
+// The piece a packed file is unpacked in. Inflating runs as fast in pieces of this
+// size as in larger ones (its window is 32 KB), and the piece is held through all of
+// a load's reading: a larger one would be a tenth of a small project's load peak.
+constexpr size_t kUnpackPiece = 64 * 1024;
 
 // A packed file's bytes, unpacked a piece at a time as they are read, never whole.
 // The stream is as long as the file's header says; a deflated stream that gives
@@ -436,7 +439,7 @@ class Unpacking : public ByteStream {
       : ByteStream(nullptr, 0, size),
         packedAt_(at),
         damaged_("packed bytes are damaged at byte " + std::to_string(at)),
-        piece_(std::min(kPiece, size)) {
+        piece_(std::min(kUnpackPiece, size)) {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
     // A sound deflated stream of at most kMaxProjectBytes is far shorter than 4 GiB:
     // the rest of a longer one is damage, which is found without it.
