@@ -63,13 +63,15 @@ size_t ElementStore::RecordBytesUsed(const Element& e) const {
   return recordUsed_[it->second];
 }
 
-void ElementStore::MeasureRecord(size_t p) {
+UInt32 ElementStore::MeasuredRecord(const Element& e) {
   // To the end of the word holding the last byte that is not zero: reads copy
   // whole words.
   static_assert(sizeof(HostElementRecord) % sizeof(UInt64) == 0, "the record is whole words");
-  const size_t used = elements_[p]->rec.Used();
-  recordUsed_[p] = UInt32((used + sizeof(UInt64) - 1) / sizeof(UInt64) * sizeof(UInt64));
+  const size_t used = e.rec.Used();
+  return UInt32((used + sizeof(UInt64) - 1) / sizeof(UInt64) * sizeof(UInt64));
 }
+
+void ElementStore::MeasureRecord(size_t p) { recordUsed_[p] = MeasuredRecord(*elements_[p]); }
 
 bool ElementStore::PositionOf(const API_Guid& guid, size_t& position) const {
   auto it = byGuid_.find(GS::Guid(guid));
@@ -177,10 +179,16 @@ void ElementStore::Restore(std::vector<Element> elements) {
 }
 
 void ElementStore::Restore(std::vector<std::shared_ptr<Element>> elements) {
+  std::vector<UInt32> recordUsed(elements.size());
+  for (size_t p = 0; p < elements.size(); ++p) recordUsed[p] = MeasuredRecord(*elements[p]);
+  Restore(std::move(elements), std::move(recordUsed));
+}
+
+void ElementStore::Restore(std::vector<std::shared_ptr<Element>> elements, std::vector<UInt32> recordUsed) {
+  if (recordUsed.size() != elements.size()) throw std::logic_error("ElementStore::Restore: a measure per element");
   elements_ = std::move(elements);
   slotRevisions_.assign(elements_.size(), ++revision_);
-  recordUsed_.assign(elements_.size(), 0);
-  for (size_t p = 0; p < elements_.size(); ++p) MeasureRecord(p);
+  recordUsed_ = std::move(recordUsed);
   handedOut_.clear();
   journals_.clear();
   identity_ = NewIdentity();

@@ -13,6 +13,7 @@
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "MemoChecks.hpp"
+#include "SpHost/GuidHash.hpp"
 
 namespace SpHost {
 
@@ -372,10 +373,22 @@ void PutElements(Writer& w, const Model& m, bool keepDeleted) {
   }
 }
 
+namespace {
+// Columns and beams of files written before segments were elements: segments, none
+// with a GUID yet.
+bool SegmentsUnnamed(const Element& e) {
+  const std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
+  return segs != nullptr && !segs->empty() &&
+         std::all_of(segs->begin(), segs->end(), [](const HostSegmentRecord& s) { return IsNullGuid(s.seg.guid); });
+}
+}  // namespace
+
 LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs) {
-  LoadedElements elements(r.Count("elements", StoredElement(r)));
-  std::unordered_set<GS::Guid> seen;  // hashed: a large file's GUIDs checked in linear time
-  seen.reserve(elements.size());
+  LoadedElements loaded;
+  std::vector<std::shared_ptr<Element>>& elements = loaded.elements;
+  elements.resize(r.Count("elements", StoredElement(r)));
+  loaded.recordUsed.resize(elements.size());
+  GuidSet seen(elements.size());  // one table for the file's GUIDs, checked in linear time
   for (size_t i = 0; i < elements.size(); ++i) {
     Reader::Place at(r, "element", i + 1);
     elements[i] = std::make_shared<Element>();
@@ -386,7 +399,7 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     if (legacy.Before(4)) e.rec.Change(MoveOld2DFields);
     TerminateTexts(e.rec);
     CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
-    if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
+    if (!seen.insert(e.Guid())) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
     e.memo = GetMemo(r, legacy.Before(4), dimPoints, paragraphs);
     e.userData = GetBlocks(r);
@@ -396,17 +409,22 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     if (!dimFault.empty()) r.Fail("dimension", dimFault);
     const std::string textFault = TextFault(e);
     if (!textFault.empty()) r.Fail("text", textFault);
-    if (legacy.Before(2)) continue;
-    e.classes = r.GetList<HostClassificationPair>("element classifications");
-    const size_t props = r.Count("element properties", r.Stored<API_Property>());
-    for (size_t k = 0; k < props; ++k) {
-      API_Property p = r.Get<API_Property>("element property");
-      TerminateTexts(p);
-      if (!e.props.emplace(GS::Guid(p.definition), p).second) r.Fail("element property", "repeats a definition");
+    if (!legacy.Before(2)) {
+      e.classes = r.GetList<HostClassificationPair>("element classifications");
+      const size_t props = r.Count("element properties", r.Stored<API_Property>());
+      for (size_t k = 0; k < props; ++k) {
+        API_Property p = r.Get<API_Property>("element property");
+        TerminateTexts(p);
+        if (!e.props.emplace(GS::Guid(p.definition), p).second) r.Fail("element property", "repeats a definition");
+      }
+      e.database = r.Get<API_Guid>("element database");
     }
-    e.database = r.Get<API_Guid>("element database");
+    // What FinishModel and the element store need of the element, while it is at hand.
+    loaded.recordUsed[i] = ElementStore::MeasuredRecord(e);
+    if (SegmentsUnnamed(e)) loaded.unnamedSegments.push_back(i);
+    if (!e.deleted && !IsNullGuid(e.database)) loaded.inDatabases.push_back(i);
   }
-  return elements;
+  return loaded;
 }
 
 void PutGroups(Writer& w, const Model& m) {
@@ -508,34 +526,36 @@ void GetPreferences(Reader& r, Model& m) {
   m.refLevels = r.Get<HostPrefs>("reference levels");
 }
 
-void FinishModel(Model& m, LoadedElements elements, const PartPlaces& places) {
-  // Segments of files written before segments were elements have no GUID yet.
-  std::unordered_set<GS::Guid> taken;  // hashed: segment GUIDs given in linear time
-  taken.reserve(elements.size());
-  for (const auto& loaded : elements) {
-    const Element& e = *loaded;
-    taken.insert(e.Guid());
-    if (const auto* segs = SegmentsOf(e))
-      for (const HostSegmentRecord& s : *segs)
-        if (!IsNullGuid(s.seg.guid)) taken.insert(GS::Guid(s.seg.guid));
+void FinishModel(Model& m, LoadedElements loaded, const PartPlaces& places) {
+  std::vector<std::shared_ptr<Element>>& elements = loaded.elements;
+  // Segments of files written before segments were elements have no GUID yet; the
+  // GUIDs taken are gathered only for a file that has such segments.
+  if (!loaded.unnamedSegments.empty()) {
+    std::unordered_set<GS::Guid> taken;  // hashed: segment GUIDs given in linear time
+    taken.reserve(elements.size());
+    for (const auto& held : elements) {
+      const Element& e = *held;
+      taken.insert(e.Guid());
+      if (const auto* segs = SegmentsOf(e))
+        for (const HostSegmentRecord& s : *segs)
+          if (!IsNullGuid(s.seg.guid)) taken.insert(GS::Guid(s.seg.guid));
+    }
+    for (size_t p : loaded.unnamedSegments) GiveSegmentGuids(m, *elements[p], &taken);
   }
-  for (const auto& e : elements)
-    if (auto* segs = SegmentsOf(*e))
-      if (!segs->empty() && std::all_of(segs->begin(), segs->end(),
-                                        [](const HostSegmentRecord& s) { return IsNullGuid(s.seg.guid); }))
-        GiveSegmentGuids(m, *e, &taken);
-  m.RestoreElements(std::move(elements));
+  // Giving segments their GUIDs leaves the records as they were measured.
+  m.RestoreElements(std::move(elements), std::move(loaded.recordUsed));
 
   auto fail = [](const std::string& place, const std::string& what, size_t index, const char* problem) {
     throw FormatError(place + what + " " + std::to_string(index) + " " + problem);
   };
   if (m.databases.empty() || m.databases.front().typeID != HostDatabaseType::FloorPlan)
     throw FormatError(places.databases + "databases do not begin with the floor plan");
-  for (size_t i = 0; i < m.Elements().size(); ++i) {
+  // Only live elements in a view database are looked at: a deleted element's window
+  // may have gone with it (a deleted section's).
+  for (size_t i : loaded.inDatabases) {
     const Element& e = m.Elements()[i];
     API_Guid key{};
-    // A deleted element's window may have gone with it (a deleted section's).
-    if (!e.deleted && !IsNullGuid(e.database) && (!m.ElementDatabaseOf(&e.database, key) || IsNullGuid(key)))
+    if (!m.ElementDatabaseOf(&e.database, key) || IsNullGuid(key))
       fail(places.elements, "element", i + 1, "is in a view database the file does not list");
   }
   auto live = [&](const API_Guid& g) {

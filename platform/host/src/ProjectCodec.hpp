@@ -253,6 +253,10 @@ class ByteStream {
   ByteStream(const char* bytes, size_t n, size_t size) : size_(size) { SetPiece(bytes, n); }
   explicit ByteStream(const std::string& whole) : ByteStream(whole.data(), whole.size(), whole.size()) {}
   virtual ~ByteStream() = default;
+  // Once every byte has been read: a stream that unpacks checks that its packed
+  // bytes end there (FormatError otherwise) and lets go of what it read with, before
+  // the model read is put together.
+  virtual void AllRead() {}
   ByteStream(const ByteStream&) = delete;
   ByteStream& operator=(const ByteStream&) = delete;
 
@@ -475,8 +479,16 @@ void GetLibrary(Reader& r, Model& m, const Legacy& legacy);
 // without them holds what a reader can reach: undo, which could bring them back, is
 // not saved).
 void PutElements(Writer& w, const Model& m, bool keepDeleted);
-// Each element is read into its own storage, as the model keeps it.
-using LoadedElements = std::vector<std::shared_ptr<Element>>;
+// Each element is read into its own storage, as the model keeps it, with what the
+// rest of the load needs of it taken while it is read: a model of many elements is
+// far larger than the processor's caches, and a second walk over them afterwards
+// would fetch every element from memory again.
+struct LoadedElements {
+  std::vector<std::shared_ptr<Element>> elements;
+  std::vector<UInt32> recordUsed;        // by position: ElementStore::MeasureRecord's figure
+  std::vector<size_t> unnamedSegments;   // ascending positions of columns and beams whose segments have no GUIDs
+  std::vector<size_t> inDatabases;       // ascending positions of live elements in a view database
+};
 LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs);
 void PutGroups(Writer& w, const Model& m);
 void GetGroups(Reader& r, Model& m);

@@ -314,6 +314,7 @@ Model ReadSections(Reader& file, std::vector<KeptSection>& kept) {
     if (c.defaults == nullptr) file.Fail(Where(c), "is missing");
     c.defaults(l);
   }
+  file.Stream().AllRead();
   FinishModel(l.model, std::move(l.elements), {Where("ELEM") + ", ", Where("DBAS") + ": ", Where("LINK") + ", "});
   return std::move(l.model);
 }
@@ -419,9 +420,12 @@ class Packer {
   std::string out_;
 };
 
-// The piece a section flows out and in in: a section is written and a packed file
-// unpacked a piece at a time.
+// The piece a section flows out in: a section is written a piece at a time.
 constexpr size_t kPiece = 256 * 1024;
+// The piece a packed file is unpacked in. Inflating runs as fast in pieces of this
+// size as in larger ones (its window is 32 KB), and the piece is held through all of
+// a load's reading: a larger one would be a tenth of a small project's load peak.
+constexpr size_t kUnpackPiece = 64 * 1024;
 
 // A packed file's bytes, unpacked a piece at a time as they are read, never whole.
 // The stream is as long as the file's header says; a deflated stream that gives
@@ -435,18 +439,30 @@ class Unpacking : public ByteStream {
       : ByteStream(nullptr, 0, size),
         packedAt_(at),
         damaged_("packed bytes are damaged at byte " + std::to_string(at)),
-        piece_(std::min(kPiece, size)) {
+        piece_(std::min(kUnpackPiece, size)) {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
     // A sound deflated stream of at most kMaxProjectBytes is far shorter than 4 GiB:
     // the rest of a longer one is damage, which is found without it.
     z_.avail_in = uInt(std::min<size_t>(file.size() - at, std::numeric_limits<uInt>::max()));
     if (inflateInit(&z_) != Z_OK) throw std::bad_alloc();
   }
-  ~Unpacking() override { inflateEnd(&z_); }
+  ~Unpacking() override {
+    if (!released_) inflateEnd(&z_);
+  }
 
   // Once every byte has been read: the deflated stream ends there, and the file with it.
   void Finish() {
     if (!EndsHere()) throw FormatError(damaged_);
+  }
+  // Finish, then the piece and the inflater's state go: nothing is unpacked after
+  // the last byte, and the model's indexes are built without them.
+  void AllRead() override {
+    Finish();
+    if (released_) return;
+    std::vector<char>().swap(piece_);
+    SetPiece(nullptr, 0);
+    inflateEnd(&z_);
+    released_ = true;
   }
   // After an error in the bytes read, not the stream's own: whether the packed
   // bytes are sound (the rest unpacked and dropped), so that a damaged file is
@@ -508,6 +524,7 @@ class Unpacking : public ByteStream {
   size_t unpacked_ = 0;
   bool ok_ = true;
   bool ended_ = false;
+  bool released_ = false;  // AllRead let go of the piece and the inflater
 };
 
 // The unpacking stream of a packed file, its header checked; FormatError when the

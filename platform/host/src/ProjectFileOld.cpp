@@ -54,6 +54,7 @@ Model ReadOldProject(Reader& r, UInt32 version) {
     m.zoom = r.Get<API_Box>("zoom");
   }
   if (r.Left() != 0) r.Fail("file", "has bytes after its end");
+  r.Stream().AllRead();
   FinishModel(m, std::move(elements), PartPlaces{});
   return m;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RecordBytes.hpp"
+#include "SpHost/GuidHash.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -378,3 +379,35 @@ TEST_F(ElementStoreTest, CommandsShareUntouchedElementsWithTheHistory) {
 }
 
 }  // namespace
+
+// The set a load checks the file's GUIDs with: each GUID is taken once, the null
+// GUID (which marks a free slot inside) as well, and it grows past the count it was
+// made for without losing one. GUIDs that are counters in their first bytes, as the
+// host makes them, and ones that differ in their last byte only.
+TEST(GuidSet, TakesEachGuidOnceAndGrowsPastItsCount) {
+  SpHost::GuidSet set(4);
+  std::vector<GS::Guid> guids;
+  for (UInt32 i = 1; i <= 300; ++i) {
+    GS::Guid counter;
+    counter.time_low = 0x5B000000u + i;
+    GS::Guid tail;
+    tail.node[5] = UInt8(i);
+    tail.node[4] = UInt8(i >> 8);
+    guids.push_back(counter);
+    guids.push_back(tail);
+  }
+  guids.push_back(GS::Guid());
+  for (const GS::Guid& g : guids) {
+    EXPECT_FALSE(set.contains(g));
+    EXPECT_TRUE(set.insert(g));
+  }
+  EXPECT_EQ(set.size(), guids.size());
+  for (const GS::Guid& g : guids) {
+    EXPECT_TRUE(set.contains(g));
+    EXPECT_FALSE(set.insert(g)) << "taken again";
+  }
+  EXPECT_EQ(set.size(), guids.size());
+  GS::Guid other;
+  other.time_low = 0x5B000000u + 301;
+  EXPECT_FALSE(set.contains(other));
+}

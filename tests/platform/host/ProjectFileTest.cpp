@@ -974,6 +974,21 @@ TEST_F(OldProjectFileTest, FirstVersionFilesLoadWithTheDefaultsOfNewerParts) {
   }
 }
 
+// A load measures each record as it reads it, once an older layout's fields have
+// moved: for every loaded element the store answers the record's own measure, as
+// for an element stored whole.
+TEST_F(OldProjectFileTest, EveryVersionsRecordsAreMeasuredAsTheyEndUp) {
+  for (int version = 1; version <= 5; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    SpHost::Host host;
+    Load(host, version);
+    const SpHost::Model& m = host.Db();
+    ASSERT_FALSE(m.Elements().empty());
+    for (const SpHost::Element& e : m.Elements())
+      EXPECT_EQ(m.Store().RecordBytesUsed(e), SpHost::ElementStore::MeasuredRecord(e)) << e.Type();
+  }
+}
+
 }  // namespace
 
 namespace {

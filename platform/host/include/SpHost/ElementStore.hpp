@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SpHost/Element.hpp"
+#include "SpHost/GuidHash.hpp"
 
 namespace SpHost {
 
@@ -117,6 +118,12 @@ class ElementStore {
   // form takes elements already in storage of their own (none shared, none null).
   void Restore(std::vector<Element> elements);
   void Restore(std::vector<std::shared_ptr<Element>> elements);
+  // The same with each element's MeasuredRecord, taken while the element was made
+  // (a load): the store need not read every record again.
+  void Restore(std::vector<std::shared_ptr<Element>> elements, std::vector<UInt32> recordUsed);
+  // The leading bytes of the element's record that RecordBytesUsed answers once
+  // the element is stored whole.
+  static UInt32 MeasuredRecord(const Element& e);
 
   // --- the change journal -----------------------------------------------------------
   // Opens a journal; journals nest (a command inside a command).
@@ -174,9 +181,10 @@ class ElementStore {
   std::vector<UInt64> slotRevisions_;
   std::vector<UInt32> recordUsed_;  // by position: RecordBytesUsed
   std::vector<Keys> keys_;
-  std::unordered_map<GS::Guid, size_t> byGuid_;
-  std::unordered_map<GS::Guid, std::pair<size_t, size_t>> segmentOwners_;  // -> (owner, segment index)
-  std::unordered_map<GS::Guid, std::vector<size_t>> openings_;             // owner -> ascending positions
+  // Hashed with GuidHash: nothing walks these maps, so their order is no one's concern.
+  std::unordered_map<GS::Guid, size_t, GuidHash> byGuid_;
+  std::unordered_map<GS::Guid, std::pair<size_t, size_t>, GuidHash> segmentOwners_;  // -> (owner, segment index)
+  std::unordered_map<GS::Guid, std::vector<size_t>, GuidHash> openings_;             // owner -> ascending positions
   mutable std::vector<size_t> handedOut_;  // positions changed in place since they were indexed
   std::vector<Journal> journals_;
   UInt64 identity_ = 0;

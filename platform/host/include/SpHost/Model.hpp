@@ -323,6 +323,9 @@ class Model : public ProjectSetup, public ViewState {
   void RestoreCounters(UInt64 stamp, UInt64 guid) { stampCounter_ = stamp; guidCounter_ = guid; }
   void RestoreElements(std::vector<Element> elements) { elements_.Restore(std::move(elements)); }
   void RestoreElements(std::vector<std::shared_ptr<Element>> elements) { elements_.Restore(std::move(elements)); }
+  void RestoreElements(std::vector<std::shared_ptr<Element>> elements, std::vector<UInt32> recordUsed) {
+    elements_.Restore(std::move(elements), std::move(recordUsed));
+  }
   void RestoreAttributes(std::map<Int32, std::vector<Attribute>> attributes) {
     attributes_.Write().Restore(std::move(attributes));
   }
