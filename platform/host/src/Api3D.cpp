@@ -6,8 +6,10 @@
 // its one body. Bodies are kept per element and built again only for an element
 // whose revision in the element store moved on (any change of it, undo and redo
 // included) or one of whose windows and doors changed, found through the store's
-// change log; the numbering follows from the body counts. Another element store (a
-// loaded project) or a change of the story levels or the library rebuilds all.
+// change log (or, where the log no longer reaches back that far, through every
+// element's revision); the numbering follows from the body counts. Another element
+// store (a loaded project) or a change of the story levels or the library rebuilds
+// all.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -135,9 +137,14 @@ const Model3DCache& Current(HostImpl& h) {
   if (sameSetup && c.revision == store.Revision()) return c;
 
   // The positions to look at: those changed since the last time, or all of them.
+  // Only another setup drops what was built: when the store's change log no longer
+  // reaches back to the last time (many changes without a 3D read in between),
+  // every position is looked at, and the slot revisions below still keep the
+  // bodies of the elements that did not change.
   std::vector<size_t> changed;
-  if (!sameSetup || !store.ChangesSince(c.changeMark, changed)) {
-    c = Model3DCache();
+  const bool known = sameSetup && store.ChangesSince(c.changeMark, changed);
+  if (!sameSetup) c = Model3DCache();
+  if (!known) {
     changed.resize(store.Size());
     for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
   }

@@ -104,15 +104,13 @@ void ElementBoxIndex::Unfile(size_t position) {
       drop(cell->second);
       if (cell->second.empty()) cells_.erase(cell);
     }
-  if (entry.loose) drop(loose_);
-  entry.always = entry.large = entry.loose = false;
+  entry.always = entry.large = false;
   entry.x0 = entry.y0 = 0;
   entry.x1 = entry.y1 = -1;
 }
 
 void ElementBoxIndex::File(size_t position) {
   Entry& entry = entries_[position];
-  if (entry.loose) loose_.push_back(position);
   if (entry.always) {
     always_.push_back(position);
     return;
@@ -148,13 +146,19 @@ void ElementBoxIndex::Update(const Model& m) {
                          libraryParts_ == m.Library().size() && library_ == library;
   if (sameSetup && revision_ == store.Revision()) return;
 
+  // Only another setup drops every box: when the store's change log no longer
+  // reaches back to the last question (many changes without one in between), every
+  // position is looked at, and the slot revisions below still keep the boxes and
+  // looks of the elements that did not change.
   std::vector<size_t> changed;
-  if (!sameSetup || !store.ChangesSince(changeMark_, changed)) {
+  const bool known = sameSetup && store.ChangesSince(changeMark_, changed);
+  if (!sameSetup) {
     entries_.clear();
     cells_.clear();
     large_.clear();
     always_.clear();
-    loose_.clear();
+  }
+  if (!known) {
     changed.resize(store.Size());
     for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
   }
@@ -210,8 +214,15 @@ void ElementBoxIndex::Derive(const Model& m, const Element& e, size_t position, 
       entry.has = ElementBounds(m, e, entry.box);
       break;
     case Boxes::Areas:
-      entry.has = !entry.always && AreaBox(m, e, entry.box);
-      entry.loose = !entry.always && !entry.has;
+      if (entry.always) break;
+      entry.has = AreaBox(m, e, entry.box);
+      if (!entry.has) {
+        // Where the kind gives no box, the look is built now (and kept) and filed by
+        // its extent, rather than drawn and tested for every area: a look without a
+        // point has no extent and no area takes it.
+        entry.look = BuildLook(m, e);
+        entry.has = LookBox(*entry.look, entry.box);
+      }
       break;
     case Boxes::Looks: {
       // A look that reads another element is built afresh whenever it is asked for.
@@ -283,7 +294,6 @@ void ElementBoxIndex::AreaCandidates(const Model& m, const API_Box& area, std::v
     return b.xMax >= x0 && b.xMin <= x1 && b.yMax >= y0 && b.yMin <= y1;
   };
   out.insert(out.end(), always_.begin(), always_.end());
-  out.insert(out.end(), loose_.begin(), loose_.end());
   for (size_t p : large_)
     if (meets(p)) out.push_back(p);
   if (InGrid(x0) && InGrid(x1) && InGrid(y0) && InGrid(y1) &&

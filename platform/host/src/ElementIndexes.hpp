@@ -8,8 +8,9 @@
 // store's change marks, the way the 3D model's cache is: only the elements
 // changed since the last question are derived again, together with those whose
 // box reads them (a wall's windows and doors and the wall of a window or door).
-// A changed store identity, story levels or library, or a store that no longer
-// knows its changes, derives every box again.
+// A store that no longer knows its changes that far back has every element's
+// revision compared instead; a changed store identity, story levels or library
+// derives every box again.
 //
 // What a question answers is a superset of the elements whose box holds the
 // point: callers still test each candidate as they would without the index, so
@@ -19,11 +20,13 @@
 // plan look, found without drawing it where the element's kind allows (a timber
 // plank's uncut frame holds everything its look draws; a wall's or board's body
 // holds its footprint): an element whose look lies wholly inside an area has a
-// point there, so its box meets the area. Elements without such a box are
-// candidates for every area. It keeps the plan looks as well, each built at its
-// first ask and dropped with the box when the element (or what its box reads)
-// changes; the index of plan looks takes its looks from there, so a look is built
-// once per change of its element whoever asks first.
+// point there, so its box meets the area. An element whose kind gives no such box
+// is filed by the extent of its look, built when the element is derived; one
+// without any point in its look is filed nowhere, as no area takes it. It keeps
+// the plan looks as well, each built at its first ask (or when derived) and
+// dropped with the box when the element (or what its box reads) changes; the
+// index of plan looks takes its looks from there, so a look is built once per
+// change of its element whoever asks first.
 //
 // The index of plan looks files by the looks' extents, for clicks, which must find
 // a look wherever it reaches. A look kept is for geometry only (where lines and
@@ -81,7 +84,6 @@ class ElementBoxIndex {
     bool has = false;
     bool large = false;   // filed in large_ instead of the grid
     bool always = false;  // a candidate for every point (its box reads an element not tracked)
-    bool loose = false;   // index of areas: a live element whose box says nothing of its look
     API_Box3D box{};
     Int32 x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // the cells filed under
     GS::Guid openingOwner;                  // a window's or door's wall when derived
@@ -106,7 +108,6 @@ class ElementBoxIndex {
   std::unordered_map<UInt64, std::vector<size_t>> cells_;
   std::vector<size_t> large_;   // boxes too large or too far out for the grid
   std::vector<size_t> always_;
-  std::vector<size_t> loose_;   // index of areas: candidates for every area
 };
 
 // The boxes questions about points and areas use. The index of plan looks takes

@@ -174,9 +174,9 @@ std::vector<const Element*> ElementsAtPoint(const Model& m, Int16 story, const A
 }
 
 // Through the index of areas: a look wholly inside the box has a point in it, so only
-// elements whose box (one holding a point of their look) meets the box are drawn and
-// tested, besides those whose kind gives no such box; their looks are kept there
-// until they change.
+// elements whose box (one holding a point of their look, or the look's extent where
+// the kind gives none) meets the box are drawn and tested; their looks are kept
+// there until they change.
 std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API_Box& box) {
   ElementBoxIndex& areas = m.Indexes().areas;
   std::vector<size_t> candidates;

@@ -195,6 +195,7 @@ struct AreaFixture : ::testing::Test {
     ASSERT_EQ(host.Create(d), NoError);
     Element o = MakeObject(chair, {12.0, 12.0}, 0.3, 0.5, 0.5);
     ASSERT_EQ(host.Create(o), NoError);
+    chairObject = o.rec.header.guid;
     Element l = MakeLine({14.0, 0.0}, {15.0, 1.0});
     ASSERT_EQ(host.Create(l), NoError);
   }
@@ -261,7 +262,7 @@ struct AreaFixture : ::testing::Test {
   Host host;
   Int32 plankPart = 0, boardPart = 0;
   std::vector<API_Guid> planks, boards;
-  API_Guid machined{}, tilted{}, copy{}, wall{};
+  API_Guid machined{}, tilted{}, copy{}, wall{}, chairObject{};
 };
 
 // The box a kind gives for area selection holds every point its look draws.
@@ -299,6 +300,29 @@ TEST_F(AreaFixture, AreaSelectionFindsWhatDrawingEveryElementFinds) {
   Compare("deleted");
   ASSERT_EQ(host.Undo(), NoError);
   Compare("undone");
+  // The chair's kind gives no box: filed by its look, it is found where it lies now.
+  ASSERT_EQ(host.UserMove({chairObject}, {-6.0, -1.0, 0.0}), NoError);
+  Compare("the chair moved");
+
+  // More changes between two selections than the store's change log keeps: the
+  // moved chair is found where it lies now, and the other elements keep their looks.
+  const size_t kept = host.Db().Indexes().areas.LooksKept();
+  const UInt64 mark = host.Db().Store().ChangeMark();
+  ASSERT_EQ(host.Run("Shuffle",
+                     [&](Model& m) {
+                       for (int i = 0; i < 5000; ++i) {
+                         Element e = *m.Find(chairObject);
+                         e.rec.object.pos.x += i % 2 == 0 ? 1.0 : -0.999;
+                         m.Replace(e);
+                       }
+                       return NoError;
+                     }),
+            NoError);
+  std::vector<size_t> since;
+  ASSERT_FALSE(host.Db().Store().ChangesSince(mark, since)) << "the log no longer reaches back to the last question";
+  EXPECT_TRUE(ElementsInBox(host.Db(), 0, {40.0, 40.0, 50.0, 50.0}).empty());
+  EXPECT_EQ(host.Db().Indexes().areas.LooksKept(), kept) << "only the chair's look was built again";
+  Compare("after more changes than the log keeps");
 }
 
 }  // namespace

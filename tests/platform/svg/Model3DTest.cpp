@@ -533,6 +533,70 @@ TEST_F(Model3DTest, BodiesFollowTheWallsOpeningsThroughUndo) {
   EXPECT_NEAR(volume(), full, 1e-9);
 }
 
+// More changes between two reads than the element store's change log keeps: the
+// changed wall, the wall whose window changed and the deleted wall's followers
+// read anew, and the whole model reads as the same project loaded afresh does.
+TEST_F(Model3DTest, BodiesFollowMoreChangesThanTheChangeLogKeeps) {
+  const Int32 part = Part(HostLibType::Window);
+  std::vector<API_Guid> walls, windows;
+  for (int i = 0; i < 4; ++i) {
+    walls.push_back(Test().Create(SpHost::MakeWall({0, i * 3.0}, {5, i * 3.0}, 0.3, 2.7)));
+    windows.push_back(Test().Create(SpHost::MakeOpening(HostElemType::Window, walls.back(), part, 2, 1, 1.2, 0.9)));
+  }
+  const API_Guid slab = Test().Create(SpHost::MakeSlab({{0, 0}, {1, 0}, {1, 1}}, 0, 0.2));
+  auto model = [&] {
+    std::vector<ReadBody> all;
+    for (const API_Guid& g : Host().Db().ElementGuids(0))
+      for (ReadBody& b : Bodies(g)) all.push_back(std::move(b));
+    return all;
+  };
+  ASSERT_EQ(model().size(), 9u) << "four walls, four windows, a slab";
+
+  const UInt64 mark = Host().Db().Store().ChangeMark();
+  ASSERT_EQ(Host().Run("Many",
+                       [&](SpHost::Model& m) {
+                         for (int i = 1; i <= 3000; ++i) {
+                           SpHost::Element w = *m.Find(walls[0]);
+                           w.rec.wall.height = i == 3000 ? 2.5 : 2.0 + 0.0001 * i;
+                           m.Replace(w);
+                           SpHost::Element o = *m.Find(windows[1]);
+                           o.rec.opening.width = i == 3000 ? 1.5 : 1.0 + 0.0001 * i;
+                           m.Replace(o);
+                         }
+                         return NoError;
+                       }),
+            NoError);
+  ASSERT_EQ(Host().Delete({walls[2]}), NoError);  // with its window
+  std::vector<size_t> since;
+  ASSERT_FALSE(Host().Db().Store().ChangesSince(mark, since)) << "the log no longer reaches back to the last read";
+
+  EXPECT_NEAR(Volume(Solid(walls[0], "changed")), 0.3 * 5 * 2.5 - 0.3 * 1 * 1.2, 1e-9);
+  EXPECT_NEAR(Volume(Solid(walls[1], "its window changed")), 0.3 * 5 * 2.7 - 0.3 * 1.5 * 1.2, 1e-9);
+  EXPECT_NEAR(Volume(Solid(walls[3], "unchanged")), 0.3 * 5 * 2.7 - 0.3 * 1 * 1.2, 1e-9);
+  HostElem3DInfo info{};
+  EXPECT_EQ(HostElementGet3DInfo(&walls[2], &info), APIERR_DELETED);
+  ASSERT_EQ(HostElementGet3DInfo(&slab, &info), NoError);
+  EXPECT_EQ(std::make_pair(info.fbody, info.lbody), std::make_pair(7, 7)) << "two bodies fewer before it";
+
+  const std::vector<ReadBody> kept = model();
+  const std::string path = Test().Root() + "many.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  ASSERT_EQ(Host().LoadProject(path), NoError);
+  const std::vector<ReadBody> fresh = model();
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (size_t b = 0; b < kept.size(); ++b) {
+    SCOPED_TRACE("body " + std::to_string(b + 1));
+    EXPECT_EQ(kept[b].elem, fresh[b].elem);
+    EXPECT_EQ(kept[b].faces, fresh[b].faces);
+    ASSERT_EQ(kept[b].verts.size(), fresh[b].verts.size());
+    for (size_t v = 0; v < kept[b].verts.size(); ++v) {
+      EXPECT_NEAR(kept[b].verts[v].x, fresh[b].verts[v].x, 1e-12);
+      EXPECT_NEAR(kept[b].verts[v].y, fresh[b].verts[v].y, 1e-12);
+      EXPECT_NEAR(kept[b].verts[v].z, fresh[b].verts[v].z, 1e-12);
+    }
+  }
+}
+
 // A loaded project's 3D model is its own, even when its elements' revisions repeat
 // those of the model it replaced.
 TEST_F(Model3DTest, LoadedProjectAnswersItsOwnBodies) {
