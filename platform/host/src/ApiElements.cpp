@@ -193,15 +193,15 @@ GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, c
 
 namespace {
 
-// The parameters of the library part a new element places, or null: a new object's
-// list is read against them so that the records it takes over unchanged stay the
-// part's own (every plank of a kind shares its defaults instead of a copy each).
 // The index of the library part an element places; 0 for none.
 Int32 PartIndex(const ElementRecord& rec) {
   const ElementKind& kind = KindOf(rec.header.typeID);
   return kind.partOf != nullptr ? kind.partOf(rec) : 0;
 }
 
+// The parameters of the library part a new element places, or null: a new object's
+// list is read against them so that the records it takes over unchanged stay the
+// part's own (every plank of a kind shares its defaults instead of a copy each).
 const ParamList* PartDefaults(const Model& m, const ElementRecord& rec) {
   const Int32 libInd = PartIndex(rec);
   const LibPart* part = libInd > 0 ? m.FindLibPart(libInd) : nullptr;
