@@ -211,7 +211,7 @@ std::unique_ptr<CFrameElemBase> CFrameBoardPanel::DuplicateElem(UInt32) {
   auto copy = std::make_unique<CFrameBoardPanel>();
   HostElementRecord record = Elem();
   record.header.guid = API_Guid{};
-  copy->OpenElem(&record, &GetParams().MemoWithList());
+  copy->OpenElemCopy(record, GetParams());
   copy->plane_ = plane_;
   copy->lastWritten_ = lastWritten_;
   copy->createdFrom = IsNullGuid(createdFrom) ? Guid() : createdFrom;

@@ -136,6 +136,10 @@ void CFrameElemBase::OpenElemView(const HostElementRecord& element, kl::CParamHa
   Open(&element, nullptr, true, &lender);
 }
 
+void CFrameElemBase::OpenElemCopy(const HostElementRecord& element, const kl::CParamHandler& source) {
+  Open(&element, nullptr, false, nullptr, &source);
+}
+
 void CFrameElemBase::OpenOnBuffers(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params) {
   createdFrom = API_Guid{};
   own_.reset();
@@ -146,7 +150,7 @@ void CFrameElemBase::OpenOnBuffers(HostElementRecord& element, HostElementMask* 
 }
 
 void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMemo* params, bool view,
-                          kl::CParamHandler* lender) {
+                          kl::CParamHandler* lender, const kl::CParamHandler* copyOf) {
   createdFrom = API_Guid{};
   own_.reset();
   // The record may be this handler's own (opened again on itself): copied first.
@@ -158,6 +162,8 @@ void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMem
     bool ok = true;
     if (lender != nullptr)
       ok = p.BorrowFrom(*lender, Elem().object.libInd);
+    else if (copyOf != nullptr)
+      ok = p.OpenCopyOf(*copyOf, Elem().object.libInd);
     else if (params != nullptr)
       ok = view ? p.OpenMemoView(*params, Elem().object.libInd) : p.OpenMemoCopy(*params, Elem().object.libInd);
     else if (IsObject())

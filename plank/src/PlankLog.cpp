@@ -126,7 +126,7 @@ bool CFrameLogHandlerBase::SetProp(int kind, double value) {
 void CFrameLogHandlerBase::DuplicateInto(CFrameLogHandlerBase& target, const API_Guid& source) {
   HostElementRecord record = Elem();
   record.header.guid = API_Guid{};
-  target.OpenElem(&record, &GetParams().MemoWithList());
+  target.OpenElemCopy(record, GetParams());
   target.copySource_ = source;
 }
 

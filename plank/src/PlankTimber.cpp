@@ -255,7 +255,7 @@ bool CFramePlankHandlerPlank::PrepareSave(bool doSave, bool checkDelete) {
 void CFramePlankHandlerPlank::DuplicateInto(CFramePlankHandlerPlank& target, UInt32 copyFlags) {
   HostElementRecord record = Elem();
   record.header.guid = API_Guid{};
-  target.OpenElem(&record, &GetParams().MemoWithList());
+  target.OpenElemCopy(record, GetParams());
   if ((copyFlags & kDuplicateKeepMirror) == 0 && target.Elem().object.reflected != 0) target.Unmirror();
   target.flags = (target.flags & ~kElemFlagCarriedToCopies) | (flags & kElemFlagCarriedToCopies);
 }
@@ -473,7 +473,7 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
 
   kl::CParamHandler source;
   if (HasParams()) {
-    if (!source.OpenMemoCopy(GetParams().MemoWithList(), libInd))
+    if (!source.OpenCopyOf(GetParams(), libInd))
       kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");
   } else if (!source.OpenLibPart(libInd)) {
     kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");

@@ -452,6 +452,29 @@ bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, co
   return true;
 }
 
+bool CParamHandler::OpenCopyOf(const CParamHandler& source, Int32 libInd) {
+  if (!source.HasList()) {
+    Close(nullptr, nullptr, true);
+    SetError(APIERR_BADPARS, nullptr);
+    return false;
+  }
+  // Copied before Close: source may be this handler.
+  GSHandle copy = source.CopyList();
+  const GS::UniString* sourceText = source.memo_.elemInfoString;
+  GS::UniString* idText = sourceText != nullptr ? new GS::UniString(*sourceText) : nullptr;
+  Close(nullptr, nullptr, true);
+  if (copy == nullptr) {
+    delete idText;
+    SetError(APIERR_MEMFULL, nullptr);
+    return false;
+  }
+  memo_.params = copy;
+  memo_.elemInfoString = idText;
+  owned_ = true;
+  StartOnMemo(libInd);
+  return true;
+}
+
 bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
   Close(nullptr, nullptr, true);
   if (source.params == nullptr) {

@@ -179,6 +179,10 @@ class CFrameElemBase {
   // The same reading `lender`'s list in place (kl::CParamHandler::BorrowFrom), wherever
   // its records are: in a handle or leased from the host.
   void OpenElemView(const HostElementRecord& element, kl::CParamHandler& lender);
+  // Opens on a copy of the record with a copy of `source`'s parameters of its own
+  // (kl::CParamHandler::OpenCopyOf): what OpenElem on source's MemoWithList() gives,
+  // without making source copy a list it reads in place.
+  void OpenElemCopy(const HostElementRecord& element, const kl::CParamHandler& source);
   // Works on an owner's record, mask (the handler's own when null) and parameters
   // instead of its own copies, which must outlive the handler's use of them; the
   // own data is dropped, the original stored and PostOpen called. OpenElem gives
@@ -301,7 +305,7 @@ class CFrameElemBase {
 
  private:
   void Open(const HostElementRecord* element, const HostElementMemo* params, bool view,
-            kl::CParamHandler* lender = nullptr);
+            kl::CParamHandler* lender = nullptr, const kl::CParamHandler* copyOf = nullptr);
   // Saves an element that has no GUID yet; false when the save answered kSaveDeleted.
   bool SaveIfNew();
   bool Changed();

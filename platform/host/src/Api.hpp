@@ -39,12 +39,15 @@ std::string SelText(UInt32 selector);
 GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to);
 // Reads the parts of a host memo named by mask into `to` (other parts unchanged).
 // Checks every count and size; APIERR_BADPOLY / APIERR_BADPARS on inconsistent data.
-GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to);
+// `alsoShare`, when given, is a second list whose records (at the same positions)
+// a record read from the handle shares when it holds the same, after `to`'s own.
+GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to,
+                       const ParamList* alsoShare = nullptr);
 void DisposeHostMemo(HostElementMemo& memo);
 // Library-part parameters as one handle of 1600-byte records (array data in own handles).
 GSErrCode ParamsToHandle(const ParamList& params, GSHandle& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out);
-GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out);
+GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out, const ParamList* alsoShare = nullptr);
 void DisposeParamsHandle(GSHandle& handle);
 // Leases `params` (HostElementLeaseParams) / gives a lease back (HostParamLeaseRelease).
 GSErrCode LeaseParams(HostImpl& h, const ParamList& params, HostParamLease& out);

@@ -74,13 +74,15 @@ bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variatio
 // The changed copy of one element, checked; the model is not touched.
 // New segments of a column or beam get GUIDs as at creation; `taken` collects those
 // of a list of changes so that a memo shared by the list gives each element its own.
+// `alsoShare`: a second list whose records the new list may share (MemoFromHost).
 GSErrCode Changed(Model& m, const Element& cur, const HostElementRecord* rec, const HostElementMask* mask,
-                  const HostElementMemo* memo, UInt64 memoMask, Element& out, std::unordered_set<GS::Guid>* taken = nullptr) {
+                  const HostElementMemo* memo, UInt64 memoMask, Element& out, std::unordered_set<GS::Guid>* taken = nullptr,
+                  const ParamList* alsoShare = nullptr) {
   out = cur;
   if (rec != nullptr && mask != nullptr) ApplyMask(out.rec, *rec, *mask);
   TerminateTexts(out.rec);
   if (memo != nullptr && memoMask != 0) {
-    GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo);
+    GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo, alsoShare);
     if (err != NoError) return err;
     out.rec.header.hasMemo = 1;
     GiveSegmentGuids(m, out, taken);
@@ -191,15 +193,33 @@ GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, c
 
 namespace {
 
+// The index of the library part an element places; 0 for none.
+Int32 PartIndex(const ElementRecord& rec) {
+  const ElementKind& kind = KindOf(rec.header.typeID);
+  return kind.partOf != nullptr ? kind.partOf(rec) : 0;
+}
+
 // The parameters of the library part a new element places, or null: a new object's
 // list is read against them so that the records it takes over unchanged stay the
 // part's own (every plank of a kind shares its defaults instead of a copy each).
 const ParamList* PartDefaults(const Model& m, const ElementRecord& rec) {
-  const ElementKind& kind = KindOf(rec.header.typeID);
-  if (kind.partOf == nullptr) return nullptr;
-  const Int32 libInd = kind.partOf(rec);
+  const Int32 libInd = PartIndex(rec);
   const LibPart* part = libInd > 0 ? m.FindLibPart(libInd) : nullptr;
   return part != nullptr ? &part->params : nullptr;
+}
+
+// The list of the part's object last created or changed (HostImpl::recentPartParams), or null.
+const ParamList* RecentPartParams(const HostImpl& h, const ElementRecord& rec) {
+  const Int32 libInd = PartIndex(rec);
+  if (libInd <= 0) return nullptr;
+  const auto it = h.recentPartParams.find(libInd);
+  return it != h.recentPartParams.end() ? &it->second : nullptr;
+}
+
+// An object's list, kept as the one its part's next lists are read against.
+void KeepRecentPartParams(HostImpl& h, const Element& e) {
+  const Int32 libInd = PartIndex(e.rec);
+  if (libInd > 0 && !e.memo.params.empty() && !e.memo.params.Packed()) h.recentPartParams[libInd] = e.memo.params;
 }
 
 }  // namespace
@@ -212,7 +232,7 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
   if (memo != nullptr) {
     if (const ParamList* defaults = PartDefaults(a.host->model, e.rec); defaults != nullptr && memo->params != nullptr)
       e.memo.params = *defaults;
-    GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo);
+    GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo, RecentPartParams(*a.host, e.rec));
     if (err != NoError) return err;
   }
   // While a drawing is captured ('BIDF' .. 'EIDF'), new 2D elements go into it.
@@ -225,7 +245,11 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
     guid = m.Add(e);
     return NoError;
   });
-  if (err == NoError) a.host->model.Find(guid)->rec.CopyTo(element->bytes, sizeof element->bytes);
+  if (err == NoError) {
+    const Element* added = a.host->model.Find(guid);
+    added->rec.CopyTo(element->bytes, sizeof element->bytes);
+    KeepRecentPartParams(*a.host, *added);
+  }
   return err;
 }
 
@@ -238,12 +262,16 @@ GSErrCode Impl_HostElementChange(AddOn& a, HostElementRecord* element, const Hos
     GSErrCode check = Editable(*a.host, m, guid, cur);
     if (check != NoError) return check;
     Element next;
-    check = Changed(m, *cur, element, mask, memo, memoMask, next);
+    check = Changed(m, *cur, element, mask, memo, memoMask, next, nullptr, RecentPartParams(*a.host, cur->rec));
     if (check != NoError) return check;
     m.Replace(std::move(next));
     return NoError;
   });
-  if (err == NoError) a.host->model.Find(guid)->rec.CopyTo(element->bytes, sizeof element->bytes);
+  if (err == NoError) {
+    const Element* changed = a.host->model.Find(guid);
+    changed->rec.CopyTo(element->bytes, sizeof element->bytes);
+    if (memo != nullptr && (memoMask & HostMemoMask::AddPars) != 0) KeepRecentPartParams(*a.host, *changed);
+  }
   return err;
 }
 

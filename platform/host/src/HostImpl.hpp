@@ -257,6 +257,14 @@ class HostImpl {
   std::unordered_map<UInt64, std::shared_ptr<ParamLease>> paramLeases;
   UInt64 lastParamLease = 0;
 
+  // The list of the object last created or changed, by library-part index: a new
+  // or changed object's list shares the records it holds at the same positions
+  // (planks made one after another, a projection copy after its source, differ in
+  // a few records), so each takes new storage only for what differs. Only a source
+  // of records to share: whatever it holds, a list read against it holds what the
+  // add-on handed over.
+  std::unordered_map<Int32, ParamList> recentPartParams;
+
   // --- add-on commands -------------------------------------------------------------
   // Calls the command registered under target and command (ApiAddOnCommands.cpp);
   // `caller` is the calling add-on, null for the host itself.

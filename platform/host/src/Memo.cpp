@@ -195,11 +195,15 @@ GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out) {
 // element's earlier versions (the undo steps); one given back with a few records
 // changed gets new records for those alone and shares the others, record by record.
 // A record is compared in place, never copied out first; a handle's list is checked
-// whole before `out` changes.
-GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out) {
+// whole before `out` changes. A record `out` does not hold at its position is
+// shared with `alsoShare`'s there when that holds it (a list held packed is left
+// out: reading it would make all its records).
+GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out, const ParamList* alsoShare) {
   size_t n = 0;
   const HostAddParType* recs = RecordsOf(handle, n);
   if (recs == nullptr) return APIERR_BADPARS;
+  if (alsoShare != nullptr && (alsoShare->Packed() || alsoShare->SharesWith(out))) alsoShare = nullptr;
+  const size_t alsoCount = alsoShare != nullptr ? alsoShare->size() : 0;
   ParamList next;
   next.reserve(n);
   bool same = n == out.size();
@@ -209,6 +213,10 @@ GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out) {
       continue;
     }
     same = false;
+    if (i < alsoCount && SameRecord(recs[i], (*alsoShare)[i])) {
+      next.push_back_shared(*alsoShare, i);
+      continue;
+    }
     Param p{recs[i], {}, {}, {}};
     if (!ReadParam(recs[i], p)) return APIERR_BADPARS;
     next.push_back(std::move(p));
@@ -286,7 +294,7 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
   return NoError;
 }
 
-GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to) {
+GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to, const ParamList* alsoShare) {
   Memo m = to;
   auto want = [&](UInt64 part) { return (mask & part) != 0; };
   if (want(HostMemoMask::Polygon)) {
@@ -294,7 +302,7 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
     if (err != NoError) return err;
   }
   if (want(HostMemoMask::AddPars)) {
-    GSErrCode err = ParamsFromHandle(from.params, m.params);
+    GSErrCode err = ParamsFromHandle(from.params, m.params, alsoShare);
     if (err != NoError) return err;
   }
   if (want(HostMemoMask::ElemInfoString)) {

@@ -268,6 +268,36 @@ TEST_F(Lease, AShareCopiesNoListUntilItMust) {
   }
 }
 
+// A copy opened from a handler that reads an element's list in place is made from
+// the host's records: one copy (the new handler's), the source still reading in
+// place, and what the copy writes reaching neither the source nor the element. A
+// handler without a list gives no copy.
+TEST_F(Lease, ACopyOfALeasedListLeavesTheSourceLeased) {
+  const size_t live = Live();
+  {
+    CParamHandler source(true), copy(true);
+    ASSERT_TRUE(source.OpenElem(Record(), true, false));
+    const std::size_t copies = kl::ParamListCopies();
+    ASSERT_TRUE(copy.OpenCopyOf(source, libInd));
+    EXPECT_EQ(kl::ParamListCopies() - copies, 1u);
+    EXPECT_TRUE(source.IsLeased()) << "the source took no copy of its own";
+    EXPECT_FALSE(copy.IsLeased());
+    EXPECT_NE(copy.Memo().params, nullptr);
+    EXPECT_EQ(copy.LibInd(), libInd);
+    EXPECT_EQ(copy.CompareParams(source), 0);
+    ASSERT_TRUE(copy.SetNum("iLength", 7.0));
+    EXPECT_EQ(source.GetNumX("iLength"), 2.0);
+    EXPECT_EQ(StoredLength(), 2.0);
+    EXPECT_EQ(Live(), live + 1) << "the source's lease alone";
+
+    CParamHandler closed(true);
+    EXPECT_FALSE(copy.OpenCopyOf(closed, libInd));
+    EXPECT_EQ(copy.GetErrCode(), APIERR_BADPARS);
+    EXPECT_EQ(copy.OpenedKind(), CParamHandler::Closed);
+  }
+  EXPECT_EQ(Live(), live);
+}
+
 // Every lease goes back: at Close, Discard, destruction, reopening, and when the
 // open fails (an element without parameters, one that is gone).
 TEST_F(Lease, EveryLeaseIsGivenBack) {

@@ -238,6 +238,55 @@ TEST_F(ElementApiTest, ANewObjectSharesTheRecordsItTakesFromItsPart) {
   EXPECT_EQ(std::u16string(bareParams[2].rec.value.uStr), u"P-1");
 }
 
+// Objects of one part made one after another share what they hold alike beyond the
+// part's defaults: a new object's record that the part's object last made or changed
+// holds at its position is that very record, the others its own or the part's.
+TEST_F(ElementApiTest, ANewObjectSharesTheRecordsTheLastObjectOfItsPartHolds) {
+  Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Plank", GS::Guid::Parse("1B2C3D4E-0000-4000-8000-000000000004"), 0.1, 0.2,
+      {SpHost::NumberParam("A", HostParType::Length, 0.1),
+       SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 3, {1, 2, 3, 4, 5, 6}),
+       SpHost::TextParam("id", u"P-1")}));
+  const SpHost::ParamList& defaults = Host().Db().FindLibPart(lib)->params;
+  const auto make = [&](double a, double cell, char16_t digit) {
+    GSHandle params = nullptr;
+    EXPECT_EQ(HostLibPartGetParams(lib, nullptr, nullptr, nullptr, &params), NoError);
+    auto* pars = reinterpret_cast<HostAddParType*>(*params);
+    pars[0].value.real = a;
+    reinterpret_cast<double*>(*pars[1].value.array)[5] = cell;
+    pars[2].value.uStr[2] = digit;
+    HostElementRecord rec = SpHost::MakeObject(lib, {1, 1}, 0, 0, 0).rec;
+    HostElementMemo memo{};
+    memo.params = params;
+    EXPECT_EQ(HostElementCreate(&rec, &memo), NoError);
+    HostElementMemoDispose(&memo);
+    return rec.header.guid;
+  };
+  const API_Guid first = make(0.3, 60, u'7');
+  const API_Guid second = make(0.5, 60, u'7');
+  // Copies of the lists (sharing their storage): the store moves as elements are added.
+  const SpHost::ParamList a = Host().Db().Find(first)->memo.params;
+  const SpHost::ParamList b = Host().Db().Find(second)->memo.params;
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_FALSE(b.SharesRecord(0, a, 0)) << "a value of its own";
+  EXPECT_FALSE(b.SharesRecord(0, defaults, 0));
+  for (size_t i : {1u, 2u}) EXPECT_TRUE(b.SharesRecord(i, a, i)) << i;
+  EXPECT_EQ(b[0].rec.value.real, 0.5);
+  EXPECT_EQ(a[0].rec.value.real, 0.3);
+  EXPECT_EQ(b[1].numbers, (std::vector<double>{1, 2, 3, 4, 5, 60}));
+  EXPECT_EQ(std::u16string(b[2].rec.value.uStr), u"P-7");
+  EXPECT_EQ(defaults[1].numbers[5], 6.0) << "the part keeps its defaults";
+
+  // The second is now the one a third is read against: the first's records that
+  // differ from it are not taken.
+  const API_Guid third = make(0.3, 6, u'8');
+  const SpHost::ParamList c = Host().Db().Find(third)->memo.params;
+  EXPECT_TRUE(c.SharesRecord(1, defaults, 1));
+  EXPECT_FALSE(c.SharesRecord(0, a, 0)) << "only the last object's records are shared";
+  EXPECT_EQ(c[0].rec.value.real, 0.3);
+  EXPECT_EQ(std::u16string(c[2].rec.value.uStr), u"P-8");
+}
+
 TEST_F(ElementApiTest, LayerStatesRefuseChangesAndDeletion) {
   struct Case {
     Int16 flags;

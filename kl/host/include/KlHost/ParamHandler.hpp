@@ -75,6 +75,10 @@ class CParamHandler : public IParamHandlerBase {
   // A private copy of source's list; parameters whose names match a pattern keep
   // this handler's current values (same library part, matched by position).
   bool OpenMemoCopy(const HostElementMemo& source, Int32 libInd, const char* const* patterns = nullptr);
+  // A private copy of source's list and ID text, as OpenMemoCopy of its
+  // MemoWithList() gives, read from wherever source's records are: a source reading
+  // its list in place (leased) keeps doing so instead of taking a copy of its own.
+  bool OpenCopyOf(const CParamHandler& source, Int32 libInd);
   // Source's list read in place instead of copied, for a state that is mostly
   // only read: the caller keeps the memo alive and unchanged while the handler is
   // open on it. The first write (a setter, SetIdText, an array reference's write, FindParamV)
