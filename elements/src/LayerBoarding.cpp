@@ -28,6 +28,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "SpXml/XMLException.hpp"
+#include "PolyArea.hpp"
 #include "WoolDepth.hpp"
 
 namespace {
@@ -611,21 +612,6 @@ namespace {
 // a wall's pieces stays far below it.
 constexpr double kWoolVoid = 1e-4;
 
-double AbsArea(const CklgeoPoly& poly) {
-  double a = 0;
-  return poly.GetArea(a) ? std::fabs(a) : 0;
-}
-
-// The area a and b have in common.
-double SharedArea(const CklgeoPoly& a, const CklgeoPoly& b) {
-  CklgeoPolyResultList common;
-  Int16 error = 0;
-  if (!CklgeoPoly::Intersection(a, b, common, error, nullptr, true)) return 0;
-  double sum = 0;
-  for (std::size_t i = 0; i < common.size(); ++i) sum += AbsArea(common[i]);
-  return sum;
-}
-
 }  // namespace
 
 bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std::vector<IFramePlankHandler*>& planks) {
@@ -655,7 +641,7 @@ bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std:
         panel.band = k;
     if (panel.band == bands.size() || !face.ProjectPolyFrom(board->PlanePoly(), &panel.outline, false, true)) continue;
     panel.box = BoxOf(panel.outline);
-    panel.area = AbsArea(panel.outline);
+    panel.area = polyarea::Abs(panel.outline);
     panels.push_back(std::move(panel));
   }
   // Every member's footprint on the face, of whatever depth: wool grows back only
@@ -677,13 +663,13 @@ bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std:
       bool reachesOut = false;
       for (Panel& panel : panels) {
         if (panel.band != k || panel.board->DeleteState() != kDeleteNone || !BoxesMeet(panel.box, box)) continue;
-        const double shared = SharedArea(panel.outline, cavity);
+        const double shared = polyarea::Common(panel.outline, cavity);
         if (shared < kMinInsulationPiece) continue;
         reachesOut = reachesOut || panel.area - shared > kWoolVoid;
         covered += shared;
         in.emplace_back(&panel, shared);
       }
-      if (in.empty() || reachesOut || AbsArea(cavity) - covered <= kWoolVoid) continue;
+      if (in.empty() || reachesOut || polyarea::Abs(cavity) - covered <= kWoolVoid) continue;
       // The void: what of the cavity no panel covers. A member standing in it (one
       // of part of the depth the rules' cut left out) keeps it as it is.
       CklgeoPolyList voids;
@@ -693,7 +679,7 @@ bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std:
       for (const CklgeoPoly& gap : voids) {
         const KlgeoBox gapBox = BoxOf(gap);
         for (const auto& [footBox, foot] : standing)
-          occupied = occupied || (BoxesMeet(footBox, gapBox) && SharedArea(foot, gap) > kWoolVoid);
+          occupied = occupied || (BoxesMeet(footBox, gapBox) && polyarea::Common(foot, gap) > kWoolVoid);
       }
       if (occupied) continue;
       // The panel with the largest share takes the cavity, the first of equals.
@@ -709,7 +695,7 @@ bool RegrowInsulation(const CFrameCmdContext& ctx, CFrameElem& layer, const std:
       keeper->board->saveResult = std::max(keeper->board->saveResult, result);
       keeper->outline = cavity;
       keeper->box = box;
-      keeper->area = AbsArea(cavity);
+      keeper->area = polyarea::Abs(cavity);
       for (const auto& [panel, shared] : in) {
         if (panel == keeper) continue;
         CFrameBoardPanel* gone = panel->board;

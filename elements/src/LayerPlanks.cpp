@@ -22,6 +22,7 @@
 #include "Plank/RelationWalks.hpp"
 #include "Plank/Relations.hpp"
 #include "KlgeoPoly/Angles.hpp"
+#include "PolyArea.hpp"
 
 namespace {
 
@@ -46,22 +47,6 @@ constexpr double kVerticalSlope = 0.001;
 constexpr double kStudRangeMargin = 0.001;
 // The ID text and group of a plank are at most this long.
 constexpr std::size_t kGroupTextSize = 128;
-
-double PolyArea(const CklgeoPoly& poly) {
-  double area = 0;
-  if (!poly.IsFinished() || !poly.GetArea(area)) return 0;
-  return std::fabs(area);
-}
-
-double IntersectionArea(const CklgeoPoly& a, const CklgeoPoly& b) {
-  if (!a.IsFinished() || !b.IsFinished()) return 0;
-  CklgeoPolyResultList list;
-  Int16 error = 0;
-  CklgeoPoly::Intersection(a, b, list, error, nullptr, true);
-  double sum = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) sum += PolyArea(list[i]);
-  return sum;
-}
 
 // The depth range of a plank's body along the layer normal.
 void DepthRange(IFramePlankHandler* handler, const CFrameElemGeo& geo, double& lo, double& hi) {
@@ -324,7 +309,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     return nullptr;
   };
   if (!plank.UpdateFromBody(geo)) return reject();
-  const double area = PolyArea(plank.outline);
+  const double area = polyarea::Abs(plank.outline);
 
   // Stud clearance: the stud moves across, the plank with it.
   if (request.forcing == 0 && (handler->flags & kPlankFlagNoStudMinDist) == 0) {
@@ -370,14 +355,14 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
       const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
       const double otherLength = std::hypot(ox, oy);
       if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kCosOneDegree) continue;
-      const double shared = IntersectionArea(plank.outline, other.outline);
+      const double shared = polyarea::Common(plank.outline, other.outline);
       if (shared < kCollisionShare * area) continue;
       double olo = 0, ohi = 0;
       DepthRange(other.handler, geo, olo, ohi);
       const double depth = std::min(hi, ohi) - std::max(lo, olo) - kTouchDepth;
       if (depth <= 0) continue;
       const double overlap = shared * depth;
-      const double otherVolume = PolyArea(other.outline) * (ohi - olo);
+      const double otherVolume = polyarea::Abs(other.outline) * (ohi - olo);
       if (overlap < kCollisionShare * volume && overlap < kCollisionShare * otherVolume) continue;
       const bool lockedOther = other.lockMask != 0 && !IsNullGuid(other.handler->Guid());
       if (lockedOther || request.forcing == 0) {
