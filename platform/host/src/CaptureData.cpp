@@ -44,6 +44,13 @@ class Reader {
     pos_ += size_t(count) * sizeof(T);
     return true;
   }
+  // `n` bytes into `to`; false (nothing read) when fewer are left.
+  bool GetInto(char* to, size_t n) {
+    if (Left() < n) return false;
+    if (n > 0) std::memcpy(to, bytes_.data() + pos_, n);
+    pos_ += n;
+    return true;
+  }
   bool GetText(Int32 count, std::string& text) {
     if (count < 0 || size_t(count) > Left()) return false;
     text.assign(bytes_.data() + pos_, size_t(count));
@@ -85,6 +92,56 @@ bool PolygonFits(const Polygon& p, std::string& why) {
   return true;
 }
 
+// The layout both forms share: the header, then per element a record and four
+// counts with what they count. Walks a block's elements, handing each one's record
+// bytes and the rest of it (counts and contents) to `element`; false when the block
+// is not whole (cut short, a count out of range, bytes after the last element).
+constexpr size_t kHeaderBytes = sizeof(UInt32) + sizeof(Int32) + sizeof(double) + sizeof(API_Box);
+constexpr size_t kRecordBytes = sizeof(HostElementRecord);
+
+template <class Element>
+bool WalkElements(const std::vector<char>& bytes, bool packed, Element element) {
+  if (bytes.size() < kHeaderBytes) return false;
+  Int32 count = 0;
+  std::memcpy(&count, bytes.data() + sizeof(UInt32), sizeof count);
+  if (count < 0) return false;
+  size_t at = kHeaderBytes;
+  auto left = [&] { return bytes.size() - at; };
+  for (Int32 i = 0; i < count; ++i) {
+    size_t record = kRecordBytes;
+    const char* recordAt = bytes.data() + at;
+    if (packed) {
+      Int32 used = 0;
+      if (left() < sizeof used) return false;
+      std::memcpy(&used, bytes.data() + at, sizeof used);
+      if (used < 0 || size_t(used) > kRecordBytes) return false;
+      at += sizeof used;
+      recordAt = bytes.data() + at;
+      record = size_t(used);
+    }
+    if (left() < record + 4 * sizeof(Int32)) return false;
+    at += record;
+    Int32 n[4];
+    std::memcpy(n, bytes.data() + at, sizeof n);
+    const size_t sizes[4] = {sizeof(API_Coord), sizeof(Int32), sizeof(HostPolyArc), 1};
+    size_t rest = sizeof n;
+    for (int k = 0; k < 4; ++k) {
+      if (n[k] < 0 || size_t(n[k]) > (left() - rest) / sizes[k]) return false;
+      rest += size_t(n[k]) * sizes[k];
+    }
+    element(recordAt, record, bytes.data() + at, rest);
+    at += rest;
+  }
+  return left() == 0;
+}
+
+template <class T>
+T Word(const std::vector<char>& bytes) {
+  T v{};
+  if (bytes.size() >= sizeof v) std::memcpy(&v, bytes.data(), sizeof v);
+  return v;
+}
+
 }  // namespace
 
 std::vector<char> EncodeDrawingData(const std::vector<Element>& elements, double scale, const API_Box& box) {
@@ -111,6 +168,44 @@ std::vector<char> EncodeDrawingData(const std::vector<Element>& elements, double
   return out;
 }
 
+std::vector<char> PackDrawingData(std::vector<char> bytes) {
+  if (Word<UInt32>(bytes) != kDrawingDataVersion) return bytes;
+  std::vector<char> packed;
+  const bool whole = WalkElements(bytes, false, [&](const char*, size_t, const char*, size_t) {});
+  if (!whole) return bytes;
+  packed.reserve(bytes.size() / 8);
+  packed.insert(packed.end(), bytes.begin(), bytes.begin() + kHeaderBytes);
+  const UInt32 version = kPackedDrawingDataVersion;
+  std::memcpy(packed.data(), &version, sizeof version);
+  WalkElements(bytes, false, [&](const char* record, size_t n, const char* rest, size_t restBytes) {
+    while (n > 0 && record[n - 1] == 0) --n;
+    Put(packed, Int32(n));
+    packed.insert(packed.end(), record, record + n);
+    packed.insert(packed.end(), rest, rest + restBytes);
+  });
+  packed.shrink_to_fit();
+  return packed;
+}
+
+std::vector<char> UnpackDrawingData(const std::vector<char>& bytes) {
+  if (Word<UInt32>(bytes) != kPackedDrawingDataVersion) return bytes;
+  std::vector<char> out;
+  size_t size = kHeaderBytes;
+  const bool whole = WalkElements(bytes, true, [&](const char*, size_t, const char*, size_t rest) {
+    size += kRecordBytes + rest;
+  });
+  if (!whole) return bytes;
+  out.reserve(size);
+  out.insert(out.end(), bytes.begin(), bytes.begin() + kHeaderBytes);
+  std::memcpy(out.data(), &kDrawingDataVersion, sizeof kDrawingDataVersion);
+  WalkElements(bytes, true, [&](const char* record, size_t n, const char* rest, size_t restBytes) {
+    out.insert(out.end(), record, record + n);
+    out.insert(out.end(), kRecordBytes - n, '\0');
+    out.insert(out.end(), rest, rest + restBytes);
+  });
+  return out;
+}
+
 bool DecodeDrawingData(const std::vector<char>& bytes, DrawingData& out, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = "drawing data: " + why;
@@ -121,12 +216,14 @@ bool DecodeDrawingData(const std::vector<char>& bytes, DrawingData& out, std::st
   Int32 count = 0;
   DrawingData d;
   if (!r.Get(version)) return fail("shorter than its version word");
-  if (version != kDrawingDataVersion)
-    return fail("version " + std::to_string(version) + ", expected " + std::to_string(kDrawingDataVersion));
+  const bool packed = version == kPackedDrawingDataVersion;
+  if (version != kDrawingDataVersion && !packed)
+    return fail("version " + std::to_string(version) + ", expected " + std::to_string(kDrawingDataVersion) +
+                " or " + std::to_string(kPackedDrawingDataVersion));
   if (!r.Get(count) || !r.Get(d.scale) || !r.Get(d.box)) return fail("header cut short");
   if (count < 0) return fail("negative element count " + std::to_string(count));
-  // Each element takes at least its record and four counts.
-  constexpr size_t kMinElement = sizeof(HostElementRecord) + 4 * sizeof(Int32);
+  // Each element takes at least its record (or the record's length) and four counts.
+  const size_t kMinElement = (packed ? sizeof(Int32) : kRecordBytes) + 4 * sizeof(Int32);
   if (size_t(count) > r.Left() / kMinElement)
     return fail(std::to_string(count) + " elements announced, room for " + std::to_string(r.Left() / kMinElement));
   d.elements.resize(size_t(count));
@@ -134,8 +231,12 @@ bool DecodeDrawingData(const std::vector<char>& bytes, DrawingData& out, std::st
     const std::string where = "element " + std::to_string(i + 1) + ": ";
     Element& e = d.elements[size_t(i)];
     Int32 nCoords = 0, nPends = 0, nArcs = 0, nText = 0;
-    HostElementRecord record;
-    const bool hasRecord = r.Get(record);
+    HostElementRecord record{};
+    Int32 used = Int32(kRecordBytes);
+    if (packed && !r.Get(used)) return fail(where + "cut short");
+    if (used < 0 || size_t(used) > kRecordBytes)
+      return fail(where + "record of " + std::to_string(used) + " bytes, at most " + std::to_string(kRecordBytes));
+    const bool hasRecord = r.GetInto(reinterpret_cast<char*>(&record), size_t(used));
     if (hasRecord) e.rec = record;
     if (!hasRecord || !r.Get(nCoords) || !r.Get(nPends) || !r.Get(nArcs) || !r.Get(nText))
       return fail(where + "cut short");

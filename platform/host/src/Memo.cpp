@@ -16,6 +16,7 @@
 #include "FixedTexts.hpp"
 #include "GSRoot/UniString.hpp"
 #include "MemoChecks.hpp"
+#include "SpHost/DrawingData.hpp"
 
 namespace SpHost {
 
@@ -271,7 +272,7 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
     to.textContent = HandleOf(from.textContent.c_str(), from.textContent.size() + 1);
     ok = ok && to.textContent;
   }
-  if (want(HostMemoMask::DrawingData) && !from.drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(from.drawingData.Bytes()));
+  if (want(HostMemoMask::DrawingData) && !from.drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(UnpackDrawingData(from.drawingData.Bytes())));
   if (want(HostMemoMask::SectionDepth) && !from.sectionDepth.empty())
     ok = ok && (to.sectionDepth = HandleOfVector(from.sectionDepth));
   if (want(HostMemoMask::SectionLine) && !from.sectionLine.empty())
@@ -318,6 +319,7 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
   if (want(HostMemoMask::DrawingData)) {
     std::vector<char> data;
     if (!VectorOfHandle(from.drawingData, data)) return APIERR_BADPARS;
+    data = PackDrawingData(std::move(data));
     // The same bytes given back keep the block the element's copies share.
     if (data != m.drawingData.Bytes()) m.drawingData = std::move(data);
   }

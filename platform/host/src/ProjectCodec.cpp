@@ -13,6 +13,7 @@
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "MemoChecks.hpp"
+#include "SpHost/DrawingData.hpp"
 #include "SpHost/GuidHash.hpp"
 
 namespace SpHost {
@@ -183,7 +184,7 @@ Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs) {
   m.hasIdText = r.Get<UInt8>("ID text flag") != 0;
   m.idText = r.UStr("ID text");
   m.textContent = r.Str("text content");
-  m.drawingData = r.GetList<char>("drawing data");
+  m.drawingData = PackDrawingData(r.GetList<char>("drawing data"));  // files before packing hold it whole
   m.sectionDepth = GetCoords(r, "section depth line");
   m.sectionLine = GetCoords(r, "section line");
   if (dimPoints) {

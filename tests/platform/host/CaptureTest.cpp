@@ -118,9 +118,11 @@ TEST_F(CaptureTest, BlockMakesADrawingElementThatKeepsAndDrawsIt) {
   ASSERT_EQ(HostElementCreate(&drawing, &memo), NoError);
   HostElementMemoDispose(&memo);
 
+  // Held packed (a line's record is mostly zeros), handed out as captured.
   const SpHost::Element* stored = Host().Db().Find(drawing.header.guid);
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->memo.drawingData, block);
+  EXPECT_EQ(stored->memo.drawingData, SpHost::PackDrawingData(block));
+  EXPECT_LT(stored->memo.drawingData.size(), block.size() / 4);
   HostElementMemo back{};
   ASSERT_EQ(HostElementGetMemo(&drawing.header.guid, &back, HostMemoMask::DrawingData), NoError);
   EXPECT_EQ(Bytes(back.drawingData), block);
@@ -184,14 +186,14 @@ TEST_F(CaptureTest, DrawingDataIsHeldOnceByTheElementsVersions) {
   ASSERT_NE(otherBlock, block);
   ASSERT_EQ(HostElementChange(&drawing, &none, &other, HostMemoMask::DrawingData, true), NoError);
   HostElementMemoDispose(&other);
-  EXPECT_EQ(Host().Db().Find(guid)->memo.drawingData, otherBlock);
-  EXPECT_EQ(kept.memo.drawingData, block);
+  EXPECT_EQ(Host().Db().Find(guid)->memo.drawingData, SpHost::PackDrawingData(otherBlock));
+  EXPECT_EQ(kept.memo.drawingData, SpHost::PackDrawingData(block));
 
   // A copy written through Edit() leaves the one it was copied from as it was.
   SpHost::Element edited = kept;
   edited.memo.drawingData.Edit().resize(10);
   EXPECT_EQ(edited.memo.drawingData.size(), 10u);
-  EXPECT_EQ(kept.memo.drawingData, block);
+  EXPECT_EQ(kept.memo.drawingData, SpHost::PackDrawingData(block));
 
   // Saved and read again byte for byte; the deleted element keeps its block.
   const std::string path = Test().Root() + "drawing.spproj";
@@ -204,7 +206,58 @@ TEST_F(CaptureTest, DrawingDataIsHeldOnceByTheElementsVersions) {
   SpHost::Host read;
   ASSERT_EQ(read.LoadProject(path), NoError);
   ASSERT_NE(read.Db().Find(guid), nullptr);
-  EXPECT_EQ(read.Db().Find(guid)->memo.drawingData, otherBlock);
+  EXPECT_EQ(read.Db().Find(guid)->memo.drawingData, SpHost::PackDrawingData(otherBlock));
+}
+
+// Packing keeps every byte: the packed block reads as the captured one and unpacks
+// to it. A project saved before blocks were packed holds them whole: read, they are
+// packed, and handed out as they were captured.
+TEST_F(CaptureTest, PackedBlocksReadAsCapturedOnesAndOldProjectsHoldThemWhole) {
+  SpHost::Element text = SpHost::MakeText({0, 0}, "abc", 2.5);
+  SpHost::Element hatch = SpHost::MakeHatch({{0, 0}, {1, 0}, {1, 1}}, 1);
+  const std::vector<char> whole = SpHost::EncodeDrawingData({text, hatch}, 100.0, API_Box{0, 0, 1, 1});
+  const std::vector<char> packed = SpHost::PackDrawingData(whole);
+  ASSERT_LT(packed.size(), whole.size());
+  EXPECT_EQ(SpHost::UnpackDrawingData(packed), whole);
+  EXPECT_EQ(SpHost::PackDrawingData(packed), packed);  // packed already
+  SpHost::DrawingData a, b;
+  ASSERT_TRUE(SpHost::DecodeDrawingData(whole, a));
+  ASSERT_TRUE(SpHost::DecodeDrawingData(packed, b));
+  ASSERT_EQ(b.elements.size(), 2u);
+  EXPECT_EQ(std::memcmp(&a.elements[0].rec, &b.elements[0].rec, sizeof a.elements[0].rec), 0);
+  EXPECT_EQ(b.elements[0].memo.textContent, "abc");
+  EXPECT_EQ(b.elements[1].memo.poly.coords.size(), hatch.memo.poly.coords.size());
+
+  // A block that is not whole is kept as it is, for reading to name its fault.
+  std::vector<char> cut = whole;
+  cut.resize(cut.size() - 1);
+  EXPECT_EQ(SpHost::PackDrawingData(cut), cut);
+  std::vector<char> overlong = packed;
+  const Int32 tooMany = Int32(sizeof(HostElementRecord)) + 1;
+  std::memcpy(overlong.data() + 4 + 4 + 8 + 32, &tooMany, sizeof tooMany);
+  EXPECT_EQ(SpHost::UnpackDrawingData(overlong), overlong);
+  std::string error;
+  EXPECT_FALSE(SpHost::DecodeDrawingData(overlong, a, &error));
+  EXPECT_NE(error.find("element 1: record of " + std::to_string(tooMany) + " bytes"), std::string::npos) << error;
+  std::vector<char> packedCut = packed;
+  packedCut.resize(packedCut.size() - 1);
+  EXPECT_FALSE(SpHost::DecodeDrawingData(packedCut, a, &error));
+  EXPECT_NE(error.find("element 2"), std::string::npos) << error;
+
+  // An element of an earlier project, its block whole.
+  SpHost::Element drawing;
+  drawing.rec.header.typeID = HostElemType::Drawing;
+  drawing.memo.drawingData = whole;
+  const API_Guid guid = Host().MutableDb().Add(drawing);
+  const std::string path = Test().Root() + "whole-blocks.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  ASSERT_EQ(Host().LoadProject(path), NoError);
+  ASSERT_NE(Host().Db().Find(guid), nullptr);
+  EXPECT_EQ(Host().Db().Find(guid)->memo.drawingData, packed);
+  HostElementMemo back{};
+  ASSERT_EQ(HostElementGetMemo(&guid, &back, HostMemoMask::DrawingData), NoError);
+  EXPECT_EQ(Bytes(back.drawingData), whole);
+  HostElementMemoDispose(&back);
 }
 
 TEST_F(CaptureTest, NestingAndMissingBeginAreRefused) {
