@@ -90,6 +90,7 @@ CFrameMcToolPalette::CFrameMcToolPalette(const CFrameServices& services)
     : CFrameToolPaletteBase(services, LangResourceId(kPaletteOffset), kGuid),
       kl::CAcadRollDownHandler(false),
       services_(services) {
+  listening_.emplace(this);
   const std::vector<std::string> titles = SectionTitles(services_);
   for (auto& s : sections_) s = std::make_unique<kl::CAcadRollDownChild>(this);
   // The tab controls take their ids before the section headers take theirs.
@@ -170,6 +171,7 @@ void CFrameMcToolPalette::PanelOpened(const DG::PanelOpenEvent& ev) {
 
 void CFrameMcToolPalette::PanelClosed(const DG::PanelCloseEvent& ev) {
   if (gPalette == this) gPalette = nullptr;
+  listening_.reset();
   CFrameToolPaletteBase::PanelClosed(ev);
 }
 

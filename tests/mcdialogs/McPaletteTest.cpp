@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "DG/User.hpp"
+#include "GSRoot/GarbageCollector.hpp"
+#include "KlHost/ElemNotify.hpp"
 #include "McFixture.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -180,6 +182,34 @@ TEST_F(McPalettePages, TheListFollowsTheSelectionTouchingOnlyWhatChanged) {
     EXPECT_EQ(TreeTexts(), followed) << "as a fill shows the rows";
     chosen = p.GetSelectedRows(EMcRowOrder::List).at(0)->treeItem;  // the fill's item
   }
+}
+
+// A closed palette waits for the host's garbage collector; until it is collected
+// the host's selection changes reach only the palette open now, however often the
+// palette was opened and closed before.
+TEST_F(McPalettePages, AClosedPaletteFollowsNoSelectionWhileItWaitsToBeCollected) {
+  std::vector<std::unique_ptr<CFrameMcBase>> onA;
+  onA.push_back(Drill(0.3));
+  const API_Guid a = PlankWith(std::move(onA));
+  const API_Guid b = PlankWith({}, 1);
+  kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get();
+  ASSERT_NE(notify, nullptr);
+  const std::size_t listeners = notify->ListenerCount();
+  CFrameMcToolPalette& closed = Open();
+  const std::size_t listenersOpen = notify->ListenerCount();
+  EXPECT_GT(listenersOpen, listeners);
+  EXPECT_FALSE(ToggleToolPalette(kPalMachining, 1));
+  ASSERT_EQ(McPalette(), nullptr);
+  ASSERT_GT(GS::defaultGarbageCollector.PendingCount(), 0u) << "the closed palette is not deleted yet";
+  EXPECT_EQ(notify->ListenerCount(), listeners) << "closing gives back what opening took";
+  const int closedBuilds = closed.RowBuilds();
+
+  CFrameMcToolPalette& open = Open();
+  EXPECT_EQ(notify->ListenerCount(), listenersOpen);
+  Select({a});
+  Select({a, b});
+  EXPECT_EQ(closed.RowBuilds(), closedBuilds) << "the closed palette built no rows";
+  EXPECT_EQ(open.Rows().rows.size(), 1u) << LogText();
 }
 
 TEST_F(McPalettePages, AddNewSingleOffersTheTypesAndShowsSelectAgain) {

@@ -10,13 +10,15 @@
 // mark it names, or none.
 //
 // Invariants:
-//   - one palette at most is open; McPalette() is non-null exactly while it is;
+//   - one palette at most is open; McPalette() is non-null exactly while it is, and
+//     only the open one hears the host's events;
 //   - an operation page exists from construction on; a raw page only between a
 //     ShowRawPage of a code some page edits and its replacement or the close;
 //   - a collapsed section's pages have their hot keys unregistered;
 //   - the rows live until the next rebuild; a page never holds a row across one.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "KlHost/ElemNotify.hpp"
 #include "KlUi/RollDown.hpp"
@@ -123,7 +125,10 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
   CFrameMcRowCache rowCache_;
   int rowBuilds_ = 0;
   bool constructed_ = false;
-  kl::CAcadElemNotifyListening listening_{this};
+  // The host's events reach the palette from its construction until it is closed: a
+  // closed palette waits for the host's garbage collector, and it follows no
+  // selection meanwhile (it would build rows for no one and choose pages of its own).
+  std::optional<kl::CAcadElemNotifyListening> listening_;
 };
 
 // The open machining palette, or null.
