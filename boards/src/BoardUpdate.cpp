@@ -15,6 +15,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
+#include "KlgeoOps/PolyTransform.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/ElemBase.hpp"
@@ -221,18 +222,28 @@ namespace {
 constexpr double kCutDepth = 1e-6;
 constexpr double kCutArea = 1e-8;
 
+// The same normal and x axis: one plane moved along itself and its normal.
+bool SameAxes(const CPlanePoly& a, const CPlanePoly& b) {
+  return a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
+}
+
+// A body seen on a plane: its outline in the plane's axes and its depth along the
+// normal; `seen` false when it cannot be seen so.
+SFrameCutFootprints::SFootprint FootprintOn(const CFramePlankBody& body, const CPlanePoly& plane) {
+  SFrameCutFootprints::SFootprint foot;
+  foot.seen = body.GetFaceOutline(plane, foot.outline, false, nullptr, nullptr, &foot.from, &foot.to);
+  return foot;
+}
+
 // Whether the plank's body reaches into the board's: their outlines seen along the
 // board's normal overlap, and so do their depths. A body that cannot be seen so is
 // taken to cut.
-bool CutsBoard(const CFramePlankBody& board, IFramePlankHandler& plank, const CPlanePoly& plane) {
-  CklgeoPoly own, foot;
-  double ownMin = 0, ownMax = 0, footMin = 0, footMax = 0;
-  if (!board.GetFaceOutline(plane, own, false, nullptr, nullptr, &ownMin, &ownMax)) return true;
-  if (!CFramePlankBody(&plank).GetFaceOutline(plane, foot, false, nullptr, nullptr, &footMin, &footMax)) return true;
-  if (std::fmin(ownMax, footMax) - std::fmax(ownMin, footMin) <= kCutDepth) return false;
+bool CutsBoard(const SFrameCutFootprints::SFootprint& own, const SFrameCutFootprints::SFootprint& foot) {
+  if (!own.seen || !foot.seen) return true;
+  if (std::fmin(own.to, foot.to) - std::fmax(own.from, foot.from) <= kCutDepth) return false;
   CklgeoPolyResultList common;
   Int16 error = 0;
-  if (!CklgeoPoly::Intersection(own, foot, common, error, nullptr, true)) return error != 0;
+  if (!CklgeoPoly::Intersection(own.outline, foot.outline, common, error, nullptr, true)) return error != 0;
   double area = 0;
   for (std::size_t i = 0; i < common.size(); ++i) {
     double a = 0;
@@ -243,11 +254,27 @@ bool CutsBoard(const CFramePlankBody& board, IFramePlankHandler& plank, const CP
 
 }  // namespace
 
-bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks) {
+bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks,
+                    SFrameCutFootprints* footprints) {
   const CFramePlankBody body(&board);
   const FrameVec X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
   CPlanePoly& plane = board.PlanePoly();
   const FrameVec origin = plane.Origin(), px = plane.XDir(), py = plane.YDir(), pn = plane.Normal();
+  SFrameCutFootprints local;
+  SFrameCutFootprints& feet = footprints != nullptr ? *footprints : local;
+  if (!feet.planeSet || !SameAxes(plane, feet.plane)) {
+    feet.plane = plane;
+    feet.planks.clear();
+    feet.planeSet = true;
+  }
+  // The board seen on its own plane, moved onto the footprints' plane.
+  SFrameCutFootprints::SFootprint own = FootprintOn(body, plane);
+  const FrameVec offset = origin - feet.plane.Origin();
+  const double dx = offset.Dot(feet.plane.XDir()), dy = offset.Dot(feet.plane.YDir()),
+               dz = offset.Dot(feet.plane.Normal());
+  if (own.seen && (dx != 0 || dy != 0)) klgeo::Move(own.outline, dx, dy);
+  own.from += dz;
+  own.to += dz;
   std::vector<double> values;
   for (const API_Guid& guid : planks) {
     CFrameElemBase* handler = ctx.Container().GetElemByGuid(guid, kElemKindsOwn);
@@ -255,7 +282,10 @@ bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const 
     if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
     // Only a plank that reaches into the board cuts it: the members round a
     // cavity's piece of insulation stand beside it.
-    if (!CutsBoard(body, *plank, plane)) continue;
+    auto seen = feet.planks.find(guid);
+    if (seen == feet.planks.end())
+      seen = feet.planks.emplace(guid, FootprintOn(CFramePlankBody(plank), feet.plane)).first;
+    if (!CutsBoard(own, seen->second)) continue;
     CFramePlankFrame f;
     plank->GetBottomLine3D(f);
     const FrameVec p = f.X, q = f.Z;

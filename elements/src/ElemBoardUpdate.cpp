@@ -69,9 +69,11 @@ void UpdateLayerCutTables(const CFrameCmdContext& ctx, const kl::GuidSet& ownerL
       trimmed = master.Boarding().TrimInsulation(ctx, master, members);
       trimmed = RegrowInsulation(ctx, master, members) || trimmed;
     }
+    // The pieces' board pass changes the pieces only: the planks are seen once for all of them.
+    SFrameCutFootprints footprints;
     for (CFrameBoardPanel* board : CollectLayerBoards(ctx, master.GetGuid(), master.Relations())) {
       if (board->GetBoardKind() != kBoardKindInsulation) continue;
-      if (!UpdateCutTable(ctx, *board, planks) && !trimmed) continue;
+      if (!UpdateCutTable(ctx, *board, planks, &footprints) && !trimmed) continue;
       CFrameUpdateBoard pass(ctx, nullptr);
       pass.AddElem(*board);
       pass.Run();

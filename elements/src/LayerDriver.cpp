@@ -317,9 +317,10 @@ static void CutPlanksFromInsulation(const CFrameCmdContext& ctx, CFrameElem& lay
     if (IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr) members.push_back(plank);
   }
   layer.Boarding().TrimInsulation(ctx, layer, members);
+  SFrameCutFootprints footprints;  // the planks stand as they are through the slabs' tables
   for (CFrameBoardPanel* board : layer.Boarding().boards) {
     if (board == nullptr || board->DeleteState() != kDeleteNone || IsNullGuid(board->Guid())) continue;
-    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks)) continue;
+    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(ctx, *board, planks, &footprints)) continue;
     const int result = board->SaveElem(true, false);
     board->saveResult = std::max(board->saveResult, result);
   }

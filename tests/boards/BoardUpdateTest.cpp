@@ -371,4 +371,38 @@ TEST_F(BoardUpdate, TheCutTableGivesBackEachMembersOwnBody) {
   }
 }
 
+// The planks seen for one board's table serve the next boards on the same axes,
+// each moved onto the first one's plane: every table is the one the board gets
+// alone. A board on other axes sees the planks anew.
+TEST_F(BoardUpdate, PlanksSeenForOneBoardServeTheNextBoardsOnTheSameAxes) {
+  const auto board = [&](API_Coord at, double angle) {
+    return MakeBoard(Poly({{0, 0}, {3, 0}, {3, 2.7}, {0, 2.7}}), 1.5707963267948966, [&](CFrameBoardPanel& b) {
+      b.GetParams().SetNum("iTypeCode", 200);
+      b.Elem().object.pos = at;
+      b.Elem().object.angle = angle;
+      b.UpdatePlane(false);
+    });
+  };
+  // Along x from 0, along x from 3 (the next bay), across at x = 1.6, along x from 0 again.
+  const std::vector<API_Guid> boards{board({0, 0}, 0), board({3, 0}, 0), board({1.6, 0}, 1.5707963267948966),
+                                     board({0, 0}, 0)};
+  const std::vector<API_Guid> planks{Place(timber, {0.6, 0}), Place(timber, {3.5, 0}), Place(timber, {0.6, 0.5}),
+                                     Place(timber, {4.2, 0})};
+  std::vector<std::vector<double>> alone;
+  for (const API_Guid& b : boards) {
+    ASSERT_EQ(Command([&] { UpdateCutTable(GetOpEnvX().Context(), Open(b), planks); }), NoError);
+    alone.push_back(Column(b, "iCutTbl"));
+    ASSERT_EQ(Command([&] { UpdateCutTable(GetOpEnvX().Context(), Open(b), {}); }), NoError);
+  }
+  EXPECT_EQ(alone[0].size(), 24u) << "the plank at 0.6 in the first bay";
+  EXPECT_EQ(alone[1].size(), 48u) << "the planks at 3.5 and 4.2 in the next";
+  EXPECT_GT(alone[2].size(), 1u) << "the planks through the board across";
+  ASSERT_EQ(Command([&] {
+              SFrameCutFootprints footprints;
+              for (const API_Guid& b : boards) UpdateCutTable(GetOpEnvX().Context(), Open(b), planks, &footprints);
+            }),
+            NoError);
+  for (std::size_t i = 0; i < boards.size(); ++i) EXPECT_EQ(Column(boards[i], "iCutTbl"), alone[i]) << "board " << i;
+}
+
 }  // namespace

@@ -13,11 +13,13 @@
 //   - UpdateCutTable rewrites iCutTbl only when a value changed (0.00001), so an
 //     unchanged layer saves nothing.
 #pragma once
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/CmdContext.hpp"
 #include "Plank/UpdatePlank.hpp"
@@ -89,7 +91,24 @@ void CarryBoardChangeToRelated(const CFrameCmdContext& ctx, CFrameBoardPanel& re
 // overlap, and so do their depths) (1; three turns in degrees; length; start point in the board's plane
 // axes; 5; the plank's section as five points), one row without planks. True when
 // the table was rewritten.
-bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks);
+//
+// The planks seen along a board's normal are kept in `footprints` when given, for
+// the next board's table: a layer's boards lie on planes of one normal and one x
+// axis, so each plank is seen once, on the plane of the first board, and a later
+// board on the same axes is moved onto that plane. A board on other axes starts
+// them anew. Keep one only while the planks stand as they were seen.
+struct SFrameCutFootprints {
+  struct SFootprint {
+    CklgeoPoly outline;
+    double from = 0, to = 0;  // depth along the plane's normal
+    bool seen = false;        // false: the plank cannot be seen so
+  };
+  bool planeSet = false;
+  CPlanePoly plane;  // the plane the planks are seen on
+  std::map<API_Guid, SFootprint, kl::GuidLess> planks;
+};
+bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks,
+                    SFrameCutFootprints* footprints = nullptr);
 // The bodies the board's iCutTbl lists, read back as UpdateCutTable wrote them: per
 // row the frame of the plank's box (start on the bottom face, mid-width; X along it,
 // Z up through its height, Y = Z x X), in the rows' order. Rows after the first
