@@ -9,6 +9,7 @@
 #include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
@@ -364,6 +365,38 @@ std::vector<OutlineVertex> Vertices(const CklgeoPoly& poly) {
 
 int Sign(long long a, long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// The quanta of the comparison: sizes, then outline coordinates.
+constexpr double kSizeQuantum = 0.00001;
+constexpr double kOutlineQuantum = 0.0001;
+// The machining column the comparison leaves out (the machining's id).
+constexpr UInt32 kMcIdColumnMask = 1u << 15;
+
+// The place in the contour [start, end] its comparison starts from: its lowest
+// vertex (x, then y, on the outline's quanta), the first of equals.
+size_t LowestInContour(const std::vector<OutlineVertex>& v, size_t start, size_t end) {
+  size_t best = start;
+  for (size_t j = start + 1; j <= end; ++j) {
+    const auto kj = std::make_tuple(Quantised(v[j].x, kOutlineQuantum), Quantised(v[j].y, kOutlineQuantum));
+    const auto kb = std::make_tuple(Quantised(v[best].x, kOutlineQuantum), Quantised(v[best].y, kOutlineQuantum));
+    if (kj < kb) best = j;
+  }
+  return best - start;
+}
+
+// An array parameter as the comparison reads it; false when there is none.
+bool ArrayOf(kl::CParamHandler& p, const char* name, kl::ArrayData& out) {
+  const HostAddParType* r = p.FindParam(name);
+  if (r == nullptr || r->typeMod != HostParType::ArrayKind) return false;
+  out.typeID = r->typeID;
+  out.dim1 = r->dim1;
+  out.dim2 = r->dim2;
+  if (r->value.array != nullptr) {
+    out.bytes = *r->value.array;
+    out.size = std::size_t(BMGetHandleSize(r->value.array));
+  }
+  return true;
+}
+
 }  // namespace
 
 int CFrameBoardPanel::CompareSameKind(IFramePlankHandler* other, int) {
@@ -380,7 +413,8 @@ int CFrameBoardPanel::CompareSameKind(IFramePlankHandler* other, int) {
   kl::CParamHandler& pa = GetParams();
   kl::CParamHandler& pb = b->GetParams();
   for (const char* name : {"iThickness", "iWidth", "iHeight"})
-    if (int c = Sign(Quantised(NumOr(pa, name, 0), 0.00001), Quantised(NumOr(pb, name, 0), 0.00001))) return c;
+    if (int c = Sign(Quantised(NumOr(pa, name, 0), kSizeQuantum), Quantised(NumOr(pb, name, 0), kSizeQuantum)))
+      return c;
   for (const char* name : {"iMatId", "iCncPackage"}) {
     char ta[256] = {}, tb[256] = {};
     if (pa.GetStr(name, ta, sizeof ta) && pb.GetStr(name, tb, sizeof tb))
@@ -396,26 +430,76 @@ int CFrameBoardPanel::CompareSameKind(IFramePlankHandler* other, int) {
     // A whole contour: each compared from its lowest vertex (x, then y, by
     // 0.0001 steps), so the same corners listed from another start are equal.
     const size_t k = i + 1 - start;
-    auto lowest = [&](const std::vector<OutlineVertex>& v) {
-      size_t best = start;
-      for (size_t j = start + 1; j <= i; ++j) {
-        const auto kj = std::make_tuple(Quantised(v[j].x, 0.0001), Quantised(v[j].y, 0.0001));
-        const auto kb = std::make_tuple(Quantised(v[best].x, 0.0001), Quantised(v[best].y, 0.0001));
-        if (kj < kb) best = j;
-      }
-      return best - start;
-    };
-    const size_t sa = lowest(va), sb = lowest(vb);
+    const size_t sa = LowestInContour(va, start, i), sb = LowestInContour(vb, start, i);
     for (size_t j = 0; j < k; ++j) {
       const OutlineVertex& x = va[start + (sa + j) % k];
       const OutlineVertex& y = vb[start + (sb + j) % k];
-      if (int c = Sign(Quantised(x.x, 0.0001), Quantised(y.x, 0.0001))) return c;
-      if (int c = Sign(Quantised(x.y, 0.0001), Quantised(y.y, 0.0001))) return c;
+      if (int c = Sign(Quantised(x.x, kOutlineQuantum), Quantised(y.x, kOutlineQuantum))) return c;
+      if (int c = Sign(Quantised(x.y, kOutlineQuantum), Quantised(y.y, kOutlineQuantum))) return c;
     }
     start = i + 1;
   }
   // Machinings as unordered rows without their ids (column 15), then their texts.
-  if (int c = kl::CompareArrayParam("iMc", pa, pb, true, 1u << 15)) return c;
+  if (int c = kl::CompareArrayParam("iMc", pa, pb, true, kMcIdColumnMask)) return c;
   if (int c = kl::CompareArrayParam("iMcStr", pa, pb, true, 0)) return c;
   return 0;
+}
+
+// Everything CompareSameKind reads, in the form it compares it: equal bytes answer
+// 0 there at every step. The machinings' rows go in whole and in their stored
+// order (the comparison sorts them and counts a row by every column, its id's
+// too), so the bytes also tell what the comparison would answer against any other
+// board's.
+bool CFrameBoardPanel::ReadCompareBytes(std::string& bytes, bool& pure) {
+  if (McListLoaded()) SaveMcList();
+  const auto append = [&bytes](const void* data, std::size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+  };
+  kl::CParamHandler& p = GetParams();
+  for (const char* name : {"iThickness", "iWidth", "iHeight"}) {
+    const long long q = Quantised(NumOr(p, name, 0), kSizeQuantum);
+    append(&q, sizeof q);
+  }
+  for (const char* name : {"iMatId", "iCncPackage"}) {
+    char text[256] = {};
+    if (!p.GetStr(name, text, sizeof text)) {
+      bytes += '-';
+      continue;
+    }
+    bytes += 'S';
+    const UInt32 length = UInt32(strnlen(text, sizeof text));
+    append(&length, sizeof length);
+    append(text, length);
+  }
+  // The outline: its vertex count, then each contour's flags in their order and
+  // its corners from its lowest one.
+  const std::vector<OutlineVertex> v = Vertices(plane_.outline);
+  const UInt64 count = v.size();
+  append(&count, sizeof count);
+  size_t start = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    bytes += char((v[i].end ? 1 : 0) | (v[i].arc ? 2 : 0));
+    if (!v[i].end && i + 1 != v.size()) continue;
+    const size_t k = i + 1 - start, s = LowestInContour(v, start, i);
+    for (size_t j = 0; j < k; ++j) {
+      const OutlineVertex& x = v[start + (s + j) % k];
+      const long long q[2] = {Quantised(x.x, kOutlineQuantum), Quantised(x.y, kOutlineQuantum)};
+      append(q, sizeof q);
+    }
+    start = i + 1;
+  }
+  pure = true;
+  const auto array = [&](const char* name, bool texts) {
+    kl::ArrayData data;
+    if (!ArrayOf(p, name, data)) {
+      bytes += '-';
+      return;
+    }
+    bytes += 'A';
+    kl::AppendArrayCompareBytes(data, 0, bytes);
+    pure = pure && (data.typeID == HostParType::CString) == texts;
+  };
+  array("iMc", false);
+  array("iMcStr", true);
+  return true;
 }

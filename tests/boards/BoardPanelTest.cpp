@@ -2,11 +2,16 @@
 // save writes, comparison, and the geometric edits and cuts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "BoardFixture.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Plank/BodySource.hpp"
 
@@ -142,6 +147,85 @@ TEST_F(Boards, BoardsCompareByTheirCornersWhereverTheOutlineStarts) {
     EXPECT_NE(c, 0);
     EXPECT_EQ(ha.CompareSameKind(p, 0), c);
   });
+}
+
+// The renumbering groups boards by their compare bytes and asks CompareSameKind once
+// per pair of byte classes: equal bytes must compare 0, and between pure boards the
+// answer must be the one any other boards of the same bytes would give.
+TEST_F(Boards, BoardsOfEqualCompareBytesCompareAlike) {
+  const auto machined = [](std::vector<std::array<double, 3>> rows) {
+    return [rows](CFrameBoardPanel& b) {
+      kl::CParamArrayRef t;
+      ASSERT_TRUE(b.GetParams().GetArrayParam("iMc", t));
+      ASSERT_TRUE(t.Resize(Int32(rows.size())));
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        t.SetNum(Int32(r), 0, rows[r][0]);
+        t.SetNum(Int32(r), 1, rows[r][1]);
+        t.SetNum(Int32(r), 15, rows[r][2]);  // the machining's id, which the comparison leaves out
+      }
+    };
+  };
+  const struct {
+    const char* name;
+    CklgeoPoly outline;
+    std::function<void(CFrameBoardPanel&)> set;
+  } cases[] = {
+      {"sheet", kSheet, nullptr},
+      {"sheet listed from another corner", Poly({{1.2, 2.7}, {0, 2.7}, {0, 0}, {1.2, 0}}), nullptr},
+      {"sheet within the outline's quantum", Poly({{0, 0}, {1.20002, 0}, {1.20002, 2.7}, {0, 2.7}}), nullptr},
+      {"narrower sheet", Poly({{0, 0}, {0.6, 0}, {0.6, 2.7}, {0, 2.7}}), nullptr},
+      {"thicker sheet", kSheet, [](CFrameBoardPanel& b) { b.GetParams().SetNum("iThickness", 0.015); }},
+      {"other material", kSheet, [](CFrameBoardPanel& b) { b.GetParams().SetStr("iMatId", "OSB"); }},
+      {"machined", kSheet, machined({{1, 0.5, 7}, {2, 0.25, 8}})},
+      {"machined, rows swapped, other ids", kSheet, machined({{2, 0.25, 3}, {1, 0.5, 4}})},
+      {"machined elsewhere", kSheet, machined({{1, 0.75, 7}})},
+      {"machining named", kSheet,
+       [](CFrameBoardPanel& b) {
+         kl::CParamArrayRef t;
+         ASSERT_TRUE(b.GetParams().GetArrayParam("iMcStr", t));
+         t.SetStrAnsi(0, 0, "saw");
+       }},
+  };
+  std::vector<API_Guid> boards;
+  for (const auto& c : cases) boards.push_back(MakeBoard(c.outline, kStanding, c.set));
+  ASSERT_EQ(Command([&] {
+              std::vector<CFrameBoardPanel*> open;
+              std::vector<std::string> bytes(boards.size());
+              for (std::size_t i = 0; i < boards.size(); ++i) {
+                open.push_back(&Open(boards[i]));
+                bool pure = false;
+                ASSERT_TRUE(open[i]->ReadCompareBytes(bytes[i], pure)) << cases[i].name;
+                EXPECT_TRUE(pure) << cases[i].name;
+              }
+              EXPECT_EQ(bytes[0], bytes[1]);
+              EXPECT_EQ(bytes[0], bytes[2]);
+              int alike = 0;
+              for (std::size_t a = 0; a < boards.size(); ++a)
+                for (std::size_t b = 0; b < boards.size(); ++b) {
+                  const int c = open[a]->CompareSameKind(open[b], 0);
+                  if (bytes[a] == bytes[b]) {
+                    EXPECT_EQ(c, 0) << cases[a].name << " / " << cases[b].name;
+                    alike += a != b;
+                  }
+                  // Any boards of the same bytes answer the same.
+                  for (std::size_t a2 = 0; a2 < boards.size(); ++a2)
+                    for (std::size_t b2 = 0; b2 < boards.size(); ++b2)
+                      if (bytes[a2] == bytes[a] && bytes[b2] == bytes[b]) {
+                        EXPECT_EQ(open[a2]->CompareSameKind(open[b2], 0), c)
+                            << cases[a2].name << " / " << cases[b2].name << " against " << cases[a].name << " / "
+                            << cases[b].name;
+                      }
+                }
+              EXPECT_GT(alike, 0) << "no two boards shared their bytes";
+              // Unequal bytes where the comparison tells the boards apart.
+              for (std::size_t i = 3; i < boards.size(); ++i) {
+                if (i == 7) continue;  // the swapped rows compare equal to "machined", in bytes of their own
+                EXPECT_NE(bytes[i], bytes[0]) << cases[i].name;
+                EXPECT_NE(open[i]->CompareSameKind(open[0], 0), 0) << cases[i].name;
+              }
+              EXPECT_EQ(open[7]->CompareSameKind(open[6], 0), 0);
+            }),
+            NoError);
 }
 
 TEST_F(Boards, TrimmingShortensEndsButNeverLengthens) {

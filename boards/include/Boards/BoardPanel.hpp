@@ -15,7 +15,9 @@
 //   - a save writes iPolygon only when the outline's area changed, and every number
 //     only when it changed (0.00001; array cells 0.0001);
 //   - CompareSameKind is a strict weak order on quantised keys; a handler of
-//     another kind is ordered by its type name and GUID, never by address.
+//     another kind is ordered by its type name and GUID, never by address;
+//   - two boards whose ReadCompareBytes are equal compare 0, and between two pure
+//     boards CompareSameKind depends on nothing but their bytes.
 #pragma once
 #include <memory>
 #include <string>
@@ -66,6 +68,11 @@ class CFrameBoardPanel : public IFramePlankHandler {
   void MoveBegEnd(CFramePlankBody* body, double beginMove, double endMove) override;
   void ClearEndType(bool) override {}
   int CompareSameKind(IFramePlankHandler* other, int mode) override;
+  // What CompareSameKind reads of the board, as bytes (IFrameRenumElem): its sizes and
+  // outline as quantised there, its material and package texts, its machining
+  // arrays. Pure while "iMc" holds numbers and "iMcStr" texts (the first board's
+  // kinds say how both arrays are read).
+  bool ReadCompareBytes(std::string& bytes, bool& pure) override;
   const char* const* CopyIgnoredParams() override;
   const char* const* GetCopyIgnoreParams() { return CopyIgnoredParams(); }
   std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32 copyFlags) override;
