@@ -53,7 +53,13 @@ Int32 NewParamKind(Int32 old) {
 }
 
 // The smallest size of one stored item, for the checks of counts.
-size_t StoredParam(const Reader& r) { return r.Stored<HostAddParType>() + 2 * 4; }
+// Where a parameter record written in two parts is split: its name before, its
+// dimensions, flags and value from here on; the description between is nearly
+// always empty (a kilobyte of zeros in every record otherwise).
+constexpr size_t kParamTail = offsetof(HostAddParType, dim1);
+size_t StoredParam(const Reader& r, bool split) {
+  return (split ? 2 * sizeof(UInt32) : r.Stored<HostAddParType>()) + 2 * 4;
+}
 constexpr size_t kStoredBlock = 4 + 4 + 2 + 4 + 4;
 size_t StoredElement(const Reader& r) { return r.Stored<HostElementRecord>() + 1; }
 
@@ -94,23 +100,29 @@ std::vector<API_Coord> GetCoords(Reader& r, const char* what) {
 
 }  // namespace
 
-void PutParams(Writer& w, const ParamList& params) {
+void PutParams(Writer& w, const ParamList& params, bool split) {
   w.Count(params.size());
-  params.ForEach([&w](const Param& p) {
-    w.Put(p.rec);
+  params.ForEach([&w, split](const Param& p) {
+    if (split)
+      w.PutSplit(p.rec, kParamTail);
+    else
+      w.Put(p.rec);
     w.PutList(p.numbers);
     w.Count(p.texts.size());
     for (const auto& t : p.texts) w.UStr(t);
   });
 }
 
-ParamList GetParams(Reader& r, bool oldKinds) {
-  const size_t count = r.Count("parameter list", StoredParam(r));
+ParamList GetParams(Reader& r, bool oldKinds, bool split) {
+  const size_t count = r.Count("parameter list", StoredParam(r, split));
   ParamList::Packer params;
   Param p;
   for (size_t i = 0; i < count; ++i) {
     Reader::Place at(r, "parameter", i + 1);
-    r.GetInto(p.rec, "parameter record");
+    if (split)
+      r.GetSplitInto(p.rec, kParamTail, "parameter record");
+    else
+      r.GetInto(p.rec, "parameter record");
     TerminateTexts(p);
     if (oldKinds) p.rec.typeID = NewParamKind(p.rec.typeID);
     p.numbers = r.GetList<double>("parameter numbers");
@@ -155,7 +167,7 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PutList(m.poly.pends);
   w.PutList(m.poly.parcs);
   w.PutList(m.poly.vertexIDs);
-  PutParams(w, m.params);
+  PutParams(w, m.params, true);
   w.PutList(m.beamSegments);
   w.PutList(m.columnSegments);
   w.Put(UInt8(m.hasIdText));
@@ -170,7 +182,7 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PutList(m.runs);
 }
 
-Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs) {
+Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs, bool splitParams) {
   Memo m;
   m.poly.coords = r.GetList<API_Coord>("polygon coordinates");
   m.poly.pends = r.GetList<Int32>("polygon contour ends");
@@ -178,7 +190,7 @@ Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs) {
   m.poly.vertexIDs = r.GetList<UInt32>("polygon vertex identifiers");
   const std::string fault = PolygonFault(m.poly);
   if (!fault.empty()) r.Fail("polygon", fault);
-  m.params = GetParams(r, oldKinds);
+  m.params = GetParams(r, oldKinds, splitParams);
   m.beamSegments = GetSegments(r, "beam segments", "beam segment");
   m.columnSegments = GetSegments(r, "column segments", "column segment");
   m.hasIdText = r.Get<UInt8>("ID text flag") != 0;
@@ -276,7 +288,7 @@ void PutLibrary(Writer& w, const Model& m) {
   for (const LibPart& p : m.Library()) {
     w.Put(p.rec);
     w.Put(p.details);
-    PutParams(w, p.params);
+    PutParams(w, p.params, false);
   }
 }
 
@@ -384,7 +396,7 @@ bool SegmentsUnnamed(const Element& e) {
 }
 }  // namespace
 
-LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs) {
+LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs, bool splitParams) {
   LoadedElements loaded;
   std::vector<std::shared_ptr<Element>>& elements = loaded.elements;
   elements.resize(r.Count("elements", StoredElement(r)));
@@ -402,7 +414,7 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
     if (!seen.insert(e.Guid())) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
-    e.memo = GetMemo(r, legacy.Before(4), dimPoints, paragraphs);
+    e.memo = GetMemo(r, legacy.Before(4), dimPoints, paragraphs, splitParams);
     e.userData = GetBlocks(r);
     // Dimensions of files before dimension points kept them in their polygon.
     DimensionPointsFromPolygon(e);

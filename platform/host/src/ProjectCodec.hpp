@@ -177,6 +177,21 @@ class Writer {
       Bytes(&copy, sizeof copy);
     }
   }
+  // A large record whose used bytes lie in two parts far apart (a parameter's name
+  // and its value, with a kilobyte of unused description between them): the bytes
+  // before `at` and those from `at` on, each as its used bytes.
+  template <class T>
+  void PutSplit(const T& v, size_t at) {
+    CheckStoredWhole<T>();
+    T copy = v;
+    ClearPointers(copy);
+    const char* p = reinterpret_cast<const char*>(&copy);
+    const size_t head = UsedBytes(p, at), tail = UsedBytes(p + at, sizeof copy - at);
+    Count(head);
+    Bytes(p, head);
+    Count(tail);
+    Bytes(p + at, tail);
+  }
   // The model's element record, stored as the host API's record is (it has no
   // pointer fields): its used bytes, without making the whole record first.
   void Put(const ElementRecord& r) {
@@ -341,6 +356,15 @@ class Reader {
     Bytes(&v, sizeof v, what);
     ClearPointers(v);
   }
+  // A record written with Writer::PutSplit at `at`.
+  template <class T>
+  void GetSplitInto(T& v, size_t at, const char* what) {
+    CheckStoredWhole<T>();
+    char* p = reinterpret_cast<char*>(&v);
+    GetUsed(p, at, what);
+    GetUsed(p + at, sizeof v - at, what);
+    ClearPointers(v);
+  }
   // The model's element record, read as the host API's record is; a record whose
   // used bytes lie in the head is read straight into it.
   void GetInto(ElementRecord& r, const char* what) {
@@ -457,17 +481,19 @@ struct Legacy {
   bool Before(UInt32 v) const { return version != 0 && version < v; }
 };
 
-void PutParams(Writer& w, const ParamList& params);
+// `split`: each record as two parts (Writer::PutSplit at kParamTail), as the
+// elements section holds them from its version 5 on.
+void PutParams(Writer& w, const ParamList& params, bool split);
 // Reads and checks parameters (MemoChecks.hpp); `oldKinds` moves kinds of versions
 // before 4 over. The list is held packed (ParamList::Packer).
-ParamList GetParams(Reader& r, bool oldKinds);
+ParamList GetParams(Reader& r, bool oldKinds, bool split = false);
 void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);
 std::map<std::string, DataBlock> GetBlocks(Reader& r);
 void PutMemo(Writer& w, const Memo& m);
 // Reads and checks an element's memo (polygon and parameters, MemoChecks.hpp).
 // `dimPoints`: the memo holds its dimension points (elements section 3 and later);
 // `paragraphs`: then a text's paragraphs, tab stops and runs (section 4 and later).
-Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs);
+Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs, bool splitParams = false);
 
 void PutStories(Writer& w, const Model& m);
 void GetStories(Reader& r, Model& m);
@@ -489,7 +515,8 @@ struct LoadedElements {
   std::vector<size_t> unnamedSegments;   // ascending positions of columns and beams whose segments have no GUIDs
   std::vector<size_t> inDatabases;       // ascending positions of live elements in a view database
 };
-LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs);
+LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool paragraphs,
+                           bool splitParams = false);
 void PutGroups(Writer& w, const Model& m);
 void GetGroups(Reader& r, Model& m);
 void PutAutoTexts(Writer& w, const Model& m);

@@ -104,11 +104,14 @@ void GetProject(Reader& r, UInt32, Loading& l) {
 void GetStoriesSection(Reader& r, UInt32, Loading& l) { GetStories(r, l.model); }
 void GetAttributesSection(Reader& r, UInt32, Loading& l) { GetAttributeTable(r, l.model, Legacy{}); }
 void GetLibrarySection(Reader& r, UInt32, Loading& l) { GetLibrary(r, l.model, Legacy{}); }
-// Section version 3 brought the dimension points, 4 the text paragraphs.
+// Section version 3 brought the dimension points, 4 the text paragraphs, 5 the
+// parameter records in two parts.
 constexpr UInt32 kDimPointsVersion = 3;
-constexpr UInt32 kElementsVersion = 4;
+constexpr UInt32 kParagraphsVersion = 4;
+constexpr UInt32 kElementsVersion = 5;
 void GetElementsSection(Reader& r, UInt32 version, Loading& l) {
-  l.elements = GetElements(r, Legacy{}, version >= kDimPointsVersion, version >= kElementsVersion);
+  l.elements = GetElements(r, Legacy{}, version >= kDimPointsVersion, version >= kParagraphsVersion,
+                           version >= kElementsVersion);
 }
 void GetGroupsSection(Reader& r, UInt32, Loading& l) { GetGroups(r, l.model); }
 void GetAutoTextsSection(Reader& r, UInt32, Loading& l) { GetAutoTexts(r, l.model); }

@@ -303,7 +303,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
        "section 'ELEM' (elements): elements has a count larger than the bytes left"},
       {"coordinate count past the section", patched(coords - 4, 0xFFFFFFFF),
        "element 4: polygon coordinates has a count larger than the bytes left"},
-      {"newer section version", patched(elem.header + 4, 5), "section 'ELEM': section version 5 is not one this host reads"},
+      {"newer section version", patched(elem.header + 4, 6), "section 'ELEM': section version 6 is not one this host reads"},
       {"record longer than its kind", patched(elem.at + 4, UInt32(sizeof(HostElementRecord) + 1)),
        "section 'ELEM' (elements), element 1: element record has a length of 4857 bytes, past its record's 4856"},
       {"section repeated", good + good.substr(8, at.at("PROJ").at + size_t(at.at("PROJ").length) - 8),
@@ -834,7 +834,8 @@ TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
 namespace {
 
 // Project files of every older format version, checked in as they were written
-// (project-v5: the sections of format version 5 as first written, every record whole).
+// (project-v5: the sections of format version 5 as first written, every record whole;
+// project-v5-elem4: its elements section of version 4, each parameter record one run).
 // All hold one project (version 1 without what it could not store): two stories,
 // a door and a plank with array parameters in the library, a wall with a door, an
 // object with add-on data, a slab with an arc edge, a column and a beam with their
@@ -842,12 +843,13 @@ namespace {
 // and the selection; from version 2 on also a classification, a property value,
 // a solid operation, an element link, units, grid and a section with a line in it.
 struct OldProjectFileTest : SpTest::HostFixture {
-  static std::string Data(int version) {
-    return std::string(SPARVIK_SOURCE_DIR) + "/tests/platform/host/data/project-v" + std::to_string(version) +
-           ".spproj";
+  static std::string Data(const std::string& version) {
+    return std::string(SPARVIK_SOURCE_DIR) + "/tests/platform/host/data/project-v" + version + ".spproj";
   }
+  static std::string Data(int version) { return Data(std::to_string(version)); }
   // Loads a checked-in file; loading writes nothing, so it is read where it lies.
-  static void Load(SpHost::Host& host, int version) {
+  static void Load(SpHost::Host& host, int version) { Load(host, std::to_string(version)); }
+  static void Load(SpHost::Host& host, const std::string& version) {
     const std::string before = ReadAll(Data(version));
     ASSERT_FALSE(before.empty()) << Data(version);
     std::string error;
@@ -934,16 +936,17 @@ TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
 // parameter kind numbers and fonts as attribute type 13 before version 4): once
 // loaded they are the same model as the version 4 file, saved byte for byte alike.
 // Version 5 brought sections; its first files (project-v5) held every record
-// whole, in sections of version 1.
+// whole, in sections of version 1, and until the elements section's version 5
+// (project-v5-elem4) it held each parameter record as one run of used bytes.
 TEST_F(OldProjectFileTest, SecondThirdAndWholeRecordFifthVersionsLoadAsTheSameModel) {
   SpHost::Host latest;
   Load(latest, 4);
   const std::string expected = Test().Root() + "latest.spproj";
   ASSERT_EQ(latest.SaveProject(expected), NoError);
-  for (int version : {2, 3, 5}) {
+  for (const char* version : {"2", "3", "5", "5-elem4"}) {
     SpHost::Host old;
     Load(old, version);
-    const std::string path = Test().Root() + "v" + std::to_string(version) + ".spproj";
+    const std::string path = Test().Root() + "v" + version + ".spproj";
     ASSERT_EQ(old.SaveProject(path), NoError);
     EXPECT_TRUE(ReadAll(path) == ReadAll(expected)) << "version " << version;
   }
