@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
@@ -120,10 +121,26 @@ namespace {
 // lists of one library part hold the same names in the same order, and the index
 // depends on nothing else, so the next such list takes the slots as they are.
 struct CIndexMemo {
-  std::vector<char> names;      // the name fields, kNameSize bytes each
-  std::vector<Int32> records;   // per slot the record's number, -1 where empty
+  std::vector<char> names;  // the name fields, kNameSize bytes each
+  std::size_t slots = 0;    // the index's size
+  // The filled slots, each with the number of the record it holds, in slot order.
+  std::vector<std::pair<std::size_t, Int32>> filled;
 };
 thread_local CIndexMemo t_lastIndex;
+
+// Whether two name fields hold the same bytes, all kNameSize of them (what the
+// memo keeps), compared a word at a time: every open of a list compares them all.
+inline bool SameNameField(const char* a, const char* b) {
+  static_assert(kNameSize % sizeof(std::uint64_t) == 0, "the name field is whole words");
+  std::uint64_t diff = 0;
+  for (std::size_t i = 0; i < kNameSize; i += sizeof(std::uint64_t)) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    diff |= x ^ y;
+  }
+  return diff == 0;
+}
 
 }  // namespace
 
@@ -138,16 +155,20 @@ void CParamHandler::BuildIndex() {
   } catch (const std::bad_alloc&) {
     return;  // lookups fall back to a linear scan
   }
+  // Record i without Record()'s checks: i is within count_ and the list is there.
+  HostAddParType* const first = leased_ == nullptr ? reinterpret_cast<HostAddParType*>(*memo_.params) : nullptr;
+  auto rec = [this, first](Int32 i) {
+    return first != nullptr ? first + i : const_cast<HostAddParType*>(leased_[i]);
+  };
   CIndexMemo& memo = t_lastIndex;
-  bool same = memo.records.size() == slots && memo.names.size() == std::size_t(count_) * kNameSize;
+  bool same = memo.slots == slots && memo.names.size() == std::size_t(count_) * kNameSize;
   for (Int32 i = 0; i < count_ && same; ++i)
-    same = std::memcmp(Record(i)->name, memo.names.data() + std::size_t(i) * kNameSize, kNameSize) == 0;
+    same = SameNameField(rec(i)->name, memo.names.data() + std::size_t(i) * kNameSize);
   if (same) {
-    for (std::size_t s = 0; s < slots; ++s)
-      if (memo.records[s] >= 0) index_[s] = Record(memo.records[s]);
+    for (const auto& [slot, record] : memo.filled) index_[slot] = rec(record);
     return;
   }
-  std::vector<Int32> records;
+  std::vector<Int32> records;  // per slot the record's number, -1 where empty
   try {
     records.assign(slots, -1);
   } catch (const std::bad_alloc&) {
@@ -155,24 +176,29 @@ void CParamHandler::BuildIndex() {
   }
   const std::size_t mask = slots - 1;
   for (Int32 i = 0; i < count_; ++i) {
-    HostAddParType* rec = Record(i);
+    HostAddParType* r = rec(i);
     // Of records with equal folded names the first in the list keeps the slot, so
     // FindParam and FindAddPar (a linear first match) answer the same record.
-    for (std::size_t s = NameHash(rec->name) & mask;; s = (s + 1) & mask) {
+    for (std::size_t s = NameHash(r->name) & mask;; s = (s + 1) & mask) {
       if (index_[s] == nullptr) {
-        index_[s] = rec;
+        index_[s] = r;
         if (!records.empty()) records[s] = i;
         break;
       }
-      if (CompareNames(index_[s]->name, rec->name) == 0) break;
+      if (CompareNames(index_[s]->name, r->name) == 0) break;
     }
   }
   if (records.empty()) return;
   try {
+    std::vector<std::pair<std::size_t, Int32>> filled;
+    filled.reserve(std::size_t(count_));
+    for (std::size_t s = 0; s < slots; ++s)
+      if (records[s] >= 0) filled.emplace_back(s, records[s]);
     memo.names.resize(std::size_t(count_) * kNameSize);
     for (Int32 i = 0; i < count_; ++i)
-      std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, Record(i)->name, kNameSize);
-    memo.records = std::move(records);
+      std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, rec(i)->name, kNameSize);
+    memo.filled = std::move(filled);
+    memo.slots = slots;
   } catch (const std::bad_alloc&) {
     memo = CIndexMemo{};  // nothing remembered: the next list builds its own
   }
