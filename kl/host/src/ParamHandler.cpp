@@ -54,26 +54,30 @@ std::size_t NameHash(const char* name) {
   return h;
 }
 
-// A wanted name folded once for the lookups of FindParam: its folded bytes, their
-// count (under the name field's size) and their hash, as NameHash gives it.
-struct FoldedName {
-  unsigned char bytes[kNameSize];
+// A wanted name as FindParam looks it up: its length (under the name field's size)
+// and the hash NameHash gives it, taken in one pass over its bytes.
+struct WantedName {
+  const char* bytes;
   std::size_t length = 0;
   std::uint32_t hash = 2166136261u;
   // False for a name that does not end within the name field (no record has it).
-  bool Take(const char* name) {
+  explicit WantedName(const char* name) : bytes(name) {}
+  bool Take() {
     for (length = 0; length < kNameSize; ++length) {
-      if (name[length] == 0) return true;
-      bytes[length] = Fold(name[length]);
-      hash = (hash ^ bytes[length]) * 16777619u;
+      const char c = bytes[length];
+      if (c == 0) return true;
+      hash = (hash ^ Fold(c)) * 16777619u;
     }
     return false;
   }
   // CompareNames(record, name) == 0: the record's name folds to the same bytes and
-  // ends where this one does.
+  // ends where this one does. The name as written (terminator included) is tried
+  // first, in one comparison: callers spell a parameter's name as the list does.
   bool Matches(const char* record) const {
+    if (Fold(record[0]) != Fold(bytes[0])) return false;
+    if (std::memcmp(record, bytes, length + 1) == 0) return true;
     for (std::size_t i = 0; i < length; ++i)
-      if (Fold(record[i]) != bytes[i]) return false;
+      if (Fold(record[i]) != Fold(bytes[i])) return false;
     return record[length] == 0;
   }
 };
@@ -207,13 +211,13 @@ void CParamHandler::BuildIndex() {
 HostAddParType* CParamHandler::FindParam(const char* name) {
   const char* wanted = name != nullptr ? name : "";
   HostAddParType* found = nullptr;
-  FoldedName folded;
+  WantedName want(wanted);
   // Only a name that ends within the name field can be a record's.
-  if (folded.Take(wanted)) {
+  if (want.Take()) {
     if (!index_.empty()) {
       const std::size_t mask = index_.size() - 1;
-      for (std::size_t s = folded.hash & mask; index_[s] != nullptr; s = (s + 1) & mask)
-        if (folded.Matches(index_[s]->name)) {
+      for (std::size_t s = want.hash & mask; index_[s] != nullptr; s = (s + 1) & mask)
+        if (want.Matches(index_[s]->name)) {
           found = index_[s];
           break;
         }
