@@ -243,7 +243,8 @@ TEST_F(ElementStoreTest, FindingAParameterByNameReadsAPackedListWithoutUnpacking
                                           "a", "MC", "", "missing", full + "n", full.substr(1)};
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
-    const auto linear = std::find_if(params.begin(), params.end(), [&](const SpHost::Param& p) { return p.Name() == name; });
+    const auto linear =
+        std::find_if(params.begin(), params.end(), [&](const SpHost::Param& p) { return p.Name() == name; });
     for (const SpHost::ParamList* list : {&packed, &plain}) {
       SpHost::Param found = SpHost::NumberParam("untouched", HostParType::Length, -1.0);
       const bool hit = list->Find(name.c_str(), found);
