@@ -73,13 +73,14 @@ inline std::string Text(const Bytes& b, std::size_t at, std::size_t size) {
 inline std::string Guid(const API_Guid& g) { return GS::Guid(g).ToString(); }
 
 // A parameter of a saved element, held by value: the project's lists are read
-// through ForEach, so a loaded project's lists stay packed (reading them through
+// through Find, so a loaded project's lists stay packed (reading them through
 // their records would make every record of every list the dumps look into, tens
 // of megabytes for the demo's house). Compares with nullptr as a pointer does.
 class FoundParam {
  public:
   FoundParam() = default;
   explicit FoundParam(const SpHost::Param& p) : p_(p) {}
+  explicit FoundParam(SpHost::Param&& p) : p_(std::move(p)) {}
   const SpHost::Param* operator->() const { return &*p_; }
   const SpHost::Param& operator*() const { return *p_; }
   friend bool operator==(const FoundParam& f, std::nullptr_t) { return !f.p_; }
@@ -90,11 +91,9 @@ class FoundParam {
 };
 
 inline FoundParam Param(const SpHost::Element& e, const char* name) {
-  FoundParam found;
-  e.memo.params.ForEach([&](const SpHost::Param& p) {
-    if (found == nullptr && p.Name() == name) found = FoundParam(p);
-  });
-  return found;
+  SpHost::Param p;
+  if (!e.memo.params.Find(name, p)) return FoundParam();
+  return FoundParam(std::move(p));
 }
 
 inline double Number(const SpHost::Element& e, const char* name) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
@@ -53,26 +54,30 @@ std::size_t NameHash(const char* name) {
   return h;
 }
 
-// A wanted name folded once for the lookups of FindParam: its folded bytes, their
-// count (under the name field's size) and their hash, as NameHash gives it.
-struct FoldedName {
-  unsigned char bytes[kNameSize];
+// A wanted name as FindParam looks it up: its length (under the name field's size)
+// and the hash NameHash gives it, taken in one pass over its bytes.
+struct WantedName {
+  const char* bytes;
   std::size_t length = 0;
   std::uint32_t hash = 2166136261u;
   // False for a name that does not end within the name field (no record has it).
-  bool Take(const char* name) {
+  explicit WantedName(const char* name) : bytes(name) {}
+  bool Take() {
     for (length = 0; length < kNameSize; ++length) {
-      if (name[length] == 0) return true;
-      bytes[length] = Fold(name[length]);
-      hash = (hash ^ bytes[length]) * 16777619u;
+      const char c = bytes[length];
+      if (c == 0) return true;
+      hash = (hash ^ Fold(c)) * 16777619u;
     }
     return false;
   }
   // CompareNames(record, name) == 0: the record's name folds to the same bytes and
-  // ends where this one does.
+  // ends where this one does. The name as written (terminator included) is tried
+  // first, in one comparison: callers spell a parameter's name as the list does.
   bool Matches(const char* record) const {
+    if (Fold(record[0]) != Fold(bytes[0])) return false;
+    if (std::memcmp(record, bytes, length + 1) == 0) return true;
     for (std::size_t i = 0; i < length; ++i)
-      if (Fold(record[i]) != bytes[i]) return false;
+      if (Fold(record[i]) != Fold(bytes[i])) return false;
     return record[length] == 0;
   }
 };
@@ -120,10 +125,26 @@ namespace {
 // lists of one library part hold the same names in the same order, and the index
 // depends on nothing else, so the next such list takes the slots as they are.
 struct CIndexMemo {
-  std::vector<char> names;      // the name fields, kNameSize bytes each
-  std::vector<Int32> records;   // per slot the record's number, -1 where empty
+  std::vector<char> names;  // the name fields, kNameSize bytes each
+  std::size_t slots = 0;    // the index's size
+  // The filled slots, each with the number of the record it holds, in slot order.
+  std::vector<std::pair<std::size_t, Int32>> filled;
 };
 thread_local CIndexMemo t_lastIndex;
+
+// Whether two name fields hold the same bytes, all kNameSize of them (what the
+// memo keeps), compared a word at a time: every open of a list compares them all.
+inline bool SameNameField(const char* a, const char* b) {
+  static_assert(kNameSize % sizeof(std::uint64_t) == 0, "the name field is whole words");
+  std::uint64_t diff = 0;
+  for (std::size_t i = 0; i < kNameSize; i += sizeof(std::uint64_t)) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    diff |= x ^ y;
+  }
+  return diff == 0;
+}
 
 }  // namespace
 
@@ -138,16 +159,20 @@ void CParamHandler::BuildIndex() {
   } catch (const std::bad_alloc&) {
     return;  // lookups fall back to a linear scan
   }
+  // Record i without Record()'s checks: i is within count_ and the list is there.
+  HostAddParType* const first = leased_ == nullptr ? reinterpret_cast<HostAddParType*>(*memo_.params) : nullptr;
+  auto rec = [this, first](Int32 i) {
+    return first != nullptr ? first + i : const_cast<HostAddParType*>(leased_[i]);
+  };
   CIndexMemo& memo = t_lastIndex;
-  bool same = memo.records.size() == slots && memo.names.size() == std::size_t(count_) * kNameSize;
+  bool same = memo.slots == slots && memo.names.size() == std::size_t(count_) * kNameSize;
   for (Int32 i = 0; i < count_ && same; ++i)
-    same = std::memcmp(Record(i)->name, memo.names.data() + std::size_t(i) * kNameSize, kNameSize) == 0;
+    same = SameNameField(rec(i)->name, memo.names.data() + std::size_t(i) * kNameSize);
   if (same) {
-    for (std::size_t s = 0; s < slots; ++s)
-      if (memo.records[s] >= 0) index_[s] = Record(memo.records[s]);
+    for (const auto& [slot, record] : memo.filled) index_[slot] = rec(record);
     return;
   }
-  std::vector<Int32> records;
+  std::vector<Int32> records;  // per slot the record's number, -1 where empty
   try {
     records.assign(slots, -1);
   } catch (const std::bad_alloc&) {
@@ -155,24 +180,29 @@ void CParamHandler::BuildIndex() {
   }
   const std::size_t mask = slots - 1;
   for (Int32 i = 0; i < count_; ++i) {
-    HostAddParType* rec = Record(i);
+    HostAddParType* r = rec(i);
     // Of records with equal folded names the first in the list keeps the slot, so
     // FindParam and FindAddPar (a linear first match) answer the same record.
-    for (std::size_t s = NameHash(rec->name) & mask;; s = (s + 1) & mask) {
+    for (std::size_t s = NameHash(r->name) & mask;; s = (s + 1) & mask) {
       if (index_[s] == nullptr) {
-        index_[s] = rec;
+        index_[s] = r;
         if (!records.empty()) records[s] = i;
         break;
       }
-      if (CompareNames(index_[s]->name, rec->name) == 0) break;
+      if (CompareNames(index_[s]->name, r->name) == 0) break;
     }
   }
   if (records.empty()) return;
   try {
+    std::vector<std::pair<std::size_t, Int32>> filled;
+    filled.reserve(std::size_t(count_));
+    for (std::size_t s = 0; s < slots; ++s)
+      if (records[s] >= 0) filled.emplace_back(s, records[s]);
     memo.names.resize(std::size_t(count_) * kNameSize);
     for (Int32 i = 0; i < count_; ++i)
-      std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, Record(i)->name, kNameSize);
-    memo.records = std::move(records);
+      std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, rec(i)->name, kNameSize);
+    memo.filled = std::move(filled);
+    memo.slots = slots;
   } catch (const std::bad_alloc&) {
     memo = CIndexMemo{};  // nothing remembered: the next list builds its own
   }
@@ -181,13 +211,13 @@ void CParamHandler::BuildIndex() {
 HostAddParType* CParamHandler::FindParam(const char* name) {
   const char* wanted = name != nullptr ? name : "";
   HostAddParType* found = nullptr;
-  FoldedName folded;
+  WantedName want(wanted);
   // Only a name that ends within the name field can be a record's.
-  if (folded.Take(wanted)) {
+  if (want.Take()) {
     if (!index_.empty()) {
       const std::size_t mask = index_.size() - 1;
-      for (std::size_t s = folded.hash & mask; index_[s] != nullptr; s = (s + 1) & mask)
-        if (folded.Matches(index_[s]->name)) {
+      for (std::size_t s = want.hash & mask; index_[s] != nullptr; s = (s + 1) & mask)
+        if (want.Matches(index_[s]->name)) {
           found = index_[s];
           break;
         }

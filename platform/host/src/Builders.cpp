@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -138,6 +139,67 @@ void ParamList::Unpack() const {
   }
   p_ = packed.records;
   packed_.reset();
+}
+
+namespace {
+// Whether a record's name field (zero-terminated within its size or not) is `name`.
+bool NameIs(const char (&field)[sizeof(HostAddParType::name)], const char* name) {
+  const size_t n = strnlen(field, sizeof field);
+  return std::strlen(name) == n && std::memcmp(field, name, n) == 0;
+}
+
+// The words of a packed record that hold its name, as UnpackParam would set them.
+constexpr size_t kNameFirstWord = offsetof(HostAddParType, name) / kWord;
+constexpr size_t kNameWords = sizeof(HostAddParType::name) / kWord;
+static_assert(offsetof(HostAddParType, name) % kWord == 0 && sizeof(HostAddParType::name) % kWord == 0,
+              "the name field is whole words");
+
+bool MaskBit(const unsigned char* mask, size_t w) { return ((mask[w / 8] >> (w % 8)) & 1) != 0; }
+
+// Whether the packed record at `at` is named `name`; `at` moves past the record
+// either way, reading its counts only.
+bool PackedNameIs(const char*& at, const char* name) {
+  unsigned char mask[kMaskBytes];
+  std::memcpy(mask, at, kMaskBytes);
+  at += kMaskBytes;
+  size_t before = 0;  // words kept ahead of the name's
+  for (size_t w = 0; w < kNameFirstWord; ++w) before += MaskBit(mask, w) ? 1 : 0;
+  char field[sizeof(HostAddParType::name)] = {};
+  const char* word = at + before * kWord;
+  for (size_t w = 0; w < kNameWords; ++w)
+    if (MaskBit(mask, kNameFirstWord + w)) {
+      std::memcpy(field + w * kWord, word, kWord);
+      word += kWord;
+    }
+  size_t words = 0;
+  for (size_t b = 0; b < kMaskBytes; ++b) words += size_t(__builtin_popcount(mask[b]));
+  at += words * kWord;
+  at += Take<UInt32>(at) * sizeof(double);
+  for (UInt32 texts = Take<UInt32>(at); texts > 0; --texts) at += Take<UInt32>(at) * sizeof(char16_t);
+  return NameIs(field, name);
+}
+}  // namespace
+
+bool ParamList::Find(const char* name, Param& out) const {
+  if (packed_ == nullptr || packed_->records != nullptr) {
+    for (const Param& p : *this)
+      if (NameIs(p.rec.name, name)) {
+        out = p;
+        return true;
+      }
+    return false;
+  }
+  const char* at = packed_->bytes.data();
+  for (size_t i = 0; i < packed_->count; ++i) {
+    const char* record = at;
+    if (PackedNameIs(at, name)) {
+      Param p;
+      UnpackParam(record, p);
+      out = std::move(p);
+      return true;
+    }
+  }
+  return false;
 }
 
 void ParamList::ForEach(const std::function<void(const Param&)>& f) const {

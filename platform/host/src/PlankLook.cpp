@@ -204,8 +204,9 @@ bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankF
   const HostObjectPart& o = e.rec.object;
   double tilt = PartParamValue(e, part, "iTiltAngle");
   double rot = PartParamValue(e, part, "iRotAngle");
-  f.width = PartParamValue(e, part, "iWidth") != 0.0 ? PartParamValue(e, part, "iWidth") : o.xRatio;
-  f.height = PartParamValue(e, part, "iHeight") != 0.0 ? PartParamValue(e, part, "iHeight") : o.yRatio;
+  const double width = PartParamValue(e, part, "iWidth"), height = PartParamValue(e, part, "iHeight");
+  f.width = width != 0.0 ? width : o.xRatio;
+  f.height = height != 0.0 ? height : o.yRatio;
   double bx = PartParamValue(e, part, "iBegX"), by = PartParamValue(e, part, "iBegY");
   double ex = PartParamValue(e, part, "iEndX"), ey = PartParamValue(e, part, "iEndY");
   if (o.reflected != 0) {
@@ -227,10 +228,11 @@ bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankF
   const double plan = std::hypot(dx, dy);
   f.start = {o.pos.x + begin.x, o.pos.y + begin.y, storyLevel + o.level};
   if (PartParamValue(e, part, "iTiltAngleConverted") != 0.0 && projOnly != 1.0) {
-    const double dz = PartParamValue(e, part, "iEndZ") - PartParamValue(e, part, "iBegZ");
+    const double bz = PartParamValue(e, part, "iBegZ");
+    const double dz = PartParamValue(e, part, "iEndZ") - bz;
     f.length = std::sqrt(plan * plan + dz * dz);
     tilt = std::atan2(dz, plan);
-    f.start.z += PartParamValue(e, part, "iBegZ");
+    f.start.z += bz;
   } else if (Vertical(tilt) != 0) {
     f.length = std::fabs(PartParamValue(e, part, "zzyzx"));
   } else {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -16,6 +18,13 @@ namespace svg {
 namespace {
 
 bool Same(const API_Coord& a, const API_Coord& b) { return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9; }
+
+// p.Name() == name, read in the record's name field: a plan looks at every
+// parameter of every object it draws for a few names, without a string for each.
+bool NameIs(const SpHost::Param& p, const char* name) {
+  const std::size_t n = strnlen(p.rec.name, sizeof p.rec.name);
+  return std::strlen(name) == n && std::memcmp(p.rec.name, name, n) == 0;
+}
 
 }  // namespace
 
@@ -110,7 +119,7 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
   // An object shows its ID unless its own "iShowID2D" says not to (boards, panels).
   bool showId = true;
   for (const SpHost::Param& p : e.memo.params)
-    if (p.Name() == "iShowID2D" && !p.IsArray() && !p.IsText()) showId = p.rec.value.real != 0.0;
+    if (NameIs(p, "iShowID2D") && !p.IsArray() && !p.IsText()) showId = p.rec.value.real != 0.0;
   // An object whose look writes its ID itself (a text that ends the ID, a board's
   // copy in a drawing) is not labelled twice.
   if (item.cls == "object" && e.memo.hasIdText && showId) {
@@ -139,7 +148,7 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
   }
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
-    for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";
+    for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || NameIs(p, "iMatId");
   // An object that shows its own 3D colour (a coloured board) is filled with it; a
   // board's copy in a drawing (iProjCode 10) whose fill does not come from 3D
   // (iFillFrom3D 0) is filled with its pen's colour, inside the rings of its lines.
@@ -148,11 +157,11 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
     const char* names[3] = {"iRed", "iGreen", "iBlue"};
     for (const SpHost::Param& p : e.memo.params) {
       if (p.IsArray() || p.IsText()) continue;
-      if (p.Name() == "iUseRgb3D") use = p.rec.value.real;
-      if (p.Name() == "iProjCode") projCode = p.rec.value.real;
-      if (p.Name() == "iFillFrom3D") fillFrom3D = p.rec.value.real;
+      if (NameIs(p, "iUseRgb3D")) use = p.rec.value.real;
+      if (NameIs(p, "iProjCode")) projCode = p.rec.value.real;
+      if (NameIs(p, "iFillFrom3D")) fillFrom3D = p.rec.value.real;
       for (int i = 0; i < 3; ++i)
-        if (p.Name() == names[i]) rgb[i] = p.rec.value.real;
+        if (NameIs(p, names[i])) rgb[i] = p.rec.value.real;
     }
     if (use != 0.0 && projCode == 10 && fillFrom3D == 0) {
       const std::vector<SpHost::Attribute>& pens = model.Attributes(HostAttrType::Pen);

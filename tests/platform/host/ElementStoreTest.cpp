@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RecordBytes.hpp"
@@ -210,6 +211,50 @@ TEST_F(ElementStoreTest, PackedParameterListsReadAsTheirRecordsAndUnpackOnceForA
   EXPECT_TRUE(copy.SharesRecord(0, packed, 0));
   EXPECT_FALSE(copy.SharesRecord(2, packed, 2));
   EXPECT_EQ(SpHost::ParamList::Packer().Finish().Stamp(), 0u) << "an empty list";
+}
+
+// Find answers what a scan of the records for the first exact name would, on a list
+// held packed (stepping over records of every kind: arrays, texts, a name filling
+// its whole field) as on its records, and leaves a packed list packed.
+TEST_F(ElementStoreTest, FindingAParameterByNameReadsAPackedListWithoutUnpackingIt) {
+  const std::string full(sizeof(HostAddParType::name), 'n');  // no terminator in the field
+  SpHost::Param fullName = SpHost::NumberParam("x", HostParType::Length, 7.0);
+  std::memcpy(fullName.rec.name, full.data(), full.size());
+  SpHost::Param described = SpHost::NumberParam("described", HostParType::Length, 0.0);
+  std::strcpy(described.rec.description, "words between the name and the value");
+  const std::vector<SpHost::Param> params = {
+      SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4}),
+      SpHost::TextArrayParam("t", 2, 0, {u"", u"zwei"}),
+      SpHost::TextParam("id", u"P-\u00e5"),
+      fullName,
+      described,
+      SpHost::NumberParam("A", HostParType::Length, 1.5),
+      SpHost::NumberParam("A", HostParType::Length, 2.5),  // a second of one name: the first is found
+      SpHost::NumberParam("last", HostParType::Angle, 0.25)};
+  SpHost::ParamList::Packer packer;
+  for (const SpHost::Param& p : params) packer.Add(p);
+  const SpHost::ParamList packed = packer.Finish();
+  const SpHost::ParamList plain(params);
+
+  auto same = [](const SpHost::Param& a, const SpHost::Param& b) {
+    return std::memcmp(&a.rec, &b.rec, sizeof a.rec) == 0 && a.numbers == b.numbers && a.texts == b.texts;
+  };
+  const std::vector<std::string> names = {"mc", "t", "id", full, "described", "A", "last",
+                                          "a", "MC", "", "missing", full + "n", full.substr(1)};
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    const auto linear =
+        std::find_if(params.begin(), params.end(), [&](const SpHost::Param& p) { return p.Name() == name; });
+    for (const SpHost::ParamList* list : {&packed, &plain}) {
+      SpHost::Param found = SpHost::NumberParam("untouched", HostParType::Length, -1.0);
+      const bool hit = list->Find(name.c_str(), found);
+      EXPECT_EQ(hit, linear != params.end()) << name << (list == &packed ? " packed" : " plain");
+      EXPECT_TRUE(same(found, hit ? *linear : SpHost::NumberParam("untouched", HostParType::Length, -1.0))) << name;
+    }
+  }
+  EXPECT_TRUE(packed.Packed()) << "Find reads without making the records";
+  SpHost::Param none;
+  EXPECT_FALSE(SpHost::ParamList().Find("A", none)) << "an empty list";
 }
 
 // The array record leases share is the parameter's value only until it is written:

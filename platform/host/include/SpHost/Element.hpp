@@ -162,6 +162,10 @@ class ParamList {
   // Calls `f` with each record in order; a list held packed stays so (the record
   // `f` is given then lives for the call only).
   void ForEach(const std::function<void(const Param&)>& f) const;
+  // The first record named exactly `name` (case as written), copied into `out`; false
+  // (and `out` untouched) when the list has none. A list held packed stays so: the
+  // records before it are stepped over unread and only that one is unpacked.
+  bool Find(const char* name, Param& out) const;
   // True while the list is held packed (nothing has read its records yet).
   bool Packed() const { return packed_ != nullptr; }
   operator std::vector<Param>() const { return Copy(); }  // NOLINT: read as the list it is
