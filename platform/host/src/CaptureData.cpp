@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "RecordBytes.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace SpHost {
@@ -178,7 +179,7 @@ std::vector<char> PackDrawingData(std::vector<char> bytes) {
   const UInt32 version = kPackedDrawingDataVersion;
   std::memcpy(packed.data(), &version, sizeof version);
   WalkElements(bytes, false, [&](const char* record, size_t n, const char* rest, size_t restBytes) {
-    while (n > 0 && record[n - 1] == 0) --n;
+    n = UsedBytes(record, n);
     Put(packed, Int32(n));
     packed.insert(packed.end(), record, record + n);
     packed.insert(packed.end(), rest, rest + restBytes);
