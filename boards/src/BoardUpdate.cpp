@@ -222,11 +222,6 @@ namespace {
 constexpr double kCutDepth = 1e-6;
 constexpr double kCutArea = 1e-8;
 
-// The same normal and x axis: one plane moved along itself and its normal.
-bool SameAxes(const CPlanePoly& a, const CPlanePoly& b) {
-  return a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
-}
-
 // A body seen on a plane: its outline in the plane's axes and its depth along the
 // normal; `seen` false when it cannot be seen so.
 SFrameCutFootprints::SFootprint FootprintOn(const CFramePlankBody& body, const CPlanePoly& plane) {
@@ -254,6 +249,10 @@ bool CutsBoard(const SFrameCutFootprints::SFootprint& own, const SFrameCutFootpr
 
 }  // namespace
 
+bool SamePlaneAxes(const CPlanePoly& a, const CPlanePoly& b) {
+  return a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
+}
+
 bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks,
                     SFrameCutFootprints* footprints) {
   const CFramePlankBody body(&board);
@@ -262,7 +261,7 @@ bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const 
   const FrameVec origin = plane.Origin(), px = plane.XDir(), py = plane.YDir(), pn = plane.Normal();
   SFrameCutFootprints local;
   SFrameCutFootprints& feet = footprints != nullptr ? *footprints : local;
-  if (!feet.planeSet || !SameAxes(plane, feet.plane)) {
+  if (!feet.planeSet || !SamePlaneAxes(plane, feet.plane)) {
     feet.plane = plane;
     feet.planks.clear();
     feet.planeSet = true;

@@ -13,6 +13,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
+#include "Boards/BoardUpdate.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Tolerances.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -481,13 +482,6 @@ std::vector<Footprint> Footprints(const std::vector<IFramePlankHandler*>& planks
   return feet;
 }
 
-// The panels of a layer lie on planes of one normal and one x axis, each from its
-// own origin: the footprints seen on one serve them all, each panel shifted by its
-// origin's place on that one.
-bool SameAxes(const CPlanePoly& a, const CPlanePoly& b) {
-  return a.Normal().Dot(b.Normal()) > 1 - 1e-12 && a.XDir().Dot(b.XDir()) > 1 - 1e-12;
-}
-
 // The polygon moved by (dx, dy).
 CklgeoPoly Shifted(CklgeoPoly poly, double dx, double dy) {
   if (dx != 0 || dy != 0) klgeo::Move(poly, dx, dy);
@@ -556,7 +550,10 @@ bool CFrameLayerBoarding::TrimInsulation(const CFrameCmdContext& ctx, CFrameElem
     CklgeoPoly own;
     double lo = 0, hi = 0;
     if (!CFramePlankBody(board).GetFaceOutline(plane, own, false, nullptr, nullptr, &lo, &hi)) continue;
-    if (!haveFeet || !SameAxes(plane, feetPlane)) {
+    // The panels of a layer lie on planes of one normal and one x axis, each from its
+    // own origin: the footprints seen on one serve them all, each panel shifted by its
+    // origin's place on that one.
+    if (!haveFeet || !SamePlaneAxes(plane, feetPlane)) {
       feet = Footprints(planks, plane);
       feetPlane = plane;
       haveFeet = true;

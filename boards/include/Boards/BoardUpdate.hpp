@@ -109,6 +109,9 @@ struct SFrameCutFootprints {
 };
 bool UpdateCutTable(const CFrameCmdContext& ctx, CFrameBoardPanel& board, const std::vector<API_Guid>& planks,
                     SFrameCutFootprints* footprints = nullptr);
+// Whether two planes have one normal and one x axis (one plane moved along itself
+// and its normal): what is seen on one is seen on the other moved by their origins.
+bool SamePlaneAxes(const CPlanePoly& a, const CPlanePoly& b);
 // The bodies the board's iCutTbl lists, read back as UpdateCutTable wrote them: per
 // row the frame of the plank's box (start on the bottom face, mid-width; X along it,
 // Z up through its height, Y = Z x X), in the rows' order. Rows after the first
