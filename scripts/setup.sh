@@ -14,6 +14,7 @@ packages=(
   libxlsxwriter-dev libzip-dev
   libpugixml-dev libmuparser-dev libexpat1-dev
   zlib1g-dev
+  libgoogle-perftools-dev
   python3 python3-openpyxl
   clang-14 libclang-rt-14-dev
   librsvg2-bin
