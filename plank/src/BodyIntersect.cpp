@@ -15,6 +15,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
@@ -32,11 +33,37 @@ struct Range {
   }
 };
 
-// Cuts `poly` (in the face's coordinates) by the six face planes of `other`,
-// keeping what lies behind each; false when nothing is left.
-bool KeepBehindBody(const CPlanePoly& face, CklgeoPoly& poly, const CFramePlankBody& other, bool parallelCounts) {
+// The bounds of what is left of a face's outline (in the face's coordinates) after
+// cutting it by the six face planes of `other`, keeping what lies behind each;
+// false when nothing is left. A convex outline is cut as its corners, unless a cut
+// comes too near a corner to tell that way; then, and for any other outline, the
+// polygon is cut.
+bool BoundsBehindBody(const CPlanePoly& face, const CFramePlankBody& other, KlgeoBox& box) {
+  thread_local std::vector<KlgeoPoint> corners;
+  bool byCorners = klgeo::ConvexCorners(face.outline, corners);
   for (const CPlanePoly& cut : other.faces) {
-    if (!face.CutPolyByPlane(&poly, cut.plane, true, parallelCounts)) return false;
+    if (!byCorners) break;
+    double x1, y1, x2, y2;
+    int side = 0;
+    if (!face.CutLine(cut.plane, true, x1, y1, x2, y2, side)) continue;
+    const int left = klgeo::CutCornersByLine(corners, x1, y1, x2, y2, side);
+    if (left == 0) return false;
+    byCorners = left > 0;
+  }
+  if (!byCorners) {
+    CklgeoPoly piece = face.outline;
+    for (const CPlanePoly& cut : other.faces) {
+      if (!face.CutPolyByPlane(&piece, cut.plane, true, false)) return false;
+    }
+    piece.GetVertexBounds(box);
+    return true;
+  }
+  box = KlgeoBox{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const KlgeoPoint& p : corners) {
+    box.xMin = std::fmin(box.xMin, p.x);
+    box.yMin = std::fmin(box.yMin, p.y);
+    box.xMax = std::fmax(box.xMax, p.x);
+    box.yMax = std::fmax(box.yMax, p.y);
   }
   return true;
 }
@@ -51,11 +78,9 @@ int ClassifyOverlap(CFramePlankBody& body, const CFramePlankBody& other, double 
   bool overlap = false;
   for (int i = 0; i < 6; ++i) {
     const CPlanePoly& face = body.faces[i];
-    CklgeoPoly piece = face.outline;
-    if (!KeepBehindBody(face, piece, other, false)) continue;
-    overlap = true;
     KlgeoBox box;
-    piece.GetVertexBounds(box);
+    if (!BoundsBehindBody(face, other, box)) continue;
+    overlap = true;
     if (i == 0 || i == 2) {
       length.Add(box.xMin), length.Add(box.xMax);
       width.Add(box.yMin), width.Add(box.yMax);

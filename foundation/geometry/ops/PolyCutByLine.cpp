@@ -19,6 +19,10 @@ namespace {
 
 // Distances across the line below this count as on it.
 constexpr double kSideEps = 1e-5;
+// A corner cut leaves to the polygon cut a line passing nearer than this to a
+// corner, or a piece with an edge shorter than this: the boolean's tolerance might
+// snap them otherwise.
+constexpr double kCornerClearance = 1e-4;
 // How far a cutting rectangle or a stretched segment reaches past the polygon.
 constexpr double kReach = 1.0;
 // A vertex within this distance of a line lies on it.
@@ -130,6 +134,71 @@ bool CutByLine(CklgeoPoly& poly, double sx, double sy, double ex, double ey, int
   }
   if (pieces.size() == 1) poly.Assign(pieces[0]);
   return true;
+}
+
+bool ConvexCorners(const CklgeoPoly& poly, std::vector<KlgeoPoint>& corners) {
+  corners.clear();
+  bool closed = false;
+  for (const CklgeoVertex& v : poly.vertices) {
+    if (v.status & PGEdgeSentinel) break;
+    if (closed || (v.status & (PGEdgeArc | PGEdgeHoleBegin))) return false;
+    corners.push_back(KlgeoPoint{v.x, v.y});
+    closed = (v.status & PGEdgeContourEnd) != 0;
+  }
+  const size_t n = corners.size();
+  if (!closed || n < 3) return false;
+  double turn = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const KlgeoPoint& a = corners[i];
+    const KlgeoPoint& b = corners[(i + 1) % n];
+    const KlgeoPoint& c = corners[(i + 2) % n];
+    const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    if (cross * turn < 0) return false;
+    if (turn == 0) turn = cross;
+  }
+  return turn != 0;
+}
+
+int CutCornersByLine(std::vector<KlgeoPoint>& corners, double sx, double sy, double ex, double ey, int side) {
+  CLine2D line;
+  line.Set(sx, sy, ex, ey);
+  double dMin = 1e100, dMax = -1e100;
+  for (const KlgeoPoint& p : corners) {
+    const double d = line.Project(p.x, p.y, false);
+    dMin = std::fmin(dMin, d);
+    dMax = std::fmax(dMax, d);
+  }
+  const bool keepRight = side < 0;
+  if (corners.empty() || (keepRight ? dMax < kSideEps : dMin > -kSideEps)) {
+    corners.clear();
+    return 0;
+  }
+  if (keepRight ? dMin > -kSideEps : dMax < kSideEps) return 1;
+  // Signed distances of the kept side are positive.
+  const double kept = keepRight ? 1.0 : -1.0;
+  const size_t n = corners.size();
+  std::vector<KlgeoPoint> piece;
+  piece.reserve(n + 1);
+  double di = kept * line.Project(corners[0].x, corners[0].y, false);
+  for (size_t i = 0; i < n; ++i) {
+    const KlgeoPoint& a = corners[i];
+    const KlgeoPoint& b = corners[(i + 1) % n];
+    const double dj = kept * line.Project(b.x, b.y, false);
+    if (std::fabs(di) < kCornerClearance) return -1;
+    if (di >= 0) piece.push_back(a);
+    if ((di > 0 && dj < 0) || (di < 0 && dj > 0)) {
+      const double t = di / (di - dj);
+      piece.push_back(KlgeoPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+    di = dj;
+  }
+  for (size_t i = 0; i < piece.size(); ++i) {
+    const KlgeoPoint& a = piece[i];
+    const KlgeoPoint& b = piece[(i + 1) % piece.size()];
+    if (std::hypot(b.x - a.x, b.y - a.y) < kCornerClearance) return -1;
+  }
+  corners.swap(piece);
+  return 1;
 }
 
 bool TrimSegment(const CklgeoPoly& poly, double& sx, double& sy, double& ex, double& ey, bool includeBoundary,

@@ -96,23 +96,14 @@ bool CPlanePoly::ParallelCutClears(const PlaneEq& e, bool cutPositive) const {
   return !IntersectPlanes(plane, e, &line) && ParallelSide(*this, e) == (cutPositive ? 1.0 : -1.0);
 }
 
-bool CPlanePoly::CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPositive, bool clearWhenParallel,
-                                bool* crossed) const {
-  if (crossed != nullptr) *crossed = false;
-  if (poly->vertices.empty()) return false;
-  const double c = cutPositive ? 1.0 : -1.0;
+bool CPlanePoly::CutLine(const PlaneEq& e, bool cutPositive, double& x1, double& y1, double& x2, double& y2,
+                         int& side) const {
   Sector3D line;
-  if (!IntersectPlanes(plane, e, &line)) {
-    if (clearWhenParallel && ParallelSide(*this, e) == c) {
-      poly->Clear();
-      return false;
-    }
-    return true;
-  }
-  double x1, y1, x2, y2;
+  if (!IntersectPlanes(plane, e, &line)) return false;
   InPlaneCoords(line.c1, &x1, &y1);
   InPlaneCoords(line.c2, &x2, &y2);
   // Which side of the meeting line, in this plane, lies towards c·nE.
+  const double c = cutPositive ? 1.0 : -1.0;
   double v, w;
   WorldToPlane(Origin() + e.Normal() * c, &v, &w);
   const double len = std::hypot(v, w);
@@ -124,7 +115,23 @@ bool CPlanePoly::CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPosi
   }
   CLine2D l;
   l.Set(x1, y1, x2, y2);
-  const int s = l.Project(x1 + v, y1 + w, false) < 0 ? -1 : 1;
+  side = l.Project(x1 + v, y1 + w, false) < 0 ? -1 : 1;
+  return true;
+}
+
+bool CPlanePoly::CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPositive, bool clearWhenParallel,
+                                bool* crossed) const {
+  if (crossed != nullptr) *crossed = false;
+  if (poly->vertices.empty()) return false;
+  double x1, y1, x2, y2;
+  int s = 0;
+  if (!CutLine(e, cutPositive, x1, y1, x2, y2, s)) {
+    if (clearWhenParallel && ParallelSide(*this, e) == (cutPositive ? 1.0 : -1.0)) {
+      poly->Clear();
+      return false;
+    }
+    return true;
+  }
   if (crossed != nullptr) *crossed = klgeo_space::LineCrossesPoly(*poly, x1, y1, x2, y2);
   // Removing side s keeps the other one: the right part for s = −1, the left for s = +1.
   klgeo::CutByLine(*poly, x1, y1, x2, y2, s);

@@ -1,5 +1,6 @@
 // Cutting and trimming by lines.
 #include <cmath>
+#include <vector>
 
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "OpsFixtures.hpp"
@@ -72,6 +73,85 @@ TEST(PolyCutByLine, ArcsBulgingPastTheVerticesAreCut) {
   CklgeoPoly p = Disc(0, 0, 2);
   EXPECT_FALSE(klgeo::CutByLine(p, 2.5, -3, 2.5, 3, -1));
   EXPECT_TRUE(p.vertices.empty());
+}
+
+// The corner cut of a convex outline answers as the polygon cut does: the same side
+// decisions (the line along an edge, through a corner, within the side tolerance of
+// one) and the same piece, over lines at every angle and offset across the outline;
+// a line passing within the boolean's reach of a corner is left to the polygon cut.
+TEST(PolyCutByLine, ConvexCornersCutAsThePolygonCut) {
+  const struct {
+    const char* name;
+    CklgeoPoly poly;
+  } outlines[] = {
+      {"square", Rect(0, 0, 10, 10)},
+      {"thin face", Rect(0, 0, 4.8, 0.045)},
+      {"slanted quad", FromPoints({{0, 0}, {6, 1}, {7, 5}, {-1, 3}})},
+      {"triangle", FromPoints({{0, 0}, {5, 0}, {2, 4}})},
+  };
+  int crossings = 0, refused = 0;
+  for (const auto& o : outlines) {
+    std::vector<KlgeoPoint> corners;
+    ASSERT_TRUE(klgeo::ConvexCorners(o.poly, corners)) << o.name;
+    for (int a = 0; a < 12; ++a) {
+      const double angle = a * kPi / 12, ux = std::cos(angle), uy = std::sin(angle);
+      // Offsets across the outline (past it on both sides too), onto each corner and
+      // just beside it, within the side tolerance and outside it.
+      double oMin = 1e100, oMax = -1e100;
+      for (const KlgeoPoint& c : corners) {
+        oMin = std::fmin(oMin, c.x * -uy + c.y * ux);
+        oMax = std::fmax(oMax, c.x * -uy + c.y * ux);
+      }
+      std::vector<double> offsets;
+      for (int k = -1; k <= 11; ++k) offsets.push_back(oMin + k / 10.0 * (oMax - oMin));
+      for (const KlgeoPoint& c : corners)
+        for (double nudge : {0.0, 4e-6, -4e-6, 3e-5, -3e-5}) offsets.push_back(c.x * -uy + c.y * ux + nudge);
+      for (double off : offsets) {
+        // The line through (−uy, ux)·off along (ux, uy).
+        const double sx = -uy * off - 20 * ux, sy = ux * off - 20 * uy;
+        const double ex = sx + 40 * ux, ey = sy + 40 * uy;
+        for (int side : {-1, 1}) {
+          CklgeoPoly p = o.poly;
+          std::vector<KlgeoPoint> cut = corners;
+          const bool polyLeft = klgeo::CutByLine(p, sx, sy, ex, ey, side);
+          const int cornersLeft = klgeo::CutCornersByLine(cut, sx, sy, ex, ey, side);
+          if (cornersLeft < 0) {
+            // Too near a corner to tell by the corners: they are left as they were.
+            EXPECT_EQ(cut.size(), corners.size());
+            ++refused;
+            continue;
+          }
+          ASSERT_EQ(cornersLeft == 1, polyLeft) << o.name << " angle " << a << " offset " << off << " side " << side;
+          if (!polyLeft) {
+            EXPECT_TRUE(cut.empty());
+            continue;
+          }
+          if (cut.size() != corners.size()) ++crossings;
+          KlgeoBox expected;
+          p.GetVertexBounds(expected);
+          KlgeoBox got{cut[0].x, cut[0].y, cut[0].x, cut[0].y};
+          for (const KlgeoPoint& q : cut) {
+            got.xMin = std::fmin(got.xMin, q.x), got.yMin = std::fmin(got.yMin, q.y);
+            got.xMax = std::fmax(got.xMax, q.x), got.yMax = std::fmax(got.yMax, q.y);
+          }
+          const double tol = 1e-9;
+          EXPECT_NEAR(got.xMin, expected.xMin, tol) << o.name << " angle " << a << " offset " << off;
+          EXPECT_NEAR(got.yMin, expected.yMin, tol) << o.name << " angle " << a << " offset " << off;
+          EXPECT_NEAR(got.xMax, expected.xMax, tol) << o.name << " angle " << a << " offset " << off;
+          EXPECT_NEAR(got.yMax, expected.yMax, tol) << o.name << " angle " << a << " offset " << off;
+        }
+      }
+    }
+  }
+  // Lines across the outline are cut by the corners; only those near a corner not.
+  EXPECT_GT(crossings, 100);
+  EXPECT_GT(refused, 0);
+  // Outlines that are not one convex contour of straight edges are refused.
+  std::vector<KlgeoPoint> corners;
+  EXPECT_FALSE(klgeo::ConvexCorners(OpenU(), corners));
+  EXPECT_FALSE(klgeo::ConvexCorners(Disc(0, 0, 2), corners));
+  EXPECT_FALSE(klgeo::ConvexCorners(RectWithHoles(0, 0, 10, 10, {{2, 2, 4, 4}}), corners));
+  EXPECT_FALSE(klgeo::ConvexCorners(CklgeoPoly(), corners));
 }
 
 TEST(PolyTrimOrExtendToLine, ExtendsUpToTheLineOrCutsBeyondIt) {

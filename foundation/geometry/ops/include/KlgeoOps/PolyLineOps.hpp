@@ -8,6 +8,7 @@
 #pragma once
 #include <vector>
 
+#include "KlgeoPoly/Angles.hpp"
 #include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Poly.hpp"
 
@@ -24,6 +25,18 @@ struct KlgeoVertexOnLine {
 // lies on the kept side; true and unchanged when nothing lies on the other side or
 // the cut does not give exactly one piece.
 bool CutByLine(CklgeoPoly& poly, double sx, double sy, double ex, double ey, int side);
+
+// The corners of a polygon that is one contour of straight edges turning one way,
+// in order; false for any other polygon.
+bool ConvexCorners(const CklgeoPoly& poly, std::vector<KlgeoPoint>& corners);
+
+// CutByLine for a convex outline given as its corners (ConvexCorners): the same
+// decisions of which side the outline lies on, and the kept piece found directly
+// rather than through the boolean difference. 1 when something is left, 0 (corners
+// cleared) when nothing is; -1, corners unchanged, when the line passes so near a
+// corner, or the piece would have so short an edge, that the polygon cut's
+// tolerance could decide otherwise: cut the polygon instead.
+int CutCornersByLine(std::vector<KlgeoPoint>& corners, double sx, double sy, double ex, double ey, int side);
 
 // Makes the outline end at the line: cuts off what lies right of it, or, when
 // nothing does, stretches the edges that run towards it up to it. On a cut that

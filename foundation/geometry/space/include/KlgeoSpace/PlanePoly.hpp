@@ -82,6 +82,11 @@ public:
   int IntersectPlane(const PlaneEq& e, double* x1, double* y1, double* x2, double* y2) const;
   // 0, 1 or 2 as IntersectPlane, for the segment common to both faces.
   int IntersectPlanePoly(const CPlanePoly& other, double* x1, double* y1, double* x2, double* y2) const;
+  // Where e meets this plane, in this plane's coordinates (x1, y1)–(x2, y2), and the
+  // side of that line, -1 or 1 as klgeo::CutByLine takes it, that CutPolyByPlane
+  // removes; false when e is parallel to this plane.
+  bool CutLine(const PlaneEq& e, bool cutPositive, double& x1, double& y1, double& x2, double& y2,
+               int& side) const;
   // Removes from poly the part on one side of e (the side e's normal points to
   // with cutPositive); true when something remains.
   bool CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPositive, bool clearWhenParallel,
