@@ -106,17 +106,6 @@ Guid Guid::Generate() {
 
 // The text order field by field: the numbers as numbers are their bytes most
 // significant first, and the clock and node bytes are stored in text order.
-int Guid::Compare(const Guid& other) const {
-  if (time_low != other.time_low) return time_low < other.time_low ? -1 : 1;
-  if (time_mid != other.time_mid) return time_mid < other.time_mid ? -1 : 1;
-  if (time_hi_and_version != other.time_hi_and_version) return time_hi_and_version < other.time_hi_and_version ? -1 : 1;
-  if (clock_seq_hi_and_reserved != other.clock_seq_hi_and_reserved)
-    return clock_seq_hi_and_reserved < other.clock_seq_hi_and_reserved ? -1 : 1;
-  if (clock_seq_low != other.clock_seq_low) return clock_seq_low < other.clock_seq_low ? -1 : 1;
-  const int c = std::memcmp(node, other.node, sizeof node);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 std::size_t Guid::Hash() const {
   UInt8 bytes[16];
   ToTextBytes(*this, bytes);

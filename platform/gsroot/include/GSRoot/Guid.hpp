@@ -65,9 +65,18 @@ class Guid {
   static Guid Generate();
 
   // Total order: time_low, time_mid, time_hi_and_version, then the eight bytes.
-  int Compare(const Guid& other) const;
-  bool operator==(const Guid& o) const { return Compare(o) == 0; }
-  bool operator!=(const Guid& o) const { return Compare(o) != 0; }
+  // Inline: element lookups compare GUIDs millions of times.
+  int Compare(const Guid& other) const {
+    if (time_low != other.time_low) return time_low < other.time_low ? -1 : 1;
+    if (time_mid != other.time_mid) return time_mid < other.time_mid ? -1 : 1;
+    if (time_hi_and_version != other.time_hi_and_version) return time_hi_and_version < other.time_hi_and_version ? -1 : 1;
+    // The clock and node bytes in text order, as unsigned bytes.
+    const int c = std::memcmp(&clock_seq_hi_and_reserved, &other.clock_seq_hi_and_reserved, 8);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  // Equal GUIDs are equal in all sixteen bytes (the fields leave no padding).
+  bool operator==(const Guid& o) const { return std::memcmp(this, &o, 16) == 0; }
+  bool operator!=(const Guid& o) const { return !(*this == o); }
   bool operator<(const Guid& o) const { return Compare(o) < 0; }
   bool operator>(const Guid& o) const { return Compare(o) > 0; }
   bool operator<=(const Guid& o) const { return Compare(o) <= 0; }
