@@ -143,10 +143,13 @@ TEST_F(ElementBoxCacheTest, ABoxKeptIsTheBoxOfNowAfterEveryChangeOfWhatItReads) 
     } else {
       c.change(Host().MutableDb(), *this);
     }
+    // 3D info asked first meets the index before it is brought up to date, then after.
+    HostElem3DInfo info{};
+    ASSERT_EQ(HostElementGet3DInfo(&g, &info), NoError);
     const API_Box3D after = Asked(g);
     EXPECT_TRUE(Same(after, Fresh(g)));
     EXPECT_FALSE(Same(after, before)) << "the change moves the box";
-    HostElem3DInfo info{};
+    EXPECT_TRUE(Same(info.bounds, after));
     ASSERT_EQ(HostElementGet3DInfo(&g, &info), NoError);
     EXPECT_TRUE(Same(info.bounds, after));
     const API_Box3D bodies = ModelBox(g);  // the 3D model's bodies follow as well
