@@ -300,7 +300,7 @@ GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, HostElem3DIn
   HostElem3DInfo out{};
   out.fbody = 1;
   out.lbody = 0;
-  if (!a.host->model.Indexes().bounds.BoundsIfKept(a.host->model, *e, out.bounds)) return APIERR_GENERAL;
+  if (!a.host->model.Indexes().bounds.BoundsOf(a.host->model, *e, out.bounds)) return APIERR_GENERAL;
   if (InFloorPlan(*e)) {
     const Model3DCache& model = Current(*a.host);
     size_t position = 0;

@@ -231,35 +231,18 @@ void ElementBoxIndex::Derive(const Model& m, const Element& e, size_t position, 
   }
 }
 
-bool ElementBoxIndex::Current(const Model& m) const {
-  const ElementStore& store = m.Store();
-  return built_ && store_ == store.Identity() && revision_ == store.Revision() && setup_ == DerivedSetup::Of(m);
-}
-
-bool ElementBoxIndex::Kept(const Model& m, const Element& e, bool& has, API_Box3D& box) const {
-  size_t p = 0;
-  if (boxes_ != Boxes::Bounds || e.deleted || !m.Store().PositionOf(e.rec.header.guid, p)) return false;
-  // Only the store's own element has the box derived at its revision: a copy in the
-  // making may differ from it in anything.
-  if (p >= entries_.size() || entries_[p].always || &m.Elements()[p] != &e) return false;
-  has = entries_[p].has;
-  if (has) box = entries_[p].box;
-  return true;
-}
-
 bool ElementBoxIndex::BoundsOf(const Model& m, const Element& e, API_Box3D& box) {
   size_t p = 0;
   if (boxes_ != Boxes::Bounds || e.deleted || !m.Store().PositionOf(e.rec.header.guid, p))
     return ElementBounds(m, e, box);
   Update(m);
-  bool has = false;
-  return Kept(m, e, has, box) ? has : ElementBounds(m, e, box);
-}
-
-bool ElementBoxIndex::BoundsIfKept(const Model& m, const Element& e, API_Box3D& box) {
-  bool has = false;
-  if (Current(m) && Kept(m, e, has, box)) return has;
-  return ElementBounds(m, e, box);
+  // Only the store's own element has the box derived at its revision: a copy in the
+  // making may differ from it in anything.
+  if (p >= entries_.size() || entries_[p].always || &m.Elements()[p] != &e) return ElementBounds(m, e, box);
+  const Entry& entry = entries_[p];
+  if (!entry.has) return false;
+  box = entry.box;
+  return true;
 }
 
 std::shared_ptr<const std::vector<Primitive>> ElementBoxIndex::SharedLook(const Model& m, size_t position) {

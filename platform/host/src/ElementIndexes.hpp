@@ -83,11 +83,6 @@ class ElementBoxIndex {
   // brought up to date first. An element that is not the store's own (a copy being
   // made) or whose box reads an element not tracked is bounded afresh.
   bool BoundsOf(const Model& m, const Element& e, API_Box3D& box);
-  // The same without bringing the index up to date: the kept box when nothing
-  // changed since the last question, else the element bounded afresh. For callers
-  // asking about a few elements after changes of many, where deriving every
-  // changed element's box would cost more than it saves.
-  bool BoundsIfKept(const Model& m, const Element& e, API_Box3D& box);
   // The box of the element at a position as of the last question; null when it has none.
   const API_Box3D* Box(size_t position) const {
     return position < entries_.size() && entries_[position].has ? &entries_[position].box : nullptr;
@@ -105,11 +100,6 @@ class ElementBoxIndex {
     std::shared_ptr<const std::vector<Primitive>> look;  // the look kept (indexes of looks and areas)
   };
   void Update(const Model& m);
-  // Whether the boxes are those of the model as it is now (Update would derive nothing).
-  bool Current(const Model& m) const;
-  // The kept box of an element of the index as it is now; false (nothing answered)
-  // where it must be bounded afresh.
-  bool Kept(const Model& m, const Element& e, bool& has, API_Box3D& box) const;
   void Derive(const Model& m, const Element& e, size_t position, Entry& entry);
   // Index of areas: the kept look at a position, built now if it is not yet; null for
   // a look that reads another element.

@@ -143,7 +143,7 @@ TEST_F(ElementBoxCacheTest, ABoxKeptIsTheBoxOfNowAfterEveryChangeOfWhatItReads) 
     } else {
       c.change(Host().MutableDb(), *this);
     }
-    // 3D info asked first meets the index before it is brought up to date, then after.
+    // 3D info asked first brings the index up to date itself.
     HostElem3DInfo info{};
     ASSERT_EQ(HostElementGet3DInfo(&g, &info), NoError);
     const API_Box3D after = Asked(g);
