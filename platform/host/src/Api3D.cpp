@@ -8,8 +8,8 @@
 // included) or one of whose windows and doors changed, found through the store's
 // change log (or, where the log no longer reaches back that far, through every
 // element's revision); the numbering follows from the body counts. Another element
-// store (a loaded project) or a change of the story levels or the library rebuilds
-// all.
+// store (a loaded project) or a change of the stories or the library
+// (DerivedSetup.hpp) rebuilds all.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -17,6 +17,8 @@
 #include "Api.hpp"
 #include "Bodies3D.hpp"
 #include "Bounds.hpp"
+#include "DerivedSetup.hpp"
+#include "ElementIndexes.hpp"
 #include "ElementRules.hpp"
 
 namespace SpHost {
@@ -86,8 +88,7 @@ struct Model3DCache {
   UInt64 store = 0;       // the element store's identity,
   UInt64 revision = 0;    // its revision when brought up to date
   UInt64 changeMark = 0;  // and its change mark
-  std::vector<double> storyLevels;
-  size_t libraryParts = 0;
+  DerivedSetup setup;
   std::vector<Entry> entries;  // by position in creation order
   BodyNumbers numbers;
 
@@ -130,10 +131,8 @@ const Model3DCache& Current(HostImpl& h) {
   if (h.model3D == nullptr) h.model3D = std::make_shared<Model3DCache>();
   Model3DCache& c = *h.model3D;
   const ElementStore& store = h.model.Store();
-  std::vector<double> levels;
-  for (const Story& s : h.model.stories) levels.push_back(s.level);
-  const bool sameSetup = c.built && c.store == store.Identity() && levels == c.storyLevels &&
-                         c.libraryParts == h.model.Library().size();
+  DerivedSetup setup = DerivedSetup::Of(h.model);
+  const bool sameSetup = c.built && c.store == store.Identity() && setup == c.setup;
   if (sameSetup && c.revision == store.Revision()) return c;
 
   // The positions to look at: those changed since the last time, or all of them.
@@ -150,8 +149,7 @@ const Model3DCache& Current(HostImpl& h) {
   }
   c.built = true;
   c.store = store.Identity();
-  c.storyLevels = std::move(levels);
-  c.libraryParts = h.model.Library().size();
+  c.setup = std::move(setup);
   c.entries.resize(store.Size());
   c.numbers.Resize(store.Size());
 
@@ -302,7 +300,7 @@ GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, HostElem3DIn
   HostElem3DInfo out{};
   out.fbody = 1;
   out.lbody = 0;
-  if (!ElementBounds(a.host->model, *e, out.bounds)) return APIERR_GENERAL;
+  if (!a.host->model.Indexes().bounds.BoundsOf(a.host->model, *e, out.bounds)) return APIERR_GENERAL;
   if (InFloorPlan(*e)) {
     const Model3DCache& model = Current(*a.host);
     size_t position = 0;

@@ -344,7 +344,7 @@ GSErrCode Impl_HostDatabase_GetElementBox(AddOn& a, const HostElementHeader* ele
   const Element* e = m.Find(element->guid);
   if (e == nullptr) return APIERR_BADID;
   if (e->deleted) return APIERR_DELETED;
-  return ElementBounds(m, *e, *box) ? NoError : APIERR_GENERAL;
+  return m.Indexes().bounds.BoundsOf(m, *e, *box) ? NoError : APIERR_GENERAL;
 }
 
 GSErrCode Impl_HostDatabase_GetDrawingScale(AddOn& a, double* scale) {

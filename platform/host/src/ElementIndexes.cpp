@@ -135,15 +135,12 @@ void ElementBoxIndex::File(size_t position) {
 
 void ElementBoxIndex::Update(const Model& m) {
   const ElementStore& store = m.Store();
-  std::vector<double> levels;
-  for (const Story& s : m.stories) levels.push_back(s.level);
   // Library parts give objects their looks and bodies; attributes give looks only
   // their fills and pens (a wall's skins divide its footprint, whatever their
   // thicknesses), never their extents, and a command that touches an attribute
   // leaves every box as it was.
-  const void* library = &m.Library();
-  const bool sameSetup = built_ && store_ == store.Identity() && levels == storyLevels_ &&
-                         libraryParts_ == m.Library().size() && library_ == library;
+  DerivedSetup setup = DerivedSetup::Of(m);
+  const bool sameSetup = built_ && store_ == store.Identity() && setup == setup_;
   if (sameSetup && revision_ == store.Revision()) return;
 
   // Only another setup drops every box: when the store's change log no longer
@@ -164,9 +161,7 @@ void ElementBoxIndex::Update(const Model& m) {
   }
   built_ = true;
   store_ = store.Identity();
-  storyLevels_ = std::move(levels);
-  libraryParts_ = m.Library().size();
-  library_ = library;
+  setup_ = std::move(setup);
   if (entries_.size() > store.Size()) {  // an undo took elements away
     for (size_t p = store.Size(); p < entries_.size(); ++p) Unfile(p);
     entries_.resize(store.Size());
@@ -234,6 +229,20 @@ void ElementBoxIndex::Derive(const Model& m, const Element& e, size_t position, 
       break;
     }
   }
+}
+
+bool ElementBoxIndex::BoundsOf(const Model& m, const Element& e, API_Box3D& box) {
+  size_t p = 0;
+  if (boxes_ != Boxes::Bounds || e.deleted || !m.Store().PositionOf(e.rec.header.guid, p))
+    return ElementBounds(m, e, box);
+  Update(m);
+  // Only the store's own element has the box derived at its revision: a copy in the
+  // making may differ from it in anything.
+  if (p >= entries_.size() || entries_[p].always || &m.Elements()[p] != &e) return ElementBounds(m, e, box);
+  const Entry& entry = entries_[p];
+  if (!entry.has) return false;
+  box = entry.box;
+  return true;
 }
 
 std::shared_ptr<const std::vector<Primitive>> ElementBoxIndex::SharedLook(const Model& m, size_t position) {

@@ -9,8 +9,12 @@
 // changed since the last question are derived again, together with those whose
 // box reads them (a wall's windows and doors and the wall of a window or door).
 // A store that no longer knows its changes that far back has every element's
-// revision compared instead; a changed store identity, story levels or library
-// derives every box again.
+// revision compared instead; a changed store identity, stories or library
+// (DerivedSetup.hpp) derives every box again.
+//
+// The index of 3D boxes answers an element's box for whoever asks (BoundsOf) as
+// well: between two changes of an element, and of what its box reads, its bodies
+// are built once, not at every question.
 //
 // What a question answers is a superset of the elements whose box holds the
 // point: callers still test each candidate as they would without the index, so
@@ -36,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DerivedSetup.hpp"
 #include "DimensionFollow.hpp"
 #include "SpHost/Model.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -73,6 +78,11 @@ class ElementBoxIndex {
   const std::vector<Primitive>& LookAt(const Model& m, size_t position, std::vector<Primitive>& built);
   // Looks kept now (index of areas).
   size_t LooksKept() const;
+  // Index of 3D boxes: the element's box as ElementBounds answers it now, from the
+  // box derived since the element (or what it reads) last changed; the index is
+  // brought up to date first. An element that is not the store's own (a copy being
+  // made) or whose box reads an element not tracked is bounded afresh.
+  bool BoundsOf(const Model& m, const Element& e, API_Box3D& box);
   // The box of the element at a position as of the last question; null when it has none.
   const API_Box3D* Box(size_t position) const {
     return position < entries_.size() && entries_[position].has ? &entries_[position].box : nullptr;
@@ -101,9 +111,7 @@ class ElementBoxIndex {
   ElementBoxIndex* lookSource_;
   bool built_ = false;
   UInt64 store_ = 0, revision_ = 0, changeMark_ = 0;
-  std::vector<double> storyLevels_;
-  size_t libraryParts_ = 0;
-  const void* library_ = nullptr;
+  DerivedSetup setup_;
   std::vector<Entry> entries_;
   std::unordered_map<UInt64, std::vector<size_t>> cells_;
   std::vector<size_t> large_;   // boxes too large or too far out for the grid

@@ -2,6 +2,7 @@
 // with the neighbour that names each. Neighbour inIndex counts the element's hotspots from 1, so a
 // neighbour converts back to its point ('NTOC').
 #include <cmath>
+#include <memory>
 
 #include "Api.hpp"
 #include "ElementKinds.hpp"
@@ -44,20 +45,20 @@ const std::vector<HostElemHotspot>& KeptElementHotspots(const Model& m, const El
   // A store's identity is never reused (a copy or a loaded project gets its own) and
   // its revision moves on with every change of any element, so equal keys mean the
   // same element in the same surroundings: a look's hotspots may read other
-  // elements. The library only grows or is replaced whole.
+  // elements. The library kept is the model's shared copy: an edit of the model's
+  // library while it is kept copies it first, so the same copy is the same library.
   struct Kept {
     UInt64 store = 0, revision = 0;
     API_Guid guid{};
     double level = 0;
-    const void* library = nullptr;
-    size_t libraryParts = 0;
+    std::shared_ptr<const std::vector<LibPart>> library;
     std::vector<HostElemHotspot> spots;
   };
   thread_local Kept kept;
   const double level = StoryLevel(m, e);
+  std::shared_ptr<const std::vector<LibPart>> library = m.SharedLibrary();
   const bool same = kept.store == m.Store().Identity() && kept.revision == m.Store().Revision() &&
-                    kept.guid == e.rec.header.guid && kept.level == level && kept.library == &m.Library() &&
-                    kept.libraryParts == m.Library().size();
+                    kept.guid == e.rec.header.guid && kept.level == level && kept.library == library;
   if (same) return kept.spots;
   kept.store = 0;  // not a key while the list is built (an allocation may fail)
   kept.spots = ElementHotspots(m, e);
@@ -65,8 +66,7 @@ const std::vector<HostElemHotspot>& KeptElementHotspots(const Model& m, const El
   kept.revision = m.Store().Revision();
   kept.guid = e.rec.header.guid;
   kept.level = level;
-  kept.library = &m.Library();
-  kept.libraryParts = m.Library().size();
+  kept.library = std::move(library);
   return kept.spots;
 }
 

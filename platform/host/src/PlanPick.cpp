@@ -70,7 +70,7 @@ bool LookHolds(const Model& m, const Element& e, size_t position, const API_Coor
                const double* z) {
   if (z != nullptr) {
     API_Box3D box{};
-    if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) return false;
+    if (!m.Indexes().bounds.BoundsOf(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) return false;
   }
   std::vector<Primitive> built;
   for (const Primitive& prim : LookOf(m, e, position, built))

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 #include "Bodies3D.hpp"
+#include "ElementIndexes.hpp"
 #include "ElementKinds.hpp"
 #include "FixedTexts.hpp"
 
@@ -170,6 +172,31 @@ bool Cuttable(const Element& e) {
          e.Type() != HostElemType::SectElem;
 }
 
+// How far an element's box must lie from the plane, or beyond the line's ends, for
+// the element to be passed over without building its bodies. A wall's box is built
+// without its openings, whose corners its cut bodies hold only to rounding, and a
+// crossing is interpolated between two corners: a micron is far beyond either.
+constexpr double kMissMargin = 1e-6;
+
+// Whether the section surely cuts nothing of the element: its kept box (the box of
+// its bodies, ElementIndexes.hpp) lies wholly on one side of the plane, where no
+// edge of its bodies crosses it, or wholly beyond one end of the line, where the
+// cut would be clipped away. An element without a box has no bodies. A window is
+// bounded by its gap rather than by its bodies, so it is always cut.
+bool Missed(const Model& m, const Element& e, const SectionFrame& f) {
+  if (e.Type() == HostElemType::Window) return false;
+  API_Box3D b{};
+  if (!m.Indexes().bounds.BoundsOf(m, e, b)) return true;
+  double sideLo = 1e300, sideHi = -1e300, uLo = 1e300, uHi = -1e300;
+  for (const API_Coord& c : {API_Coord{b.xMin, b.yMin}, API_Coord{b.xMax, b.yMin}, API_Coord{b.xMin, b.yMax},
+                             API_Coord{b.xMax, b.yMax}}) {
+    const double side = f.Side(c.x, c.y), u = f.U(c.x, c.y);
+    sideLo = std::min(sideLo, side), sideHi = std::max(sideHi, side);
+    uLo = std::min(uLo, u), uHi = std::max(uHi, u);
+  }
+  return sideLo > kMissMargin || sideHi < -kMissMargin || uHi < f.uMin - kMissMargin || uLo > f.uMax + kMissMargin;
+}
+
 }  // namespace
 
 bool SectionFrame::Of(const Element& section, SectionFrame& out) {
@@ -270,7 +297,7 @@ void SyncSectionWindow(Model& m, const Element& section) {
   if (!SectionFrame::Of(section, f)) return;
   std::vector<Element> shown;
   for (const Element& e : m.Elements()) {
-    if (!Cuttable(e)) continue;
+    if (!Cuttable(e) || Missed(m, e, f)) continue;
     std::vector<Polygon> areas;
     CutElement(m, e, f, areas);
     if (areas.empty()) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GSRoot/Memory.hpp"
+#include "SectionCut.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -102,6 +103,56 @@ TEST_F(SectionTest, MadeWithItsWindowHoldingTheCutOfWhatItCrosses) {
   rec.header.guid = wall;
   EXPECT_EQ(ACAPI_Element_Get(&rec, 0), APIERR_BADDATABASE);
   ASSERT_EQ(Window(HostDatabaseType::FloorPlan, API_Guid{}), NoError);
+}
+
+// The window shows exactly the elements whose bodies cutting finds within the
+// line's extent, though elements whose boxes lie off the plane or beyond the line's
+// ends are passed over without being cut: elements crossed, touching the plane,
+// a hair off it, beyond the line's ends, a wall with a door and a window.
+TEST_F(SectionTest, ItsWindowShowsWhatCuttingEveryElementFinds) {
+  const Int32 door = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1));
+  const Int32 window =
+      Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2, 1.0));
+  const API_Guid crossed = Test().Create(SpHost::MakeWall({0, -2}, {0, 3}, 0.3, 2.7));
+  Test().Create(SpHost::MakeOpening(HostElemType::Door, crossed, door, 3.0, 0.9, 2.1, 0.0));  // its gap at y 1
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, crossed, window, 1.0, 1.2, 1.0, 0.9));  // at y -1
+  Test().Create(SpHost::MakeWall({2, -3}, {2, 1}, 0.3, 2.7));        // ends on the plane
+  Test().Create(SpHost::MakeWall({3, 1 + 1e-7}, {3, 4}, 0.3, 2.7));  // a hair off it
+  Test().Create(SpHost::MakeWall({-1, 2}, {5, 2}, 0.3, 2.7));        // alongside, on the viewer's side
+  Test().Create(SpHost::MakeColumn({4, 1}, 0.3, 0.3, 2.5));
+  Test().Create(SpHost::MakeColumn({20, 1}, 0.3, 0.3, 2.5));  // beyond the line's end
+  Test().Create(SpHost::MakeBeam({-8, 0}, {-8, 3}, 0.2, 0.4, 2.5));
+  Test().Create(SpHost::MakeSlab({{-1, 0}, {4, 0}, {4, 3}, {-1, 3}}, 0.0, 0.2));
+  auto check = [&](const char* name, API_Coord begin, API_Coord end) {
+    SCOPED_TRACE(name);
+    const API_Guid section = Test().Create(SpHost::MakeSection(begin, end, true));
+    const SpHost::Model& m = Host().Db();
+    SpHost::SectionFrame f;
+    ASSERT_TRUE(SpHost::SectionFrame::Of(*m.Find(section), f));
+    std::vector<API_Guid> expected;
+    int passed = 0;
+    for (const SpHost::Element& e : m.Elements()) {
+      if (e.deleted || !IsNullGuid(e.database) || e.Type() == HostElemType::CutPlane) continue;
+      std::vector<SpHost::Polygon> areas;
+      SpHost::CutElement(m, e, f, areas);
+      if (areas.empty()) {
+        ++passed;
+        continue;
+      }
+      expected.push_back(e.rec.header.guid);
+    }
+    EXPECT_GE(expected.size(), 2u) << "the crossed wall and the slab at least";
+    EXPECT_GE(passed, 4);
+    std::vector<API_Guid> shown = Shown(section);
+    auto less = [](const API_Guid& a, const API_Guid& b) { return std::memcmp(&a, &b, sizeof a) < 0; };
+    std::sort(expected.begin(), expected.end(), less);
+    std::sort(shown.begin(), shown.end(), less);
+    EXPECT_EQ(shown, expected);
+  };
+  check("through the door", {-2, 1}, {6, 1});
+  check("through the window", {-2, -1}, {6, -1});
+  check("on the end of the wall a hair off the first line", {-2, 1 + 1e-7}, {6, 1 + 1e-7});
+  check("ending at the middle wall", {-2, 0.5}, {2, 0.5});
 }
 
 TEST_F(SectionTest, LimitsAndTheLineExtentClipTheCut) {

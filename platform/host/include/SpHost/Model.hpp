@@ -255,6 +255,10 @@ class Model : public ProjectSetup, public ViewState {
   const Story* FindStory(Int16 index) const;
   const std::vector<LibPart>& Library() const { return library_.Read(); }
   std::vector<LibPart>& EditLibrary() { return library_.Write(); }
+  // The library as the model holds it now, shared. Whoever holds it sees no later
+  // edit: an edit while it is shared copies the library first, so the model's
+  // library is unchanged exactly while SharedLibrary() still answers this copy.
+  std::shared_ptr<const std::vector<LibPart>> SharedLibrary() const { return library_.Share(); }
   // Appends a part; sets its index; returns it.
   Int32 AddLibPart(LibPart p);
   const LibPart* FindLibPart(Int32 index) const;
