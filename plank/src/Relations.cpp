@@ -46,11 +46,28 @@ bool IsFollowedTreeType(Int32 type) {
 
 }  // namespace
 
-bool CFrameRelationSet::KeyLess::operator()(const Key& a, const Key& b) const {
-  const int c = GS::Guid(a.first).Compare(GS::Guid(b.first));
-  if (c != 0) return c < 0;
-  return a.second < b.second;
+namespace relationsdetail {
+namespace {
+struct FreeNodesCloser {
+  FreeNodes* nodes = nullptr;
+  ~FreeNodesCloser() {
+    if (nodes == nullptr) return;
+    nodes->closed = true;
+    while (nodes->head != nullptr) {
+      void* p = nodes->head;
+      std::memcpy(&nodes->head, p, sizeof(void*));
+      ::operator delete(p);
+    }
+    nodes->count = 0;
+  }
+};
+}  // namespace
+
+void CloseFreeNodesAtThreadEnd(FreeNodes& nodes) {
+  static thread_local FreeNodesCloser closer;
+  closer.nodes = &nodes;
 }
+}  // namespace relationsdetail
 
 CFrameRelationSet::Key CFrameRelationSet::KeyOf(const CFrameRelation& r) {
   return Key(r.guid, IsCoverType(r.type) ? r.type : 0);
@@ -142,7 +159,9 @@ bool CFrameRelationSet::Parse(const void* data, UInt32 length, UInt32 version) {
       r.reserved1 = ReadU64(p + 24);
       r.reserved2 = ReadU32(p + 32);
     }
-    relations_[KeyOf(r)] = r;
+    // Blocks are written in the set's order, so each record mostly goes last: the
+    // hint makes that one comparison. A repeated key keeps the later record.
+    relations_.emplace_hint(relations_.end(), KeyOf(r), r)->second = r;
   }
   // The rest is the text list, read whole: one that is cut short, runs on or
   // holds what its writer would not write back refuses the block, so that a save

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -431,4 +432,100 @@ TEST_F(Relations_, RelatingTwoElementsIsOneStepUnderEveryFault) {
     open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
   });
   EXPECT_GT(r.failures, 0u) << "faults that the command reports as failures";
+}
+
+// The set's order is GS::Guid's: a comparison of its own would change the order in
+// which blocks are written. Pairs that differ in one field each, with the high bit
+// set on one side, where a signed or byte-swapped comparison would turn the order.
+TEST(RelationSetOrder, ElementsSortAsGuidsDoInEveryField) {
+  const API_Guid base = GS::Guid::Generate();
+  std::vector<API_Guid> guids;
+  for (int field = 0; field < 6; ++field)
+    for (UInt32 value : {0x01u, 0x80u, 0xFFu}) {
+      API_Guid g = base;
+      switch (field) {
+        case 0: g.time_low = value << 24; break;
+        case 1: g.time_mid = static_cast<UInt16>(value << 8); break;
+        case 2: g.time_hi_and_version = static_cast<UInt16>(value); break;
+        case 3: g.clock_seq_hi_and_reserved = static_cast<UInt8>(value); break;
+        case 4: g.clock_seq_low = static_cast<UInt8>(value); break;
+        default: g.node[5] = static_cast<UInt8>(value); g.node[0] = static_cast<UInt8>(0xFF - value); break;
+      }
+      guids.push_back(g);
+    }
+  CFrameRelationSet set;
+  for (const API_Guid& g : guids) set.Add(kRelMemberOf, g);
+  std::vector<GS::Guid> expected(guids.begin(), guids.end());
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  std::vector<GS::Guid> order;
+  for (const auto& entry : set.Relations()) order.push_back(GS::Guid(entry.second.guid));
+  EXPECT_EQ(order, expected);
+}
+
+// A block read back in any record order: the set sorts it, and a relation stored
+// twice keeps its later record.
+TEST(RelationSetOrder, ABlockOutOfOrderReadsSortedAndTheLaterOfTwoRecordsWins) {
+  CFrameRelationSet written;
+  written.keep = true;
+  std::vector<API_Guid> guids;
+  for (int i = 0; i < 6; ++i) guids.push_back(GS::Guid::Generate());
+  for (const API_Guid& g : guids) written.Add(kRelMemberOf, g, 1);
+  written.Add(5101, guids[0], 1);
+  const Bytes sorted = written.Serialize();
+
+  // The records reversed, then the first element's member relation once more with other flags.
+  Bytes block(sorted.begin(), sorted.begin() + kRelationsHeaderSize);
+  const std::size_t count = written.Size();
+  for (std::size_t i = count; i-- > 0;) {
+    const auto at = sorted.begin() + kRelationsHeaderSize + i * kRelationRecordSize;
+    block.insert(block.end(), at, at + kRelationRecordSize);
+  }
+  CFrameRelationSet again;
+  again.Add(kRelMemberOf, guids[0], 9, 0, 4);
+  const Bytes extra = again.Serialize();
+  block.insert(block.end(), extra.begin() + kRelationsHeaderSize,
+               extra.begin() + kRelationsHeaderSize + kRelationRecordSize);
+  const UInt32 records = static_cast<UInt32>(count + 1);
+  for (int i = 0; i < 4; ++i) block[i] = static_cast<unsigned char>(records >> (8 * i));
+  block.insert(block.end(), sorted.begin() + kRelationsHeaderSize + count * kRelationRecordSize, sorted.end());
+
+  CFrameRelationSet read;
+  read.keep = true;
+  ASSERT_TRUE(read.Parse(block.data(), UInt32(block.size()), 1));
+  written.Add(kRelMemberOf, guids[0], 9, 0, 4);
+  EXPECT_EQ(read.Serialize(), written.Serialize());
+}
+
+// Sets dropped and read again reuse their map nodes: more than the free list
+// holds, freed in one order and built again in another, keep every relation whole.
+TEST(RelationSetOrder, SetsBuiltFromFreedNodesHoldTheirRelations) {
+  const std::size_t perSet = relationsdetail::kMaxFreeNodes / 2 + 100;
+  std::vector<API_Guid> guids;
+  for (std::size_t i = 0; i < perSet; ++i) guids.push_back(GS::Guid::Generate());
+  for (int round = 0; round < 3; ++round) {
+    auto first = std::make_unique<CFrameRelationSet>();
+    auto second = std::make_unique<CFrameRelationSet>();
+    auto third = std::make_unique<CFrameRelationSet>();
+    for (std::size_t i = 0; i < perSet; ++i) {
+      first->Add(kRelMemberOf, guids[i], UInt8(i), UInt8(round));
+      second->Add(kRelProjCopy, guids[perSet - 1 - i], UInt8(i + 1));
+      third->Add(5100, guids[i], UInt8(i + 2));
+    }
+    second.reset();
+    CFrameRelationSet copy = *first;
+    first.reset();
+    third->RemoveType(5100);
+    EXPECT_TRUE(third->Empty());
+    ASSERT_EQ(copy.Size(), perSet);
+    for (std::size_t i = 0; i < perSet; ++i) {
+      CFrameRelation probe;
+      probe.guid = guids[i];
+      const CFrameRelation* found = copy.Find(probe);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->type, kRelMemberOf);
+      EXPECT_EQ(found->flag1, UInt8(i));
+      EXPECT_EQ(found->flag2, UInt8(round));
+    }
+  }
 }

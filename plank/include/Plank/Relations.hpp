@@ -13,7 +13,10 @@
 //   - every write produces version 1; an empty set removes the block;
 //   - traversals visit each element at most once, so cycles of relations end.
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,16 +62,92 @@ struct CFrameRelation {
   UInt32 reserved2 = 0;
 };
 
+namespace relationsdetail {
+// Map nodes freed on this thread, for the next one allocated: an element's
+// relations are read and dropped by the ten thousand in one command, one node a
+// relation, and the allocator's round trip cost more than reading the record.
+struct FreeNodes {
+  void* head = nullptr;
+  std::size_t count = 0;
+  std::size_t size = 0;  // the node size the list holds (one map node type in use)
+  bool closed = false;   // the thread ends: nodes go straight back to the heap
+};
+constexpr std::size_t kMaxFreeNodes = 4096;
+inline FreeNodes& ThreadFreeNodes() {
+  static thread_local FreeNodes nodes;
+  return nodes;
+}
+// Hands the list back to the heap at the thread's end; registered at the first push.
+void CloseFreeNodesAtThreadEnd(FreeNodes& nodes);
+}  // namespace relationsdetail
+
+// The allocator of a set's map: single nodes come from and go back to the
+// thread's free list (up to kMaxFreeNodes), everything else is operator new.
+// Sanitizer builds skip the list, so that a use of a freed node is still caught.
+template <class T>
+struct CFrameRelationNodeAllocator {
+  using value_type = T;
+  CFrameRelationNodeAllocator() noexcept = default;
+  template <class U>
+  CFrameRelationNodeAllocator(const CFrameRelationNodeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+#ifndef __SANITIZE_ADDRESS__
+    if (n == 1) {
+      relationsdetail::FreeNodes& nodes = relationsdetail::ThreadFreeNodes();
+      if (nodes.head != nullptr && nodes.size == sizeof(T)) {
+        void* p = nodes.head;
+        std::memcpy(&nodes.head, p, sizeof(void*));
+        --nodes.count;
+        return static_cast<T*>(p);
+      }
+    }
+#endif
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+#ifndef __SANITIZE_ADDRESS__
+    static_assert(sizeof(T) >= sizeof(void*), "a free node holds the next one's address");
+    if (n == 1) {
+      relationsdetail::FreeNodes& nodes = relationsdetail::ThreadFreeNodes();
+      if (!nodes.closed && nodes.count < relationsdetail::kMaxFreeNodes &&
+          (nodes.size == sizeof(T) || nodes.head == nullptr)) {
+        if (nodes.count == 0) relationsdetail::CloseFreeNodesAtThreadEnd(nodes);
+        nodes.size = sizeof(T);
+        std::memcpy(p, &nodes.head, sizeof(void*));
+        nodes.head = p;
+        ++nodes.count;
+        return;
+      }
+    }
+#endif
+    ::operator delete(p);
+  }
+  friend bool operator==(const CFrameRelationNodeAllocator&, const CFrameRelationNodeAllocator&) { return true; }
+  friend bool operator!=(const CFrameRelationNodeAllocator&, const CFrameRelationNodeAllocator&) { return false; }
+};
+
 class CFrameRelationSet {
  public:
   // Position of a relation in the set: the related element, then the
   // weatherboard type (0 for every other type). Every other type shares one place
   // per element, and sorts before the weatherboard relations of that element.
+  // Elements go in the order of GS::Guid::Compare: time_low, time_mid,
+  // time_hi_and_version, then the last eight bytes as bytes.
   using Key = std::pair<API_Guid, Int32>;
   struct KeyLess {
-    bool operator()(const Key& a, const Key& b) const;
+    bool operator()(const Key& a, const Key& b) const {
+      const API_Guid& x = a.first;
+      const API_Guid& y = b.first;
+      if (x.time_low != y.time_low) return x.time_low < y.time_low;
+      if (x.time_mid != y.time_mid) return x.time_mid < y.time_mid;
+      if (x.time_hi_and_version != y.time_hi_and_version) return x.time_hi_and_version < y.time_hi_and_version;
+      const int c = std::memcmp(&x.clock_seq_hi_and_reserved, &y.clock_seq_hi_and_reserved, 8);
+      if (c != 0) return c < 0;
+      return a.second < b.second;
+    }
   };
-  using Map = std::map<Key, CFrameRelation, KeyLess>;
+  using Map = std::map<Key, CFrameRelation, KeyLess, CFrameRelationNodeAllocator<std::pair<const Key, CFrameRelation>>>;
 
   // Inserts, or overwrites the equal relation's type and flags; reserved fields 0.
   const CFrameRelation& Add(Int32 type, const API_Guid& guid, UInt8 flag1 = 0, UInt8 flag2 = 0, UInt8 flag3 = 0);
