@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
+#include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemList.hpp"
@@ -132,19 +133,12 @@ class CFrameRelationSet {
   // Position of a relation in the set: the related element, then the
   // weatherboard type (0 for every other type). Every other type shares one place
   // per element, and sorts before the weatherboard relations of that element.
-  // Elements go in the order of GS::Guid::Compare: time_low, time_mid,
-  // time_hi_and_version, then the last eight bytes as bytes.
+  // Elements go in the order of GS::Guid::Compare.
   using Key = std::pair<API_Guid, Int32>;
   struct KeyLess {
     bool operator()(const Key& a, const Key& b) const {
-      const API_Guid& x = a.first;
-      const API_Guid& y = b.first;
-      if (x.time_low != y.time_low) return x.time_low < y.time_low;
-      if (x.time_mid != y.time_mid) return x.time_mid < y.time_mid;
-      if (x.time_hi_and_version != y.time_hi_and_version) return x.time_hi_and_version < y.time_hi_and_version;
-      const int c = std::memcmp(&x.clock_seq_hi_and_reserved, &y.clock_seq_hi_and_reserved, 8);
-      if (c != 0) return c < 0;
-      return a.second < b.second;
+      const int c = GS::Guid(a.first).Compare(GS::Guid(b.first));
+      return c != 0 ? c < 0 : a.second < b.second;
     }
   };
   using Map = std::map<Key, CFrameRelation, KeyLess, CFrameRelationNodeAllocator<std::pair<const Key, CFrameRelation>>>;

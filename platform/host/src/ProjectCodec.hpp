@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -51,13 +52,16 @@ struct Whole {
     static constexpr bool kPlain = plain;     \
     static constexpr size_t kSize = size;     \
     static void ClearPointers(T& record);     \
+    static bool PointersNull(const T& record); \
   };
-// Records with pointer fields: their ClearPointers follows the entry.
+// Records with pointer fields: their ClearPointers and PointersNull (whether
+// ClearPointers would change nothing) follow the entry.
 #define SP_WHOLE_RECORD(T, size) SP_WHOLE_ENTRY(T, size, false)
 // Records without pointer fields.
 #define SP_PLAIN_RECORD(T, size)  \
   SP_WHOLE_ENTRY(T, size, true)   \
-  inline void Whole<T>::ClearPointers(T&) {}
+  inline void Whole<T>::ClearPointers(T&) {} \
+  inline bool Whole<T>::PointersNull(const T&) { return true; }
 
 SP_PLAIN_RECORD(API_Guid, 16)
 SP_PLAIN_RECORD(API_Coord, 16)
@@ -88,16 +92,23 @@ inline void Whole<HostAttributeRecord>::ClearPointers(HostAttributeRecord& r) {
   static_assert(std::is_pointer_v<decltype(r.material.texture)>);
   if (r.header.typeID == HostAttrType::Material) r.material.texture = nullptr;
 }
+inline bool Whole<HostAttributeRecord>::PointersNull(const HostAttributeRecord& r) {
+  return r.header.typeID != HostAttrType::Material || r.material.texture == nullptr;
+}
 SP_WHOLE_RECORD(HostLibPartRecord, 1344)  // the part's file location
 inline void Whole<HostLibPartRecord>::ClearPointers(HostLibPartRecord& r) {
   static_assert(std::is_pointer_v<decltype(r.location)>);
   r.location = nullptr;
 }
+inline bool Whole<HostLibPartRecord>::PointersNull(const HostLibPartRecord& r) { return r.location == nullptr; }
 SP_WHOLE_RECORD(HostAddParType, 1600)  // the auxiliary handle; an array's value handle
 inline void Whole<HostAddParType>::ClearPointers(HostAddParType& r) {
   static_assert(std::is_pointer_v<decltype(r.auxHandle)> && std::is_pointer_v<decltype(r.value.array)>);
   r.auxHandle = nullptr;
   if (r.typeMod == HostParType::ArrayKind) r.value.array = nullptr;
+}
+inline bool Whole<HostAddParType>::PointersNull(const HostAddParType& r) {
+  return r.auxHandle == nullptr && (r.typeMod != HostParType::ArrayKind || r.value.array == nullptr);
 }
 #undef SP_PLAIN_RECORD
 #undef SP_WHOLE_RECORD
@@ -183,10 +194,17 @@ class Writer {
   template <class T>
   void PutSplit(const T& v, size_t at) {
     CheckStoredWhole<T>();
-    T copy = v;
-    ClearPointers(copy);
-    const char* p = reinterpret_cast<const char*>(&copy);
-    const size_t head = UsedBytes(p, at), tail = UsedBytes(p + at, sizeof copy - at);
+    // Copied only to clear pointers: a parameter record is 1,600 bytes, and the
+    // save writes every element's list.
+    std::optional<T> copy;
+    const T* record = &v;
+    if (!Whole<T>::PointersNull(v)) {
+      copy.emplace(v);
+      ClearPointers(*copy);
+      record = &*copy;
+    }
+    const char* p = reinterpret_cast<const char*>(record);
+    const size_t head = UsedBytes(p, at), tail = UsedBytes(p + at, sizeof(T) - at);
     Count(head);
     Bytes(p, head);
     Count(tail);
