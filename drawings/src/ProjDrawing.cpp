@@ -136,24 +136,38 @@ void PlaceNewCopy(CFrameElemBase& copy, CFrameRelationSet& masterRelations, cons
 
 // --- the print order ------------------------------------------------------------------
 
+namespace {
+
+// A fill whose records are each handed to `see` as the list reads them, and listed
+// none: one read per element instead of the fill's and a second one after it.
+template <class See>
+class CObjectsSeen : public kl::CElemListHolder {
+ public:
+  explicit CObjectsSeen(const See& see) : see_(see) {}
+  bool Filter(const HostElementRecord& record, GSErrCode& error) override {
+    error = NoError;
+    see_(record);
+    return false;
+  }
+
+ private:
+  const See& see_;
+};
+
+}  // namespace
+
 void CFrameDrawingRow::CollectStory(Int16 story) {
+  const auto clear = [this] {
+    occupied_.clear();
+    occupiedFrames_.clear();
+    haveOthers_ = false;
+    othersLowest_ = 0;
+  };
   story_ = story;
-  occupied_.clear();
-  occupiedFrames_.clear();
-  haveOthers_ = false;
-  othersLowest_ = 0;
+  clear();
   const Int32 part = PrintFramePart();
-  // A story the host does not list fails the run: drawings placed as if it were
-  // empty would land on the frames already there.
-  kl::CElemListHolder objects;
-  if (const GSErrCode err = objects.Fill(HostElemType::Object, 0, true); err != NoError)
-    kl::ThrowAcadException(err, "%s", kErrDrawingStory);
-  for (std::size_t i = 0; i < objects.Count(); ++i) {
-    HostElementRecord record{};
-    const GSErrCode err = objects.GetElem(i, record);
-    if (drawobj::Gone(err)) continue;
-    if (err != NoError) kl::ThrowAcadException(err, "%s", kErrDrawingStory);
-    if (record.header.floorInd != story) continue;
+  const auto see = [&](const HostElementRecord& record) {
+    if (record.header.floorInd != story) return;
     if (IsPrintFrame(record, part)) {
       occupied_.push_back(FrameBoxOf(record));
       occupiedFrames_.push_back(record.header.guid);
@@ -161,6 +175,13 @@ void CFrameDrawingRow::CollectStory(Int16 story) {
       othersLowest_ = haveOthers_ ? std::min(othersLowest_, record.object.pos.y) : record.object.pos.y;
       haveOthers_ = true;
     }
+  };
+  // A story the host does not list fails the run: drawings placed as if it were
+  // empty would land on the frames already there.
+  CObjectsSeen<decltype(see)> objects(see);
+  if (const GSErrCode err = objects.Fill(HostElemType::Object, 0, true); err != NoError) {
+    clear();
+    kl::ThrowAcadException(err, "%s", kErrDrawingStory);
   }
 }
 
