@@ -26,6 +26,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/ElemVisit.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlLua/XmlToElem.hpp"
 #include "Plank/CmdContext.hpp"
@@ -136,26 +137,6 @@ void PlaceNewCopy(CFrameElemBase& copy, CFrameRelationSet& masterRelations, cons
 
 // --- the print order ------------------------------------------------------------------
 
-namespace {
-
-// A fill whose records are each handed to `see` as the list reads them, and listed
-// none: one read per element instead of the fill's and a second one after it.
-template <class See>
-class CObjectsSeen : public kl::CElemListHolder {
- public:
-  explicit CObjectsSeen(const See& see) : see_(see) {}
-  bool Filter(const HostElementRecord& record, GSErrCode& error) override {
-    error = NoError;
-    see_(record);
-    return false;
-  }
-
- private:
-  const See& see_;
-};
-
-}  // namespace
-
 void CFrameDrawingRow::CollectStory(Int16 story) {
   const auto clear = [this] {
     occupied_.clear();
@@ -177,9 +158,8 @@ void CFrameDrawingRow::CollectStory(Int16 story) {
     }
   };
   // A story the host does not list fails the run: drawings placed as if it were
-  // empty would land on the frames already there.
-  CObjectsSeen<decltype(see)> objects(see);
-  if (const GSErrCode err = objects.Fill(HostElemType::Object, 0, true); err != NoError) {
+  // empty would land on the frames already there. Each object is read once.
+  if (const GSErrCode err = kl::VisitElems(HostElemType::Object, 0, see); err != NoError) {
     clear();
     kl::ThrowAcadException(err, "%s", kErrDrawingStory);
   }

@@ -10,6 +10,7 @@
 #include "GSRoot/Memory.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemKinds.hpp"
+#include "KlHost/ElemVisit.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ParamHandler.hpp"
 
@@ -41,7 +42,38 @@ GSErrCode ReadForAdd(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
 
 Int32 LibIndOf(const HostElementRecord& rec) { return LibPartIndexOf(rec, kPartListed); }
 
+// Every element of the type (0: types 1..kLastListedType) passing filterFlags in
+// the current database, read into rec and handed to take in the host's list order;
+// the first failed list, read or take stops the walk with its error.
+template <class Take>
+GSErrCode ReadEachOfType(Int32 type, UInt32 filterFlags, Take take) {
+  HostElementRecord rec;  // each element's, read in turn
+  for (Int32 t = 1; t <= kLastListedType; ++t) {
+    if (type != 0 && type != t) continue;
+    CAcadFilterElemList list(false);
+    list.Fill(t, filterFlags, 0);
+    if (list.Error() != NoError) return list.Error();
+    for (const API_Guid& g : list.Guids()) {
+      GSErrCode err = ReadForAdd(0, g, rec);
+      if (err == NoError) err = take(rec);
+      if (err != NoError) return err;
+    }
+  }
+  return NoError;
+}
+
 }  // namespace
+
+GSErrCode VisitElems(Int32 type, UInt32 filterFlags, const std::function<void(const HostElementRecord&)>& visit) {
+  CAcadDatabaseKeeper keeper(true);
+  if (keeper.Error() != NoError) return keeper.Error();
+  const GSErrCode err = ReadEachOfType(type, filterFlags, [&visit](const HostElementRecord& rec) {
+    visit(rec);
+    return NoError;
+  });
+  const GSErrCode restored = keeper.Release();
+  return err != NoError ? err : restored;
+}
 
 int CElemListHolder::CElem::Compare(const CElem& other) const {
   const int c = GS::Guid(guid).Compare(GS::Guid(other.guid));
@@ -143,18 +175,9 @@ GSErrCode CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
 
 GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst) {
   if (clearFirst) Clear();
-  HostElementRecord rec;  // each element's, read in turn
-  for (Int32 t = 1; t <= kLastListedType; ++t) {
-    if (type != 0 && type != t) continue;
-    CAcadFilterElemList list(false);
-    list.Fill(t, filterFlags, 0);
-    if (list.Error() != NoError) return list.Error();
-    for (const API_Guid& g : list.Guids()) {
-      GSErrCode err = ReadForAdd(0, g, rec);
-      if (err == NoError) err = AddElem(rec);
-      if (err != NoError) return err;
-    }
-  }
+  const GSErrCode err =
+      ReadEachOfType(type, filterFlags, [this](const HostElementRecord& rec) { return AddElem(rec); });
+  if (err != NoError) return err;
   filledType_ = type;
   filled_ = true;
   return NoError;

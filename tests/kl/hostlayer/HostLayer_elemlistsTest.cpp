@@ -10,6 +10,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/ElemVisit.hpp"
 #include "ParamFixture.hpp"
 
 namespace {
@@ -212,6 +213,27 @@ TEST_F(Lists, EveryWayOfAddingSeesTheWholeRecordTheHostReads) {
   ASSERT_EQ(added.seen.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i)
     EXPECT_TRUE(same(added.seen[i], zeroedRead(expected[i]))) << i;
+}
+
+// A walk over the elements without a list reads what a fill lists, in its order,
+// and stops where a fill stops.
+TEST_F(Lists, VisitingReadsEachElementAFillListsOnceInItsOrder) {
+  for (const Int32 type : {0, int(HostElemType::Wall), int(HostElemType::Object), 40}) {
+    CElemListHolder list;
+    ASSERT_EQ(list.Fill(type, 0, true), NoError);
+    std::vector<HostElementRecord> seen;
+    ASSERT_EQ(kl::VisitElems(type, 0, [&](const HostElementRecord& e) { seen.push_back(e); }), NoError);
+    ASSERT_EQ(seen.size(), list.Count()) << type;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      HostElementRecord listed;
+      ASSERT_EQ(list.GetElem(i, listed), NoError);
+      EXPECT_EQ(std::memcmp(&seen[i], &listed, sizeof listed), 0) << type << " " << i;
+    }
+  }
+  int visits = 0;
+  Host().FailFunction(HostAPI::Slot::ACAPI_Element_Get, APIERR_NOTMINE, 1);
+  EXPECT_EQ(kl::VisitElems(0, 0, [&](const HostElementRecord&) { ++visits; }), APIERR_NOTMINE);
+  EXPECT_EQ(visits, 0) << "a failed read ends the walk, as it ends a fill";
 }
 
 TEST_F(Lists, SectionToParent) {
