@@ -26,6 +26,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/ElemVisit.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlLua/XmlToElem.hpp"
 #include "Plank/CmdContext.hpp"
@@ -137,23 +138,17 @@ void PlaceNewCopy(CFrameElemBase& copy, CFrameRelationSet& masterRelations, cons
 // --- the print order ------------------------------------------------------------------
 
 void CFrameDrawingRow::CollectStory(Int16 story) {
+  const auto clear = [this] {
+    occupied_.clear();
+    occupiedFrames_.clear();
+    haveOthers_ = false;
+    othersLowest_ = 0;
+  };
   story_ = story;
-  occupied_.clear();
-  occupiedFrames_.clear();
-  haveOthers_ = false;
-  othersLowest_ = 0;
+  clear();
   const Int32 part = PrintFramePart();
-  // A story the host does not list fails the run: drawings placed as if it were
-  // empty would land on the frames already there.
-  kl::CElemListHolder objects;
-  if (const GSErrCode err = objects.Fill(HostElemType::Object, 0, true); err != NoError)
-    kl::ThrowAcadException(err, "%s", kErrDrawingStory);
-  for (std::size_t i = 0; i < objects.Count(); ++i) {
-    HostElementRecord record{};
-    const GSErrCode err = objects.GetElem(i, record);
-    if (drawobj::Gone(err)) continue;
-    if (err != NoError) kl::ThrowAcadException(err, "%s", kErrDrawingStory);
-    if (record.header.floorInd != story) continue;
+  const auto see = [&](const HostElementRecord& record) {
+    if (record.header.floorInd != story) return;
     if (IsPrintFrame(record, part)) {
       occupied_.push_back(FrameBoxOf(record));
       occupiedFrames_.push_back(record.header.guid);
@@ -161,6 +156,12 @@ void CFrameDrawingRow::CollectStory(Int16 story) {
       othersLowest_ = haveOthers_ ? std::min(othersLowest_, record.object.pos.y) : record.object.pos.y;
       haveOthers_ = true;
     }
+  };
+  // A story the host does not list fails the run: drawings placed as if it were
+  // empty would land on the frames already there. Each object is read once.
+  if (const GSErrCode err = kl::VisitElems(HostElemType::Object, 0, see); err != NoError) {
+    clear();
+    kl::ThrowAcadException(err, "%s", kErrDrawingStory);
   }
 }
 

@@ -271,7 +271,7 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
   collected = true;
   kl::GuidSet taken;
   for (std::size_t i = 0; i < elements.Count(); ++i) {
-    HostElementRecord element{};
+    HostElementRecord element;  // written whole by a read that succeeds
     if (elements.GetElem(i, element) != NoError || element.header.floorInd != storyIndex) continue;
     API_Guid frame{};
     if (IsDrawingFrame(element, logFrames)) {
@@ -284,7 +284,7 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
       frame = FrameThrough(own.relations);
     }
     if (IsNullGuid(frame) || taken.count(frame) != 0) continue;
-    HostElementRecord record{};
+    HostElementRecord record;  // GetElemByGuid zeroes it first
     // A frame an element of this story leads to on another story is that story's
     // drawing: boxes of different stories never nest.
     const GSErrCode read = kl::GetElemByGuid(0, frame, record);
@@ -299,7 +299,7 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
     check(relations.error, frame);
     for (const auto& [key, relation] : relations.relations.Relations()) {
       if (relation.type != kRelDrawingSource) continue;
-      HostElementRecord shownRecord{};
+      HostElementRecord shownRecord;
       const GSErrCode shownRead = kl::GetElemByGuid(0, relation.guid, shownRecord);
       check(shownRead, relation.guid);
       if (shownRead != NoError) continue;

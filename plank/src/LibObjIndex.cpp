@@ -9,7 +9,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "KlHost/AcadException.hpp"
-#include "KlHost/ElemList.hpp"
+#include "KlHost/ElemVisit.hpp"
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -51,14 +51,10 @@ void CFrameLibObjIndex::Build(Int32 libInd) {
   libInd_ = libInd;
   items_.clear();
   tree_ = std::make_unique<STree>();
-  kl::CElemListHolder objects;
-  if (const GSErrCode err = objects.Fill(HostElemType::Object, 0, true); err != NoError)
-    kl::ThrowAcadException(err, "The objects of library part %d cannot be listed", int(libInd));
   std::vector<TreeItem> boxes;
-  for (std::size_t i = 0; i < objects.Count(); ++i) {
-    HostElementRecord record{};
-    if (objects.GetElem(i, record) != NoError || record.header.typeID != HostElemType::Object) continue;
-    if (record.object.libInd != libInd) continue;
+  // Each object is read once, as the host lists them.
+  const auto see = [&](const HostElementRecord& record) {
+    if (record.header.typeID != HostElemType::Object || record.object.libInd != libInd) return;
     SItem item;
     item.guid = record.header.guid;
     item.story = record.header.floorInd;
@@ -67,6 +63,10 @@ void CFrameLibObjIndex::Build(Int32 libInd) {
                             record.object.reflected != 0);
     boxes.emplace_back(ToTree(item.box), items_.size());
     items_.push_back(item);
+  };
+  if (const GSErrCode err = kl::VisitElems(HostElemType::Object, 0, see); err != NoError) {
+    items_.clear();
+    kl::ThrowAcadException(err, "The objects of library part %d cannot be listed", int(libInd));
   }
   tree_->boxes = bgi::rtree<TreeItem, bgi::quadratic<16>>(boxes);  // bulk-loaded
 }

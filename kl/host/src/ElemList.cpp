@@ -10,6 +10,7 @@
 #include "GSRoot/Memory.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemKinds.hpp"
+#include "KlHost/ElemVisit.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ParamHandler.hpp"
 
@@ -20,6 +21,8 @@ namespace {
 // such an element is skipped. Any other failed read is an error, never a skip.
 bool Absent(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }
 
+// A read whose record the caller may look at whatever the answer: zeroed first, so
+// that a failed read leaves zeros and what the host wrote.
 GSErrCode ReadElem(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
   std::memset(&rec, 0, sizeof rec);
   rec.header.typeID = type;
@@ -27,9 +30,50 @@ GSErrCode ReadElem(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
   return ACAPI_Element_Get(&rec, 0);
 }
 
+// A read whose record is used only when it succeeds: the host then writes all of
+// the record (the bytes an element uses, zeros after them), so only the header the
+// host reads is set up, not all 4,856 bytes zeroed first.
+GSErrCode ReadForAdd(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
+  rec.header = HostElementHeader{};
+  rec.header.typeID = type;
+  rec.header.guid = guid;
+  return ACAPI_Element_Get(&rec, 0);
+}
+
 Int32 LibIndOf(const HostElementRecord& rec) { return LibPartIndexOf(rec, kPartListed); }
 
+// Every element of the type (0: types 1..kLastListedType) passing filterFlags in
+// the current database, read into rec and handed to take in the host's list order;
+// the first failed list, read or take stops the walk with its error.
+template <class Take>
+GSErrCode ReadEachOfType(Int32 type, UInt32 filterFlags, Take take) {
+  HostElementRecord rec;  // each element's, read in turn
+  for (Int32 t = 1; t <= kLastListedType; ++t) {
+    if (type != 0 && type != t) continue;
+    CAcadFilterElemList list(false);
+    list.Fill(t, filterFlags, 0);
+    if (list.Error() != NoError) return list.Error();
+    for (const API_Guid& g : list.Guids()) {
+      GSErrCode err = ReadForAdd(0, g, rec);
+      if (err == NoError) err = take(rec);
+      if (err != NoError) return err;
+    }
+  }
+  return NoError;
+}
+
 }  // namespace
+
+GSErrCode VisitElems(Int32 type, UInt32 filterFlags, const std::function<void(const HostElementRecord&)>& visit) {
+  CAcadDatabaseKeeper keeper(true);
+  if (keeper.Error() != NoError) return keeper.Error();
+  const GSErrCode err = ReadEachOfType(type, filterFlags, [&visit](const HostElementRecord& rec) {
+    visit(rec);
+    return NoError;
+  });
+  const GSErrCode restored = keeper.Release();
+  return err != NoError ? err : restored;
+}
 
 int CElemListHolder::CElem::Compare(const CElem& other) const {
   const int c = GS::Guid(guid).Compare(GS::Guid(other.guid));
@@ -70,8 +114,8 @@ GSErrCode CElemListHolder::AddElem(const HostElementRecord& element, CElem** add
   CAcadDatabaseKeeper keeper(false);
   GSErrCode err = keeper.Error();
   if (err == NoError) err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
-  HostElementRecord parent{};
-  if (err == NoError) err = ReadElem(element.sectElem.parentType, element.sectElem.parentGuid, parent);
+  HostElementRecord parent;
+  if (err == NoError) err = ReadForAdd(element.sectElem.parentType, element.sectElem.parentGuid, parent);
   if (err == NoError) err = AddRecord(parent, added, &element.header.guid);
   const GSErrCode restored = keeper.Release();
   return err != NoError ? err : restored;
@@ -102,8 +146,8 @@ GSErrCode CElemListHolder::AddRecord(const HostElementRecord& element, CElem** a
 
 GSErrCode CElemListHolder::AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added) {
   if (added != nullptr) *added = nullptr;
-  HostElementRecord rec{};
-  const GSErrCode err = ReadElem(type, guid, rec);
+  HostElementRecord rec;
+  const GSErrCode err = ReadForAdd(type, guid, rec);
   if (err != NoError) return Absent(err) ? NoError : err;
   return AddElem(rec, added);
 }
@@ -131,18 +175,9 @@ GSErrCode CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
 
 GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst) {
   if (clearFirst) Clear();
-  for (Int32 t = 1; t <= kLastListedType; ++t) {
-    if (type != 0 && type != t) continue;
-    CAcadFilterElemList list(false);
-    list.Fill(t, filterFlags, 0);
-    if (list.Error() != NoError) return list.Error();
-    for (const API_Guid& g : list.Guids()) {
-      HostElementRecord rec{};
-      GSErrCode err = ReadElem(0, g, rec);
-      if (err == NoError) err = AddElem(rec);
-      if (err != NoError) return err;
-    }
-  }
+  const GSErrCode err =
+      ReadEachOfType(type, filterFlags, [this](const HostElementRecord& rec) { return AddElem(rec); });
+  if (err != NoError) return err;
   filledType_ = type;
   filled_ = true;
   return NoError;
@@ -168,7 +203,7 @@ GSErrCode CElemListHolder::FillFromList(const CElemListHolder& other, Int32 type
     for (std::size_t i = 0; i < other.Count(); ++i) {
       const CElem& e = *other.entries_[i];
       if (e.type != t) continue;
-      HostElementRecord rec{};
+      HostElementRecord rec;  // GetElem writes it whole for an entry that is there
       GSErrCode err = other.GetElem(i, rec);
       if (err != NoError) return err;
       const GSErrCode answer = HostElementFilter(&e.guid, filterFlags, 0, nullptr);  // 1 passes, 0 not
@@ -215,8 +250,8 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
   for (std::size_t i = 0; i < count && result == NoError; ++i) {
     const API_Guid guid = reinterpret_cast<const API_Neig*>(*neigs)[i].guid;
     if (IsNullGuid(guid)) continue;
-    HostElementRecord rec{};
-    const GSErrCode read = ReadElem(0, guid, rec);
+    HostElementRecord rec;
+    const GSErrCode read = ReadForAdd(0, guid, rec);
     if (read != NoError) {
       if (!Absent(read)) result = read;
       continue;

@@ -2,6 +2,7 @@
 #include "KlHost/ParamHandler.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -129,8 +130,43 @@ struct CIndexMemo {
   std::size_t slots = 0;    // the index's size
   // The filled slots, each with the number of the record it holds, in slot order.
   std::vector<std::pair<std::size_t, Int32>> filled;
+  UInt64 layout = 0;  // the layout number of these names (see NextLayout)
 };
 thread_local CIndexMemo t_lastIndex;
+
+// Layout numbers: one per sequence of name fields an index was built from, never
+// reused (0: none known). Lists with the same number hold the same names at the
+// same positions, so a name's first record sits at the same position in each.
+std::atomic<UInt64> g_nextLayout{1};
+UInt64 NextLayout() { return g_nextLayout.fetch_add(1, std::memory_order_relaxed); }
+
+// FindParam's recent answers, by the address of the name asked: the layout of the
+// list it was found in and the record's position there. An entry holds, whatever
+// name its address holds now, a position whose record is the first of its folded
+// name in every list of that layout; so a record there spelled exactly as the
+// wanted name is that name's answer, and any other is a miss that falls back to the
+// index. Callers ask the same names many times, spelled by the same literals, in
+// lists of few layouts. The entries are shared by all threads: the address only
+// picks the entry, and the layout and position are stored as one word, so entries
+// written at once by two threads never make a wrong answer, only a miss.
+struct CNameHit {
+  std::atomic<const char*> name{nullptr};
+  std::atomic<std::uint64_t> where{0};  // the layout << kPositionBits | the position
+};
+constexpr unsigned kPositionBits = 24;  // lists of more records are not remembered
+constexpr std::size_t kNameHits = 256;  // a power of two
+CNameHit g_nameHits[kNameHits];
+
+inline CNameHit& NameHitFor(const char* name) {
+  const auto at = reinterpret_cast<std::uintptr_t>(name);
+  return g_nameHits[(at ^ (at >> 9)) & (kNameHits - 1)];
+}
+
+// Whether the record's name is spelled exactly as name, whose length is given
+// (under the name field's size): the same bytes and the record's name ends there.
+inline bool SameSpelling(const char* record, const char* name, std::size_t length) {
+  return std::memcmp(record, name, length + 1) == 0;
+}
 
 // Whether two name fields hold the same bytes, all kNameSize of them (what the
 // memo keeps), compared a word at a time: every open of a list compares them all.
@@ -150,6 +186,7 @@ inline bool SameNameField(const char* a, const char* b) {
 
 void CParamHandler::BuildIndex() {
   index_.clear();
+  layout_ = 0;
   if (count_ <= 0) return;
   // Open addressing, at most half full.
   std::size_t slots = 16;
@@ -170,6 +207,7 @@ void CParamHandler::BuildIndex() {
     same = SameNameField(rec(i)->name, memo.names.data() + std::size_t(i) * kNameSize);
   if (same) {
     for (const auto& [slot, record] : memo.filled) index_[slot] = rec(record);
+    layout_ = memo.layout;
     return;
   }
   std::vector<Int32> records;  // per slot the record's number, -1 where empty
@@ -203,12 +241,29 @@ void CParamHandler::BuildIndex() {
       std::memcpy(memo.names.data() + std::size_t(i) * kNameSize, rec(i)->name, kNameSize);
     memo.filled = std::move(filled);
     memo.slots = slots;
+    memo.layout = layout_ = NextLayout();
   } catch (const std::bad_alloc&) {
     memo = CIndexMemo{};  // nothing remembered: the next list builds its own
   }
 }
 
 HostAddParType* CParamHandler::FindParam(const char* name) {
+  CNameHit* hit = nullptr;
+  if (layout_ != 0 && name != nullptr) {
+    hit = &NameHitFor(name);
+    if (hit->name.load(std::memory_order_relaxed) == name) {
+      const std::uint64_t where = hit->where.load(std::memory_order_relaxed);
+      const Int32 position = Int32(where & ((std::uint64_t(1) << kPositionBits) - 1));
+      if (where >> kPositionBits == layout_ && position < count_) {
+        // Record(position), taken here on the path every repeated lookup takes.
+        HostAddParType* r = leased_ != nullptr         ? const_cast<HostAddParType*>(leased_[position])
+                            : memo_.params != nullptr ? reinterpret_cast<HostAddParType*>(*memo_.params) + position
+                                                      : nullptr;
+        const std::size_t length = std::strlen(name);
+        if (r != nullptr && length < kNameSize && SameSpelling(r->name, name, length)) return r;
+      }
+    }
+  }
   const char* wanted = name != nullptr ? name : "";
   HostAddParType* found = nullptr;
   WantedName want(wanted);
@@ -229,7 +284,16 @@ HostAddParType* CParamHandler::FindParam(const char* name) {
           found = Record(i);
     }
   }
-  if (found == nullptr) SetError(APIERR_NOMORE, wanted);
+  if (found == nullptr) {
+    SetError(APIERR_NOMORE, wanted);
+  } else if (hit != nullptr) {
+    // A record found through the index sits at its position in every list of this layout.
+    const Int32 position = IndexOf(found);
+    if (position >= 0 && position < (Int32(1) << kPositionBits) && layout_ < (UInt64(1) << (64 - kPositionBits))) {
+      hit->where.store(layout_ << kPositionBits | std::uint64_t(position), std::memory_order_relaxed);
+      hit->name.store(name, std::memory_order_relaxed);
+    }
+  }
   return found;
 }
 
@@ -264,6 +328,7 @@ bool CParamHandler::LendTo(CParamHandler& reader) {
   reader.memo_.params = leased_ != nullptr ? nullptr : memo_.params;
   reader.count_ = count_;
   reader.index_ = index_;  // the same records: the same slots
+  reader.layout_ = layout_;
   reader.lender_ = this;
   borrowers_.push_back(&reader);
   return true;
@@ -296,6 +361,7 @@ void CParamHandler::ReleaseLease() {
 void CParamHandler::Reset() {
   ReleaseMemo();
   index_.clear();
+  layout_ = 0;
   count_ = 0;
   owned_ = view_ = edit_ = editOnDemand_ = false;
   libInd_ = elemType_ = 0;
@@ -570,6 +636,7 @@ bool CParamHandler::TakeOwnCopy() {
     reader->leased_ = nullptr;
     reader->memo_.params = memo_.params;
     reader->index_ = index_;
+    reader->layout_ = layout_;
   }
   return true;
 }

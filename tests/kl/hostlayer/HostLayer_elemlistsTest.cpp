@@ -2,11 +2,15 @@
 // filtered, section-to-parent, and deleted with layer hooks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/ElemVisit.hpp"
 #include "ParamFixture.hpp"
 
 namespace {
@@ -157,6 +161,79 @@ TEST_F(Lists, FilterAndInitRefusals) {
   ASSERT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
   EXPECT_EQ(list.AddElem(rec), NoError);
   EXPECT_EQ(list.Count(), 0u);
+}
+
+// The lists read elements without zeroing the record first: the host writes all
+// of it on a read that succeeds. Every way of adding hands Filter, InitElem and the
+// kept copies the bytes a read into a zeroed record gives, whatever the record held
+// before (another kind's longer record, stray bytes).
+struct Recording : CElemListHolder {
+  std::vector<HostElementRecord> seen;
+  bool Filter(const HostElementRecord& e, GSErrCode& error) override {
+    seen.push_back(e);
+    return CElemListHolder::Filter(e, error);
+  }
+};
+
+TEST_F(Lists, EveryWayOfAddingSeesTheWholeRecordTheHostReads) {
+  const auto zeroedRead = [](const API_Guid& g) {
+    HostElementRecord rec{};
+    rec.header.guid = g;
+    EXPECT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+    return rec;
+  };
+  const auto same = [](const HostElementRecord& a, const HostElementRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  // The host's side of it: stray bytes in the record read as zeros.
+  for (const API_Guid& g : {wall1, wall2, sect, object, object2}) {
+    HostElementRecord stray;
+    std::memset(&stray, 0xA5, sizeof stray);
+    stray.header = HostElementHeader{};
+    stray.header.guid = g;
+    ASSERT_EQ(ACAPI_Element_Get(&stray, 0), NoError);
+    EXPECT_TRUE(same(stray, zeroedRead(g)));
+  }
+  Recording filled;
+  filled.keepCopies = true;
+  ASSERT_EQ(filled.Fill(0, 0, true), NoError);  // walls, then objects, then the section element
+  ASSERT_EQ(filled.Count(), 5u);
+  ASSERT_EQ(filled.seen.size(), 5u);
+  for (std::size_t i = 0; i < filled.Count(); ++i) {
+    const API_Guid g = filled.GetItem(i)->guid;
+    EXPECT_TRUE(same(filled.seen[i], zeroedRead(g))) << i;
+    EXPECT_TRUE(same(*filled.GetItem(i)->copy, zeroedRead(g))) << i;
+  }
+  Recording added;
+  added.sectionToParent = true;
+  ASSERT_EQ(added.AddGuidVector({object, sect, wall2}), NoError);
+  Host().UserSelect({object2, wall2});
+  ASSERT_EQ(added.FillFromSelection(0, false, true, true, false), NoError);
+  const API_Guid expected[] = {object, wall1, wall2, object2, wall2};  // the section element as its wall
+  ASSERT_EQ(added.seen.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_TRUE(same(added.seen[i], zeroedRead(expected[i]))) << i;
+}
+
+// A walk over the elements without a list reads what a fill lists, in its order,
+// and stops where a fill stops.
+TEST_F(Lists, VisitingReadsEachElementAFillListsOnceInItsOrder) {
+  for (const Int32 type : {0, int(HostElemType::Wall), int(HostElemType::Object), 40}) {
+    CElemListHolder list;
+    ASSERT_EQ(list.Fill(type, 0, true), NoError);
+    std::vector<HostElementRecord> seen;
+    ASSERT_EQ(kl::VisitElems(type, 0, [&](const HostElementRecord& e) { seen.push_back(e); }), NoError);
+    ASSERT_EQ(seen.size(), list.Count()) << type;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      HostElementRecord listed;
+      ASSERT_EQ(list.GetElem(i, listed), NoError);
+      EXPECT_EQ(std::memcmp(&seen[i], &listed, sizeof listed), 0) << type << " " << i;
+    }
+  }
+  int visits = 0;
+  Host().FailFunction(HostAPI::Slot::ACAPI_Element_Get, APIERR_NOTMINE, 1);
+  EXPECT_EQ(kl::VisitElems(0, 0, [&](const HostElementRecord&) { ++visits; }), APIERR_NOTMINE);
+  EXPECT_EQ(visits, 0) << "a failed read ends the walk, as it ends a fill";
 }
 
 TEST_F(Lists, SectionToParent) {

@@ -608,4 +608,51 @@ TEST(ParamIndex, EachListFindsItsOwnNamesWhateverWasOpenedBefore) {
     }
   }
 }
+// One buffer holds the wanted names in turn while handlers on lists of different
+// names ask it by turns: each answers from its own list, the first record of a
+// folded name, whatever the same address answered before in this or another list.
+TEST(ParamIndex, ANameBufferReusedAcrossListsFindsEachListsOwnRecord) {
+  const auto make = [](const std::vector<const char*>& names) {
+    GSHandle list = BMAllocateHandle(GSSize(names.size() * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+    auto* recs = reinterpret_cast<HostAddParType*>(*list);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::snprintf(recs[i].name, sizeof recs[i].name, "%s", names[i]);
+      recs[i].typeID = HostParType::RealNum;
+    }
+    return list;
+  };
+  // first and third share names at every position; the second holds "x" at the
+  // first's position of "x" too, but an "X" before it.
+  const std::vector<const char*> first = {"p", "q", "x", "r"}, second = {"X", "q", "x", "p"};
+  kl::CParamHandler a(true), b(true), c(true);
+  HostElementMemo ma{}, mb{}, mc{};
+  ma.params = make(first);
+  mb.params = make(second);
+  mc.params = make(first);
+  ASSERT_TRUE(a.OpenMemo(ma, true, 0));
+  ASSERT_TRUE(c.OpenMemo(mc, true, 0));  // the same names as a's, opened next
+  ASSERT_TRUE(b.OpenMemo(mb, true, 0));
+  const struct {
+    kl::CParamHandler* h;
+    const char* name;
+    int record;  // -1: none
+  } cases[] = {{&a, "x", 2}, {&b, "x", 0}, {&a, "x", 2}, {&c, "x", 2}, {&b, "x", 0}, {&a, "q", 1},
+               {&a, "x", 2}, {&a, "Q", 1}, {&a, "q", 1}, {&b, "p", 3}, {&a, "p", 0}, {&c, "p", 0},
+               {&b, "r", -1}, {&a, "r", 3}, {&b, "r", -1}, {&c, "X", 2}, {&c, "x", 2}};
+  char buffer[32];
+  int found = 0;
+  for (const auto& k : cases) {
+    std::snprintf(buffer, sizeof buffer, "%s", k.name);
+    HostAddParType* expected = k.record < 0 ? nullptr : k.h->Record(k.record);
+    EXPECT_EQ(k.h->FindParam(buffer), expected) << k.name << " in list " << (k.h == &a ? 'a' : k.h == &b ? 'b' : 'c');
+    found += expected != nullptr;
+  }
+  EXPECT_EQ(found, 15);
+  // A handler reopened on other names answers from the new names.
+  HostElementMemo md{};
+  md.params = make(second);
+  ASSERT_TRUE(a.OpenMemo(md, true, 0));
+  std::snprintf(buffer, sizeof buffer, "x");
+  EXPECT_EQ(a.FindParam(buffer), a.Record(0));
+}
 }  // namespace

@@ -226,6 +226,9 @@ class CParamHandler : public IParamHandlerBase {
   Int32 count_ = 0;
   bool idTextChanged_ = false;  // the memo's ID text goes with the parameters at Close
   std::vector<HostAddParType*> index_;
+  // The layout number of the names index_ was built from (0: none); FindParam's
+  // recent answers are kept per layout.
+  UInt64 layout_ = 0;
   HostElementMemo memo_{};
   bool owned_ = false;
   bool view_ = false;  // memo_ is the caller's (OpenMemoView): copied before a write
