@@ -22,14 +22,16 @@
 // saves (the first run pays the fresh pages of every large memo copy). Times are the
 // process's processor time (the host's share, counted by the host, is wall time). The peak
 // memory is the process's, sample project and add-on module included. Beside it, the
-// heap at each phase's end: what is in use, and what malloc holds (the rest of an
-// earlier peak kept for reuse, which the peak RSS counts as well).
+// heap at each phase's end: what is in use, and what the allocator holds (the rest of
+// an earlier peak kept for reuse, which the peak RSS counts as well). The program
+// allocates through tcmalloc, as sparvik-host does.
 // `bench_demo_scale 100 400 h2` plays sizes of one's own once each ("h2": two houses;
-// "inproc" plays them in this process, for a heap profiler).
+// "r3": each three times, the fastest kept; "inproc" plays them in this process, for a
+// heap profiler).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <malloc.h>
+#include <gperftools/malloc_extension_c.h>
 
 #include <algorithm>
 #include <chrono>
@@ -254,7 +256,7 @@ struct Figures {
   double phase[kMaxPhases] = {}, phaseHost[kMaxPhases] = {};
   std::uintmax_t projectBytes = 0;
   std::size_t added = 0;  // elements the road added
-  // The heap at each phase's end: bytes in use, and bytes malloc holds from the system
+  // The heap at each phase's end: bytes in use, and bytes the allocator holds from the system
   // (in use, and freed but kept for reuse). Held beyond in use is what an earlier
   // phase's peak left behind; the peak RSS above counts it.
   double heapInUse[kMaxPhases] = {}, heapHeld[kMaxPhases] = {};
@@ -311,9 +313,11 @@ bool Run(const Road& road, const std::string& base, Figures& out) {
     const double h = 1e-9 * double(host.HostTimeNs());
     out.phase[phase] = t - lastSeconds;
     out.phaseHost[phase] = h - lastHost;
-    const struct mallinfo2 heap = mallinfo2();
-    out.heapInUse[phase] = double(heap.uordblks + heap.hblkhd);
-    out.heapHeld[phase] = double(heap.arena + heap.hblkhd);
+    std::size_t inUse = 0, held = 0;
+    MallocExtension_GetNumericProperty("generic.current_allocated_bytes", &inUse);
+    MallocExtension_GetNumericProperty("generic.heap_size", &held);
+    out.heapInUse[phase] = double(inUse);
+    out.heapHeld[phase] = double(held);
     lastSeconds = t;
     lastHost = h;
     ++phase;
@@ -463,9 +467,9 @@ bool PlaySizes(const std::vector<int>& sizes, int repeats, Road (*make)(int), co
       std::printf(" %s %.2f", road.phaseNames[std::size_t(k)], (b.phase[k] / b.units) / (a.phase[k] / a.units));
     std::printf("\n");
   }
-  // The heap at each phase's end, first run: in use per unit (held by malloc per unit),
+  // The heap at each phase's end, first run: in use per unit (held by the allocator per unit),
   // then what each unit added at the phase's end, first size to last.
-  std::printf("\nheap at each phase's end, first run, KB per unit: in use (held by malloc)\n%7s", unit);
+  std::printf("\nheap at each phase's end, first run, KB per unit: in use (held by the allocator)\n%7s", unit);
   for (const char* name : road.phaseNames) std::printf(" | %15s", name);
   std::printf("\n");
   for (const Played& p : figures) {
@@ -501,6 +505,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       if (std::string(argv[i]) == "inproc")
         gInProcess = true;
+      else if (argv[i][0] == 'r')
+        repeats = std::max(1, std::atoi(argv[i] + 1));
       else if (argv[i][0] == 'h')
         houses.push_back(std::atoi(argv[i] + 1));
       else

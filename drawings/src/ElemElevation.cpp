@@ -351,7 +351,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   if (!made && SetFrameId(frame, elementId)) changed = true;
   if (!deleted && !changed) return false;
   const KlgeoBox drawn = keepSize ? box : KlgeoBox{box.xMin, box.yMin, box.xMin + width, box.yMin + height};
-  env->printOrder.Record(layerGuid, drawn);
+  env->printOrder.Record(layerGuid, drawn, frame);
   if (!made && !keepSize) SetFrameBox(frame, drawn);
   SaveFrameRelations(frame, layerGuid, env->items);
   return true;

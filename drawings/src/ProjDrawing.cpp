@@ -222,7 +222,37 @@ void CFrameDrawingRow::FindFreePlace(double width, double height, double& x, dou
   y = haveOthers_ ? std::min(0.0, othersLowest_ - 2 * kDrawingGap - height) : 0.0;
 }
 
-void CFrameDrawingRow::Record(const API_Guid& layer, const KlgeoBox& box) { boxes_[layer] = box; }
+void CFrameDrawingRow::Record(const API_Guid& layer, const KlgeoBox& box, const API_Guid& frame) {
+  boxes_[layer] = box;
+  if (IsNullGuid(frame))
+    recordedWithoutFrame_ = true;
+  else if (std::find(recordedFrames_.begin(), recordedFrames_.end(), frame) == recordedFrames_.end())
+    recordedFrames_.push_back(frame);
+}
+
+bool CFrameDrawingRow::FoldRecorded() {
+  bool sound = !recordedWithoutFrame_;
+  for (const API_Guid& frame : recordedFrames_) {
+    KlgeoBox box{};
+    Int16 story = 0;
+    const bool here = GetFrameBox(frame, box, &story) && story == story_;
+    const auto at = std::find(occupiedFrames_.begin(), occupiedFrames_.end(), frame);
+    const std::size_t i = std::size_t(at - occupiedFrames_.begin());
+    if (here && at != occupiedFrames_.end()) {
+      occupied_[i] = box;
+    } else if (here) {
+      occupied_.push_back(box);
+      occupiedFrames_.push_back(frame);
+    } else if (at != occupiedFrames_.end()) {
+      occupied_.erase(occupied_.begin() + std::ptrdiff_t(i));
+      occupiedFrames_.erase(at);
+    }
+  }
+  boxes_.clear();
+  recordedFrames_.clear();
+  recordedWithoutFrame_ = false;
+  return sound && !occupied_.empty();
+}
 
 bool CFrameDrawingRow::Overlaps(const API_Guid& frame, const API_Guid& layer, const KlgeoBox& box) const {
   const auto overlap = [&](const KlgeoBox& other) {

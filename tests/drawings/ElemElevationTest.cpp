@@ -310,6 +310,57 @@ TEST_F(ElemElevation, ADrawingKeepsItsPlaceUnlessAnotherOverlapsItByMoreThanATol
   }
 }
 
+// A regeneration of several elements keeps the drawing story's frames as its drawings
+// leave them, rather than reading the story afresh for each: two rows of elements,
+// one regenerated an element per command onto one drawing story, the other all in
+// one command onto a second, take the same places, when made and when a frame the
+// user moved over another makes the drawings find new places.
+TEST_F(ElemElevation, DrawingsOfOneCommandTakeThePlacesTheyTakeACommandEach) {
+  Int16 second = 0;
+  ASSERT_EQ(Command([&] { second = MakeDrawingStory(kDrawingLevel + 20); }), NoError);
+  const double lengths[] = {4, 3, 5.5};
+  std::vector<API_Guid> single, together;
+  for (int i = 0; i < 3; ++i) {
+    single.push_back(MakeElement("DRAWN", {0, 10.0 * i, 0}, {1, 0, 0}, lengths[i]).at(0));
+    together.push_back(MakeElement("DRAWN", {20, 10.0 * i, 0}, {1, 0, 0}, lengths[i]).at(0));
+  }
+  const auto frameOf = [&](const API_Guid& layer) { return Related(layer, kRelLayerFrame).at(0); };
+  const auto expectSamePlaces = [&](const char* when) {
+    for (int i = 0; i < 3; ++i) {
+      const HostElementRecord a = Record(frameOf(single[std::size_t(i)]));
+      const HostElementRecord b = Record(frameOf(together[std::size_t(i)]));
+      EXPECT_EQ(a.header.floorInd, drawingStory);
+      EXPECT_EQ(b.header.floorInd, second);
+      EXPECT_EQ(a.object.pos.x, b.object.pos.x) << when << ", drawing " << i;
+      EXPECT_EQ(a.object.pos.y, b.object.pos.y) << when << ", drawing " << i;
+      EXPECT_EQ(a.object.xRatio, b.object.xRatio) << when << ", drawing " << i;
+    }
+  };
+  for (const API_Guid& layer : single) ASSERT_EQ(Regenerate(layer), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), together, kRegenerateCreatePlanks, 0, true, nullptr, &second),
+            NoError)
+      << LogText();
+  expectSamePlaces("made");
+  // The third frame moved by hand over the first: the first, updated before it, finds
+  // a free place, and the third is left where the user put it.
+  for (const auto* row : {&single, &together}) {
+    const HostElementRecord first = Record(frameOf((*row)[0])), third = Record(frameOf((*row)[2]));
+    ASSERT_EQ(Test().Host().UserMove({frameOf((*row)[2])},
+                                     {first.object.pos.x + 0.5 - third.object.pos.x,
+                                      first.object.pos.y - third.object.pos.y, 0}),
+              NoError);
+  }
+  for (const API_Guid& layer : single) ASSERT_EQ(Regenerate(layer, kRegenerateUpdate), NoError) << LogText();
+  ASSERT_EQ(RegenerateElements(Settings().Services(), together, kRegenerateUpdate, 0, true, nullptr, &second),
+            NoError)
+      << LogText();
+  expectSamePlaces("after the move");
+  const HostElementRecord first = Record(frameOf(together[0])), third = Record(frameOf(together[2]));
+  EXPECT_TRUE(first.object.pos.x >= third.object.pos.x + third.object.xRatio ||
+              first.object.pos.y >= third.object.pos.y + third.object.yRatio)
+      << "the first drawing left the place the third was moved to";
+}
+
 // Accessories (lifting anchors, element markers) inside an element's drawing frame
 // belong to that element: "mc_getacc" gives them for any of its layers; one inside
 // two frames stays with the first and the conflict is logged with both IDs.

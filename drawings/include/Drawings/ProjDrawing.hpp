@@ -79,8 +79,17 @@ class CFrameDrawingRow {
   void FindFreePlace(double width, double height, double& x, double& y) const;
   // The widest row of drawings (0: one row).
   void SetMaxRowWidth(double width) { maxRowWidth_ = width; }
-  // Records (or moves) the layer's drawing.
-  void Record(const API_Guid& layer, const KlgeoBox& box);
+  // Records (or moves) the layer's drawing; `frame`, when given, is the print frame
+  // that now shows it (FoldRecorded reads it back).
+  void Record(const API_Guid& layer, const KlgeoBox& box, const API_Guid& frame = API_Guid{});
+  // Takes the frames of the drawings recorded since the last fold back into the
+  // story's frames, as the host now holds them (a frame made is added after the
+  // others, a frame moved keeps its place, one gone or taken to another story
+  // leaves), and forgets the recorded boxes: the row then reads as CollectStory would
+  // read the story again, without walking its objects. False when the row cannot
+  // stand for a fresh collect (a drawing recorded without its frame, or no frame on
+  // the story, where the lowest of the other objects would count).
+  bool FoldRecorded();
   // Whether the box overlaps, by more than 0.00001 both ways, a print frame of the
   // story other than `frame` or a drawing recorded for another layer than `layer`.
   bool Overlaps(const API_Guid& frame, const API_Guid& layer, const KlgeoBox& box) const;
@@ -94,6 +103,8 @@ class CFrameDrawingRow {
   bool haveOthers_ = false;
   double othersLowest_ = 0;  // the lowest position of the story's other objects
   std::map<API_Guid, KlgeoBox, kl::GuidLess> boxes_;
+  std::vector<API_Guid> recordedFrames_;  // frames of the recorded drawings, in the order recorded
+  bool recordedWithoutFrame_ = false;
 };
 
 // The projection context of one regeneration: the items of the drawing being built

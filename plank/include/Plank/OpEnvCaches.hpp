@@ -68,6 +68,9 @@ struct CFrameElemOpEnvData {
   // The saw-cut collector of the command (Boards/SawCutCollector.hpp), made by the
   // first "mc_sawcuts" request; held here untyped, as the boards lie above.
   std::shared_ptr<void> sawCutCollector;
+  // The print frames of the drawing stories as the command's element drawings left
+  // them (Drawings/ProjDrawing.hpp), made by the first drawing; untyped likewise.
+  std::shared_ptr<void> drawingRows;
   // The refusals of damaged element data this command noted ("element/block/what"):
   // each is logged once per command however often the element is opened.
   std::set<std::string> refusalsNoted;

@@ -341,10 +341,20 @@ GSErrCode Impl_HostElementGetConnected(AddOn& a, const API_Guid* guid, Int32 typ
   if (owner == nullptr) return APIERR_BADID;
   if (owner->deleted) return APIERR_DELETED;
   std::vector<API_Guid> list;
-  for (const Element& e : m.Elements()) {
-    if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation, database)) continue;
-    bool isOpening = typeID == HostElemType::Window || typeID == HostElemType::Door || typeID == HostElemType::Skylight;
-    if (isOpening ? e.rec.opening.owner == *guid : e.rec.child.owner == *guid) list.push_back(e.rec.header.guid);
+  if (typeID == HostElemType::Window || typeID == HostElemType::Door) {
+    // The store indexes windows and doors by their owner: a wall's openings are
+    // found without walking the model.
+    for (const API_Guid& g : m.OpeningsOf(*guid)) {
+      const Element* e = m.Find(g);
+      if (e != nullptr && e->Type() == typeID && PassesFilter(m, *e, filterBits, variation, database))
+        list.push_back(g);
+    }
+  } else {
+    const bool isOpening = typeID == HostElemType::Skylight;
+    for (const Element& e : m.Elements()) {
+      if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation, database)) continue;
+      if (isOpening ? e.rec.opening.owner == *guid : e.rec.child.owner == *guid) list.push_back(e.rec.header.guid);
+    }
   }
   *guids = HandleOfVector(list);
   return *guids == nullptr ? APIERR_MEMFULL : NoError;

@@ -3,6 +3,7 @@
 // finite, data blocks.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ElementKinds.hpp"
 #include "GSRoot/Memory.hpp"
@@ -371,6 +372,36 @@ TEST_F(ElementApiTest, NewElementsNeedTheirOwnerPartLayerAndStory) {
   API_Guid win = Host().Db().OpeningsOf(wall)[0];
   ASSERT_EQ(HostElementDelete(&wall, 1), NoError);
   EXPECT_TRUE(Host().Db().Find(win)->deleted);
+}
+
+// A wall's connected windows and doors are its own, of the type asked, live, in the
+// order they were made, whatever other walls hold.
+TEST_F(ElementApiTest, AWallsConnectedOpeningsAreItsOwnOfTheTypeInTheOrderMade) {
+  const Int32 window = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1, 1));
+  const Int32 door = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 1, 1));
+  const API_Guid a = Test().Create(SpHost::MakeWall({0, 0}, {9, 0}, 0.3, 2.7));
+  const API_Guid b = Test().Create(SpHost::MakeWall({0, 5}, {9, 5}, 0.3, 2.7));
+  const auto open = [&](Int32 type, const API_Guid& wall, Int32 part, double at) {
+    return Test().Create(SpHost::MakeOpening(type, wall, part, at, 1, 1, 1));
+  };
+  const API_Guid a1 = open(HostElemType::Window, a, window, 1);
+  open(HostElemType::Window, b, window, 1);
+  const API_Guid aDoor = open(HostElemType::Door, a, door, 3);
+  const API_Guid a2 = open(HostElemType::Window, a, window, 5);
+  const API_Guid a3 = open(HostElemType::Window, a, window, 7);
+  const auto connected = [&](const API_Guid& wall, Int32 type) {
+    GSHandle h = nullptr;
+    EXPECT_EQ(HostElementGetConnected(&wall, type, &h, 0, 0, nullptr), NoError);
+    std::vector<API_Guid> out(std::size_t(BMGetHandleSize(h)) / sizeof(API_Guid));
+    if (!out.empty()) std::memcpy(out.data(), *h, out.size() * sizeof(API_Guid));
+    BMKillHandle(&h);
+    return out;
+  };
+  EXPECT_EQ(connected(a, HostElemType::Window), (std::vector<API_Guid>{a1, a2, a3}));
+  EXPECT_EQ(connected(a, HostElemType::Door), (std::vector<API_Guid>{aDoor}));
+  EXPECT_EQ(connected(b, HostElemType::Door), (std::vector<API_Guid>{}));
+  ASSERT_EQ(HostElementDelete(&a2, 1), NoError);
+  EXPECT_EQ(connected(a, HostElemType::Window), (std::vector<API_Guid>{a1, a3}));
 }
 
 // Numbers not finite in a record were taken: such a model was saved into a file
