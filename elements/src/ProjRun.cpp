@@ -233,15 +233,11 @@ namespace {
 
 const CFrameRelation* FirstOf(const CFrameRelationSet& set, Int32 type) { return set.FirstOfType(type); }
 
-// The frame a read element's relations lead to, or a null GUID.
-API_Guid FrameThrough(const CFrameRelationSet& own) {
-  for (Int32 type : {kRelProjLink, kRelDrawingCopyLink, kRelLayerFrame})
-    if (const CFrameRelation* r = FirstOf(own, type)) return r->guid;
-  const CFrameRelation* via = FirstOf(own, kRelInDrawing);
-  if (via == nullptr) via = FirstOf(own, kRelMemberOf);
-  if (via == nullptr) return API_Guid{};
+// The frame the element a drawing item or group member is reached through leads to
+// (by its own frame relation, or that of a layer it relates to), or a null GUID.
+API_Guid FrameThroughRelated(const API_Guid& via) {
   CFrameElemRelations related;
-  related.OpenGuid(via->guid, false);
+  related.OpenGuid(via, false);
   if (related.error != NoError) return API_Guid{};
   if (const CFrameRelation* r = FirstOf(related.relations, kRelLayerFrame)) return r->guid;
   for (const auto& [key, relation] : related.relations.Relations()) {
@@ -252,6 +248,22 @@ API_Guid FrameThrough(const CFrameRelationSet& own) {
     if (const CFrameRelation* r = FirstOf(reached.relations, kRelLayerFrame)) return r->guid;
   }
   return API_Guid{};
+}
+
+// What FrameThroughRelated answered, by the element reached: a collection asks it
+// once per element, though a drawing's copies and markings all lead through one layer.
+using FramesThrough = std::map<API_Guid, API_Guid, kl::GuidLess>;
+
+// The frame a read element's relations lead to, or a null GUID.
+API_Guid FrameThrough(const CFrameRelationSet& own, FramesThrough& reachedFrames) {
+  for (Int32 type : {kRelProjLink, kRelDrawingCopyLink, kRelLayerFrame})
+    if (const CFrameRelation* r = FirstOf(own, type)) return r->guid;
+  const CFrameRelation* via = FirstOf(own, kRelInDrawing);
+  if (via == nullptr) via = FirstOf(own, kRelMemberOf);
+  if (via == nullptr) return API_Guid{};
+  const auto [at, added] = reachedFrames.try_emplace(via->guid);
+  if (added) at->second = FrameThroughRelated(via->guid);
+  return at->second;
 }
 
 }  // namespace
@@ -270,6 +282,7 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
   story = storyIndex;
   collected = true;
   kl::GuidSet taken;
+  FramesThrough reachedFrames;
   for (std::size_t i = 0; i < elements.Count(); ++i) {
     HostElementRecord element;  // written whole by a read that succeeds
     if (elements.GetElem(i, element) != NoError || element.header.floorInd != storyIndex) continue;
@@ -281,7 +294,7 @@ void CFrameDrawingList::CollectStory(const CFrameCmdContext& ctx, Int16 storyInd
       own.OpenElem(element, false);
       check(own.error, element.header.guid);
       if (own.error != NoError) continue;
-      frame = FrameThrough(own.relations);
+      frame = FrameThrough(own.relations, reachedFrames);
     }
     if (IsNullGuid(frame) || taken.count(frame) != 0) continue;
     HostElementRecord record;  // GetElemByGuid zeroes it first
