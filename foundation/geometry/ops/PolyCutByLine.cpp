@@ -162,9 +162,13 @@ bool ConvexCorners(const CklgeoPoly& poly, std::vector<KlgeoPoint>& corners) {
 int CutCornersByLine(std::vector<KlgeoPoint>& corners, double sx, double sy, double ex, double ey, int side) {
   CLine2D line;
   line.Set(sx, sy, ex, ey);
+  // Each corner's distance across the line, measured once.
+  thread_local std::vector<double> across;
+  across.clear();
   double dMin = 1e100, dMax = -1e100;
   for (const KlgeoPoint& p : corners) {
     const double d = line.Project(p.x, p.y, false);
+    across.push_back(d);
     dMin = std::fmin(dMin, d);
     dMax = std::fmax(dMax, d);
   }
@@ -179,18 +183,16 @@ int CutCornersByLine(std::vector<KlgeoPoint>& corners, double sx, double sy, dou
   const size_t n = corners.size();
   std::vector<KlgeoPoint> piece;
   piece.reserve(n + 1);
-  double di = kept * line.Project(corners[0].x, corners[0].y, false);
   for (size_t i = 0; i < n; ++i) {
     const KlgeoPoint& a = corners[i];
     const KlgeoPoint& b = corners[(i + 1) % n];
-    const double dj = kept * line.Project(b.x, b.y, false);
+    const double di = kept * across[i], dj = kept * across[(i + 1) % n];
     if (std::fabs(di) < kCornerClearance) return -1;
     if (di >= 0) piece.push_back(a);
     if ((di > 0 && dj < 0) || (di < 0 && dj > 0)) {
       const double t = di / (di - dj);
       piece.push_back(KlgeoPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
     }
-    di = dj;
   }
   for (size_t i = 0; i < piece.size(); ++i) {
     const KlgeoPoint& a = piece[i];
