@@ -39,7 +39,9 @@ std::vector<size_t> NumbersOf(const SpHost::Element& e) {
 
 double NumberAt(const SpHost::Element& e, size_t at) {
   double v = 0;
-  std::memcpy(&v, e.rec.bytes + at, sizeof v);
+  UInt8 bytes[sizeof v];
+  for (size_t i = 0; i < sizeof v; ++i) bytes[i] = e.rec.At(at + i);
+  std::memcpy(&v, bytes, sizeof v);
   return v;
 }
 
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SpHost::Element* e = spoiled.Edit(spot.element);
     if (e == nullptr) std::abort();
     std::vector<HostSegmentRecord>& segments = spot.list == 1 ? e->memo().beamSegments : e->memo().columnSegments;
-    UInt8* bytes = spot.list == 0 ? e->rec.bytes : segments.at(spot.segment).bytes;
+    UInt8* bytes = spot.list == 0 ? e->rec.Bytes(spot.at + sizeof(double)) : segments.at(spot.segment).bytes;
     std::memcpy(bytes + spot.at, &kNotFinite[size % 3], sizeof(double));
     SpHost::Model refused;
     std::vector<SpHost::KeptSection> keptRefused;
