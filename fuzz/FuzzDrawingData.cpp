@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const SpHost::Element& e : decoded.elements) {
-    const SpHost::Polygon& p = e.memo.poly;
+    const SpHost::Polygon& p = e.memo().poly;
     for (Int32 end : p.pends)
       if (end < 0 || size_t(end) >= p.coords.size() + (p.coords.empty() ? 1 : 0)) std::abort();
   }

@@ -50,7 +50,7 @@ World& TheWorld() {
 }
 
 SpHost::Param* FindParam(SpHost::Element& e, const char* name) {
-  for (SpHost::Param& p : e.memo.params.Edit())
+  for (SpHost::Param& p : e.memo().params.Edit())
     if (p.Name() == name) return &p;
   return nullptr;
 }
@@ -91,12 +91,12 @@ void Build(World& w) {
   {
     CFrameOpEnv env;
     for (const SpHost::Element& e : t.Host().Db().Elements()) {
-      if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 0) continue;
-      IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
+      if (e.deleted || e.Type() != HostElemType::Object || e.rec.header().floorInd != 0) continue;
+      IFramePlankHandler* plank = GetPlankX(e.rec.header().guid, true);
       if (plank == nullptr || plank->GetOps().Count() == 0) continue;
       CFramePlankFrame f;
       plank->GetBottomLine3D(f);
-      (f.S.x < 1 ? w.first : w.second) = e.rec.header.guid;
+      (f.S.x < 1 ? w.first : w.second) = e.rec.header().guid;
     }
   }
   w.project = t.Root() + "plankstate.spproj";
@@ -159,7 +159,7 @@ void Overwrite(std::string& bytes, Input& in) {
 
 // Applies the input's edits to the plank's stored state.
 void Damage(SpHost::Element& e, Input& in) {
-  auto& blocks = e.userData;
+  auto& blocks = e.userData();
   if (blocks.empty()) return;
   std::vector<char>& raw = blocks.begin()->second.bytes;
   while (!in.Empty()) {
@@ -240,13 +240,13 @@ struct Stored {
 
 Stored Read(const SpHost::Element& e) {
   Stored s;
-  for (const SpHost::Param& p : e.memo.params) {
+  for (const SpHost::Param& p : e.memo().params) {
     s.params += p.Name();
     if (!p.IsArray() && !p.IsText()) s.params.append(reinterpret_cast<const char*>(&p.rec.value.real), sizeof(double));
     s.params.append(reinterpret_cast<const char*>(p.numbers.data()), p.numbers.size() * sizeof(double));
     for (const std::u16string& t : p.texts) s.params.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
   }
-  for (const auto& [name, block] : e.userData) {
+  for (const auto& [name, block] : e.userData()) {
     s.data.append(block.bytes.begin(), block.bytes.end());
     Image image;
     if (!image.Parse(block.bytes)) continue;
@@ -254,7 +254,7 @@ Stored Read(const SpHost::Element& e) {
   }
   const SpHost::Param* mc = nullptr;
   const SpHost::Param* texts = nullptr;
-  for (const SpHost::Param& p : e.memo.params) {
+  for (const SpHost::Param& p : e.memo().params) {
     if (p.Name() == "iLen") s.length = p.rec.value.real;
     if (p.Name() == "iMc") mc = &p;
     if (p.Name() == "iMcStr") texts = &p;

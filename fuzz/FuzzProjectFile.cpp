@@ -39,7 +39,9 @@ std::vector<size_t> NumbersOf(const SpHost::Element& e) {
 
 double NumberAt(const SpHost::Element& e, size_t at) {
   double v = 0;
-  std::memcpy(&v, e.rec.bytes + at, sizeof v);
+  UInt8 bytes[sizeof v];
+  for (size_t i = 0; i < sizeof v; ++i) bytes[i] = e.rec.At(at + i);
+  std::memcpy(&v, bytes, sizeof v);
   return v;
 }
 
@@ -87,18 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool written = !e.deleted;
     for (size_t at : NumbersOf(e)) {
       if (!std::isfinite(NumberAt(e, at))) std::abort();
-      if (written) numbers.push_back({e.rec.header.guid, 0, 0, at});
+      if (written) numbers.push_back({e.rec.header().guid, 0, 0, at});
     }
-    if (!Finite(e.memo.poly.coords, 1) || !Finite(e.memo.sectionLine, 0) || !Finite(e.memo.sectionDepth, 0))
+    if (!Finite(e.memo().poly.coords, 1) || !Finite(e.memo().drafting().sectionLine, 0) || !Finite(e.memo().drafting().sectionDepth, 0))
       std::abort();
-    const std::vector<HostSegmentRecord>* lists[] = {&e.memo.beamSegments, &e.memo.columnSegments};
+    const std::vector<HostSegmentRecord>* lists[] = {&e.memo().beamSegments, &e.memo().columnSegments};
     for (size_t list = 0; list < 2; ++list) {
       for (size_t k = 0; k < lists[list]->size(); ++k) {
         for (size_t at : kSegmentSizes) {
           double v = 0;
           std::memcpy(&v, (*lists[list])[k].bytes + at, sizeof v);
           if (!std::isfinite(v)) std::abort();
-          if (written) numbers.push_back({e.rec.header.guid, list + 1, k, at});
+          if (written) numbers.push_back({e.rec.header().guid, list + 1, k, at});
         }
       }
     }
@@ -116,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SpHost::Model spoiled = again;
     SpHost::Element* e = spoiled.Edit(spot.element);
     if (e == nullptr) std::abort();
-    std::vector<HostSegmentRecord>& segments = spot.list == 1 ? e->memo.beamSegments : e->memo.columnSegments;
-    UInt8* bytes = spot.list == 0 ? e->rec.bytes : segments.at(spot.segment).bytes;
+    std::vector<HostSegmentRecord>& segments = spot.list == 1 ? e->memo().beamSegments : e->memo().columnSegments;
+    UInt8* bytes = spot.list == 0 ? e->rec.Bytes(spot.at + sizeof(double)) : segments.at(spot.segment).bytes;
     std::memcpy(bytes + spot.at, &kNotFinite[size % 3], sizeof(double));
     SpHost::Model refused;
     std::vector<SpHost::KeptSection> keptRefused;

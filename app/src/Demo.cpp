@@ -402,12 +402,12 @@ std::vector<std::string> MachiningRows(const SpHost::Element& e) {
 
 Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces) {
   for (const SpHost::Element& e : db.Elements()) {
-    if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 0) continue;
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.header().floorInd != 0) continue;
     DemoPiece piece;
     bool found = false;
-    for (const auto& [addOn, block] : e.userData) found = found || FindFrod(block.bytes, piece.frod);
+    for (const auto& [addOn, block] : e.userData()) found = found || FindFrod(block.bytes, piece.frod);
     if (!found) continue;
-    piece.guid = GS::Guid(e.rec.header.guid).ToString();
+    piece.guid = GS::Guid(e.rec.header().guid).ToString();
     if (Status st = DecodeFrod(piece.frod, piece.ops); !st.ok) return Status::Fail(piece.guid + ": " + st.error);
     // The cut pieces only: the joint planks keep tenons, laps and grooves.
     if (std::none_of(piece.ops.begin(), piece.ops.end(), [](const DemoPieceOp& op) { return op.type == kOpKinds[0].type; }))
@@ -463,36 +463,36 @@ std::string DemoRoofText(const SpHost::Model& db, int* planks) {
   int n = 0;
   const Int32 part = db.FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   for (const SpHost::Element& e : db.Elements()) {
-    if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 1 || e.rec.object.libInd != part)
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.header().floorInd != 1 || e.rec.object().libInd != part)
       continue;
     if (Number(e, "iIsProjOnly") != 0) continue;
     // An element's framing (the upper floor's wall) is no part of the roof.
     if (const auto g = FindParam(e, "iElemGroup"); g != nullptr && g->IsText() && !g->IsArray() &&
                                                               g->rec.value.uStr[0] != 0)
       continue;
-    const double begZ = e.rec.object.level + Number(e, "iBegZ");
-    const double endZ = e.rec.object.level + Number(e, "iEndZ");
+    const double begZ = e.rec.object().level + Number(e, "iBegZ");
+    const double endZ = e.rec.object().level + Number(e, "iEndZ");
     if (std::min(begZ, endZ) < kRoofPlankMinHeight) continue;
     ++n;
     std::string material;
     if (const auto m = FindParam(e, "iMatId"); m != nullptr && m->IsText() && !m->IsArray())
       material = Utf8(std::u16string(m->rec.value.uStr));
     // The ends lie in the object's own axes (turned by its angle, mirrored with it).
-    const double sign = e.rec.object.reflected != 0 ? -1.0 : 1.0;
-    const double c = std::cos(e.rec.object.angle), s = std::sin(e.rec.object.angle);
-    const auto planX = [&](double x, double y) { return e.rec.object.pos.x + c * sign * x - s * y; };
-    const auto planY = [&](double x, double y) { return e.rec.object.pos.y + s * sign * x + c * y; };
+    const double sign = e.rec.object().reflected != 0 ? -1.0 : 1.0;
+    const double c = std::cos(e.rec.object().angle), s = std::sin(e.rec.object().angle);
+    const auto planX = [&](double x, double y) { return e.rec.object().pos.x + c * sign * x - s * y; };
+    const auto planY = [&](double x, double y) { return e.rec.object().pos.y + s * sign * x + c * y; };
     const double bx = Number(e, "iBegX"), by = Number(e, "iBegY"), ex = Number(e, "iEndX"), ey = Number(e, "iEndY");
     char line[256];
     std::snprintf(line, sizeof line, " %s width %.3f height %.3f from (%.3f, %.3f, %.3f) to (%.3f, %.3f, %.3f)",
                   material.c_str(), Number(e, "iWidth"), Number(e, "iHeight"), planX(bx, by), planY(bx, by), begZ,
                   planX(ex, ey), planY(ex, ey), endZ);
-    const std::string id = e.memo.hasIdText && !e.memo.idText.empty() ? Utf8(e.memo.idText) : "-";
+    const std::string id = e.memo().hasIdText && !e.memo().idText.empty() ? Utf8(e.memo().idText) : "-";
     out << "plank \"" << id << "\"" << line << "\n";
     for (const std::string& mc : MachiningRows(e)) out << "  machining " << mc << "\n";
     std::vector<unsigned char> frod;
     std::vector<DemoPieceOp> ops;
-    for (const auto& [addOn, block] : e.userData)
+    for (const auto& [addOn, block] : e.userData())
       if (frod.empty()) FindFrod(block.bytes, frod);
     if (!frod.empty() && !DecodeFrod(frod, ops).ok) out << "  operations: the FROD block cannot be read\n";
     for (const DemoPieceOp& op : ops) {
@@ -579,21 +579,21 @@ Status BuildSampleProject(SpHost::Host& host) {
     for (const WallSpec& w : s.walls) {
       SpHost::Element wall =
           SpHost::MakeWall(w.begin, w.end, w.thickness, i == 0 ? kGroundWallHeight : kWallHeight, story);
-      if (i == 0) wall.rec.wall.bottomOffset = kGroundWallBase;
+      if (i == 0) wall.rec.wall().bottomOffset = kGroundWallBase;
       if (Status st = Created(host.Create(wall), "wall"); !st.ok) return st;
       for (const OpeningSpec& o : w.openings) {
         SpHost::Element opening =
-            o.door ? SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, doorPart, o.at, o.width, 2.1, 0.0)
-                   : SpHost::MakeOpening(HostElemType::Window, wall.rec.header.guid, windowPart, o.at, o.width, 1.2,
+            o.door ? SpHost::MakeOpening(HostElemType::Door, wall.rec.header().guid, doorPart, o.at, o.width, 2.1, 0.0)
+                   : SpHost::MakeOpening(HostElemType::Window, wall.rec.header().guid, windowPart, o.at, o.width, 1.2,
                                          0.9);
-        opening.rec.header.floorInd = story;
+        opening.rec.header().floorInd = story;
         // Numbered through the house as a window and door schedule numbers them:
         // "WIN-01" ..., "DOOR-01" ..., story by story, each wall's from its start.
         int& number = o.door ? doors : windows;
         char id[16];
         std::snprintf(id, sizeof id, "%s-%02d", o.door ? "DOOR" : "WIN", ++number);
-        opening.memo.hasIdText = true;
-        opening.memo.idText = std::u16string(id, id + std::strlen(id));
+        opening.memo().hasIdText = true;
+        opening.memo().idText = std::u16string(id, id + std::strlen(id));
         if (Status st = Created(host.Create(opening), o.door ? "door" : "window"); !st.ok) return st;
       }
     }
@@ -602,7 +602,7 @@ Status BuildSampleProject(SpHost::Host& host) {
       SpHost::Element obj =
           SpHost::MakeObject(objectParts[o.part], o.pos, o.angleDeg * kPi / 180.0, o.a, o.b, story);
       if (Status st = Created(host.Create(obj), "object"); !st.ok) return st;
-      objects.push_back(obj.rec.header.guid);
+      objects.push_back(obj.rec.header().guid);
     }
     if (s.groupFirstObjects || s.titleDrawing) {
       // The group and the drawing are made through the function table, as an add-on makes them.

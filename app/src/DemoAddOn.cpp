@@ -47,7 +47,7 @@ constexpr const char* kTimberPlankPart = "B42736C9-1A6B-4166-BC7C-6F3634E90C73";
 // The model's timber planks; -1 when the part is not loaded.
 // A plank that is a projection copy: a drawing of its master, not a plank of the house.
 bool ProjectionCopy(const SpHost::Element& e) {
-  for (const SpHost::Param& p : e.memo.params)
+  for (const SpHost::Param& p : e.memo().params)
     if (p.Name() == "iIsProjOnly") return !p.IsArray() && !p.IsText() && p.rec.value.real != 0.0;
   return false;
 }
@@ -66,7 +66,7 @@ int CountTimberPlanks(const SpHost::Host& host, int* copies = nullptr, int* trim
   if (part == 0) return -1;
   int n = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part) {
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part) {
       if (Weatherboard(e)) {
         if (trims != nullptr) ++*trims;
         continue;
@@ -112,7 +112,7 @@ std::string NoticesWithIds(const std::string& notices, const SpHost::Model& db) 
     if (notices.size() - value < kGuidText || !guid.FromString(std::string_view(notices).substr(value, kGuidText)))
       continue;
     const SpHost::Element* e = db.Find(guid);
-    if (e == nullptr || e->deleted || !e->memo.hasIdText || e->memo.idText.empty()) continue;
+    if (e == nullptr || e->deleted || !e->memo().hasIdText || e->memo().idText.empty()) continue;
     // The notice's own "ID=" follows the GUID in the same object text when the add-on
     // found no plank there: then the GUID alone goes.
     const std::size_t end = notices.find_first_of(")\n", value);
@@ -122,7 +122,7 @@ std::string NoticesWithIds(const std::string& notices, const SpHost::Model& db) 
     if (own != std::string::npos && own < end) {
       if (next < notices.size() && notices[next] == ' ') ++next;
     } else {
-      out += "ID=" + saved::Ascii(e->memo.idText);
+      out += "ID=" + saved::Ascii(e->memo().idText);
     }
     from = next;
     at = next - 1;

@@ -30,18 +30,18 @@ constexpr Int32 kRelLayerBoard = 4004;
 // A board's copies in element drawings: the drawings' own, remade with them.
 constexpr Int32 kRelDrawingCopy = 1002;
 
-std::string Id(const SpHost::Element& e) { return e.memo.hasIdText ? Ascii(e.memo.idText) : std::string(); }
+std::string Id(const SpHost::Element& e) { return e.memo().hasIdText ? Ascii(e.memo().idText) : std::string(); }
 
 // The plane of a layer or board object: origin, x axis, normal (the plan normal
 // tilted by iTiltAngle - pi/2 about x) and y = x cross normal.
 struct Plane {
   double o[3], x[3], n[3], y[3];
   Plane(const SpHost::Model& db, const SpHost::Element& e) {
-    const SpHost::Story* story = db.FindStory(e.rec.header.floorInd);
-    const double a = e.rec.object.angle, tilt = Number(e, "iTiltAngle");
-    o[0] = e.rec.object.pos.x;
-    o[1] = e.rec.object.pos.y;
-    o[2] = (story != nullptr ? story->level : 0.0) + e.rec.object.level;
+    const SpHost::Story* story = db.FindStory(e.rec.header().floorInd);
+    const double a = e.rec.object().angle, tilt = Number(e, "iTiltAngle");
+    o[0] = e.rec.object().pos.x;
+    o[1] = e.rec.object().pos.y;
+    o[2] = (story != nullptr ? story->level : 0.0) + e.rec.object().level;
     x[0] = std::cos(a);
     x[1] = std::sin(a);
     x[2] = 0;
@@ -204,7 +204,7 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
   // The layers by element ID, each in the model's order.
   std::map<std::string, std::vector<const SpHost::Element*>> byId;
   for (const SpHost::Element& e : db.Elements()) {
-    if (layerPart == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != layerPart) continue;
+    if (layerPart == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object().libInd != layerPart) continue;
     byId[Id(e)].push_back(&e);
   }
   std::ostringstream out;
@@ -219,7 +219,7 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
       for (const auto& [type, guid] : Relations(*l)) {
         if (type != kRelLayerBoard) continue;
         const SpHost::Element* b = db.Find(guid);
-        if (b == nullptr || b->deleted || b->Type() != HostElemType::Object || b->rec.object.libInd != boardPart)
+        if (b == nullptr || b->deleted || b->Type() != HostElemType::Object || b->rec.object().libInd != boardPart)
           continue;
         lines.push_back(BoardLine(db, *b, plane));
         const std::string material = TextParam(*b, "iMatId");
@@ -234,7 +234,7 @@ std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
       }
       if (lines.empty()) continue;
       std::sort(lines.begin(), lines.end());
-      text << "  layer " << Guid(l->rec.header.guid) << ", " << Text(Chunk(*l, "FRES"), kFresLayerType, 32) << ": "
+      text << "  layer " << Guid(l->rec.header().guid) << ", " << Text(Chunk(*l, "FRES"), kFresLayerType, 32) << ": "
            << lines.size() << " boards\n";
       for (const std::string& line : lines) text << "    " << line << "\n";
       count += int(lines.size());

@@ -88,7 +88,7 @@ void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
   std::vector<std::string> lines;
   ForEachLayerPlank(db, frre, [&](const SpHost::Element& element, int flags) {
     const SpHost::Element* p = &element;
-    lines.push_back(TextParam(*p, "iElemGroup") + ", ID \"" + (p->memo.hasIdText ? Ascii(p->memo.idText) : "") +
+    lines.push_back(TextParam(*p, "iElemGroup") + ", ID \"" + (p->memo().hasIdText ? Ascii(p->memo().idText) : "") +
                     "\", " + TextParam(*p, "iMatId") + ", " + Fixed(Number(*p, "iWidth")) + " x " +
                     Fixed(Number(*p, "iHeight")) + ", length " + Fixed(Number(*p, "iLen")) +
                     (flags & 0x2 ? ", of another layer" : "") + MachiningCodes(*p));
@@ -121,7 +121,7 @@ void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
         counts = true;
       }
     }
-    const std::string id = p->memo.hasIdText ? Ascii(p->memo.idText) : "";
+    const std::string id = p->memo().hasIdText ? Ascii(p->memo().idText) : "";
     if (counts) {
       ++own;
     } else if (listed) {
@@ -169,7 +169,7 @@ void WriteMarkings(std::ostringstream& out, const SpHost::Model& db, const Bytes
     }
     if (lines.empty()) return;
     blocks.push_back("      " + TextParam(*p, "iElemGroup") + ", ID \"" +
-                     (p->memo.hasIdText ? Ascii(p->memo.idText) : "") + "\", length " + Fixed(Number(*p, "iLen")) +
+                     (p->memo().hasIdText ? Ascii(p->memo().idText) : "") + "\", length " + Fixed(Number(*p, "iLen")) +
                      "\n" + lines);
   });
   std::sort(blocks.begin(), blocks.end());
@@ -217,7 +217,7 @@ constexpr std::pair<std::size_t, std::size_t> kFresTexts[] = {{0, 32}, {136, 128
 constexpr std::size_t kFresOldSize = 800;
 
 bool IsLayer(const SpHost::Element* e, Int32 part) {
-  return e != nullptr && !e->deleted && e->Type() == HostElemType::Object && e->rec.object.libInd == part;
+  return e != nullptr && !e->deleted && e->Type() == HostElemType::Object && e->rec.object().libInd == part;
 }
 
 std::string FresFault(const SavedChunk& c) {
@@ -245,7 +245,7 @@ std::string FretFault(const SpHost::Model& db, const SavedChunk& c) {
     if (source == nullptr || source->deleted) continue;  // a source gone is kept, no damage
     const Int32 t = source->Type();
     if (t != HostElemType::Wall && t != HostElemType::Slab && t != HostElemType::Roof && t != HostElemType::Column)
-      return "source " + Guid(source->rec.header.guid) + " is no wall, slab, roof or column";
+      return "source " + Guid(source->rec.header().guid) + " is no wall, slab, roof or column";
   }
   // The free projection items behind the sources: each a u32 size (the size field and
   // its values, 160 when written), the values, then a u32 id length (at most 1023) and
@@ -317,7 +317,7 @@ std::string FrreFault(const SpHost::Model& db, const SpHost::Element& e, const S
   std::string fault;
   std::vector<SavedRelation> relations;
   if (!ReadRelations(c, relations, &fault)) return fault;
-  const API_Guid self = e.rec.header.guid;
+  const API_Guid self = e.rec.header().guid;
   std::vector<API_Guid> element = {self};  // the element's layers: this one and those it links
   for (const SavedRelation& r : relations) {
     if (r.type != kRelLayerLayer) continue;
@@ -374,11 +374,11 @@ std::vector<std::string> LayerDamage(const SpHost::Model& db, const SpHost::Elem
 
 void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l, bool master) {
   const SpHost::Element& e = *l.e;
-  out << "  layer " << Guid(e.rec.header.guid) << (master ? " (master)" : "") << "\n";
+  out << "  layer " << Guid(e.rec.header().guid) << (master ? " (master)" : "") << "\n";
   for (const std::string& damage : l.damage) out << "    damaged: " << damage << "\n";
   out << "    iElemTypeId " << TextParam(e, "iElemTypeId") << ", layer type " << l.layerType << "\n";
   out << "    plane: origin " << Point(l.origin) << ", normal " << Point(l.normal) << ", tilt "
-      << Fixed(Number(e, "iTiltAngle")) << ", angle " << Fixed(e.rec.object.angle) << "\n";
+      << Fixed(Number(e, "iTiltAngle")) << ", angle " << Fixed(e.rec.object().angle) << "\n";
   out << "    box: x " << Fixed(Number(e, "iXMin")) << " .. " << Fixed(Number(e, "iXMax")) << ", y "
       << Fixed(Number(e, "iYMin")) << " .. " << Fixed(Number(e, "iYMax")) << ", thickness "
       << Fixed(Number(e, "iThickness")) << "\n";
@@ -438,23 +438,23 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements) {
   const Int32 part = db.FindLibPartByGuid(GS::Guid::Parse(kElementLayerPart));
   std::map<std::string, std::vector<Layer>> byId;
   for (const SpHost::Element& e : db.Elements()) {
-    if (part == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
+    if (part == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object().libInd != part) continue;
     Layer l;
     l.e = &e;
     l.damage = LayerDamage(db, e, part);
     const Bytes fres = Chunk(e, "FRES");
     l.layerType = Text(fres, 472, 32);
     l.composite = Text(fres, 440, 32);
-    const SpHost::Story* story = db.FindStory(e.rec.header.floorInd);
-    const double a = e.rec.object.angle, tilt = Number(e, "iTiltAngle");
-    l.origin[0] = e.rec.object.pos.x;
-    l.origin[1] = e.rec.object.pos.y;
-    l.origin[2] = (story != nullptr ? story->level : 0.0) + e.rec.object.level;
+    const SpHost::Story* story = db.FindStory(e.rec.header().floorInd);
+    const double a = e.rec.object().angle, tilt = Number(e, "iTiltAngle");
+    l.origin[0] = e.rec.object().pos.x;
+    l.origin[1] = e.rec.object().pos.y;
+    l.origin[2] = (story != nullptr ? story->level : 0.0) + e.rec.object().level;
     // The plan normal (-sin a, cos a, 0) tilted by iTiltAngle - pi/2 about the layer's x.
     l.normal[0] = -std::sin(a) * std::sin(tilt);
     l.normal[1] = std::cos(a) * std::sin(tilt);
     l.normal[2] = -std::cos(tilt);
-    byId[e.memo.hasIdText ? Ascii(e.memo.idText) : std::string()].push_back(l);
+    byId[e.memo().hasIdText ? Ascii(e.memo().idText) : std::string()].push_back(l);
   }
   std::ostringstream out;
   for (auto& [id, layers] : byId) {
@@ -470,7 +470,7 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements) {
     bool damaged = false;
     for (const Layer& l : layers) damaged = damaged || !l.damage.empty();
     out << "element " << (id.empty() ? "(no ID)" : id) << ": type " << m.composite << ", " << layers.size()
-        << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << (damaged ? ", damaged" : "") << "\n";
+        << " layers, group " << Guid(layers.front().e->rec.header().groupGuid) << (damaged ? ", damaged" : "") << "\n";
     for (const Layer& l : layers) WriteLayer(out, db, l, l.e == m.e);
   }
   if (elements != nullptr) *elements = int(byId.size());

@@ -150,8 +150,8 @@ std::string DemoFasciasText(const SpHost::Model& db, int* beams) {
       at = nl + 1;
     }
     const std::vector<API_Guid> list = GuidList(redb);
-    out << "roof " << Guid(e.rec.header.guid) << " on story " << e.rec.header.floorInd << ", eaves overhang "
-        << Num(e.rec.roof.eavesOverhang) << ": automatic update " << (At<UInt64>(redo, 0) != 0 ? "on" : "off")
+    out << "roof " << Guid(e.rec.header().guid) << " on story " << e.rec.header().floorInd << ", eaves overhang "
+        << Num(e.rec.roof().eavesOverhang) << ": automatic update " << (At<UInt64>(redo, 0) != 0 ? "on" : "off")
         << ", types " << (ids.empty() ? "none" : ids) << ", " << list.size() << " beams\n";
     std::vector<std::string> lines;
     for (const API_Guid& g : list) {
@@ -160,11 +160,11 @@ std::string DemoFasciasText(const SpHost::Model& db, int* beams) {
         lines.push_back("  beam " + Guid(g) + ": gone\n");
         continue;
       }
-      const HostBeamPart& r = b->rec.beam;
-      const double w = b->memo.beamSegments.empty() ? 0.0 : b->memo.beamSegments[0].seg.width;
-      const double h = b->memo.beamSegments.empty() ? 0.0 : b->memo.beamSegments[0].seg.height;
+      const HostBeamPart& r = b->rec.beam();
+      const double w = b->memo().beamSegments.empty() ? 0.0 : b->memo().beamSegments[0].seg.width;
+      const double h = b->memo().beamSegments.empty() ? 0.0 : b->memo().beamSegments[0].seg.height;
       std::ostringstream line;
-      line << "  beam " << Guid(g) << ": " << Num(w) << " x " << Num(h) << " on \"" << LayerName(db, b->rec.header.layer)
+      line << "  beam " << Guid(g) << ": " << Num(w) << " x " << Num(h) << " on \"" << LayerName(db, b->rec.header().layer)
            << "\", (" << Num(r.begC.x) << ", " << Num(r.begC.y) << ") to (" << Num(r.endC.x) << ", " << Num(r.endC.y)
            << "), level " << Num(r.level) << ", slant " << Degrees(r.isSlanted != 0 ? r.slantAngle : 0.0)
            << ", profile angle " << Degrees(r.profileAngle);

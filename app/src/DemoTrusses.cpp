@@ -42,7 +42,7 @@ std::string Num(double v) {
 std::string Point(double x, double y) { return "(" + Num(x) + ", " + Num(y) + ")"; }
 
 std::string Id(const SpHost::Element& e) {
-  return e.memo.hasIdText && !e.memo.idText.empty() ? Ascii(e.memo.idText) : "-";
+  return e.memo().hasIdText && !e.memo().idText.empty() ? Ascii(e.memo().idText) : "-";
 }
 
 std::vector<double> Numbers(const SpHost::Element& e, const char* name) {
@@ -57,8 +57,8 @@ double StoryLevel(const SpHost::Model& db, Int16 index) {
 }
 
 bool IsOf(const SpHost::Model& db, const SpHost::Element& e, const char* guid) {
-  return !e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd > 0 &&
-         e.rec.object.libInd == db.FindLibPartByGuid(GS::Guid::Parse(guid));
+  return !e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd > 0 &&
+         e.rec.object().libInd == db.FindLibPartByGuid(GS::Guid::Parse(guid));
 }
 
 // The shape record's fields the file names: offsets of CFrameTrussShape.
@@ -69,14 +69,14 @@ struct ShapeField {
 
 std::string LineText(const SpHost::Model& db, const SpHost::Element& line) {
   std::ostringstream out;
-  const double c = std::cos(line.rec.object.angle), s = std::sin(line.rec.object.angle);
+  const double c = std::cos(line.rec.object().angle), s = std::sin(line.rec.object().angle);
   const auto world = [&](double u, double v) {
-    return Point(line.rec.object.pos.x + c * u - s * v, line.rec.object.pos.y + s * u + c * v);
+    return Point(line.rec.object().pos.x + c * u - s * v, line.rec.object().pos.y + s * u + c * v);
   };
   const double x2 = Number(line, "x2"), y2 = Number(line, "y2"), x3 = Number(line, "x3"), y3 = Number(line, "y3");
-  const double base = StoryLevel(db, line.rec.header.floorInd) + line.rec.object.level;
+  const double base = StoryLevel(db, line.rec.header().floorInd) + line.rec.object().level;
   const double mode = Number(line, "spacingMode"), type = Number(line, "trussType");
-  out << "line " << Guid(line.rec.header.guid) << ": edge " << world(0, 0) << " -> " << world(x2, y2) << " ("
+  out << "line " << Guid(line.rec.header().guid) << ": edge " << world(0, 0) << " -> " << world(x2, y2) << " ("
       << Num(std::hypot(x2, y2)) << "), span " << Num(std::hypot(x3, y3)) << " towards " << world(x3, y3)
       << ", levels " << Num(base + Number(line, "z1")) << " / " << Num(base + Number(line, "z3")) << ", spacing "
       << (mode >= 1 && mode <= 3 ? kModes[int(mode)] : "?") << " " << Num(Number(line, "spacingValue")) << ", type "
@@ -101,10 +101,10 @@ std::string LineText(const SpHost::Model& db, const SpHost::Element& line) {
 
 std::string TrussText(const SpHost::Model& db, const SpHost::Element& t) {
   std::ostringstream out;
-  const double level = StoryLevel(db, t.rec.header.floorInd) + t.rec.object.level;
-  out << "truss \"" << Id(t) << "\" at " << Point(t.rec.object.pos.x, t.rec.object.pos.y) << ", rotation "
-      << Num(t.rec.object.angle * 180 / 3.14159265358979323846) << ", level " << Num(level) << ", thickness "
-      << Num(t.rec.object.yRatio);
+  const double level = StoryLevel(db, t.rec.header().floorInd) + t.rec.object().level;
+  out << "truss \"" << Id(t) << "\" at " << Point(t.rec.object().pos.x, t.rec.object().pos.y) << ", rotation "
+      << Num(t.rec.object().angle * 180 / 3.14159265358979323846) << ", level " << Num(level) << ", thickness "
+      << Num(t.rec.object().yRatio);
   API_Guid line{};
   for (const auto& [type, guid] : Relations(t))
     if (type == kRelLine) {
@@ -142,17 +142,17 @@ std::string DrawingText(const SpHost::Model& db, const SpHost::Element& frame) {
   int count = 0;
   for (const SpHost::Element& e : db.Elements()) {
     if (!IsOf(db, e, kTrussPart)) continue;
-    for (const auto& [type, guid] : Relations(e)) count += type == kRelDrawing && guid == frame.rec.header.guid;
+    for (const auto& [type, guid] : Relations(e)) count += type == kRelDrawing && guid == frame.rec.header().guid;
   }
   const SpHost::Element* drawnTruss = db.Find(drawn);
   const SpHost::Element* text = db.Find(title);
-  out << "drawing \"" << Id(frame) << "\": frame " << Point(frame.rec.object.pos.x, frame.rec.object.pos.y) << " "
-      << Num(frame.rec.object.xRatio) << " x " << Num(frame.rec.object.yRatio) << ", trusses " << count << ", drawn "
+  out << "drawing \"" << Id(frame) << "\": frame " << Point(frame.rec.object().pos.x, frame.rec.object().pos.y) << " "
+      << Num(frame.rec.object().xRatio) << " x " << Num(frame.rec.object().yRatio) << ", trusses " << count << ", drawn "
       << (drawnTruss != nullptr ? "\"" + Id(*drawnTruss) + "\" at " +
-                                      Point(drawnTruss->rec.object.pos.x, drawnTruss->rec.object.pos.y)
+                                      Point(drawnTruss->rec.object().pos.x, drawnTruss->rec.object().pos.y)
                                 : std::string("-"))
       << ", dimension lines " << dims << "\n  title \""
-      << (text != nullptr && !text->deleted ? OneLine(text->memo.textContent) : std::string()) << "\"\n";
+      << (text != nullptr && !text->deleted ? OneLine(text->memo().drafting().textContent) : std::string()) << "\"\n";
   return out.str();
 }
 

@@ -45,23 +45,23 @@ std::string MaterialName(const SpHost::Model& db, Int32 index) {
 }
 
 std::string Id(const SpHost::Element& e) {
-  return e.memo.hasIdText && !e.memo.idText.empty() ? Ascii(e.memo.idText) : "-";
+  return e.memo().hasIdText && !e.memo().idText.empty() ? Ascii(e.memo().idText) : "-";
 }
 
 // A plank's line: ID, group, material and surface, length and ends (heights above
 // its story's level); the holder marked.
 std::string PlankLine(const SpHost::Model& db, const SpHost::Element& e, bool holder) {
-  const double sign = e.rec.object.reflected != 0 ? -1.0 : 1.0;
-  const double c = std::cos(e.rec.object.angle), s = std::sin(e.rec.object.angle);
-  const auto x = [&](double u, double v) { return e.rec.object.pos.x + c * sign * u - s * v; };
-  const auto y = [&](double u, double v) { return e.rec.object.pos.y + s * sign * u + c * v; };
+  const double sign = e.rec.object().reflected != 0 ? -1.0 : 1.0;
+  const double c = std::cos(e.rec.object().angle), s = std::sin(e.rec.object().angle);
+  const auto x = [&](double u, double v) { return e.rec.object().pos.x + c * sign * u - s * v; };
+  const auto y = [&](double u, double v) { return e.rec.object().pos.y + s * sign * u + c * v; };
   const double bx = Number(e, "iBegX"), by = Number(e, "iBegY"), ex = Number(e, "iEndX"), ey = Number(e, "iEndY");
-  const double bz = e.rec.object.level + Number(e, "iBegZ"), ez = e.rec.object.level + Number(e, "iEndZ");
+  const double bz = e.rec.object().level + Number(e, "iBegZ"), ez = e.rec.object().level + Number(e, "iEndZ");
   const double p[2][3] = {{x(bx, by), y(bx, by), bz}, {x(ex, ey), y(ex, ey), ez}};
   const double length = std::sqrt((p[1][0] - p[0][0]) * (p[1][0] - p[0][0]) + (p[1][1] - p[0][1]) * (p[1][1] - p[0][1]) +
                                    (p[1][2] - p[0][2]) * (p[1][2] - p[0][2]));
   return "plank \"" + Id(e) + "\" group \"" + TextParam(e, "iElemGroup") + "\", " + TextParam(e, "iMatId") + ", " +
-         MaterialName(db, e.rec.object.mat) + ", length " + Num(length) + ", from " + Point(p[0][0], p[0][1], p[0][2]) +
+         MaterialName(db, e.rec.object().mat) + ", length " + Num(length) + ", from " + Point(p[0][0], p[0][1], p[0][2]) +
          " to " + Point(p[1][0], p[1][1], p[1][2]) + (holder ? ", holder" : "");
 }
 
@@ -69,8 +69,8 @@ std::string PlankLine(const SpHost::Model& db, const SpHost::Element& e, bool ho
 std::string SetText(const SpHost::Model& db, const SpHost::Element& holder) {
   const Bytes b = Chunk(holder, "FRCG");
   std::ostringstream out;
-  if (b.size() < kHeader) return "    set " + Guid(holder.rec.header.guid) + ": no set data\n";
-  out << "    side " << (b[139] != 0 ? 1 : 2) << " set, holder " << Guid(holder.rec.header.guid) << ": type \""
+  if (b.size() < kHeader) return "    set " + Guid(holder.rec.header().guid) + ": no set data\n";
+  out << "    side " << (b[139] != 0 ? 1 : 2) << " set, holder " << Guid(holder.rec.header().guid) << ": type \""
       << Text(b, 0, 64) << "\", distance " << Fixed(At<double>(b, 64)) << ", material \"" << Text(b, 72, 64) << "\" ("
       << At<Int32>(b, 148) << "), update " << (b[138] != 0 ? "off" : "on") << ", placement " << At<Int32>(b, 144)
       << "\n      face origin " << Point(At<double>(b, 152), At<double>(b, 160), At<double>(b, 168)) << ", normal "
@@ -88,7 +88,7 @@ std::string SetText(const SpHost::Model& db, const SpHost::Element& holder) {
     if (type != kRelMember) continue;
     const SpHost::Element* p = db.Find(guid);
     if (p == nullptr || p->deleted) continue;
-    planks.push_back(PlankLine(db, *p, guid == holder.rec.header.guid));
+    planks.push_back(PlankLine(db, *p, guid == holder.rec.header().guid));
   }
   std::sort(planks.begin(), planks.end());
   for (const std::string& line : planks) out << "      " << line << "\n";
@@ -111,7 +111,7 @@ std::string DemoWeatherboardsText(const SpHost::Model& db, int* sets) {
     std::ostringstream text;
     for (const SpHost::Element& o : db.Elements()) {
       if (o.deleted || (o.Type() != HostElemType::Window && o.Type() != HostElemType::Door) ||
-          !(o.rec.opening.owner == wall.rec.header.guid))
+          !(o.rec.opening().owner == wall.rec.header().guid))
         continue;
       std::map<std::string, std::string> bySide;  // side 1 before side 2
       std::set<std::string> seen;
@@ -124,15 +124,15 @@ std::string DemoWeatherboardsText(const SpHost::Model& db, int* sets) {
         ++count;
       }
       if (bySide.empty()) continue;
-      text << "  " << (o.Type() == HostElemType::Door ? "door" : "window") << " " << Guid(o.rec.header.guid) << " \""
-           << Id(o) << "\" at " << Num(o.rec.opening.objLoc) << ", width " << Num(o.rec.opening.width) << "\n";
+      text << "  " << (o.Type() == HostElemType::Door ? "door" : "window") << " " << Guid(o.rec.header().guid) << " \""
+           << Id(o) << "\" at " << Num(o.rec.opening().objLoc) << ", width " << Num(o.rec.opening().width) << "\n";
       for (const auto& [key, set] : bySide) text << set;
     }
     if (text.str().empty()) continue;
-    const SpHost::Story* story = db.FindStory(wall.rec.header.floorInd);
-    out << "wall " << Guid(wall.rec.header.guid) << " on story " << wall.rec.header.floorInd << " \""
+    const SpHost::Story* story = db.FindStory(wall.rec.header().floorInd);
+    out << "wall " << Guid(wall.rec.header().guid) << " on story " << wall.rec.header().floorInd << " \""
         << (story != nullptr ? Ascii(story->name) : std::string()) << "\" from "
-        << Point(wall.rec.wall.begC.x, wall.rec.wall.begC.y) << " to " << Point(wall.rec.wall.endC.x, wall.rec.wall.endC.y)
+        << Point(wall.rec.wall().begC.x, wall.rec.wall().begC.y) << " to " << Point(wall.rec.wall().endC.x, wall.rec.wall().endC.y)
         << "\n"
         << text.str();
   }

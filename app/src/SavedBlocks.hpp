@@ -35,7 +35,7 @@ struct SavedChunk {
   std::vector<unsigned char> data;
 };
 inline SavedChunk FindChunk(const SpHost::Element& e, const char* tag) {
-  for (const auto& [addOn, block] : e.userData) {
+  for (const auto& [addOn, block] : e.userData()) {
     const std::vector<char>& image = block.bytes;
     for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
       UInt32 length, version, padded;
@@ -92,7 +92,7 @@ class FoundParam {
 
 inline FoundParam Param(const SpHost::Element& e, const char* name) {
   SpHost::Param p;
-  if (!e.memo.params.Find(name, p)) return FoundParam();
+  if (!e.memo().params.Find(name, p)) return FoundParam();
   return FoundParam(std::move(p));
 }
 

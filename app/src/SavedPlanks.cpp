@@ -149,7 +149,7 @@ const McKindText* FindMcKind(int code) {
 Int32 TimberPlankPart(const SpHost::Model& db) { return db.FindLibPartByGuid(GS::Guid::Parse(kTimberPlankPart)); }
 
 PlankLine BottomLine(const SpHost::Model& db, const SpHost::Element& e) {
-  const HostObjectPart& obj = e.rec.object;
+  const HostObjectPart& obj = e.rec.object();
   double tilt = Number(e, "iTiltAngle");
   double rotation = Number(e, "iRotAngle");
   double bx = Number(e, "iBegX"), ex = Number(e, "iEndX");
@@ -168,7 +168,7 @@ PlankLine BottomLine(const SpHost::Model& db, const SpHost::Element& e) {
   const double direction = std::fabs(dx) + std::fabs(dy) >= kPlanDirectionMin ? std::atan2(dy, dx)
                            : mirrored                                         ? obj.angle + M_PI
                                                                               : obj.angle;
-  const SpHost::Story* story = db.FindStory(e.rec.header.floorInd);
+  const SpHost::Story* story = db.FindStory(e.rec.header().floorInd);
   Vec begin{obj.pos.x + bwx, obj.pos.y + bwy, (story != nullptr ? story->level : 0.0) + obj.level};
   const double plan = std::hypot(dx, dy);
   double length = 0.0;
@@ -194,12 +194,12 @@ PlankLine BottomLine(const SpHost::Model& db, const SpHost::Element& e) {
 
 double PlankWidth(const SpHost::Element& e) {
   const double w = Number(e, "iWidth");
-  return w != 0.0 ? w : e.rec.object.xRatio;
+  return w != 0.0 ? w : e.rec.object().xRatio;
 }
 
 double PlankHeight(const SpHost::Element& e) {
   const double h = Number(e, "iHeight");
-  return h != 0.0 ? h : e.rec.object.yRatio;
+  return h != 0.0 ? h : e.rec.object().yRatio;
 }
 
 const char* OpKindName(Int32 type) {
@@ -276,7 +276,7 @@ Status PlanksText(const SpHost::Model& db, const std::vector<const SpHost::Eleme
                   const std::string& label, std::string& text) {
   std::ostringstream out;
   for (const SpHost::Element* e : planks) {
-    const std::string id = e->memo.hasIdText ? Ascii(e->memo.idText) : std::string();
+    const std::string id = e->memo().hasIdText ? Ascii(e->memo().idText) : std::string();
     const PlankLine line = BottomLine(db, *e);
     if (head == PlankHead::kSizes) {
       char sizes[128];
@@ -293,13 +293,13 @@ Status PlanksText(const SpHost::Model& db, const std::vector<const SpHost::Eleme
                     std::max(line.sx, line.ex), line.length);
       out << label << extent << "\n";
     }
-    out << "plank \"" << id << "\" " << Guid(e->rec.header.guid) << "\n";
+    out << "plank \"" << id << "\" " << Guid(e->rec.header().guid) << "\n";
     if (head == PlankHead::kLength)
       out << "length " << Millimetres(line.length) << " m, from " << Point(line.sx, line.sy, line.sz) << " to "
           << Point(line.ex, line.ey, line.ez) << "\n";
     out << MachiningsCopyText(*e);
     std::vector<DemoPieceOp> ops;
-    if (Status st = PlankOps(*e, ops); !st.ok) return Status::Fail(Guid(e->rec.header.guid) + ": " + st.error);
+    if (Status st = PlankOps(*e, ops); !st.ok) return Status::Fail(Guid(e->rec.header().guid) + ": " + st.error);
     for (const DemoPieceOp& op : ops) {
       const char* kind = OpKindName(op.type);
       out << "operation " << (kind != nullptr ? kind : "operation") << " id " << op.id

@@ -61,7 +61,7 @@ std::vector<SpHost::Param> ParamsOf(ScenarioContext& ctx, const ScenarioLine& li
   for (const auto& [key, value] : line.options) {
     if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
     const SpHost::Param* own = nullptr;
-    for (const SpHost::Param& p : e->memo.params)
+    for (const SpHost::Param& p : e->memo().params)
       if (p.Name() == key) own = &p;
     if (own == nullptr) throw ScenarioFault("the element has no parameter " + key);
     SpHost::Param p = *own;
@@ -121,7 +121,7 @@ std::vector<SpHost::Param> EndAlongAxis(ScenarioContext& ctx, const API_Guid& gu
   const SpHost::Element* e = ctx.host.Db().Find(guid);
   if (e == nullptr) throw ScenarioFault("the element to stretch is gone");
   const auto param = [&](const char* name) -> const SpHost::Param& {
-    for (const SpHost::Param& p : e->memo.params)
+    for (const SpHost::Param& p : e->memo().params)
       if (p.Name() == name && !p.IsArray() && !p.IsText()) return p;
     throw ScenarioFault(std::string("along= stretches a member with an end hotspot: the element has no parameter ") +
                         name);

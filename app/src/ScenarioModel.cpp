@@ -20,8 +20,8 @@ API_Coord At(const ScenarioLine& line, size_t i) { return {Number(line.args[i], 
 void Create(ScenarioContext& ctx, const ScenarioLine& line, SpHost::Element& e) {
   const GSErrCode err = ctx.host.Create(e);
   if (err != NoError) throw ScenarioFault("the host refused the element: " + HexCode(err));
-  Remember(ctx, line, e.rec.header.guid);
-  ctx.log->push_back(line.verb + " " + GS::Guid(e.rec.header.guid).ToString());
+  Remember(ctx, line, e.rec.header().guid);
+  ctx.log->push_back(line.verb + " " + GS::Guid(e.rec.header().guid).ToString());
 }
 
 // The library part of that name and type, added to the library on first use.
@@ -68,9 +68,9 @@ void Wall(ScenarioContext& ctx, const ScenarioLine& line) {
   SpHost::Element e = SpHost::MakeWall(p[0], p[1], OptionNumber(line, "thickness", 0.3),
                                        OptionNumber(line, "height", 2.8), ctx.story);
   // A log wall: the height of one log course.
-  e.rec.wall.logHeight = OptionNumber(line, "log", 0.0);
+  e.rec.wall().logHeight = OptionNumber(line, "log", 0.0);
   Create(ctx, line, e);
-  ctx.lastWall = e.rec.header.guid;
+  ctx.lastWall = e.rec.header().guid;
 }
 
 // "beam x1 y1 x2 y2 [level=] [width=] [height=] [slant=] [profile-angle=] [flipped]
@@ -89,19 +89,19 @@ void Beam(ScenarioContext& ctx, const ScenarioLine& line) {
   const double width = OptionNumber(line, "width", 0.2), height = OptionNumber(line, "height", 0.4);
   if (!(width > 0.0) || !(height > 0.0)) throw ScenarioFault("a beam's width and height are above 0");
   SpHost::Element e = SpHost::MakeBeam(p[0], p[1], width, height, OptionNumber(line, "level", 0.0), ctx.story);
-  e.rec.beam.pen = 1;
-  e.rec.beam.ltypeInd = 1;
+  e.rec.beam().pen = 1;
+  e.rec.beam().ltypeInd = 1;
   const double slant = OptionNumber(line, "slant", 0.0);
   if (std::fabs(slant) >= 89.0) throw ScenarioFault("a beam's slant lies within -89 to 89 degrees");
-  e.rec.beam.isSlanted = slant != 0.0 ? 1 : 0;
-  e.rec.beam.slantAngle = Radians(slant);
-  e.rec.beam.profileAngle = Radians(OptionNumber(line, "profile-angle", 0.0));
-  e.rec.beam.isFlipped = flipped ? 1 : 0;
+  e.rec.beam().isSlanted = slant != 0.0 ? 1 : 0;
+  e.rec.beam().slantAngle = Radians(slant);
+  e.rec.beam().profileAngle = Radians(OptionNumber(line, "profile-angle", 0.0));
+  e.rec.beam().isFlipped = flipped ? 1 : 0;
   if (line.options.count("layer")) {
     const std::string name = line.options.at("layer");
     const Int32 layer = ctx.host.Db().SearchAttribute(HostAttrType::Layer, name);
     if (layer <= 0) throw ScenarioFault("no layer named \"" + name + "\"");
-    e.rec.header.layer = layer;
+    e.rec.header().layer = layer;
   }
   Create(ctx, line, e);
 }
@@ -121,12 +121,12 @@ void Opening(ScenarioContext& ctx, const ScenarioLine& line, bool door) {
   SpHost::Element e =
       SpHost::MakeOpening(door ? HostElemType::Door : HostElemType::Window, owner, part,
                           OptionNumber(line, "at", 0.0), width, height, OptionNumber(line, "sill", door ? 0.0 : 0.9));
-  e.rec.header.floorInd = wall->rec.header.floorInd;
+  e.rec.header().floorInd = wall->rec.header().floorInd;
   const std::string hinge = Option(line, "hinge", "begin"), side = Option(line, "side", "left");
   if (hinge != "begin" && hinge != "end") throw ScenarioFault("hinge is begin or end, not \"" + hinge + "\"");
   if (side != "left" && side != "right") throw ScenarioFault("side is left or right, not \"" + side + "\"");
-  e.rec.opening.reflected = hinge == "end" ? 1 : 0;
-  e.rec.opening.oside = side == "right" ? 1 : 0;
+  e.rec.opening().reflected = hinge == "end" ? 1 : 0;
+  e.rec.opening().oside = side == "right" ? 1 : 0;
   Create(ctx, line, e);
 }
 
@@ -145,7 +145,7 @@ void Area(ScenarioContext& ctx, const ScenarioLine& line) {
                                    Radians(OptionNumber(line, "slope", 30.0)), OptionNumber(line, "thickness", 0.3),
                                    ctx.story);
     // Gable edges stand vertical: they carry no plane.
-    constexpr size_t kSlopedEdges = sizeof e.rec.roof.edgeSlopes / sizeof e.rec.roof.edgeSlopes[0];
+    constexpr size_t kSlopedEdges = sizeof e.rec.roof().edgeSlopes / sizeof e.rec.roof().edgeSlopes[0];
     std::string gables = Option(line, "gable", "");
     for (size_t at = 0; !gables.empty();) {
       const size_t comma = gables.find(',', at);
@@ -154,7 +154,7 @@ void Area(ScenarioContext& ctx, const ScenarioLine& line) {
       if (edge < 0 || edge != std::floor(edge) || edge >= double(std::min(outline.size(), kSlopedEdges)))
         throw ScenarioFault("gable edge " + item + " is no edge of the outline (0 to " +
                             std::to_string(std::min(outline.size(), kSlopedEdges) - 1) + ")");
-      e.rec.roof.edgeSlopes[size_t(edge)] = GS::HalfPi;
+      e.rec.roof().edgeSlopes[size_t(edge)] = GS::HalfPi;
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
@@ -187,7 +187,7 @@ void Column(ScenarioContext& ctx, const ScenarioLine& line) {
   if (width <= 0 || depth <= 0 || height <= 0) throw ScenarioFault("width, depth and height must be above 0");
   if (veneer < 0) throw ScenarioFault("veneer must not be negative");
   SpHost::Element e = SpHost::MakeColumn(At(line, 0), width, depth, height, ctx.story);
-  e.memo.columnSegments[0].veneer.veneerThick = veneer;
+  e.memo().columnSegments[0].veneer.veneerThick = veneer;
   Create(ctx, line, e);
 }
 

@@ -185,7 +185,7 @@ API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point, const doub
   if (e == nullptr)
     throw ScenarioFault("nothing on story " + std::to_string(ctx.story) + " at " + std::to_string(point.x) + ", " +
                         std::to_string(point.y) + (z != nullptr ? ", " + std::to_string(*z) : std::string()));
-  return e->rec.header.guid;
+  return e->rec.header().guid;
 }
 
 void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid) {
@@ -294,7 +294,7 @@ void Planks(ScenarioContext& ctx, const ScenarioLine& line) {
   const Int32 part = saved::TimberPlankPart(db);
   if (part == 0) throw ScenarioFault("the library has no timber plank part");
   const auto timber = [&](const SpHost::Element& e) {
-    return !e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part;
+    return !e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part;
   };
   std::vector<const SpHost::Element*> planks;
   if (line.args.size() > (add ? 2u : 1u)) {
@@ -307,7 +307,7 @@ void Planks(ScenarioContext& ctx, const ScenarioLine& line) {
   } else {
     const Int16 story = line.options.count("story") ? StoryNumber(Option(line, "story", "")) : ctx.story;
     for (const SpHost::Element& e : db.Elements())
-      if (timber(e) && e.rec.header.floorInd == story) planks.push_back(&e);
+      if (timber(e) && e.rec.header().floorInd == story) planks.push_back(&e);
   }
   const std::string headWord = Option(line, "head", "");
   const saved::PlankHead head = headWord.empty()          ? saved::PlankHead::kNone
@@ -355,8 +355,8 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
     // Select All takes the window's own elements: never a layout's or a section's.
     const API_Guid database = ctx.host.Db().CurrentElementDatabase();
     for (const SpHost::Element& e : ctx.host.Db().Elements())
-      if (!e.deleted && e.database == database && e.rec.header.floorInd == ctx.story)
-        guids.push_back(e.rec.header.guid);
+      if (!e.deleted && e.database == database && e.rec.header().floorInd == ctx.story)
+        guids.push_back(e.rec.header().guid);
   } else if (line.args[0] == "at") {
     // "select at x y [z] [next=n]": the click, then n more at the same place (or Tab),
     // each taking the next element down under the cursor.
@@ -375,7 +375,7 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
           SpHost::ElementsAtPoint(ctx.host.Db(), ctx.story, point, inside3d ? &z : nullptr);
       if (hits.empty()) PickedAt(ctx, point, inside3d ? &z : nullptr);  // says what is missing
       // Cycling goes round: past the lowest element the topmost comes again.
-      picked = hits[std::size_t(next) % hits.size()]->rec.header.guid;
+      picked = hits[std::size_t(next) % hits.size()]->rec.header().guid;
     }
     // A Shift-click on a selected element would take it out: that is "deselect".
     if (add && std::find(guids.begin(), guids.end(), picked) != guids.end())
@@ -396,7 +396,7 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
       const double x1 = Number(line.args[i + 2], "x"), y1 = Number(line.args[i + 3], "y");
       const API_Box box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
       for (const SpHost::Element* e : SpHost::ElementsInBox(ctx.host.Db(), ctx.story, box))
-        if (seen.insert(e).second) guids.push_back(e->rec.header.guid);
+        if (seen.insert(e).second) guids.push_back(e->rec.header().guid);
     }
   } else if (line.args[0] == "part") {
     // "select part <name>": every object of the library part of that name on the
@@ -406,10 +406,10 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
     bool known = false;
     for (const API_Guid& g : db.ElementGuids(HostElemType::Object)) {
       const SpHost::Element* e = db.Find(g);
-      const SpHost::LibPart* part = db.FindLibPart(e->rec.object.libInd);
+      const SpHost::LibPart* part = db.FindLibPart(e->rec.object().libInd);
       if (part == nullptr || GS::UniString(std::u16string(part->rec.docu_UName)).ToUtf8() != line.args[1]) continue;
       known = true;
-      if (e->database == db.CurrentElementDatabase() && e->rec.header.floorInd == ctx.story) guids.push_back(g);
+      if (e->database == db.CurrentElementDatabase() && e->rec.header().floorInd == ctx.story) guids.push_back(g);
     }
     if (!known) throw ScenarioFault("no object of the library part \"" + line.args[1] + "\"");
   } else if (line.args[0] == "type") {
@@ -420,7 +420,7 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
       if (it == TypeWords().end()) throw ScenarioFault("unknown element kind \"" + line.args[k] + "\"");
       for (const API_Guid& g : ctx.host.Db().ElementGuids(it->second)) {
         const SpHost::Element* e = ctx.host.Db().Find(g);
-        if (e->database == ctx.host.Db().CurrentElementDatabase() && e->rec.header.floorInd == ctx.story)
+        if (e->database == ctx.host.Db().CurrentElementDatabase() && e->rec.header().floorInd == ctx.story)
           guids.push_back(g);
       }
     }
@@ -483,7 +483,7 @@ size_t Count(ScenarioContext& ctx, const ScenarioLine& line, const std::string& 
     size_t n = 0;
     // The floor plan's elements: a layout's are on no story.
     for (const API_Guid& g : db.ElementGuids(type->second))
-      if (IsNullGuid(db.Find(g)->database) && (allStories || db.Find(g)->rec.header.floorInd == story)) ++n;
+      if (IsNullGuid(db.Find(g)->database) && (allStories || db.Find(g)->rec.header().floorInd == story)) ++n;
     return n;
   }
   if (what == "selected") return db.selection.size();

@@ -236,7 +236,7 @@ Road HouseRoad(int houses) {
 bool CopyHouses(SpHost::Host& host, int houses) {
   std::vector<API_Guid> walls;
   for (const API_Guid& g : host.Db().ElementGuids(HostElemType::Wall))
-    if (host.Db().Find(g)->rec.header.floorInd == 0) walls.push_back(g);
+    if (host.Db().Find(g)->rec.header().floorInd == 0) walls.push_back(g);
   if (walls.size() != std::size_t(kHouseWalls)) {
     std::fprintf(stderr, "the sample's ground floor has %zu walls, not %d\n", walls.size(), kHouseWalls);
     return false;

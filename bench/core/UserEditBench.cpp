@@ -46,7 +46,7 @@ struct Floor : benchhost::TimberFloor {
     Settings().ReloadTypes();
     CutAtMidSpan();
     for (const SpHost::Element& e : test.Host().Db().Elements())
-      if (!e.deleted && e.Type() == HostElemType::Object) pieces.push_back(e.rec.header.guid);
+      if (!e.deleted && e.Type() == HostElemType::Object) pieces.push_back(e.rec.header().guid);
     Project();
   }
 

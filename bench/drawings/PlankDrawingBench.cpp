@@ -165,8 +165,8 @@ BENCHMARK(BM_PlankMcDetails)->Arg(100)->Arg(200)->Arg(400)->UseManualTime()->Uni
 // A timber plank of the part at pos along x, `length` long.
 API_Guid MakePlank(SpTest::TestHost& test, Int32 part, API_Coord pos, double length) {
   SpHost::Element e = SpHost::MakeObject(part, pos, 0, kWidth, kHeight);
-  if (const SpHost::LibPart* lib = test.Host().Db().FindLibPart(part)) e.memo.params = lib->params;
-  for (SpHost::Param& p : e.memo.params.Edit())
+  if (const SpHost::LibPart* lib = test.Host().Db().FindLibPart(part)) e.memo().params = lib->params;
+  for (SpHost::Param& p : e.memo().params.Edit())
     if (std::strcmp(p.rec.name, "iEndX") == 0) p.rec.value.real = length;
   return test.Create(e);
 }

@@ -25,8 +25,8 @@ namespace {
 // A timber plank of the part at pos, turned by angle, `length` long.
 API_Guid MakePlank(SpTest::TestHost& test, Int32 part, API_Coord pos, double angle, double length) {
   SpHost::Element e = SpHost::MakeObject(part, pos, angle, 0.045, 0.095);
-  if (const SpHost::LibPart* lib = test.Host().Db().FindLibPart(part)) e.memo.params = lib->params;
-  for (SpHost::Param& p : e.memo.params.Edit())
+  if (const SpHost::LibPart* lib = test.Host().Db().FindLibPart(part)) e.memo().params = lib->params;
+  for (SpHost::Param& p : e.memo().params.Edit())
     if (std::strcmp(p.rec.name, "iEndX") == 0) p.rec.value.real = length;
   return test.Create(e);
 }

@@ -53,15 +53,15 @@ std::unique_ptr<Street> Build(int houses) {
                            : wall == 2 ? API_Coord{x0, 0.5 + 0.35 * along}
                                        : API_Coord{x0 + 10.0, 0.5 + 0.35 * along};
       Element e = SpHost::MakeObject(part, at, 1.5707963267948966, 2.4, 0.145);
-      e.memo.params = m.FindLibPart(part)->params;
-      for (SpHost::Param& p : e.memo.params.Edit()) {
+      e.memo().params = m.FindLibPart(part)->params;
+      for (SpHost::Param& p : e.memo().params.Edit()) {
         if (p.Name() == "iEndX") p.rec.value.real = 2.4;
         if (p.Name() == "iWidth") p.rec.value.real = 0.045;
         if (p.Name() == "iHeight") p.rec.value.real = 0.145;
         if (p.Name() == "iMc") p = SpHost::NumberArrayParam("iMc", p.rec.typeID, Int32(rows.size() / 16), 16, rows);
       }
       if (s->host.Create(e) != NoError) return nullptr;
-      s->planks.push_back(e.rec.header.guid);
+      s->planks.push_back(e.rec.header().guid);
     }
   return s;
 }

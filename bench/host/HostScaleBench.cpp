@@ -100,7 +100,7 @@ std::unique_ptr<Scene> Build(int n) {
     for (int w = 0; w < 2; ++w) {
       Element e = SpHost::MakeWall({x, y + w * 5.0}, {x + 10.0, y + w * 5.0}, 0.3, 3.0);
       if (s->host.Create(e) != NoError) return nullptr;
-      walls.push_back(e.rec.header.guid);
+      walls.push_back(e.rec.header().guid);
     }
     for (int w = 0; w < 2; ++w) {
       Element e = SpHost::MakeOpening(HostElemType::Window, walls[size_t(w)], window, 3.0, 1.0, 1.2, 0.9);
@@ -110,19 +110,19 @@ std::unique_ptr<Scene> Build(int n) {
     if (s->host.Create(d) != NoError) return nullptr;
     for (int c = 0; c < 2; ++c) {
       Element e = SpHost::MakeColumn({x + 2.0 + c * 6.0, y + 2.5}, 0.3, 0.3, 3.0);
-      HostSegmentRecord upper = e.memo.columnSegments[0];
-      e.memo.columnSegments.push_back(upper);
-      e.rec.column.nSegments = 2;
+      HostSegmentRecord upper = e.memo().columnSegments[0];
+      e.memo().columnSegments.push_back(upper);
+      e.rec.column().nSegments = 2;
       if (s->host.Create(e) != NoError) return nullptr;
       if (i == n / 20) {
-        s->column = e.rec.header.guid;
-        s->segment = e.memo.columnSegments[1].seg.guid;
+        s->column = e.rec.header().guid;
+        s->segment = e.memo().columnSegments[1].seg.guid;
       }
     }
     for (int o = 0; o < 3; ++o) {
       Element e = SpHost::MakeObject(object, {x + 1.0 + o * 3.0, y + 1.0}, 0.0, 0.5, 0.5);
       if (s->host.Create(e) != NoError) return nullptr;
-      if (i == n / 20) s->object = e.rec.header.guid;
+      if (i == n / 20) s->object = e.rec.header().guid;
     }
     if (i == n / 20) {
       s->wall = walls[0];
@@ -232,7 +232,7 @@ void PlanPick(benchmark::State& state) {
   Scene& s = SceneOf(int(state.range(0)));
   for (auto _ : state) {
     const SpHost::Element* e = SpHost::ElementAtPlanPoint(s.host.Db(), 0, s.onWall);
-    if (e == nullptr || !(e->rec.header.guid == s.wall)) state.SkipWithError("the pick found another element");
+    if (e == nullptr || !(e->rec.header().guid == s.wall)) state.SkipWithError("the pick found another element");
     benchmark::DoNotOptimize(e);
   }
 }

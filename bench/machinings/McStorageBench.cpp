@@ -90,7 +90,7 @@ std::unique_ptr<Scene> Build(int n) {
   ACAPI::ImportTable(s->host.Table());
   ACAPI::SetToken(s->host.AttachAddOn("Sparvik"));
   HostElementRecord rec{};
-  kl::GetElemByGuidX(0, e.rec.header.guid, rec);
+  kl::GetElemByGuidX(0, e.rec.header().guid, rec);
   s->plank.OpenElem(&rec);
   s->plank.GetOps();  // the data blocks read now, not in the timing
   return s;

@@ -93,7 +93,7 @@ void BM_ReapplyEveryCutPair(benchmark::State& state) {
   }
   std::vector<API_Guid> all;
   for (const SpHost::Element& e : floor.test.Host().Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object) all.push_back(e.rec.header.guid);
+    if (!e.deleted && e.Type() == HostElemType::Object) all.push_back(e.rec.header().guid);
   double seconds = 0, host = 0;
   for (auto _ : state) {
     floor.test.Host().ResetHostTime();

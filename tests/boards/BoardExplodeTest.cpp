@@ -16,8 +16,8 @@ namespace {
 struct BoardExplode : boardtest::BoardFixture {
   API_Guid Hotspot(double x, double y) {
     SpHost::Element e;
-    e.rec.header.typeID = HostElemType::Hotspot;
-    e.rec.hotspot.pos = {x, y};
+    e.rec.header().typeID = HostElemType::Hotspot;
+    e.rec.hotspot().pos = {x, y};
     return Test().Create(e);
   }
   API_Guid Line(double x1, double y1, double x2, double y2) { return Test().Create(SpHost::MakeLine({x1, y1}, {x2, y2})); }

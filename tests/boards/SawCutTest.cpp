@@ -47,11 +47,11 @@ struct SawCuts : boardtest::BoardFixture {
   API_Guid Place(API_Coord pos, double angle, double x1, double y1, double x2, double y2, bool mirrored = false,
                  Int16 story = 0, Int32 layer = 1) {
     SpHost::Element e = SpHost::MakeObject(part, pos, angle, std::max(0.001, x2 - x1), std::max(0.001, y2 - y1), story);
-    e.rec.object.reflected = mirrored ? 1 : 0;
-    e.rec.header.layer = layer;
+    e.rec.object().reflected = mirrored ? 1 : 0;
+    e.rec.header().layer = layer;
     using SpHost::NumberParam;
     const Int32 len = HostParType::Length;
-    e.memo.params = std::vector<SpHost::Param>{
+    e.memo().params = std::vector<SpHost::Param>{
         NumberParam("iX1", len, x1),          NumberParam("iY1", len, y1),
         NumberParam("iX2", len, x2),          NumberParam("iY2", len, y2),
         NumberParam("iAngle", HostParType::Angle, 0.25), NumberParam("iDepth", len, 0.012),

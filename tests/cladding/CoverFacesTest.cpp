@@ -61,8 +61,8 @@ TEST_F(CoverFaces, JambDepthsFollowTheOpeningSideAndTheFrameAnchor) {
     WriteTypes(FrameScript(b, c.anchorGlobal));
     const API_Guid wall = Wall();
     SpHost::Element w = SpHost::MakeOpening(HostElemType::Window, wall, windowPart, 3.0, 1.2, 1.2, 0.9);
-    w.rec.opening.oside = c.oside;
-    w.rec.opening.reflected = c.oside;
+    w.rec.opening().oside = c.oside;
+    w.rec.opening().reflected = c.oside;
     const API_Guid window = Test().Create(w);
     const auto faces = Faces({window}, BothSides());
     const CFrameCoverLines* left = FaceWithNormalY(faces, -1);
@@ -113,8 +113,8 @@ TEST_F(CoverFaces, WallsLeaningDifferentlyOnTheirTwoFacesAreRefused) {
   const double deg = GS::Pi / 180;
   for (const double diff : {0.05 * deg, 0.2 * deg}) {
     SpHost::Element w = SpHost::MakeWall({0, 0}, {6, 0}, 0.3, 2.7);
-    w.rec.wall.slantAngle = GS::Pi / 2;
-    w.rec.wall.slantAngle2 = GS::Pi / 2 + diff;
+    w.rec.wall().slantAngle = GS::Pi / 2;
+    w.rec.wall().slantAngle2 = GS::Pi / 2 + diff;
     const API_Guid wall = Test().Create(w);
     const API_Guid window = Window(wall, 3.0);
     GSErrCode err = NoError;

@@ -126,8 +126,8 @@ struct CoverFixture : coretest::CoreFixture {
                   const char16_t* id = nullptr) {
     SpHost::Element e = SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, width, height, sill);
     if (id != nullptr) {
-      e.memo.hasIdText = true;
-      e.memo.idText = id;
+      e.memo().hasIdText = true;
+      e.memo().idText = id;
     }
     return Test().Create(e);
   }
@@ -169,9 +169,9 @@ struct CoverFixture : coretest::CoreFixture {
   std::vector<PlankSeen> Planks() {
     std::vector<PlankSeen> out;
     for (const SpHost::Element& e : Host().Db().Elements()) {
-      if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != timber) continue;
+      if (e.deleted || e.Type() != HostElemType::Object || e.rec.object().libInd != timber) continue;
       PlankSeen p;
-      p.guid = e.rec.header.guid;
+      p.guid = e.rec.header().guid;
       kl::CParamHandler params(true);
       HostElementRecord rec = e.rec;
       if (!params.OpenElem(rec, false, false)) continue;
@@ -181,7 +181,7 @@ struct CoverFixture : coretest::CoreFixture {
       std::string id;
       kl::GetElemInfoString(rec.header, id);
       p.id = id;
-      p.length = e.rec.object.xRatio;
+      p.length = e.rec.object().xRatio;
       out.push_back(p);
     }
     return out;

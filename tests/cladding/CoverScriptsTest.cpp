@@ -27,7 +27,7 @@ struct CoverScripts : CoverFixture {
     std::vector<std::string> out;
     for (const PlankSeen& p : Planks()) {
       const SpHost::Element* e = Host().Db().Find(p.guid);
-      for (const SpHost::Param& param : e->memo.params) {
+      for (const SpHost::Param& param : e->memo().params) {
         if (param.Name() != "iUsageId") continue;
         std::string text;
         for (char16_t c : param.rec.value.uStr) {

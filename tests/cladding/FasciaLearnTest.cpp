@@ -108,8 +108,8 @@ TEST_F(FasciaLearning, TheSelectionMustHoldOneRoofAndBeamsAlongItsEdges) {
   EXPECT_TRUE(SpSystem::MessageBoxLog().empty());
 
   SpHost::Element bare = SpHost::MakeBeam({-0.011, -0.011}, {10.011, -0.011}, 0.022, 0.195, 2.8);
-  bare.rec.beam.nSegments = 0;
-  bare.memo.beamSegments.clear();
+  bare.rec.beam().nSegments = 0;
+  bare.memo().beamSegments.clear();
   const API_Guid noSegments = Test().Create(bare);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   EXPECT_FALSE(TryLearn({roof, noSegments}, type));

@@ -344,9 +344,9 @@ TEST_F(FasciaLaying, ASteeperRoofTurnsTheEavesBoardsAndShortEdgesGetNone) {
   const API_Guid other = HipRoof(20, 0, 30, 8, 2.8, steep);
   // Along the south-west hip from its foot, against the top surface, tilted 0.25.
   SpHost::Element board = SpHost::MakeBeam({0, 0}, {4, 4}, 0.022, 0.195, 2.8 + 0.3 / std::cos(kSlope));
-  board.rec.beam.isSlanted = 1;
-  board.rec.beam.slantAngle = std::atan(std::tan(kSlope) / std::sqrt(2.0));
-  board.rec.beam.profileAngle = 0.25;
+  board.rec.beam().isSlanted = 1;
+  board.rec.beam().slantAngle = std::atan(std::tan(kSlope) / std::sqrt(2.0));
+  board.rec.beam().profileAngle = 0.25;
   const API_Guid hipBoard = Test().Create(board);
   const CFasciaPtr hip = Learn("Hip", roof, {hipBoard});
   ASSERT_EQ(Host().UserDelete({hipBoard}), NoError);

@@ -356,7 +356,7 @@ TEST_F(CutList, APlacedTableKeepsWhatItsManualFlagKeeps) {
     EXPECT_NEAR(now.object.pos.y, placed.y + (keepsPlace ? 0.5 : 0), 1e-9);
     EXPECT_EQ(TextParam(table, "iRows"), manual == 1 ? u"3" : u"2");
     double kept = -1;
-    for (const SpHost::Param& p : Test().Host().Db().Find(table)->memo.params)
+    for (const SpHost::Param& p : Test().Host().Db().Find(table)->memo().params)
       if (p.Name() == "iManual") kept = p.rec.value.real;
     EXPECT_EQ(kept, manual) << "the user's setting stays";
     const UInt64 after = Test().Host().Db().StampCounter();

@@ -55,10 +55,10 @@ TEST_F(DimElemChild, SetPosMovesTheLineAndItsPoints) {
   const API_Guid made = line.CreateElem();
   const SpHost::Element* dim = Host().Db().Find(made);
   ASSERT_NE(dim, nullptr);
-  ASSERT_EQ(dim->memo.dimPoints.size(), 2u);
-  EXPECT_NEAR(dim->memo.dimPoints[0].loc.y, 21, 1e-12);
-  EXPECT_NEAR(dim->memo.dimPoints[1].loc.y, 23, 1e-12);
-  EXPECT_NEAR(dim->memo.dimPoints[1].loc.x, 10, 1e-12);
+  ASSERT_EQ(dim->memo().drafting().dimPoints.size(), 2u);
+  EXPECT_NEAR(dim->memo().drafting().dimPoints[0].loc.y, 21, 1e-12);
+  EXPECT_NEAR(dim->memo().drafting().dimPoints[1].loc.y, 23, 1e-12);
+  EXPECT_NEAR(dim->memo().drafting().dimPoints[1].loc.x, 10, 1e-12);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ inline API_Guid FrameOfLayer(const API_Guid& layer) {
 
 // A text parameter of the placed element; empty when it has none.
 inline std::u16string TextParamOf(SpTest::TestHost& test, const API_Guid& guid, const char* name) {
-  for (const SpHost::Param& p : test.Host().Db().Find(guid)->memo.params)
+  for (const SpHost::Param& p : test.Host().Db().Find(guid)->memo().params)
     if (p.Name() == name) return p.rec.value.uStr;
   return u"";
 }

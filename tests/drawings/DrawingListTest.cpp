@@ -41,8 +41,8 @@ struct DrawingList : coretest::CoreFixture {
   API_Guid Thing(const char* id = nullptr, Int16 story = 0) {
     SpHost::Element e = SpHost::MakeObject(chair, {50, 50}, 0, 1, 1, story);
     if (id != nullptr) {
-      e.memo.hasIdText = true;
-      e.memo.idText = std::u16string(id, id + std::char_traits<char>::length(id));
+      e.memo().hasIdText = true;
+      e.memo().idText = std::u16string(id, id + std::char_traits<char>::length(id));
     }
     return Test().Create(e);
   }

@@ -246,7 +246,7 @@ TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
   ASSERT_EQ(copies.size(), 1u);
   const SpHost::Element* copy = Test().Host().Db().Find(copies[0]);
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->rec.header.floorInd, story);
+  EXPECT_EQ(copy->rec.header().floorInd, story);
   // Seen as the group sees the layer: the board's 4 along x and 2.7 up, through the
   // group's axes.
   const Vec3D along{4, 0, 0}, up{0, 0, 2.7};
@@ -280,7 +280,7 @@ TEST_F(ElemBoardUpdate, ALayersCopiesShareOneHostGroupAndItsWoolIsNotDrawn) {
     relations.OpenGuid(board, false);
     const CFrameRelation* copy = relations.relations.FirstOfType(kRelDrawingCopy);
     EXPECT_NE(copy, nullptr);
-    return copy != nullptr ? Test().Host().Db().Find(copy->guid)->rec.header.groupGuid : API_Guid{};
+    return copy != nullptr ? Test().Host().Db().Find(copy->guid)->rec.header().groupGuid : API_Guid{};
   };
   const API_Guid group = groupOfCopy(sheets[0]);
   EXPECT_FALSE(IsNullGuid(group));

@@ -167,7 +167,7 @@ struct ElemDrawChildren : elemtest::ElemFixture {
   // The texts of the drawing's text children, in their order.
   std::vector<std::string> Texts(const API_Guid& frame) {
     std::vector<std::string> out;
-    for (const CFrameRelation& r : Items(frame, kRelFrameText)) out.push_back(Elem(r.guid).memo.textContent);
+    for (const CFrameRelation& r : Items(frame, kRelFrameText)) out.push_back(Elem(r.guid).memo().drafting().textContent);
     return out;
   }
 
@@ -254,7 +254,7 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   const std::vector<CFrameRelation> lists = Items(frame, kRelFrameCutList);
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].flag1, 1);
-  const std::string list = Elem(lists[0].guid).memo.textContent;
+  const std::string list = Elem(lists[0].guid).memo().drafting().textContent;
   EXPECT_EQ(list, "Flat\n2.500\t2\t-001\n");
 
   // The stamp: its texts with the stamp tags replaced, anchored 9 to the view.
@@ -309,7 +309,7 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   studsAt = {0.5, 1.5};
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Texts(frame)[0], "n=2");
-  const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
+  const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo().drafting().textContent;
   EXPECT_EQ(now, "Flat\n2.500\t1\t-001\n");
   EXPECT_EQ(Items(frame, kRelFrameCutList).size(), 1u);
   const SpHost::Element* old = Test().Host().Db().Find(oldList);
@@ -353,7 +353,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   // The insulation twice as heavy: the stamp says so, nothing else of the drawing moves.
   const API_Guid stamp = Items(frame, kRelFrameStamp).at(0).guid;
   const std::u16string before = TextParam(stamp, "iLine2");
-  const std::string list = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
+  const std::string list = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo().drafting().textContent;
   refresh([](CFrameElemParent& element) {
     DoubleTheInsulation(*element.GetMasterElem());
     element.Save();
@@ -366,7 +366,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   EXPECT_NE(line, before);
   ASSERT_GE(line.size(), tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
-  EXPECT_EQ(Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent, list);
+  EXPECT_EQ(Elem(Items(frame, kRelFrameCutList).at(0).guid).memo().drafting().textContent, list);
   EXPECT_EQ(FrameOf(layers[0]), frame) << "the same frame";
   EXPECT_EQ(Record(frame).object.pos.x, framePlace.object.pos.x);
   EXPECT_EQ(Items(frame, kRelFrameProjItem).size(), studsAt.size()) << "the planks are not made anew";
@@ -379,7 +379,7 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
     element.Save();
   });
   EXPECT_EQ(Texts(frame)[0], "n=2");
-  const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
+  const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo().drafting().textContent;
   EXPECT_EQ(now, "Flat\n2.500\t1\t-001\n");
   EXPECT_EQ(FrameOf(layers[0]), frame);
 }
@@ -416,7 +416,7 @@ TEST_F(ElemDrawChildren, ThePrintingRunsUpdateReplacesAChangedStampAndCountAndLe
   }
   std::size_t counts = 0;
   for (const SpHost::Element& e : Test().Host().Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Text && e.memo.textContent.rfind("n=", 0) == 0) ++counts;
+    if (!e.deleted && e.Type() == HostElemType::Text && e.memo().drafting().textContent.rfind("n=", 0) == 0) ++counts;
   EXPECT_EQ(counts, 1u) << "one plank count on the host";
 }
 

@@ -215,7 +215,7 @@ TEST_F(ElemElevation, ADrawingShowsEveryPlankFromTheFrontInOneFrameOnTheDrawingS
   const SpHost::Element* object = Test().Host().Db().Find(frames[0]);
   double kind = 0;
   std::u16string name;
-  for (const SpHost::Param& p : object->memo.params) {
+  for (const SpHost::Param& p : object->memo().params) {
     if (p.Name() == "iFrameKind") kind = p.rec.value.real;
     if (p.Name() == "iFrameName") name = p.rec.value.uStr;
   }
@@ -276,7 +276,7 @@ TEST_F(ElemElevation, AFrameSizedByHandKeepsItsBoxAndTakesTheName) {
     EXPECT_NEAR(now.object.xRatio, keep != 0 ? made.object.xRatio + 3 : made.object.xRatio, 1e-9) << keep;
     EXPECT_NEAR(now.object.pos.x, made.object.pos.x, 1e-9) << keep;
     std::u16string name;
-    for (const SpHost::Param& p : Test().Host().Db().Find(frame)->memo.params)
+    for (const SpHost::Param& p : Test().Host().Db().Find(frame)->memo().params)
       if (p.Name() == "name") name = p.rec.value.uStr;
     EXPECT_EQ(name, keep != 0 ? u"Element" : u"Renamed") << "only a kept frame is written to";
   }
@@ -456,7 +456,7 @@ TEST_F(ElemElevation, AWeightMarkerStandsAboveItsViewAndIsReused) {
   const HostElementRecord marker = Record(markers[0]);
   EXPECT_NEAR(marker.object.pos.y, top + 0.3 + 0.1 + 0.3, 1e-6) << "B, 0.1 and movey above the view";
   std::u16string text;
-  for (const SpHost::Param& p : Test().Host().Db().Find(markers[0])->memo.params)
+  for (const SpHost::Param& p : Test().Host().Db().Find(markers[0])->memo().params)
     if (p.Name() == "iText") text = p.rec.value.uStr;
   EXPECT_EQ(text.size() > 3 && text.substr(text.size() - 3) == u" kg", true);
   const UInt64 stamps = Test().Host().Db().StampCounter();
@@ -836,18 +836,18 @@ TEST_F(ElemElevation, AViewsDimensionLinesMeasureItsCopiesAndARefreshReusesThem)
   EXPECT_EQ(dims[1].first, 27);
   const SpHost::Element* chain = Test().Host().Db().Find(dims[0].second);
   ASSERT_NE(chain, nullptr);
-  ASSERT_EQ(chain->memo.dimPoints.size(), 3u);
+  ASSERT_EQ(chain->memo().drafting().dimPoints.size(), 3u);
   const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
-  for (const HostDimPoint& p : chain->memo.dimPoints) {
+  for (const HostDimPoint& p : chain->memo().drafting().dimPoints) {
     EXPECT_EQ(p.free, 0) << "attached to a copy";
     EXPECT_NE(std::find(copies.begin(), copies.end(), p.elemGuid), copies.end());
   }
-  EXPECT_NEAR(chain->memo.dimPoints[1].loc.x - chain->memo.dimPoints[0].loc.x, 1.0, 1e-6);
+  EXPECT_NEAR(chain->memo().drafting().dimPoints[1].loc.x - chain->memo().drafting().dimPoints[0].loc.x, 1.0, 1e-6);
   const auto titles = Indexed(frame, kRelFrameDimTitle);
   ASSERT_EQ(titles.size(), 1u);
   EXPECT_EQ(titles[0].first, 11);
-  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo.textContent, "Studs");
-  ASSERT_EQ(Test().Host().Db().Find(dims[1].second)->memo.dimPoints.size(), 2u) << "the studs' two ends";
+  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo().drafting().textContent, "Studs");
+  ASSERT_EQ(Test().Host().Db().Find(dims[1].second)->memo().drafting().dimPoints.size(), 2u) << "the studs' two ends";
 
   const UInt64 stamps = Test().Host().Db().StampCounter();
   const std::set<int> none;
@@ -857,10 +857,10 @@ TEST_F(ElemElevation, AViewsDimensionLinesMeasureItsCopiesAndARefreshReusesThem)
 
   // The user moves the middle stud's copy 0.2 to the right: the point follows.
   chain = Test().Host().Db().Find(dims[0].second);
-  const API_Guid middle = chain->memo.dimPoints[1].elemGuid;
-  const double before = chain->memo.dimPoints[1].loc.x;
+  const API_Guid middle = chain->memo().drafting().dimPoints[1].elemGuid;
+  const double before = chain->memo().drafting().dimPoints[1].loc.x;
   ASSERT_EQ(Test().Host().UserMove({middle}, API_Coord3D{0.2, 0, 0}), NoError);
-  EXPECT_NEAR(Test().Host().Db().Find(dims[0].second)->memo.dimPoints[1].loc.x, before + 0.2, 1e-9);
+  EXPECT_NEAR(Test().Host().Db().Find(dims[0].second)->memo().drafting().dimPoints[1].loc.x, before + 0.2, 1e-9);
 }
 
 // A chain the user dragged 0.2 off its place stays there through an update of the
@@ -871,7 +871,7 @@ TEST_F(ElemElevation, AChainTheUserDraggedStaysThroughAnUpdateNotThroughCreatePl
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
   const API_Guid chain = Indexed(frame, kRelFrameDimLine).at(0).second;
-  const double placed = Test().Host().Db().Find(chain)->rec.dimension.refC.y;
+  const double placed = Test().Host().Db().Find(chain)->rec.dimension().refC.y;
   ASSERT_EQ(Test().Host().UserMove({chain}, API_Coord3D{0, -0.2, 0}), NoError);
   const auto chainNow = [&] {
     const auto dims = Indexed(frame, kRelFrameDimLine);
@@ -879,11 +879,11 @@ TEST_F(ElemElevation, AChainTheUserDraggedStaysThroughAnUpdateNotThroughCreatePl
   };
   ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
   EXPECT_EQ(chainNow(), chain) << "reused";
-  EXPECT_NEAR(Test().Host().Db().Find(chain)->rec.dimension.refC.y, placed - 0.2, 1e-9) << "where the user put it";
+  EXPECT_NEAR(Test().Host().Db().Find(chain)->rec.dimension().refC.y, placed - 0.2, 1e-9) << "where the user put it";
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   ASSERT_NE(chainNow(), chain) << "made anew";
   EXPECT_FALSE(Alive(chain));
-  EXPECT_NEAR(Test().Host().Db().Find(chainNow())->rec.dimension.refC.y, placed, 1e-9);
+  EXPECT_NEAR(Test().Host().Db().Find(chainNow())->rec.dimension().refC.y, placed, 1e-9);
 }
 
 TEST_F(ElemElevation, ARegenerationWithItsDimensionLinesAndTitlesIsAllOrNothing) {
@@ -929,7 +929,7 @@ TEST_F(ElemElevation, OverlappingIdLabelsOfAViewAreSpreadUnlessTheRunSaysNot) {
     std::vector<std::pair<double, double>> out;
     for (const API_Guid& copy : copies) {
       double along = 0, across = 0;
-      for (const SpHost::Param& p : Test().Host().Db().Find(copy)->memo.params) {
+      for (const SpHost::Param& p : Test().Host().Db().Find(copy)->memo().params) {
         if (p.Name() == "iXoffID") along = p.rec.value.real;
         if (p.Name() == "iYoffID") across = p.rec.value.real;
       }
@@ -1010,12 +1010,12 @@ TEST_F(ElemElevation, KeptDimensionLinesKeepTheirTitlesToo) {
   EXPECT_FALSE(UpdateDirect(layers[0], &none, &retitled, {}, [](CFrameProjSettings& s) { s.tbpr[135] = 1; }));
   EXPECT_EQ(Indexed(frame, kRelFrameDimLine), dims);
   EXPECT_EQ(Indexed(frame, kRelFrameDimTitle), titles);
-  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo.textContent, "Studs");
+  EXPECT_EQ(Test().Host().Db().Find(titles[0].second)->memo().drafting().textContent, "Studs");
   // Without the flag the title takes the new text.
   UpdateDirect(layers[0], &none, &retitled);
   const auto now = Indexed(frame, kRelFrameDimTitle);
   ASSERT_EQ(now.size(), 1u);
-  EXPECT_EQ(Test().Host().Db().Find(now[0].second)->memo.textContent, "Studs c/c");
+  EXPECT_EQ(Test().Host().Db().Find(now[0].second)->memo().drafting().textContent, "Studs c/c");
 }
 
 // The element page's "Update dimension lines" switch ("FRS1" byte 269) reaches an
@@ -1149,7 +1149,7 @@ TEST_F(ElemElevation, ADamagedDrawingLinkMakesNoSecondDrawing) {
   ASSERT_EQ(items.size(), studsAt.size());
   SpHost::Element e = *Test().Host().Db().Find(layers[0]);
   damagetest::Image image;
-  ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+  ASSERT_TRUE(image.Parse(e.userData().begin()->second.bytes));
   damagetest::Chunk* relations = image.Find("FRRE");
   ASSERT_NE(relations, nullptr);
   bool damaged = false;
@@ -1162,7 +1162,7 @@ TEST_F(ElemElevation, ADamagedDrawingLinkMakesNoSecondDrawing) {
     damaged = true;
   }
   ASSERT_TRUE(damaged);
-  e.userData.begin()->second.bytes = image.Build();
+  e.userData().begin()->second.bytes = image.Build();
   Test().Host().MutableDb().Replace(e);
 
   for (const int kind : {kRegenerateUpdate, kRegenerateCreatePlanks}) {
@@ -1193,11 +1193,11 @@ TEST_F(ElemElevation, ARegenerationWithDrawingsBesideADamagedElementIsAllOrNothi
       << LogText();
   SpHost::Element e = *Test().Host().Db().Find(damaged[0]);
   damagetest::Image image;
-  ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+  ASSERT_TRUE(image.Parse(e.userData().begin()->second.bytes));
   ASSERT_NE(image.Find("FRES"), nullptr);
   const double nan = std::nan("");
   std::memcpy(&image.Find("FRES")->data[120], &nan, sizeof nan);
-  e.userData.begin()->second.bytes = image.Build();
+  e.userData().begin()->second.bytes = image.Build();
   Test().Host().MutableDb().Replace(e);
   SpTest::SweepOptions options;
   options.undoable = false;
@@ -1398,9 +1398,9 @@ TEST_F(ElemElevation, AZoomedViewDrawsItsCopiesAtTheZoomAndItsDimensionsShowMode
     std::sort(d.copies.begin(), d.copies.end(), [](const KlgeoBox& a, const KlgeoBox& b) { return a.xMin < b.xMin; });
     const auto dims = Indexed(frame, kRelFrameDimLine);
     if (dims.size() == 2) {
-      d.chain = Test().Host().Db().Find(dims[0].second)->memo.dimPoints;
-      d.diagonal = Test().Host().Db().Find(dims[1].second)->memo.dimPoints;
-      d.diagonalRef = Test().Host().Db().Find(dims[1].second)->rec.dimension.refC;
+      d.chain = Test().Host().Db().Find(dims[0].second)->memo().drafting().dimPoints;
+      d.diagonal = Test().Host().Db().Find(dims[1].second)->memo().drafting().dimPoints;
+      d.diagonalRef = Test().Host().Db().Find(dims[1].second)->rec.dimension().refC;
     }
     return d;
   };
@@ -1475,14 +1475,14 @@ end]]></script></scripts></settings><elemtypes>
   const auto dims = Indexed(frame, kRelFrameDimLine);
   ASSERT_EQ(dims.size(), 1u) << LogText();
   const SpHost::Element* chain = Test().Host().Db().Find(dims[0].second);
-  ASSERT_EQ(chain->memo.dimPoints.size(), 3u);
+  ASSERT_EQ(chain->memo().drafting().dimPoints.size(), 3u);
   double lowest = 1e9;
   for (const API_Guid& copy : Related(frame, kRelFrameProjItem)) lowest = std::min(lowest, Extent(copy).yMin);
-  EXPECT_NEAR(chain->rec.dimension.refC.y, lowest - 0.3, 0.2) << "below the view";
+  EXPECT_NEAR(chain->rec.dimension().refC.y, lowest - 0.3, 0.2) << "below the view";
   const KlgeoBox framed{Record(frame).object.pos.x, Record(frame).object.pos.y,
                         Record(frame).object.pos.x + Record(frame).object.xRatio,
                         Record(frame).object.pos.y + Record(frame).object.yRatio};
-  EXPECT_GT(chain->rec.dimension.refC.y, framed.yMin) << "inside the frame";
+  EXPECT_GT(chain->rec.dimension().refC.y, framed.yMin) << "inside the frame";
 }
 
 // A wall whose top plate rises from (0, 1.6) to (4, 2.6) over studs at 1 and 3 that
@@ -1516,7 +1516,7 @@ TEST_F(ElemElevation, ATopPlateRisingOverItsStudsGetsALineAlongIt) {
   EXPECT_EQ(dims[0].first, 25);
   const SpHost::Element* line = Test().Host().Db().Find(dims[0].second);
   ASSERT_NE(line, nullptr);
-  const std::vector<HostDimPoint>& points = line->memo.dimPoints;
+  const std::vector<HostDimPoint>& points = line->memo().drafting().dimPoints;
   ASSERT_EQ(points.size(), 4u);
   const std::vector<API_Guid> copies = Related(frame, kRelFrameProjItem);
   // The plate's ends on its copy's end corners; the studs' middles on its underside

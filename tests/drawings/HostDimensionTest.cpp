@@ -101,7 +101,7 @@ struct HostDimensionTest : SpTest::HostFixture {
   }
   std::vector<HostDimPoint> Points(const API_Guid& dim) {
     const SpHost::Element* e = Host().Db().Find(dim);
-    return e != nullptr ? e->memo.dimPoints : std::vector<HostDimPoint>();
+    return e != nullptr ? e->memo().drafting().dimPoints : std::vector<HostDimPoint>();
   }
   static XMLItem Node(const char* xml) {
     XMLItem node = XMLItem::Parse(xml);
@@ -154,7 +154,7 @@ TEST_F(HostDimensionTest, AnEarlierDimensionIsReusedAndMovesOnlyWhenAsked) {
     EXPECT_EQ(r.reused, c.reused) << c.name;
     EXPECT_EQ(r.created, !c.reused) << c.name;
     EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Dimension).size(), before + (c.reused ? 0 : 1)) << c.name;
-    EXPECT_DOUBLE_EQ(Host().Db().Find(first.guid)->rec.dimension.refC.y, c.refY) << c.name;
+    EXPECT_DOUBLE_EQ(Host().Db().Find(first.guid)->rec.dimension().refC.y, c.refY) << c.name;
   }
 }
 
@@ -251,7 +251,7 @@ TEST_F(HostDimensionTest, ArmLinesAndRefusals) {
   EXPECT_FALSE(arms.created);
   const SpHost::Element* second = Host().Db().Find(arms.arms[1]);
   ASSERT_NE(second, nullptr);
-  EXPECT_DOUBLE_EQ(second->rec.line.endC.y, 1);
+  EXPECT_DOUBLE_EQ(second->rec.line().endC.y, 1);
 
   // A dimension the host refuses (a layer it does not have) is no exception.
   HostElementRecord rec = Record();

@@ -316,7 +316,7 @@ struct PlankDrawings : coretest::TimberFixture {
   }
   std::size_t ElementCount() {
     std::size_t n = 0;
-    for (const SpHost::Element& e : Test().Host().Db().Elements()) n += e.rec.header.guid == API_Guid{} ? 0 : 1;
+    for (const SpHost::Element& e : Test().Host().Db().Elements()) n += e.rec.header().guid == API_Guid{} ? 0 : 1;
     return n;
   }
   std::vector<SpHost::PrintFrame> Frames() { return SpHost::PrintFramesOf(Test().Host().Db(), 0); }
@@ -328,7 +328,7 @@ struct PlankDrawings : coretest::TimberFixture {
   std::string Title(const API_Guid& frame) {
     const CFrameRelationSet relations = Relations(frame);
     const CFrameRelation* title = relations.FirstOfType(kRelFramePlankTitle);
-    return title == nullptr ? std::string("(none)") : Test().Host().Db().Find(title->guid)->memo.textContent;
+    return title == nullptr ? std::string("(none)") : Test().Host().Db().Find(title->guid)->memo().drafting().textContent;
   }
   double Force(const API_Guid& plank) {
     CFrameOpEnv env;
@@ -443,7 +443,7 @@ TEST_F(PlankDrawings, ElementsTheFrameRelatesToThatAreGoneCountForNothing) {
     const auto drawing = [&] {
       std::map<std::string, UInt64> stamps;
       for (const SpHost::Element& e : Test().Host().Db().Elements())
-        if (!(e.rec.header.guid == p)) stamps[GS::Guid(e.rec.header.guid).ToString()] = e.rec.header.modiStamp;
+        if (!(e.rec.header().guid == p)) stamps[GS::Guid(e.rec.header().guid).ToString()] = e.rec.header().modiStamp;
       return stamps;
     };
     const std::map<std::string, UInt64> before = drawing();

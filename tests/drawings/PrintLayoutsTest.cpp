@@ -53,7 +53,7 @@ struct PrintRun : coretest::CoreFixture {
                  double printThis = 1) {
     const API_Guid g = Test().Create(SpHost::MakeObject(print, {x, y}, 0, w, h, story));
     SpHost::Element* e = Host().MutableDb().Edit(g);
-    for (SpHost::Param& p : e->memo.params.Edit()) {
+    for (SpHost::Param& p : e->memo().params.Edit()) {
       if (p.Name() == "name") p = SpHost::TextParam("name", GS::ToUtf16(name, CC_UTF8));
       if (p.Name() == "print_order") p = SpHost::NumberParam("print_order", HostParType::Integer, order);
       if (p.Name() == "print_this") p = SpHost::NumberParam("print_this", HostParType::Boolean, printThis);
@@ -146,8 +146,8 @@ TEST_F(PrintRun, LayoutModeMakesTheMasterAndALayoutPerFrameAndASecondRunAddsNoth
   const API_Guid layout = LayoutNamed("Elem drawing #1");
   ASSERT_EQ(DrawingsOn(layout).size(), 1u);
   const SpHost::Element& drawing = *DrawingsOn(layout)[0];
-  EXPECT_DOUBLE_EQ(drawing.rec.drawing.magnification, 1.0 / 20);
-  EXPECT_STREQ(drawing.rec.drawing.name, "Elem drawing #1");
+  EXPECT_DOUBLE_EQ(drawing.rec.drawing().magnification, 1.0 / 20);
+  EXPECT_STREQ(drawing.rec.drawing().name, "Elem drawing #1");
   const HostLayoutInfo* sheet = Host().Db().FindLayoutInfo(layout);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->sizeX, 841);
@@ -188,7 +188,7 @@ TEST_F(PrintRun, FramesShowingNoElementAreLaidOutAsTheyAreAndSharedNamesGetALayo
   for (const HostDatabaseInfo& d : Host().Db().databases) {
     if (d.typeID != HostDatabaseType::Layout) continue;
     ASSERT_EQ(DrawingsOn(d.databaseUnId).size(), 1u);
-    drawings.push_back(DrawingsOn(d.databaseUnId)[0]->rec.header.guid);
+    drawings.push_back(DrawingsOn(d.databaseUnId)[0]->rec.header().guid);
   }
 
   Answer().Accept();
@@ -198,7 +198,7 @@ TEST_F(PrintRun, FramesShowingNoElementAreLaidOutAsTheyAreAndSharedNamesGetALayo
   for (const HostDatabaseInfo& d : Host().Db().databases) {
     if (d.typeID != HostDatabaseType::Layout) continue;
     ASSERT_EQ(DrawingsOn(d.databaseUnId).size(), 1u);
-    EXPECT_NE(DrawingsOn(d.databaseUnId)[0]->rec.header.guid, drawings[n++]) << "its drawing made anew";
+    EXPECT_NE(DrawingsOn(d.databaseUnId)[0]->rec.header().guid, drawings[n++]) << "its drawing made anew";
   }
 }
 
@@ -213,7 +213,7 @@ TEST_F(PrintRun, PlacingADrawingIsAllOrNothing) {
   ASSERT_EQ(Run(), 1);
   const API_Guid layout = LayoutNamed("Elem drawing #1");
   ASSERT_EQ(DrawingsOn(layout).size(), 1u);
-  const API_Guid drawing = DrawingsOn(layout)[0]->rec.header.guid;
+  const API_Guid drawing = DrawingsOn(layout)[0]->rec.header().guid;
   const API_Guid master = Host().Db().FindDatabase(HostDatabaseType::Layout, layout)->masterLayoutUnId;
   const SFramePrintSettings settings = SFramePrintSettings::Read(Blocks().Root(), nullptr);
   const SFrameLayoutPlacing how{&settings, 20, nullptr};
@@ -225,7 +225,7 @@ TEST_F(PrintRun, PlacingADrawingIsAllOrNothing) {
   // being skipped as one of many.
   std::vector<HostElementRecord> shown;
   for (const SpHost::Element& e : Host().Db().Elements())
-    if (!e.deleted && IsNullGuid(e.database) && e.rec.header.guid != frame) shown.push_back(e.rec);
+    if (!e.deleted && IsNullGuid(e.database) && e.rec.header().guid != frame) shown.push_back(e.rec);
   ASSERT_EQ(shown.size(), 1u);
   CFrameOpEnv env(Settings().Services());
   SpTest::SweepOptions options;
@@ -273,8 +273,8 @@ TEST_F(PrintRun, AViewDrawingIsKeptWhenItShowsTheSamePlace) {
   ASSERT_EQ(Run(), 1);
   const API_Guid layout = LayoutNamed("Elem drawing #1");
   ASSERT_EQ(DrawingsOn(layout).size(), 1u);
-  const API_Guid first = DrawingsOn(layout)[0]->rec.header.guid;
-  EXPECT_EQ(DrawingsOn(layout)[0]->rec.drawing.viewGuid, view);
+  const API_Guid first = DrawingsOn(layout)[0]->rec.header().guid;
+  EXPECT_EQ(DrawingsOn(layout)[0]->rec.drawing().viewGuid, view);
   // The choice is stored in the project: the next run shows it and keeps the drawing.
   Answer().Do("look", [&](DG::ModalDialog& d) {
     EXPECT_TRUE(static_cast<DG::CheckBox*>(d.GetItem(D::kUseViews))->IsChecked());
@@ -282,7 +282,7 @@ TEST_F(PrintRun, AViewDrawingIsKeptWhenItShowsTheSamePlace) {
   }).Accept();
   ASSERT_EQ(Run(), 1);
   ASSERT_EQ(DrawingsOn(layout).size(), 1u);
-  EXPECT_EQ(DrawingsOn(layout)[0]->rec.header.guid, first);
+  EXPECT_EQ(DrawingsOn(layout)[0]->rec.header().guid, first);
 }
 
 TEST_F(PrintRun, OkIsRefusedWithoutElemIdOrWithAFloorWithoutView) {

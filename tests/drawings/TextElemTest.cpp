@@ -49,7 +49,7 @@ struct TextElemTest : coretest::CoreFixture {
   }
   // Rewrites the stored text's content.
   void SetContent(const API_Guid& guid, const std::string& content) {
-    Host().MutableDb().Edit(guid)->memo.textContent = content;
+    Host().MutableDb().Edit(guid)->memo().drafting().textContent = content;
   }
 };
 
@@ -59,9 +59,9 @@ TEST_F(TextElemTest, TheAnchorPutsTheLocationInTheBoxAndTheChildKeepsItsCorner) 
   CFrameTextElem text;
   ASSERT_TRUE(Make(text, "<text/>", 1, 10, 20, "A", nullptr)) << LogText();
   const SpHost::Element& stored = Stored(text.record.header.guid);
-  EXPECT_DOUBLE_EQ(stored.rec.text.loc.x, 11);
-  EXPECT_DOUBLE_EQ(stored.rec.text.loc.y, 20.5);
-  EXPECT_EQ(stored.rec.text.anchor, 4);
+  EXPECT_DOUBLE_EQ(stored.rec.text().loc.x, 11);
+  EXPECT_DOUBLE_EQ(stored.rec.text().loc.y, 20.5);
+  EXPECT_EQ(stored.rec.text().anchor, 4);
   EXPECT_DOUBLE_EQ(text.record.text.loc.x, 10);
   EXPECT_DOUBLE_EQ(text.record.text.loc.y, 20);
   double x = 0, y = 0;
@@ -71,8 +71,8 @@ TEST_F(TextElemTest, TheAnchorPutsTheLocationInTheBoxAndTheChildKeepsItsCorner) 
   // The settings' "x" and "y" move the host text, not the child.
   CFrameTextElem moved;
   ASSERT_TRUE(Make(moved, "<text x=\"0.5\" y=\"-1\"/>", 2, 10, 20, "A", nullptr));
-  EXPECT_DOUBLE_EQ(Stored(moved.record.header.guid).rec.text.loc.x, 11.5);
-  EXPECT_DOUBLE_EQ(Stored(moved.record.header.guid).rec.text.loc.y, 19.5);
+  EXPECT_DOUBLE_EQ(Stored(moved.record.header.guid).rec.text().loc.x, 11.5);
+  EXPECT_DOUBLE_EQ(Stored(moved.record.header.guid).rec.text().loc.y, 19.5);
   CFrameTextElem bad;
   EXPECT_FALSE(Make(bad, "<text x=\"nan\"/>", 3, 10, 20, "A", nullptr));
   EXPECT_NE(failed, NoError);
@@ -150,18 +150,18 @@ TEST_F(TextElemTest, StylesAndTabStopsBecomeParagraphs) {
     });
     ASSERT_TRUE(made) << LogText();
     const SpHost::Element& stored = Stored(text.record.header.guid);
-    EXPECT_EQ(stored.rec.text.multiStyle, 1);
-    EXPECT_EQ(stored.rec.text.lineCount, Int32(c.paragraphs));
-    ASSERT_EQ(stored.memo.paragraphs.size(), c.paragraphs);
-    EXPECT_NEAR(stored.rec.text.boxWidth, c.boxMm, 1e-9);
-    ASSERT_FALSE(stored.memo.tabs.empty());
-    EXPECT_NEAR(stored.memo.tabs[0].pos, c.tabMm, 1e-9);
+    EXPECT_EQ(stored.rec.text().multiStyle, 1);
+    EXPECT_EQ(stored.rec.text().lineCount, Int32(c.paragraphs));
+    ASSERT_EQ(stored.memo().drafting().paragraphs.size(), c.paragraphs);
+    EXPECT_NEAR(stored.rec.text().boxWidth, c.boxMm, 1e-9);
+    ASSERT_FALSE(stored.memo().drafting().tabs.empty());
+    EXPECT_NEAR(stored.memo().drafting().tabs[0].pos, c.tabMm, 1e-9);
     // The first line's run: twice the size, bold.
-    const HostTextRun& run = stored.memo.runs[std::size_t(stored.memo.paragraphs[0].firstRun)];
-    EXPECT_DOUBLE_EQ(run.size, 2.0 * stored.rec.text.size);
+    const HostTextRun& run = stored.memo().drafting().runs[std::size_t(stored.memo().drafting().paragraphs[0].firstRun)];
+    EXPECT_DOUBLE_EQ(run.size, 2.0 * stored.rec.text().size);
     EXPECT_EQ(run.faceBits, 1);
     if (c.paragraphs == 2) {
-      EXPECT_EQ(stored.memo.paragraphs[1].range, 0);
+      EXPECT_EQ(stored.memo().drafting().paragraphs[1].range, 0);
     }
   }
 }

@@ -153,8 +153,8 @@ struct ViewMarkings : elemtest::OpeningsFixture {
   // A window of the fixture's wall with its ID.
   API_Guid Window(double at, double width, double height, double sill, const char* id) {
     SpHost::Element w = SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, width, height, sill);
-    w.memo.hasIdText = true;
-    w.memo.idText = std::u16string(id, id + std::strlen(id));
+    w.memo().hasIdText = true;
+    w.memo().idText = std::u16string(id, id + std::strlen(id));
     return Test().Create(w);
   }
 
@@ -189,7 +189,7 @@ struct ViewMarkings : elemtest::OpeningsFixture {
       if (item.relation.type == type) out.push_back(item);
     return out;
   }
-  std::string TextOf(const API_Guid& guid) { return Test().Host().Db().Find(guid)->memo.textContent; }
+  std::string TextOf(const API_Guid& guid) { return Test().Host().Db().Find(guid)->memo().drafting().textContent; }
 };
 
 TEST_F(ViewMarkings, ReferencesAreFoundByComparingAndStopElevenDeep) {
@@ -479,7 +479,7 @@ TEST_F(ViewMarkings, ElementMarkersMeasureFromTheSideTheirDirectionsName) {
             }),
             NoError);
   const auto text = [&](const API_Guid& guid, const char* name) {
-    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo.params)
+    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo().params)
       if (p.Name() == name) return std::string(p.rec.value.uStr, p.rec.value.uStr + std::char_traits<char16_t>::length(p.rec.value.uStr));
     return std::string("?");
   };
@@ -570,7 +570,7 @@ TEST_F(ViewMarkings, AProjectedObjectIsUpdatedInPlaceUnlessPlacedByHand) {
     EXPECT_NEAR(now.object.pos.x, c.wantX, 1e-9) << c.name;
     EXPECT_NEAR(now.object.xRatio, c.wantA, 1e-9) << c.name;
     std::u16string text;
-    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo.params)
+    for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo().params)
       if (p.Name() == "iText") text = p.rec.value.uStr;
     EXPECT_EQ(std::string(text.begin(), text.end()), c.wantText) << c.name;
   }

@@ -60,7 +60,7 @@ struct ElemCopy : ElemFixture {
     EXPECT_NE(e, nullptr);
     if (e == nullptr) return std::string();
     std::string out(reinterpret_cast<const char*>(&e->rec), sizeof e->rec);
-    for (const auto& [name, block] : e->userData) out += name + std::string(block.bytes.begin(), block.bytes.end());
+    for (const auto& [name, block] : e->userData()) out += name + std::string(block.bytes.begin(), block.bytes.end());
     return out;
   }
   void ExpectSourceUntouched() {
@@ -101,7 +101,7 @@ struct ElemCopy : ElemFixture {
   std::size_t CountTimber() {
     std::size_t n = 0;
     for (const SpHost::Element& e : Host().Db().Elements())
-      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == timber) ++n;
+      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == timber) ++n;
     return n;
   }
   SpHost::EditStep DragStep(const std::vector<API_Guid>& guids, double dy) {

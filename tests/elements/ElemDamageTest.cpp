@@ -152,8 +152,8 @@ struct ElemDamage : elemtest::ElemFixture {
     Image image;
     const SpHost::Element* e = Host().Db().Find(g);
     EXPECT_NE(e, nullptr);
-    if (e != nullptr && !e->userData.empty()) {
-      EXPECT_TRUE(image.Parse(e->userData.begin()->second.bytes));
+    if (e != nullptr && !e->userData().empty()) {
+      EXPECT_TRUE(image.Parse(e->userData().begin()->second.bytes));
     }
     return image;
   }
@@ -171,7 +171,7 @@ struct ElemDamage : elemtest::ElemFixture {
   Chunk Damage(const DamageRow& row) {
     SpHost::Element e = *Host().Db().Find(Damaged(row));
     Image image;
-    EXPECT_TRUE(image.Parse(e.userData.begin()->second.bytes)) << row.name;
+    EXPECT_TRUE(image.Parse(e.userData().begin()->second.bytes)) << row.name;
     Chunk* c = image.Find(row.block.c_str());
     EXPECT_NE(c, nullptr) << row.name << ": no block " << row.block;
     if (c == nullptr) return Chunk{};
@@ -230,7 +230,7 @@ struct ElemDamage : elemtest::ElemFixture {
       EXPECT_TRUE(done) << row.name << ": no relation " << type;
     }
     const Chunk made = *c;
-    e.userData.begin()->second.bytes = image.Build();
+    e.userData().begin()->second.bytes = image.Build();
     Host().MutableDb().Replace(e);
     return made;
   }
@@ -239,23 +239,23 @@ struct ElemDamage : elemtest::ElemFixture {
   std::map<std::string, std::string> Others(const std::vector<API_Guid>& w1Items) {
     std::map<std::string, std::string> out;
     for (const SpHost::Element& e : Host().Db().Elements()) {
-      if (std::find(w1Items.begin(), w1Items.end(), e.rec.header.guid) != w1Items.end()) continue;
+      if (std::find(w1Items.begin(), w1Items.end(), e.rec.header().guid) != w1Items.end()) continue;
       std::string bytes(reinterpret_cast<const char*>(&e.rec), sizeof e.rec);
       bytes += e.deleted ? "deleted" : "";
-      for (const auto& [name, block] : e.userData) bytes += name + std::string(block.bytes.begin(), block.bytes.end());
-      for (const SpHost::Param& p : e.memo.params) {
+      for (const auto& [name, block] : e.userData()) bytes += name + std::string(block.bytes.begin(), block.bytes.end());
+      for (const SpHost::Param& p : e.memo().params) {
         bytes += p.Name();
         bytes.append(reinterpret_cast<const char*>(&p.rec.value.real), sizeof(double));
         for (const std::u16string& t : p.texts) bytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
       }
-      out[GS::Guid(e.rec.header.guid).ToString()] = bytes;
+      out[GS::Guid(e.rec.header().guid).ToString()] = bytes;
     }
     return out;
   }
   std::size_t LiveTimber() {
     std::size_t n = 0;
     for (const SpHost::Element& e : Host().Db().Elements())
-      n += !e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == timber ? 1 : 0;
+      n += !e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == timber ? 1 : 0;
     return n;
   }
   static std::size_t Count(const std::string& text, const std::string& what) {
@@ -652,7 +652,7 @@ TEST_F(ElemDamageFollowUp, AnOutlineEditOfBothCoresIsAllOrNothing) {
   Image after = ImageOf(w1[1]);
   ASSERT_NE(after.Find("FRES"), nullptr);
   EXPECT_EQ(after.Find("FRES")->data, damaged.data) << "the damaged block as stored";
-  for (const SpHost::Param& p : Host().Db().Find(w1[1])->memo.params) {
+  for (const SpHost::Param& p : Host().Db().Find(w1[1])->memo().params) {
     EXPECT_TRUE(std::isfinite(p.rec.value.real)) << p.Name();
     for (const double v : p.numbers) EXPECT_TRUE(std::isfinite(v)) << p.Name();
   }
@@ -663,7 +663,7 @@ TEST_F(ElemDamageFollowUp, AnOutlineEditOfBothCoresIsAllOrNothing) {
 TEST_F(ElemDamage, ATypeMissingFromTheCatalogueKeepsTheStoredThickness) {
   const std::vector<API_Guid> layers = MakeElement("W3");
   auto thickness = [&](const API_Guid& g) {
-    for (const SpHost::Param& p : Host().Db().Find(g)->memo.params)
+    for (const SpHost::Param& p : Host().Db().Find(g)->memo().params)
       if (p.Name() == "iThickness") return p.rec.value.real;
     return -1.0;
   };

@@ -58,7 +58,7 @@ struct ElemEdit : ElemFixture {
     return SpHost::NumberArrayParam("iPolygon", HostParType::RealNum, Int32(rows.size() / 4), 4, rows);
   }
   double Num(const API_Guid& g, const char* name) {
-    for (const SpHost::Param& p : Host().Db().Find(g)->memo.params)
+    for (const SpHost::Param& p : Host().Db().Find(g)->memo().params)
       if (p.Name() == name) return p.rec.value.real;
     return -1;
   }
@@ -143,7 +143,7 @@ TEST_F(ElemEditOlder, AnOutlineEditOfAnOlderObjectSavesNothing) {
 
 TEST_F(ElemEditOlder, AnOlderObjectsOutlineIsWrittenClosedByRepetition) {
   const API_Guid layer = MakeElement("L-CORE").front();
-  for (const SpHost::Param& p : Host().Db().Find(layer)->memo.params)
+  for (const SpHost::Param& p : Host().Db().Find(layer)->memo().params)
     if (p.Name() == "iPolygon") {
       ASSERT_EQ(p.rec.dim1, 5);
       EXPECT_EQ(p.numbers[16], 0);

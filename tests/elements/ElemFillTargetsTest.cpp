@@ -210,7 +210,7 @@ TEST_F(WallCollect, WithoutAStoryAboveWallsUpTo99AboveTheStoryAreCollected) {
   Host().MutableDb().stories.push_back(SpHost::Story{5, 0.0, 3.0, u"apart"});
   const auto wall = [&](double bottom, Int16 story) {
     SpHost::Element e = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7, story);
-    e.rec.wall.bottomOffset = bottom;
+    e.rec.wall().bottomOffset = bottom;
     return Test().Create(e);
   };
   const API_Guid own = wall(200, 0);  // on the range's story: taken whatever its level

@@ -72,10 +72,10 @@ struct ModelGeoTest : elemtest::ElemFixture {
   API_Guid Wall(API_Coord from, API_Coord to, double bottom = 0, double height = kWallHeight, bool flipped = false,
                 double slant = 0, double offset = 0) {
     SpHost::Element w = SpHost::MakeWall(from, to, kWallThickness, height, 0);
-    w.rec.wall.bottomOffset = bottom;
-    w.rec.wall.flipped = flipped ? 1 : 0;
-    w.rec.wall.slantAngle = slant;
-    w.rec.wall.offset = offset;
+    w.rec.wall().bottomOffset = bottom;
+    w.rec.wall().flipped = flipped ? 1 : 0;
+    w.rec.wall().slantAngle = slant;
+    w.rec.wall().offset = offset;
     return Test().Create(w);
   }
   API_Guid Opening(bool door, const API_Guid& wall, double at, double width, double height, double sill) {
@@ -215,8 +215,8 @@ TEST_F(ModelGeoTest, SlabAndRoofPlanesAndRefusedSources) {
 TEST_F(ModelGeoTest, AColumnIsALayerSourceAcrossItsAxis) {
   const double turn = 0.5;
   SpHost::Element column = SpHost::MakeColumn({1, 2}, 0.3, 0.2, 2.7);
-  column.rec.column.axisRotationAngle = turn;
-  column.rec.column.bottomOffset = 0.1;
+  column.rec.column().axisRotationAngle = turn;
+  column.rec.column().bottomOffset = 0.1;
   const API_Guid guid = Test().Create(column);
   SFrameSourcePlane top, bottom;
   CalcSourceElemPlane(1, 0, Record(guid), top);
@@ -281,9 +281,9 @@ TEST_F(ModelGeoTest, WallIsSeenSquareOnWithWindowHoleAndDoorNotch) {
 
 TEST_F(ModelGeoTest, SlabHoleAndSlantedWallAsSeen) {
   SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.25, 0.25);
-  slab.memo.poly = SpHost::Polygon::FromContours({{{0, 0}, {4, 0}, {4, 3}, {0, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}});
-  slab.rec.slab.nCoords = Int32(slab.memo.poly.coords.size() - 1);
-  slab.rec.slab.nContours = slab.memo.poly.ContourCount();
+  slab.memo().poly = SpHost::Polygon::FromContours({{{0, 0}, {4, 0}, {4, 3}, {0, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}});
+  slab.rec.slab().nCoords = Int32(slab.memo().poly.coords.size() - 1);
+  slab.rec.slab().nContours = slab.memo().poly.ContourCount();
   const API_Guid slabGuid = Test().Create(slab);
   const CFrameElemGeo flat = ComputeOk({slabGuid});
   ASSERT_EQ(flat.outline.size(), 1u);
@@ -319,7 +319,7 @@ TEST_F(ModelGeoTest, OversizesGrowHolesOnCopiesOnly) {
   // The user's window keeps its own oversizes.
   const SpHost::Element* own = Host().Db().Find(window);
   ASSERT_NE(own, nullptr);
-  for (const SpHost::Param& p : own->memo.params)
+  for (const SpHost::Param& p : own->memo().params)
     if (std::strstr(p.rec.name, "oversize") != nullptr) {
       EXPECT_EQ(p.rec.value.real, 0.0) << p.rec.name;
     }
@@ -334,7 +334,7 @@ TEST_F(ModelGeoTest, OnlyWindowOversizesNeverNarrowAnOpening) {
   constexpr double kOwnWindow = 0.05, kOwnDoor = 0.03;  // at each side
   for (const auto& [opening, own] : {std::pair{window, kOwnWindow}, std::pair{door, kOwnDoor}})
     ChangeElem(opening, [own = own](SpHost::Element& e) {
-      for (SpHost::Param& p : e.memo.params.Edit())
+      for (SpHost::Param& p : e.memo().params.Edit())
         if (std::strcmp(p.rec.name, "gs_left_oversize") == 0 || std::strcmp(p.rec.name, "gs_right_oversize") == 0)
           p.rec.value.real = own;
     });
@@ -529,7 +529,7 @@ TEST_F(ModelGeoTest, RecomputeFindsWhatChanged) {
   EXPECT_TRUE(area.areas.empty());
   EXPECT_EQ(area.value, 7);
 
-  ChangeElem(wall, [](SpHost::Element& e) { e.rec.wall.endC.x += 0.5; });
+  ChangeElem(wall, [](SpHost::Element& e) { e.rec.wall().endC.x += 0.5; });
   CFrameElemGeo after;
   recompute(changed, area, &after);
   EXPECT_TRUE(changed) << "0.5 longer";
@@ -539,7 +539,7 @@ TEST_F(ModelGeoTest, RecomputeFindsWhatChanged) {
   EXPECT_NEAR(grown.xMax, kWallLength + 0.5, 1e-6);
   EXPECT_NEAR(Area(after.outline), kFixtureArea + 0.5 * kWallHeight, 1e-6);
 
-  ChangeElem(window, [](SpHost::Element& e) { e.rec.opening.objLoc = 0.8; });  // 0.7 to the left
+  ChangeElem(window, [](SpHost::Element& e) { e.rec.opening().objLoc = 0.8; });  // 0.7 to the left
   recompute(changed, area);
   EXPECT_TRUE(changed) << "a moved window";
   ASSERT_EQ(area.areas.size(), 2u);
@@ -668,11 +668,11 @@ TEST_F(ModelGeoTest, RebuildingANewElementIsAllOrNothingUnderEveryFault) {
 TEST_F(ModelGeoTest, TheHostRefusesAWallSlantedFlatOrBeyond) {
   for (double slant : {GS::Pi, -0.5, 4.0, std::nan("")}) {
     SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, kWallThickness, kWallHeight, 0);
-    w.rec.wall.slantAngle = slant;
+    w.rec.wall().slantAngle = slant;
     EXPECT_EQ(Host().Create(w), APIERR_BADPARS) << slant;
   }
   SpHost::Element upright = SpHost::MakeWall({0, 0}, {5, 0}, kWallThickness, kWallHeight, 0);
-  upright.rec.wall.slantAngle = kHalfPi;
+  upright.rec.wall().slantAngle = kHalfPi;
   EXPECT_EQ(Host().Create(upright), NoError);
 }
 

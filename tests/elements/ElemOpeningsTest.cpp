@@ -250,8 +250,8 @@ TEST_F(ElemOpenings, OpeningsOfASlantedWallLieOnItsLayersHole) {
   const double slant = 1.2;
   for (const bool flipped : {false, true}) {
     SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
-    w.rec.wall.slantAngle = slant;
-    w.rec.wall.flipped = flipped ? 1 : 0;
+    w.rec.wall().slantAngle = slant;
+    w.rec.wall().flipped = flipped ? 1 : 0;
     const API_Guid leaning = Test().Create(w);
     Test().Create(SpHost::MakeOpening(HostElemType::Window, leaning, windowPart, 1.5, 1.0, 1.2, 0.9));
     EXPECT_EQ(Command([&] {

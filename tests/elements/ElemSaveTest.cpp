@@ -28,7 +28,7 @@ struct ElemSave : ElemFixture {
   }
   std::vector<double> Params(const API_Guid& guid) {
     std::vector<double> out;
-    for (const SpHost::Param& p : Host().Db().Find(guid)->memo.params) {
+    for (const SpHost::Param& p : Host().Db().Find(guid)->memo().params) {
       if (p.IsText()) continue;
       if (p.IsArray())
         out.insert(out.end(), p.numbers.begin(), p.numbers.end());
@@ -118,7 +118,7 @@ TEST_F(ElemSave, TheBoxParametersAndTheirTwinsHoldTheOutlinesBox) {
   const API_Guid layer = MakeElement("L-CORE", {0, 0, 0}, {1, 0, 0}, 3.5, 2.4).front();
   for (const char* name : {"iXMax", "iPrevXMax"}) {
     double v = 0;
-    for (const SpHost::Param& p : Host().Db().Find(layer)->memo.params)
+    for (const SpHost::Param& p : Host().Db().Find(layer)->memo().params)
       if (p.Name() == name) v = p.rec.value.real;
     EXPECT_NEAR(v, 3.5, 1e-9) << name;
   }

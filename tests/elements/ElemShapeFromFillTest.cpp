@@ -42,9 +42,9 @@ struct ShapeFromFill : elemtest::ElemFixture {
     if (!hole.empty()) {
       std::vector<API_Coord> moved;
       for (const API_Coord& c : hole) moved.push_back(at(c.x, c.y));
-      e.memo.poly = SpHost::Polygon::FromContours({{at(x1, y1), at(x2, y1), at(x2, y2), at(x1, y2)}, moved});
-      e.rec.hatch.nCoords = Int32(e.memo.poly.coords.size() - 1);
-      e.rec.hatch.nSubPolys = e.memo.poly.ContourCount();
+      e.memo().poly = SpHost::Polygon::FromContours({{at(x1, y1), at(x2, y1), at(x2, y2), at(x1, y2)}, moved});
+      e.rec.hatch().nCoords = Int32(e.memo().poly.coords.size() - 1);
+      e.rec.hatch().nSubPolys = e.memo().poly.ContourCount();
     }
     return Test().Create(e);
   }

@@ -919,7 +919,7 @@ TEST_F(LayerBoarding, ToFillLaysABoardAndSetFromFillGivesItBackUnchanged) {
   EXPECT_GE(box.yMin, -1e-9);
   EXPECT_NEAR(std::min(box.xMin, box.yMin), 0, 1e-9) << "the origin at the outline's least corner";
   ASSERT_NE(Test().Host().Db().Find(made[0]), nullptr);
-  EXPECT_EQ(Test().Host().Db().Find(made[0])->rec.header.typeID, HostElemType::Hatch);
+  EXPECT_EQ(Test().Host().Db().Find(made[0])->rec.header().typeID, HostElemType::Hatch);
 
   char text[128] = "";
   ASSERT_EQ(SetShapeFromFill(Settings().Services(), targets, text, sizeof text), NoError) << LogText();

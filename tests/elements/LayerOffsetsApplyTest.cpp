@@ -377,7 +377,7 @@ TEST_F(OffsetsApply, RecalcFromSourcesAppliesTheOpeningGroupToTheNewOpenings) {
       << LogText();
   ASSERT_EQ(Host().Run("move the window", [&](SpHost::Model& m) {
     SpHost::Element e = *m.Find(window);
-    e.rec.opening.objLoc = 3.0;
+    e.rec.opening().objLoc = 3.0;
     m.Replace(e);
     return NoError;
   }),

@@ -68,7 +68,7 @@ struct LayerTransfer : ElemFixture {
   std::size_t CountTimber() {
     std::size_t n = 0;
     for (const SpHost::Element& e : Host().Db().Elements())
-      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == timber) ++n;
+      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == timber) ++n;
     return n;
   }
   // Relations written straight into stored elements (what earlier commands left).

@@ -123,7 +123,7 @@ TEST_F(AddEditCommands, OnlyATiltedElementIsWarnedOfItsDirection) {
   for (const auto& c : cases) {
     const std::size_t from = LogText().size();
     Host().UserSelect({Test().Create(c.source)});
-    if (c.source.rec.header.typeID != HostElemType::Wall) {  // a slab or roof asks for the planks' direction
+    if (c.source.rec.header().typeID != HostElemType::Wall) {  // a slab or roof asks for the planks' direction
       SpSystem::QueueClick(0, 0);
       SpSystem::QueueClick(0, 4);
     }

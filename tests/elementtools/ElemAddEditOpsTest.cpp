@@ -105,7 +105,7 @@ struct AddEditOps : elemtest::AddEditPageFixture {
                   if (e == nullptr || e->deleted) continue;
                   std::vector<char> bytes(reinterpret_cast<const char*>(&e->rec),
                                           reinterpret_cast<const char*>(&e->rec) + sizeof e->rec);
-                  for (const auto& [name, block] : e->userData) bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
+                  for (const auto& [name, block] : e->userData()) bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
                   out[GS::Guid(g).ToString()] = bytes;
                 }
               }),
@@ -289,8 +289,8 @@ TEST_F(AddEditOps, ToFillSelectsTheFillsAndSetFromFillTakesTheEditedShapeBack) {
 
   // The user draws the fill anew, half as long, from the same corner.
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-  for (std::size_t i = 1; i < fill->memo.poly.coords.size(); ++i) {
-    const API_Coord& c = fill->memo.poly.coords[i];
+  for (std::size_t i = 1; i < fill->memo().poly.coords.size(); ++i) {
+    const API_Coord& c = fill->memo().poly.coords[i];
     x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
   }
   const bool alongX = x1 - x0 > y1 - y0;
@@ -337,7 +337,7 @@ TEST_F(AddEditOps, TheRoofRaiseMovesTheRoofsOverTheSourcesOnlyBeyondTheTolerance
     lockLayer2(false);
     SpHost::Element r = SpHost::MakeRoof({{0, y - 1}, {8, y - 1}, {8, y + 4}, {0, y + 4}}, {0, y - 1}, {8, y - 1}, 3.0,
                                          0.0, 0.2);
-    r.rec.header.layer = 2;
+    r.rec.header().layer = 2;
     API_Guid roof = Test().Create(r);
     ASSERT_EQ(Command([&] { ASSERT_EQ(HostElementLinkCreate(&wall, &roof, 1), NoError); }), NoError);
     y += 10;
@@ -350,7 +350,7 @@ TEST_F(AddEditOps, TheRoofRaiseMovesTheRoofsOverTheSourcesOnlyBeyondTheTolerance
     elemcmd::CreateFromSelection(page->CommandSite());
     EXPECT_EQ(page->Result() == "Worked on 1 element(s).", c.made) << c.raise << ": " << page->Result();
     EXPECT_EQ(Host().UndoDepth(), undo + (c.made ? 1 : 0)) << c.raise;
-    EXPECT_EQ(Test().Host().Db().Find(roof)->rec.roof.level, 3.0) << "the roof put back";
+    EXPECT_EQ(Test().Host().Db().Find(roof)->rec.roof().level, 3.0) << "the roof put back";
     if (!c.made) {
       EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "the failure alerted";
     }
@@ -644,12 +644,12 @@ struct AddEditOpsDamaged : AddEditOpsSweep {
     ASSERT_EQ(page->Result(), "Worked on 4 element(s).") << LogText();
     SpHost::Element e = *Host().Db().Find(w1[1]);
     damagetest::Image image;
-    ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+    ASSERT_TRUE(image.Parse(e.userData().begin()->second.bytes));
     damagetest::Chunk* settings = image.Find("FRES");
     ASSERT_NE(settings, nullptr);
     const double nan = std::nan("");
     std::memcpy(&settings->data[120], &nan, sizeof nan);  // the tilt
-    e.userData.begin()->second.bytes = image.Build();
+    e.userData().begin()->second.bytes = image.Build();
     Host().MutableDb().Replace(e);
   }
   // Sweeps the command run by the user on the selection: a run that alerts failed.

@@ -202,10 +202,10 @@ TEST_F(AddEditElemPage, ADamagedElementShowsItsDamagedBlock) {
   const std::vector<API_Guid> sound = MakeElement("EW", {0, 5, 0});
   SpHost::Element e = *Host().Db().Find(damaged[1]);
   damagetest::Image image;
-  ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+  ASSERT_TRUE(image.Parse(e.userData().begin()->second.bytes));
   ASSERT_NE(image.Find("FRES"), nullptr);
   image.Find("FRES")->version = 3;
-  e.userData.begin()->second.bytes = image.Build();
+  e.userData().begin()->second.bytes = image.Build();
   Host().MutableDb().Replace(e);
   Select({damaged[0]});
   EXPECT_EQ(page->Result(), "damaged: FRES (version 3 is newer than this add-on reads)");

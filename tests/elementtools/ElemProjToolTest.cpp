@@ -468,9 +468,9 @@ TEST_F(ProjPage, PlainTwoDItemsAreCopiedIntoOneDrawingAlongTheViewsAxis) {
   ASSERT_EQ(AllOf(HostElemType::Drawing).size(), 1u);
   const SpHost::Element* drawing = Test().Host().Db().Find(r.drawing);
   ASSERT_NE(drawing, nullptr);
-  EXPECT_EQ(drawing->rec.header.floorInd, Test().Host().Db().Find(s.front)->rec.header.floorInd);
+  EXPECT_EQ(drawing->rec.header().floorInd, Test().Host().Db().Find(s.front)->rec.header().floorInd);
   SpHost::DrawingData data;
-  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo.drawingData, data));
+  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo().drafting().drawingData, data));
   ASSERT_EQ(data.elements.size(), 2u);
   // The front view looks along -y with its x axis along -x: a plan point (x, y) lies
   // at (dx - (x - Px), dy - (y - Py)) of the drawing.
@@ -482,7 +482,7 @@ TEST_F(ProjPage, PlainTwoDItemsAreCopiedIntoOneDrawingAlongTheViewsAxis) {
     API_Coord plan;
   } corners[] = {{0, {1, 1}}, {1, {3, 2}}};
   for (const auto& [element, plan] : corners) {
-    const std::vector<API_Coord>& coords = data.elements[element].memo.poly.coords;
+    const std::vector<API_Coord>& coords = data.elements[element].memo().poly.coords;
     const API_Coord want = expected(plan.x, plan.y);
     bool found = false;
     for (std::size_t i = 1; i < coords.size(); ++i)

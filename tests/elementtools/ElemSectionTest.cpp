@@ -173,7 +173,7 @@ struct AddSection : elemtest::ElemFixture {
   size_t Live(Int32 type, Int16 story = -1) {
     size_t n = 0;
     for (const SpHost::Element& e : Test().Host().Db().Elements())
-      if (!e.deleted && e.Type() == type && (story < 0 || e.rec.header.floorInd == story)) ++n;
+      if (!e.deleted && e.Type() == type && (story < 0 || e.rec.header().floorInd == story)) ++n;
     return n;
   }
   size_t SectionDatabases() {
@@ -208,7 +208,7 @@ TEST_F(AddSection, PlacesTheCutBesideTheElevationWithItsMarkerAndLeavesNoSection
   ASSERT_NE(markerPart, 0);
   std::vector<const SpHost::Element*> markers;
   for (const SpHost::Element& e : Test().Host().Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == markerPart) markers.push_back(&e);
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == markerPart) markers.push_back(&e);
   ASSERT_EQ(markers.size(), 1u);
   const HostElementRecord& m = markers[0]->rec;
   EXPECT_NEAR(m.object.pos.x, at.x + 4.0, 1e-9);
@@ -218,7 +218,7 @@ TEST_F(AddSection, PlacesTheCutBesideTheElevationWithItsMarkerAndLeavesNoSection
   EXPECT_EQ(m.header.layer, Record(anchor).header.layer);
   std::u16string text;
   double length = 0;
-  for (const SpHost::Param& p : markers[0]->memo.params) {
+  for (const SpHost::Param& p : markers[0]->memo().params) {
     if (p.Name() == "iText1") text = p.rec.value.uStr;
     if (p.Name() == "A") length = p.rec.value.real;
   }
@@ -228,8 +228,8 @@ TEST_F(AddSection, PlacesTheCutBesideTheElevationWithItsMarkerAndLeavesNoSection
   // The placed copy sits where the user clicked, right of the elevation.
   double xMin = 1e300;
   for (const SpHost::Element& e : Test().Host().Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Hatch && e.rec.header.floorInd == drawingStory)
-      for (size_t i = 1; i < e.memo.poly.coords.size(); ++i) xMin = std::min(xMin, e.memo.poly.coords[i].x);
+    if (!e.deleted && e.Type() == HostElemType::Hatch && e.rec.header().floorInd == drawingStory)
+      for (size_t i = 1; i < e.memo().poly.coords.size(); ++i) xMin = std::min(xMin, e.memo().poly.coords[i].x);
   EXPECT_NEAR(xMin, at.x + 10.0, 1e-6);
   EXPECT_EQ(SpSystem::PendingClicks(), 0u);
 }
@@ -244,19 +244,19 @@ TEST_F(AddSection, TheCutShowsTheElementsOwnPiecesNotANeighbourOnTheLine) {
   QueueSection();
   std::vector<API_Guid> before;
   for (const SpHost::Element& e : Test().Host().Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header.guid);
+    if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header().guid);
   std::string error;
   ASSERT_TRUE(AddElemSection(Settings().Services(), {}, &error)) << error << LogText();
   double xMin = 1e300, xMax = -1e300;
   size_t placed = 0;
   for (const SpHost::Element& e : Test().Host().Db().Elements()) {
     if (e.deleted || e.Type() != HostElemType::Hatch ||
-        std::find(before.begin(), before.end(), e.rec.header.guid) != before.end())
+        std::find(before.begin(), before.end(), e.rec.header().guid) != before.end())
       continue;
     ++placed;
-    for (size_t i = 1; i < e.memo.poly.coords.size(); ++i) {
-      xMin = std::min(xMin, e.memo.poly.coords[i].x);
-      xMax = std::max(xMax, e.memo.poly.coords[i].x);
+    for (size_t i = 1; i < e.memo().poly.coords.size(); ++i) {
+      xMin = std::min(xMin, e.memo().poly.coords[i].x);
+      xMax = std::max(xMax, e.memo().poly.coords[i].x);
     }
   }
   EXPECT_GT(placed, 0u);
@@ -300,7 +300,7 @@ TEST_F(AddSection, EachPieceIsHatchedWithItsMaterialsSectionFill) {
     LoadBlocks(blocks);
     std::vector<API_Guid> before;
     for (const SpHost::Element& e : Test().Host().Db().Elements())
-      if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header.guid);
+      if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header().guid);
     const std::size_t logBefore = LogText().size();
     Test().Host().UserSelect({anchor});
     QueueSection();
@@ -320,15 +320,15 @@ TEST_F(AddSection, EachPieceIsHatchedWithItsMaterialsSectionFill) {
     size_t placed = 0;
     for (const SpHost::Element& e : Test().Host().Db().Elements()) {
       if (e.deleted || e.Type() != HostElemType::Hatch ||
-          std::find(before.begin(), before.end(), e.rec.header.guid) != before.end())
+          std::find(before.begin(), before.end(), e.rec.header().guid) != before.end())
         continue;
       ++placed;
-      EXPECT_EQ(e.rec.hatch.fillInd, c.fill) << c.setting;
+      EXPECT_EQ(e.rec.hatch().fillInd, c.fill) << c.setting;
       if (c.pen >= 0) {
-        EXPECT_EQ(e.rec.hatch.fillPen, c.pen) << c.setting;
+        EXPECT_EQ(e.rec.hatch().fillPen, c.pen) << c.setting;
       }
       if (c.bgPen >= 0) {
-        EXPECT_EQ(e.rec.hatch.bkgPen, c.bgPen) << c.setting;
+        EXPECT_EQ(e.rec.hatch().bkgPen, c.bgPen) << c.setting;
       }
     }
     EXPECT_GT(placed, 0u) << c.setting;

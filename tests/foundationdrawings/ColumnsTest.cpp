@@ -31,9 +31,9 @@ struct ColumnsTest : permittest::PermitFixture {
   API_Guid Column(API_Coord at, double w, double d, double veneer, double height, Int16 story = 0,
                   double bottom = 0, double angle = 0) {
     SpHost::Element e = SpHost::MakeColumn(at, w, d, height, story);
-    e.memo.columnSegments[0].veneer.veneerThick = veneer;
-    e.rec.column.bottomOffset = bottom;
-    e.rec.column.axisRotationAngle = angle;
+    e.memo().columnSegments[0].veneer.veneerThick = veneer;
+    e.rec.column().bottomOffset = bottom;
+    e.rec.column().axisRotationAngle = angle;
     return Test().Create(e);
   }
   // Marks the elements in one command; the markers made.
@@ -81,7 +81,7 @@ TEST_F(ColumnsTest, AnObjectsSizesPlaceAngleAndHeight) {
       {SpHost::NumberParam("A", HostParType::Length, 0.5), SpHost::NumberParam("B", HostParType::Length, 0.3),
        SpHost::NumberParam("zzyzx", HostParType::Length, 2.2)}));
   SpHost::Element o = SpHost::MakeObject(part, {4, 5}, kPi / 2, 0.5, 0.3);
-  o.rec.object.level = 0.25;
+  o.rec.object().level = 0.25;
   const API_Guid post = Test().Create(o);
   const API_Guid other = Test().Create(SpHost::MakeObject(part, {7, 5}, 0, 0.6, 0.3));  // no item fits
   const std::vector<API_Guid> m = Mark({post, other});
@@ -215,7 +215,7 @@ TEST_F(BaseBlockTest, StoredByteForByteAndReadAsOutsideData) {
 TEST_F(BaseBlockTest, LevelTextsOfAWallAndASlab) {
   Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
   SpHost::Element w = SpHost::MakeWall({0, 0}, {4, 0}, 0.3, 2.8, 1);
-  w.rec.wall.bottomOffset = 0.2;
+  w.rec.wall().bottomOffset = 0.2;
   const HostElementRecord wall = Read(Test().Create(w));
   const HostElementRecord slab = Read(Test().Create(SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 4}}, -0.1, 0.25, 1)));
   kl::CAcadStoryInfo stories;

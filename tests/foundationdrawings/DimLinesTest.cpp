@@ -39,7 +39,7 @@ struct DimLinesTest : permittest::PermitFixture {
           HostLibType::Object, u"Box", GS::Guid::Generate(), 1, 1,
           {SpHost::NumberParam("A", HostParType::Length, 1), SpHost::NumberParam("B", HostParType::Length, 1)}));
     SpHost::Element e = SpHost::MakeObject(boxPart, at, angle, a, b);
-    e.memo.params = {SpHost::NumberParam("A", HostParType::Length, a), SpHost::NumberParam("B", HostParType::Length, b)};
+    e.memo().params = {SpHost::NumberParam("A", HostParType::Length, a), SpHost::NumberParam("B", HostParType::Length, b)};
     return Test().Create(e);
   }
   // A detail marker of the type, a by b at the origin, turned; rows of "iPolyTbl".
@@ -293,8 +293,8 @@ TEST_F(DimLinesTest, TheShippedFilesFootingsColumnsAndDimensions) {
          SpHost::NumberParam("iTilt", HostParType::Angle, 0)}));
     const auto object = [&](API_Coord at, double angle, double a, double b, const char* on, double tilt) {
       SpHost::Element e = SpHost::MakeObject(part, at, angle, a, b);
-      e.rec.header.layer = layer(on);
-      e.memo.params = {SpHost::NumberParam("A", HostParType::Length, a),
+      e.rec.header().layer = layer(on);
+      e.memo().params = {SpHost::NumberParam("A", HostParType::Length, a),
                        SpHost::NumberParam("B", HostParType::Length, b),
                        SpHost::NumberParam("iTilt", HostParType::Angle, tilt)};
       return Test().Create(e);

@@ -148,8 +148,8 @@ struct PermitFixture : coretest::CoreFixture {
   API_Guid Wall(API_Coord a, API_Coord b, double thickness = 0.3, double height = 2.8, Int16 story = 0,
                 double logHeight = 0, bool flipped = false) {
     SpHost::Element e = SpHost::MakeWall(a, b, thickness, height, story);
-    e.rec.wall.logHeight = logHeight;
-    e.rec.wall.flipped = flipped ? 1 : 0;
+    e.rec.wall().logHeight = logHeight;
+    e.rec.wall().flipped = flipped ? 1 : 0;
     return Test().Create(e);
   }
   Int32 DoorPart() {

@@ -154,7 +154,7 @@ TEST_F(SlabMarkingTest, ArcsBecomeShortChords) {
   };
   for (const Case& c : {Case{4, kHalfPi}, Case{40, kHalfPi}, Case{4, -kHalfPi}}) {
     SpHost::Element e = SpHost::MakeSlab({{0, 0}, {c.size, 0}, {c.size, c.size}, {0, c.size}}, 0, 0.25);
-    e.memo.poly.parcs.push_back({2, 3, c.angle});
+    e.memo().poly.parcs.push_back({2, 3, c.angle});
     const HostElementRecord slab = Read(Test().Create(e));
     HostElementRecord marker{};
     ASSERT_EQ(InCommand([&](CFrameCmdContext& ctx) { CreateSlabMarking(ctx, *settings, nullptr, slab, marker); }),

@@ -77,8 +77,8 @@ TEST_F(WallLinesTest, TheFaceOfAWall) {
   };
   for (const Case& c : cases) {
     SpHost::Element e = SpHost::MakeWall({0, 0}, {4, 0}, 0.3, 2.8);
-    e.rec.wall.flipped = c.flipped;
-    e.rec.wall.offset = c.offset;
+    e.rec.wall().flipped = c.flipped;
+    e.rec.wall().offset = c.offset;
     const HostElementRecord wall = Read(Test().Create(e));
     settings->exteriorMode = c.mode;
     CPermitWallLine line;
@@ -193,7 +193,7 @@ TEST_F(WallLinesTest, MergesAreRefusedAcrossItemsBottomsThicknessesAndCorners) {
   for (const Case& c : cases) {
     const API_Guid a = Wall({0, 0}, {2, 0});
     SpHost::Element e = SpHost::MakeWall({2, 0}, c.end, c.thickness, 2.8);
-    e.rec.wall.bottomOffset = c.bottom;
+    e.rec.wall().bottomOffset = c.bottom;
     const API_Guid b = Test().Create(e);
     ASSERT_EQ(Build({a, b}), NoError) << c.what;
     EXPECT_FALSE(Line(a).merged) << c.what;
@@ -248,7 +248,7 @@ TEST_F(WallLinesTest, LogWallsEndAtTheWallsTheyCross) {
 TEST_F(WallLinesTest, TheFootprintTrimLeavesNoCopies) {
   const API_Guid plain = Wall({0, 0}, {4, 0});
   SpHost::Element off = SpHost::MakeWall({0, 2}, {4, 2}, 0.3, 2.8);
-  off.rec.wall.offset = 0.2;
+  off.rec.wall().offset = 0.2;
   const API_Guid offset = Test().Create(off);
   const std::size_t before = Live(HostElemType::Wall).size();
   ASSERT_EQ(Build({plain, offset}, false, true), NoError) << LogText();

@@ -209,7 +209,7 @@ TEST_F(ChangeHandler, HostCopiesEqualToTheirSourceNameItAsTheEarlierElement) {
 
 TEST_F(ChangeHandler, ANewHotlinkedObjectIsIgnored) {
   SpHost::Element hotlinked = SpHost::MakeObject(timber, {0, 0}, 0, 0.045, 0.095);
-  hotlinked.rec.header.hotlinkGuid = GS::Guid::Generate();
+  hotlinked.rec.header().hotlinkGuid = GS::Guid::Generate();
   const API_Guid guid = Test().Create(hotlinked);
   ASSERT_FALSE(IsNullGuid(Record(guid).header.hotlinkGuid)) << "the host keeps the hotlink";
   EXPECT_TRUE(Applied().empty());
@@ -397,11 +397,11 @@ struct ChangeHandlerCut : ChangeHandler {
     CFrameOpEnv env;
     for (const SpHost::Element& e : Host().Db().Elements()) {
       if (e.deleted || e.Type() != HostElemType::Object) continue;
-      IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
+      IFramePlankHandler* plank = GetPlankX(e.rec.header().guid, true);
       if (plank == nullptr || plank->GetOps().Count() == 0) continue;
       CFramePlankFrame f;
       plank->GetBottomLine3D(f);
-      (f.S.x < 1 ? first : second) = e.rec.header.guid;
+      (f.S.x < 1 ? first : second) = e.rec.header().guid;
     }
     ASSERT_FALSE(IsNullGuid(first));
     ASSERT_FALSE(IsNullGuid(second));

@@ -153,7 +153,7 @@ TEST_F(DrillPlacement, CrossingPlanksAreDrilledWhereTheirMiddlePlanesCross) {
 // with Ø 0, 2 mm bigger with -0.002.
 TEST_F(DrillPlacement, APickedColumnIsDrilledAtItsCentreWithItsSize) {
   SpHost::Element column = SpHost::MakeColumn({1, 0}, 0.04, 0.04, 2);
-  column.memo.columnSegments[0].seg.circleBased = 1;
+  column.memo().columnSegments[0].seg.circleBased = 1;
   const HostElementRecord part = Record(Test().Create(std::move(column)));
   for (const double setting : {0.0, -0.002}) {
     IFramePlankHandler& plank = Plank({0, 0, 0.5}, {2, 0, 0.5});

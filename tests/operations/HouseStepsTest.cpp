@@ -46,9 +46,9 @@ struct WallCase {
 
 SpHost::Element MakeCaseWall(const WallCase& c, Int16 story = 0) {
   SpHost::Element wall = SpHost::MakeWall(c.begin, c.end, c.thickness, 2.5, story);
-  wall.rec.wall.offset = c.offset;
-  wall.rec.wall.flipped = c.flipped ? 1 : 0;
-  wall.rec.wall.bottomOffset = c.bottomOffset;
+  wall.rec.wall().offset = c.offset;
+  wall.rec.wall().flipped = c.flipped ? 1 : 0;
+  wall.rec.wall().bottomOffset = c.bottomOffset;
   return wall;
 }
 
@@ -59,7 +59,7 @@ struct HouseSteps : coretest::TimberFixture {
     CFrameOpEnv env;
     for (const SpHost::Element& e : Host().Db().Elements()) {
       if (e.deleted || e.Type() != HostElemType::Object) continue;
-      CFramePlankHandlerPlank& plank = Timber(GetPlankX(e.rec.header.guid, true));
+      CFramePlankHandlerPlank& plank = Timber(GetPlankX(e.rec.header().guid, true));
       CFramePlankFrame frame;
       plank.GetBottomLine3D(frame);
       out.emplace_back(frame, plank.GetMatId());
@@ -135,10 +135,10 @@ TEST_F(HouseSteps, OnlyStraightWallsOfTheStoryGetPlates) {
   const WallCase straight{"straight", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"};
   Test().Create(MakeCaseWall(straight, 1));
   SpHost::Element curved = MakeCaseWall(straight);
-  curved.rec.wall.angle = 0.5;
+  curved.rec.wall().angle = 0.5;
   Test().Create(curved);
   SpHost::Element tapered = MakeCaseWall(straight);
-  tapered.rec.wall.thickness1 = 0.2;
+  tapered.rec.wall().thickness1 = 0.2;
   Test().Create(tapered);
 
   int placed = -1;
@@ -205,7 +205,7 @@ TEST_F(HouseCut, TheFrontSillIsCutWithAScarfAtTheInnerWallInOneStep) {
   int topPlates = 0;
   for (const SpHost::Element& e : Host().Db().Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object) continue;
-    IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
+    IFramePlankHandler* plank = GetPlankX(e.rec.header().guid, true);
     CFramePlankFrame f;
     plank->GetBottomLine3D(f);
     if (std::fabs(f.X.x) < 0.5) continue;  // the inner wall's plates
@@ -275,7 +275,7 @@ TEST_F(HouseCut, TheSecondSillPieceGetsAProjectionCopyOnADrawingFloor) {
   EXPECT_EQ(Host().UndoDepth(), stepsBefore + 1) << "one undo step";
   const SpHost::Element* copy = Host().Db().Find(copyGuid);
   ASSERT_NE(copy, nullptr);
-  EXPECT_GT(copy->rec.header.floorInd, 0) << "on the drawing floor";
+  EXPECT_GT(copy->rec.header().floorInd, 0) << "on the drawing floor";
 
   const std::string text = SillProjectionText();
   EXPECT_NE(text.find("sill piece from x 5.7000 to 10.0000, length 4.3000"), std::string::npos) << text;
@@ -411,7 +411,7 @@ TEST_F(HouseJoints, TheWallRulesJoinThePanelInOneStep) {
   std::map<std::string, double> lengths;
   for (const SpHost::Element& e : Host().Db().Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object) continue;
-    IFramePlankHandler& p = *GetPlankX(e.rec.header.guid, true);
+    IFramePlankHandler& p = *GetPlankX(e.rec.header().guid, true);
     CFramePlankFrame f;
     p.GetBottomLine3D(f);
     lengths[p.GetId()] = f.L;

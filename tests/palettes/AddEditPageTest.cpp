@@ -180,7 +180,7 @@ TEST_F(AddEditPage, TheHostFillsTheLayerControlAndALayerChosenMovesTheSelectedPl
   ASSERT_NE(std::find(listed.begin(), listed.end(), std::make_pair(rafters, std::string("Rafters"))), listed.end());
 
   Set(I::kLayer, rafters);
-  EXPECT_EQ(Host().Db().Find(a)->rec.header.layer, rafters);
+  EXPECT_EQ(Host().Db().Find(a)->rec.header().layer, rafters);
   CFrameAddEditSettings s;
   s.Read(Settings().Config());
   EXPECT_STREQ(s.Text(Tbae::kLayer), "Rafters") << "the next plank goes there too";

@@ -60,10 +60,10 @@ struct CutTool : coretest::TimberFixture {
   // A section window on the line y = -1 looking towards +y.
   void OpenSection() {
     SpHost::Element marker;
-    marker.rec.header.typeID = HostElemType::CutPlane;
-    marker.rec.header.hasMemo = 1;
-    marker.memo.sectionLine = {API_Coord{0, -1}, API_Coord{10, -1}};
-    marker.memo.sectionDepth = {API_Coord{0, 5}, API_Coord{10, 5}};
+    marker.rec.header().typeID = HostElemType::CutPlane;
+    marker.rec.header().hasMemo = 1;
+    marker.memo().drafting().sectionLine = {API_Coord{0, -1}, API_Coord{10, -1}};
+    marker.memo().drafting().sectionDepth = {API_Coord{0, 5}, API_Coord{10, 5}};
     const API_Guid guid = Host().MutableDb().Add(marker);
     HostDatabaseInfo info = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S-1");
     for (HostDatabaseInfo& d : Host().MutableDb().databases)

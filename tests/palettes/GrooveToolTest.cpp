@@ -92,9 +92,9 @@ struct GrooveTool : coretest::TimberFixture {
   API_Guid PlaceSection(API_Coord pos, double angle, double width, double height, double level,
                         const std::vector<std::pair<double, double>>& profile = {}) {
     SpHost::Element e = SpHost::MakeObject(timber, pos, angle, width, height, 0);
-    e.rec.object.level = level;
-    e.memo.params = Host().Db().FindLibPart(timber)->params;
-    for (SpHost::Param& p : e.memo.params.Edit()) {
+    e.rec.object().level = level;
+    e.memo().params = Host().Db().FindLibPart(timber)->params;
+    for (SpHost::Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iWidth") p.rec.value.real = width;
       if (p.Name() == "iHeight") p.rec.value.real = height;
       if (p.Name() == "iMatProfileTbl" && !profile.empty()) {
@@ -305,8 +305,8 @@ TEST_F(GrooveTool, AHostBeamWithAnIProfileSplitsThroughAnUnsavedTemporaryPlank) 
   for (const auto& [x, y] : kIProfile) a.imagePoints.push_back({x, y});
   const Int32 profile = Host().MutableDb().AddAttribute(HostAttrType::Profile, a);
   SpHost::Element e = SpHost::MakeBeam({0, 0}, {2, 0}, 0.2, 0.19, 0.19);
-  e.memo.beamSegments[0].seg.sectionKind = 1;
-  e.memo.beamSegments[0].seg.profileAttr = profile;
+  e.memo().beamSegments[0].seg.sectionKind = 1;
+  e.memo().beamSegments[0].seg.profileAttr = profile;
   const API_Guid beam = Test().Create(e);
   const std::size_t beams = Count(HostElemType::Beam);
 

@@ -278,7 +278,7 @@ TEST_F(Main, ButtonStatesFollowTheSelection) {
 // one is drawn. A plank hidden in plan and a loose object are never selected.
 TEST_F(Main, SelectSameAndSameUsageSelectPlanksByMaterialSectionAndUsage) {
   auto set = [&](const API_Guid& g, const SpHost::Param& value) {
-    auto params = Host().MutableDb().Edit(g)->memo.params.Edit();
+    auto params = Host().MutableDb().Edit(g)->memo().params.Edit();
     for (SpHost::Param& p : params)
       if (p.Name() == value.Name()) {
         p = value;

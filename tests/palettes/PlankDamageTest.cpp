@@ -80,7 +80,7 @@ using SpHost::Element;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 SpHost::Param* FindParam(Element& e, const char* name) {
-  for (SpHost::Param& p : e.memo.params.Edit())
+  for (SpHost::Param& p : e.memo().params.Edit())
     if (p.Name() == name) return &p;
   return nullptr;
 }
@@ -114,12 +114,12 @@ std::string ParamText(const SpHost::Param& p) {
 
 Stored Read(const Element& e) {
   Stored s;
-  for (const SpHost::Param& p : e.memo.params) {
+  for (const SpHost::Param& p : e.memo().params) {
     const std::string text = ParamText(p);
     if (p.Name() == "iMc" || p.Name() == "iMcStr") s.table += text;
     s.params += text;
   }
-  for (const auto& [name, block] : e.userData) {
+  for (const auto& [name, block] : e.userData()) {
     s.data.append(block.bytes.begin(), block.bytes.end());
     Image image;
     if (!image.Parse(block.bytes)) continue;
@@ -156,7 +156,7 @@ struct Case {
 // Edits the FROD block of the plank's data image.
 std::function<void(Element&, const Element&)> Frod(std::function<void(Chunk&)> edit) {
   return [edit](Element& e, const Element&) {
-    for (auto& [name, block] : e.userData) {
+    for (auto& [name, block] : e.userData()) {
       Image image;
       ASSERT_TRUE(image.Parse(block.bytes));
       Chunk* frod = image.Find("FROD");
@@ -218,12 +218,12 @@ struct PlankDamage : coretest::TimberFixture {
     {
       CFrameOpEnv env;
       for (const SpHost::Element& e : Host().Db().Elements()) {
-        if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 0) continue;
-        IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
+        if (e.deleted || e.Type() != HostElemType::Object || e.rec.header().floorInd != 0) continue;
+        IFramePlankHandler* plank = GetPlankX(e.rec.header().guid, true);
         if (plank == nullptr || plank->GetOps().Count() == 0) continue;
         CFramePlankFrame f;
         plank->GetBottomLine3D(f);
-        (f.S.x < 1 ? first : second) = e.rec.header.guid;
+        (f.S.x < 1 ? first : second) = e.rec.header().guid;
       }
     }
     ASSERT_FALSE(IsNullGuid(first));
@@ -255,12 +255,12 @@ struct PlankDamage : coretest::TimberFixture {
   std::vector<std::pair<API_Guid, std::string>> GroundFloorIds() {
     std::vector<std::pair<API_Guid, std::string>> ids;
     for (const Element& e : Host().Db().Elements()) {
-      if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != kHouseGroundStory ||
-          FindPlankType(e.rec.object.libInd) == nullptr)
+      if (e.deleted || e.Type() != HostElemType::Object || e.rec.header().floorInd != kHouseGroundStory ||
+          FindPlankType(e.rec.object().libInd) == nullptr)
         continue;
       std::string id;
-      kl::GetElemInfoString(e.rec.header, id);
-      ids.emplace_back(e.rec.header.guid, id);
+      kl::GetElemInfoString(e.rec.header(), id);
+      ids.emplace_back(e.rec.header().guid, id);
     }
     return ids;
   }
@@ -320,12 +320,12 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
   const Case cases[] = {
       {"a chunk with a reserved field set",
        [](Element& e, const Element&) {
-         for (auto& [name, block] : e.userData) block.bytes[32 + 14] = 1;
+         for (auto& [name, block] : e.userData()) block.bytes[32 + 14] = 1;
        },
        "data blocks refused (the chunk image does not read)", Partner::kept, Part::data},
       {"a chunk whose length runs past the image",
        [](Element& e, const Element&) {
-         for (auto& [name, block] : e.userData) block.bytes[32 + 7] = 0x10;
+         for (auto& [name, block] : e.userData()) block.bytes[32 + 7] = 0x10;
        },
        "data blocks refused (the chunk image does not read)", Partner::kept, Part::data},
       {"FROD of another version", Frod([](Chunk& c) { c.version = 1; }),
@@ -352,10 +352,10 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
       {"a partner GUID naming no element", Frod([](Chunk& c) { SetFirstTarget(c, GS::Guid::Generate()); }),
        "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"a partner GUID naming a wall",
-       [](Element& e, const Element& w) { Frod([&](Chunk& c) { SetFirstTarget(c, w.rec.header.guid); })(e, w); },
+       [](Element& e, const Element& w) { Frod([&](Chunk& c) { SetFirstTarget(c, w.rec.header().guid); })(e, w); },
        "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"a partner GUID naming the plank itself",
-       [](Element& e, const Element& w) { Frod([&](Chunk& c) { SetFirstTarget(c, e.rec.header.guid); })(e, w); },
+       [](Element& e, const Element& w) { Frod([&](Chunk& c) { SetFirstTarget(c, e.rec.header().guid); })(e, w); },
        "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"iMc as rows of 1 column", Params([](Element& e) { Reshape(e, 1); }),
        "machining table refused (iMc has 1 columns where its part stores rows in 16)", Partner::kept, Part::table},
@@ -434,7 +434,7 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        nullptr, Partner::reapplied, Part::none},
       {"FRRE of another version",
        [](Element& e, const Element&) {
-         for (auto& [name, block] : e.userData) {
+         for (auto& [name, block] : e.userData()) {
            Image image;
            ASSERT_TRUE(image.Parse(block.bytes));
            if (image.Find("FRRE") == nullptr) image.chunks.push_back({"FRRE", 0, std::string()});
@@ -445,7 +445,7 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "Relations block FRRE refused (version 99, length 40): kept unchanged", Partner::reapplied, Part::frre},
       {"FRRE whose text list is cut short",
        [](Element& e, const Element&) {
-         for (auto& [name, block] : e.userData) {
+         for (auto& [name, block] : e.userData()) {
            Image image;
            ASSERT_TRUE(image.Parse(block.bytes));
            Chunk* frre = image.Find("FRRE");
@@ -467,7 +467,7 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
     const Stored own = Read(Get(first));
     const Stored copyBefore = Read(Get(copy));
     std::string ownId;
-    kl::GetElemInfoString(Get(first).rec.header, ownId);
+    kl::GetElemInfoString(Get(first).rec.header(), ownId);
 
     Move();
     const std::string log = LogText();

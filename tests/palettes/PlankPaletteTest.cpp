@@ -108,9 +108,9 @@ TEST_F(PlankPalette, TargetsAndAllOperatorsAreCountedInTheirTexts) {
 TEST_F(PlankPalette, APlankAnotherPassesThroughBecomesAnOperator) {
   const auto place = [&](API_Coord pos, double angle, double width, double height, double level) {
     SpHost::Element e = SpHost::MakeObject(timber, pos, angle, width, height, 0);
-    e.rec.object.level = level;
-    e.memo.params = Host().Db().FindLibPart(timber)->params;
-    for (SpHost::Param& p : e.memo.params.Edit()) {
+    e.rec.object().level = level;
+    e.memo().params = Host().Db().FindLibPart(timber)->params;
+    for (SpHost::Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iWidth") p.rec.value.real = width;
       if (p.Name() == "iHeight") p.rec.value.real = height;
     }

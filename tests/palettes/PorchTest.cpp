@@ -56,8 +56,8 @@ struct Porch : coretest::TimberFixture {
     LoadBlocks(PorchBlocks());
     const double beamTop = 2.67;
     SpHost::Element made = SpHost::MakeBeam({3, -2}, {7, -2}, 0.09, 0.27, beamTop, 0);
-    made.memo.hasIdText = true;  // the plank takes the beam's ID
-    made.memo.idText = u"B-1";
+    made.memo().hasIdText = true;  // the plank takes the beam's ID
+    made.memo().idText = u"B-1";
     beam = Test().Create(made);
     joist = Test().Create(SpHost::MakeBeam({5, 0}, {5, -2.2}, 0.045, 0.195, beamTop - 0.04 + 0.195, 0));
   }

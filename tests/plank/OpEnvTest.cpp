@@ -839,7 +839,7 @@ TEST_F(OpEnv_, ThePlacedObjectIndexFindsAPartsObjectsByTheirFootprintsOnOneStory
   const API_Guid turned = Test().Create(SpHost::MakeObject(part, {5, 0}, kPi / 2, 1, 0.1));
   const API_Guid mirrored = [&] {
     SpHost::Element e = SpHost::MakeObject(part, {8, 0}, 0, 1, 0.1);
-    e.rec.object.reflected = 1;
+    e.rec.object().reflected = 1;
     return Test().Create(e);
   }();
   const struct {

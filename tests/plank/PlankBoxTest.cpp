@@ -74,7 +74,7 @@ struct PlankBoxTest : coretest::CoreFixture {
   // A column or beam whose first segment shows the profile (0: none).
   API_Guid Create(SpHost::Element e, Int32 profile = 0) {
     std::vector<HostSegmentRecord>& segs =
-        e.Type() == HostElemType::Column ? e.memo.columnSegments : e.memo.beamSegments;
+        e.Type() == HostElemType::Column ? e.memo().columnSegments : e.memo().beamSegments;
     if (profile != 0) {
       segs[0].seg.sectionKind = 1;
       segs[0].seg.profileAttr = profile;
@@ -86,10 +86,10 @@ struct PlankBoxTest : coretest::CoreFixture {
   API_Guid Steel(int set, const std::map<std::string, std::string>& values, double angle = 0, bool mirrored = false) {
     const Int32 part = Test().SteelSectionPart(set);
     SpHost::Element e = SpHost::MakeObject(part, {1, 2}, angle, 3.0, 0.2);
-    e.rec.object.level = 0.5;
-    e.rec.object.reflected = mirrored ? 1 : 0;
-    e.memo.params = Host().Db().FindLibPart(part)->params;
-    for (SpHost::Param& p : e.memo.params.Edit()) {
+    e.rec.object().level = 0.5;
+    e.rec.object().reflected = mirrored ? 1 : 0;
+    e.memo().params = Host().Db().FindLibPart(part)->params;
+    for (SpHost::Param& p : e.memo().params.Edit()) {
       const auto it = values.find(p.Name());
       if (it == values.end()) continue;
       if (p.IsText()) {
@@ -116,7 +116,7 @@ struct PlankBoxTest : coretest::CoreFixture {
 
 TEST_F(PlankBoxTest, AWallRunsAlongItsCentreLineAndAWindowOverItsOpening) {
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7);
-  wall.rec.wall.bottomOffset = 0.1;
+  wall.rec.wall().bottomOffset = 0.1;
   const API_Guid w = Test().Create(wall);
   // Between the faces: the wall lies right of its reference line (no offset).
   const double centre = -0.1;
@@ -220,10 +220,10 @@ TEST_F(PlankBoxTest, SteelSectionsReadTheirParameterSets) {
 
 TEST_F(PlankBoxTest, AColumnStandsAtItsOriginTurnedByBothOfItsAngles) {
   SpHost::Element e = SpHost::MakeColumn({1, 2}, 0.3, 0.2, 2.7);
-  e.rec.column.axisRotationAngle = 0.5;
-  e.rec.column.ownRotation = 0.25;
-  e.rec.column.bottomOffset = 0.1;
-  e.memo.columnSegments[0].veneer.veneerThick = 0.01;
+  e.rec.column().axisRotationAngle = 0.5;
+  e.rec.column().ownRotation = 0.25;
+  e.rec.column().bottomOffset = 0.1;
+  e.memo().columnSegments[0].veneer.veneerThick = 0.01;
   const API_Guid column = Create(e);
   const double a = 0.75;
   for (double hint : {0.0, 0.1}) {
@@ -243,7 +243,7 @@ TEST_F(PlankBoxTest, AColumnStandsAtItsOriginTurnedByBothOfItsAngles) {
     EXPECT_TRUE(box.outline.vertices.empty());
   }
   // A slanted column has no box.
-  e.rec.column.isSlanted = 1;
+  e.rec.column().isSlanted = 1;
   CFrameElemBox box;
   EXPECT_FALSE(GetElemPlankBox(Record(Create(e)), 0, box));
 }
@@ -349,7 +349,7 @@ TEST_F(PlankBoxTest, AConvertedBeamPointsEastUnlessItHasAProfile) {
 
 TEST_F(PlankBoxTest, AConvertedColumnStandsVerticalAndIsSavedByTheClose) {
   SpHost::Element e = SpHost::MakeColumn({1, 2}, 0.3, 0.2, 2.7);
-  e.rec.column.axisRotationAngle = 0.5;
+  e.rec.column().axisRotationAngle = 0.5;
   const API_Guid column = Create(e);
   API_Guid made{};
   {
@@ -404,7 +404,7 @@ TEST_F(PlankBoxTest, WallsAndRoofsConvertAlongTheirAxes) {
 
   // A 30° roof over x 1 .. 5 rising right of its pivot line: its axis up the slope.
   SpHost::Element e = SpHost::MakeRoof({{1, 0}, {5, 0}, {5, 4}, {1, 4}}, {0, 0}, {0, 4}, 3.0, Pi / 6, 0.2);
-  e.rec.roof.risesRight = 1;
+  e.rec.roof().risesRight = 1;
   const API_Guid roof = Test().Create(e);
   const CFrameElemBox box = Box(roof);
   EXPECT_NEAR(box.length, 4, kEps) << "in plan";

@@ -21,8 +21,8 @@ struct Helpers : coretest::CoreFixture {
   API_Guid Fill(const std::vector<API_Coord>& outline) { return Test().Create(SpHost::MakeHatch(outline, 1)); }
   API_Guid Hotspot(double x, double y) {
     SpHost::Element e;
-    e.rec.header.typeID = HostElemType::Hotspot;
-    e.rec.hotspot.pos = {x, y};
+    e.rec.header().typeID = HostElemType::Hotspot;
+    e.rec.hotspot().pos = {x, y};
     return Test().Create(e);
   }
 };

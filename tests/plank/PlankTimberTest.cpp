@@ -603,7 +603,7 @@ TEST_F(TimberPieces, ValuesHeldForARunCompareAsValuesReadEachTime) {
 
 TEST_F(TimberPlank, AMirroredObjectOpensUnmirroredWhereItWas) {
   SpHost::Element e = SpHost::MakeObject(timber, {1, 2}, 0.3, 0.045, 0.095);
-  e.rec.object.reflected = 1;
+  e.rec.object().reflected = 1;
   const API_Guid g = Test().Create(e);
   {
     kl::CParamHandler p;

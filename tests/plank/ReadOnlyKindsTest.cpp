@@ -27,8 +27,8 @@ struct ReadOnlyKinds : coretest::TimberFixture {
   // line (0, 0) -> (0, 4); a second contour when given.
   API_Guid Roof(bool risesRight, std::vector<API_Coord> second = {}, double slope = Pi / 6) {
     SpHost::Element e = SpHost::MakeRoof({{1, 0}, {5, 0}, {5, 4}, {1, 4}}, {0, 0}, {0, 4}, 3.0, slope, 0.2);
-    e.rec.roof.risesRight = risesRight ? 1 : 0;
-    if (!second.empty()) e.memo.poly = SpHost::Polygon::FromContours({{{1, 0}, {5, 0}, {5, 4}, {1, 4}}, second});
+    e.rec.roof().risesRight = risesRight ? 1 : 0;
+    if (!second.empty()) e.memo().poly = SpHost::Polygon::FromContours({{{1, 0}, {5, 0}, {5, 4}, {1, 4}}, second});
     return Test().Create(e);
   }
   API_Guid Wall() { return Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7)); }
@@ -160,8 +160,8 @@ TEST_F(ReadOnlyKinds, ReadOnlyHandlersAreOrderedByTheirElements) {
 TEST_F(ReadOnlyKinds, HostElementsBecomeFramesOfTheirBoxes) {
   // A column turned by its box's angle although its ends coincide.
   SpHost::Element e = SpHost::MakeColumn({1, 2}, 0.3, 0.2, 2.7);
-  e.rec.column.axisRotationAngle = 0.4;
-  e.rec.column.bottomOffset = 0.5;
+  e.rec.column().axisRotationAngle = 0.4;
+  e.rec.column().bottomOffset = 0.5;
   CFramePlankHandlerAcElem column(Record(Test().Create(e)));
   CFramePlankFrame f = Frame(column);
   EXPECT_NEAR(f.X.z, 1, kEps);
@@ -187,7 +187,7 @@ TEST_F(ReadOnlyKinds, HostElementsBecomeFramesOfTheirBoxes) {
   for (double turn : {Pi / 2, 0.3, -1.0}) {
     SCOPED_TRACE(turn);
     SpHost::Element e = SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5);
-    e.rec.beam.profileAngle = turn;
+    e.rec.beam().profileAngle = turn;
     CFramePlankHandlerAcElem turned(Record(Test().Create(e)));
     ASSERT_EQ(HostDatabase_GetElementBox(&turned.Elem().header, &host), NoError);
     turned.GetBounds3D(mine);
@@ -198,8 +198,8 @@ TEST_F(ReadOnlyKinds, HostElementsBecomeFramesOfTheirBoxes) {
 
   // A slanted beam's frame runs along its axis and ends above its end point.
   SpHost::Element beam = SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5);
-  beam.rec.beam.isSlanted = 1;
-  beam.rec.beam.slantAngle = std::atan(0.5);
+  beam.rec.beam().isSlanted = 1;
+  beam.rec.beam().slantAngle = std::atan(0.5);
   CFramePlankHandlerAcElem slanted(Record(Test().Create(beam)));
   f = Frame(slanted);
   EXPECT_NEAR(f.E.x, 4, kEps);

@@ -255,7 +255,7 @@ TEST_F(LineTrusses, CreatingARowIsAllOrNothing) {
     int trusses = 0;
     for (const API_Guid& g : Host().Db().ElementGuids(HostElemType::Object)) {
       const SpHost::Element* e = Host().Db().Find(g);
-      trusses += e != nullptr && !e->deleted && e->rec.object.libInd == trussPart;
+      trusses += e != nullptr && !e->deleted && e->rec.object().libInd == trussPart;
     }
     result = std::to_string(trusses) + " trusses";
     return err;
@@ -269,7 +269,7 @@ TEST_F(LineTrusses, TheShapeOfAGableGarage) {
   // Walls 6 x 4, their top at 2.4; the roof overhangs 0.4 at the eaves, 30 degrees.
   SpHost::Element roof = SpHost::MakeMultiPlaneRoof({{-0.3, -0.4}, {6.3, -0.4}, {6.3, 4.4}, {-0.3, 4.4}}, 2.4,
                                                     30 * GS::Pi / 180, 0.25);
-  roof.rec.roof.edgeSlopes[1] = roof.rec.roof.edgeSlopes[3] = GS::HalfPi;
+  roof.rec.roof().edgeSlopes[1] = roof.rec.roof().edgeSlopes[3] = GS::HalfPi;
   const API_Guid garageRoof = Test().Create(roof);
   const API_Guid line = Line({0, 0}, 0, 6, 4, 2.4, 0.6);
   SetList(line, kListShape, {garageRoof});

@@ -115,8 +115,8 @@ TEST_F(PlacementLines, ListsAreLoadedAndSaved) {
 TEST_F(PlacementLines, TheFrameOfALineObject) {
   Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
   SpHost::Element e = SpHost::MakeObject(linePart, {10, 20}, GS::HalfPi, 1.0, 1.0);
-  e.rec.header.floorInd = 1;
-  e.rec.object.level = 0.4;
+  e.rec.header().floorInd = 1;
+  e.rec.object().level = 0.4;
   const API_Guid line = Test().Create(e);
   SetParams(line, {{"x2", 5}, {"y2", 0}, {"x3", 0}, {"y3", 6}, {"x4", 5}, {"y4", 6}, {"z1", 2.4}, {"z2", 2.4},
                    {"z3", 2.4}, {"z4", 2.4}, {"diry1", 6}});

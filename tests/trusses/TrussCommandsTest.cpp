@@ -65,7 +65,7 @@ struct TrussCommands : TrussFixture {
     std::vector<API_Guid> out;
     for (const API_Guid& g : Host().Db().ElementGuids(HostElemType::Object)) {
       const SpHost::Element* e = Host().Db().Find(g);
-      if (e != nullptr && !e->deleted && e->rec.object.libInd == trussPart) out.push_back(g);
+      if (e != nullptr && !e->deleted && e->rec.object().libInd == trussPart) out.push_back(g);
     }
     return out;
   }
@@ -244,7 +244,7 @@ TEST_F(TrussCommands, UpdatingARowIsAllOrNothing) {
     int trusses = 0;
     for (const API_Guid& g : Host().Db().ElementGuids(HostElemType::Object)) {
       const SpHost::Element* e = Host().Db().Find(g);
-      trusses += e != nullptr && !e->deleted && e->rec.object.libInd == trussPart;
+      trusses += e != nullptr && !e->deleted && e->rec.object().libInd == trussPart;
     }
     result = std::to_string(trusses) + " trusses";
     return err;

@@ -291,7 +291,7 @@ struct TrussDrawing : TrussFixture {
     int n = 0;
     for (const API_Guid& g : Host().Db().ElementGuids(type)) {
       const SpHost::Element* e = Host().Db().Find(g);
-      n += e != nullptr && !e->deleted && (libInd == 0 || e->rec.object.libInd == libInd);
+      n += e != nullptr && !e->deleted && (libInd == 0 || e->rec.object().libInd == libInd);
     }
     return n;
   }
@@ -323,27 +323,27 @@ TEST_F(TrussDrawing, OneDrawingPerIdWithItsCountAndRelations) {
 
   // The copy: the source drawn flat, unturned, at the picked point, with its ID.
   const SpHost::Element& copy = Elem(A.copy);
-  EXPECT_EQ(copy.rec.object.libInd, trussPart);
+  EXPECT_EQ(copy.rec.object().libInd, trussPart);
   EXPECT_EQ(Param(A.copy, "projectionmode2D"), 1);
   EXPECT_EQ(Param(a1, "projectionmode2D"), 0);
-  EXPECT_NEAR(copy.rec.object.pos.x, 50, 1e-9);
-  EXPECT_NEAR(copy.rec.object.pos.y, 10, 1e-9);
-  EXPECT_EQ(copy.rec.object.angle, 0);
-  EXPECT_EQ(std::string(copy.memo.idText.begin(), copy.memo.idText.end()), "A");
+  EXPECT_NEAR(copy.rec.object().pos.x, 50, 1e-9);
+  EXPECT_NEAR(copy.rec.object().pos.y, 10, 1e-9);
+  EXPECT_EQ(copy.rec.object().angle, 0);
+  EXPECT_EQ(std::string(copy.memo().idText.begin(), copy.memo().idText.end()), "A");
   EXPECT_TRUE(Related(A.copy, kRelProjLink).empty());
 
   // The title in the frame's top left corner, its count the trusses of the ID.
   const SpHost::Element& title = Elem(A.title);
-  EXPECT_EQ(title.memo.textContent, "Truss A, 2 pcs");
-  EXPECT_EQ(Elem(B.title).memo.textContent, "Truss B, 1 pcs");
+  EXPECT_EQ(title.memo().drafting().textContent, "Truss A, 2 pcs");
+  EXPECT_EQ(Elem(B.title).memo().drafting().textContent, "Truss B, 1 pcs");
   const SpHost::Element& frame = Elem(A.frame);
-  EXPECT_NEAR(title.rec.text.loc.x, frame.rec.object.pos.x + 0.15, 1e-9);
-  EXPECT_NEAR(title.rec.text.loc.y, frame.rec.object.pos.y + frame.rec.object.yRatio - 0.15, 1e-9);
-  EXPECT_EQ(title.rec.header.layer, frame.rec.header.layer);
-  EXPECT_EQ(std::string(frame.memo.idText.begin(), frame.memo.idText.end()), "A");
+  EXPECT_NEAR(title.rec.text().loc.x, frame.rec.object().pos.x + 0.15, 1e-9);
+  EXPECT_NEAR(title.rec.text().loc.y, frame.rec.object().pos.y + frame.rec.object().yRatio - 0.15, 1e-9);
+  EXPECT_EQ(title.rec.header().layer, frame.rec.header().layer);
+  EXPECT_EQ(std::string(frame.memo().idText.begin(), frame.memo().idText.end()), "A");
 
   // The dimension lines on the layer their settings name, created when missing.
-  for (const API_Guid& dim : A.dims) EXPECT_EQ(Elem(dim).rec.header.typeID, HostElemType::Dimension);
+  for (const API_Guid& dim : A.dims) EXPECT_EQ(Elem(dim).rec.header().typeID, HostElemType::Dimension);
 }
 
 TEST_F(TrussDrawing, TwoFramesInARow) {
@@ -365,12 +365,12 @@ TEST_F(TrussDrawing, TwoFramesInARow) {
     const double height = std::fabs(box.yMin) + box.yMax + 0.7 + 0.8;
     EXPECT_NEAR(rects[i].Width(), width, 1e-9);
     const SpHost::Element& frame = Elem(g.frame);
-    EXPECT_NEAR(Elem(g.copy).rec.object.pos.x, x, 1e-9);
-    EXPECT_NEAR(Elem(g.copy).rec.object.pos.y, p.y, 1e-9);
-    EXPECT_NEAR(frame.rec.object.pos.x, x - std::fabs(box.xMin) - 1.2, 1e-9);
-    EXPECT_NEAR(frame.rec.object.pos.y, p.y - std::fabs(box.yMin) - 0.7, 1e-9);
-    EXPECT_NEAR(frame.rec.object.xRatio, width, 1e-9);
-    EXPECT_NEAR(frame.rec.object.yRatio, height, 1e-9);
+    EXPECT_NEAR(Elem(g.copy).rec.object().pos.x, x, 1e-9);
+    EXPECT_NEAR(Elem(g.copy).rec.object().pos.y, p.y, 1e-9);
+    EXPECT_NEAR(frame.rec.object().pos.x, x - std::fabs(box.xMin) - 1.2, 1e-9);
+    EXPECT_NEAR(frame.rec.object().pos.y, p.y - std::fabs(box.yMin) - 0.7, 1e-9);
+    EXPECT_NEAR(frame.rec.object().xRatio, width, 1e-9);
+    EXPECT_NEAR(frame.rec.object().yRatio, height, 1e-9);
     EXPECT_NEAR(Param(g.frame, "A"), width, 1e-9);
     EXPECT_NEAR(Param(g.frame, "B"), height, 1e-9);
     x += width + kTrussDrawingGap;
@@ -388,12 +388,12 @@ TEST_F(TrussDrawing, TitleAtTheBottomRightOrAtTheOrigin) {
     const SpHost::Element& frame = Elem(g.frame);
     const SpHost::Element& title = Elem(g.title);
     if (std::string(corner) == "9") {
-      EXPECT_NEAR(title.rec.text.loc.x, frame.rec.object.pos.x + frame.rec.object.xRatio - 0.2, 1e-9);
-      EXPECT_NEAR(title.rec.text.loc.y, frame.rec.object.pos.y + 0.1, 1e-9);
-      EXPECT_EQ(title.rec.text.just, 2);
+      EXPECT_NEAR(title.rec.text().loc.x, frame.rec.object().pos.x + frame.rec.object().xRatio - 0.2, 1e-9);
+      EXPECT_NEAR(title.rec.text().loc.y, frame.rec.object().pos.y + 0.1, 1e-9);
+      EXPECT_EQ(title.rec.text().just, 2);
     } else {
-      EXPECT_NEAR(title.rec.text.loc.x, 30, 1e-9);
-      EXPECT_NEAR(title.rec.text.loc.y, 30, 1e-9);
+      EXPECT_NEAR(title.rec.text().loc.x, 30, 1e-9);
+      EXPECT_NEAR(title.rec.text().loc.y, 30, 1e-9);
     }
   }
 }
@@ -419,7 +419,7 @@ TEST_F(TrussDrawing, TheTitleIsMarkedOnceWhenTheOutlineChanges) {
   CFrameTrussDrawing job;
   ASSERT_EQ(Draw({t}, {50, 0}, job), NoError) << LogText();
   const API_Guid title = job.Groups().front().title;
-  const double size = Elem(title).rec.text.size;
+  const double size = Elem(title).rec.text().size;
   auto mark = [&](const API_Guid& guid, bool force) {
     bool marked = false;
     EXPECT_EQ(Run([&](const CFrameCmdContext& ctx) {
@@ -432,7 +432,7 @@ TEST_F(TrussDrawing, TheTitleIsMarkedOnceWhenTheOutlineChanges) {
   };
   // An unchanged outline: nothing.
   EXPECT_FALSE(mark(t, false));
-  EXPECT_EQ(Elem(title).memo.textContent, "Truss A, 1 pcs");
+  EXPECT_EQ(Elem(title).memo().drafting().textContent, "Truss A, 1 pcs");
   // Not a truss, a truss without a drawing: nothing.
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {6, 0}, 0.2, 2.8));
   EXPECT_FALSE(mark(wall, true));
@@ -442,8 +442,8 @@ TEST_F(TrussDrawing, TheTitleIsMarkedOnceWhenTheOutlineChanges) {
   EXPECT_TRUE(mark(t, false));
   EXPECT_FALSE(mark(t, false));
   EXPECT_FALSE(mark(t, true));
-  EXPECT_EQ(Elem(title).memo.textContent, "EDITED, UPDATE\nTruss A, 1 pcs");
-  EXPECT_EQ(Elem(title).rec.text.size, size);
+  EXPECT_EQ(Elem(title).memo().drafting().textContent, "EDITED, UPDATE\nTruss A, 1 pcs");
+  EXPECT_EQ(Elem(title).rec.text().size, size);
 }
 
 // A redraw removes the old drawing with what it owns on its story; what else lies in
@@ -475,7 +475,7 @@ TEST_F(TrussDrawing, ARedrawRemovesOnlyWhatTheOldDrawingOwns) {
             }),
             NoError);
   const SpHost::Element& frame = Elem(now.frame);
-  const double fx = frame.rec.object.pos.x, fy = frame.rec.object.pos.y;
+  const double fx = frame.rec.object().pos.x, fy = frame.rec.object().pos.y;
   const API_Guid outside = Test().Create(SpHost::MakeDimension({{fx + 1, fy + 1}, {fx + 200, fy + 1}}));
   const API_Guid inside = Test().Create(SpHost::MakeDimension({{fx + 1, fy + 1}, {fx + 2, fy + 1}}));
   const API_Guid note2 = Test().Create(SpHost::MakeText({fx + 1, fy + 1}, "mine too", 2.5));
@@ -567,7 +567,7 @@ TEST_F(TrussDrawing, ARowMadeAnewRemovesOrMarksItsDrawing) {
     EXPECT_EQ(Alive(drawn.copy), !automation);
     EXPECT_EQ(Alive(drawn.title), !automation);
     if (!automation) {
-      EXPECT_EQ(Elem(drawn.title).memo.textContent, "EDITED, UPDATE\nTruss R2, 3 pcs");
+      EXPECT_EQ(Elem(drawn.title).memo().drafting().textContent, "EDITED, UPDATE\nTruss R2, 3 pcs");
     }
   }
 }
@@ -581,9 +581,9 @@ TEST_F(TrussDrawing, AnOldTrussPartIsRefused) {
   // A truss placed with an older part: its parameters lack "projectionmode2D".
   SpHost::Element old = Elem(a);
   std::vector<SpHost::Param> kept;
-  for (const SpHost::Param& p : old.memo.params.Copy())
+  for (const SpHost::Param& p : old.memo().params.Copy())
     if (p.Name() != "projectionmode2D") kept.push_back(p);
-  old.memo.params = kept;
+  old.memo().params = kept;
   Host().MutableDb().Replace(old);
   CFrameTrussDrawing job;
   std::string why;

@@ -113,7 +113,7 @@ TEST_F(TrussObject, ANewTrussIsSavedAndReadBack) {
 // six dimension points at its bottom.
 TEST_F(TrussObject, TheOutlineBoxAndItsPoints) {
   SpHost::Element e = SpHost::MakeObject(trussPart, {1, 2}, GS::HalfPi, 1.0, 0.05);
-  e.rec.object.level = 0.5;
+  e.rec.object().level = 0.5;
   const API_Guid t = Test().Create(e);
   SetParams(t, {}, {{"iPolyOther", kGable}});
   InCommand([&](CFrameCmdContext&) {

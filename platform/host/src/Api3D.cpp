@@ -117,7 +117,7 @@ bool IsOpening(const Element& e) { return e.Type() == HostElemType::Window || e.
 // The live windows and doors of a wall, in creation order.
 std::vector<const Element*> OpeningsInOrder(const ElementStore& store, const Element& wall) {
   std::vector<std::pair<size_t, const Element*>> found;
-  for (const API_Guid& g : store.OpeningsOf(wall.rec.header.guid)) {
+  for (const API_Guid& g : store.OpeningsOf(wall.rec.header().guid)) {
     size_t p = 0;
     if (store.PositionOf(g, p)) found.emplace_back(p, store.Find(g));
   }
@@ -166,9 +166,9 @@ const Model3DCache& Current(HostImpl& h) {
     if (p >= elements.size() || c.entries[p].revision == store.SlotRevision(p)) continue;
     stale.push_back(p);
     mark(c.entries[p].openingOwner);
-    if (IsOpening(elements[p])) mark(GS::Guid(elements[p].rec.opening.owner));
+    if (IsOpening(elements[p])) mark(GS::Guid(elements[p].rec.opening().owner));
     if (elements[p].Type() == HostElemType::Wall)
-      for (const API_Guid& g : store.OpeningsOf(elements[p].rec.header.guid)) mark(GS::Guid(g));
+      for (const API_Guid& g : store.OpeningsOf(elements[p].rec.header().guid)) mark(GS::Guid(g));
   }
   std::sort(stale.begin(), stale.end());
   stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
@@ -177,7 +177,7 @@ const Model3DCache& Current(HostImpl& h) {
     Model3DCache::Entry& entry = c.entries[p];
     entry = Model3DCache::Entry();
     entry.revision = store.SlotRevision(p);
-    if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
+    if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening().owner);
     if (!e.deleted && InFloorPlan(e))
       ElementBodies(h.model, e, OpeningsInOrder(store, e), entry.bodies, &entry.segments);
     c.numbers.Set(p, Int32(entry.bodies.size()));
@@ -199,7 +199,7 @@ GSErrCode SegmentInfo(HostImpl& h, const Element& owner, const API_Guid& guid, H
   const Model3DCache& model = Current(h);
   size_t position = 0;
   Int32 first = 0, last = 0;
-  if (!h.model.Store().PositionOf(owner.rec.header.guid, position) || !model.Range(position, first, last))
+  if (!h.model.Store().PositionOf(owner.rec.header().guid, position) || !model.Range(position, first, last))
     return APIERR_GENERAL;
   const std::vector<API_Guid>& segments = model.entries[position].segments;
   auto at = std::find(segments.begin(), segments.end(), guid);

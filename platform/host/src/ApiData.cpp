@@ -50,7 +50,7 @@ GSErrCode Impl_HostElementSetUserData(AddOn& a, const API_Guid* guid, const Host
     Element* e = nullptr;
     GSErrCode check = LiveElement(*a.host, m, guid, e);
     if (check != NoError) return check;
-    e->userData[a.name] = std::move(block);
+    e->userData()[a.name] = std::move(block);
     return NoError;
   });
 }
@@ -62,8 +62,8 @@ GSErrCode Impl_HostElementGetUserData(AddOn& a, const API_Guid* guid, HostElemen
   // A deleted element's data stay readable, as its record does: the add-on follows
   // its links when it hears of the deletion.
   if (err != NoError && err != APIERR_DELETED) return err;
-  auto it = e->userData.find(a.name);
-  if (it == e->userData.end()) return APIERR_NOUSERDATA;
+  auto it = e->userData().find(a.name);
+  if (it == e->userData().end()) return APIERR_NOUSERDATA;
   return BlockTo(it->second, userData);
 }
 
@@ -72,7 +72,7 @@ GSErrCode Impl_HostElementClearUserData(AddOn& a, const API_Guid* guid) {
     Element* e = nullptr;
     GSErrCode check = LiveElement(*a.host, m, guid, e);
     if (check != NoError) return check;
-    e->userData.erase(a.name);
+    e->userData().erase(a.name);
     return NoError;
   });
 }

@@ -197,15 +197,15 @@ std::vector<API_Coord> Grown(const std::vector<API_Coord>& pts, double d) {
 }  // namespace
 
 Polygon RoofPlanOutline(const Element& roof) {
-  if (roof.rec.roof.roofClass != 1 || roof.rec.roof.eavesOverhang == 0.0) return roof.memo.poly;
-  const std::vector<API_Coord> pts = OuterContour(roof.memo.poly);
-  if (pts.size() < 3) return roof.memo.poly;
-  return Polygon::FromContours({Grown(pts, roof.rec.roof.eavesOverhang)});
+  if (roof.rec.roof().roofClass != 1 || roof.rec.roof().eavesOverhang == 0.0) return roof.memo().poly;
+  const std::vector<API_Coord> pts = OuterContour(roof.memo().poly);
+  if (pts.size() < 3) return roof.memo().poly;
+  return Polygon::FromContours({Grown(pts, roof.rec.roof().eavesOverhang)});
 }
 
 bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
   parts.clear();
-  const std::vector<API_Coord> pivots = OuterContour(roof.memo.poly);
+  const std::vector<API_Coord> pivots = OuterContour(roof.memo().poly);
   if (pivots.size() < 3) return false;
   for (size_t i = 0; i < pivots.size(); ++i) {
     const API_Coord& a = pivots[i];
@@ -213,21 +213,21 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
     if (std::hypot(b.x - a.x, b.y - a.y) < kSamePoint) return false;
   }
   // The planes rise from the pivot edges; their parts cover the grown outline.
-  const std::vector<API_Coord> pts = Grown(pivots, roof.rec.roof.eavesOverhang);
+  const std::vector<API_Coord> pts = Grown(pivots, roof.rec.roof().eavesOverhang);
   const API_Coord centre = Centroid(pts);
   std::vector<std::vector<API_Coord>> regions;
-  const bool envelope = Convex(pivots) && EnvelopeParts(pivots, pts, roof.rec.roof, regions);
+  const bool envelope = Convex(pivots) && EnvelopeParts(pivots, pts, roof.rec.roof(), regions);
   for (size_t i = 0; i < pts.size(); ++i) {
-    if (IsGable(roof.rec.roof, i)) continue;
+    if (IsGable(roof.rec.roof(), i)) continue;
     const API_Coord& beg = pivots[i];
     const API_Coord& end = pivots[(i + 1) % pivots.size()];
 
     RoofPlanePart part;
     part.rec = roof.rec.Full();
-    part.rec.header.guid = PartGuid(roof.rec.header.guid, Int32(i));
+    part.rec.header.guid = PartGuid(roof.rec.header().guid, Int32(i));
     HostRoofPart& r = part.rec.roof;
     r.roofClass = 0;
-    r.slopeAngle = EdgeSlope(roof.rec.roof, i);
+    r.slopeAngle = EdgeSlope(roof.rec.roof(), i);
     r.baseLineBeg = beg;
     r.baseLineEnd = end;
     r.levelCount = 0;
@@ -249,10 +249,10 @@ GSErrCode Impl_HostElementDecompose(AddOn& a, const API_Guid* guid, API_ElementD
   if (e->database != h.model.CurrentElementDatabase()) return APIERR_BADDATABASE;
   if (e->deleted) return APIERR_DELETED;
   // Only multi-plane roofs are made of parts.
-  if (e->Type() != HostElemType::Roof || e->rec.roof.roofClass != 1) return APIERR_BADID;
+  if (e->Type() != HostElemType::Roof || e->rec.roof().roofClass != 1) return APIERR_BADID;
 
   // Copies: the callback may call back into the host and change the model.
-  const Int16 floor = e->rec.header.floorInd;
+  const Int16 floor = e->rec.header().floorInd;
   std::vector<RoofPlanePart> parts;
   if (!RoofPlaneParts(*e, parts)) return APIERR_BADPOLY;
 

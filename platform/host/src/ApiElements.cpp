@@ -54,20 +54,20 @@ GSErrCode Editable(const HostImpl& h, const Model& m, const API_Guid& guid, cons
   if (out->database != m.CurrentElementDatabase()) return APIERR_BADDATABASE;
   if (out->deleted) return APIERR_DELETED;
   if (GSErrCode mine = h.Reservation(guid); mine != NoError) return mine;
-  return LayerAllowsEdit(m, out->rec.header.layer);
+  return LayerAllowsEdit(m, out->rec.header().layer);
 }
 
 // `database` is the Element::database value of the database looked at.
 bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variation, const API_Guid& database) {
   if (e.deleted || e.database != database) return false;
-  const Attribute* layer = m.FindAttribute(HostAttrType::Layer, e.rec.header.layer);
+  const Attribute* layer = m.FindAttribute(HostAttrType::Layer, e.rec.header().layer);
   Int16 flags = layer != nullptr ? layer->rec.header.flags : 0;
   if ((bits & HostFilter::IsEditable) && (flags & (HostLayerFlag::Locked | HostLayerFlag::NotMine))) return false;
   if ((bits & HostFilter::OnVisLayer) && (flags & HostLayerFlag::Hidden)) return false;
-  if ((bits & HostFilter::OnActFloor) && e.rec.header.floorInd != m.currentStory) return false;
-  if ((bits & HostFilter::HasMemo) && !e.rec.header.hasMemo) return false;
-  if ((bits & HostFilter::InMyGroup) && IsNullGuid(e.rec.header.groupGuid)) return false;
-  if (variation != 0 && e.rec.header.variationID != variation) return false;
+  if ((bits & HostFilter::OnActFloor) && e.rec.header().floorInd != m.currentStory) return false;
+  if ((bits & HostFilter::HasMemo) && !e.rec.header().hasMemo) return false;
+  if ((bits & HostFilter::InMyGroup) && IsNullGuid(e.rec.header().groupGuid)) return false;
+  if (variation != 0 && e.rec.header().variationID != variation) return false;
   return true;
 }
 
@@ -82,14 +82,14 @@ GSErrCode Changed(Model& m, const Element& cur, const HostElementRecord* rec, co
   if (rec != nullptr && mask != nullptr) ApplyMask(out.rec, *rec, *mask);
   TerminateTexts(out.rec);
   if (memo != nullptr && memoMask != 0) {
-    GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo, alsoShare);
+    GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo(), alsoShare);
     if (err != NoError) return err;
-    out.rec.header.hasMemo = 1;
+    out.rec.header().hasMemo = 1;
     GiveSegmentGuids(m, out, taken);
     DimensionPointsFromPolygon(out);
   }
-  if (out.rec.header.layer != cur.rec.header.layer) {
-    GSErrCode err = LayerAllowsEdit(m, out.rec.header.layer);
+  if (out.rec.header().layer != cur.rec.header().layer) {
+    GSErrCode err = LayerAllowsEdit(m, out.rec.header().layer);
     if (err != NoError) return err;
   }
   return CheckElement(m, out, false);
@@ -136,10 +136,10 @@ GSErrCode ToolDefault(const HostImpl& h, Int32 typeID, Element& out) {
   if (err != NoError) return err;
   const auto set = h.toolDefaults.find(typeID);
   if (set == h.toolDefaults.end()) return NoError;
-  const Int16 story = out.rec.header.floorInd;
+  const Int16 story = out.rec.header().floorInd;
   out = set->second;
-  out.rec.header.floorInd = story;
-  if (h.model.FindAttribute(HostAttrType::Layer, out.rec.header.layer) == nullptr) out.rec.header.layer = 1;
+  out.rec.header().floorInd = story;
+  if (h.model.FindAttribute(HostAttrType::Layer, out.rec.header().layer) == nullptr) out.rec.header().layer = 1;
   return NoError;
 }
 
@@ -153,7 +153,7 @@ GSErrCode Impl_HostElementGetDefaults(AddOn& a, HostElementRecord* element, Host
   def.rec.CopyTo(element->bytes, sizeof element->bytes);
   if (memo != nullptr) {
     std::memset(memo, 0, sizeof *memo);
-    return MemoToHost(def.memo, HostMemoMask::All, *memo);
+    return MemoToHost(def.memo(), HostMemoMask::All, *memo);
   }
   return NoError;
 }
@@ -170,23 +170,23 @@ GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, c
     ApplyMask(next.rec, *element, *mask);
   } else {
     next.rec = *element;
-    next.rec.header.typeID = typeID;
+    next.rec.header().typeID = typeID;
   }
   TerminateTexts(next.rec);
   if (memo != nullptr) {
-    err = MemoFromHost(*memo, HostMemoMask::All, typeID, next.memo);
+    err = MemoFromHost(*memo, HostMemoMask::All, typeID, next.memo());
     if (err != NoError) return err;
   }
   // Defaults with a number that is not finite would make elements the model refuses.
   if (RecordNumberFault(next.rec)) return APIERR_BADPARS;
-  HostElementHeader& head = next.rec.header;
+  HostElementHeader& head = next.rec.header();
   if (head.layer == 0) head.layer = 1;
   if (h.model.FindAttribute(HostAttrType::Layer, head.layer) == nullptr) return APIERR_BADINDEX;
   head.guid = API_Guid{};
   head.modiStamp = 0;
   h.toolDefaults[typeID] = next;
   // The caller sees the defaults as the tool now has them.
-  next.rec.header.floorInd = h.model.currentStory;
+  next.rec.header().floorInd = h.model.currentStory;
   next.rec.CopyTo(element->bytes, sizeof element->bytes);
   return NoError;
 }
@@ -195,7 +195,7 @@ namespace {
 
 // The index of the library part an element places; 0 for none.
 Int32 PartIndex(const ElementRecord& rec) {
-  const ElementKind& kind = KindOf(rec.header.typeID);
+  const ElementKind& kind = KindOf(rec.header().typeID);
   return kind.partOf != nullptr ? kind.partOf(rec) : 0;
 }
 
@@ -219,7 +219,7 @@ const ParamList* RecentPartParams(const HostImpl& h, const ElementRecord& rec) {
 // An object's list, kept as the one its part's next lists are read against.
 void KeepRecentPartParams(HostImpl& h, const Element& e) {
   const Int32 libInd = PartIndex(e.rec);
-  if (libInd > 0 && !e.memo.params.empty() && !e.memo.params.Packed()) h.recentPartParams[libInd] = e.memo.params;
+  if (libInd > 0 && !e.memo().params.empty() && !e.memo().params.Packed()) h.recentPartParams[libInd] = e.memo().params;
 }
 
 }  // namespace
@@ -231,8 +231,8 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
   TerminateTexts(e.rec);
   if (memo != nullptr) {
     if (const ParamList* defaults = PartDefaults(a.host->model, e.rec); defaults != nullptr && memo->params != nullptr)
-      e.memo.params = *defaults;
-    GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo, RecentPartParams(*a.host, e.rec));
+      e.memo().params = *defaults;
+    GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo(), RecentPartParams(*a.host, e.rec));
     if (err != NoError) return err;
   }
   // While a drawing is captured ('BIDF' .. 'EIDF'), new 2D elements go into it.
@@ -324,7 +324,7 @@ GSErrCode Impl_HostElementGetList(AddOn& a, Int32 typeID, GSHandle* guids, UInt3
   if (!m.ElementDatabaseOf(databaseGuid, database)) return APIERR_BADDATABASE;
   for (const Element& e : m.Elements())
     if ((typeID == 0 || e.Type() == typeID) && PassesFilter(m, e, filterBits, variation, database))
-      list.push_back(e.rec.header.guid);
+      list.push_back(e.rec.header().guid);
   *guids = HandleOfVector(list);
   return *guids == nullptr ? APIERR_MEMFULL : NoError;
 }
@@ -353,7 +353,7 @@ GSErrCode Impl_HostElementGetConnected(AddOn& a, const API_Guid* guid, Int32 typ
     const bool isOpening = typeID == HostElemType::Skylight;
     for (const Element& e : m.Elements()) {
       if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation, database)) continue;
-      if (isOpening ? e.rec.opening.owner == *guid : e.rec.child.owner == *guid) list.push_back(e.rec.header.guid);
+      if (isOpening ? e.rec.opening().owner == *guid : e.rec.child().owner == *guid) list.push_back(e.rec.header().guid);
     }
   }
   *guids = HandleOfVector(list);
@@ -380,7 +380,7 @@ GSErrCode Impl_HostElementGetMemo(AddOn& a, const API_Guid* guid, HostElementMem
     return owner->deleted ? APIERR_DELETED : NoError;
   }
   if (e == nullptr) return err;
-  return MemoToHost(e->memo, mask, *memo);
+  return MemoToHost(e->memo(), mask, *memo);
 }
 
 // Deleted elements answer as their memo does (readable, APIERR_DELETED).
@@ -390,7 +390,7 @@ GSErrCode Impl_HostElementGetParamsStamp(AddOn& a, const API_Guid* guid, UInt64*
   GSErrCode err = NoError;
   const Element* e = Lookup(*a.host, *guid, err);
   if (e == nullptr) return err;
-  *stamp = e->memo.params.Stamp();
+  *stamp = e->memo().params.Stamp();
   return err;
 }
 
@@ -401,7 +401,7 @@ GSErrCode Impl_HostElementLeaseParams(AddOn& a, const API_Guid* guid, HostParamL
   GSErrCode err = NoError;
   const Element* e = Lookup(*a.host, *guid, err);
   if (e == nullptr) return err;
-  const GSErrCode leased = LeaseParams(*a.host, e->memo.params, *lease);
+  const GSErrCode leased = LeaseParams(*a.host, e->memo().params, *lease);
   return leased != NoError ? leased : err;
 }
 

@@ -140,7 +140,7 @@ GSErrCode StoryCommand(HostImpl& h, const HostStoryCmd* cmd) {
       return h.Modify("Delete story", [&](Model& m) {
         if (m.stories.size() <= 1 || m.FindStory(cmd->index) == nullptr) return APIERR_BADINDEX;
         for (const Element& e : m.Elements())
-          if (!e.deleted && e.rec.header.floorInd == cmd->index) return APIERR_REFUSEDCMD;
+          if (!e.deleted && e.rec.header().floorInd == cmd->index) return APIERR_REFUSEDCMD;
         m.stories.erase(std::remove_if(m.stories.begin(), m.stories.end(),
                                        [&](const Story& s) { return s.index == cmd->index; }),
                         m.stories.end());
@@ -355,7 +355,7 @@ GSErrCode Impl_HostDatabase_GetElementIdText(AddOn& a, const API_Guid* guid, GS:
   if (guid == nullptr || id == nullptr) return APIERR_BADPARS;
   const Element* e = a.host->model.Find(*guid);
   if (e == nullptr) return APIERR_BADID;
-  *id = GS::UniString(e->memo.idText.c_str(), UIndex(e->memo.idText.size()));
+  *id = GS::UniString(e->memo().idText.c_str(), UIndex(e->memo().idText.size()));
   return NoError;
 }
 
@@ -421,7 +421,7 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
     const ElementList elements = h.model.Elements();
     for (size_t position : candidates) {
       const Element& e = elements[position];
-      if (e.deleted || e.rec.header.floorInd != h.model.currentStory) continue;
+      if (e.deleted || e.rec.header().floorInd != h.model.currentStory) continue;
       const API_Box3D* found = bounds.Box(position);
       if (found == nullptr) continue;
       const API_Box3D& box = *found;
@@ -431,8 +431,8 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
     if (under == nullptr)
       under = ElementAtPlanPoint(h.model, h.model.currentStory, API_Coord{p.x, p.y}, kHotspotPickRadius);
     if (under != nullptr) {
-      point->neig.neigID = NeigIdOfType(under->rec.header.typeID);
-      point->neig.guid = under->rec.header.guid;
+      point->neig.neigID = NeigIdOfType(under->rec.header().typeID);
+      point->neig.guid = under->rec.header().guid;
       point->neig.inIndex = HotspotIndexAt(h.model, *under, API_Coord{p.x, p.y}, kHotspotPickRadius);
     }
   }

@@ -102,7 +102,7 @@ GSErrCode Impl_HostSolidLinkCreate(AddOn& a, const API_Guid* target, const API_G
   if (err != NoError) return err;
   if (*target == *op || !KindOf(t->Type()).hasSolidBody || !KindOf(o->Type()).hasSolidBody || !KnownOperation(operation))
     return APIERR_BADPARS;
-  const Int32 layer = t->rec.header.layer;
+  const Int32 layer = t->rec.header().layer;
   return a.host->Modify("Solid operation", [&](Model& m) {
     GSErrCode check = LayerAllowsEdit(m, layer);
     if (check != NoError) return check;

@@ -29,10 +29,10 @@ GSErrCode Readable(const HostImpl& h, const API_Guid* guid, const Element*& out)
 
 // The property record of a definition for an element: its own value or the default.
 API_Property ValueOf(const Model& m, const PropertyDef& def, const Element& e) {
-  auto it = e.props.find(GS::Guid(def.guid));
-  API_Property p = it != e.props.end() ? it->second : def.defaultValue;
+  auto it = e.props().find(GS::Guid(def.guid));
+  API_Property p = it != e.props().end() ? it->second : def.defaultValue;
   p.definition = def.guid;
-  p.valueUsed = it != e.props.end() ? 1 : 0;
+  p.valueUsed = it != e.props().end() ? 1 : 0;
   p.status = m.PropertyAvailable(def, e) ? HostPropertyStatus::Normal : HostPropertyStatus::NotAvailable;
   return p;
 }
@@ -44,7 +44,7 @@ GSErrCode ChangeElement(HostImpl& h, const API_Guid& guid, const char* name,
     const Element* cur = static_cast<const Model&>(m).Find(guid);
     if (cur == nullptr) return APIERR_BADID;
     if (cur->deleted) return APIERR_DELETED;
-    GSErrCode err = LayerAllowsEdit(m, cur->rec.header.layer);
+    GSErrCode err = LayerAllowsEdit(m, cur->rec.header().layer);
     if (err != NoError) return err;
     Element next = *cur;
     err = change(m, next);
@@ -61,7 +61,7 @@ GSErrCode Impl_HostElementGetClassifications(AddOn& a, const API_Guid* guid, GSH
   const Element* e = nullptr;
   GSErrCode err = Readable(*a.host, guid, e);
   if (err != NoError) return err;
-  *pairs = HandleOfVector(e->classes);
+  *pairs = HandleOfVector(e->classes());
   return *pairs == nullptr ? APIERR_MEMFULL : NoError;
 }
 
@@ -71,12 +71,12 @@ GSErrCode Impl_HostElementAddClassification(AddOn& a, const API_Guid* guid, cons
   if (c == nullptr) return APIERR_BADID;
   const HostClassificationPair pair{c->system, c->item};
   return ChangeElement(*a.host, *guid, "Classify", [&](const Model&, Element& e) {
-    auto same = std::find_if(e.classes.begin(), e.classes.end(),
+    auto same = std::find_if(e.classes().begin(), e.classes().end(),
                              [&](const HostClassificationPair& p) { return p.system == pair.system; });
-    if (same != e.classes.end())
+    if (same != e.classes().end())
       *same = pair;
     else
-      e.classes.push_back(pair);
+      e.classes().push_back(pair);
     return NoError;
   });
 }
@@ -84,10 +84,10 @@ GSErrCode Impl_HostElementAddClassification(AddOn& a, const API_Guid* guid, cons
 GSErrCode Impl_HostElementRemoveClassification(AddOn& a, const API_Guid* guid, const API_Guid* item) {
   if (guid == nullptr || item == nullptr) return APIERR_BADPARS;
   return ChangeElement(*a.host, *guid, "Classify", [&](const Model&, Element& e) {
-    auto it = std::find_if(e.classes.begin(), e.classes.end(),
+    auto it = std::find_if(e.classes().begin(), e.classes().end(),
                            [&](const HostClassificationPair& p) { return p.item == *item; });
-    if (it == e.classes.end()) return APIERR_BADID;
-    e.classes.erase(it);
+    if (it == e.classes().end()) return APIERR_BADID;
+    e.classes().erase(it);
     return NoError;
   });
 }
@@ -171,13 +171,13 @@ GSErrCode Impl_HostElementSetProperties(AddOn& a, const API_Guid* guid, const AP
       if (def == nullptr) return APIERR_BADID;
       if (!m.PropertyAvailable(*def, e)) return APIERR_BADPARS;
       if (p.valueUsed == 0) {
-        e.props.erase(GS::Guid(p.definition));
+        e.props().erase(GS::Guid(p.definition));
         continue;
       }
       API_Property own = p;
       TerminateTexts(own);
       own.status = HostPropertyStatus::Normal;
-      e.props[GS::Guid(p.definition)] = own;
+      e.props()[GS::Guid(p.definition)] = own;
     }
     return NoError;
   });

@@ -43,7 +43,7 @@ GSErrCode Impl_HostSelectionGet(AddOn& a, HostSelectionInfo* info, GSHandle* nei
   for (const API_Guid& g : m.selection) {
     const Element* e = m.Find(g);
     if (e == nullptr || e->deleted) continue;
-    bool canEdit = LayerAllowsEdit(m, e->rec.header.layer) == NoError;
+    bool canEdit = LayerAllowsEdit(m, e->rec.header().layer) == NoError;
     editable += canEdit ? 1 : 0;
     if (onlyEditable && !canEdit) continue;
     API_Neig n{};
@@ -121,7 +121,7 @@ GSErrCode Impl_HostGroupCreate(AddOn& a, const API_Guid* guids, Int32 count, API
     if (parentGroup != nullptr) g.parent = *parentGroup;
     for (Int32 i = 0; i < count; ++i) {
       Element e = *m.Find(guids[i]);
-      e.rec.header.groupGuid = g.guid;
+      e.rec.header().groupGuid = g.guid;
       m.Replace(std::move(e));
       g.members.push_back(guids[i]);
     }
@@ -143,7 +143,7 @@ GSErrCode AllLive(const HostImpl& h, const Model& m, const API_Guid* guids, Int3
     if (e->deleted) return APIERR_DELETED;
     if (!editable) continue;
     if (GSErrCode mine = h.Reservation(guids[i]); mine != NoError) return mine;
-    if (GSErrCode layer = LayerAllowsEdit(m, e->rec.header.layer); layer != NoError) return layer;
+    if (GSErrCode layer = LayerAllowsEdit(m, e->rec.header().layer); layer != NoError) return layer;
   }
   return NoError;
 }
@@ -156,10 +156,10 @@ GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
     LinkStore& links = m.EditLinks();
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = static_cast<const Model&>(m).Find(guids[i]);
-      const API_Guid group = cur->rec.header.groupGuid;
+      const API_Guid group = cur->rec.header().groupGuid;
       if (IsNullGuid(group)) continue;
       Element e = *cur;
-      e.rec.header.groupGuid = API_Guid{};
+      e.rec.header().groupGuid = API_Guid{};
       m.Replace(std::move(e));
       auto it = links.groups.find(GS::Guid(group));
       if (it == links.groups.end()) continue;
@@ -181,10 +181,10 @@ GSErrCode BringToFront(HostImpl& h, const API_Guid* guids, Int32 count) {
       const Element* cur = static_cast<const Model&>(m).Find(guids[i]);
       const ElementKind& kind = KindOf(cur->Type());
       for (int f = 0; f < kind.fieldCount; ++f) {
-        if (std::strcmp(kind.fields[f].name, "drwIndex") != 0 || cur->rec.bytes[kind.fields[f].offset] == kOrderFront)
+        if (std::strcmp(kind.fields[f].name, "drwIndex") != 0 || cur->rec.At(kind.fields[f].offset) == kOrderFront)
           continue;
         Element e = *cur;
-        e.rec.bytes[kind.fields[f].offset] = kOrderFront;
+        e.rec.Bytes(size_t(kind.fields[f].offset) + 1)[kind.fields[f].offset] = kOrderFront;
         m.Replace(std::move(e));
         break;
       }

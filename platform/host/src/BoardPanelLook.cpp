@@ -57,13 +57,13 @@ void CopyLook(PlanBuilder& b, const LibPart& part) {
   cx = Turned(cx, view, r);
   view = Turned(view, cx, -t);
   const Point3 cy = Cross3(cx, view);
-  const API_Coord at = e.rec.object.pos;
+  const API_Coord at = e.rec.object().pos;
   auto seen = [&](API_Coord p, double depth) {
     const Point3 w{f.x.x * p.x + f.y.x * p.y + f.normal.x * depth, f.x.y * p.x + f.y.y * p.y + f.normal.y * depth,
                    f.x.z * p.x + f.y.z * p.y + f.normal.z * depth};
     return API_Coord{at.x + Dot3(w, cx) * zoom, at.y + Dot3(w, cy) * zoom};
   };
-  const HostObjectPart& obj = e.rec.object;
+  const HostObjectPart& obj = e.rec.object();
   b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);
   double xMin = 1e300, yMin = 1e300, xMax = -1e300, yMax = -1e300;
   for (const std::vector<API_Coord>& contour : f.contours)
@@ -78,9 +78,9 @@ void CopyLook(PlanBuilder& b, const LibPart& part) {
           yMax = std::max(yMax, p.y);
         }
       }
-  if (PartParamValue(e, part, "iShowID2D") == 0.0 || e.memo.idText.empty() || xMin > xMax) return;
+  if (PartParamValue(e, part, "iShowID2D") == 0.0 || e.memo().idText.empty() || xMin > xMax) return;
   // With a separator in iShowIDSep only the part after its last occurrence shows.
-  std::u16string shown = e.memo.idText;
+  std::u16string shown = e.memo().idText;
   if (const Param* sep = FindPartParam(e, part, "iShowIDSep"); sep != nullptr && sep->IsText() && !sep->IsArray()) {
     const std::u16string separator(sep->rec.value.uStr);
     const std::size_t at = separator.empty() ? std::u16string::npos : shown.rfind(separator);

@@ -30,7 +30,7 @@ std::vector<std::vector<Point2>> Contours(const Polygon& poly) {
 
 Body3D Finish(MeshBuilder& mesh, const Element& e) {
   Body3D b = mesh.Take();
-  b.elem = e.rec.header.guid;
+  b.elem = e.rec.header().guid;
   return b;
 }
 

@@ -42,7 +42,7 @@ bool ElementBounds(const Model& m, const Element& e, API_Box3D& box) {
   if (kind.box != nullptr) {
     if (!kind.box(m, e, z, acc)) return false;
   } else {
-    acc.AddPoly(e.memo.poly, z, z);
+    acc.AddPoly(e.memo().poly, z, z);
   }
   if (acc.Empty()) return false;
   box = acc.b;

@@ -340,17 +340,17 @@ Polygon Polygon::FromContours(const std::vector<std::vector<API_Coord>>& contour
 namespace {
 Element Typed(Int32 type, Int16 story) {
   Element e;
-  e.rec.header.typeID = type;
-  e.rec.header.floorInd = story;
-  e.rec.header.layer = 1;
-  e.rec.header.hasMemo = 1;
+  e.rec.header().typeID = type;
+  e.rec.header().floorInd = story;
+  e.rec.header().layer = 1;
+  e.rec.header().hasMemo = 1;
   return e;
 }
 }  // namespace
 
 Element MakeWall(API_Coord begC, API_Coord endC, double thickness, double height, Int16 story) {
   Element e = Typed(HostElemType::Wall, story);
-  HostWallPart& w = e.rec.wall;
+  HostWallPart& w = e.rec.wall();
   w.begC = begC;
   w.endC = endC;
   w.thickness = thickness;
@@ -364,7 +364,7 @@ Element MakeWall(API_Coord begC, API_Coord endC, double thickness, double height
   double dx = endC.x - begC.x, dy = endC.y - begC.y, len = std::hypot(dx, dy);
   if (len > 0.0) {
     double nx = -dy / len * thickness, ny = dx / len * thickness;
-    e.memo.poly = Polygon::FromContours(
+    e.memo().poly = Polygon::FromContours(
         {{begC, endC, {endC.x + nx, endC.y + ny}, {begC.x + nx, begC.y + ny}}});
   }
   return e;
@@ -373,7 +373,7 @@ Element MakeWall(API_Coord begC, API_Coord endC, double thickness, double height
 Element MakeOpening(Int32 typeID, const API_Guid& owner, Int32 libInd, double objLoc, double width,
                     double height, double sill) {
   Element e = Typed(typeID, 0);
-  HostOpeningPart& o = e.rec.opening;
+  HostOpeningPart& o = e.rec.opening();
   o.owner = owner;
   o.libInd = libInd;
   o.objLoc = objLoc;
@@ -387,89 +387,89 @@ Element MakeOpening(Int32 typeID, const API_Guid& owner, Int32 libInd, double ob
 
 Element MakeColumn(API_Coord pos, double width, double depth, double height, Int16 story) {
   Element e = Typed(HostElemType::Column, story);
-  e.rec.column.origoPos = pos;
-  e.rec.column.height = height;
-  e.rec.column.coreWidth = width;
-  e.rec.column.coreDepth = depth;
-  e.rec.column.nSegments = 1;
+  e.rec.column().origoPos = pos;
+  e.rec.column().height = height;
+  e.rec.column().coreWidth = width;
+  e.rec.column().coreDepth = depth;
+  e.rec.column().nSegments = 1;
   HostSegmentRecord seg{};
   seg.seg.width = width;
   seg.seg.height = depth;
   seg.seg.buildingMaterial = 1;
-  e.memo.columnSegments.push_back(seg);
+  e.memo().columnSegments.push_back(seg);
   return e;
 }
 
 Element MakeBeam(API_Coord begC, API_Coord endC, double width, double height, double level, Int16 story) {
   Element e = Typed(HostElemType::Beam, story);
-  e.rec.beam.begC = begC;
-  e.rec.beam.endC = endC;
-  e.rec.beam.level = level;
-  e.rec.beam.nSegments = 1;
+  e.rec.beam().begC = begC;
+  e.rec.beam().endC = endC;
+  e.rec.beam().level = level;
+  e.rec.beam().nSegments = 1;
   HostSegmentRecord seg{};
   seg.seg.width = width;
   seg.seg.height = height;
   seg.seg.buildingMaterial = 1;
-  e.memo.beamSegments.push_back(seg);
+  e.memo().beamSegments.push_back(seg);
   return e;
 }
 
 Element MakeSlab(const std::vector<API_Coord>& outline, double level, double thickness, Int16 story) {
   Element e = Typed(HostElemType::Slab, story);
-  e.rec.slab.level = level;
-  e.rec.slab.thickness = thickness;
-  e.rec.slab.buildingMaterial = 2;
-  e.rec.slab.pen = 1;
-  e.memo.poly = Polygon::FromContours({outline});
-  e.rec.slab.nCoords = Int32(e.memo.poly.coords.size() - 1);
-  e.rec.slab.nContours = e.memo.poly.ContourCount();
+  e.rec.slab().level = level;
+  e.rec.slab().thickness = thickness;
+  e.rec.slab().buildingMaterial = 2;
+  e.rec.slab().pen = 1;
+  e.memo().poly = Polygon::FromContours({outline});
+  e.rec.slab().nCoords = Int32(e.memo().poly.coords.size() - 1);
+  e.rec.slab().nContours = e.memo().poly.ContourCount();
   return e;
 }
 
 Element MakeSection(API_Coord begC, API_Coord endC, bool lookLeft, Int16 story) {
   Element e = Typed(HostElemType::CutPlane, story);
-  e.rec.cutPlane.pen = 1;
-  e.rec.cutPlane.ltypeInd = 1;
-  e.rec.cutPlane.showDepth = 1;
-  e.rec.cutPlane.markerSize = 0.5;
+  e.rec.cutPlane().pen = 1;
+  e.rec.cutPlane().ltypeInd = 1;
+  e.rec.cutPlane().showDepth = 1;
+  e.rec.cutPlane().markerSize = 0.5;
   const double dx = endC.x - begC.x, dy = endC.y - begC.y, len = std::hypot(dx, dy);
   const double s = lookLeft ? 1.0 : -1.0;
   const API_Coord n{len > 0.0 ? -s * dy / len : 0.0, len > 0.0 ? s * dx / len : 0.0};
-  e.memo.sectionLine = {begC, endC};
+  e.memo().drafting().sectionLine = {begC, endC};
   for (double k : {1.0, 2.0})
-    for (const API_Coord& p : {begC, endC}) e.memo.sectionDepth.push_back({p.x + k * n.x, p.y + k * n.y});
-  e.rec.header.hasMemo = 1;
+    for (const API_Coord& p : {begC, endC}) e.memo().drafting().sectionDepth.push_back({p.x + k * n.x, p.y + k * n.y});
+  e.rec.header().hasMemo = 1;
   return e;
 }
 
 Element MakeRoof(const std::vector<API_Coord>& outline, API_Coord pivotBeg, API_Coord pivotEnd, double level,
                  double slopeAngle, double thickness, Int16 story) {
   Element e = Typed(HostElemType::Roof, story);
-  e.rec.roof.roofClass = 0;
-  e.rec.roof.level = level;
-  e.rec.roof.slopeAngle = slopeAngle;
-  e.rec.roof.thickness = thickness;
-  e.rec.roof.baseLineBeg = pivotBeg;
-  e.rec.roof.baseLineEnd = pivotEnd;
-  e.rec.roof.buildingMaterial = 1;
-  e.memo.poly = Polygon::FromContours({outline});
+  e.rec.roof().roofClass = 0;
+  e.rec.roof().level = level;
+  e.rec.roof().slopeAngle = slopeAngle;
+  e.rec.roof().thickness = thickness;
+  e.rec.roof().baseLineBeg = pivotBeg;
+  e.rec.roof().baseLineEnd = pivotEnd;
+  e.rec.roof().buildingMaterial = 1;
+  e.memo().poly = Polygon::FromContours({outline});
   return e;
 }
 
 Element MakeMultiPlaneRoof(const std::vector<API_Coord>& outline, double level, double slopeAngle,
                            double thickness, Int16 story, const std::vector<double>& edgeSlopes) {
   Element e = MakeRoof(outline, {}, {}, level, slopeAngle, thickness, story);
-  e.rec.roof.roofClass = 1;
-  e.rec.roof.levelCount = 1;
-  e.rec.roof.mainSlope = slopeAngle;
-  constexpr size_t kEdges = sizeof e.rec.roof.edgeSlopes / sizeof e.rec.roof.edgeSlopes[0];
-  for (size_t i = 0; i < edgeSlopes.size() && i < kEdges; ++i) e.rec.roof.edgeSlopes[i] = edgeSlopes[i];
+  e.rec.roof().roofClass = 1;
+  e.rec.roof().levelCount = 1;
+  e.rec.roof().mainSlope = slopeAngle;
+  constexpr size_t kEdges = sizeof e.rec.roof().edgeSlopes / sizeof e.rec.roof().edgeSlopes[0];
+  for (size_t i = 0; i < edgeSlopes.size() && i < kEdges; ++i) e.rec.roof().edgeSlopes[i] = edgeSlopes[i];
   return e;
 }
 
 Element MakeObject(Int32 libInd, API_Coord pos, double angle, double a, double b, Int16 story, Int32 typeID) {
   Element e = Typed(typeID, story);
-  HostObjectPart& o = e.rec.object;
+  HostObjectPart& o = e.rec.object();
   o.libInd = libInd;
   o.pos = pos;
   o.angle = angle;
@@ -483,53 +483,53 @@ Element MakeObject(Int32 libInd, API_Coord pos, double angle, double a, double b
 
 Element MakeZone(const std::vector<API_Coord>& outline, const std::string& name, Int16 story) {
   Element e = Typed(HostElemType::Zone, story);
-  std::snprintf(e.rec.zone.roomName, sizeof e.rec.zone.roomName, "%s", name.c_str());
-  if (!outline.empty()) e.rec.zone.pos = outline.front();
-  e.memo.poly = Polygon::FromContours({outline});
+  std::snprintf(e.rec.zone().roomName, sizeof e.rec.zone().roomName, "%s", name.c_str());
+  if (!outline.empty()) e.rec.zone().pos = outline.front();
+  e.memo().poly = Polygon::FromContours({outline});
   return e;
 }
 
 Element MakeHatch(const std::vector<API_Coord>& outline, Int32 fillInd, Int16 story) {
   Element e = Typed(HostElemType::Hatch, story);
-  e.rec.hatch.fillInd = fillInd;
-  e.rec.hatch.contPen = 1;
-  e.rec.hatch.contLtype = 1;
-  e.rec.hatch.fillPen = 1;
-  e.rec.hatch.contVis = 1;
-  e.memo.poly = Polygon::FromContours({outline});
-  e.rec.hatch.nCoords = Int32(e.memo.poly.coords.size() - 1);
-  e.rec.hatch.nSubPolys = e.memo.poly.ContourCount();
+  e.rec.hatch().fillInd = fillInd;
+  e.rec.hatch().contPen = 1;
+  e.rec.hatch().contLtype = 1;
+  e.rec.hatch().fillPen = 1;
+  e.rec.hatch().contVis = 1;
+  e.memo().poly = Polygon::FromContours({outline});
+  e.rec.hatch().nCoords = Int32(e.memo().poly.coords.size() - 1);
+  e.rec.hatch().nSubPolys = e.memo().poly.ContourCount();
   return e;
 }
 
 Element MakeLine(API_Coord begC, API_Coord endC, Int16 story) {
   Element e = Typed(HostElemType::Line, story);
-  e.rec.header.hasMemo = 0;
-  e.rec.line.begC = begC;
-  e.rec.line.endC = endC;
-  e.rec.line.pen = 1;
-  e.rec.line.ltypeInd = 1;
+  e.rec.header().hasMemo = 0;
+  e.rec.line().begC = begC;
+  e.rec.line().endC = endC;
+  e.rec.line().pen = 1;
+  e.rec.line().ltypeInd = 1;
   return e;
 }
 
 Element MakeArc(API_Coord centre, double r, double begAng, double endAng, Int16 story) {
   Element e = Typed(HostElemType::Arc, story);
-  e.rec.header.hasMemo = 0;
-  e.rec.arc.origC = centre;
-  e.rec.arc.r = r;
-  e.rec.arc.begAng = begAng;
-  e.rec.arc.endAng = endAng;
-  e.rec.arc.ratio = 1.0;
-  e.rec.arc.pen = 1;
-  e.rec.arc.ltypeInd = 1;
+  e.rec.header().hasMemo = 0;
+  e.rec.arc().origC = centre;
+  e.rec.arc().r = r;
+  e.rec.arc().begAng = begAng;
+  e.rec.arc().endAng = endAng;
+  e.rec.arc().ratio = 1.0;
+  e.rec.arc().pen = 1;
+  e.rec.arc().ltypeInd = 1;
   return e;
 }
 
 Element MakePolyLine(const std::vector<API_Coord>& points, Int16 story) {
   Element e = Typed(HostElemType::PolyLine, story);
-  e.rec.polyLine.pen = 1;
-  e.rec.polyLine.ltypeInd = 1;
-  Polygon& p = e.memo.poly;
+  e.rec.polyLine().pen = 1;
+  e.rec.polyLine().ltypeInd = 1;
+  Polygon& p = e.memo().poly;
   p.coords.push_back({0.0, 0.0});
   p.vertexIDs.push_back(UInt32(points.size()));
   UInt32 id = 1;
@@ -538,38 +538,38 @@ Element MakePolyLine(const std::vector<API_Coord>& points, Int16 story) {
     p.vertexIDs.push_back(id++);
   }
   p.pends = {0, Int32(points.size())};
-  e.rec.polyLine.nCoords = Int32(points.size());
-  e.rec.polyLine.nSubPolys = 1;
+  e.rec.polyLine().nCoords = Int32(points.size());
+  e.rec.polyLine().nSubPolys = 1;
   return e;
 }
 
 Element MakeText(API_Coord pos, const std::string& utf8, double size, double angle, Int16 story) {
   Element e = Typed(HostElemType::Text, story);
-  e.rec.text.loc = pos;
-  e.rec.text.size = size;
-  e.rec.text.angle = angle;
-  e.rec.text.font = 1;
-  e.rec.text.pen = 1;
-  e.rec.text.widthFactor = 1.0;
-  e.rec.text.spacingFactor = 1.0;
-  e.rec.text.paperSized = 1;
-  e.memo.textContent = utf8;
+  e.rec.text().loc = pos;
+  e.rec.text().size = size;
+  e.rec.text().angle = angle;
+  e.rec.text().font = 1;
+  e.rec.text().pen = 1;
+  e.rec.text().widthFactor = 1.0;
+  e.rec.text().spacingFactor = 1.0;
+  e.rec.text().paperSized = 1;
+  e.memo().drafting().textContent = utf8;
   return e;
 }
 
 Element MakeLabel(API_Coord pos, const std::string& utf8, Int16 story) {
   Element e = MakeText(pos, utf8, 2.5, 0.0, story);
-  e.rec.header.typeID = HostElemType::Label;
-  e.rec.label.font2 = 1;
-  e.rec.label.size2 = 2.5;
-  e.rec.label.pen2 = 1;
-  e.rec.label.pen3 = 1;
+  e.rec.header().typeID = HostElemType::Label;
+  e.rec.label().font2 = 1;
+  e.rec.label().size2 = 2.5;
+  e.rec.label().pen2 = 1;
+  e.rec.label().pen3 = 1;
   return e;
 }
 
 Element MakeDimension(const std::vector<API_Coord>& points, Int16 story) {
   Element e = MakePolyLine(points, story);
-  e.rec.header.typeID = HostElemType::Dimension;
+  e.rec.header().typeID = HostElemType::Dimension;
   return e;
 }
 

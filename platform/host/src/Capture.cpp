@@ -39,7 +39,7 @@ bool Captures(const HostImpl& h, Int32 typeID) { return h.capture.active && Kind
 GSErrCode CaptureElement(HostImpl& h, Element& e, HostElementRecord& out) {
   GSErrCode err = PrepareNew(h.model, e);
   if (err != NoError) return err;
-  e.rec.header.guid = h.model.NewGuid();
+  e.rec.header().guid = h.model.NewGuid();
   e.database = API_Guid{};
   API_Box3D b{};
   if (ElementBounds(h.model, e, b)) {

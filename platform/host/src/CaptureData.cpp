@@ -152,19 +152,19 @@ std::vector<char> EncodeDrawingData(const std::vector<Element>& elements, double
   Put(out, scale);
   Put(out, elements.empty() ? API_Box{} : box);
   for (const Element& e : elements) {
-    const Polygon& p = e.memo.poly;
+    const Polygon& p = e.memo().poly;
     const bool hasPoly = !p.Empty();
     Put(out, e.rec.Full());  // the host API's record, whole
     Put(out, Int32(hasPoly ? p.coords.size() : 0));
     Put(out, Int32(hasPoly ? p.pends.size() : 0));
     Put(out, Int32(hasPoly ? p.parcs.size() : 0));
-    Put(out, Int32(e.memo.textContent.size()));
+    Put(out, Int32(e.memo().drafting().textContent.size()));
     if (hasPoly) {
       PutAll(out, p.coords);
       PutAll(out, p.pends);
       PutAll(out, p.parcs);
     }
-    out.insert(out.end(), e.memo.textContent.begin(), e.memo.textContent.end());
+    out.insert(out.end(), e.memo().drafting().textContent.begin(), e.memo().drafting().textContent.end());
   }
   return out;
 }
@@ -241,13 +241,13 @@ bool DecodeDrawingData(const std::vector<char>& bytes, DrawingData& out, std::st
     if (hasRecord) e.rec = record;
     if (!hasRecord || !r.Get(nCoords) || !r.Get(nPends) || !r.Get(nArcs) || !r.Get(nText))
       return fail(where + "cut short");
-    if (!r.GetAll(nCoords, e.memo.poly.coords) || !r.GetAll(nPends, e.memo.poly.pends) ||
-        !r.GetAll(nArcs, e.memo.poly.parcs))
+    if (!r.GetAll(nCoords, e.memo().poly.coords) || !r.GetAll(nPends, e.memo().poly.pends) ||
+        !r.GetAll(nArcs, e.memo().poly.parcs))
       return fail(where + "polygon of " + std::to_string(nCoords) + " points, " + std::to_string(nPends) +
                   " contour ends and " + std::to_string(nArcs) + " arcs does not fit in the data");
     std::string why;
-    if (!PolygonFits(e.memo.poly, why)) return fail(where + "polygon: " + why);
-    if (!r.GetText(nText, e.memo.textContent))
+    if (!PolygonFits(e.memo().poly, why)) return fail(where + "polygon: " + why);
+    if (!r.GetText(nText, e.memo().drafting().textContent))
       return fail(where + "text of " + std::to_string(nText) + " bytes does not fit in the data");
   }
   if (r.Left() != 0) return fail(std::to_string(r.Left()) + " bytes after the last element");

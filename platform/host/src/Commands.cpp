@@ -85,7 +85,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
     // A user edit names its events itself, step by step; each reports the element as it is now.
     batch = std::move(*user);
     for (PendingEvent& ev : batch.events)
-      if (const Element* e = model.Find(ev.head.guid)) ev.head = e->rec.header;
+      if (const Element* e = model.Find(ev.head.guid)) ev.head = e->rec.header();
     batch.selectionChanged = before.view.selection != model.selection;
   } else {
     batch = Changes(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
@@ -130,7 +130,7 @@ GSErrCode HostImpl::StepHistory(bool undo, Int32 newCode, Int32 changedCode, Int
   // Elements the step took out of the model altogether read as deleted from now on.
   const size_t size = model.Store().Size();
   for (const auto& [position, e] : back.elements.slots)
-    if (position >= size) history.Vanish(e->rec.header);
+    if (position >= size) history.Vanish(e->rec.header());
   Batch batch = Changes(back, newCode, changedCode, deletedCode);
   Forget(back);
   history.Keep(undo, {step.name, std::move(back)});

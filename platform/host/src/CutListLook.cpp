@@ -31,7 +31,7 @@ std::vector<std::string> Split(const std::string& text, char at) {
 }
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double a = PartParamValue(b.elem, part, "A", o.xRatio);
   const double h = PartParamValue(b.elem, part, "B", o.yRatio);
   const double letter = PartParamValue(b.elem, part, "iTextSize", 0.1);

@@ -26,7 +26,7 @@ std::string TextOf(const Element& e, const LibPart& part, const char* name) {
 }
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double c = std::cos(o.angle), s = std::sin(o.angle);
   const API_Coord p = o.pos;
   // A point of the marker's own frame in the plan.

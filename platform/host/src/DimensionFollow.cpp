@@ -18,7 +18,7 @@ namespace {
 constexpr double kOnHotspot = 1e-9;
 
 bool Associative(const Element& e) {
-  return !e.deleted && e.Type() == HostElemType::Dimension && e.rec.dimension.staticDim == 0;
+  return !e.deleted && e.Type() == HostElemType::Dimension && e.rec.dimension().staticDim == 0;
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ bool Associative(const Element& e) {
 void DimensionIndex::File(const Element& e, size_t position) {
   if (!Associative(e)) return;
   std::vector<GS::Guid> on;
-  for (const HostDimPoint& p : e.memo.dimPoints)
+  for (const HostDimPoint& p : e.memo().drafting().dimPoints)
     if (p.free == 0) on.emplace_back(p.elemGuid);
   std::sort(on.begin(), on.end());
   on.erase(std::unique(on.begin(), on.end()), on.end());
@@ -109,7 +109,7 @@ void FollowDimensionPoints(Model& m, UInt64 mark) {
     const Element& e = all[position];
     Element next = e;
     bool differs = false;
-    for (HostDimPoint& p : next.memo.dimPoints) {
+    for (HostDimPoint& p : next.memo().drafting().dimPoints) {
       if (p.free != 0) continue;
       const Element* target = m.Find(p.elemGuid);
       const std::vector<HostElemHotspot>* spots = nullptr;

@@ -36,7 +36,7 @@ bool IsOpening(const Element& e) { return e.Type() == HostElemType::Window || e.
 // A label's leader runs to its parent's box: the label's look reads another element.
 bool ReadsAnotherElement(const Element& e) {
   // A section window's element shows the cut of its floor-plan element.
-  return (e.Type() == HostElemType::Label && !IsNullGuid(e.rec.label.parent)) || e.Type() == HostElemType::SectElem;
+  return (e.Type() == HostElemType::Label && !IsNullGuid(e.rec.label().parent)) || e.Type() == HostElemType::SectElem;
 }
 
 // The extent of the primitives a plan pick tests (lines, polylines, polygon
@@ -182,9 +182,9 @@ void ElementBoxIndex::Update(const Model& m) {
     stale.push_back(p);
     const Element& e = elements[p];
     mark(entries_[p].openingOwner);
-    if (IsOpening(e)) mark(GS::Guid(e.rec.opening.owner));
+    if (IsOpening(e)) mark(GS::Guid(e.rec.opening().owner));
     if (e.Type() == HostElemType::Wall)
-      for (const API_Guid& g : store.OpeningsOf(e.rec.header.guid)) mark(GS::Guid(g));
+      for (const API_Guid& g : store.OpeningsOf(e.rec.header().guid)) mark(GS::Guid(g));
   }
   std::sort(stale.begin(), stale.end());
   stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
@@ -194,7 +194,7 @@ void ElementBoxIndex::Update(const Model& m) {
     Entry& entry = entries_[p];
     entry = Entry();
     entry.revision = store.SlotRevision(p);
-    if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
+    if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening().owner);
     if (!e.deleted) Derive(m, e, p, entry);
     File(p);
   }
@@ -233,7 +233,7 @@ void ElementBoxIndex::Derive(const Model& m, const Element& e, size_t position, 
 
 bool ElementBoxIndex::BoundsOf(const Model& m, const Element& e, API_Box3D& box) {
   size_t p = 0;
-  if (boxes_ != Boxes::Bounds || e.deleted || !m.Store().PositionOf(e.rec.header.guid, p))
+  if (boxes_ != Boxes::Bounds || e.deleted || !m.Store().PositionOf(e.rec.header().guid, p))
     return ElementBounds(m, e, box);
   Update(m);
   // Only the store's own element has the box derived at its revision: a copy in the

@@ -32,7 +32,7 @@ const ElementKind& KindOf(Int32 type) {
 }
 
 double StoryLevel(const Model& m, const Element& e) {
-  const Story* s = m.FindStory(e.rec.header.floorInd);
+  const Story* s = m.FindStory(e.rec.header().floorInd);
   return s != nullptr ? s->level : 0.0;
 }
 

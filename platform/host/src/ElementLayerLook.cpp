@@ -80,7 +80,7 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
 Point3 ExtrudedOutlinePoint(const ElementLayerFrame& f, API_Coord p, double along) { return At(f, p, along); }
 
 void DrawExtrudedOutline(PlanBuilder& b, const ElementLayerFrame& f) {
-  const HostObjectPart& obj = b.elem.rec.object;
+  const HostObjectPart& obj = b.elem.rec.object();
   b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);
   if (std::fabs(f.x.z) < 1e-9 && std::fabs(f.normal.z) < 1e-9 && std::fabs(f.y.z) > 0.5) {
     const double yc = (kPlanCutHeight - f.origin.z) / f.y.z;
@@ -141,7 +141,7 @@ void AddExtrudedOutlineBody(const Element& e, const ElementLayerFrame& f, std::v
 
 bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f,
                          ContourEnds ends) {
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   const double r = o.angle;
   const double t = PartParamValue(e, part, "iTiltAngle", GS::Pi / 2) - GS::Pi / 2;
   f.origin = {o.pos.x, o.pos.y, storyLevel + o.level};

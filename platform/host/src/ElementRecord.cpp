@@ -1,4 +1,4 @@
-// ElementRecord: the record's named head in place, the rest kept only when not zero.
+// ElementRecord: the record's first bytes in one block, as many as its kind reads.
 #include "SpHost/ElementRecord.hpp"
 
 #include <algorithm>
@@ -14,53 +14,109 @@ namespace SpHost {
 SP_ELEMENT_RECORD_VIEWS(SP_ELEMENT_RECORD_AT_START)
 #undef SP_ELEMENT_RECORD_AT_START
 
+namespace {
+constexpr size_t kWord = sizeof(UInt64);
+constexpr size_t WholeWords(size_t n) { return (n + kWord - 1) / kWord * kWord; }
+}  // namespace
+
+size_t ElementViewBytes(Int32 typeID) {
+  namespace T = HostElemType;
+  switch (typeID) {
+    case T::Wall: return sizeof(HostWallPart);
+    case T::Column: return sizeof(HostColumnPart);
+    case T::Beam: return sizeof(HostBeamPart);
+    case T::Window:
+    case T::Door:
+    case T::Skylight: return sizeof(HostOpeningPart);
+    case T::Object:
+    case T::Lamp: return sizeof(HostObjectPart);
+    case T::Slab: return sizeof(HostSlabPart);
+    case T::Roof: return sizeof(HostRoofPart);
+    case T::Zone: return sizeof(HostZonePart);
+    case T::Hotspot: return sizeof(HostHotspotPart);
+    case T::CutPlane: return sizeof(HostCutPlanePart);
+    case T::SectElem: return sizeof(HostSectElemPart);
+    case T::Drawing: return sizeof(HostDrawingPart);
+    case T::Line: return sizeof(HostLinePart);
+    case T::Arc:
+    case T::Circle: return sizeof(HostArcPart);
+    case T::Text: return sizeof(HostTextPart);
+    case T::Label: return sizeof(HostLabelPart);
+    case T::Hatch: return sizeof(HostHatchPart);
+    case T::PolyLine: return sizeof(HostPolyLinePart);
+    case T::Dimension: return sizeof(HostDimensionPart);
+    case T::AngleDimension: return sizeof(HostAngleDimensionPart);
+    default: return kElementRecordHead;  // kinds without a view of their own are read through any
+  }
+}
+
+void ElementRecord::Allocate(size_t n) {
+  const size_t words = WholeWords(n) / kWord;
+  p_.reset(new Word[words]());
+  size_ = UInt32(words * kWord);
+}
+
+void ElementRecord::Grow(size_t n) const {
+  const size_t words = WholeWords(n) / kWord;
+  std::unique_ptr<Word[]> more(new Word[words]());
+  if (size_ != 0) std::memcpy(more.get(), p_.get(), size_);
+  p_ = std::move(more);
+  size_ = UInt32(words * kWord);
+}
+
+void ElementRecord::Assign(const void* bytes, size_t used) {
+  HostElementHeader head{};
+  std::memcpy(&head, bytes, std::min(used, sizeof head));
+  const size_t size = std::max({used, ElementViewBytes(head.typeID), sizeof(HostElementHeader)});
+  if (WholeWords(size) != size_) Allocate(size);
+  UInt8* to = reinterpret_cast<UInt8*>(p_.get());
+  std::memcpy(to, bytes, used);
+  std::memset(to + used, 0, size_ - used);
+}
+
 ElementRecord& ElementRecord::operator=(const ElementRecord& o) {
   if (this == &o) return *this;
-  std::memcpy(bytes, o.bytes, sizeof bytes);
-  if (o.tail_ == nullptr) {
-    tail_.reset();
-  } else {
-    if (tail_ == nullptr) tail_.reset(new UInt8[kTail]);
-    std::memcpy(tail_.get(), o.tail_.get(), kTail);
+  if (o.size_ != size_) {
+    if (o.size_ == 0) {
+      p_.reset();
+      size_ = 0;
+      return *this;
+    }
+    Allocate(o.size_);
   }
+  std::memcpy(p_.get(), o.p_.get(), size_);
   return *this;
 }
 
 ElementRecord& ElementRecord::operator=(const HostElementRecord& r) {
-  std::memcpy(bytes, r.bytes, sizeof bytes);
-  const UInt8* rest = r.bytes + kElementRecordHead;
-  if (UsedBytes(rest, kTail) == 0) {
-    tail_.reset();
-  } else {
-    if (tail_ == nullptr) tail_.reset(new UInt8[kTail]);
-    std::memcpy(tail_.get(), rest, kTail);
-  }
+  Assign(r.bytes, UsedBytes(r.bytes, sizeof r.bytes));
   return *this;
 }
 
 void ElementRecord::CopyTo(void* out, size_t n) const {
   UInt8* to = static_cast<UInt8*>(out);
-  const size_t head = std::min(n, kElementRecordHead);
-  std::memcpy(to, bytes, head);
-  if (n <= kElementRecordHead) return;
-  if (tail_ != nullptr)
-    std::memcpy(to + kElementRecordHead, tail_.get(), n - kElementRecordHead);
-  else
-    std::memset(to + kElementRecordHead, 0, n - kElementRecordHead);
+  const size_t have = std::min(n, size_t(size_));
+  if (have != 0) std::memcpy(to, p_.get(), have);
+  if (n > have) std::memset(to + have, 0, n - have);
 }
 
-size_t ElementRecord::Used() const {
-  if (tail_ != nullptr) {
-    const size_t tail = UsedBytes(tail_.get(), kTail);
-    if (tail != 0) return kElementRecordHead + tail;
-  }
-  return UsedBytes(bytes, sizeof bytes);
+size_t ElementRecord::Used() const { return size_ == 0 ? 0 : UsedBytes(p_.get(), size_); }
+
+void ElementRecord::Fit() {
+  if (size_ == 0) return;
+  const size_t size = WholeWords(std::max({Used(), ElementViewBytes(header().typeID), sizeof(HostElementHeader)}));
+  if (size == size_) return;
+  std::unique_ptr<Word[]> fitted(new Word[size / kWord]());
+  std::memcpy(fitted.get(), p_.get(), std::min(size, size_t(size_)));
+  p_ = std::move(fitted);
+  size_ = UInt32(size);
 }
 
 bool operator==(const ElementRecord& a, const ElementRecord& b) {
-  if (std::memcmp(a.bytes, b.bytes, sizeof a.bytes) != 0) return false;
-  if (a.tail_ == nullptr || b.tail_ == nullptr) return a.tail_ == b.tail_;
-  return std::memcmp(a.tail_.get(), b.tail_.get(), ElementRecord::kTail) == 0;
+  const size_t common = std::min(a.size_, b.size_);
+  if (common != 0 && std::memcmp(a.p_.get(), b.p_.get(), common) != 0) return false;
+  const ElementRecord& longer = a.size_ > b.size_ ? a : b;
+  return UsedBytes(longer.Bytes() + common, longer.size_ - common) == 0;
 }
 
 }  // namespace SpHost

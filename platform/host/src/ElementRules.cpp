@@ -36,16 +36,16 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
   if (const std::vector<HostSegmentRecord>* segments = SegmentsOf(e))
     for (const HostSegmentRecord& seg : *segments)
       if (SegmentNumberFault(seg)) return APIERR_BADPARS;
-  if (m.FindAttribute(HostAttrType::Layer, e.rec.header.layer) == nullptr) return APIERR_BADINDEX;
-  if (m.FindStory(e.rec.header.floorInd) == nullptr) return APIERR_INVALFLOOR;
+  if (m.FindAttribute(HostAttrType::Layer, e.rec.header().layer) == nullptr) return APIERR_BADINDEX;
+  if (m.FindStory(e.rec.header().floorInd) == nullptr) return APIERR_INVALFLOOR;
   const ElementKind& kind = KindOf(t);
   if (kind.check != nullptr) {
     const GSErrCode err = kind.check(m, e);
     if (err != NoError) return err;
   }
-  if (kind.needsOutline && e.memo.poly.Empty()) return APIERR_BADPOLY;
-  if (!PolygonFault(e.memo.poly).empty()) return APIERR_BADPOLY;
-  for (const Param& p : e.memo.params)
+  if (kind.needsOutline && e.memo().poly.Empty()) return APIERR_BADPOLY;
+  if (!PolygonFault(e.memo().poly).empty()) return APIERR_BADPOLY;
+  for (const Param& p : e.memo().params)
     if (!ParamFault(p).empty()) return APIERR_BADPARS;
   if (!DimensionFault(e).empty()) return APIERR_BADPARS;
   if (!TextFault(e).empty()) return APIERR_BADPARS;
@@ -55,7 +55,7 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
 GSErrCode PrepareNew(Model& m, Element& e) {
   const Int32 t = e.Type();
   if (!ValidType(t)) return APIERR_BADID;
-  HostElementHeader& h = e.rec.header;
+  HostElementHeader& h = e.rec.header();
   if (h.layer == 0) h.layer = 1;
   GSErrCode err = LayerAllowsEdit(m, h.layer);
   if (err != NoError) return err;
@@ -65,10 +65,10 @@ GSErrCode PrepareNew(Model& m, Element& e) {
   const ElementKind& kind = KindOf(t);
   if (kind.complete != nullptr) kind.complete(m, e);
   GiveSegmentGuids(m, e);
-  const Memo& mo = e.memo;
-  if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.textContent.empty() ||
-      !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drawingData.empty() ||
-      !mo.sectionLine.empty() || !mo.sectionDepth.empty() || !mo.dimPoints.empty() || !mo.paragraphs.empty())
+  const Memo& mo = e.memo();
+  if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.drafting().textContent.empty() ||
+      !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drafting().drawingData.empty() ||
+      !mo.drafting().sectionLine.empty() || !mo.drafting().sectionDepth.empty() || !mo.drafting().dimPoints.empty() || !mo.drafting().paragraphs.empty())
     h.hasMemo = 1;
   return CheckElement(m, e, true);
 }
@@ -78,12 +78,12 @@ GSErrCode DefaultElement(const Model& m, Int32 typeID, Element& out) {
   const Story* story = m.FindStory(m.currentStory);
   const double storyHeight = story != nullptr ? story->height : 3.0;
   out = Element();
-  out.rec.header.typeID = typeID;
+  out.rec.header().typeID = typeID;
   const ElementKind& kind = KindOf(typeID);
   if (kind.defaults != nullptr) kind.defaults(m, storyHeight, out);
-  out.rec.header.typeID = typeID;
-  out.rec.header.layer = 1;
-  out.rec.header.floorInd = m.currentStory;
+  out.rec.header().typeID = typeID;
+  out.rec.header().layer = 1;
+  out.rec.header().floorInd = m.currentStory;
   return NoError;
 }
 
@@ -91,7 +91,7 @@ GSErrCode DefaultElement(const Model& m, Int32 typeID, Element& out) {
 
 const std::vector<HostSegmentRecord>* SegmentsOf(const Element& e) {
   const ElementKind& kind = KindOf(e.Type());
-  return kind.segments != nullptr ? &(e.memo.*kind.segments) : nullptr;
+  return kind.segments != nullptr ? &(e.memo().*kind.segments) : nullptr;
 }
 
 std::vector<HostSegmentRecord>* SegmentsOf(Element& e) {
@@ -106,7 +106,7 @@ void GiveSegmentGuids(Model& m, Element& e, std::unordered_set<GS::Guid>* taken)
   auto otherOwner = [&](const API_Guid& g) {
     size_t index = 0;
     const Element* owner = model.Store().SegmentOwner(g, index);
-    return owner != nullptr && (IsNullGuid(e.rec.header.guid) || owner->rec.header.guid != e.rec.header.guid);
+    return owner != nullptr && (IsNullGuid(e.rec.header().guid) || owner->rec.header().guid != e.rec.header().guid);
   };
   auto used = [&](const API_Guid& g) {
     const GS::Guid key(g);
@@ -133,12 +133,12 @@ HostElementRecord SegmentElementRecord(const Element& owner, size_t index) {
   HostElementHeader& h = r.header;
   h.typeID = KindOf(owner.Type()).segmentType;
   h.guid = (*SegmentsOf(owner))[index].seg.guid;
-  h.modiStamp = owner.rec.header.modiStamp;
-  h.groupGuid = owner.rec.header.groupGuid;
-  h.hotlinkGuid = owner.rec.header.hotlinkGuid;
-  h.floorInd = owner.rec.header.floorInd;
-  h.layer = owner.rec.header.layer;
-  r.child.owner = owner.rec.header.guid;
+  h.modiStamp = owner.rec.header().modiStamp;
+  h.groupGuid = owner.rec.header().groupGuid;
+  h.hotlinkGuid = owner.rec.header().hotlinkGuid;
+  h.floorInd = owner.rec.header().floorInd;
+  h.layer = owner.rec.header().layer;
+  r.child.owner = owner.rec.header().guid;
   return r;
 }
 

@@ -14,7 +14,7 @@ constexpr const char* kLineParams[] = {"iLine1", "iLine2", "iLine3", "iLine4"};
 constexpr double kLineStep = 1.5;
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double a = PartParamValue(b.elem, part, "A", o.xRatio);
   const double h = PartParamValue(b.elem, part, "B", o.yRatio);
   const double letter = PartParamValue(b.elem, part, "iTextSize", 0.1);

@@ -18,8 +18,8 @@ UInt64 NewIdentity() {
 bool IsIndexedOpening(Int32 t) { return t == HostElemType::Window || t == HostElemType::Door; }
 
 const std::vector<HostSegmentRecord>* Segments(const Element& e) {
-  if (e.Type() == HostElemType::Column) return &e.memo.columnSegments;
-  if (e.Type() == HostElemType::Beam) return &e.memo.beamSegments;
+  if (e.Type() == HostElemType::Column) return &e.memo().columnSegments;
+  if (e.Type() == HostElemType::Beam) return &e.memo().beamSegments;
   return nullptr;
 }
 }  // namespace
@@ -83,7 +83,7 @@ bool ElementStore::PositionOf(const API_Guid& guid, size_t& position) const {
 std::vector<API_Guid> ElementStore::Guids(Int32 typeID) const {
   std::vector<API_Guid> out;
   for (const auto& e : elements_)
-    if (!e->deleted && (typeID == 0 || e->Type() == typeID)) out.push_back(e->rec.header.guid);
+    if (!e->deleted && (typeID == 0 || e->Type() == typeID)) out.push_back(e->rec.header().guid);
   return out;
 }
 
@@ -95,7 +95,7 @@ std::vector<API_Guid> ElementStore::OpeningsOf(const API_Guid& owner) const {
   for (Int32 type : {HostElemType::Window, HostElemType::Door})
     for (size_t p : it->second) {
       const Element& e = *elements_[p];
-      if (!e.deleted && e.Type() == type) out.push_back(e.rec.header.guid);
+      if (!e.deleted && e.Type() == type) out.push_back(e.rec.header().guid);
     }
   return out;
 }
@@ -154,6 +154,7 @@ Element* ElementStore::Edit(const API_Guid& guid) {
 
 void ElementStore::Append(Element e) {
   if (byGuid_.count(e.Guid()) != 0) throw std::logic_error("ElementStore::Append: the GUID is taken");
+  e.Fit();
   elements_.push_back(std::make_shared<Element>(std::move(e)));
   slotRevisions_.push_back(++revision_);
   recordUsed_.emplace_back();
@@ -168,13 +169,17 @@ void ElementStore::Put(Element e) {
   if (it == byGuid_.end()) throw std::logic_error("ElementStore::Put: unknown element");
   const size_t p = it->second;
   Keep(p);  // replaced whole: a shared element is left as it is, not copied first
+  e.Fit();
   Set(p, std::make_shared<Element>(std::move(e)));
 }
 
 void ElementStore::Restore(std::vector<Element> elements) {
   ElementList::Store stored;
   stored.reserve(elements.size());
-  for (Element& e : elements) stored.push_back(std::make_shared<Element>(std::move(e)));
+  for (Element& e : elements) {
+    e.Fit();
+    stored.push_back(std::make_shared<Element>(std::move(e)));
+  }
   Restore(std::move(stored));
 }
 
@@ -222,8 +227,8 @@ void ElementStore::Index(size_t p) {
   Keys& k = keys_[p];
   k.guid = e.Guid();
   byGuid_[k.guid] = p;
-  if (IsIndexedOpening(e.Type()) && !IsNullGuid(e.rec.opening.owner)) {
-    k.openingOwner = GS::Guid(e.rec.opening.owner);
+  if (IsIndexedOpening(e.Type()) && !IsNullGuid(e.rec.opening().owner)) {
+    k.openingOwner = GS::Guid(e.rec.opening().owner);
     std::vector<size_t>& list = openings_[k.openingOwner];
     list.insert(std::lower_bound(list.begin(), list.end(), p), p);
   }

@@ -40,15 +40,19 @@ inline void TerminateTexts(Param& p) {
 
 // The element record's own text fields (a zone's room name and number, a section's
 // id), in the host API's record and in the model's.
-template <class Record>
-void TerminateRecordTexts(Record& rec) {
+inline void TerminateTexts(HostElementRecord& rec) {
   if (rec.header.typeID == HostElemType::Zone) {
     Terminate(rec.zone.roomName);
     Terminate(rec.zone.roomNo);
   }
   if (rec.header.typeID == HostElemType::CutPlane) Terminate(rec.cutPlane.cutId);
 }
-inline void TerminateTexts(HostElementRecord& rec) { TerminateRecordTexts(rec); }
-inline void TerminateTexts(ElementRecord& rec) { TerminateRecordTexts(rec); }
+inline void TerminateTexts(ElementRecord& rec) {
+  if (rec.header().typeID == HostElemType::Zone) {
+    Terminate(rec.zone().roomName);
+    Terminate(rec.zone().roomNo);
+  }
+  if (rec.header().typeID == HostElemType::CutPlane) Terminate(rec.cutPlane().cutId);
+}
 
 }  // namespace SpHost

@@ -22,7 +22,7 @@ std::vector<API_Coord> PartCorners(const LibPart& p) {
 std::vector<LookHotspot> PartLookHotspots(const Model& m, const Element& e) {
   std::vector<LookHotspot> out;
   if (e.Type() != HostElemType::Object && e.Type() != HostElemType::Lamp) return out;
-  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  const LibPart* part = m.FindLibPart(e.rec.object().libInd);
   if (part == nullptr) return out;
   const LibPartLook look = FindLibPartLook(*part);
   if (look.hotspots != nullptr) look.hotspots(m, e, *part, out);
@@ -58,13 +58,13 @@ const std::vector<HostElemHotspot>& KeptElementHotspots(const Model& m, const El
   const double level = StoryLevel(m, e);
   std::shared_ptr<const std::vector<LibPart>> library = m.SharedLibrary();
   const bool same = kept.store == m.Store().Identity() && kept.revision == m.Store().Revision() &&
-                    kept.guid == e.rec.header.guid && kept.level == level && kept.library == library;
+                    kept.guid == e.rec.header().guid && kept.level == level && kept.library == library;
   if (same) return kept.spots;
   kept.store = 0;  // not a key while the list is built (an allocation may fail)
   kept.spots = ElementHotspots(m, e);
   kept.store = m.Store().Identity();
   kept.revision = m.Store().Revision();
-  kept.guid = e.rec.header.guid;
+  kept.guid = e.rec.header().guid;
   kept.level = level;
   kept.library = std::move(library);
   return kept.spots;
@@ -74,7 +74,7 @@ void HotspotList::Add(const API_Coord& c, double dz, Int32 kind) {
   HostElemHotspot h{};
   h.neig.neigID = NeigIdOfType(elem_.Type());
   h.neig.hotspotKind = kind;
-  h.neig.guid = elem_.rec.header.guid;
+  h.neig.guid = elem_.rec.header().guid;
   h.neig.inIndex = Int32(out_.size() + 1);
   h.coord = API_Coord3D{c.x, c.y, z_ + dz};
   out_.push_back(h);
@@ -90,7 +90,7 @@ std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e) {
     return out;
   }
   // Outline elements: every vertex once (closing repeats left out).
-  const Polygon& p = e.memo.poly;
+  const Polygon& p = e.memo().poly;
   for (size_t c = 1; c < p.pends.size(); ++c)
     for (Int32 i = p.pends[c - 1] + 1; i < p.pends[c]; ++i) list.Add(p.coords[size_t(i)], 0);
   return out;
@@ -123,8 +123,8 @@ GSErrCode Impl_HostLibPartGetHotspots(AddOn& a, Int32 libInd, const API_Guid* gu
   // The part's own hotspots follow its corners, in the part's coordinates.
   const Element* e = guid != nullptr ? a.host->model.Find(*guid) : nullptr;
   if (e != nullptr && !e->deleted && (e->Type() == HostElemType::Object || e->Type() == HostElemType::Lamp) &&
-      e->rec.object.libInd == libInd) {
-    const HostObjectPart& o = e->rec.object;
+      e->rec.object().libInd == libInd) {
+    const HostObjectPart& o = e->rec.object();
     const double c = std::cos(o.angle), s = std::sin(o.angle);
     const double level = StoryLevel(a.host->model, *e) + o.level;
     for (const LookHotspot& spot : PartLookHotspots(a.host->model, *e)) {

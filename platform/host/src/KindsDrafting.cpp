@@ -24,27 +24,27 @@ API_Coord Sub(API_Coord a, API_Coord b) { return {a.x - b.x, a.y - b.y}; }
 
 // A Line.
 void LineLook(PlanBuilder& b) {
-  const HostLinePart& l = b.elem.rec.line;
+  const HostLinePart& l = b.elem.rec.line();
   b.Style(PenOr(l.pen, 1), LineType(l.ltypeInd), l.lineWidth, l.drwIndex);
   b.Line(l.begC, l.endC);
 }
 
 bool LineBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  acc.AddXY(e.rec.line.begC, z, z);
-  acc.AddXY(e.rec.line.endC, z, z);
+  acc.AddXY(e.rec.line().begC, z, z);
+  acc.AddXY(e.rec.line().endC, z, z);
   return true;
 }
 
 void LineHotspots(const Element& e, HotspotList& out) {
-  out.Add(e.rec.line.begC, 0);
-  out.Add(e.rec.line.endC, 0);
+  out.Add(e.rec.line().begC, 0);
+  out.Add(e.rec.line().endC, 0);
 }
 
-void ArcDefaults(const Model&, double, Element& out) { out.rec.arc.ratio = 1.0; }
+void ArcDefaults(const Model&, double, Element& out) { out.rec.arc().ratio = 1.0; }
 
 // An Arc; a circle (and a whole arc) an Arc with whole set.
 void ArcLook(PlanBuilder& b) {
-  const HostArcPart& a = b.elem.rec.arc;
+  const HostArcPart& a = b.elem.rec.arc();
   const bool whole = b.elem.Type() == HostElemType::Circle || a.whole != 0;
   b.Style(PenOr(a.pen, 1), LineType(a.ltypeInd), a.lineWidth, a.drwIndex);
   b.Arc(a.origC, a.r, a.mainAxisDir, a.ratio > 0.0 ? a.ratio : 1.0, whole ? 0.0 : a.begAng,
@@ -52,22 +52,22 @@ void ArcLook(PlanBuilder& b) {
 }
 
 bool ArcBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const HostArcPart& a = e.rec.arc;
+  const HostArcPart& a = e.rec.arc();
   acc.AddXY({a.origC.x - a.r, a.origC.y - a.r}, z, z);
   acc.AddXY({a.origC.x + a.r, a.origC.y + a.r}, z, z);
   return true;
 }
 
-void ArcHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.arc.origC, 0); }
+void ArcHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.arc().origC, 0); }
 
 // --- texts and labels ------------------------------------------------------------------
 
 // The text tool's letters: 2.5 mm high on paper.
 void TextDefaults(const Model&, double, Element& out) {
-  out.rec.text.size = 2.5;
-  out.rec.text.paperSized = 1;
-  out.rec.text.widthFactor = 1.0;
-  out.rec.text.spacingFactor = 1.0;
+  out.rec.text().size = 2.5;
+  out.rec.text().paperSized = 1;
+  out.rec.text().widthFactor = 1.0;
+  out.rec.text().spacingFactor = 1.0;
 }
 
 // A text of anchor 0 without a box or paragraphs (size in mm on paper, both
@@ -75,12 +75,12 @@ void TextDefaults(const Model&, double, Element& out) {
 // a half (times the spacing factor) below the one before, across the text's
 // direction, the first line's base line through the location.
 void PlainTextLook(PlanBuilder& b) {
-  const HostTextPart& t = b.elem.rec.text;
+  const HostTextPart& t = b.elem.rec.text();
   b.Style(PenOr(t.pen, 1), kSolidLine, 0.0, t.drwIndex);
   const double size = b.PaperSize(t.size, t.paperSized != 0);
   const double model = (t.paperSized != 0 ? t.size * (b.scale > 0.0 ? b.scale : 1.0) : t.size) / 1000.0;
   const double step = model * 1.5 * (t.spacingFactor > 0.0 ? t.spacingFactor : 1.0);
-  const std::string& text = b.elem.memo.textContent;
+  const std::string& text = b.elem.memo().drafting().textContent;
   API_Coord at = t.loc;
   std::size_t from = 0;
   while (true) {
@@ -126,9 +126,9 @@ double Chars(const std::string& text) {
 // top, each justified between its indents; the anchor ties point (c mod 3, c div 3)
 // of the box to the location; everything turns about the location by the angle.
 void TextLook(PlanBuilder& b) {
-  const HostTextPart& t = b.elem.rec.text;
-  const Memo& memo = b.elem.memo;
-  const bool styled = t.multiStyle != 0 && !memo.paragraphs.empty();
+  const HostTextPart& t = b.elem.rec.text();
+  const Memo& memo = b.elem.memo();
+  const bool styled = t.multiStyle != 0 && !memo.drafting().paragraphs.empty();
   if (t.anchor == 0 && !(t.boxWidth > 0.0 && t.boxHeight > 0.0) && !styled) {
     PlainTextLook(b);
     return;
@@ -137,7 +137,7 @@ void TextLook(PlanBuilder& b) {
   const double mm = t.fixedSize != 0 ? 0.001 : scale / 1000.0;  // a box millimetre in the model
   const double width = t.widthFactor > 0.0 ? t.widthFactor : 1.0;
   const double spacing = t.spacingFactor > 0.0 ? t.spacingFactor : 1.0;
-  const std::string& text = memo.textContent;
+  const std::string& text = memo.drafting().textContent;
   // Letter heights: the record's (and the runs') size on paper, and in the model.
   const auto paper = [&](double size) { return b.PaperSize(size, t.paperSized != 0); };
   const auto model = [&](double paperMm) { return paperMm * scale / 1000.0; };
@@ -156,7 +156,7 @@ void TextLook(PlanBuilder& b) {
     std::vector<Run> runs;
     if (p != nullptr && p->runCount > 0) {
       for (Int32 r = p->firstRun; r < p->firstRun + p->runCount; ++r) {
-        const HostTextRun& run = memo.runs[size_t(r)];
+        const HostTextRun& run = memo.drafting().runs[size_t(r)];
         runs.push_back({text.substr(size_t(run.from), size_t(run.range)), PenOr(run.pen, PenOr(t.pen, 1)),
                         run.faceBits, run.font != 0 ? run.font : t.font, run.size > 0.0 ? run.size : t.size});
       }
@@ -165,7 +165,7 @@ void TextLook(PlanBuilder& b) {
     }
     std::vector<double> stops;
     if (p != nullptr)
-      for (Int32 k = p->firstTab; k < p->firstTab + p->tabCount; ++k) stops.push_back(memo.tabs[size_t(k)].pos * mm);
+      for (Int32 k = p->firstTab; k < p->firstTab + p->tabCount; ++k) stops.push_back(memo.drafting().tabs[size_t(k)].pos * mm);
     double x = 0;
     for (const Run& run : runs) {
       const double paperMm = paper(run.size);
@@ -190,7 +190,7 @@ void TextLook(PlanBuilder& b) {
     lines.push_back(std::move(line));
   };
   if (styled) {
-    for (const HostTextParagraph& p : memo.paragraphs) addLine(text.substr(size_t(p.from), size_t(p.range)), &p);
+    for (const HostTextParagraph& p : memo.drafting().paragraphs) addLine(text.substr(size_t(p.from), size_t(p.range)), &p);
   } else {
     std::size_t from = 0;
     while (true) {
@@ -234,10 +234,10 @@ void TextLook(PlanBuilder& b) {
 
 // Its Text, and a Line from its parent element's box centre (a free label has no leader).
 void LabelLook(PlanBuilder& b) {
-  const HostLabelPart& l = b.elem.rec.label;
+  const HostLabelPart& l = b.elem.rec.label();
   b.Style(PenOr(l.pen, 1), kSolidLine, 0.0, kOrderNotes);
   const double size = l.size2 > 0.0 ? l.size2 : b.PaperSize(l.size, l.paperSized != 0);
-  b.Text(b.elem.memo.textContent, l.loc, size, l.angle, l.font2 != 0 ? l.font2 : l.font,
+  b.Text(b.elem.memo().drafting().textContent, l.loc, size, l.angle, l.font2 != 0 ? l.font2 : l.font,
          l.font2 != 0 ? l.faceBits2 : l.faceBits, l.just, l.widthFactor > 0.0 ? l.widthFactor : 1.0,
          l.spacingFactor > 0.0 ? l.spacingFactor : 1.0);
   const Element* parent = IsNullGuid(l.parent) ? nullptr : b.model.Find(l.parent);
@@ -250,33 +250,33 @@ void LabelLook(PlanBuilder& b) {
 }
 
 bool TextBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  acc.AddXY(e.rec.text.loc, z, z);
+  acc.AddXY(e.rec.text().loc, z, z);
   return true;
 }
 
-void TextHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.text.loc, 0); }
+void TextHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.text().loc, 0); }
 
 // --- hatches and polylines ---------------------------------------------------------------
 
 // HatchLinesBeg, the filled Polygon (arcs kept), HatchLinesEnd, and the contour as
 // an unfilled Polygon when the contour is shown.
 void HatchLook(PlanBuilder& b) {
-  const HostHatchPart& h = b.elem.rec.hatch;
+  const HostHatchPart& h = b.elem.rec.hatch();
   b.Style(PenOr(h.fillPen, PenOr(h.contPen, 1)), LineType(h.contLtype), h.contWidth, h.drwIndex);
   b.Hatch(HostPrimKind::HatchLinesBeg, h.fillInd, h.fillPen, h.bkgPen);
-  b.Polygon(b.elem.memo.poly, true, h.fillInd, h.fillPen, h.bkgPen);
+  b.Polygon(b.elem.memo().poly, true, h.fillInd, h.fillPen, h.bkgPen);
   b.Hatch(HostPrimKind::HatchLinesEnd, h.fillInd, h.fillPen, h.bkgPen);
   if (h.contVis) {
     b.Style(PenOr(h.contPen, 1), LineType(h.contLtype), h.contWidth, h.drwIndex);
-    b.Polygon(b.elem.memo.poly, false);
+    b.Polygon(b.elem.memo().poly, false);
   }
 }
 
 // A PolyLine; an unfilled Polygon in the memo's form when it has arcs (its one
 // contour open unless it ends where it began).
 void PolyLineLook(PlanBuilder& b) {
-  const HostPolyLinePart& p = b.elem.rec.polyLine;
-  const SpHost::Polygon& poly = b.elem.memo.poly;
+  const HostPolyLinePart& p = b.elem.rec.polyLine();
+  const SpHost::Polygon& poly = b.elem.memo().poly;
   b.Style(PenOr(p.pen, 1), LineType(p.ltypeInd), p.lineWidth, p.drwIndex);
   if (poly.coords.size() < 3) return;  // fewer than two points
   if (!poly.parcs.empty()) {
@@ -290,7 +290,7 @@ void PolyLineLook(PlanBuilder& b) {
 
 // Every vertex once; an open polyline also its last point.
 void PolyLineHotspots(const Element& e, HotspotList& out) {
-  const Polygon& p = e.memo.poly;
+  const Polygon& p = e.memo().poly;
   for (size_t c = 1; c < p.pends.size(); ++c)
     for (Int32 i = p.pends[c - 1] + 1; i < p.pends[c]; ++i) out.Add(p.coords[size_t(i)], 0);
   if (p.pends.size() == 2 && !p.coords.empty()) out.Add(p.coords.back(), 0);
@@ -318,7 +318,7 @@ std::string LengthText(const Model& m, double metres) {
 // its text and its markers, the first font, 2.5 mm text, 2 mm oblique ticks, witness
 // lines from 1 mm off the measured point, a horizontal line.
 void DimensionDefaults(const Model&, double, Element& out) {
-  HostDimensionPart& d = out.rec.dimension;
+  HostDimensionPart& d = out.rec.dimension();
   d.linePen = 1;
   d.textPen = 1;
   d.font = 1;
@@ -343,11 +343,11 @@ struct DimFrame {
 
 DimFrame FrameOf(const Element& e) {
   DimFrame f;
-  const HostDimensionPart& d = e.rec.dimension;
+  const HostDimensionPart& d = e.rec.dimension();
   f.ref = d.refC;
   double len = std::hypot(d.direction.x, d.direction.y);
   API_Coord dir = d.direction;
-  const std::vector<HostDimPoint>& pts = e.memo.dimPoints;
+  const std::vector<HostDimPoint>& pts = e.memo().drafting().dimPoints;
   if (!(len > kTiny) && pts.size() >= 2) {
     dir = Sub(pts.back().loc, pts.front().loc);
     len = std::hypot(dir.x, dir.y);
@@ -410,8 +410,8 @@ void DimMarker(PlanBuilder& b, const HostDimensionPart& d, const DimFrame& f, AP
 // empty one shows nothing), centred over the segment's middle or at the point's
 // fixed place and angle.
 void DimensionLook(PlanBuilder& b) {
-  const HostDimensionPart& d = b.elem.rec.dimension;
-  const std::vector<HostDimPoint>& pts = b.elem.memo.dimPoints;
+  const HostDimensionPart& d = b.elem.rec.dimension();
+  const std::vector<HostDimPoint>& pts = b.elem.memo().drafting().dimPoints;
   if (pts.empty()) return;
   const DimFrame f = FrameOf(b.elem);
   const double mm = (b.scale > 0.0 ? b.scale : 1.0) / 1000.0;  // one paper mm in model units
@@ -470,13 +470,13 @@ void DimensionLook(PlanBuilder& b) {
 // Its points' feet on the line.
 void DimensionHotspots(const Element& e, HotspotList& out) {
   const DimFrame f = FrameOf(e);
-  for (const HostDimPoint& p : e.memo.dimPoints) out.Add(f.Foot(p.loc), 0);
+  for (const HostDimPoint& p : e.memo().drafting().dimPoints) out.Add(f.Foot(p.loc), 0);
 }
 
 bool DimensionBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  if (e.memo.dimPoints.empty()) return false;
+  if (e.memo().drafting().dimPoints.empty()) return false;
   const DimFrame f = FrameOf(e);
-  for (const HostDimPoint& p : e.memo.dimPoints) {
+  for (const HostDimPoint& p : e.memo().drafting().dimPoints) {
     acc.AddXY(p.loc, z, z);
     acc.AddXY(f.Foot(p.loc), z, z);
   }
@@ -486,12 +486,12 @@ bool DimensionBox(const Model&, const Element& e, double z, BoxAccumulator& acc)
 // A user's edit moves the line, its free points and its fixed texts; attached points
 // stay on their elements' hotspots.
 void DimensionTransform(Element& e, const PlanMap& map) {
-  HostDimensionPart& d = e.rec.dimension;
+  HostDimensionPart& d = e.rec.dimension();
   const API_Coord tip = map.Point(Add(d.refC, d.direction));
   d.refC = map.Point(d.refC);
   d.direction = Sub(tip, d.refC);
   d.dirCode = DirCodeOf(d.direction);
-  for (HostDimPoint& p : e.memo.dimPoints) {
+  for (HostDimPoint& p : e.memo().drafting().dimPoints) {
     if (p.free != 0) p.loc = map.Point(p.loc);
     if (p.fixedPos != 0) {
       p.textPos = map.Point(p.textPos);
@@ -503,7 +503,7 @@ void DimensionTransform(Element& e, const PlanMap& map) {
 // --- angle dimensions -----------------------------------------------------------------
 
 void AngleDimensionDefaults(const Model&, double, Element& out) {
-  HostAngleDimensionPart& d = out.rec.angleDimension;
+  HostAngleDimensionPart& d = out.rec.angleDimension();
   d.linePen = 1;
   d.witnessPen = 1;
   d.textPen = 1;
@@ -516,7 +516,7 @@ void AngleDimensionDefaults(const Model&, double, Element& out) {
 // to the arc, ticks at the arc's ends and the angle in degrees at the text point (at
 // the arc's middle, outside it, when the text point is the centre).
 void AngleDimensionLook(PlanBuilder& b) {
-  const HostAngleDimensionPart& d = b.elem.rec.angleDimension;
+  const HostAngleDimensionPart& d = b.elem.rec.angleDimension();
   const API_Coord c = d.centre;
   const API_Coord v1 = Sub(d.arm1, c), v2 = Sub(d.arm2, c);
   const double l1 = std::hypot(v1.x, v1.y), l2 = std::hypot(v2.x, v2.y);
@@ -549,7 +549,7 @@ void AngleDimensionLook(PlanBuilder& b) {
 }
 
 bool AngleDimensionBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const HostAngleDimensionPart& d = e.rec.angleDimension;
+  const HostAngleDimensionPart& d = e.rec.angleDimension();
   for (const API_Coord& p : {d.centre, d.arm1, d.arm2}) acc.AddXY(p, z, z);
   if (d.radius > 0.0) {
     acc.AddXY({d.centre.x - d.radius, d.centre.y - d.radius}, z, z);
@@ -559,12 +559,12 @@ bool AngleDimensionBox(const Model&, const Element& e, double z, BoxAccumulator&
 }
 
 void AngleDimensionHotspots(const Element& e, HotspotList& out) {
-  const HostAngleDimensionPart& d = e.rec.angleDimension;
+  const HostAngleDimensionPart& d = e.rec.angleDimension();
   for (const API_Coord& p : {d.centre, d.arm1, d.arm2}) out.Add(p, 0);
 }
 
 void AngleDimensionTransform(Element& e, const PlanMap& map) {
-  HostAngleDimensionPart& d = e.rec.angleDimension;
+  HostAngleDimensionPart& d = e.rec.angleDimension();
   d.centre = map.Point(d.centre);
   d.textPoint = map.Point(d.textPoint);
   // A mirror turns the angle's sense: the arms swap to keep it counter-clockwise.
@@ -577,23 +577,23 @@ void AngleDimensionTransform(Element& e, const PlanMap& map) {
 
 // A Point: its position at byte 40 (as a line's first point) and in par1.
 void HotspotLook(PlanBuilder& b) {
-  b.Style(PenOr(b.elem.rec.hotspot.pen, 1), kSolidLine, 0.0, kOrderModel);
-  b.Point(b.elem.rec.hotspot.pos);
+  b.Style(PenOr(b.elem.rec.hotspot().pen, 1), kSolidLine, 0.0, kOrderModel);
+  b.Point(b.elem.rec.hotspot().pos);
 }
 
 bool HotspotBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const double h = z + e.rec.hotspot.height;
-  acc.AddXY(e.rec.hotspot.pos, h, h);
+  const double h = z + e.rec.hotspot().height;
+  acc.AddXY(e.rec.hotspot().pos, h, h);
   return true;
 }
 
-void HotspotHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.hotspot.pos, e.rec.hotspot.height); }
+void HotspotHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.hotspot().pos, e.rec.hotspot().height); }
 
 // --- drawings ----------------------------------------------------------------------------
 
 void DrawingDefaults(const Model&, double, Element& out) {
-  out.rec.drawing.magnification = 1.0;
-  out.rec.drawing.drawingScale = 100.0;
+  out.rec.drawing().magnification = 1.0;
+  out.rec.drawing().drawingScale = 100.0;
 }
 
 void Move(Primitive& p, API_Coord by) {
@@ -618,15 +618,15 @@ void Move(Primitive& p, API_Coord by) {
 // The primitives of its content moved by its origin, under its GUID and layer.
 // Content that cannot be read draws nothing; drawings inside drawings are left out.
 void DrawingLook(PlanBuilder& b) {
-  if (b.elem.memo.drawingData.empty()) return;
+  if (b.elem.memo().drafting().drawingData.empty()) return;
   DrawingData data;
-  if (!DecodeDrawingData(b.elem.memo.drawingData, data)) return;
+  if (!DecodeDrawingData(b.elem.memo().drafting().drawingData, data)) return;
   for (const Element& item : data.elements) {
     if (item.Type() == HostElemType::Drawing) continue;
     for (Primitive& p : ElementPrimitives(b.model, item, data.scale > 0.0 ? data.scale : b.scale)) {
-      Move(p, b.elem.rec.drawing.origin);
-      p.rec.header.elemGuid = b.elem.rec.header.guid;
-      p.rec.header.layer = b.elem.rec.header.layer;
+      Move(p, b.elem.rec.drawing().origin);
+      p.rec.header.elemGuid = b.elem.rec.header().guid;
+      p.rec.header.layer = b.elem.rec.header().layer;
       b.out.push_back(std::move(p));
     }
   }
@@ -634,22 +634,22 @@ void DrawingLook(PlanBuilder& b) {
 
 // The captured content's box, where the drawing shows it.
 bool DrawingBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const API_Box& c = e.rec.drawing.bounds;
+  const API_Box& c = e.rec.drawing().bounds;
   if (c.xMin > c.xMax || c.yMin > c.yMax) return false;
-  acc.AddXY({c.xMin + e.rec.drawing.origin.x, c.yMin + e.rec.drawing.origin.y}, z, z);
-  acc.AddXY({c.xMax + e.rec.drawing.origin.x, c.yMax + e.rec.drawing.origin.y}, z, z);
+  acc.AddXY({c.xMin + e.rec.drawing().origin.x, c.yMin + e.rec.drawing().origin.y}, z, z);
+  acc.AddXY({c.xMax + e.rec.drawing().origin.x, c.yMax + e.rec.drawing().origin.y}, z, z);
   return true;
 }
 
 // User edits in plan: points and outlines mapped, directions turned.
 void LineTransform(Element& e, const PlanMap& map) {
-  e.rec.line.begC = map.Point(e.rec.line.begC);
-  e.rec.line.endC = map.Point(e.rec.line.endC);
+  e.rec.line().begC = map.Point(e.rec.line().begC);
+  e.rec.line().endC = map.Point(e.rec.line().endC);
 }
 
 // A mirrored arc runs the other way: from -end to -beg about its mirrored main axis.
 void ArcTransform(Element& e, const PlanMap& map) {
-  HostArcPart& a = e.rec.arc;
+  HostArcPart& a = e.rec.arc();
   a.origC = map.Point(a.origC);
   a.mainAxisDir = map.Direction(a.mainAxisDir);
   if (map.mirrors) {
@@ -660,12 +660,12 @@ void ArcTransform(Element& e, const PlanMap& map) {
 }
 
 void TextTransform(Element& e, const PlanMap& map) {
-  e.rec.text.loc = map.Point(e.rec.text.loc);
+  e.rec.text().loc = map.Point(e.rec.text().loc);
   // Text stays readable: a mirror moves it, it does not write it backwards.
-  if (!map.mirrors) e.rec.text.angle = ReduceAngle(map.Direction(e.rec.text.angle));
+  if (!map.mirrors) e.rec.text().angle = ReduceAngle(map.Direction(e.rec.text().angle));
 }
 
-void OutlineTransform(Element& e, const PlanMap& map) { MapPolygon(e.memo.poly, map); }
+void OutlineTransform(Element& e, const PlanMap& map) { MapPolygon(e.memo().poly, map); }
 
 // The fields of the old shared 2D layout, kind by kind.
 void LineFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
@@ -716,36 +716,36 @@ void HotspotFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
 }
 
 void HotspotTransform(Element& e, const PlanMap& map) {
-  e.rec.hotspot.pos = map.Point(e.rec.hotspot.pos);
-  e.rec.hotspot.height += map.dz;
+  e.rec.hotspot().pos = map.Point(e.rec.hotspot().pos);
+  e.rec.hotspot().height += map.dz;
 }
 
 }  // namespace
 
 void DimensionPointsFromPolygon(Element& e) {
   if (e.Type() != HostElemType::Dimension) return;
-  if (!e.memo.dimPoints.empty() || e.memo.poly.coords.size() < 2) {
-    e.memo.poly = Polygon();  // the points are the dimension's: a polygon given with them is a reading of them
+  if (!e.memo().drafting().dimPoints.empty() || e.memo().poly.coords.size() < 2) {
+    e.memo().poly = Polygon();  // the points are the dimension's: a polygon given with them is a reading of them
     return;
   }
-  HostDimensionPart& d = e.rec.dimension;
-  const std::vector<API_Coord>& c = e.memo.poly.coords;
+  HostDimensionPart& d = e.rec.dimension();
+  const std::vector<API_Coord>& c = e.memo().poly.coords;
   for (size_t i = 1; i < c.size(); ++i) {
     HostDimPoint p{};
     p.loc = c[i];
     p.free = 1;
     p.witnessKind = d.witnessKind;
     p.witnessGap = d.witnessGap;
-    e.memo.dimPoints.push_back(p);
+    e.memo().drafting().dimPoints.push_back(p);
   }
-  d.pointCount = Int32(e.memo.dimPoints.size());
+  d.pointCount = Int32(e.memo().drafting().dimPoints.size());
   const API_Coord dir = Sub(c.back(), c[1]);
   if (!(std::hypot(d.direction.x, d.direction.y) > kTiny)) {
     d.refC = c[1];
     d.direction = std::hypot(dir.x, dir.y) > kTiny ? Mul(dir, 1.0 / std::hypot(dir.x, dir.y)) : API_Coord{1.0, 0.0};
   }
   d.dirCode = DirCodeOf(d.direction);
-  e.memo.poly = Polygon();
+  e.memo().poly = Polygon();
 }
 
 void AddDraftingKinds(KindTable& t) {

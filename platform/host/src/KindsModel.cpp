@@ -34,16 +34,16 @@ void AddRect(BoxAccumulator& acc, API_Coord pos, double a, double b, double angl
 
 void ColumnDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeColumn({0.0, 0.0}, 0.3, 0.3, storyHeight, m.currentStory);
-  out.rec.column.pen = 1;
-  out.rec.column.ltypeInd = 1;
+  out.rec.column().pen = 1;
+  out.rec.column().ltypeInd = 1;
 }
 
 // As a wall piece (the core's cut fill); a circular one as a filled Polygon of two
 // arc edges and its contour as a whole Arc.
 void ColumnLook(PlanBuilder& b) {
   const Model& m = b.model;
-  const HostColumnPart& c = b.elem.rec.column;
-  const std::vector<HostSegmentRecord>& segs = b.elem.memo.columnSegments;
+  const HostColumnPart& c = b.elem.rec.column();
+  const std::vector<HostSegmentRecord>& segs = b.elem.memo().columnSegments;
   const HostSegmentRecord* seg = segs.empty() ? nullptr : &segs.front();
   double w = c.coreWidth, d = c.coreDepth;
   if (seg != nullptr && !(w > 0.0)) w = seg->seg.width;
@@ -72,14 +72,14 @@ void ColumnLook(PlanBuilder& b) {
 // Without segment records the core's section runs the full height.
 void ColumnBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                   std::vector<API_Guid>& parts) {
-  const HostColumnPart& c = e.rec.column;
+  const HostColumnPart& c = e.rec.column();
   struct Piece {
     double w, d;
     bool circle;
     API_Guid guid;
   };
   std::vector<Piece> pieces;
-  for (const HostSegmentRecord& s : e.memo.columnSegments)
+  for (const HostSegmentRecord& s : e.memo().columnSegments)
     pieces.push_back({s.seg.width, s.seg.height, s.seg.circleBased != 0, s.seg.guid});
   if (pieces.empty()) pieces.push_back({c.coreWidth, c.coreDepth, false, API_Guid{}});
   if (c.height <= kTiny3D) return;
@@ -107,28 +107,28 @@ void ColumnBodies(const Model& m, const Element& e, const std::vector<const Elem
 }
 
 bool ColumnBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const HostColumnPart& c = e.rec.column;
+  const HostColumnPart& c = e.rec.column();
   const double w = c.coreWidth, d = c.coreDepth, z0 = z + c.bottomOffset;
   AddRect(acc, {c.origoPos.x - w / 2, c.origoPos.y - d / 2}, w, d, 0.0, z0, z0 + c.height);
   return true;
 }
 
 void ColumnHotspots(const Element& e, HotspotList& out) {
-  out.Add(e.rec.column.origoPos, e.rec.column.bottomOffset);
+  out.Add(e.rec.column().origoPos, e.rec.column().bottomOffset);
 }
 
 // --- beams ---------------------------------------------------------------------
 
 void BeamDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeBeam({0.0, 0.0}, {0.0, 0.0}, 0.2, 0.4, storyHeight, m.currentStory);
-  out.rec.beam.pen = 1;
-  out.rec.beam.ltypeInd = 1;
+  out.rec.beam().pen = 1;
+  out.rec.beam().ltypeInd = 1;
 }
 
 // The outline along its reference line, an unfilled Polygon.
 void BeamLook(PlanBuilder& b) {
-  const HostBeamPart& beam = b.elem.rec.beam;
-  const std::vector<HostSegmentRecord>& segs = b.elem.memo.beamSegments;
+  const HostBeamPart& beam = b.elem.rec.beam();
+  const std::vector<HostSegmentRecord>& segs = b.elem.memo().beamSegments;
   const double width = segs.empty() ? 0.0 : segs.front().seg.width;
   const double dx = beam.endC.x - beam.begC.x, dy = beam.endC.y - beam.begC.y, len = std::hypot(dx, dy);
   if (len < kTiny) return;
@@ -144,8 +144,8 @@ void BeamLook(PlanBuilder& b) {
 // segment, the length split evenly from begC.
 void BeamBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                 std::vector<API_Guid>& parts) {
-  const HostBeamPart& bm = e.rec.beam;
-  const std::vector<HostSegmentRecord>& segs = e.memo.beamSegments;
+  const HostBeamPart& bm = e.rec.beam();
+  const std::vector<HostSegmentRecord>& segs = e.memo().beamSegments;
   const double dx = bm.endC.x - bm.begC.x, dy = bm.endC.y - bm.begC.y, len = std::hypot(dx, dy);
   if (segs.empty() || len < kTiny3D) return;
   // A slanted beam rises along its axis from begC and still ends above endC; the
@@ -177,31 +177,31 @@ void BeamBodies(const Model& m, const Element& e, const std::vector<const Elemen
 }
 
 bool BeamBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const HostBeamPart& bm = e.rec.beam;
-  const double h = e.memo.beamSegments.empty() ? 0.0 : e.memo.beamSegments[0].seg.height;
+  const HostBeamPart& bm = e.rec.beam();
+  const double h = e.memo().beamSegments.empty() ? 0.0 : e.memo().beamSegments[0].seg.height;
   acc.AddXY(bm.begC, z + bm.level - h, z + bm.level);
   acc.AddXY(bm.endC, z + bm.level - h, z + bm.level);
   return true;
 }
 
 void BeamHotspots(const Element& e, HotspotList& out) {
-  out.Add(e.rec.beam.begC, e.rec.beam.level);
-  out.Add(e.rec.beam.endC, e.rec.beam.level);
+  out.Add(e.rec.beam().begC, e.rec.beam().level);
+  out.Add(e.rec.beam().endC, e.rec.beam().level);
 }
 
 // --- objects and lamps -----------------------------------------------------------
 
 GSErrCode CheckObject(const Model& m, const Element& e) {
-  return m.FindLibPart(e.rec.object.libInd) == nullptr ? APIERR_BADINDEX : NoError;
+  return m.FindLibPart(e.rec.object().libInd) == nullptr ? APIERR_BADINDEX : NoError;
 }
 
 // A new object starts with its library part's parameters and default sizes.
 void CompleteObject(const Model& m, Element& e) {
-  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  const LibPart* part = m.FindLibPart(e.rec.object().libInd);
   if (part == nullptr) return;
-  if (e.memo.params.empty()) e.memo.params = part->params;
-  if (e.rec.object.xRatio == 0.0) e.rec.object.xRatio = part->details.a;
-  if (e.rec.object.yRatio == 0.0) e.rec.object.yRatio = part->details.b;
+  if (e.memo().params.empty()) e.memo().params = part->params;
+  if (e.rec.object().xRatio == 0.0) e.rec.object().xRatio = part->details.a;
+  if (e.rec.object().yRatio == 0.0) e.rec.object().yRatio = part->details.b;
 }
 
 // The object tool's defaults: pen, line type, material and section fill from the
@@ -209,7 +209,7 @@ void CompleteObject(const Model& m, Element& e) {
 // set), absolute sizes taken from the part when it is placed, shown on its home floor
 // only, at the model's drawing order.
 void ObjectDefaults(const Model&, double, Element& out) {
-  HostObjectPart& o = out.rec.object;
+  HostObjectPart& o = out.rec.object();
   o.pen = 1;
   o.ltypeInd = 1;
   o.mat = 1;
@@ -223,7 +223,7 @@ void ObjectDefaults(const Model&, double, Element& out) {
 
 // The look registered for the element's library part (none without a part).
 LibPartLook LookOf(const Model& m, const Element& e, const LibPart** part) {
-  *part = m.FindLibPart(e.rec.object.libInd);
+  *part = m.FindLibPart(e.rec.object().libInd);
   return *part != nullptr ? FindLibPartLook(**part) : LibPartLook{};
 }
 
@@ -243,7 +243,7 @@ void ObjectLook(PlanBuilder& b) {
     look.look(b, *part);
     return;
   }
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   double a = o.xRatio, bb = o.yRatio;
   if (!o.fixedSize && part != nullptr) {
     a *= part->details.a;
@@ -289,8 +289,8 @@ double ObjectHeight(const Model& m, const Element& e) {
     return false;
   };
   double h = kDefaultObjectHeight;
-  if (find(e.memo.params, h)) return h;
-  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  if (find(e.memo().params, h)) return h;
+  const LibPart* part = m.FindLibPart(e.rec.object().libInd);
   if (part != nullptr && find(part->params, h)) return h;
   return kDefaultObjectHeight;
 }
@@ -306,7 +306,7 @@ void ObjectBodies(const Model& m, const Element& e, const std::vector<const Elem
     look.bodies(m, e, *part, out);
     return;
   }
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   MeshBuilder mesh;
   const double a = o.xRatio, bb = o.yRatio;
   if (bb <= kTiny3D || !AddBox(mesh, -a / 2, a / 2, -bb / 2, bb / 2, 0, ObjectHeight(m, e))) return;
@@ -318,13 +318,13 @@ void ObjectBodies(const Model& m, const Element& e, const std::vector<const Elem
 }
 
 bool ObjectBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   AddRect(acc, o.pos, o.xRatio, o.yRatio, o.angle, z + o.level, z + o.level + 1.0);
   return true;
 }
 
 void ObjectHotspots(const Element& e, HotspotList& out) {
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   const double c = std::cos(o.angle), s = std::sin(o.angle);
   const double sa = o.xRatio, sb = o.yRatio;
   for (const API_Coord& k : std::vector<API_Coord>{{0, 0}, {sa, 0}, {sa, sb}, {0, sb}})
@@ -335,36 +335,36 @@ void ObjectHotspots(const Element& e, HotspotList& out) {
 
 void SlabDefaults(const Model& m, double, Element& out) {
   out = MakeSlab({}, 0.0, 0.25, m.currentStory);
-  out.memo = Memo();
+  out.SetMemo(Memo());
 }
 
 // The outline with its holes as further contours (unfilled Polygon, arcs kept).
-void SlabLook(PlanBuilder& b) { b.Outline(PenOr(b.elem.rec.slab.pen, 1), kOrderArea); }
+void SlabLook(PlanBuilder& b) { b.Outline(PenOr(b.elem.rec.slab().pen, 1), kOrderArea); }
 
 // Model coordinates (identity matrix): the outline from the top down its thickness.
 void SlabBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                 std::vector<API_Guid>&) {
-  const HostSlabPart& s = e.rec.slab;
+  const HostSlabPart& s = e.rec.slab();
   const double top = StoryLevel(m, e) + s.level;
   MeshBuilder mesh;
-  if (s.thickness <= kTiny3D || !AddPrism(mesh, Contours(e.memo.poly), {top - s.thickness, 0, 0}, {top, 0, 0}))
+  if (s.thickness <= kTiny3D || !AddPrism(mesh, Contours(e.memo().poly), {top - s.thickness, 0, 0}, {top, 0, 0}))
     return;
   out.push_back(Finish(mesh, e));
 }
 
 bool SlabBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  acc.AddPoly(e.memo.poly, z + e.rec.slab.level - e.rec.slab.thickness, z + e.rec.slab.level);
+  acc.AddPoly(e.memo().poly, z + e.rec.slab().level - e.rec.slab().thickness, z + e.rec.slab().level);
   return true;
 }
 
 void RoofDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeRoof({}, {}, {}, storyHeight, 0.5235987755982988, 0.3, m.currentStory);
-  out.memo = Memo();
+  out.SetMemo(Memo());
 }
 
 // The outline; a single-plane roof also its pivot Line.
 void RoofLook(PlanBuilder& b) {
-  const HostRoofPart& r = b.elem.rec.roof;
+  const HostRoofPart& r = b.elem.rec.roof();
   b.Style(1, kSolidLine, 0.0, kOrderArea);
   b.Polygon(RoofPlanOutline(b.elem), false);
   const double len = std::hypot(r.baseLineEnd.x - r.baseLineBeg.x, r.baseLineEnd.y - r.baseLineBeg.y);
@@ -397,8 +397,8 @@ void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Po
 // Model coordinates: one plate, or one per plane of a multi-plane roof.
 void RoofBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                 std::vector<API_Guid>&) {
-  if (e.rec.roof.roofClass != 1) {
-    PlateBody(m, e, e.rec.roof, e.memo.poly, e.rec.roof.risesRight != 0, out);
+  if (e.rec.roof().roofClass != 1) {
+    PlateBody(m, e, e.rec.roof(), e.memo().poly, e.rec.roof().risesRight != 0, out);
     return;
   }
   std::vector<RoofPlanePart> parts;
@@ -409,7 +409,7 @@ void RoofBodies(const Model& m, const Element& e, const std::vector<const Elemen
 bool RoofBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
   // A multi-plane roof's eaves overhang reaches below its level (its planes keep
   // their pivot lines): the box reaches down to the lowest point of its parts.
-  const HostRoofPart& r = e.rec.roof;
+  const HostRoofPart& r = e.rec.roof();
   double lo = z + r.level;
   const double hi = z + r.level + r.thickness;
   if (r.roofClass == 1) {
@@ -434,12 +434,12 @@ bool RoofBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
 }
 
 GSErrCode CheckZone(const Model& m, const Element& e) {
-  return e.rec.zone.libInd != 0 && m.FindLibPart(e.rec.zone.libInd) == nullptr ? APIERR_BADINDEX : NoError;
+  return e.rec.zone().libInd != 0 && m.FindLibPart(e.rec.zone().libInd) == nullptr ? APIERR_BADINDEX : NoError;
 }
 
 // The outline and the room name as a centred Text.
 void ZoneLook(PlanBuilder& b) {
-  const HostZonePart& z = b.elem.rec.zone;
+  const HostZonePart& z = b.elem.rec.zone();
   b.Outline(1, kOrderArea);
   const std::string name(z.roomName, strnlen(z.roomName, sizeof z.roomName));
   if (!name.empty()) b.Text(name, z.pos, kNoteSize, 0.0, 1, 0, 1);
@@ -451,14 +451,14 @@ void FreeFormLook(PlanBuilder& b) { b.Outline(1, kOrderArea); }
 // toggles its mirror flag (its local x is negated) and turns by 2 axis + pi - angle,
 // so that its body is the mirror image of what it was.
 void ColumnTransform(Element& e, const PlanMap& map) {
-  HostColumnPart& c = e.rec.column;
+  HostColumnPart& c = e.rec.column();
   c.origoPos = map.Point(c.origoPos);
   c.bottomOffset += map.dz;
   c.axisRotationAngle = ReduceAngle(map.Direction(c.axisRotationAngle + c.ownRotation) - c.ownRotation);
 }
 
 void BeamTransform(Element& e, const PlanMap& map) {
-  HostBeamPart& b = e.rec.beam;
+  HostBeamPart& b = e.rec.beam();
   b.begC = map.Point(b.begC);
   b.endC = map.Point(b.endC);
   b.level += map.dz;
@@ -469,7 +469,7 @@ void BeamTransform(Element& e, const PlanMap& map) {
 }
 
 void ObjectTransform(Element& e, const PlanMap& map) {
-  HostObjectPart& o = e.rec.object;
+  HostObjectPart& o = e.rec.object();
   o.pos = map.Point(o.pos);
   o.level += map.dz;
   if (map.mirrors) {
@@ -481,13 +481,13 @@ void ObjectTransform(Element& e, const PlanMap& map) {
 }
 
 void SlabTransform(Element& e, const PlanMap& map) {
-  MapPolygon(e.memo.poly, map);
-  e.rec.slab.level += map.dz;
+  MapPolygon(e.memo().poly, map);
+  e.rec.slab().level += map.dz;
 }
 
 void RoofTransform(Element& e, const PlanMap& map) {
-  MapPolygon(e.memo.poly, map);
-  HostRoofPart& r = e.rec.roof;
+  MapPolygon(e.memo().poly, map);
+  HostRoofPart& r = e.rec.roof();
   r.level += map.dz;
   r.baseLineBeg = map.Point(r.baseLineBeg);
   r.baseLineEnd = map.Point(r.baseLineEnd);
@@ -496,8 +496,8 @@ void RoofTransform(Element& e, const PlanMap& map) {
 }
 
 void ZoneTransform(Element& e, const PlanMap& map) {
-  MapPolygon(e.memo.poly, map);
-  e.rec.zone.pos = map.Point(e.rec.zone.pos);
+  MapPolygon(e.memo().poly, map);
+  e.rec.zone().pos = map.Point(e.rec.zone().pos);
 }
 
 }  // namespace
@@ -546,10 +546,10 @@ void AddModelKinds(KindTable& t) {
     k.hotspots = ObjectHotspots;
     k.transform = ObjectTransform;
     k.model = type == HostElemType::Object ? ModelKind{"Object", {0.8, 0.65, 0.4, 1}} : ModelKind{"Lamp"};
-    k.partOf = [](const ElementRecord& rec) { return rec.object.libInd; };
+    k.partOf = [](const ElementRecord& rec) { return rec.object().libInd; };
     k.cutFill = [](const Model&, const Element& e, Int32& fill, Int16& fillPen) {
-      fill = e.rec.object.cutFill;
-      fillPen = PenOr(e.rec.object.cutFillPen, 1);
+      fill = e.rec.object().cutFill;
+      fillPen = PenOr(e.rec.object().cutFillPen, 1);
     };
   }
 
@@ -565,7 +565,7 @@ void AddModelKinds(KindTable& t) {
   slab.transform = SlabTransform;
   slab.model = {"Slab", {0.7, 0.7, 0.7, 1}};
   slab.cutFill = [](const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
-    CutFillOf(m, e.rec.slab.buildingMaterial, 1, fill, fillPen);
+    CutFillOf(m, e.rec.slab().buildingMaterial, 1, fill, fillPen);
   };
 
   ElementKind& roof = t.Add(HostElemType::Roof);
@@ -580,7 +580,7 @@ void AddModelKinds(KindTable& t) {
   roof.transform = RoofTransform;
   roof.model = {"Roof", {0.65, 0.3, 0.25, 1}};
   roof.cutFill = [](const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
-    CutFillOf(m, e.rec.roof.buildingMaterial, 1, fill, fillPen);
+    CutFillOf(m, e.rec.roof().buildingMaterial, 1, fill, fillPen);
   };
 
   ElementKind& zone = t.Add(HostElemType::Zone);
@@ -591,7 +591,7 @@ void AddModelKinds(KindTable& t) {
   zone.look = ZoneLook;
   zone.transform = ZoneTransform;
   zone.model.name = "Zone";
-  zone.partOf = [](const ElementRecord& rec) { return rec.zone.libInd; };
+  zone.partOf = [](const ElementRecord& rec) { return rec.zone().libInd; };
 
   for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
     ElementKind& k = t.Add(type);
@@ -605,7 +605,7 @@ void AddModelKinds(KindTable& t) {
 bool IsDrawingOnly(const Model& m, const Element& e) {
   const Int32 type = e.Type();
   if (type != HostElemType::Object && type != HostElemType::Lamp) return false;
-  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  const LibPart* part = m.FindLibPart(e.rec.object().libInd);
   return part != nullptr && !part->model3D;
 }
 

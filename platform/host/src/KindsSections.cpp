@@ -32,7 +32,7 @@ bool SectionFrameOf(const Element& section, SectionFrame& f) { return SectionFra
 void CutPlaneLook(PlanBuilder& b) {
   SectionFrame f;
   if (!SectionFrameOf(b.elem, f)) return;
-  const HostCutPlanePart& c = b.elem.rec.cutPlane;
+  const HostCutPlanePart& c = b.elem.rec.cutPlane();
   b.Style(PenOr(c.pen, 1), LineType(c.ltypeInd), 0.0, kOrderNotes);
   b.Line(f.begin, f.end);
   // The arrows point the way the section looks: away from the viewer.
@@ -40,7 +40,7 @@ void CutPlaneLook(PlanBuilder& b) {
   const API_Coord look{-f.normal.x * size, -f.normal.y * size};
   for (const API_Coord& at : {f.begin, f.end}) b.Line(at, Add(at, look));
   if (c.showDepth != 0) {
-    const std::vector<API_Coord>& d = b.elem.memo.sectionDepth;
+    const std::vector<API_Coord>& d = b.elem.memo().drafting().sectionDepth;
     for (size_t i = 0; i + 1 < d.size(); i += 2) b.Line(d[i], d[i + 1]);
   }
   const std::string id = FieldText(c.cutId);
@@ -51,27 +51,27 @@ void CutPlaneLook(PlanBuilder& b) {
 }
 
 bool CutPlaneBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const std::vector<API_Coord>& line = e.memo.sectionLine;
+  const std::vector<API_Coord>& line = e.memo().drafting().sectionLine;
   if (line.empty()) return false;
   for (const API_Coord& p : line) acc.AddXY(p, z, z);
   return true;
 }
 
 void CutPlaneHotspots(const Element& e, HotspotList& out) {
-  for (const API_Coord& p : e.memo.sectionLine) out.Add(p, 0.0);
+  for (const API_Coord& p : e.memo().drafting().sectionLine) out.Add(p, 0.0);
 }
 
 GSErrCode CutPlaneCheck(const Model&, const Element& e) {
   if (!IsNullGuid(e.database)) return APIERR_BADDATABASE;  // sections are drawn in plan
   SectionFrame f;
   if (!SectionFrameOf(e, f)) return APIERR_BADPOLY;
-  const HostCutPlanePart& c = e.rec.cutPlane;
+  const HostCutPlanePart& c = e.rec.cutPlane();
   if (c.vertLimited != 0 && !(c.zMin <= c.zMax)) return APIERR_BADPARS;
   return NoError;
 }
 
 void CutPlaneDefaults(const Model&, double storyHeight, Element& out) {
-  HostCutPlanePart& c = out.rec.cutPlane;
+  HostCutPlanePart& c = out.rec.cutPlane();
   c.pen = 1;
   c.ltypeInd = 1;
   c.vertLimited = 0;
@@ -83,15 +83,15 @@ void CutPlaneDefaults(const Model&, double storyHeight, Element& out) {
 
 // What decides the window's content: the lines, the limits and the story.
 bool SameCut(const Element& a, const Element& b) {
-  const HostCutPlanePart &x = a.rec.cutPlane, &y = b.rec.cutPlane;
+  const HostCutPlanePart &x = a.rec.cutPlane(), &y = b.rec.cutPlane();
   auto sameCoords = [](const std::vector<API_Coord>& p, const std::vector<API_Coord>& q) {
     return p.size() == q.size() && std::equal(p.begin(), p.end(), q.begin(), [](const API_Coord& u, const API_Coord& v) {
              return u.x == v.x && u.y == v.y;
            });
   };
   return x.vertLimited == y.vertLimited && x.zMin == y.zMin && x.zMax == y.zMax &&
-         a.rec.header.floorInd == b.rec.header.floorInd && sameCoords(a.memo.sectionLine, b.memo.sectionLine) &&
-         sameCoords(a.memo.sectionDepth, b.memo.sectionDepth);
+         a.rec.header().floorInd == b.rec.header().floorInd && sameCoords(a.memo().drafting().sectionLine, b.memo().drafting().sectionLine) &&
+         sameCoords(a.memo().drafting().sectionDepth, b.memo().drafting().sectionDepth);
 }
 
 void CutPlaneAdded(Model& m, const Element& e) { SyncSectionWindow(m, e); }
@@ -100,7 +100,7 @@ void CutPlaneReplaced(Model& m, const Element& before, const Element& after) {
   if (!SameCut(before, after)) SyncSectionWindow(m, after);
 }
 
-void CutPlaneDeleted(Model& m, const Element& e) { DropSectionWindow(m, e.rec.header.guid); }
+void CutPlaneDeleted(Model& m, const Element& e) { DropSectionWindow(m, e.rec.header().guid); }
 
 // --- the elements of the section's window ---------------------------------------
 
@@ -113,7 +113,7 @@ const Element* ShownSection(const Model& m, const Element& sectElem) {
 // now; false when its section or its element is gone.
 bool SectElemAreas(const Model& m, const Element& sectElem, const Element*& parent, std::vector<Polygon>& areas) {
   const Element* section = ShownSection(m, sectElem);
-  parent = m.Find(sectElem.rec.sectElem.parentGuid);
+  parent = m.Find(sectElem.rec.sectElem().parentGuid);
   if (section == nullptr || parent == nullptr || parent->deleted) return false;
   SectionFrame f;
   if (!SectionFrameOf(*section, f)) return false;

@@ -17,7 +17,7 @@ constexpr double kTiny = 1e-9;
 // --- walls ---------------------------------------------------------------------
 
 GSErrCode CheckWall(const Model&, const Element& e) {
-  const HostWallPart& w = e.rec.wall;
+  const HostWallPart& w = e.rec.wall();
   if (w.begC.x == w.endC.x && w.begC.y == w.endC.y) return APIERR_BADPARS;
   if (!(w.thickness > 0.0)) return APIERR_BADPARS;
   // A log wall's course height; 0 for every other wall.
@@ -47,7 +47,7 @@ struct Oversize {
 
 Oversize OversizeOf(const Model& m, const Element& o) {
   Oversize out;
-  const LibPart* part = m.FindLibPart(o.rec.opening.libInd);
+  const LibPart* part = m.FindLibPart(o.rec.opening().libInd);
   if (part == nullptr) return out;
   auto has = [&](const char* name) {
     const Param* p = FindPartParam(o, *part, name);
@@ -75,17 +75,17 @@ Oversize OversizeOf(const Model& m, const Element& o) {
 // A new straight wall made without its outline (an add-on's record from the tool's
 // defaults) gets its footprint as its outline, so that its box covers its body.
 void CompleteWall(const Model&, Element& e) {
-  const HostWallPart& w = e.rec.wall;
-  if (!e.memo.poly.Empty() || w.angle != 0.0) return;
+  const HostWallPart& w = e.rec.wall();
+  if (!e.memo().poly.Empty() || w.angle != 0.0) return;
   const WallFootprint f = FootprintOf(w);
   if (f.length <= 0.0 || !(w.thickness > 0.0)) return;
-  e.memo.poly = Polygon::FromContours({{f.At(0.0, f.near0), f.At(f.length, f.near1), f.At(f.length, f.far1),
+  e.memo().poly = Polygon::FromContours({{f.At(0.0, f.near0), f.At(f.length, f.near1), f.At(f.length, f.far1),
                                          f.At(0.0, f.far0)}});
 }
 
 void WallDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeWall({0.0, 0.0}, {0.0, 0.0}, 0.3, storyHeight, m.currentStory);
-  out.memo = Memo();
+  out.SetMemo(Memo());
 }
 
 // The gap an opening cuts along its wall, clamped to the wall.
@@ -137,19 +137,19 @@ std::vector<Band> BandsOf(const Model& m, const HostWallPart& w) {
 void WallLook(PlanBuilder& b) {
   const Model& m = b.model;
   const Element& e = b.elem;
-  const HostWallPart& w = e.rec.wall;
+  const HostWallPart& w = e.rec.wall();
   b.Style(PenOr(w.pen, 1), LineType(w.ltypeInd), 0.0, kOrderModel);
   const std::vector<Band> bands = BandsOf(m, w);
   const WallFootprint f = FootprintOf(w);
   if (w.angle != 0.0 || f.length < kTiny) {  // curved (or degenerate): the memo outline as one piece
-    b.CutArea(e.memo.poly, bands.front().fill, bands.front().pen, true);
+    b.CutArea(e.memo().poly, bands.front().fill, bands.front().pen, true);
     return;
   }
   std::vector<std::pair<double, double>> gaps;
-  for (const API_Guid& g : m.OpeningsOf(e.rec.header.guid)) {
+  for (const API_Guid& g : m.OpeningsOf(e.rec.header().guid)) {
     const Element* o = m.Find(g);
     if (o == nullptr) continue;
-    const auto gap = GapOf(o->rec.opening, f.length);
+    const auto gap = GapOf(o->rec.opening(), f.length);
     if (gap.second - gap.first > kTiny) gaps.push_back(gap);
   }
   std::sort(gaps.begin(), gaps.end());
@@ -176,7 +176,7 @@ void WallLook(PlanBuilder& b) {
 // A straight wall draws within its footprint, a quadrilateral: the box of its four
 // corners. A curved or degenerate one draws its memo outline, which says nothing here.
 bool WallPlanReach(const Model&, const Element& e, API_Box3D& box) {
-  const HostWallPart& w = e.rec.wall;
+  const HostWallPart& w = e.rec.wall();
   const WallFootprint f = FootprintOf(w);
   if (w.angle != 0.0 || f.length < kTiny) return false;  // WallLook draws the memo outline
   BoxAccumulator acc;
@@ -198,7 +198,7 @@ bool WallPlanReach(const Model&, const Element& e, API_Box3D& box) {
 // the arcs as chords, stand upright and carry no openings.
 void WallBodies(const Model& m, const Element& e, const std::vector<const Element*>& openings,
                 std::vector<Body3D>& out, std::vector<API_Guid>&) {
-  const HostWallPart& w = e.rec.wall;
+  const HostWallPart& w = e.rec.wall();
   const WallFootprint f = FootprintOf(w);
   const double len = f.length;
   const double z0 = StoryLevel(m, e) + w.bottomOffset;
@@ -239,7 +239,7 @@ void WallBodies(const Model& m, const Element& e, const std::vector<const Elemen
   };
   std::vector<Hole> holes;
   for (const Element* o : openings) {
-    const HostOpeningPart& op = o->rec.opening;
+    const HostOpeningPart& op = o->rec.opening();
     // The hole grows by the opening's oversizes, never past the wall's ends, top or bottom.
     const Oversize over = OversizeOf(m, *o);
     Hole h{std::max(0.0, op.objLoc - op.width / 2 - over.left), std::min(len, op.objLoc + op.width / 2 + over.right),
@@ -277,9 +277,9 @@ void WallBodies(const Model& m, const Element& e, const std::vector<const Elemen
 }
 
 bool WallBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
-  const HostWallPart& w = e.rec.wall;
+  const HostWallPart& w = e.rec.wall();
   const double z0 = z + w.bottomOffset;
-  acc.AddPoly(e.memo.poly, z0, z0 + w.height);
+  acc.AddPoly(e.memo().poly, z0, z0 + w.height);
   acc.AddXY(w.begC, z0, z0 + w.height);
   acc.AddXY(w.endC, z0, z0 + w.height);
   const double shift = std::fabs(w.angle) > kTiny3D ? 0.0 : LeanOf(w) * w.height;
@@ -288,42 +288,42 @@ bool WallBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
     const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, l = std::hypot(dx, dy);
     if (l > kTiny) {
       const double mx = -dy / l * shift, my = dx / l * shift;
-      for (size_t i = 1; i < e.memo.poly.coords.size(); ++i)
-        acc.Add(e.memo.poly.coords[i].x + mx, e.memo.poly.coords[i].y + my, z0 + w.height);
+      for (size_t i = 1; i < e.memo().poly.coords.size(); ++i)
+        acc.Add(e.memo().poly.coords[i].x + mx, e.memo().poly.coords[i].y + my, z0 + w.height);
     }
   }
   return true;
 }
 
 void WallHotspots(const Element& e, HotspotList& out) {
-  out.Add(e.rec.wall.begC, e.rec.wall.bottomOffset);
-  out.Add(e.rec.wall.endC, e.rec.wall.bottomOffset);
+  out.Add(e.rec.wall().begC, e.rec.wall().bottomOffset);
+  out.Add(e.rec.wall().endC, e.rec.wall().bottomOffset);
 }
 
 // --- windows, doors and skylights ----------------------------------------------
 
 GSErrCode CheckOpening(const Model& m, const Element& e) {
-  const Element* owner = m.Find(e.rec.opening.owner);
+  const Element* owner = m.Find(e.rec.opening().owner);
   const Int32 ownerType = e.Type() == HostElemType::Skylight ? HostElemType::Roof : HostElemType::Wall;
   if (owner == nullptr || owner->deleted || owner->Type() != ownerType) return APIERR_BADPARS;
-  if (m.FindLibPart(e.rec.opening.libInd) == nullptr) return APIERR_BADINDEX;
+  if (m.FindLibPart(e.rec.opening().libInd) == nullptr) return APIERR_BADINDEX;
   return NoError;
 }
 
 // An opening sits on its owner's story and starts with its library part's parameters.
 void CompleteOpening(const Model& m, Element& e) {
-  if (const Element* owner = m.Find(e.rec.opening.owner)) e.rec.header.floorInd = owner->rec.header.floorInd;
-  const LibPart* part = m.FindLibPart(e.rec.opening.libInd);
-  if (part != nullptr && e.memo.params.empty()) e.memo.params = part->params;
+  if (const Element* owner = m.Find(e.rec.opening().owner)) e.rec.header().floorInd = owner->rec.header().floorInd;
+  const LibPart* part = m.FindLibPart(e.rec.opening().libInd);
+  if (part != nullptr && e.memo().params.empty()) e.memo().params = part->params;
 }
 
 // The jambs (Lines); a window its glass Line, a door its leaf Line and swing Arc
 // (none for a drawing-only part: a plain gap); placed in the owner wall's gap.
 void OpeningLook(PlanBuilder& b) {
-  const HostOpeningPart& o = b.elem.rec.opening;
+  const HostOpeningPart& o = b.elem.rec.opening();
   const Element* owner = b.model.Find(o.owner);
   if (owner == nullptr || owner->Type() != HostElemType::Wall) return;
-  const HostWallPart& w = owner->rec.wall;
+  const HostWallPart& w = owner->rec.wall();
   const WallFootprint f = FootprintOf(w);
   if (f.length < kTiny || w.angle != 0.0) return;
   const auto [s0, s1] = GapOf(o, f.length);
@@ -360,12 +360,12 @@ constexpr double kDoorLeaf = 0.04;
 
 void DoorBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                 std::vector<API_Guid>&) {
-  const HostOpeningPart& o = e.rec.opening;
+  const HostOpeningPart& o = e.rec.opening();
   const Element* wall = m.Find(o.owner);
   if (wall == nullptr || wall->Type() != HostElemType::Wall) return;
   // A door of a drawing-only part (an empty door) has no leaf: the gap stays open.
   if (const LibPart* part = m.FindLibPart(o.libInd); part != nullptr && !part->model3D) return;
-  const HostWallPart& w = wall->rec.wall;
+  const HostWallPart& w = wall->rec.wall();
   const WallFootprint f = FootprintOf(w);
   if (f.length < kTiny3D || w.angle != 0.0 || std::fabs(HostWallSlant(w) - GS::Pi / 2) > kTiny3D) return;
   const auto [s0, s1] = GapOf(o, f.length);
@@ -389,12 +389,12 @@ constexpr double kWindowFrame = 0.05, kWindowFrameDepth = 0.07, kWindowGlass = 0
 
 void WindowBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                   std::vector<API_Guid>&) {
-  const HostOpeningPart& o = e.rec.opening;
+  const HostOpeningPart& o = e.rec.opening();
   const Element* wall = m.Find(o.owner);
   if (wall == nullptr || wall->Type() != HostElemType::Wall) return;
   const LibPart* part = m.FindLibPart(o.libInd);
   if (part != nullptr && !part->model3D) return;
-  const HostWallPart& w = wall->rec.wall;
+  const HostWallPart& w = wall->rec.wall();
   const WallFootprint f = FootprintOf(w);
   if (f.length < kTiny3D || w.angle != 0.0 || std::fabs(HostWallSlant(w) - GS::Pi / 2) > kTiny3D) return;
   const auto [s0, s1] = GapOf(o, f.length);
@@ -427,10 +427,10 @@ void WindowBodies(const Model& m, const Element& e, const std::vector<const Elem
 
 // The opening's gap through its wall's footprint, from its sill up its height.
 bool OpeningBox(const Model& m, const Element& e, double z, BoxAccumulator& acc) {
-  const HostOpeningPart& o = e.rec.opening;
+  const HostOpeningPart& o = e.rec.opening();
   const Element* wall = m.Find(o.owner);
   if (wall == nullptr || wall->Type() != HostElemType::Wall) return false;
-  const HostWallPart& w = wall->rec.wall;
+  const HostWallPart& w = wall->rec.wall();
   const WallFootprint f = FootprintOf(w);
   if (f.length <= 0.0) return false;
   const double z0 = z + w.bottomOffset + o.lower;
@@ -443,7 +443,7 @@ bool OpeningBox(const Model& m, const Element& e, double z, BoxAccumulator& acc)
 // its line (its windows and doors keep their places along it) and turns a curved
 // wall the other way.
 void WallTransform(Element& e, const PlanMap& map) {
-  HostWallPart& w = e.rec.wall;
+  HostWallPart& w = e.rec.wall();
   w.begC = map.Point(w.begC);
   w.endC = map.Point(w.endC);
   w.bottomOffset += map.dz;
@@ -471,7 +471,7 @@ void AddWallKinds(KindTable& t) {
   wall.transform = WallTransform;
   wall.model = {"Wall", {0.85, 0.82, 0.75, 1}};
   wall.cutFill = [](const Model& m, const Element& e, Int32& fill, Int16& fillPen) {
-    CutFillOf(m, e.rec.wall.buildingMaterial, 1, fill, fillPen);
+    CutFillOf(m, e.rec.wall().buildingMaterial, 1, fill, fillPen);
   };
 
   for (Int32 type : {HostElemType::Window, HostElemType::Door, HostElemType::Skylight}) {
@@ -483,7 +483,7 @@ void AddWallKinds(KindTable& t) {
   }
   for (Int32 type : {HostElemType::Window, HostElemType::Door}) {
     ElementKind& k = t.Add(type);
-    k.partOf = [](const ElementRecord& rec) { return rec.opening.libInd; };
+    k.partOf = [](const ElementRecord& rec) { return rec.opening().libInd; };
     k.plan = {type == HostElemType::Door ? "opening door" : "opening window", 4};
     k.look = OpeningLook;
     k.box = OpeningBox;

@@ -103,7 +103,7 @@ bool SameParamName(const char (&field)[sizeof HostAddParType::name], const char*
 }  // namespace
 
 const Param* FindPartParam(const Element& e, const LibPart& part, const char* name) {
-  for (const ParamList* list : {&e.memo.params, &part.params})
+  for (const ParamList* list : {&e.memo().params, &part.params})
     for (const Param& p : *list)
       if (SameParamName(p.rec.name, name)) return &p;
   return nullptr;
@@ -115,7 +115,7 @@ double PartParamValue(const Element& e, const LibPart& part, const char* name, d
 }
 
 API_Coord DrawPartCross(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double a = PartParamValue(b.elem, part, "A", o.xRatio) / 2;
   const double h = PartParamValue(b.elem, part, "B", o.yRatio) / 2;
   const API_Coord p = o.pos;

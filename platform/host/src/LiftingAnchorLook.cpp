@@ -14,7 +14,7 @@ constexpr double kTextSizeMm = 2.0;
 
 void Look(PlanBuilder& b, const LibPart& part) {
   const API_Coord corner = DrawPartCross(b, part);
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double r = PartParamValue(b.elem, part, "A", o.xRatio) / 2;
   b.Arc(o.pos, r, 0.0, 1.0, 0.0, 0.0, true, false);
   const Param* text = FindPartParam(b.elem, part, "iText");

@@ -256,7 +256,7 @@ Polygon DimPointsPolygon(const std::vector<HostDimPoint>& points) {
 GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
   bool ok = true;
   auto want = [&](UInt64 part) { return (mask & part) != 0; };
-  const Polygon dimPoly = from.poly.Empty() && !from.dimPoints.empty() ? DimPointsPolygon(from.dimPoints) : Polygon();
+  const Polygon dimPoly = from.poly.Empty() && !from.drafting().dimPoints.empty() ? DimPointsPolygon(from.drafting().dimPoints) : Polygon();
   const Polygon& poly = from.poly.Empty() ? dimPoly : from.poly;
   if (want(HostMemoMask::Polygon) && !poly.Empty()) {
     to.coords = HandleOfVector(poly.coords);
@@ -268,21 +268,21 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
   if (want(HostMemoMask::AddPars) && !from.params.empty()) ok = ok && ParamsToHandle(from.params, to.params) == NoError;
   if (want(HostMemoMask::ElemInfoString) && from.hasIdText)
     to.elemInfoString = new GS::UniString(from.idText.c_str(), UIndex(from.idText.size()));
-  if (want(HostMemoMask::TextContent) && !from.textContent.empty()) {
-    to.textContent = HandleOf(from.textContent.c_str(), from.textContent.size() + 1);
+  if (want(HostMemoMask::TextContent) && !from.drafting().textContent.empty()) {
+    to.textContent = HandleOf(from.drafting().textContent.c_str(), from.drafting().textContent.size() + 1);
     ok = ok && to.textContent;
   }
-  if (want(HostMemoMask::DrawingData) && !from.drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(UnpackDrawingData(from.drawingData.Bytes())));
-  if (want(HostMemoMask::SectionDepth) && !from.sectionDepth.empty())
-    ok = ok && (to.sectionDepth = HandleOfVector(from.sectionDepth));
-  if (want(HostMemoMask::SectionLine) && !from.sectionLine.empty())
-    ok = ok && (to.sectionLine = HandleOfVector(from.sectionLine));
-  if (want(HostMemoMask::DimensionPoints) && !from.dimPoints.empty())
-    ok = ok && (to.dimPoints = HandleOfVector(from.dimPoints));
-  if (want(HostMemoMask::TextParagraphs) && !from.paragraphs.empty()) {
-    ok = ok && (to.textParagraphs = HandleOfVector(from.paragraphs));
-    if (!from.tabs.empty()) ok = ok && (to.textTabs = HandleOfVector(from.tabs));
-    if (!from.runs.empty()) ok = ok && (to.textRuns = HandleOfVector(from.runs));
+  if (want(HostMemoMask::DrawingData) && !from.drafting().drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(UnpackDrawingData(from.drafting().drawingData.Bytes())));
+  if (want(HostMemoMask::SectionDepth) && !from.drafting().sectionDepth.empty())
+    ok = ok && (to.sectionDepth = HandleOfVector(from.drafting().sectionDepth));
+  if (want(HostMemoMask::SectionLine) && !from.drafting().sectionLine.empty())
+    ok = ok && (to.sectionLine = HandleOfVector(from.drafting().sectionLine));
+  if (want(HostMemoMask::DimensionPoints) && !from.drafting().dimPoints.empty())
+    ok = ok && (to.dimPoints = HandleOfVector(from.drafting().dimPoints));
+  if (want(HostMemoMask::TextParagraphs) && !from.drafting().paragraphs.empty()) {
+    ok = ok && (to.textParagraphs = HandleOfVector(from.drafting().paragraphs));
+    if (!from.drafting().tabs.empty()) ok = ok && (to.textTabs = HandleOfVector(from.drafting().tabs));
+    if (!from.drafting().runs.empty()) ok = ok && (to.textRuns = HandleOfVector(from.drafting().runs));
   }
   if (want(HostMemoMask::BeamSegments) && !from.beamSegments.empty())
     ok = ok && (to.beamSegments = PtrOfVector(from.beamSegments));
@@ -314,24 +314,24 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
   if (want(HostMemoMask::TextContent)) {
     std::vector<char> text;
     if (!VectorOfHandle(from.textContent, text)) return APIERR_BADPARS;
-    m.textContent.assign(text.begin(), std::find(text.begin(), text.end(), '\0'));
+    m.drafting().textContent.assign(text.begin(), std::find(text.begin(), text.end(), '\0'));
   }
   if (want(HostMemoMask::DrawingData)) {
     std::vector<char> data;
     if (!VectorOfHandle(from.drawingData, data)) return APIERR_BADPARS;
     data = PackDrawingData(std::move(data));
     // The same bytes given back keep the block the element's copies share.
-    if (data != m.drawingData.Bytes()) m.drawingData = std::move(data);
+    if (data != m.drafting().drawingData.Bytes()) m.drafting().drawingData = std::move(data);
   }
-  if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.sectionDepth)) return APIERR_BADPARS;
-  if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.sectionLine)) return APIERR_BADPARS;
+  if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.drafting().sectionDepth)) return APIERR_BADPARS;
+  if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.drafting().sectionLine)) return APIERR_BADPARS;
   if (want(HostMemoMask::DimensionPoints) && typeID == HostElemType::Dimension) {
     // Points are measured and checked before any is taken over.
     std::vector<HostDimPoint> points;
     if (!VectorOfHandle(from.dimPoints, points)) return APIERR_BADPARS;
     for (const HostDimPoint& p : points)
       if (!DimPointFault(p).empty()) return APIERR_BADPARS;
-    m.dimPoints = std::move(points);
+    m.drafting().dimPoints = std::move(points);
   }
   if (want(HostMemoMask::TextParagraphs) && typeID == HostElemType::Text) {
     // Measured here; whether they fit the content and the numbers are finite is
@@ -342,9 +342,9 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
     if (!VectorOfHandle(from.textParagraphs, paragraphs) || !VectorOfHandle(from.textTabs, tabs) ||
         !VectorOfHandle(from.textRuns, runs))
       return APIERR_BADPARS;
-    m.paragraphs = std::move(paragraphs);
-    m.tabs = std::move(tabs);
-    m.runs = std::move(runs);
+    m.drafting().paragraphs = std::move(paragraphs);
+    m.drafting().tabs = std::move(tabs);
+    m.drafting().runs = std::move(runs);
   }
   if (want(HostMemoMask::BeamSegments) && !VectorOfPtr(from.beamSegments, m.beamSegments)) return APIERR_BADPARS;
   if (want(HostMemoMask::ColumnSegments) && !VectorOfPtr(from.columnSegments, m.columnSegments))

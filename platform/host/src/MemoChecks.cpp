@@ -79,17 +79,17 @@ std::string DimPointFault(const HostDimPoint& p) {
 }
 
 std::string DimensionFault(const Element& e) {
-  if (e.Type() != HostElemType::Dimension) return e.memo.dimPoints.empty() ? std::string() : "holds dimension points";
-  const std::vector<HostDimPoint>& points = e.memo.dimPoints;
-  if (e.rec.dimension.pointCount != Int32(points.size()))
+  if (e.Type() != HostElemType::Dimension) return e.memo().drafting().dimPoints.empty() ? std::string() : "holds dimension points";
+  const std::vector<HostDimPoint>& points = e.memo().drafting().dimPoints;
+  if (e.rec.dimension().pointCount != Int32(points.size()))
     return "has " + std::to_string(points.size()) + " points where its record counts " +
-           std::to_string(e.rec.dimension.pointCount);
+           std::to_string(e.rec.dimension().pointCount);
   for (size_t i = 0; i < points.size(); ++i) {
     const std::string fault = DimPointFault(points[i]);
     if (!fault.empty()) return "point " + std::to_string(i + 1) + " " + fault;
   }
-  if (!std::isfinite(e.rec.dimension.refC.x) || !std::isfinite(e.rec.dimension.refC.y) ||
-      !std::isfinite(e.rec.dimension.direction.x) || !std::isfinite(e.rec.dimension.direction.y))
+  if (!std::isfinite(e.rec.dimension().refC.x) || !std::isfinite(e.rec.dimension().refC.y) ||
+      !std::isfinite(e.rec.dimension().direction.x) || !std::isfinite(e.rec.dimension().direction.y))
     return "has a reference line that is not finite";
   return {};
 }
@@ -108,30 +108,30 @@ bool Inside(Int32 from, Int32 range, size_t size) {
 }  // namespace
 
 std::string TextFault(const Element& e) {
-  const Memo& m = e.memo;
+  const Memo& m = e.memo();
   if (e.Type() != HostElemType::Text)
-    return m.paragraphs.empty() && m.tabs.empty() && m.runs.empty() ? std::string() : "holds text paragraphs";
-  const HostTextPart& t = e.rec.text;
+    return m.drafting().paragraphs.empty() && m.drafting().tabs.empty() && m.drafting().runs.empty() ? std::string() : "holds text paragraphs";
+  const HostTextPart& t = e.rec.text();
   if (!Finite({t.loc.x, t.loc.y})) return "has a location that is not finite";
   if (!Finite({t.size, t.angle, t.widthFactor, t.spacingFactor})) return "has a size or angle that is not finite";
   if (!Finite({t.boxWidth, t.boxHeight}) || t.boxWidth < 0 || t.boxHeight < 0)
     return "has a box that is not a finite size";
-  if (t.multiStyle != 0 && !m.paragraphs.empty() && t.lineCount != Int32(m.paragraphs.size()))
-    return "has " + std::to_string(m.paragraphs.size()) + " paragraphs where its record counts " +
+  if (t.multiStyle != 0 && !m.drafting().paragraphs.empty() && t.lineCount != Int32(m.drafting().paragraphs.size()))
+    return "has " + std::to_string(m.drafting().paragraphs.size()) + " paragraphs where its record counts " +
            std::to_string(t.lineCount) + " lines";
-  for (size_t k = 0; k < m.tabs.size(); ++k)
-    if (!Finite({m.tabs[k].pos})) return "tab stop " + std::to_string(k + 1) + " is not finite";
-  for (size_t k = 0; k < m.runs.size(); ++k)
-    if (!Finite({m.runs[k].size})) return "run " + std::to_string(k + 1) + " has a size that is not finite";
-  for (size_t k = 0; k < m.paragraphs.size(); ++k) {
-    const HostTextParagraph& p = m.paragraphs[k];
+  for (size_t k = 0; k < m.drafting().tabs.size(); ++k)
+    if (!Finite({m.drafting().tabs[k].pos})) return "tab stop " + std::to_string(k + 1) + " is not finite";
+  for (size_t k = 0; k < m.drafting().runs.size(); ++k)
+    if (!Finite({m.drafting().runs[k].size})) return "run " + std::to_string(k + 1) + " has a size that is not finite";
+  for (size_t k = 0; k < m.drafting().paragraphs.size(); ++k) {
+    const HostTextParagraph& p = m.drafting().paragraphs[k];
     const std::string which = "paragraph " + std::to_string(k + 1);
-    if (!Inside(p.from, p.range, m.textContent.size())) return which + " lies outside the content";
-    if (!Inside(p.firstTab, p.tabCount, m.tabs.size())) return which + " names tab stops that are not there";
-    if (!Inside(p.firstRun, p.runCount, m.runs.size())) return which + " names runs that are not there";
+    if (!Inside(p.from, p.range, m.drafting().textContent.size())) return which + " lies outside the content";
+    if (!Inside(p.firstTab, p.tabCount, m.drafting().tabs.size())) return which + " names tab stops that are not there";
+    if (!Inside(p.firstRun, p.runCount, m.drafting().runs.size())) return which + " names runs that are not there";
     if (!Finite({p.firstIndent, p.indent, p.rightIndent, p.spacing})) return which + " has a number that is not finite";
     for (Int32 r = p.firstRun; r < p.firstRun + p.runCount; ++r) {
-      const HostTextRun& run = m.runs[size_t(r)];
+      const HostTextRun& run = m.drafting().runs[size_t(r)];
       if (run.from < p.from || run.range < 0 || Int64(run.from) + Int64(run.range) > Int64(p.from) + Int64(p.range))
         return which + " has a run outside it";
     }
@@ -140,13 +140,13 @@ std::string TextFault(const Element& e) {
 }
 
 NumberFault RecordNumberFault(const ElementRecord& rec) {
-  const ElementKind& kind = KindOf(rec.header.typeID);
+  const ElementKind& kind = KindOf(rec.header().typeID);
   for (int i = 0; i < kind.fieldCount; ++i) {
     const HostRecordField& f = kind.fields[i];
     for (int k = 0; k < f.reals; ++k) {
       const size_t offset = size_t(f.offset) + size_t(k) * sizeof(double);
       double value = 0;
-      std::memcpy(&value, rec.bytes + offset, sizeof value);
+      if (offset < rec.Size()) std::memcpy(&value, rec.Bytes() + offset, std::min(sizeof value, rec.Size() - offset));
       if (std::isfinite(value)) continue;
       return {f.reals == 1 ? std::string(f.name) : std::string(f.name) + "[" + std::to_string(k) + "]", offset};
     }

@@ -46,9 +46,9 @@ API_Guid Model::NewGuid() {
 API_Guid Model::Add(Element& e) {
   API_Guid guid = NewGuid();
   while (elements_.Find(guid) != nullptr) guid = NewGuid();
-  e.rec.header.guid = guid;
-  e.rec.header.modiStamp = NextStamp();
-  if (e.rec.header.layer == 0) e.rec.header.layer = 1;
+  e.rec.header().guid = guid;
+  e.rec.header().modiStamp = NextStamp();
+  if (e.rec.header().layer == 0) e.rec.header().layer = 1;
   e.deleted = false;
   elements_.Append(e);
   const ElementKind& kind = KindOf(e.Type());
@@ -58,12 +58,12 @@ API_Guid Model::Add(Element& e) {
 
 void Model::Replace(Element e) {
   const ElementKind& kind = KindOf(e.Type());
-  const API_Guid guid = e.rec.header.guid;
+  const API_Guid guid = e.rec.header().guid;
   // The element before, as the store held it: the store leaves a replaced element
   // as it is (its journal may keep it), so holding it costs no copy.
   std::shared_ptr<const Element> before;
   if (kind.replaced != nullptr) before = elements_.Shared(guid);
-  e.rec.header.modiStamp = NextStamp();
+  e.rec.header().modiStamp = NextStamp();
   elements_.Put(std::move(e));
   if (kind.replaced != nullptr) kind.replaced(*this, before != nullptr ? *before : Element(), *elements_.Find(guid));
 }
@@ -74,7 +74,7 @@ void Model::MarkDeleted(const API_Guid& guid) {
   for (const API_Guid& o : OpeningsOf(guid)) MarkDeleted(o);
   Element* e = elements_.Edit(guid);
   e->deleted = true;
-  e->rec.header.modiStamp = NextStamp();
+  e->rec.header().modiStamp = NextStamp();
   selection.erase(std::remove(selection.begin(), selection.end(), guid), selection.end());
   const LinkStore& links = Links();
   auto joins = [&](const API_Guid& a, const API_Guid& b) { return a == guid || b == guid; };
@@ -258,7 +258,7 @@ PropertyDef* LinkStore::FindPropertyDef(const API_Guid& guid) {
 
 bool LinkStore::PropertyAvailable(const PropertyDef& def, const Element& e) {
   return std::find(def.types.begin(), def.types.end(), e.Type()) != def.types.end() ||
-         std::find(def.alsoFor.begin(), def.alsoFor.end(), e.rec.header.guid) != def.alsoFor.end();
+         std::find(def.alsoFor.begin(), def.alsoFor.end(), e.rec.header().guid) != def.alsoFor.end();
 }
 
 void LinkStore::DropLinksOf(const API_Guid& guid) {

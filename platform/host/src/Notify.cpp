@@ -49,13 +49,13 @@ Batch HostImpl::Changes(const Model::Step& before, Int32 newCode, Int32 changedC
     if (e.Type() == HostElemType::SectElem) continue;
     const bool wasLive = b != nullptr && !b->deleted;
     PendingEvent ev;
-    ev.head = e.rec.header;
+    ev.head = e.rec.header();
     if (!e.deleted && !wasLive) {
       ev.code = newCode;
     } else if (e.deleted && wasLive) {
       ev.code = deletedCode;
       ev.previous = b;
-    } else if (!e.deleted && e.rec.header.modiStamp != b->rec.header.modiStamp) {
+    } else if (!e.deleted && e.rec.header().modiStamp != b->rec.header().modiStamp) {
       ev.code = changedCode;
       ev.previous = b;
     } else {
@@ -68,7 +68,7 @@ Batch HostImpl::Changes(const Model::Step& before, Int32 newCode, Int32 changedC
     if (p >= now.size() && !b->deleted && b->Type() != HostElemType::SectElem) {
       PendingEvent ev;
       ev.code = deletedCode;
-      ev.head = b->rec.header;
+      ev.head = b->rec.header();
       ev.previous = b;
       batch.events.push_back(std::move(ev));
     }
@@ -216,7 +216,7 @@ GSErrCode Impl_HostNotifyGetPreviousElement(AddOn& a, HostElementRecord* element
   const Element* prev = a.host->CurrentPrevious();
   if (prev == nullptr) return a.host->Delivering() ? APIERR_NOTSUPPORTED : APIERR_GENERAL;
   prev->rec.CopyTo(element->bytes, sizeof element->bytes);
-  if (memo != nullptr && memoMask != 0) return MemoToHost(prev->memo, memoMask, *memo);
+  if (memo != nullptr && memoMask != 0) return MemoToHost(prev->memo(), memoMask, *memo);
   return NoError;
 }
 
@@ -225,7 +225,7 @@ GSErrCode Impl_HostNotifyGetPreviousParamsStamp(AddOn& a, UInt64* stamp) {
   *stamp = 0;
   const Element* prev = a.host->CurrentPrevious();
   if (prev == nullptr) return a.host->Delivering() ? APIERR_NOTSUPPORTED : APIERR_GENERAL;
-  *stamp = prev->memo.params.Stamp();
+  *stamp = prev->memo().params.Stamp();
   return NoError;
 }
 

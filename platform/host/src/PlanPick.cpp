@@ -92,7 +92,7 @@ const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double 
   int bestLayer = 0;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.database != database || e.rec.header.floorInd != story) continue;
+    if (e.deleted || e.database != database || e.rec.header().floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
     if (!LookHolds(m, e, p, point, reach, z)) continue;
@@ -119,7 +119,7 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
   std::vector<Hit> hits;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.database != database || e.rec.header.floorInd != story) continue;
+    if (e.deleted || e.database != database || e.rec.header().floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || !LookHolds(m, e, p, point, reach, z)) continue;
     hits.push_back({kind.layer, p});
@@ -187,7 +187,7 @@ std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API
   std::vector<Primitive> built;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.database != database || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
+    if (e.deleted || e.database != database || e.rec.header().floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
     if (LookInside(areas.LookAt(m, p, built), box)) out.push_back(&e);
   }
   return out;

@@ -23,7 +23,7 @@ void TimberPlankHotspots(const Model& m, const Element& e, const LibPart& part, 
   if (PartParamValue(e, part, "iIsProjOnly") != 0.0) {
     DrawnPlank drawn;
     if (!DrawnPlankOf(e, part, drawn)) return;
-    const double z = StoryLevel(m, e) + e.rec.object.level;
+    const double z = StoryLevel(m, e) + e.rec.object().level;
     for (const API_Coord& c : drawn.outline) out.push_back({API_Coord3D{c.x, c.y, z}, 0, 2});
     for (const API_Coord& c : drawn.axis) out.push_back({API_Coord3D{c.x, c.y, z}, 0, 4});
     return;

@@ -57,7 +57,7 @@ bool CutBody(const Model* m, const Element& e, const LibPart& part, PlankCutBody
   if (!PlankFrame(e, part, m != nullptr ? StoryLevel(*m, e) : 0.0, f) || f.length <= kTiny3D || f.width <= kTiny3D ||
       f.height <= kTiny3D)
     return false;
-  body = CutPlankBody(f, MachiningRows(e, part), e.rec.header.guid);
+  body = CutPlankBody(f, MachiningRows(e, part), e.rec.header().guid);
   return true;
 }
 
@@ -97,7 +97,7 @@ bool FreeViewOutline(const Element& e, const LibPart& part, DrawnPlank& out) {
   const Point3 y = Cross(x, d);
   PlankFrameOf f;
   if (!PlankFrame(e, part, 0.0, f) || !f.shown) return true;
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   auto seen = [&](const Point3& p) {
     const Point3 rel{p.x - f.start.x, p.y - f.start.y, p.z - f.start.z};
     return API_Coord{o.pos.x + Dot(rel, x) * scale, o.pos.y + Dot(rel, y) * scale};
@@ -127,7 +127,7 @@ bool FixedViewOutline(const Element& e, const LibPart& part, DrawnPlank& out) {
   const int side = int(kind);
   const double along = side >= 5 ? f.width : f.length;
   const double across = side == 1 || side == 3 ? f.width : f.height;
-  const API_Coord o = e.rec.object.pos;
+  const API_Coord o = e.rec.object().pos;
   out.outline = {o, {o.x + along, o.y}, {o.x + along, o.y + across}, {o.x, o.y + across}};
   out.axis[0] = {o.x, o.y + across / 2};
   out.axis[1] = {o.x + along, o.y + across / 2};
@@ -169,7 +169,7 @@ namespace {
 void Look(PlanBuilder& b, const LibPart& part) {
   DrawnPlank drawn;
   if (!DrawnPlankOf(b.elem, part, drawn)) return;
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
   b.Polygon(SpHost::Polygon::FromContours({drawn.outline}), false);
   for (const std::vector<API_Coord>& outline : drawn.removed)
@@ -201,7 +201,7 @@ bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankF
   if (const Param* show = FindPartParam(e, part, "iShowIn2D");
       show != nullptr && !show->IsArray() && !show->IsText() && show->rec.value.real == 0.0)
     f.shown = false;
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   double tilt = PartParamValue(e, part, "iTiltAngle");
   double rot = PartParamValue(e, part, "iRotAngle");
   const double width = PartParamValue(e, part, "iWidth"), height = PartParamValue(e, part, "iHeight");
@@ -281,7 +281,7 @@ bool PlankPlanReach(const Element& e, const LibPart& part, API_Box3D& box) {
 
 bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body) {
   if (e.Type() != HostElemType::Object) return false;
-  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  const LibPart* part = m.FindLibPart(e.rec.object().libInd);
   if (part == nullptr || part->Guid() != GS::Guid::Parse(kTimberPlankGuid) || ProjectionOnly(e, *part)) return false;
   PlankFrameOf f;
   return CutBody(&m, e, *part, body, f);

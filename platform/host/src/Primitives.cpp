@@ -20,8 +20,8 @@ Primitive& PlanBuilder::New(Int32 kind) {
   out.emplace_back();
   HostPrimHeader& h = out.back().rec.header;
   h.typeID = kind;
-  h.layer = elem.rec.header.layer;
-  h.elemGuid = elem.rec.header.guid;
+  h.layer = elem.rec.header().layer;
+  h.elemGuid = elem.rec.header().guid;
   h.pen = pen_;
   h.drwIndex = order_;
   h.ltypeInd = ltype_;
@@ -110,7 +110,7 @@ double PlanBuilder::PaperSize(double size, bool paperSized) const {
 
 void PlanBuilder::Outline(Int16 pen, UInt8 order) {
   Style(pen, kSolidLine, 0.0, order);
-  Polygon(elem.memo.poly, false);
+  Polygon(elem.memo().poly, false);
 }
 
 void CutFillOf(const Model& m, Int32 buildingMaterial, Int16 pen, Int32& fill, Int16& fillPen) {

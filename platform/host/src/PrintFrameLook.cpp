@@ -28,7 +28,7 @@ std::string Short(double value) {
 }
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double a = PartParamValue(b.elem, part, "A", o.xRatio);
   const double h = PartParamValue(b.elem, part, "B", o.yRatio);
   const API_Coord p = o.pos;
@@ -48,8 +48,8 @@ void Look(PlanBuilder& b, const LibPart& part) {
   b.Line({x0, p.y + height}, {p.x + a, p.y + height});
   b.Line({x0, p.y + scaleRow}, {p.x + a, p.y + scaleRow});
   std::u16string title;
-  if (b.elem.memo.hasIdText) {
-    title = b.elem.memo.idText;
+  if (b.elem.memo().hasIdText) {
+    title = b.elem.memo().idText;
   } else if (const Param* name = FindPartParam(b.elem, part, "name");
              name != nullptr && name->IsText() && !name->IsArray()) {
     title = std::u16string(name->rec.value.uStr);

@@ -20,7 +20,7 @@ bool Inside(const API_Box& inner, const API_Box& outer) {
 
 bool IsPrintFrame(const Model& m, const Element& e) {
   if (e.Type() != HostElemType::Object) return false;
-  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  const LibPart* part = m.FindLibPart(e.rec.object().libInd);
   if (part == nullptr) return false;
   static const GS::Guid print = GS::Guid::Parse(kPrintFrameGuid), log = GS::Guid::Parse(kLogDrawingFrameGuid);
   return part->Guid() == print || part->Guid() == log;
@@ -29,16 +29,16 @@ bool IsPrintFrame(const Model& m, const Element& e) {
 std::vector<PrintFrame> PrintFramesOf(const Model& m, Int16 story) {
   std::vector<PrintFrame> out;
   for (const Element& e : m.Elements()) {
-    if (e.deleted || !IsNullGuid(e.database) || e.rec.header.floorInd != story || !IsPrintFrame(m, e)) continue;
-    const LibPart& part = *m.FindLibPart(e.rec.object.libInd);
-    const HostObjectPart& o = e.rec.object;
+    if (e.deleted || !IsNullGuid(e.database) || e.rec.header().floorInd != story || !IsPrintFrame(m, e)) continue;
+    const LibPart& part = *m.FindLibPart(e.rec.object().libInd);
+    const HostObjectPart& o = e.rec.object();
     PrintFrame f;
-    f.guid = e.rec.header.guid;
+    f.guid = e.rec.header().guid;
     const double a = PartParamValue(e, part, "A", o.xRatio), b = PartParamValue(e, part, "B", o.yRatio);
     // A frame turned inside out (a negative size) still covers the box between its corners.
     f.box = API_Box{std::min(o.pos.x, o.pos.x + a), std::min(o.pos.y, o.pos.y + b), std::max(o.pos.x, o.pos.x + a),
                     std::max(o.pos.y, o.pos.y + b)};
-    if (e.memo.hasIdText) f.id = GS::FromUtf16(e.memo.idText, CC_UTF8);
+    if (e.memo().hasIdText) f.id = GS::FromUtf16(e.memo().idText, CC_UTF8);
     if (const Param* name = FindPartParam(e, part, "name"); name != nullptr && name->IsText() && !name->IsArray())
       f.name = GS::FromUtf16(std::u16string(name->rec.value.uStr), CC_UTF8);
     f.printOrder = PartParamValue(e, part, "print_order", 0);

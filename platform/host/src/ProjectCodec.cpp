@@ -172,14 +172,14 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PutList(m.columnSegments);
   w.Put(UInt8(m.hasIdText));
   w.UStr(m.idText);
-  w.Str(m.textContent);
-  w.PutList(m.drawingData.Bytes());
-  w.PutList(m.sectionDepth);
-  w.PutList(m.sectionLine);
-  w.PutList(m.dimPoints);
-  w.PutList(m.paragraphs);
-  w.PutList(m.tabs);
-  w.PutList(m.runs);
+  w.Str(m.drafting().textContent);
+  w.PutList(m.drafting().drawingData.Bytes());
+  w.PutList(m.drafting().sectionDepth);
+  w.PutList(m.drafting().sectionLine);
+  w.PutList(m.drafting().dimPoints);
+  w.PutList(m.drafting().paragraphs);
+  w.PutList(m.drafting().tabs);
+  w.PutList(m.drafting().runs);
 }
 
 Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs, bool splitParams) {
@@ -195,21 +195,21 @@ Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs, bool spl
   m.columnSegments = GetSegments(r, "column segments", "column segment");
   m.hasIdText = r.Get<UInt8>("ID text flag") != 0;
   m.idText = r.UStr("ID text");
-  m.textContent = r.Str("text content");
-  m.drawingData = PackDrawingData(r.GetList<char>("drawing data"));  // files before packing hold it whole
-  m.sectionDepth = GetCoords(r, "section depth line");
-  m.sectionLine = GetCoords(r, "section line");
+  m.drafting().textContent = r.Str("text content");
+  m.drafting().drawingData = PackDrawingData(r.GetList<char>("drawing data"));  // files before packing hold it whole
+  m.drafting().sectionDepth = GetCoords(r, "section depth line");
+  m.drafting().sectionLine = GetCoords(r, "section line");
   if (dimPoints) {
-    m.dimPoints = r.GetList<HostDimPoint>("dimension points");
-    for (size_t i = 0; i < m.dimPoints.size(); ++i) {
-      const std::string fault = DimPointFault(m.dimPoints[i]);
+    m.drafting().dimPoints = r.GetList<HostDimPoint>("dimension points");
+    for (size_t i = 0; i < m.drafting().dimPoints.size(); ++i) {
+      const std::string fault = DimPointFault(m.drafting().dimPoints[i]);
       if (!fault.empty()) r.Fail("dimension point " + std::to_string(i + 1), fault);
     }
   }
   if (paragraphs) {
-    m.paragraphs = r.GetList<HostTextParagraph>("text paragraphs");
-    m.tabs = r.GetList<HostTextTab>("text tab stops");
-    m.runs = r.GetList<HostTextRun>("text runs");
+    m.drafting().paragraphs = r.GetList<HostTextParagraph>("text paragraphs");
+    m.drafting().tabs = r.GetList<HostTextTab>("text tab stops");
+    m.drafting().runs = r.GetList<HostTextRun>("text runs");
   }
   return m;
 }
@@ -377,11 +377,11 @@ void PutElements(Writer& w, const Model& m, bool keepDeleted) {
     if (e.deleted && !keepDeleted) continue;
     w.Put(e.rec);
     w.Put(UInt8(e.deleted));
-    PutMemo(w, e.memo);
-    PutBlocks(w, e.userData);
-    w.PutList(e.classes);
-    w.Count(e.props.size());
-    for (const auto& [def, value] : e.props) w.Put(value);
+    PutMemo(w, e.memo());
+    PutBlocks(w, e.userData());
+    w.PutList(e.classes());
+    w.Count(e.props().size());
+    for (const auto& [def, value] : e.props()) w.Put(value);
     w.Put(e.database);
   }
 }
@@ -414,8 +414,8 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
     if (!seen.insert(e.Guid())) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
-    e.memo = GetMemo(r, legacy.Before(4), dimPoints, paragraphs, splitParams);
-    e.userData = GetBlocks(r);
+    e.SetMemo(GetMemo(r, legacy.Before(4), dimPoints, paragraphs, splitParams));
+    e.userData() = GetBlocks(r);
     // Dimensions of files before dimension points kept them in their polygon.
     DimensionPointsFromPolygon(e);
     const std::string dimFault = DimensionFault(e);
@@ -423,15 +423,16 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     const std::string textFault = TextFault(e);
     if (!textFault.empty()) r.Fail("text", textFault);
     if (!legacy.Before(2)) {
-      e.classes = r.GetList<HostClassificationPair>("element classifications");
+      e.classes() = r.GetList<HostClassificationPair>("element classifications");
       const size_t props = r.Count("element properties", r.Stored<API_Property>());
       for (size_t k = 0; k < props; ++k) {
         API_Property p = r.Get<API_Property>("element property");
         TerminateTexts(p);
-        if (!e.props.emplace(GS::Guid(p.definition), p).second) r.Fail("element property", "repeats a definition");
+        if (!e.props().emplace(GS::Guid(p.definition), p).second) r.Fail("element property", "repeats a definition");
       }
       e.database = r.Get<API_Guid>("element database");
     }
+    e.Fit();
     // What FinishModel and the element store need of the element, while it is at hand.
     loaded.recordUsed[i] = ElementStore::MeasuredRecord(e);
     if (SegmentsUnnamed(e)) loaded.unnamedSegments.push_back(i);

@@ -216,12 +216,7 @@ class Writer {
     static_assert(!TrimmedRecord<HostElementRecord>() || Whole<HostElementRecord>::kPlain, "no pointers to clear");
     const size_t used = r.Used();
     Count(used);
-    if (used <= kElementRecordHead) {
-      Bytes(r.bytes, used);
-    } else {
-      const HostElementRecord whole = r.Full();
-      Bytes(whole.bytes, used);
-    }
+    Bytes(r.Bytes(), used);
   }
   template <class T>
   void PutList(const std::vector<T>& v) {
@@ -383,19 +378,15 @@ class Reader {
     GetUsed(p + at, sizeof v - at, what);
     ClearPointers(v);
   }
-  // The model's element record, read as the host API's record is; a record whose
-  // used bytes lie in the head is read straight into it.
+  // The model's element record, read as the host API's record is (its used bytes
+  // alone where the file keeps them so).
   void GetInto(ElementRecord& r, const char* what) {
     HostElementRecord whole;
     if (trimmed_) {
       const UInt32 used = GetUsedLength(sizeof whole, what);
-      if (used <= kElementRecordHead) {
-        r = ElementRecord();
-        Bytes(r.bytes, used, what);
-        return;
-      }
       Bytes(&whole, used, what);
-      std::memset(reinterpret_cast<char*>(&whole) + used, 0, sizeof whole - used);
+      r.Assign(&whole, used);
+      return;
     } else {
       Bytes(&whole, sizeof whole, what);
     }

@@ -13,7 +13,7 @@ constexpr double kTickHalf = 0.03;
 constexpr double kOverCutOn = 0.00001;
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   double dx = PartParamValue(b.elem, part, "iX2", 1.0) - PartParamValue(b.elem, part, "iX1", 0.0);
   const double dy = PartParamValue(b.elem, part, "iY2", 0.0) - PartParamValue(b.elem, part, "iY1", 0.0);
   if (o.reflected != 0) dx = -dx;

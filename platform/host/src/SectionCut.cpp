@@ -200,8 +200,8 @@ bool Missed(const Model& m, const Element& e, const SectionFrame& f) {
 }  // namespace
 
 bool SectionFrame::Of(const Element& section, SectionFrame& out) {
-  const std::vector<API_Coord>& line = section.memo.sectionLine;
-  const std::vector<API_Coord>& depth = section.memo.sectionDepth;
+  const std::vector<API_Coord>& line = section.memo().drafting().sectionLine;
+  const std::vector<API_Coord>& depth = section.memo().drafting().sectionDepth;
   if (line.size() != 2 || depth.empty()) return false;
   const API_Coord p0 = line[0], p1 = line[1], d = depth[0];
   for (const API_Coord& c : {p0, p1, d})
@@ -226,7 +226,7 @@ bool SectionFrame::Of(const Element& section, SectionFrame& out) {
   const double a = f.U(p0.x, p0.y), b = f.U(p1.x, p1.y);
   f.uMin = std::min(a, b);
   f.uMax = std::max(a, b);
-  const HostCutPlanePart& c = section.rec.cutPlane;
+  const HostCutPlanePart& c = section.rec.cutPlane();
   f.limited = c.vertLimited != 0;
   f.zMin = c.zMin;
   f.zMax = c.zMax;
@@ -236,7 +236,7 @@ bool SectionFrame::Of(const Element& section, SectionFrame& out) {
 
 void CutElement(const Model& m, const Element& e, const SectionFrame& f, std::vector<Polygon>& out) {
   std::vector<const Element*> openings;
-  for (const API_Guid& g : m.OpeningsOf(e.rec.header.guid))
+  for (const API_Guid& g : m.OpeningsOf(e.rec.header().guid))
     if (const Element* o = m.Find(g)) openings.push_back(o);
   std::vector<Body3D> bodies;
   ElementBodies(m, e, openings, bodies);
@@ -276,7 +276,7 @@ void CutFillOfElement(const Model& m, const Element& e, Int32& fill, Int16& fill
 }
 
 void SyncSectionWindow(Model& m, const Element& section) {
-  const API_Guid guid = section.rec.header.guid;
+  const API_Guid guid = section.rec.header().guid;
   bool listed = false;
   for (const HostDatabaseInfo& d : m.databases) listed = listed || d.databaseUnId == guid;
   if (!listed) {
@@ -286,7 +286,7 @@ void SyncSectionWindow(Model& m, const Element& section) {
                    return d.typeID == HostDatabaseType::Section;
                  }));
     info.databaseUnId = guid;
-    std::string name = FieldText(section.rec.cutPlane.cutId);
+    std::string name = FieldText(section.rec.cutPlane().cutId);
     if (name.empty()) name = "S-" + std::to_string(info.index);
     for (size_t i = 0; i < name.size() && i < 63; ++i) info.name[i] = char16_t(static_cast<unsigned char>(name[i]));
     m.databases.push_back(info);
@@ -302,11 +302,11 @@ void SyncSectionWindow(Model& m, const Element& section) {
     CutElement(m, e, f, areas);
     if (areas.empty()) continue;
     Element s;
-    s.rec.header.typeID = HostElemType::SectElem;
-    s.rec.header.floorInd = section.rec.header.floorInd;
-    s.rec.header.layer = e.rec.header.layer;
-    s.rec.sectElem.parentGuid = e.rec.header.guid;
-    s.rec.sectElem.parentType = e.Type();
+    s.rec.header().typeID = HostElemType::SectElem;
+    s.rec.header().floorInd = section.rec.header().floorInd;
+    s.rec.header().layer = e.rec.header().layer;
+    s.rec.sectElem().parentGuid = e.rec.header().guid;
+    s.rec.sectElem().parentType = e.Type();
     s.database = guid;
     shown.push_back(s);
   }

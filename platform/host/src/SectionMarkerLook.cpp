@@ -18,7 +18,7 @@ constexpr double kTextGap = 0.05;
 constexpr Int32 kCentred = 1;
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double length = PartParamValue(b.elem, part, "A", 1.0);
   const double c = std::cos(o.angle), s = std::sin(o.angle);
   const API_Coord p = o.pos;

@@ -57,14 +57,14 @@ struct TrussFrame {
 };
 
 TrussFrame FrameOf(const Model* m, const Element& e) {
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   return {o.pos.x, o.pos.y, (m != nullptr ? StoryLevel(*m, e) : 0.0) + o.level, std::cos(o.angle), std::sin(o.angle),
           o.yRatio / 2};
 }
 
 void Look(PlanBuilder& b, const LibPart& part) {
   const Element& e = b.elem;
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   const std::vector<Contour> contours = TrussContours(e, part);
   if (contours.empty()) return;
   const TrussFrame f = FrameOf(nullptr, e);
@@ -131,7 +131,7 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
 
 void LineLook(PlanBuilder& b, const LibPart& part) {
   const Element& e = b.elem;
-  const HostObjectPart& o = e.rec.object;
+  const HostObjectPart& o = e.rec.object();
   const double c = std::cos(o.angle), s = std::sin(o.angle), mirror = o.reflected != 0 ? -1.0 : 1.0;
   API_Coord p[4];
   const char* xs[] = {"x1", "x2", "x3", "x4"};

@@ -103,13 +103,13 @@ class EditRun {
     if (const GSErrCode err = Live(g); err != NoError) return err;
     const Element* e = m_.Find(g);
     const GSErrCode err = h_.Reservation(g);
-    return err != NoError ? err : LayerAllowsEdit(m_, e->rec.header.layer);
+    return err != NoError ? err : LayerAllowsEdit(m_, e->rec.header().layer);
   }
 
   void Event(Int32 code, const API_Guid& g, Snapshot previous) {
     PendingEvent ev;
     ev.code = code;
-    ev.head = m_.Find(g)->rec.header;
+    ev.head = m_.Find(g)->rec.header();
     ev.previous = std::move(previous);
     batch_.events.push_back(std::move(ev));
   }
@@ -120,7 +120,7 @@ class EditRun {
     const GSErrCode err = CheckElement(m_, after, false);
     if (err != NoError) return err;
     m_.Replace(after);
-    Event(HostEvent::Changed, after.rec.header.guid, std::move(before));
+    Event(HostEvent::Changed, after.rec.header().guid, std::move(before));
     return NoError;
   }
 
@@ -136,12 +136,12 @@ class EditRun {
       const Element& before = *was;
       Element after = before;
       if (IsOpening(before.Type())) {
-        if (Listed(s.guids, before.rec.opening.owner)) continue;
-        const Element* wall = m_.Find(before.rec.opening.owner);
+        if (Listed(s.guids, before.rec.opening().owner)) continue;
+        const Element* wall = m_.Find(before.rec.opening().owner);
         if (s.kind != EditStep::Move || wall == nullptr || wall->Type() != HostElemType::Wall)
           return APIERR_NOTSUPPORTED;
-        const WallFootprint f = FootprintOf(wall->rec.wall);
-        after.rec.opening.objLoc += s.offset.x * f.u.x + s.offset.y * f.u.y;
+        const WallFootprint f = FootprintOf(wall->rec.wall());
+        after.rec.opening().objLoc += s.offset.x * f.u.x + s.offset.y * f.u.y;
       } else {
         const ElementKind& kind = KindOf(before.Type());
         if (kind.transform == nullptr) return APIERR_NOTSUPPORTED;
@@ -158,10 +158,10 @@ class EditRun {
   // data blocks kept as they are.
   GSErrCode CopyOne(const Element& source, const PlanMap& map, Int32 code, const API_Guid* owner) {
     Element copy = source;
-    copy.rec.header.groupGuid = API_Guid{};
+    copy.rec.header().groupGuid = API_Guid{};
     copy.deleted = false;
     if (owner != nullptr) {
-      copy.rec.opening.owner = *owner;
+      copy.rec.opening().owner = *owner;
     } else {
       const ElementKind& kind = KindOf(source.Type());
       if (kind.transform == nullptr) return APIERR_NOTSUPPORTED;
@@ -171,10 +171,10 @@ class EditRun {
     if (err != NoError) return err;
     const API_Guid guid = m_.Add(copy);
     if (created_ != nullptr) created_->push_back(guid);
-    Event(code, guid, code == HostEvent::Copied ? m_.Store().Shared(source.rec.header.guid) : nullptr);
+    Event(code, guid, code == HostEvent::Copied ? m_.Store().Shared(source.rec.header().guid) : nullptr);
     // A wall's windows and doors are copied into the copy.
     if (source.Type() == HostElemType::Wall)
-      for (const API_Guid& o : m_.OpeningsOf(source.rec.header.guid)) {
+      for (const API_Guid& o : m_.OpeningsOf(source.rec.header().guid)) {
         const Element opening = *m_.Find(o);
         const GSErrCode e = CopyOne(opening, map, code, &guid);
         if (e != NoError) return e;
@@ -187,7 +187,7 @@ class EditRun {
       if (const GSErrCode err = Live(g); err != NoError) return err;
       const Element* e = m_.Find(g);
       // A window or door is copied with its wall, never on its own.
-      if (IsOpening(e->Type()) && !Listed(s.guids, e->rec.opening.owner)) return APIERR_NOTSUPPORTED;
+      if (IsOpening(e->Type()) && !Listed(s.guids, e->rec.opening().owner)) return APIERR_NOTSUPPORTED;
     }
     for (const API_Guid& g : s.guids) {
       const Element source = *m_.Find(g);
@@ -217,12 +217,12 @@ class EditRun {
   // The parameter to write: the element's list gets storage of its own only when
   // the name is found.
   static Param* FindParam(Element& e, const std::string& name) {
-    const ParamList& list = e.memo.params;
+    const ParamList& list = e.memo().params;
     for (size_t i = 0; i < list.size(); ++i) {
       const std::string n = list[i].Name();
       if (n.size() == name.size() &&
           std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-        return &e.memo.params.EditAt(i);
+        return &e.memo().params.EditAt(i);
     }
     return nullptr;
   }
@@ -238,7 +238,7 @@ class EditRun {
       const Int32 type = before.Type();
       if (s.layer) {
         if (err = LayerAllowsEdit(m_, *s.layer); err != NoError) return err;
-        after.rec.header.layer = *s.layer;
+        after.rec.header().layer = *s.layer;
         // The layer alone: every kind has one.
         if (s.params.empty() && s.a < 0.0 && s.b < 0.0 && !s.idText && !s.roof.Any()) {
           if (err = Store(was, after); err != NoError) return err;
@@ -248,7 +248,7 @@ class EditRun {
       if (type == HostElemType::Roof) {
         // The roof's settings dialog: only what it names changes.
         if (!s.params.empty() || s.a >= 0.0 || s.b >= 0.0) return APIERR_BADPARS;
-        HostRoofPart& r = after.rec.roof;
+        HostRoofPart& r = after.rec.roof();
         if (s.roof.overhang) r.eavesOverhang = *s.roof.overhang;
         if (s.roof.level) r.level = *s.roof.level;
         if (s.roof.thickness) {
@@ -286,15 +286,15 @@ class EditRun {
         if (Param* p = FindParam(after, name); p != nullptr && !p->IsArray() && !p->IsText()) p->rec.value.real = value;
       };
       if (object) {
-        size(s.a, after.rec.object.xRatio, "A");
-        size(s.b, after.rec.object.yRatio, "B");
+        size(s.a, after.rec.object().xRatio, "A");
+        size(s.b, after.rec.object().yRatio, "B");
       } else {
-        size(s.a, after.rec.opening.width, "A");
-        size(s.b, after.rec.opening.height, "B");
+        size(s.a, after.rec.opening().width, "A");
+        size(s.b, after.rec.opening().height, "B");
       }
       if (s.idText) {
-        after.memo.hasIdText = true;
-        after.memo.idText = *s.idText;
+        after.memo().hasIdText = true;
+        after.memo().idText = *s.idText;
       }
       NoteLastModified(before, after, s);
       err = Store(was, after);
@@ -324,8 +324,8 @@ class EditRun {
     }
     if (last.empty()) {
       const bool object = before.Type() == HostElemType::Object || before.Type() == HostElemType::Lamp;
-      if (object && s.a >= 0.0 && s.a != before.rec.object.xRatio) last = "A";
-      if (object && s.b >= 0.0 && s.b != before.rec.object.yRatio) last = "B";
+      if (object && s.a >= 0.0 && s.a != before.rec.object().xRatio) last = "A";
+      if (object && s.b >= 0.0 && s.b != before.rec.object().yRatio) last = "B";
     }
     if (last.empty()) return;
     const std::u16string name = GS::ToUtf16(last, CC_UTF8);

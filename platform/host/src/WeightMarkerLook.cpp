@@ -19,7 +19,7 @@ void Look(PlanBuilder& b, const LibPart& part) {
   const API_Coord corner = DrawPartCross(b, part);
   // Left of the cross: a window (a square with its sill) and a door (a taller
   // rectangle with its swing's diagonal) when the weight counts them.
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   const double s = PartParamValue(b.elem, part, "A", o.xRatio) * kSymbolPart;
   double x = o.pos.x - PartParamValue(b.elem, part, "A", o.xRatio) / 2 - s * 1.25;
   const double y = o.pos.y - s / 2;

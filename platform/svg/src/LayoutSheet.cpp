@@ -33,7 +33,7 @@ const SpHost::Element* FirstDrawing(const SpHost::Model& m, const API_Guid& layo
 
 std::string ScaleText(const SpHost::Element* drawing) {
   if (drawing == nullptr) return std::string();
-  const double scale = drawing->rec.drawing.drawingScale;
+  const double scale = drawing->rec.drawing().drawingScale;
   if (!(scale > 0.0) || !std::isfinite(scale)) return std::string();
   return "1:" + FormatNumber(std::round(scale * 100.0) / 100.0);
 }
@@ -58,14 +58,14 @@ std::u16string U16(const std::string& text) { return GS::ToUtf16(text, CC_UTF8);
 // The clip polygon of a drawing (its memo polygon's first contour), in paper metres.
 Contour ClipOf(const SpHost::Element& drawing) {
   Contour clip;
-  const std::vector<API_Coord>& coords = drawing.memo.poly.coords;
-  const size_t end = drawing.memo.poly.pends.size() > 1 ? size_t(drawing.memo.poly.pends[1]) : coords.size() - 1;
+  const std::vector<API_Coord>& coords = drawing.memo().poly.coords;
+  const size_t end = drawing.memo().poly.pends.size() > 1 ? size_t(drawing.memo().poly.pends[1]) : coords.size() - 1;
   for (size_t i = 1; i < coords.size() && i <= end; ++i) clip.push_back({coords[i].x, coords[i].y});
   return clip;
 }
 
 void DrawDrawing(Canvas& canvas, const SpHost::Model& m, const SpHost::Element& d, int number) {
-  const HostDrawingPart& rec = d.rec.drawing;
+  const HostDrawingPart& rec = d.rec.drawing();
   double factor = rec.magnification;
   PlanStory content;
   if (!IsNullGuid(rec.viewGuid)) {
@@ -79,7 +79,7 @@ void DrawDrawing(Canvas& canvas, const SpHost::Model& m, const SpHost::Element& 
   }
   if (!(factor > 0.0) || !std::isfinite(factor)) return;
   const std::string id = d.Guid().ToString();
-  const Contour clip = d.memo.poly.coords.size() > 3 ? ClipOf(d) : Contour{};
+  const Contour clip = d.memo().poly.coords.size() > 3 ? ClipOf(d) : Contour{};
   if (!clip.empty()) canvas.BeginClippedGroup({"drawing", id}, clip, "clip-" + std::to_string(number));
   canvas.BeginPlacedGroup(clip.empty() ? Tag{"drawing", id} : Tag{}, {rec.origin.x, rec.origin.y}, factor);
   DrawPlan(canvas, content);

@@ -118,19 +118,19 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
   item.order = item.prims.front().rec.header.drwIndex;
   // An object shows its ID unless its own "iShowID2D" says not to (boards, panels).
   bool showId = true;
-  for (const SpHost::Param& p : e.memo.params)
+  for (const SpHost::Param& p : e.memo().params)
     if (NameIs(p, "iShowID2D") && !p.IsArray() && !p.IsText()) showId = p.rec.value.real != 0.0;
   // An object whose look writes its ID itself (a text that ends the ID, a board's
   // copy in a drawing) is not labelled twice.
-  if (item.cls == "object" && e.memo.hasIdText && showId) {
-    const std::u16string id(e.memo.idText.c_str());
+  if (item.cls == "object" && e.memo().hasIdText && showId) {
+    const std::u16string id(e.memo().idText.c_str());
     for (std::size_t i = 0; i < item.prims.size(); ++i) {
       const SpHost::Primitive& p = item.prims[i];
       if (p.rec.header.typeID == HostPrimKind::Text && !p.text16.empty() && p.text16.size() <= id.size() &&
           id.compare(id.size() - p.text16.size(), p.text16.size(), p.text16) == 0)
         item.idTexts.push_back(i);
     }
-    if (item.idTexts.empty()) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+    if (item.idTexts.empty()) item.label = Utf8(e.memo().idText.c_str(), e.memo().idText.size());
   }
   // Filled polygons with a fill of the model's: how that fill paints them.
   for (std::size_t i = 0; i < item.prims.size(); ++i) {
@@ -148,14 +148,14 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
   }
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
-    for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || NameIs(p, "iMatId");
+    for (const SpHost::Param& p : e.memo().params) item.timber = item.timber || NameIs(p, "iMatId");
   // An object that shows its own 3D colour (a coloured board) is filled with it; a
   // board's copy in a drawing (iProjCode 10) whose fill does not come from 3D
   // (iFillFrom3D 0) is filled with its pen's colour, inside the rings of its lines.
   if (item.cls == "object") {
     double use = 0, rgb[3] = {0, 0, 0}, projCode = 0, fillFrom3D = 1;
     const char* names[3] = {"iRed", "iGreen", "iBlue"};
-    for (const SpHost::Param& p : e.memo.params) {
+    for (const SpHost::Param& p : e.memo().params) {
       if (p.IsArray() || p.IsText()) continue;
       if (NameIs(p, "iUseRgb3D")) use = p.rec.value.real;
       if (NameIs(p, "iProjCode")) projCode = p.rec.value.real;
@@ -165,7 +165,7 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, double sca
     }
     if (use != 0.0 && projCode == 10 && fillFrom3D == 0) {
       const std::vector<SpHost::Attribute>& pens = model.Attributes(HostAttrType::Pen);
-      const Int16 pen = e.rec.object.pen;
+      const Int16 pen = e.rec.object().pen;
       if (pen >= 1 && std::size_t(pen) <= pens.size()) {
         rgb[0] = pens[std::size_t(pen) - 1].rec.pen.red;
         rgb[1] = pens[std::size_t(pen) - 1].rec.pen.green;
@@ -312,8 +312,8 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, double scale) {
   GroupTree tree;
   for (const SpHost::Element& e : model.Elements()) {
     // The plan shows the floor plan's elements only, not those of view databases.
-    if (e.deleted || !IsNullGuid(e.database) || e.rec.header.floorInd != story) continue;
-    AddElement(model, e, plan.scale, tree.Into(model, e.rec.header.groupGuid, plan));
+    if (e.deleted || !IsNullGuid(e.database) || e.rec.header().floorInd != story) continue;
+    AddElement(model, e, plan.scale, tree.Into(model, e.rec.header().groupGuid, plan));
   }
   for (const API_Guid& g : tree.order)
     if (IsNullGuid(ParentOf(model, g))) plan.groups.push_back(tree.Build(model, g));
@@ -354,7 +354,7 @@ PlanStory PlanOfDrawingContent(const SpHost::Model& model, const SpHost::Element
   PlanStory plan;
   plan.scale = scale > 0.0 && std::isfinite(scale) ? scale : kPlanScale;
   SpHost::DrawingData data;
-  if (drawing.memo.drawingData.empty() || !SpHost::DecodeDrawingData(drawing.memo.drawingData, data)) return plan;
+  if (drawing.memo().drafting().drawingData.empty() || !SpHost::DecodeDrawingData(drawing.memo().drafting().drawingData, data)) return plan;
   for (const SpHost::Element& e : data.elements)
     if (e.Type() != HostElemType::Drawing) AddElement(model, e, plan.scale, plan);
   return plan;

@@ -41,7 +41,7 @@ Int32 TestHost::AddLibPart(const SpHost::LibPart& part) { return host_->MutableD
 API_Guid TestHost::Create(SpHost::Element e) {
   GSErrCode err = host_->Create(e);
   if (err != NoError) throw std::runtime_error("TestHost::Create: the host refused the element");
-  return e.rec.header.guid;
+  return e.rec.header().guid;
 }
 
 std::vector<std::string> TestHost::LoadLibrary(const std::string& folderOrFile) {

@@ -102,8 +102,8 @@ struct Project {
   }
   API_Guid AddLayer(const std::u16string& id, double y) {
     SpHost::Element e = SpHost::MakeObject(part, {0, y}, 0, 1, 1);
-    e.memo.hasIdText = true;
-    e.memo.idText = id;
+    e.memo().hasIdText = true;
+    e.memo().idText = id;
     return db.Add(e);
   }
   // Writes every element's blocks into its user data; the text of elements.txt from
@@ -111,7 +111,7 @@ struct Project {
   std::string Dump(const std::string& id) {
     for (auto& [guid, set] : blocks) {
       SpHost::Element e = *db.Find(*guid);
-      e.userData["Sparvik"].bytes = ImageOf(set);
+      e.userData()["Sparvik"].bytes = ImageOf(set);
       db.Replace(e);
     }
     const std::string text = spapp::DemoElementsText(db);

@@ -50,14 +50,14 @@ using apptest::Count;
 int ModelCount(const SpHost::Model& db, Int32 type, Int16 story) {
   int n = 0;
   for (const SpHost::Element& e : db.Elements())
-    if (!e.deleted && IsNullGuid(e.database) && e.Type() == type && e.rec.header.floorInd == story) ++n;
+    if (!e.deleted && IsNullGuid(e.database) && e.Type() == type && e.rec.header().floorInd == story) ++n;
   return n;
 }
 
 constexpr double kPi = 3.14159265358979323846;
 
 const SpHost::Param* FindParam(const SpHost::Element& e, const char* name) {
-  for (const SpHost::Param& p : e.memo.params)
+  for (const SpHost::Param& p : e.memo().params)
     if (p.Name() == name) return &p;
   return nullptr;
 }
@@ -86,12 +86,12 @@ bool IsTrim(const SpHost::Element& e) {
   return id.rfind("Trim-", 0) == 0 || id.rfind("Block-", 0) == 0;
 }
 bool IsRafter(const SpHost::Element& e) {
-  return !IsTrim(e) && std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
-         e.memo.idText.rfind(u"F1", 0) != 0;
+  return !IsTrim(e) && std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo().idText.rfind(u"W6", 0) != 0 &&
+         e.memo().idText.rfind(u"F1", 0) != 0;
 }
 // A rafter of the south slope: it runs northwards up the slope.
 bool IsSouthRafter(const SpHost::Element& e) {
-  return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
+  return IsRafter(e) && std::fabs(std::remainder(e.rec.object().angle - kPi / 2, 2 * kPi)) < 1e-3;
 }
 
 // The demo with the add-on, as a user plays it, in this process: played once per
@@ -190,18 +190,18 @@ TEST(Demo, TitleDrawingHoldsWhatWasCapturedAndPlansRepeat) {
   const SpHost::Element* drawing = host.Db().Find(drawings[0]);
   SpHost::DrawingData data;
   std::string error;
-  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo.drawingData, data, &error)) << error;
+  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo().drafting().drawingData, data, &error)) << error;
   int lines = 0, arcs = 0, texts = 0;
   for (const SpHost::Element& e : data.elements) {
     lines += e.Type() == HostElemType::Line;
     arcs += e.Type() == HostElemType::Arc;
     texts += e.Type() == HostElemType::Text;
-    EXPECT_EQ(host.Db().Find(e.rec.header.guid), nullptr) << "captured elements are not in the model";
+    EXPECT_EQ(host.Db().Find(e.rec.header().guid), nullptr) << "captured elements are not in the model";
   }
   EXPECT_GE(lines, 3);
   EXPECT_EQ(arcs, 1);
   EXPECT_EQ(texts, 1);
-  EXPECT_LT(drawing->rec.drawing.bounds.xMin, drawing->rec.drawing.bounds.xMax);
+  EXPECT_LT(drawing->rec.drawing().bounds.xMin, drawing->rec.drawing().bounds.xMax);
 
   // Built twice, the sample project draws the same pictures byte for byte.
   spapp::DemoOptions first, second;
@@ -264,7 +264,7 @@ bool InsideWall(const HostWallPart& w, API_Coord p) {
 
 // A plank of an element's layer: its element group is set.
 bool IsElementPlank(const SpHost::Element& e) {
-  for (const SpHost::Param& p : e.memo.params)
+  for (const SpHost::Param& p : e.memo().params)
     if (p.Name() == "iElemGroup" && p.IsText() && !p.IsArray()) return p.rec.value.uStr[0] != 0;
   return false;
 }
@@ -476,15 +476,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::vector<const SpHost::Element*> walls;
   for (const SpHost::Element& e : db.Elements())
     // The house's walls; the garage east of it (x from 21) has plain walls of its own.
-    if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header.floorInd == 0 && e.rec.wall.begC.x < 11 &&
-        e.rec.wall.endC.x < 11)
+    if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header().floorInd == 0 && e.rec.wall().begC.x < 11 &&
+        e.rec.wall().endC.x < 11)
       walls.push_back(&e);
   // The project file keeps W1's weight marker where it was placed.
   EXPECT_EQ(std::count_if(db.Elements().begin(), db.Elements().end(),
                           [](const SpHost::Element& e) {
-                            return !e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0 &&
-                                   std::abs(e.rec.object.pos.x - 4.9903) < 1e-3 &&
-                                   std::abs(e.rec.object.pos.y - 0.103) < 1e-3;
+                            return !e.deleted && e.Type() == HostElemType::Object && e.rec.header().floorInd == 0 &&
+                                   std::abs(e.rec.object().pos.x - 4.9903) < 1e-3 &&
+                                   std::abs(e.rec.object().pos.y - 0.103) < 1e-3;
                           }),
             1)
       << "the weight marker in the project file";
@@ -498,8 +498,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   int framed = 0;  // the walls' elements' planks (page 1's "Create planks"): elements.txt lists them
   int trims = 0;   // the weatherboards' trims round the outer walls' windows and doors
   for (const SpHost::Element& e : db.Elements()) {
-    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
-    if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object().libInd != part) continue;
+    if (e.rec.header().floorInd != 0) continue;  // the upper floor's planks: a test of their own
     if (IsTrim(e)) {
       ++trims;
       continue;
@@ -514,7 +514,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       if (prim.rec.header.typeID == HostPrimKind::Polygon)
         footprint.insert(footprint.end(), prim.coords.begin() + 1, prim.coords.end());
     ASSERT_GE(footprint.size(), 4u) << "the plan shows the plank";
-    EXPECT_EQ(e.memo.idText.rfind(u"P-0", 0), 0u) << "the demo's renumbering gave every plank of the floor an ID";
+    EXPECT_EQ(e.memo().idText.rfind(u"P-0", 0), 0u) << "the demo's renumbering gave every plank of the floor an ID";
     if (std::all_of(footprint.begin(), footprint.end(), [](const API_Coord& p) { return p.y < 1e-6; })) {
       ++porch;
       continue;
@@ -527,7 +527,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     const SpHost::Element* holder = nullptr;
     for (const SpHost::Element* w : walls) {
       bool inside = true;
-      for (const API_Coord& p : footprint) inside = inside && InsideWall(w->rec.wall, p);
+      for (const API_Coord& p : footprint) inside = inside && InsideWall(w->rec.wall(), p);
       if (inside) holder = w;
     }
     if (holder == nullptr) {
@@ -539,7 +539,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       ++joints;
       continue;
     }
-    for (const SpHost::Param& p : e.memo.params)
+    for (const SpHost::Param& p : e.memo().params)
       if (p.Name() == "iMatId" && p.IsText() && !p.IsArray()) {
         std::string id;
         for (const char16_t* c = p.rec.value.uStr; *c != 0; ++c) id += char(*c);
@@ -1281,11 +1281,11 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   std::vector<double> lengths;
   std::size_t upperTrims = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1) {
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part && e.rec.header().floorInd == 1) {
       if (IsTrim(e))
         ++upperTrims;
-      else if (!IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
-        lengths.push_back(e.rec.object.xRatio);
+      else if (!IsRafter(e) && e.memo().idText.rfind(u"F1-", 0) != 0 && e.memo().idText.rfind(u"W6-", 0) != 0)
+        lengths.push_back(e.rec.object().xRatio);
     }
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 5u) << "the beam, the joist, the sill's two pieces and the ridge board";
@@ -1372,44 +1372,44 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
   const double slope = kPi / 6, ny = -std::sin(slope), nz = std::cos(slope);
   const double d = -(ny * -0.5 + nz * (upper->level + 2.8 - 0.5 * std::tan(slope)));
   for (const SpHost::Element& e : db.Elements()) {
-    if (e.deleted || e.rec.header.floorInd != 1) continue;
+    if (e.deleted || e.rec.header().floorInd != 1) continue;
     if (e.Type() == HostElemType::Roof) {
-      EXPECT_NEAR(e.rec.roof.level + 0.5 * std::tan(e.rec.roof.mainSlope), 2.8, 1e-9) << "the roof on the walls";
+      EXPECT_NEAR(e.rec.roof().level + 0.5 * std::tan(e.rec.roof().mainSlope), 2.8, 1e-9) << "the roof on the walls";
     }
     if (e.Type() == HostElemType::Wall) {
-      EXPECT_NEAR(e.rec.wall.height, 2.8, 1e-9) << "the walls' top";
+      EXPECT_NEAR(e.rec.wall().height, 2.8, 1e-9) << "the walls' top";
     }
   }
   std::map<double, const SpHost::Element*> byX;
   for (const SpHost::Element& e : db.Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsSouthRafter(e))
-      byX[e.rec.object.pos.x] = &e;
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header().floorInd == 1 && IsSouthRafter(e))
+      byX[e.rec.object().pos.x] = &e;
   std::string found;
-  for (const auto& [x, e] : byX) found += std::to_string(x) + " " + Utf8(e->memo.idText) + " " + Text(*e, "iElemGroup") + "\n";
+  for (const auto& [x, e] : byX) found += std::to_string(x) + " " + Utf8(e->memo().idText) + " " + Text(*e, "iElemGroup") + "\n";
   ASSERT_EQ(byX.size(), 5u) << found;
   int n = 0;
   for (const auto& [x, e] : byX) {
     ++n;
-    const std::string id = Utf8(e->memo.idText);
+    const std::string id = Utf8(e->memo().idText);
     EXPECT_EQ(id, "R-00" + std::to_string(n)) << "numbered from the west, each its own";
     EXPECT_EQ(Text(*e, "iMatId"), n == 3 ? "C24-45x220" : "C24-45x195") << id;
     EXPECT_NEAR(Number(*e, "iTiltAngle"), slope, 1e-4) << id << ": up the slope";
-    EXPECT_NEAR(std::fabs(std::remainder(e->rec.object.angle - kPi / 2, 2 * kPi)), 0, 1e-4) << id << ": northwards";
+    EXPECT_NEAR(std::fabs(std::remainder(e->rec.object().angle - kPi / 2, 2 * kPi)), 0, 1e-4) << id << ": northwards";
     const double height = Number(*e, "iHeight");
-    EXPECT_NEAR(e->rec.object.pos.y, -0.5 + height * std::sin(slope), 1e-4) << id << ": its top from the eave";
+    EXPECT_NEAR(e->rec.object().pos.y, -0.5 + height * std::sin(slope), 1e-4) << id << ": its top from the eave";
     // In plan from the eave: up to the ridge board's face (y 3.9775)
     // with their lower edge's square end, R-005 (east of the ridge board's end) up to
     // the hip; R-001 (west of it) 4 m, stretched 0.1 along its slope for its
     // dimension drawing.
     const double plans[] = {4 + 0.1 * std::cos(slope), 4.38, 4.3675, 4.38, 4.14};
     const double plan = plans[n - 1];
-    EXPECT_NEAR(e->rec.object.xRatio, plan, 1e-4) << id << ": up the slope in plan";
+    EXPECT_NEAR(e->rec.object().xRatio, plan, 1e-4) << id << ": up the slope in plan";
     if (n >= 2 && n <= 4) {
       EXPECT_NEAR(-0.5 + plan + height * std::sin(slope), 4 - 0.0225, 1e-4) << id << ": against the ridge board";
     }
     // Its bottom line lies its height below the plane: the top touches the roof.
-    const double z = upper->level + e->rec.object.level;
-    EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
+    const double z = upper->level + e->rec.object().level;
+    EXPECT_NEAR(ny * e->rec.object().pos.y + nz * z + d, -height, 1e-4) << id;
   }
   const std::string plan = apptest::ReadFile(PlanOf(result.planFiles, 1));
   // Every rafter labelled: the joists' labels stand at the middles of their pieces
@@ -1488,17 +1488,17 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
   ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
   std::map<std::string, const SpHost::Element*> before, after;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0)
-      before[GS::Guid(e.rec.header.guid).ToString()] = &e;
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header().floorInd == 0)
+      before[GS::Guid(e.rec.header().guid).ToString()] = &e;
   for (const SpHost::Element& e : reread.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0)
-      after[GS::Guid(e.rec.header.guid).ToString()] = &e;
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header().floorInd == 0)
+      after[GS::Guid(e.rec.header().guid).ToString()] = &e;
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [guid, e] : before) {
     ASSERT_EQ(after.count(guid), 1u) << guid;
-    ASSERT_EQ(after[guid]->userData.size(), e->userData.size()) << guid;
-    for (const auto& [addOn, block] : e->userData)
-      EXPECT_EQ(after[guid]->userData.at(addOn).bytes, block.bytes) << guid << ": its data block through the file";
+    ASSERT_EQ(after[guid]->userData().size(), e->userData().size()) << guid;
+    for (const auto& [addOn, block] : e->userData())
+      EXPECT_EQ(after[guid]->userData().at(addOn).bytes, block.bytes) << guid << ": its data block through the file";
   }
 }
 
@@ -1611,8 +1611,8 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   // The house's two floors; the drawing floor's projection copies are drawings, no
   // planks to list.
   for (const SpHost::Element& e : reread.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
-      guids.insert(GS::Guid(e.rec.header.guid).ToString());
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part && e.rec.header().floorInd <= 1)
+      guids.insert(GS::Guid(e.rec.header().guid).ToString());
   std::set<std::string> listedGuids, ids;
   int framing = 0;
   for (const std::vector<std::string>& row : sections["planks"]) {
@@ -1653,9 +1653,9 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   const Int32 boardPart = reread.Db().FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
   std::size_t boards = 0;
   for (const SpHost::Element& e : reread.Db().Elements()) {
-    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != boardPart) continue;
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object().libInd != boardPart) continue;
     ++boards;
-    EXPECT_EQ(btlx.find(GS::Guid(e.rec.header.guid).ToString()), std::string::npos) << "a board in house.btlx";
+    EXPECT_EQ(btlx.find(GS::Guid(e.rec.header().guid).ToString()), std::string::npos) << "a board in house.btlx";
   }
   EXPECT_GT(boards, 0u) << "the walls' boards are there, and left out";
 }
@@ -1685,16 +1685,16 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
     for (const SpHost::Element& e : db.Elements())
       if (!e.deleted && e.database == layout.databaseUnId && e.Type() == HostElemType::Drawing) drawings.push_back(&e);
     ASSERT_EQ(drawings.size(), 1u) << name << ": the first run's drawing replaced, not kept beside the new one";
-    EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing.magnification, 1.0 / 50) << name;
+    EXPECT_DOUBLE_EQ(drawings[0]->rec.drawing().magnification, 1.0 / 50) << name;
     // Wall and truss drawings alike stand centred across the printable width (within
     // 10 mm on paper: the placement measures the content by its own box, the capture
     // by the texts' estimated extents).
     SpHost::DrawingData content;
     std::string error;
-    ASSERT_TRUE(SpHost::DecodeDrawingData(drawings[0]->memo.drawingData, content, &error)) << name << ": " << error;
+    ASSERT_TRUE(SpHost::DecodeDrawingData(drawings[0]->memo().drafting().drawingData, content, &error)) << name << ": " << error;
     const HostLayoutInfo* page = db.FindLayoutInfo(layout.databaseUnId);
     ASSERT_NE(page, nullptr) << name;
-    const HostDrawingPart& placed = drawings[0]->rec.drawing;
+    const HostDrawingPart& placed = drawings[0]->rec.drawing();
     const double middle = placed.origin.x + (content.box.xMin + content.box.xMax) / 2 * placed.magnification;
     EXPECT_NEAR(middle * 1000, (page->leftMargin + page->sizeX - page->rightMargin) / 2, 10.0) << name;
     // The sheet: the paper, the title block's texts filled, the drawing.
@@ -1768,9 +1768,9 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   std::map<std::string, int> planks;  // node name -> planks of that name
   int saved = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part &&
-        e.rec.header.floorInd <= 1 && !IsTrim(e)) {  // the trims show their paint's colour
-      const std::string id = Utf8(e.memo.idText);
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part &&
+        e.rec.header().floorInd <= 1 && !IsTrim(e)) {  // the trims show their paint's colour
+      const std::string id = Utf8(e.memo().idText);
       ++planks[(id.empty() ? "" : id + " ") + Text(e, "iMatId")];
       ++saved;
     }
@@ -1823,12 +1823,12 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || !IsNullGuid(e.database)) continue;
     walls += e.Type() == HostElemType::Wall;
-    hiddenWalls += e.Type() == HostElemType::Wall && e.rec.header.layer == sources;
+    hiddenWalls += e.Type() == HostElemType::Wall && e.rec.header().layer == sources;
     windows += e.Type() == HostElemType::Window;
-    if (e.Type() == HostElemType::Object && e.rec.object.libInd == layerPart) {
-      EXPECT_EQ(e.rec.header.layer, layerObjects) << Utf8(e.memo.idText);
+    if (e.Type() == HostElemType::Object && e.rec.object().libInd == layerPart) {
+      EXPECT_EQ(e.rec.header().layer, layerObjects) << Utf8(e.memo().idText);
       ++hiddenLayerObjects;
-      EXPECT_EQ(nodeNames.count(Utf8(e.memo.idText) + " Object"), 0u) << "a layer object in the file";
+      EXPECT_EQ(nodeNames.count(Utf8(e.memo().idText) + " Object"), 0u) << "a layer object in the file";
     }
   }
   EXPECT_EQ(hiddenWalls, 6) << "W1 to W6's host walls";
@@ -1935,8 +1935,8 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
   for (const SpHost::Element& e : saved.Elements()) {
     Plank p;
     if (e.deleted || !SpHost::TimberPlankBody(saved, e, p.body)) continue;
-    p.id = Utf8(e.memo.idText);
-    p.name = p.id + " " + Text(e, "iMatId") + " (story " + std::to_string(e.rec.header.floorInd) + ")";
+    p.id = Utf8(e.memo().idText);
+    p.name = p.id + " " + Text(e, "iMatId") + " (story " + std::to_string(e.rec.header().floorInd) + ")";
     for (int k = 0; k < 3; ++k) p.lo[k] = 1e9, p.hi[k] = -1e9;
     for (const SpHost::ConvexCell& c : p.body.cells)
       for (const SpHost::Point3& v : c.Vertices()) {
@@ -2192,10 +2192,10 @@ TEST(Demo, NoticesNameObjectsByTheirIds) {
       SpHost::MakeLibPart(HostLibType::Object, u"Timber plank", GS::Guid::Generate(), 0.045, 0.095));
   const auto place = [&](const char16_t* id) {
     SpHost::Element e = SpHost::MakeObject(part, {0, 0}, 0, 0.045, 0.095);
-    e.memo.hasIdText = id != nullptr;
-    if (id != nullptr) e.memo.idText = id;
+    e.memo().hasIdText = id != nullptr;
+    if (id != nullptr) e.memo().idText = id;
     EXPECT_EQ(host.Create(e), NoError);
-    return GS::Guid(e.rec.header.guid).ToString();
+    return GS::Guid(e.rec.header().guid).ToString();
   };
   const std::string plank = place(u"P-1"), unnamed = place(nullptr), gone = GS::Guid::Generate().ToString();
   const struct {

@@ -42,8 +42,8 @@ class ScenarioDrawings : public testing::Test {
     const Int32 index = m.FindLibPartByGuid(GS::Guid::Parse(part));
     ASSERT_NE(index, 0);
     SpHost::Element e = SpHost::MakeObject(index, {x, y}, 0, a, b);
-    e.memo.params = m.FindLibPart(index)->params;
-    for (SpHost::Param& p : e.memo.params.Edit()) {
+    e.memo().params = m.FindLibPart(index)->params;
+    for (SpHost::Param& p : e.memo().params.Edit()) {
       if (p.Name() == "A") p.rec.value.real = a;
       if (p.Name() == "B") p.rec.value.real = b;
       if (p.Name() == "name") {
@@ -51,8 +51,8 @@ class ScenarioDrawings : public testing::Test {
         name.copy(p.rec.value.uStr, name.size());
       }
     }
-    e.memo.hasIdText = !id.empty();
-    e.memo.idText = id;
+    e.memo().hasIdText = !id.empty();
+    e.memo().idText = id;
     m.Add(e);
   }
 

@@ -152,7 +152,7 @@ TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
   // text and a cut operation (a master of 112 record bytes) with one partner.
   const auto plank = [&](API_Coord pos, double angle, Int16 story, const char16_t* id, bool machined) {
     SpHost::Element e = SpHost::MakeObject(part, pos, angle, 0.045, 0.095, story);
-    e.memo.params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
+    e.memo().params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
                      SpHost::NumberParam("iEndX", HostParType::Length, 2),
                      SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
                      SpHost::NumberParam("iHeight", HostParType::Length, 0.095),
@@ -162,11 +162,11 @@ TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
       // A drilling on the top, its values as arithmetic leaves them: float noise, a
       // negative zero, a length finer than 0.1 mm.
       rows[0] = 302, rows[1] = 0.089999999999999858, rows[2] = -0.00004, rows[3] = 0.01600001, rows[5] = 1;
-      e.memo.params.push_back(SpHost::TextArrayParam("iMcStr", 2, 0, {u" a<b ", u""}));
+      e.memo().params.push_back(SpHost::TextArrayParam("iMcStr", 2, 0, {u" a<b ", u""}));
     }
-    e.memo.params.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, rows));
-    e.memo.hasIdText = true;
-    e.memo.idText = id;
+    e.memo().params.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, rows));
+    e.memo().hasIdText = true;
+    e.memo().idText = id;
     EXPECT_EQ(host_.Create(e), NoError);
     if (machined) {
       // The image: a 32-byte header, then the chunk "FROD" (24-byte head) of a
@@ -183,9 +183,9 @@ TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
       image.insert(image.end(), reinterpret_cast<const char*>(chunk), reinterpret_cast<const char*>(chunk) + 24);
       std::memcpy(image.data() + 32, "FROD", 4);
       image.insert(image.end(), frod.begin(), frod.end());
-      db.Edit(e.rec.header.guid)->userData["Sparvik"].bytes = image;
+      db.Edit(e.rec.header().guid)->userData()["Sparvik"].bytes = image;
     }
-    return e.rec.header.guid;
+    return e.rec.header().guid;
   };
   const API_Guid first = plank({1, 2}, M_PI / 2, 0, u"P-1", true);
   SpHost::Element other = SpHost::MakeObject(chair, {5, 5}, 0, 1, 1);
@@ -595,7 +595,7 @@ TEST_F(ScenarioRunner, LayersAreMadeFilledHiddenAndShown) {
   ASSERT_GT(layer, 0);
   EXPECT_NE(db.FindAttribute(HostAttrType::Layer, layer)->rec.header.flags & HostLayerFlag::Hidden, 0);
   int on = 0;
-  for (const SpHost::Element& e : db.Elements()) on += !e.deleted && e.rec.header.layer == layer;
+  for (const SpHost::Element& e : db.Elements()) on += !e.deleted && e.rec.header().layer == layer;
   EXPECT_EQ(on, 3) << "the two chairs and the wall, not the table";
   EXPECT_EQ(host_.UndoNames().back(), "Layer Settings");
 
@@ -622,14 +622,14 @@ TEST_F(ScenarioRunner, AColumnWithItsVeneer) {
     if (!e.deleted && e.Type() == HostElemType::Column) columns.push_back(&e);
   ASSERT_EQ(columns.size(), 2u);
   const SpHost::Element& c = *columns[0];
-  EXPECT_EQ(c.rec.header.floorInd, 1);
-  EXPECT_EQ(c.rec.column.origoPos.x, 2.0);
-  EXPECT_EQ(c.rec.column.height, 2.7);
-  ASSERT_EQ(c.memo.columnSegments.size(), 1u);
-  EXPECT_EQ(c.memo.columnSegments[0].seg.width, 0.14);
-  EXPECT_EQ(c.memo.columnSegments[0].seg.height, 0.16);
-  EXPECT_EQ(c.memo.columnSegments[0].veneer.veneerThick, 0.02);
-  EXPECT_EQ(columns[1]->rec.column.height, 1.5);
+  EXPECT_EQ(c.rec.header().floorInd, 1);
+  EXPECT_EQ(c.rec.column().origoPos.x, 2.0);
+  EXPECT_EQ(c.rec.column().height, 2.7);
+  ASSERT_EQ(c.memo().columnSegments.size(), 1u);
+  EXPECT_EQ(c.memo().columnSegments[0].seg.width, 0.14);
+  EXPECT_EQ(c.memo().columnSegments[0].seg.height, 0.16);
+  EXPECT_EQ(c.memo().columnSegments[0].veneer.veneerThick, 0.02);
+  EXPECT_EQ(columns[1]->rec.column().height, 1.5);
   EXPECT_EQ(ErrorOnFreshHost("column 0 0 width=0"), "s.scn:1: column: width, depth and height must be above 0");
   EXPECT_EQ(ErrorOnFreshHost("column 0 0 veneer=-1"), "s.scn:1: column: veneer must not be negative");
 }
@@ -696,8 +696,8 @@ TEST_F(ScenarioRunner, NamedElementsOpeningsAndSelection) {
   ASSERT_EQ(db.OpeningsOf(walls[1]).size(), 1u);
   const SpHost::Element* door = db.Find(db.OpeningsOf(walls[1])[0]);
   EXPECT_EQ(door->Type(), HostElemType::Door);
-  EXPECT_EQ(door->rec.opening.reflected, 1);
-  EXPECT_EQ(door->rec.opening.oside, 1);
+  EXPECT_EQ(door->rec.opening().reflected, 1);
+  EXPECT_EQ(door->rec.opening().oside, 1);
 }
 
 TEST_F(ScenarioRunner, ReserveHandsANamedElementToAnotherMemberAndBack) {
@@ -737,21 +737,21 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
   ASSERT_TRUE(r.status.ok) << r.status.error;
   auto find = [&](double y) -> const SpHost::Element* {
     for (const SpHost::Element& e : host_.Db().Elements())
-      if (!e.deleted && e.Type() == HostElemType::Object && std::fabs(e.rec.object.pos.y - y) < 1e-9) return &e;
+      if (!e.deleted && e.Type() == HostElemType::Object && std::fabs(e.rec.object().pos.y - y) < 1e-9) return &e;
     return nullptr;
   };
   const SpHost::Element* o = find(3.0);
   ASSERT_NE(o, nullptr);
-  EXPECT_NEAR(o->rec.object.pos.x, -2.0, 1e-9) << "moved by (1, 2), then mirrored on the y axis";
-  EXPECT_EQ(o->rec.object.reflected, 1);
+  EXPECT_NEAR(o->rec.object().pos.x, -2.0, 1e-9) << "moved by (1, 2), then mirrored on the y axis";
+  EXPECT_EQ(o->rec.object().reflected, 1);
   const SpHost::Element* c = find(6.0);
   ASSERT_NE(c, nullptr);
-  EXPECT_DOUBLE_EQ(c->rec.object.xRatio, 3.5);
-  EXPECT_NEAR(c->rec.object.pos.x, -1.5, 1e-9);
-  EXPECT_EQ(c->rec.object.reflected, 1) << "a copy is as its source was";
+  EXPECT_DOUBLE_EQ(c->rec.object().xRatio, 3.5);
+  EXPECT_NEAR(c->rec.object().pos.x, -1.5, 1e-9);
+  EXPECT_EQ(c->rec.object().reflected, 1) << "a copy is as its source was";
   for (const SpHost::Element& e : host_.Db().Elements()) {
     if (!e.deleted && e.Type() == HostElemType::Wall) {
-      EXPECT_NEAR(e.rec.wall.endC.y, 5.0, 1e-9);
+      EXPECT_NEAR(e.rec.wall().endC.y, 5.0, 1e-9);
     }
   }
 
@@ -775,7 +775,7 @@ TEST_F(ScenarioRunner, StretchAlongTheAxisKeepsTheSlope) {
   const Int32 part = host_.MutableDb().AddLibPart(
       SpHost::MakeLibPart(HostLibType::Object, u"Member", GS::Guid::Generate(), 3, 0.1));
   SpHost::Element member = SpHost::MakeObject(part, API_Coord{0, 0}, 0, 3, 0.1);
-  member.memo.params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
+  member.memo().params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
                         SpHost::NumberParam("iBegY", HostParType::Length, 0),
                         SpHost::NumberParam("iBegZ", HostParType::Length, 1),
                         SpHost::NumberParam("iEndX", HostParType::Length, 3),
@@ -787,7 +787,7 @@ TEST_F(ScenarioRunner, StretchAlongTheAxisKeepsTheSlope) {
   std::map<std::string, double> values;
   for (const SpHost::Element& e : host_.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object)
-      for (const SpHost::Param& p : e.memo.params) values[p.Name()] = p.rec.value.real;
+      for (const SpHost::Param& p : e.memo().params) values[p.Name()] = p.rec.value.real;
   EXPECT_NEAR(values["iEndX"], 3.3, 1e-12) << "3-4-5: 0.5 along is 0.3 across and 0.4 up";
   EXPECT_NEAR(values["iEndZ"], 5.4, 1e-12);
   EXPECT_NEAR(values["iEndY"], 0, 1e-12);
@@ -815,13 +815,13 @@ TEST_F(ScenarioRunner, AMirrorWithTheCopyOptionLeavesTheOriginals) {
   int reflected = 0, kept = 0;
   for (const SpHost::Element& e : host_.Db().Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object) continue;
-    if (e.rec.object.reflected == 1) {
+    if (e.rec.object().reflected == 1) {
       ++reflected;
-      EXPECT_NEAR(e.rec.object.pos.x, 2.0, 1e-9) << "the named copy, moved";
-      EXPECT_NEAR(e.rec.object.pos.y, 6.0, 1e-9);
+      EXPECT_NEAR(e.rec.object().pos.x, 2.0, 1e-9) << "the named copy, moved";
+      EXPECT_NEAR(e.rec.object().pos.y, 6.0, 1e-9);
     } else {
       ++kept;
-      EXPECT_NEAR(e.rec.object.pos.y, 2.0, 1e-9);
+      EXPECT_NEAR(e.rec.object().pos.y, 2.0, 1e-9);
     }
   }
   EXPECT_EQ(reflected, 1);
@@ -847,9 +847,9 @@ TEST_F(ScenarioRunner, PointNamesPickTheTopmostElementUnderThePoint) {
   const auto objects = host_.Db().ElementGuids(HostElemType::Object);
   ASSERT_EQ(host_.Db().selection.size(), 1u);
   EXPECT_EQ(host_.Db().selection[0], objects[0]);
-  EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall.begC.x, 1.0);
-  EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall.begC.y, 1.0);
-  EXPECT_DOUBLE_EQ(host_.Db().Find(objects[0])->rec.object.pos.y, 0.0);
+  EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall().begC.x, 1.0);
+  EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall().begC.y, 1.0);
+  EXPECT_DOUBLE_EQ(host_.Db().Find(objects[0])->rec.object().pos.y, 0.0);
   EXPECT_NE(ErrorOnFreshHost("object 0 0\nmove @0.5,0.5,9 dx=1\n").find("nothing on story 0 at"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("select at 9 9\n").find("nothing on story 0 at"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("move @1 dx=1\n").find("\"@x,y\""), std::string::npos);
@@ -874,7 +874,7 @@ TEST_F(ScenarioRunner, ClicksCycleUnderTheCursorRectanglesTakeWhatLiesInsideShif
   const auto wall = host_.Db().ElementGuids(HostElemType::Wall).at(0);
   const auto objects = host_.Db().ElementGuids(HostElemType::Object);
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(picked[0], SpHost::ElementAtPlanPoint(host_.Db(), 0, {2.5, 0.2})->rec.header.guid) << "the first is the click's";
+  EXPECT_EQ(picked[0], SpHost::ElementAtPlanPoint(host_.Db(), 0, {2.5, 0.2})->rec.header().guid) << "the first is the click's";
   EXPECT_TRUE(!(picked[0] == picked[1]) && !(picked[1] == picked[2]) && !(picked[0] == picked[2])) << "each once";
   EXPECT_EQ(picked[3], picked[0]) << "past the lowest the topmost again";
   const auto o = std::find(picked.begin(), picked.begin() + 3, objects[0]);

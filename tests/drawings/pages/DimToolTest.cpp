@@ -104,13 +104,13 @@ struct DimToolPage : ListingsFixture {
   std::vector<const SpHost::Element*> Dimensions() {
     std::vector<const SpHost::Element*> out;
     for (const SpHost::Element& e : Host().Db().Elements())
-      if (e.rec.header.typeID == HostElemType::Dimension && !e.deleted) out.push_back(&e);
+      if (e.rec.header().typeID == HostElemType::Dimension && !e.deleted) out.push_back(&e);
     return out;
   }
   // The positions along x of a dimension's points, in order.
   static std::vector<double> Xs(const SpHost::Element& dim) {
     std::vector<double> xs;
-    for (const HostDimPoint& p : dim.memo.dimPoints) xs.push_back(p.loc.x);
+    for (const HostDimPoint& p : dim.memo().drafting().dimPoints) xs.push_back(p.loc.x);
     std::sort(xs.begin(), xs.end());
     return xs;
   }
@@ -213,7 +213,7 @@ TEST_F(DimToolPage, PointsOfTheSelectedPlanks) {
       {"none", {false, false, false}, {}, "Worked on 0 element(s)."},
   };
   for (const auto& c : cases) {
-    for (const SpHost::Element* d : Dimensions()) Host().UserDelete({d->rec.header.guid});
+    for (const SpHost::Element* d : Dimensions()) Host().UserDelete({d->rec.header().guid});
     Host().UserSelect({joists[0], joists[1]});
     Boxes(c.boxes[0], c.boxes[1], c.boxes[2]);
     const std::size_t asked = SpSystem::InputLog().size();
@@ -314,7 +314,7 @@ TEST_F(DimToolPage, TrussByItsCornersStaticPointsCounted) {
   EXPECT_EQ(page->StatusText(), "Worked on 2 element(s).  1 STATIC DIMS.");
   bool titled = false;
   for (const SpHost::Element& e : Host().Db().Elements())
-    titled = titled || (e.rec.header.typeID == HostElemType::Text && e.memo.textContent == "c/c");
+    titled = titled || (e.rec.header().typeID == HostElemType::Text && e.memo().drafting().textContent == "c/c");
   EXPECT_TRUE(titled);
 
   // A static dimension follows no element: no point is counted as left free.

@@ -89,7 +89,7 @@ struct WallPages : permittest::PermitFixture {
     const API_Coord c[] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}};
     for (int i = 0; i < 4; ++i) {
       SpHost::Element w = SpHost::MakeWall(c[i], c[(i + 1) % 4], 0.3, 2.8, 1);
-      w.rec.wall.bottomOffset = 0.2;
+      w.rec.wall().bottomOffset = 0.2;
       ring.push_back(Test().Create(w));
     }
     Door(ring[0], 3.0);
@@ -267,7 +267,7 @@ TEST_F(WallPages, TheColumnPage) {
   EXPECT_EQ(ClickForMessage(CPermitWallTool::kCreate),
             "There was no suitable source element for creating column marker.");
   SpHost::Element c = SpHost::MakeColumn({1, 1}, 0.3, 0.4, 2.6);
-  c.memo.columnSegments[0].veneer.veneerThick = 0.02;
+  c.memo().columnSegments[0].veneer.veneerThick = 0.02;
   const API_Guid column = Test().Create(c);
   Host().UserSelect({wall, column});
   const std::size_t steps = Host().UndoDepth();

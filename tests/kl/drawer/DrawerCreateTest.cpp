@@ -112,8 +112,8 @@ TEST_F(CreateTest, DrawingRecordAndCapturedContent) {
   EXPECT_EQ(second.line.begC.y, 0.0);
   EXPECT_EQ(second.line.endC.y, 3.0);
   EXPECT_EQ(second.header.layer, 4);
-  EXPECT_EQ(captured[3].rec.header.typeID, HostElemType::Hatch);
-  EXPECT_EQ(captured[2].memo.textContent, "t");
+  EXPECT_EQ(captured[3].rec.header().typeID, HostElemType::Hatch);
+  EXPECT_EQ(captured[2].memo().drafting().textContent, "t");
   EXPECT_EQ(d.items[1].record.line.begC.y, -3.0);
 
   // Again, without clip polygon and out bounds: the drawer's own extent gives the box,
@@ -121,8 +121,8 @@ TEST_F(CreateTest, DrawingRecordAndCapturedContent) {
   ASSERT_EQ(d.CreateExlodedElems(0, 0, 1.0, nullptr, nullptr), NoError);
   const std::vector<SpHost::Element> whole = Captured(d);
   ASSERT_EQ(whole.size(), 5u);
-  EXPECT_EQ(whole[1].rec.line.begC.y, -3.0);
-  EXPECT_EQ(whole[1].rec.header.layer, 1);
+  EXPECT_EQ(whole[1].rec.line().begC.y, -3.0);
+  EXPECT_EQ(whole[1].rec.header().layer, 1);
   EXPECT_EQ(d.drawingRecord.drawing.bounds.xMin, d.bounds.xMin - 1.0);
   EXPECT_EQ(d.drawingRecord.drawing.bounds.yMin, d.bounds.yMin - 1.0);
   EXPECT_EQ(d.drawingRecord.drawing.bounds.yMax, d.bounds.yMax + 1.0);
@@ -220,7 +220,7 @@ TEST_F(CreateTest, CollectedItemsBecomeElements) {
     for (const HostElementRecord& r : All(type))
       if (r.header.floorInd == 1) made.push_back(r.header.guid);
   ASSERT_EQ(made.size(), 5u);
-  for (const API_Guid& g : made) EXPECT_EQ(Host().Db().Find(g)->rec.header.layer, 4);
+  for (const API_Guid& g : made) EXPECT_EQ(Host().Db().Find(g)->rec.header().layer, 4);
   ASSERT_EQ(Host().Db().Links().groups.size(), 1u);
   EXPECT_EQ(Host().Db().Links().groups.begin()->second.members.size(), 5u);
   const HostElementRecord text = All(HostElemType::Text).back();

@@ -201,7 +201,7 @@ struct OverSize : hostlayer::PlankProject {
     door = Test().Create(MakeOpening(HostElemType::Door, wall, doorPart, 4.0, 0.9, 2.1, 0.0));
   }
   double Value(const API_Guid& g, const std::string& name) {
-    for (const SpHost::Param& p : Host().Db().Find(g)->memo.params)
+    for (const SpHost::Param& p : Host().Db().Find(g)->memo().params)
       if (p.Name() == name) return p.rec.value.real;
     return -99;
   }

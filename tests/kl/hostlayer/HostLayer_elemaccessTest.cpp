@@ -67,8 +67,8 @@ TEST_F(Access, TypeNamesAndNeighbours) {
 
 TEST_F(Access, IdTextAndMemoReaders) {
   SpHost::Element column = SpHost::MakeColumn({1, 1}, 0.3, 0.2, 2.5);
-  column.memo.hasIdText = true;
-  column.memo.idText = u"C-1";
+  column.memo().hasIdText = true;
+  column.memo().idText = u"C-1";
   const API_Guid guid = Test().Create(column);
   HostElementRecord rec{};
   ASSERT_EQ(kl::GetElemByGuid(0, guid, rec), NoError);
@@ -84,23 +84,23 @@ TEST_F(Access, IdTextAndMemoReaders) {
 TEST_F(Access, Materials) {
   // Building material 1 "Timber - Structural" has surface material 1, 4 "Board - Gypsum" 3.
   SpHost::Element column = SpHost::MakeColumn({1, 1}, 0.3, 0.2, 2.5);
-  column.memo.columnSegments[0].veneer.veneerBuildingMaterial = 4;
+  column.memo().columnSegments[0].veneer.veneerBuildingMaterial = 4;
   struct Case {
     double veneer;
     Int32 material;
   } cases[] = {{0.00005, 1}, {0.0002, 3}};
   for (const Case& c : cases) {
-    column.memo.columnSegments[0].veneer.veneerThick = c.veneer;
+    column.memo().columnSegments[0].veneer.veneerThick = c.veneer;
     HostElementRecord rec{};
     ASSERT_EQ(kl::GetElemByGuid(0, Test().Create(column), rec), NoError);
     EXPECT_EQ(kl::GetColumnMaterial(rec), c.material) << c.veneer;
   }
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7);
-  wall.rec.wall.structureKind = 0;
-  wall.rec.wall.buildingMaterial = 4;
-  wall.rec.wall.refMatOverridden = 1;  // flag set, index 0: falls back
-  wall.rec.wall.oppMatOverridden = 1;
-  wall.rec.wall.oppMat = 7;
+  wall.rec.wall().structureKind = 0;
+  wall.rec.wall().buildingMaterial = 4;
+  wall.rec.wall().refMatOverridden = 1;  // flag set, index 0: falls back
+  wall.rec.wall().oppMatOverridden = 1;
+  wall.rec.wall().oppMat = 7;
   HostElementRecord rec{};
   ASSERT_EQ(kl::GetElemByGuid(0, Test().Create(wall), rec), NoError);
   EXPECT_EQ(kl::GetWallSideMaterial(rec, 0), 3);
@@ -117,7 +117,7 @@ TEST_F(Access, Materials) {
 
 TEST_F(Access, DeleteOnHiddenLayerLeavesItHidden) {
   SpHost::Element line = SpHost::MakeLine({0, 0}, {1, 1});
-  line.rec.header.layer = 4;
+  line.rec.header().layer = 4;
   const API_Guid guid = Test().Create(line);
   Host().MutableDb().FindAttribute(HostAttrType::Layer, 4)->rec.header.flags = HostLayerFlag::Hidden;
   HostElementRecord rec{};

@@ -27,12 +27,12 @@ struct Lists : hostlayer::PlankProject {
     using namespace SpHost;
     wall1 = Test().Create(MakeWall({0, 0}, {5, 0}, 0.2, 2.7));
     Element w = MakeWall({0, 3}, {5, 3}, 0.2, 2.7);
-    w.rec.header.layer = 2;
+    w.rec.header().layer = 2;
     wall2 = Test().Create(w);
     Element s;
-    s.rec.header.typeID = HostElemType::SectElem;
-    s.rec.sectElem.parentGuid = wall1;
-    s.rec.sectElem.parentType = HostElemType::Wall;
+    s.rec.header().typeID = HostElemType::SectElem;
+    s.rec.sectElem().parentGuid = wall1;
+    s.rec.sectElem().parentType = HostElemType::Wall;
     sect = Test().Create(s);
     libInd2 = Test().AddLibPart(MakeLibPart(HostLibType::Object, u"Plank", hostlayer::kPlankGuid, 1, 0.5));
     object2 = Test().Create(MakeObject(libInd2, {3, 3}, 0.0, 1.0, 0.5));

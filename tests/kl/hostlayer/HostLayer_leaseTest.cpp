@@ -173,8 +173,8 @@ TEST_F(Lease, CloseLeavesAnUnwrittenListAlone) {
     EXPECT_EQ(Host().UndoDepth(), undo + 1);
     EXPECT_EQ(Stamp(), stamp);
     const SpHost::Element* e = Host().Db().Find(object);
-    EXPECT_EQ(e->memo.idText, materialise ? u"B-2" : u"A-1");
-    EXPECT_EQ(e->memo.params.size(), 9u);
+    EXPECT_EQ(e->memo().idText, materialise ? u"B-2" : u"A-1");
+    EXPECT_EQ(e->memo().params.size(), 9u);
   }
 }
 

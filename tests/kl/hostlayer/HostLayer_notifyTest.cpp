@@ -72,7 +72,7 @@ struct Notify : SpTest::HostFixture {
   GSErrCode Move(const API_Guid& g) {
     return Host().Run("Move", [&](SpHost::Model& m) {
       SpHost::Element e = *m.Find(g);
-      e.rec.wall.height += 0.1;
+      e.rec.wall().height += 0.1;
       m.Replace(e);
       return NoError;
     });
@@ -138,7 +138,7 @@ TEST_F(Notify, LinkedOpeningReachesListenersTwice) {
   const API_Guid wall = Wall();
   const API_Guid other = Wall(4);
   SpHost::Element door = SpHost::MakeOpening(HostElemType::Door, wall, lib, 2, 0.9, 2.1, 0);
-  door.rec.opening.linkedGuid = other;
+  door.rec.opening().linkedGuid = other;
   notify->AddListener(&a);
   Test().Create(door);
   EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "a:new5", "a:new1", "a:end"}));

@@ -31,7 +31,7 @@ struct PlankProject : SpTest::HostFixture {
 
   const SpHost::Param* Stored(const std::string& name) {
     const SpHost::Element* e = Host().Db().Find(object);
-    for (const SpHost::Param& p : e->memo.params)
+    for (const SpHost::Param& p : e->memo().params)
       if (p.Name() == name) return &p;
     return nullptr;
   }

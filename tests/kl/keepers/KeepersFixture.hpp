@@ -45,7 +45,7 @@ struct Project : SpTest::HostFixture {
 
   API_Guid Wall(Int16 story, Int32 layer, double x = 0.0) {
     SpHost::Element e = SpHost::MakeWall({x, 0}, {x + 2, 0}, 0.2, 2.5, story);
-    e.rec.header.layer = layer;
+    e.rec.header().layer = layer;
     return Test().Create(e);
   }
   void HideLayer(Int32 layer) {

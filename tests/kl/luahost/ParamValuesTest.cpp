@@ -12,14 +12,14 @@ using ParamValues = LuaHostFixture;
 
 TEST_F(ParamValues, FieldsAndParametersReadAsTheirScriptValues) {
   SpHost::Element mirrored = SpHost::MakeOpening(HostElemType::Window, wall, libInd, 2.0, 0.9, 1.2, 0.8);
-  mirrored.rec.opening.reflected = 1;
+  mirrored.rec.opening().reflected = 1;
   const API_Guid mirroredWindow = Test().Create(mirrored);
   SpHost::Element ratio = SpHost::MakeObject(libInd, {0, 0}, 0.0, 1.5, 0.5);
-  ratio.rec.object.fixedSize = 0;  // sizes are ratios of the part's 2.0 x 0.5
+  ratio.rec.object().fixedSize = 0;  // sizes are ratios of the part's 2.0 x 0.5
   const API_Guid ratioObject = Test().Create(ratio);
   Host().MutableDb().stories.push_back(SpHost::Story{3, 6.0, 3.0, u"Attic"});
   SpHost::Element upper = SpHost::MakeObject(libInd, {0, 0}, 0.0, 1.0, 1.0, 3);
-  upper.rec.object.level = 0.5;
+  upper.rec.object().level = 0.5;
   const API_Guid upperObject = Test().Create(upper);
   const std::string obj = "'" + G(object) + "'";
   struct Case {

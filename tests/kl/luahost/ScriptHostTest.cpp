@@ -87,7 +87,7 @@ TEST_F(ScriptHost, ElementParametersAreOpenedOncePerElementState) {
   ASSERT_EQ(host.GetElemWithParams(object, rec, &params), NoError);
   EXPECT_EQ(Host().CallCount() - before, 1u) << "only the element read";
 
-  Host().MutableDb().Edit(object)->rec.header.modiStamp += 1;
+  Host().MutableDb().Edit(object)->rec.header().modiStamp += 1;
   const UInt64 again = Host().CallCount();
   ASSERT_EQ(host.GetElemWithParams(object, rec, &params), NoError);
   EXPECT_GE(Host().CallCount() - again, first) << "a changed element is opened anew";

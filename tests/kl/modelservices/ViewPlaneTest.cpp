@@ -17,10 +17,10 @@ struct ViewPlaneTest : SpTest::HostFixture {
   API_Guid OpenSectionWindow(API_Coord p0, API_Coord p1, API_Coord depth,
                              Int32 dbType = HostDatabaseType::Section) {
     SpHost::Element marker;
-    marker.rec.header.typeID = HostElemType::CutPlane;
-    marker.rec.header.hasMemo = 1;
-    marker.memo.sectionLine = {p0, p1};
-    marker.memo.sectionDepth = {depth, API_Coord{depth.x + (p1.x - p0.x), depth.y + (p1.y - p0.y)}};
+    marker.rec.header().typeID = HostElemType::CutPlane;
+    marker.rec.header().hasMemo = 1;
+    marker.memo().drafting().sectionLine = {p0, p1};
+    marker.memo().drafting().sectionDepth = {depth, API_Coord{depth.x + (p1.x - p0.x), depth.y + (p1.y - p0.y)}};
     const API_Guid guid = Host().MutableDb().Add(marker);
     HostDatabaseInfo info = Host().MutableDb().AddDatabase(dbType, u"S-1");
     for (HostDatabaseInfo& d : Host().MutableDb().databases)
@@ -88,18 +88,18 @@ TEST_F(ViewPlaneTest, UnusableSectionMarkersAreRefused) {
   // A marker whose main line has three points.
   const API_Guid marker = OpenSectionWindow({0, 0}, {10, 0}, {0, 5});
   SpHost::Element* e = Host().MutableDb().Edit(marker);
-  e->memo.sectionLine.push_back({20, 0});
+  e->memo().drafting().sectionLine.push_back({20, 0});
   PlaneEq plane;
   Vec3D xDir, up;
   EXPECT_EQ(kl::GetSectionViewPlane(plane, xDir, up), APIERR_GENERAL);
   // A main line of one repeated point has no direction.
-  e->memo.sectionLine = {{3, 3}, {3, 3}};
+  e->memo().drafting().sectionLine = {{3, 3}, {3, 3}};
   EXPECT_EQ(kl::GetSectionViewPlane(plane, xDir, up), APIERR_GENERAL);
-  e->memo.sectionLine = {{0, 0}, {10, 0}};
-  e->memo.sectionDepth.clear();
+  e->memo().drafting().sectionLine = {{0, 0}, {10, 0}};
+  e->memo().drafting().sectionDepth.clear();
   EXPECT_EQ(kl::GetSectionViewPlane(plane, xDir, up), APIERR_GENERAL);
   // A failing memo read is passed on, and the window's database stays current.
-  e->memo.sectionDepth = {{0, 5}};
+  e->memo().drafting().sectionDepth = {{0, 5}};
   Host().FailFunction(HostAPI::Slot::HostElementGetMemo, APIERR_MEMFULL);
   EXPECT_EQ(kl::GetSectionViewPlane(plane, xDir, up), APIERR_MEMFULL);
   Host().ClearFaults();

@@ -28,7 +28,7 @@ struct WallRelationsTest : SpTest::HostFixture {
     std::vector<API_Guid> guids;
     for (const WallSpec& s : specs) {
       SpHost::Element w = SpHost::MakeWall(s.beg, s.end, 0.3, 3.0, s.story);
-      w.rec.wall.bottomOffset = s.bottomOffset;
+      w.rec.wall().bottomOffset = s.bottomOffset;
       guids.push_back(Host().MutableDb().Add(w));
     }
     return guids;
@@ -141,7 +141,7 @@ TEST_F(WallRelationsTest, KeepVisibleDropsWallsOnHiddenLayers) {
   hiddenLayer.rec.header.flags = HostLayerFlag::Hidden;
   const Int32 hidden = Host().MutableDb().AddAttribute(HostAttrType::Layer, hiddenLayer);
   const std::vector<API_Guid> g = Build({{{0, 0}, {5, 0}}, {{3, -2}, {3, 2}}, {{2, -2}, {2, 2}}, {{4, -2}, {4, 2}}});
-  Host().MutableDb().Edit(g[2])->rec.header.layer = hidden;
+  Host().MutableDb().Edit(g[2])->rec.header().layer = hidden;
 
   kl::CAcadWallRelationHandler handler;
   HostWallRelationRecord rec{};

@@ -44,15 +44,15 @@ struct LiftRoof : SpTest::HostFixture {
               }),
               NoError);
   }
-  double Level(const API_Guid& g) { return Host().Db().Find(g)->rec.roof.level; }
+  double Level(const API_Guid& g) { return Host().Db().Find(g)->rec.roof().level; }
   API_Guid Roof(double slope, double level = 3.0) {
     return Test().Create(SpHost::MakeRoof(kRect, {0, 0}, {8, 0}, level, slope, 0.2));
   }
   API_Guid Hip(const std::vector<API_Coord>& outline, double main, std::vector<double> edges = {}, Int32 levels = 1) {
     SpHost::Element e = SpHost::MakeMultiPlaneRoof(outline, 3.0, main, 0.2, 0, edges);
-    e.rec.roof.levelCount = levels;
-    e.memo.hasIdText = true;
-    e.memo.idText = u"R-7";
+    e.rec.roof().levelCount = levels;
+    e.memo().hasIdText = true;
+    e.memo().idText = u"R-7";
     return Test().Create(e);
   }
 };

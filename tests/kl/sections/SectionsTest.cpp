@@ -48,9 +48,9 @@ struct SectionsTest : SpTest::HostFixture {
   // A beam from (0, 0) to (6, 0), top at 3, of two segments 0.4 deep: 0.2 wide, then 0.1.
   API_Guid TwoPieceBeam() {
     SpHost::Element e = SpHost::MakeBeam({0, 0}, {6, 0}, 0.2, 0.4, 3);
-    e.memo.beamSegments.push_back(e.memo.beamSegments[0]);
-    e.memo.beamSegments[1].seg.width = 0.1;
-    e.rec.beam.nSegments = 2;
+    e.memo().beamSegments.push_back(e.memo().beamSegments[0]);
+    e.memo().beamSegments[1].seg.width = 0.1;
+    e.rec.beam().nSegments = 2;
     return Test().Create(e);
   }
   int Cut(const API_Guid& g, V point, V normal, V xDir, CklgeoPolyList& out, int mode = 0,
@@ -121,7 +121,7 @@ TEST_F(SectionsTest, OpeningsAndHolesShapeTheSection) {
 
   // Through a slab's thickness: one outline with the hole in it.
   SpHost::Element e = SpHost::MakeSlab({}, 0, 0.2);
-  e.memo.poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
+  e.memo().poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
   const API_Guid slab = Test().Create(e);
   ASSERT_EQ(Cut(slab, {0, 0, -0.1}, {0, 0, 1}, {1, 0, 0}, out), 0);
   ASSERT_EQ(out.size(), 1u);

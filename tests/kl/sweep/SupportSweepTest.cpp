@@ -75,8 +75,8 @@ TEST_F(SupportSweep, CopyingTheElementsHangingOnAnother) {
   constexpr Int32 kHanging = 74;
   for (int i = 0; i < 2; ++i) {
     SpHost::Element e;
-    e.rec.header.typeID = kHanging;
-    e.rec.child.owner = wall;
+    e.rec.header().typeID = kHanging;
+    e.rec.child().owner = wall;
     Test().Create(e);
   }
   Sweep([&](std::string& result) {
@@ -271,7 +271,7 @@ TEST_F(SupportSweep, ASelectionChangeInASectionIsComparedOnTheFloorPlan) {
 TEST_F(SupportSweep, AColumnsOutlineFromItsShape) {
   // Turned, so that its bounds are not its shape.
   SpHost::Element turned = SpHost::MakeColumn({8, 3}, 0.3, 0.3, 2.7);
-  turned.rec.column.axisRotationAngle = 0.5;
+  turned.rec.column().axisRotationAngle = 0.5;
   const API_Guid turnedColumn = Test().Create(turned);
   Sweep([&](std::string& result) {
     CklgeoPoly poly;

@@ -36,7 +36,7 @@ struct SweepProject : SpTest::HostFixture {
     door = Test().Create(MakeOpening(HostElemType::Door, wall, libInd, 4.0, 0.9, 2.1, 0.0));
     column = Test().Create(MakeColumn({8, 0}, 0.3, 0.3, 2.7));
     Element hidden = MakeWall({0, 4}, {6, 4}, 0.3, 2.7);
-    hidden.rec.header.layer = kHiddenLayer;
+    hidden.rec.header().layer = kHiddenLayer;
     hiddenWall = Test().Create(hidden);
     const std::vector<API_Coord> rect = {{0, -1}, {7, -1}, {7, 5}, {0, 5}};
     roof = Test().Create(MakeRoof(rect, {0, -1}, {7, -1}, 2.7, 0.5, 0.2));

@@ -59,7 +59,7 @@ struct DaeExportFile : SpTest::HostFixture {
     wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
     window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, 2.0, 1.2, 1.2, 0.9));
     SpHost::Element hidden = SpHost::MakeSlab({{0, 0}, {5, 0}, {5, 4}, {0, 4}}, 0.0, 0.25);
-    hidden.rec.header.layer = hiddenLayer;
+    hidden.rec.header().layer = hiddenLayer;
     slab = Test().Create(hidden);
     // Hidden after the slab was placed on it: the host takes nothing onto a hidden layer.
     Host().MutableDb().FindAttribute(HostAttrType::Layer, hiddenLayer)->rec.header.flags = HostLayerFlag::Hidden;
@@ -71,7 +71,7 @@ struct DaeExportFile : SpTest::HostFixture {
 
   API_Guid Board(const std::u16string& material, const char* id, std::array<double, 3> rgb, double x) {
     SpHost::Element e = SpHost::MakeObject(boardPart, {x, 1}, 0, 1.2, 0.0125);
-    e.memo.params = {SpHost::TextParam("iMatId", material), SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, 1),
+    e.memo().params = {SpHost::TextParam("iMatId", material), SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, 1),
                      SpHost::NumberParam("iRed", HostParType::RealNum, rgb[0]),
                      SpHost::NumberParam("iGreen", HostParType::RealNum, rgb[1]),
                      SpHost::NumberParam("iBlue", HostParType::RealNum, rgb[2])};
@@ -79,14 +79,14 @@ struct DaeExportFile : SpTest::HostFixture {
   }
   API_Guid Timber(const std::u16string& material, const char* id, double x) {
     SpHost::Element e = SpHost::MakeObject(timberPart, {x, 2}, 0, 0.045, 0.145);
-    e.memo.params = {SpHost::TextParam("iMatId", material)};
+    e.memo().params = {SpHost::TextParam("iMatId", material)};
     return Create(e, id);
   }
 
   API_Guid Create(SpHost::Element& e, const char* id) {
     if (id[0] != '\0') {
-      e.memo.hasIdText = true;
-      e.memo.idText = std::u16string(id, id + std::strlen(id));
+      e.memo().hasIdText = true;
+      e.memo().idText = std::u16string(id, id + std::strlen(id));
     }
     return Test().Create(e);
   }

@@ -191,7 +191,7 @@ TEST_F(AddOnCommandTest, ACommandCallInsideACommandIsAllOrNothing) {
   // and APIERR_NOTMINE only where the model can change: the call and the change.
   EXPECT_EQ(report.calls, 7u);
   EXPECT_EQ(report.runs, 7u * 2u + 2u + report.allocations);
-  EXPECT_EQ(Host().Db().Find(gLine)->rec.line.pen, 1) << "the sweep leaves the model as it found it";
+  EXPECT_EQ(Host().Db().Find(gLine)->rec.line().pen, 1) << "the sweep leaves the model as it found it";
 }
 
 }  // namespace

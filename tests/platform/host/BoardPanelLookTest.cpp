@@ -31,8 +31,8 @@ struct BoardPanelLookTest : ::testing::Test {
   // A board at (1, 2), 0.012 thick, with the rows (7 columns each).
   Element Board(double angle, double tilt, std::vector<double> rows) {
     Element e = MakeObject(part, {1, 2}, angle, 1.0, 1.0);
-    e.memo.params = model.FindLibPart(part)->params;
-    for (Param& p : e.memo.params.Edit()) {
+    e.memo().params = model.FindLibPart(part)->params;
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iTiltAngle") p.rec.value.real = tilt;
       if (p.Name() == "iPolygon") {
         p.rec.dim1 = Int32(rows.size() / 7);
@@ -88,7 +88,7 @@ TEST_F(BoardPanelLookTest, ThePlanCutsAStandingBoardAtItsWindow) {
 // (1, 2): the front face's box runs from (1, 2) to (1.6, 3.35).
 TEST_F(BoardPanelLookTest, AProjectionCopyIsDrawnThroughItsCameraAndHasNoBody) {
   Element e = Board(0, kPi / 2, kWindowSheet);
-  for (Param& p : e.memo.params.Edit()) {
+  for (Param& p : e.memo().params.Edit()) {
     if (p.Name() == "iProjCode") p.rec.value.real = 10;
     if (p.Name() == "iProjCamAngle") p.rec.value.real = -kPi / 2;
     if (p.Name() == "iProjZoom") p.rec.value.real = 0.5;
@@ -131,13 +131,13 @@ TEST_F(BoardPanelLookTest, ACopyWritesItsIdAfterTheSeparator) {
   };
   for (const Case& c : cases) {
     Element e = Board(0, kPi / 2, kWindowSheet);
-    for (Param& p : e.memo.params.Edit()) {
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iProjCode") p.rec.value.real = 10;
       if (p.Name() == "iShowID2D") p.rec.value.real = c.show;
       if (p.Name() == "iShowIDSep") p = TextParam("iShowIDSep", c.separator);
     }
-    e.memo.hasIdText = true;
-    e.memo.idText = c.id;
+    e.memo().hasIdText = true;
+    e.memo().idText = c.id;
     model.Add(e);
     std::vector<std::string> texts;
     for (const Primitive& p : ElementPrimitives(model, e, 100.0))

@@ -91,11 +91,11 @@ TEST_F(CaptureTest, CapturedElementsStayOutOfTheModelAndComeBackAsOneBlock) {
   BMKillHandle(&data);
   EXPECT_DOUBLE_EQ(decoded.scale, 50.0);
   ASSERT_EQ(decoded.elements.size(), 2u);
-  EXPECT_EQ(decoded.elements[0].rec.header.guid, line.header.guid);
-  EXPECT_DOUBLE_EQ(decoded.elements[0].rec.line.endC.x, 4.0);
-  EXPECT_EQ(decoded.elements[0].rec.line.pen, 2);
+  EXPECT_EQ(decoded.elements[0].rec.header().guid, line.header.guid);
+  EXPECT_DOUBLE_EQ(decoded.elements[0].rec.line().endC.x, 4.0);
+  EXPECT_EQ(decoded.elements[0].rec.line().pen, 2);
   EXPECT_EQ(decoded.elements[1].Type(), HostElemType::Text);
-  EXPECT_EQ(decoded.elements[1].memo.textContent, "Plan A");
+  EXPECT_EQ(decoded.elements[1].memo().drafting().textContent, "Plan A");
 
   // After the capture new elements go into the model again.
   HostElementRecord after = LineRecord({0, 0}, {1, 0});
@@ -121,8 +121,8 @@ TEST_F(CaptureTest, BlockMakesADrawingElementThatKeepsAndDrawsIt) {
   // Held packed (a line's record is mostly zeros), handed out as captured.
   const SpHost::Element* stored = Host().Db().Find(drawing.header.guid);
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->memo.drawingData, SpHost::PackDrawingData(block));
-  EXPECT_LT(stored->memo.drawingData.size(), block.size() / 4);
+  EXPECT_EQ(stored->memo().drafting().drawingData, SpHost::PackDrawingData(block));
+  EXPECT_LT(stored->memo().drafting().drawingData.size(), block.size() / 4);
   HostElementMemo back{};
   ASSERT_EQ(HostElementGetMemo(&drawing.header.guid, &back, HostMemoMask::DrawingData), NoError);
   EXPECT_EQ(Bytes(back.drawingData), block);
@@ -168,13 +168,13 @@ TEST_F(CaptureTest, DrawingDataIsHeldOnceByTheElementsVersions) {
   ASSERT_EQ(HostElementCreate(&drawing, &memo), NoError);
   const API_Guid guid = drawing.header.guid;
   const SpHost::Element kept = *Host().Db().Find(guid);
-  EXPECT_TRUE(kept.memo.drawingData.SharesWith(Host().Db().Find(guid)->memo.drawingData));
+  EXPECT_TRUE(kept.memo().drafting().drawingData.SharesWith(Host().Db().Find(guid)->memo().drafting().drawingData));
 
   // Given back unchanged with the rest of the memo: still the one block.
   HostElementMask none{};
   ASSERT_EQ(HostElementChange(&drawing, &none, &memo, HostMemoMask::DrawingData, true), NoError);
   HostElementMemoDispose(&memo);
-  EXPECT_TRUE(Host().Db().Find(guid)->memo.drawingData.SharesWith(kept.memo.drawingData));
+  EXPECT_TRUE(Host().Db().Find(guid)->memo().drafting().drawingData.SharesWith(kept.memo().drafting().drawingData));
 
   // Given other bytes: the element's own, the earlier version keeps its own.
   ASSERT_EQ(Begin(), NoError);
@@ -186,14 +186,14 @@ TEST_F(CaptureTest, DrawingDataIsHeldOnceByTheElementsVersions) {
   ASSERT_NE(otherBlock, block);
   ASSERT_EQ(HostElementChange(&drawing, &none, &other, HostMemoMask::DrawingData, true), NoError);
   HostElementMemoDispose(&other);
-  EXPECT_EQ(Host().Db().Find(guid)->memo.drawingData, SpHost::PackDrawingData(otherBlock));
-  EXPECT_EQ(kept.memo.drawingData, SpHost::PackDrawingData(block));
+  EXPECT_EQ(Host().Db().Find(guid)->memo().drafting().drawingData, SpHost::PackDrawingData(otherBlock));
+  EXPECT_EQ(kept.memo().drafting().drawingData, SpHost::PackDrawingData(block));
 
   // A copy written through Edit() leaves the one it was copied from as it was.
   SpHost::Element edited = kept;
-  edited.memo.drawingData.Edit().resize(10);
-  EXPECT_EQ(edited.memo.drawingData.size(), 10u);
-  EXPECT_EQ(kept.memo.drawingData, SpHost::PackDrawingData(block));
+  edited.memo().drafting().drawingData.Edit().resize(10);
+  EXPECT_EQ(edited.memo().drafting().drawingData.size(), 10u);
+  EXPECT_EQ(kept.memo().drafting().drawingData, SpHost::PackDrawingData(block));
 
   // Saved and read again byte for byte; the deleted element keeps its block.
   const std::string path = Test().Root() + "drawing.spproj";
@@ -202,11 +202,11 @@ TEST_F(CaptureTest, DrawingDataIsHeldOnceByTheElementsVersions) {
   ASSERT_EQ(HostElementDelete(&guid, 1), NoError);
   const SpHost::Element* gone = Host().Db().Find(guid);
   ASSERT_NE(gone, nullptr);
-  EXPECT_TRUE(gone->memo.drawingData.SharesWith(before.memo.drawingData));
+  EXPECT_TRUE(gone->memo().drafting().drawingData.SharesWith(before.memo().drafting().drawingData));
   SpHost::Host read;
   ASSERT_EQ(read.LoadProject(path), NoError);
   ASSERT_NE(read.Db().Find(guid), nullptr);
-  EXPECT_EQ(read.Db().Find(guid)->memo.drawingData, SpHost::PackDrawingData(otherBlock));
+  EXPECT_EQ(read.Db().Find(guid)->memo().drafting().drawingData, SpHost::PackDrawingData(otherBlock));
 }
 
 // Packing keeps every byte: the packed block reads as the captured one and unpacks
@@ -224,9 +224,9 @@ TEST_F(CaptureTest, PackedBlocksReadAsCapturedOnesAndOldProjectsHoldThemWhole) {
   ASSERT_TRUE(SpHost::DecodeDrawingData(whole, a));
   ASSERT_TRUE(SpHost::DecodeDrawingData(packed, b));
   ASSERT_EQ(b.elements.size(), 2u);
-  EXPECT_EQ(std::memcmp(&a.elements[0].rec, &b.elements[0].rec, sizeof a.elements[0].rec), 0);
-  EXPECT_EQ(b.elements[0].memo.textContent, "abc");
-  EXPECT_EQ(b.elements[1].memo.poly.coords.size(), hatch.memo.poly.coords.size());
+  EXPECT_TRUE(a.elements[0].rec == b.elements[0].rec);
+  EXPECT_EQ(b.elements[0].memo().drafting().textContent, "abc");
+  EXPECT_EQ(b.elements[1].memo().poly.coords.size(), hatch.memo().poly.coords.size());
 
   // A block that is not whole is kept as it is, for reading to name its fault.
   std::vector<char> cut = whole;
@@ -246,14 +246,14 @@ TEST_F(CaptureTest, PackedBlocksReadAsCapturedOnesAndOldProjectsHoldThemWhole) {
 
   // An element of an earlier project, its block whole.
   SpHost::Element drawing;
-  drawing.rec.header.typeID = HostElemType::Drawing;
-  drawing.memo.drawingData = whole;
+  drawing.rec.header().typeID = HostElemType::Drawing;
+  drawing.memo().drafting().drawingData = whole;
   const API_Guid guid = Host().MutableDb().Add(drawing);
   const std::string path = Test().Root() + "whole-blocks.spproj";
   ASSERT_EQ(Host().SaveProject(path), NoError);
   ASSERT_EQ(Host().LoadProject(path), NoError);
   ASSERT_NE(Host().Db().Find(guid), nullptr);
-  EXPECT_EQ(Host().Db().Find(guid)->memo.drawingData, packed);
+  EXPECT_EQ(Host().Db().Find(guid)->memo().drafting().drawingData, packed);
   HostElementMemo back{};
   ASSERT_EQ(HostElementGetMemo(&guid, &back, HostMemoMask::DrawingData), NoError);
   EXPECT_EQ(Bytes(back.drawingData), whole);
@@ -319,9 +319,9 @@ TEST_F(CaptureTest, DamagedBlocksAreRefusedNamingWhatIsWrong) {
   SpHost::DrawingData d;
   ASSERT_TRUE(SpHost::DecodeDrawingData(good, d));
   ASSERT_EQ(d.elements.size(), 2u);
-  ASSERT_EQ(d.elements[1].memo.poly.coords.size(), hatch.memo.poly.coords.size());
-  EXPECT_DOUBLE_EQ(d.elements[1].memo.poly.coords[2].x, 1.0);
-  EXPECT_EQ(d.elements[1].memo.poly.pends, hatch.memo.poly.pends);
+  ASSERT_EQ(d.elements[1].memo().poly.coords.size(), hatch.memo().poly.coords.size());
+  EXPECT_DOUBLE_EQ(d.elements[1].memo().poly.coords[2].x, 1.0);
+  EXPECT_EQ(d.elements[1].memo().poly.pends, hatch.memo().poly.pends);
 
   const size_t header = 4 + 4 + 8 + 32;
   const size_t hatchCounts = header + sizeof(HostElementRecord) + 16 + 3 + sizeof(HostElementRecord);

@@ -234,13 +234,13 @@ TEST_F(DecomposeTest, TheEavesOverhangGrowsThePlanesOutward) {
 // and by a copy, the first segment's structure kind with them.
 TEST_F(DecomposeTest, BeamSettingsSurviveTheProjectFileAndCopies) {
   SpHost::Element e = SpHost::MakeBeam({0, 0}, {4, 0}, 0.022, 0.195, 2.5);
-  HostBeamPart& b = e.rec.beam;
+  HostBeamPart& b = e.rec.beam();
   b.isFlipped = 1, b.isHoleContourOn = 1, b.holeKind = 2, b.holeHeight = 0.1, b.holeLevel = 0.05, b.holeWidth = 0.08;
   b.isAutoOnStoryVisibility = 1, b.viewDepthLimitation = 3, b.displayOption = 4;
   b.showAllAbove = 1, b.showOnHome = 1, b.showRelAbove = 2, b.showRelHome = 1, b.homeStoryDifference = -1;
   b.newCreationMode = 5, b.cutFillBgPen = 7, b.cutFillPen = 8, b.overrideCutFillBgPen = 1, b.overrideCutFillPen = 1;
   b.refPen = 9, b.sectLtype = 10, b.sectPen = 11;
-  e.memo.beamSegments[0].seg.structureKind = 2;
+  e.memo().beamSegments[0].seg.structureKind = 2;
   const API_Guid beam = Test().Create(e);
   std::vector<API_Guid> copies;
   ASSERT_EQ(Host().UserDragCopy({beam}, {0, 1, 0}, &copies), NoError);
@@ -252,7 +252,7 @@ TEST_F(DecomposeTest, BeamSettingsSurviveTheProjectFileAndCopies) {
   for (const API_Guid& g : {beam, copies[0]}) {
     const SpHost::Element* read = other.Db().Find(g);
     ASSERT_NE(read, nullptr);
-    const HostBeamPart& r = read->rec.beam;
+    const HostBeamPart& r = read->rec.beam();
     EXPECT_EQ(r.isFlipped, 1);
     EXPECT_EQ(r.holeKind, 2);
     EXPECT_DOUBLE_EQ(r.holeWidth, 0.08);
@@ -262,8 +262,8 @@ TEST_F(DecomposeTest, BeamSettingsSurviveTheProjectFileAndCopies) {
     EXPECT_EQ(r.cutFillBgPen, 7);
     EXPECT_EQ(r.overrideCutFillPen, 1);
     EXPECT_EQ(r.sectPen, 11);
-    ASSERT_EQ(read->memo.beamSegments.size(), 1u);
-    EXPECT_EQ(read->memo.beamSegments[0].seg.structureKind, 2);
+    ASSERT_EQ(read->memo().beamSegments.size(), 1u);
+    EXPECT_EQ(read->memo().beamSegments[0].seg.structureKind, 2);
   }
 }
 

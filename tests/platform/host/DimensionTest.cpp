@@ -118,11 +118,11 @@ TEST_F(DimensionTest, PointsRoundTripAndBadOnesAreRefusedWithNothingMade) {
 TEST_F(DimensionTest, APolygonDimensionBecomesFreePointsAlongItsFirstToLastPoint) {
   const API_Guid dim = Test().Create(SpHost::MakeDimension({{0, 0}, {3, 4}, {6, 8}}));
   const SpHost::Element& e = *Host().Db().Find(dim);
-  EXPECT_TRUE(e.memo.poly.Empty());
-  EXPECT_EQ(e.rec.dimension.pointCount, 3);
-  EXPECT_EQ(e.rec.dimension.dirCode, HostDimDir::Free);
-  EXPECT_NEAR(e.rec.dimension.direction.x, 0.6, 1e-12);
-  EXPECT_NEAR(e.rec.dimension.direction.y, 0.8, 1e-12);
+  EXPECT_TRUE(e.memo().poly.Empty());
+  EXPECT_EQ(e.rec.dimension().pointCount, 3);
+  EXPECT_EQ(e.rec.dimension().dirCode, HostDimDir::Free);
+  EXPECT_NEAR(e.rec.dimension().direction.x, 0.6, 1e-12);
+  EXPECT_NEAR(e.rec.dimension().direction.y, 0.8, 1e-12);
   const std::vector<HostDimPoint> points = Points(dim);
   ASSERT_EQ(points.size(), 3u);
   for (const HostDimPoint& p : points) EXPECT_EQ(p.free, 1);
@@ -140,7 +140,7 @@ TEST_F(DimensionTest, APolygonDimensionBecomesFreePointsAlongItsFirstToLastPoint
   HostElementMask mask{};
   EXPECT_EQ(HostElementChange(&rec, &mask, &memo, HostMemoMask::All, true), NoError);
   HostElementMemoDispose(&memo);
-  EXPECT_TRUE(Host().Db().Find(dim)->memo.poly.Empty());
+  EXPECT_TRUE(Host().Db().Find(dim)->memo().poly.Empty());
   EXPECT_EQ(Points(dim).size(), 3u);
 }
 
@@ -259,11 +259,11 @@ TEST_F(DimensionTest, TheProjectFileKeepsPointsAndAngleDimensionsExactly) {
   API_Guid dim{};
   ASSERT_EQ(Create({FreePoint({0, 0}), custom}, &dim), NoError);
   SpHost::Element angle;
-  angle.rec.header.typeID = HostElemType::AngleDimension;
-  angle.rec.angleDimension.centre = {1, 1};
-  angle.rec.angleDimension.arm1 = {2, 1};
-  angle.rec.angleDimension.arm2 = {1, 2};
-  angle.rec.angleDimension.radius = 0.5;
+  angle.rec.header().typeID = HostElemType::AngleDimension;
+  angle.rec.angleDimension().centre = {1, 1};
+  angle.rec.angleDimension().arm1 = {2, 1};
+  angle.rec.angleDimension().arm2 = {1, 2};
+  angle.rec.angleDimension().radius = 0.5;
   const API_Guid arc = Test().Create(angle);
   const SpHost::Element dimBefore = *Host().Db().Find(dim);
   const SpHost::Element angleBefore = *Host().Db().Find(arc);
@@ -277,8 +277,8 @@ TEST_F(DimensionTest, TheProjectFileKeepsPointsAndAngleDimensionsExactly) {
   ASSERT_NE(dimAfter, nullptr);
   ASSERT_NE(angleAfter, nullptr);
   EXPECT_TRUE(dimAfter->rec == dimBefore.rec);
-  ASSERT_EQ(dimAfter->memo.dimPoints.size(), 2u);
-  EXPECT_EQ(std::memcmp(dimAfter->memo.dimPoints.data(), dimBefore.memo.dimPoints.data(), 2 * sizeof(HostDimPoint)),
+  ASSERT_EQ(dimAfter->memo().drafting().dimPoints.size(), 2u);
+  EXPECT_EQ(std::memcmp(dimAfter->memo().drafting().dimPoints.data(), dimBefore.memo().drafting().dimPoints.data(), 2 * sizeof(HostDimPoint)),
             0);
   EXPECT_TRUE(angleAfter->rec == angleBefore.rec);
 }

@@ -115,15 +115,15 @@ TEST_F(ElementApiTest, InconsistentPolygonsAreRefusedAndNothingIsCreated) {
 // The program side's elements pass the same checks of their memo as the API's.
 TEST_F(ElementApiTest, ProgramSideElementsWithBrokenMemosAreRefused) {
   SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}}, 0, 0.2);
-  slab.memo.poly.pends.back() = 99;
+  slab.memo().poly.pends.back() = 99;
   EXPECT_EQ(Host().Create(slab), APIERR_BADPOLY);
   slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}}, 0, 0.2);
-  slab.memo.poly.parcs = {{1, 2, 1e300}};
+  slab.memo().poly.parcs = {{1, 2, 1e300}};
   EXPECT_EQ(Host().Create(slab), APIERR_BADPOLY);
   const Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"P", GS::Guid::Generate(), 1, 1));
   SpHost::Element obj = SpHost::MakeObject(lib, {0, 0}, 0, 0, 0);
-  obj.memo.params = {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4})};
-  obj.memo.params.Edit()[0].rec.dim1 = 1000;
+  obj.memo().params = {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4})};
+  obj.memo().params.Edit()[0].rec.dim1 = 1000;
   EXPECT_EQ(Host().Create(obj), APIERR_BADPARS);
   EXPECT_TRUE(Host().Db().Elements().empty());
 }
@@ -135,7 +135,7 @@ TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {
        SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 3, {1, 2, 3, 4, 5, 6}),
        SpHost::TextArrayParam("names", 2, 0, {u"first", u"second"}), SpHost::TextParam("id", u"P-1")}));
   API_Guid obj = Test().Create(SpHost::MakeObject(lib, {1, 1}, 0, 0, 0));
-  EXPECT_EQ(Host().Db().Find(obj)->rec.object.xRatio, 0.1) << "sizes default from the part";
+  EXPECT_EQ(Host().Db().Find(obj)->rec.object().xRatio, 0.1) << "sizes default from the part";
 
   HostElementMemo memo{};
   ASSERT_EQ(HostElementGetMemo(&obj, &memo, HostMemoMask::AddPars), NoError);
@@ -149,7 +149,7 @@ TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {
   HostElementRecord rec{};
   rec.header.guid = obj;
   ASSERT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), NoError);
-  EXPECT_EQ(Host().Db().Find(obj)->memo.params[1].numbers[5], 60.0);
+  EXPECT_EQ(Host().Db().Find(obj)->memo().params[1].numbers[5], 60.0);
 
   pars[2].dim1 = 3;  // three texts claimed, two present
   EXPECT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), APIERR_BADPARS);
@@ -157,7 +157,7 @@ TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {
   BMReallocHandle(pars[1].value.array, 5 * sizeof(double), 0, 0);
   EXPECT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), APIERR_BADPARS);
   HostElementMemoDispose(&memo);
-  EXPECT_EQ(Host().Db().Find(obj)->memo.params[2].texts.size(), 2u);
+  EXPECT_EQ(Host().Db().Find(obj)->memo().params[2].texts.size(), 2u);
 }
 
 // A memo handed to an add-on and back shares its storage with the element's earlier
@@ -179,30 +179,30 @@ TEST_F(ElementApiTest, AMemoGivenBackSharesTheRecordsItDidNotChange) {
   HostElementMemo memo{};
   ASSERT_EQ(HostElementGetMemo(&obj, &memo, HostMemoMask::AddPars), NoError);
   ASSERT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), NoError);
-  EXPECT_TRUE(Host().Db().Find(obj)->memo.params.SharesWith(before.memo.params)) << "given back unchanged";
+  EXPECT_TRUE(Host().Db().Find(obj)->memo().params.SharesWith(before.memo().params)) << "given back unchanged";
 
   auto* pars = reinterpret_cast<HostAddParType*>(*memo.params);
   reinterpret_cast<double*>(*pars[1].value.array)[5] = 60.0;
   pars[3].value.uStr[2] = u'2';
   ASSERT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), NoError);
   HostElementMemoDispose(&memo);
-  const SpHost::ParamList& after = Host().Db().Find(obj)->memo.params;
+  const SpHost::ParamList& after = Host().Db().Find(obj)->memo().params;
   ASSERT_EQ(after.size(), 4u);
-  for (size_t i : {0u, 2u}) EXPECT_TRUE(after.SharesRecord(i, before.memo.params, i)) << i;
-  for (size_t i : {1u, 3u}) EXPECT_FALSE(after.SharesRecord(i, before.memo.params, i)) << i;
+  for (size_t i : {0u, 2u}) EXPECT_TRUE(after.SharesRecord(i, before.memo().params, i)) << i;
+  for (size_t i : {1u, 3u}) EXPECT_FALSE(after.SharesRecord(i, before.memo().params, i)) << i;
   EXPECT_EQ(after[1].numbers[5], 60.0);
   EXPECT_EQ(std::u16string(after[3].rec.value.uStr), u"P-2");
-  EXPECT_EQ(before.memo.params[1].numbers[5], 6.0) << "the earlier version keeps its values";
-  EXPECT_EQ(std::u16string(before.memo.params[3].rec.value.uStr), u"P-1");
+  EXPECT_EQ(before.memo().params[1].numbers[5], 6.0) << "the earlier version keeps its values";
+  EXPECT_EQ(std::u16string(before.memo().params[3].rec.value.uStr), u"P-1");
 
   const SpHost::Element edited = *Host().Db().Find(obj);
   ASSERT_EQ(Host().UserSetParams(obj, {SpHost::TextParam("id", u"P-3")}), NoError);
-  const SpHost::ParamList& third = Host().Db().Find(obj)->memo.params;
-  for (size_t i : {0u, 1u, 2u}) EXPECT_TRUE(third.SharesRecord(i, edited.memo.params, i)) << i;
+  const SpHost::ParamList& third = Host().Db().Find(obj)->memo().params;
+  for (size_t i : {0u, 1u, 2u}) EXPECT_TRUE(third.SharesRecord(i, edited.memo().params, i)) << i;
   EXPECT_EQ(std::u16string(third[3].rec.value.uStr), u"P-3");
-  EXPECT_EQ(std::u16string(edited.memo.params[3].rec.value.uStr), u"P-2");
+  EXPECT_EQ(std::u16string(edited.memo().params[3].rec.value.uStr), u"P-2");
   ASSERT_EQ(Host().Undo(), NoError);
-  EXPECT_EQ(std::u16string(Host().Db().Find(obj)->memo.params[3].rec.value.uStr), u"P-2");
+  EXPECT_EQ(std::u16string(Host().Db().Find(obj)->memo().params[3].rec.value.uStr), u"P-2");
 }
 
 // An add-on's new object takes its part's parameters and changes a few: the records
@@ -223,7 +223,7 @@ TEST_F(ElementApiTest, ANewObjectSharesTheRecordsItTakesFromItsPart) {
   memo.params = params;
   ASSERT_EQ(HostElementCreate(&rec, &memo), NoError);
   HostElementMemoDispose(&memo);
-  const SpHost::ParamList& made = Host().Db().Find(rec.header.guid)->memo.params;
+  const SpHost::ParamList& made = Host().Db().Find(rec.header.guid)->memo().params;
   ASSERT_EQ(made.size(), 3u);
   for (size_t i : {0u, 1u}) EXPECT_TRUE(made.SharesRecord(i, defaults, i)) << i;
   EXPECT_FALSE(made.SharesRecord(2, defaults, 2));
@@ -234,7 +234,7 @@ TEST_F(ElementApiTest, ANewObjectSharesTheRecordsItTakesFromItsPart) {
   HostElementRecord bare = SpHost::MakeObject(lib, {2, 1}, 0, 0, 0).rec;
   HostElementMemo none{};
   ASSERT_EQ(HostElementCreate(&bare, &none), NoError);
-  const SpHost::ParamList& bareParams = Host().Db().Find(bare.header.guid)->memo.params;
+  const SpHost::ParamList& bareParams = Host().Db().Find(bare.header.guid)->memo().params;
   ASSERT_EQ(bareParams.size(), 3u);
   EXPECT_EQ(std::u16string(bareParams[2].rec.value.uStr), u"P-1");
 }
@@ -266,8 +266,8 @@ TEST_F(ElementApiTest, ANewObjectSharesTheRecordsTheLastObjectOfItsPartHolds) {
   const API_Guid first = make(0.3, 60, u'7');
   const API_Guid second = make(0.5, 60, u'7');
   // Copies of the lists (sharing their storage): the store moves as elements are added.
-  const SpHost::ParamList a = Host().Db().Find(first)->memo.params;
-  const SpHost::ParamList b = Host().Db().Find(second)->memo.params;
+  const SpHost::ParamList a = Host().Db().Find(first)->memo().params;
+  const SpHost::ParamList b = Host().Db().Find(second)->memo().params;
   ASSERT_EQ(b.size(), 3u);
   EXPECT_FALSE(b.SharesRecord(0, a, 0)) << "a value of its own";
   EXPECT_FALSE(b.SharesRecord(0, defaults, 0));
@@ -281,7 +281,7 @@ TEST_F(ElementApiTest, ANewObjectSharesTheRecordsTheLastObjectOfItsPartHolds) {
   // The second is now the one a third is read against: the first's records that
   // differ from it are not taken.
   const API_Guid third = make(0.3, 6, u'8');
-  const SpHost::ParamList c = Host().Db().Find(third)->memo.params;
+  const SpHost::ParamList c = Host().Db().Find(third)->memo().params;
   EXPECT_TRUE(c.SharesRecord(1, defaults, 1));
   EXPECT_FALSE(c.SharesRecord(0, a, 0)) << "only the last object's records are shared";
   EXPECT_EQ(c[0].rec.value.real, 0.3);
@@ -298,7 +298,7 @@ TEST_F(ElementApiTest, LayerStatesRefuseChangesAndDeletion) {
                         {HostLayerFlag::NotMine, APIERR_NOTMINE}};
   for (const Case& c : cases) {
     SpHost::Element line = SpHost::MakeLine({0, 0}, {1, 0});
-    line.rec.header.layer = 2;
+    line.rec.header().layer = 2;
     API_Guid g = Test().Create(line);
     Host().MutableDb().FindAttribute(HostAttrType::Layer, 2)->rec.header.flags = c.flags;
     HostElementRecord rec{};
@@ -325,13 +325,13 @@ TEST_F(ElementApiTest, ListChangeWithOneRefusedElementChangesNone) {
   missing.time_low = 7;
   API_Guid list[] = {a, missing, b};
   EXPECT_EQ(HostElementChangeList(list, 3, &rec, nullptr, 0, &mask), APIERR_BADID);
-  EXPECT_EQ(Host().Db().Find(a)->rec.line.pen, 1);
+  EXPECT_EQ(Host().Db().Find(a)->rec.line().pen, 1);
   EXPECT_EQ(HostElementDelete(list, 3), APIERR_BADID);
   EXPECT_FALSE(Host().Db().Find(a)->deleted);
   list[1] = a;
   ASSERT_EQ(HostElementChangeList(list, 3, &rec, nullptr, 0, &mask), NoError);
-  EXPECT_EQ(Host().Db().Find(b)->rec.line.pen, 5);
-  EXPECT_EQ(Host().Db().Find(b)->rec.header.guid, b) << "the default record's GUID is not copied";
+  EXPECT_EQ(Host().Db().Find(b)->rec.line().pen, 5);
+  EXPECT_EQ(Host().Db().Find(b)->rec.header().guid, b) << "the default record's GUID is not copied";
 }
 
 TEST_F(ElementApiTest, NewElementsNeedTheirOwnerPartLayerAndStory) {
@@ -344,11 +344,11 @@ TEST_F(ElementApiTest, NewElementsNeedTheirOwnerPartLayerAndStory) {
     GSErrCode expected;
   };
   SpHost::Element onStory9 = SpHost::MakeLine({0, 0}, {1, 1});
-  onStory9.rec.header.floorInd = 9;
+  onStory9.rec.header().floorInd = 9;
   SpHost::Element onLayer99 = SpHost::MakeLine({0, 0}, {1, 1});
-  onLayer99.rec.header.layer = 99;
+  onLayer99.rec.header().layer = 99;
   SpHost::Element badType;
-  badType.rec.header.typeID = 99;
+  badType.rec.header().typeID = 99;
   const Case cases[] = {
       {"window in a wall", SpHost::MakeOpening(HostElemType::Window, wall, window, 1, 1, 1, 1), NoError},
       {"window in a line", SpHost::MakeOpening(HostElemType::Window, line, window, 1, 1, 1, 1), APIERR_BADPARS},
@@ -479,18 +479,18 @@ TEST_F(ElementApiTest, NumbersNotFiniteAreRefusedInEveryRecordTaken) {
   HostElementRecord rec = Host().Db().Find(column)->rec;
   EXPECT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::ColumnSegments, false), APIERR_BADPARS);
   HostElementMemoDispose(&memo);
-  EXPECT_DOUBLE_EQ(Host().Db().Find(column)->memo.columnSegments.at(0).seg.width, 0.2);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(column)->memo().columnSegments.at(0).seg.width, 0.2);
 }
 
 TEST_F(ElementApiTest, DataBlocksBelongToTheAddOnThatWroteThem) {
   API_Guid g = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
-  const UInt64 stamp = Host().Db().Find(g)->rec.header.modiStamp;
+  const UInt64 stamp = Host().Db().Find(g)->rec.header().modiStamp;
   HostElementUserData in{};
   in.dataVersion = 3;
   in.platformSign = kPlatformSignHere;
   in.dataHdl = Handle<char>({'F', 'R', 'R', 'E'});
   ASSERT_EQ(HostElementSetUserData(&g, &in), NoError);
-  EXPECT_EQ(Host().Db().Find(g)->rec.header.modiStamp, stamp) << "data blocks do not change the element";
+  EXPECT_EQ(Host().Db().Find(g)->rec.header().modiStamp, stamp) << "data blocks do not change the element";
   HostElementUserData out{};
   ASSERT_EQ(HostElementGetUserData(&g, &out), NoError);
   EXPECT_EQ(out.dataVersion, 3);

@@ -34,8 +34,8 @@ struct ElementBoxCacheTest : SpTest::HostFixture {
     chair = Test().Create(MakeObject(chairPart, {8, 1}, 0.0, 0.5, 0.5));
     const Int32 plankPart = Test().TimberPlankPart();
     Element e = MakeObject(plankPart, {0, 3}, 0.0, 4.0, 0.145);
-    e.memo.params = Host().Db().FindLibPart(plankPart)->params;
-    for (Param& p : e.memo.params.Edit()) {
+    e.memo().params = Host().Db().FindLibPart(plankPart)->params;
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iEndX") p.rec.value.real = 4.0;
       if (p.Name() == "iWidth") p.rec.value.real = 0.045;
       if (p.Name() == "iHeight") p.rec.value.real = 0.145;
@@ -46,7 +46,7 @@ struct ElementBoxCacheTest : SpTest::HostFixture {
   // The box through the add-on's call, and derived afresh from the bodies.
   API_Box3D Asked(const API_Guid& g) {
     API_Box3D box{};
-    EXPECT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &box), NoError);
+    EXPECT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header(), &box), NoError);
     return box;
   }
   API_Box3D Fresh(const API_Guid& g) {
@@ -95,20 +95,20 @@ TEST_F(ElementBoxCacheTest, ABoxKeptIsTheBoxOfNowAfterEveryChangeOfWhatItReads) 
       {"the door's wall moved", &ElementBoxCacheTest::doorOf, true,
        [](Model& m, ElementBoxCacheTest& t) {
          Element w = *m.Find(t.wall);
-         w.rec.wall.begC.y += 2.0;
-         w.rec.wall.endC.y += 2.0;
+         w.rec.wall().begC.y += 2.0;
+         w.rec.wall().endC.y += 2.0;
          m.Replace(w);
        }},
       {"the door's wall made lower than the door", &ElementBoxCacheTest::doorOf, true,
        [](Model& m, ElementBoxCacheTest& t) {
          Element w = *m.Find(t.wall);
-         w.rec.wall.height = 1.5;
+         w.rec.wall().height = 1.5;
          m.Replace(w);
        }},
       {"the plank's width parameter", &ElementBoxCacheTest::plank, true,
        [](Model& m, ElementBoxCacheTest& t) {
          Element e = *m.Find(t.plank);
-         for (Param& p : e.memo.params.Edit())
+         for (Param& p : e.memo().params.Edit())
            if (p.Name() == "iWidth") p.rec.value.real = 0.2;
          m.Replace(e);
        }},
@@ -169,7 +169,7 @@ TEST_F(ElementBoxCacheTest, ABoxKeptIsTheBoxOfNowAfterEveryChangeOfWhatItReads) 
 TEST_F(ElementBoxCacheTest, ACopyInTheMakingIsBoundedAsItIs) {
   const API_Box3D stored = Asked(wall);
   Element copy = *Host().Db().Find(wall);
-  copy.rec.wall.height = 5.0;
+  copy.rec.wall().height = 5.0;
   API_Box3D box{};
   ASSERT_TRUE(Host().Db().Indexes().bounds.BoundsOf(Host().Db(), copy, box));
   EXPECT_NEAR(box.zMax, 5.0, 1e-12);

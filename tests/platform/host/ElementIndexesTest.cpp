@@ -83,12 +83,12 @@ TEST(ElementIndexesTest, BoxesFollowEveryChangeOfTheModel) {
   for (int i = 0; i < 4; ++i) {
     Element w = MakeWall({i * 12.0, 0.0}, {i * 12.0 + 10.0, 0.0}, 0.3, 3.0);
     ASSERT_EQ(host.Create(w), NoError);
-    walls.push_back(w.rec.header.guid);
-    Element d = MakeOpening(HostElemType::Door, w.rec.header.guid, door, 4.0, 0.9, 2.1, 0.0);
+    walls.push_back(w.rec.header().guid);
+    Element d = MakeOpening(HostElemType::Door, w.rec.header().guid, door, 4.0, 0.9, 2.1, 0.0);
     ASSERT_EQ(host.Create(d), NoError);
     Element o = MakeObject(chair, {i * 12.0 + 2.0, 3.0}, 0.3 * i, 0.5, 0.5);
     ASSERT_EQ(host.Create(o), NoError);
-    objects.push_back(o.rec.header.guid);
+    objects.push_back(o.rec.header().guid);
   }
   Element far = MakeWall({-2000.0, -50.0}, {2000.0, -50.0}, 0.3, 3.0);  // too long for the grid
   ASSERT_EQ(host.Create(far), NoError);
@@ -121,10 +121,10 @@ TEST(ElementIndexesTest, BoxesFollowEveryChangeOfTheModel) {
   ASSERT_EQ(host.UserMove({objects[1]}, {0.0, 20.0, 0.0}), NoError);
   const Element* moved = host.Db().Find(objects[1]);
   ASSERT_NE(moved, nullptr);
-  const API_Coord at = moved->rec.object.pos;
+  const API_Coord at = moved->rec.object().pos;
   const Element* picked = ElementAtPlanPoint(host.Db(), 0, {at.x + 0.25, at.y + 0.25});
   ASSERT_NE(picked, nullptr);
-  EXPECT_TRUE(picked->rec.header.guid == objects[1]);
+  EXPECT_TRUE(picked->rec.header().guid == objects[1]);
   EXPECT_EQ(ElementAtPlanPoint(host.Db(), 0, {at.x + 0.25, at.y - 19.75}), nullptr);
 }
 
@@ -147,19 +147,19 @@ std::vector<API_Coord> LookPoints(const std::vector<Primitive>& look) {
 std::vector<API_Guid> DrawnInBox(const Model& m, Int16 story, const API_Box& box) {
   std::vector<API_Guid> out;
   for (const Element& e : m.Elements()) {
-    if (e.deleted || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
+    if (e.deleted || e.rec.header().floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
     const std::vector<API_Coord> points = LookPoints(ElementPrimitives(m, e, 1.0));
     const bool inside = !points.empty() && std::all_of(points.begin(), points.end(), [&](const API_Coord& c) {
       return c.x >= box.xMin && c.x <= box.xMax && c.y >= box.yMin && c.y <= box.yMax;
     });
-    if (inside) out.push_back(e.rec.header.guid);
+    if (inside) out.push_back(e.rec.header().guid);
   }
   return out;
 }
 
 std::vector<API_Guid> Guids(const std::vector<const Element*>& elements) {
   std::vector<API_Guid> out;
-  for (const Element* e : elements) out.push_back(e->rec.header.guid);
+  for (const Element* e : elements) out.push_back(e->rec.header().guid);
   return out;
 }
 
@@ -190,20 +190,20 @@ struct AreaFixture : ::testing::Test {
     boards.push_back(Board({6.0, 5.0}, 1.5707963267948966, true));
     Element w = MakeWall({0.0, 10.0}, {8.0, 10.0}, 0.3, 3.0);
     ASSERT_EQ(host.Create(w), NoError);
-    wall = w.rec.header.guid;
+    wall = w.rec.header().guid;
     Element d = MakeOpening(HostElemType::Door, wall, door, 4.0, 0.9, 2.1, 0.0);
     ASSERT_EQ(host.Create(d), NoError);
     Element o = MakeObject(chair, {12.0, 12.0}, 0.3, 0.5, 0.5);
     ASSERT_EQ(host.Create(o), NoError);
-    chairObject = o.rec.header.guid;
+    chairObject = o.rec.header().guid;
     Element l = MakeLine({14.0, 0.0}, {15.0, 1.0});
     ASSERT_EQ(host.Create(l), NoError);
   }
   API_Guid Plank(API_Coord at, double length, const std::vector<double>& rows,
                  const std::vector<std::pair<const char*, double>>& values = {}) {
     Element e = MakeObject(plankPart, at, 0.0, length, 0.145);
-    e.memo.params = host.Db().FindLibPart(plankPart)->params;
-    for (Param& p : e.memo.params.Edit()) {
+    e.memo().params = host.Db().FindLibPart(plankPart)->params;
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iEndX") p.rec.value.real = length;
       if (p.Name() == "iWidth") p.rec.value.real = 0.045;
       if (p.Name() == "iHeight") p.rec.value.real = 0.145;
@@ -212,14 +212,14 @@ struct AreaFixture : ::testing::Test {
       if (p.Name() == "iMc" && !rows.empty()) p = NumberArrayParam("iMc", p.rec.typeID, Int32(rows.size() / 16), 16, rows);
     }
     EXPECT_EQ(host.Create(e), NoError);
-    return e.rec.header.guid;
+    return e.rec.header().guid;
   }
   API_Guid Board(API_Coord at, double tilt, bool projectionCopy) {
     const std::vector<double> sheet = {0, 0, 0, 0, 0, 0, 0, 1.2, 0, 0, 0, 0, 0, 0,
                                        1.2, 2.7, 0, 0, 0, 0, 0, 0, 2.7, -1, 0, 0, 0, 0};
     Element e = MakeObject(boardPart, at, 0.0, 1.0, 1.0);
-    e.memo.params = host.Db().FindLibPart(boardPart)->params;
-    for (Param& p : e.memo.params.Edit()) {
+    e.memo().params = host.Db().FindLibPart(boardPart)->params;
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iTiltAngle") p.rec.value.real = tilt;
       if (p.Name() == "iProjCode" && projectionCopy) p.rec.value.real = 10;
       if (p.Name() == "iProjZoom" && projectionCopy) p.rec.value.real = 3;
@@ -229,7 +229,7 @@ struct AreaFixture : ::testing::Test {
       }
     }
     EXPECT_EQ(host.Create(e), NoError);
-    return e.rec.header.guid;
+    return e.rec.header().guid;
   }
   // Selection through the index against drawing everything, for each area; answers
   // how many areas took something.
@@ -312,7 +312,7 @@ TEST_F(AreaFixture, AreaSelectionFindsWhatDrawingEveryElementFinds) {
                      [&](Model& m) {
                        for (int i = 0; i < 5000; ++i) {
                          Element e = *m.Find(chairObject);
-                         e.rec.object.pos.x += i % 2 == 0 ? 1.0 : -0.999;
+                         e.rec.object().pos.x += i % 2 == 0 ? 1.0 : -0.999;
                          m.Replace(e);
                        }
                        return NoError;

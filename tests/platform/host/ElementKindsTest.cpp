@@ -57,13 +57,13 @@ TEST(ElementKinds, TheTableIsWhole) {
 // A plank: its plan look is a line along its length, its body a thin box, both from
 // its parameters (the element's A).
 void PlankLook(PlanBuilder& b, const LibPart&) {
-  const HostObjectPart& o = b.elem.rec.object;
+  const HostObjectPart& o = b.elem.rec.object();
   b.Line(o.pos, {o.pos.x + o.xRatio, o.pos.y});
 }
 
 void PlankBodies(const Model&, const Element& e, const LibPart&, std::vector<Body3D>& out) {
   MeshBuilder mesh;
-  if (AddBox(mesh, 0, e.rec.object.xRatio, 0, 0.05, 0, 0.02)) out.push_back(Finish(mesh, e));
+  if (AddBox(mesh, 0, e.rec.object().xRatio, 0, 0.05, 0, 0.02)) out.push_back(Finish(mesh, e));
 }
 
 TEST(ElementKinds, RegisteredLibraryPartsDrawThemselves) {
@@ -89,7 +89,7 @@ TEST(ElementKinds, RegisteredLibraryPartsDrawThemselves) {
     std::vector<Body3D> bodies;
     ElementBodies(m, e, {}, bodies);
     ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(bodies[0].elem, e.rec.header.guid);
+    EXPECT_EQ(bodies[0].elem, e.rec.header().guid);
     // Other parts keep the box.
     ASSERT_EQ(ElementPrimitives(m, other, 100.0).size(), 1u);
     EXPECT_EQ(ElementPrimitives(m, other, 100.0)[0].rec.header.typeID, HostPrimKind::Polygon);
@@ -133,7 +133,7 @@ TEST(ArcChords, CountIsBoundedWhateverTheAngle) {
 // (no terminating zero) matched exactly, neither by a prefix nor by a longer name.
 TEST(LibPartLooks, PartParametersAreFoundByNameWhateverTheCase) {
   Element e;
-  e.memo.params = {NumberParam("iMc", HostParType::Length, 1), NumberParam("A", HostParType::Length, 2)};
+  e.memo().params = {NumberParam("iMc", HostParType::Length, 1), NumberParam("A", HostParType::Length, 2)};
   Param whole = NumberParam("w", HostParType::Length, 5);
   std::memset(whole.rec.name, 'w', sizeof whole.rec.name);
   LibPart part;

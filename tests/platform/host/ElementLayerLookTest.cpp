@@ -40,9 +40,9 @@ struct ElementLayerLookTest : ::testing::Test {
   Element Layer(double angle, double tilt, double thickness, bool mirrored = false,
                 std::vector<double> rows = {0, 0, 1, 0, 4, 0, 1, 0, 4, 2.7, 1, 0, 0, 2.7, -1, 0}) {
     Element e = MakeObject(part, {1, 2}, angle, 1.0, 1.0);
-    e.rec.object.reflected = mirrored ? 1 : 0;
-    e.memo.params = model.FindLibPart(part)->params;
-    for (Param& p : e.memo.params.Edit()) {
+    e.rec.object().reflected = mirrored ? 1 : 0;
+    e.memo().params = model.FindLibPart(part)->params;
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iTiltAngle") p.rec.value.real = tilt;
       if (p.Name() == "iThickness") p.rec.value.real = thickness;
       if (p.Name() == "iPolygon") {
@@ -102,7 +102,7 @@ TEST_F(ElementLayerLookTest, TwoContoursMakeAHoleAndAnOlderTableClosesByRepetiti
   EXPECT_EQ(f.contours.size(), 2u);
 
   Element older = Layer(0, kPi / 2, 0.1, false, {0, 0, 1, 0, 4, 0, 1, 0, 4, 2.7, 1, 0, 0, 0, 1, 0});
-  for (Param& p : older.memo.params.Edit())
+  for (Param& p : older.memo().params.Edit())
     if (p.Name() == "iVersion") p.rec.value.real = 0;
   ASSERT_TRUE(ElementLayerFrameOf(older, *model.FindLibPart(part), 0.0, f));
   ASSERT_EQ(f.contours.size(), 1u);

@@ -33,8 +33,8 @@ TEST(ElementStampLook, ItsTextsStandInItsBoxFromTheTopEmptyOnesLeftOut) {
   const Int32 part = model.FindLibPartByGuid(GS::Guid::Parse(kElementStampGuid));
   ASSERT_NE(part, 0);
   Element e = MakeObject(part, {1, 2}, 0, 3, 0.4);
-  e.memo.params = model.FindLibPart(part)->params;
-  for (Param& p : e.memo.params.Edit()) {
+  e.memo().params = model.FindLibPart(part)->params;
+  for (Param& p : e.memo().params.Edit()) {
     if (p.Name() == "iLine1") std::u16string(u"W1 EW-195").copy(p.rec.value.uStr, 9);
     if (p.Name() == "iLine3") std::u16string(u"658 kg").copy(p.rec.value.uStr, 6);
   }

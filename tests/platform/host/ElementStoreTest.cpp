@@ -9,6 +9,7 @@
 
 #include "RecordBytes.hpp"
 #include "SpHost/GuidHash.hpp"
+#include "SpHost/ProjectBytes.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -28,11 +29,11 @@ struct ElementStoreTest : SpTest::HostFixture {
     wallB = Test().Create(SpHost::MakeWall({0, 3}, {5, 3}, 0.3, 2.7));
     window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wallA, part, 2.0, 1.0, 1.2, 0.9));
     Element c = SpHost::MakeColumn({8, 0}, 0.3, 0.3, 2.7);
-    c.memo.columnSegments.push_back(c.memo.columnSegments[0]);
-    c.rec.column.nSegments = 2;
+    c.memo().columnSegments.push_back(c.memo().columnSegments[0]);
+    c.rec.column().nSegments = 2;
     column = Test().Create(c);
-    lower = Db().Find(column)->memo.columnSegments[0].seg.guid;
-    upper = Db().Find(column)->memo.columnSegments[1].seg.guid;
+    lower = Db().Find(column)->memo().columnSegments[0].seg.guid;
+    upper = Db().Find(column)->memo().columnSegments[1].seg.guid;
   }
   const Model& Db() { return Host().Db(); }
   const Element* Owner(const API_Guid& segment) {
@@ -41,9 +42,9 @@ struct ElementStoreTest : SpTest::HostFixture {
   }
   // Moves the window into wall B and gives the upper segment a new GUID, in place.
   static API_Guid Rearrange(Model& m, const API_Guid& window, const API_Guid& wallB, const API_Guid& column) {
-    m.Edit(window)->rec.opening.owner = wallB;
+    m.Edit(window)->rec.opening().owner = wallB;
     const API_Guid fresh = m.NewGuid();
-    m.Edit(column)->memo.columnSegments[1].seg.guid = fresh;
+    m.Edit(column)->memo().columnSegments[1].seg.guid = fresh;
     return fresh;
   }
 };
@@ -103,26 +104,26 @@ TEST_F(ElementStoreTest, NestedCommandRollsBackItsOwnPartAndJoinsTheOuterOne) {
   API_Guid inner{};
   const GSErrCode err = Host().Run("Outer", [&](Model& m) {
     Element a = *m.Find(wallA);
-    a.rec.wall.height = 4.0;
+    a.rec.wall().height = 4.0;
     m.Replace(a);
     // A failing inner command: its change of B and its new element go, A's stays.
     EXPECT_EQ(Host().Run("Inner", [&](Model& n) {
                 Element b = *n.Find(wallB);
-                b.rec.wall.height = 5.0;
+                b.rec.wall().height = 5.0;
                 n.Replace(b);
                 Element w = SpHost::MakeWall({0, 6}, {5, 6}, 0.3, 2.7);
                 inner = n.Add(w);
-                n.Edit(wallA)->rec.wall.thickness = 0.5;
+                n.Edit(wallA)->rec.wall().thickness = 0.5;
                 return APIERR_CANCEL;
               }),
               APIERR_CANCEL);
     EXPECT_EQ(m.Find(inner), nullptr);
-    EXPECT_DOUBLE_EQ(m.Find(wallB)->rec.wall.height, b0.rec.wall.height);
-    EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall.height, 4.0);
-    EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall.thickness, a0.rec.wall.thickness);
+    EXPECT_DOUBLE_EQ(m.Find(wallB)->rec.wall().height, b0.rec.wall().height);
+    EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall().height, 4.0);
+    EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall().thickness, a0.rec.wall().thickness);
     // A succeeding inner command joins: the outer failure takes it back too.
     EXPECT_EQ(Host().Run("Inner", [&](Model& n) {
-                n.Edit(wallB)->rec.wall.height = 6.0;
+                n.Edit(wallB)->rec.wall().height = 6.0;
                 return NoError;
               }),
               NoError);
@@ -377,6 +378,97 @@ TEST(ElementRecord, GivesBackTheWholeRecordAndKeepsATailOnlyWhileItIsUsed) {
   }
 }
 
+// A record keeps as many of its first bytes as its kind's view takes or its last
+// byte that is not zero needs; a record being made has room for every view. Read
+// through a larger view it grows, its bytes kept and the new ones zero, and records
+// of one whole compare equal whatever their blocks.
+TEST(ElementRecord, KeepsWhatItsKindReadsAndGrowsForALargerView) {
+  struct Case {
+    Int32 type;
+    size_t view;
+  };
+  for (const Case& c : {Case{HostElemType::Wall, sizeof(HostWallPart)}, Case{HostElemType::Door, sizeof(HostOpeningPart)},
+                        Case{HostElemType::Drawing, sizeof(HostDrawingPart)},
+                        Case{HostElemType::Group, SpHost::kElementRecordHead}}) {
+    SCOPED_TRACE(c.type);
+    HostElementRecord whole{};
+    whole.header.typeID = c.type;
+    whole.bytes[150] = 3;
+    const SpHost::ElementRecord rec(whole);
+    EXPECT_EQ(rec.Size(), c.view);
+    whole.bytes[2000] = 4;
+    SpHost::ElementRecord far(whole);
+    EXPECT_EQ(far.Size(), size_t(2008)) << "to the word of its last byte";
+    far.Fit();
+    EXPECT_EQ(far.At(2000), 4);
+  }
+
+  SpHost::ElementRecord made;
+  EXPECT_EQ(made.Size(), SpHost::kElementRecordHead);
+  made.header().typeID = HostElemType::Wall;
+  made.wall().height = 2.5;
+  const SpHost::ElementRecord before = made;
+  made.Fit();
+  EXPECT_EQ(made.Size(), sizeof(HostWallPart));
+  EXPECT_TRUE(made == before) << "a smaller block, the same record";
+
+  const SpHost::ElementRecord& read = made;
+  EXPECT_EQ(read.drawing().head.typeID, HostElemType::Wall);
+  EXPECT_EQ(read.zone().roomName[0], 0) << "the new bytes are zero";
+  EXPECT_EQ(made.Size(), sizeof(HostDrawingPart));
+  EXPECT_EQ(made.wall().height, 2.5);
+  EXPECT_TRUE(made == before);
+  made.Bytes(3000)[2999] = 1;
+  EXPECT_EQ(made.Used(), size_t(3000));
+  EXPECT_TRUE(made != before);
+}
+
+// An element holds its memo (and the memo its drafting part), its add-on data,
+// classifications and property values only while they hold something once it is
+// stored; one without reads them empty, copies hold their own, and a loaded project
+// holds no more than the one saved.
+TEST_F(ElementStoreTest, AnElementHoldsApartOnlyWhatItHas) {
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, -2}, {4, -2}));
+  Element drawn = *Db().Find(line);  // a line's memo is empty
+  EXPECT_FALSE(drawn.HoldsMemo());
+  EXPECT_FALSE(drawn.HoldsLinks());
+  EXPECT_TRUE(static_cast<const Element&>(drawn).memo().params.empty());
+  EXPECT_FALSE(drawn.HoldsMemo()) << "read, not made";
+  drawn.memo().drafting().textContent = "x";
+  drawn.userData()["addon"].bytes = {1};
+  Element copy = drawn;
+  copy.memo().drafting().textContent = "y";
+  copy.userData().clear();
+  copy.Fit();
+  EXPECT_EQ(drawn.memo().drafting().textContent, "x") << "the copy holds its own";
+  EXPECT_TRUE(copy.HoldsMemo() && copy.memo().HoldsDrafting());
+  EXPECT_FALSE(copy.HoldsLinks());
+  copy.memo().drafting().textContent.clear();
+  copy.Fit();
+  EXPECT_FALSE(copy.HoldsMemo());
+
+  ASSERT_EQ(Host().Run("Touch",
+                       [&](Model& m) {
+                         (void)m.Edit(line)->memo();  // made by a write access, nothing written
+                         m.Replace(*m.Find(line));
+                         return NoError;
+                       }),
+            NoError);
+  EXPECT_FALSE(Db().Find(line)->HoldsMemo()) << "fitted when stored";
+
+  SpHost::Host loaded;
+  ASSERT_EQ(SpHost::LoadProjectBytes(loaded, SpHost::ProjectBytes(Host()), "memory"), NoError);
+  for (const Element& e : Host().Db().Elements()) {
+    const Element* back = loaded.Db().Find(e.rec.header().guid);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->HoldsMemo(), e.HoldsMemo());
+    EXPECT_FALSE(back->HoldsLinks());
+    EXPECT_EQ(back->rec.Size(), SpHost::ElementViewBytes(e.Type()));
+  }
+  EXPECT_FALSE(loaded.Db().Find(line)->HoldsMemo());
+  EXPECT_TRUE(loaded.Db().Find(column)->HoldsMemo());
+}
+
 // The used bytes of a record end with its last byte that is not zero, wherever
 // that lies against the scan's blocks of eight words, for any record size.
 TEST(RecordBytes, UsedBytesEndWithTheLastByteThatIsNotZero) {
@@ -408,19 +500,19 @@ TEST_F(ElementStoreTest, CommandsShareUntouchedElementsWithTheHistory) {
   };
   ASSERT_EQ(Host().Run("Raise",
                        [&](Model& m) {
-                         m.Edit(walls[7])->rec.wall.height = 3.0;
-                         m.Edit(walls[7])->rec.header.modiStamp = m.NextStamp();
+                         m.Edit(walls[7])->rec.wall().height = 3.0;
+                         m.Edit(walls[7])->rec.header().modiStamp = m.NextStamp();
                          return NoError;
                        }),
             NoError);
   expectShared("after the command");
-  EXPECT_DOUBLE_EQ(Db().Find(walls[7])->rec.wall.height, 3.0);
+  EXPECT_DOUBLE_EQ(Db().Find(walls[7])->rec.wall().height, 3.0);
   ASSERT_EQ(Host().Undo(), NoError);
   expectShared("after undo");
   EXPECT_EQ(Db().Find(walls[7]), objects[7]) << "undo gives back the very element";
   ASSERT_EQ(Host().Redo(), NoError);
   expectShared("after redo");
-  EXPECT_DOUBLE_EQ(Db().Find(walls[7])->rec.wall.height, 3.0);
+  EXPECT_DOUBLE_EQ(Db().Find(walls[7])->rec.wall().height, 3.0);
 }
 
 }  // namespace

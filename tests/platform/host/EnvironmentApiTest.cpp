@@ -250,7 +250,7 @@ TEST_F(ViewTest, UngroupTakesElementsOutOfTheirGroupsAsOneStep) {
   const size_t steps = Host().UndoDepth();
 
   ASSERT_EQ(HostElementTool(&a, 1, HostSel("UGRP"), nullptr), NoError);
-  EXPECT_TRUE(IsNullGuid(Host().Db().Find(a)->rec.header.groupGuid));
+  EXPECT_TRUE(IsNullGuid(Host().Db().Find(a)->rec.header().groupGuid));
   GSHandle h = nullptr;
   ASSERT_EQ(HostGroupGetElements(&group, &h), NoError);
   EXPECT_EQ(Guids(h), std::vector<API_Guid>{b});
@@ -262,7 +262,7 @@ TEST_F(ViewTest, UngroupTakesElementsOutOfTheirGroupsAsOneStep) {
   API_Guid mixed[] = {a, unknown};
   EXPECT_EQ(HostElementTool(mixed, 2, HostSel("UGRP"), nullptr), APIERR_BADID);
   ASSERT_EQ(Host().Undo(), NoError);
-  EXPECT_EQ(Host().Db().Find(b)->rec.header.groupGuid, group);
+  EXPECT_EQ(Host().Db().Find(b)->rec.header().groupGuid, group);
 }
 
 }  // namespace
@@ -388,5 +388,5 @@ TEST_F(DatabaseTest, AStoryIsMadeBelowTheLowest) {
   ASSERT_EQ(other.LoadProject(path), NoError);
   ASSERT_NE(other.Db().FindStory(-1), nullptr);
   EXPECT_EQ(other.Db().FindStory(-1)->name, u"Foundation");
-  EXPECT_EQ(other.Db().Find(wall)->rec.header.floorInd, -1);
+  EXPECT_EQ(other.Db().Find(wall)->rec.header().floorInd, -1);
 }

@@ -349,20 +349,20 @@ TEST_F(LibraryFilesTest, APartLoadedFromAFileNamesItsFileAsItsLocation) {
 TEST_F(LibraryFilesTest, APlacedPlanksArrayAndTextParametersGoThroughTheProjectFile) {
   const Int32 part = Test().TimberPlankPart();
   SpHost::Element plank = SpHost::MakeObject(part, {1, 2}, 0.0, 3.0, 0.095);
-  plank.memo.params = Host().Db().FindLibPart(part)->params;
-  for (Param& p : plank.memo.params.Edit()) {
+  plank.memo().params = Host().Db().FindLibPart(part)->params;
+  for (Param& p : plank.memo().params.Edit()) {
     if (p.Name() == "iMc")
       p = SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, std::vector<double>(32, 1.5));
     if (p.Name() == "iMcStr") p = SpHost::TextArrayParam("iMcStr", 2, 0, {u"", u"\u00e5 opt"});
     if (p.Name() == "iMatId") p = SpHost::TextParam("iMatId", u"C24-45x145");
   }
   const API_Guid guid = Test().Create(plank);
-  const std::vector<Param> before = Host().Db().Find(guid)->memo.params;
+  const std::vector<Param> before = Host().Db().Find(guid)->memo().params;
   const std::string path = Test().Root() + "plank.spproj";
   ASSERT_EQ(Host().SaveProject(path), NoError);
   std::string error;
   ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
-  const std::vector<Param>& after = Host().Db().Find(guid)->memo.params;
+  const std::vector<Param>& after = Host().Db().Find(guid)->memo().params;
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_EQ(after[i].Name(), before[i].Name());

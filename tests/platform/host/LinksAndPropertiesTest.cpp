@@ -37,7 +37,7 @@ struct LinksTest : SpTest::HostFixture {
     line = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
   }
   void LockLayerOf(const API_Guid& guid) {
-    Int32 layer = Host().Db().Find(guid)->rec.header.layer;
+    Int32 layer = Host().Db().Find(guid)->rec.header().layer;
     Host().MutableDb().FindAttribute(HostAttrType::Layer, layer)->rec.header.flags |= HostLayerFlag::Locked;
   }
   API_Guid wall{}, beam{}, slab{}, line{};
@@ -182,12 +182,12 @@ TEST_F(PropertiesTest, ValuesAreTheElementsOwnOrTheDefaultAndOnlyWhereAvailable)
   BMKillHandle(&values);
 
   // Not available for the slab: refused and nothing stored, until made available.
-  const UInt64 stamp = Host().Db().Find(slab)->rec.header.modiStamp;
+  const UInt64 stamp = Host().Db().Find(slab)->rec.header().modiStamp;
   bool available = true;
   ASSERT_EQ(HostElementIsPropertyAvailable(&slab, &grade.guid, &available), NoError);
   EXPECT_FALSE(available);
   EXPECT_EQ(HostElementSetProperties(&slab, &p, 1), APIERR_BADPARS);
-  EXPECT_EQ(Host().Db().Find(slab)->rec.header.modiStamp, stamp);
+  EXPECT_EQ(Host().Db().Find(slab)->rec.header().modiStamp, stamp);
   ASSERT_EQ(HostPropertyDefinitionMakeAvailable(&slab, &grade.guid), NoError);
   ASSERT_EQ(HostElementIsPropertyAvailable(&slab, &grade.guid, &available), NoError);
   EXPECT_TRUE(available);
@@ -233,8 +233,8 @@ TEST_F(PropertiesTest, EverythingRoundTripsThroughTheProjectFile) {
   EXPECT_EQ(y.Links().solidLinks[0].operation, HostSolidOperation::Intersect);
   ASSERT_EQ(y.Links().elemLinks.size(), 1u);
   EXPECT_EQ(y.Links().elemLinks[0].value, 5u);
-  EXPECT_EQ(y.Find(beam)->classes.size(), 1u);
-  EXPECT_EQ(y.Find(beam)->props.size(), 1u);
+  EXPECT_EQ(y.Find(beam)->classes().size(), 1u);
+  EXPECT_EQ(y.Find(beam)->props().size(), 1u);
   ASSERT_EQ(y.Links().propertyDefs.size(), 1u);
   EXPECT_EQ(y.Links().propertyDefs[0].alsoFor, std::vector<API_Guid>{slab});
   EXPECT_EQ(y.Links().classItems.size(), 3u);

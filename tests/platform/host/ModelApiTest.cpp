@@ -21,11 +21,11 @@ TEST_F(ModelApiTest, RecordFieldDeclaredOnceServesBothSides) {
   ASSERT_EQ(HostElementCreate(&rec, nullptr), NoError);
   const SpHost::Element* e = Host().Db().Find(rec.header.guid);  // ...the host reads the same field
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->rec.object.libInd, lib);
+  EXPECT_EQ(e->rec.object().libInd, lib);
   Int32 atByte276 = 0;
   double atByte288 = 0;
-  std::memcpy(&atByte276, e->rec.bytes + 276, sizeof atByte276);
-  std::memcpy(&atByte288, e->rec.bytes + 288, sizeof atByte288);
+  std::memcpy(&atByte276, e->rec.Bytes() + 276, sizeof atByte276);
+  std::memcpy(&atByte288, e->rec.Bytes() + 288, sizeof atByte288);
   EXPECT_EQ(atByte276, lib);
   EXPECT_EQ(atByte288, 2.0);
 }
@@ -107,7 +107,7 @@ TEST_F(ModelApiTest, FixedTextFieldsEndWithinTheirFieldOnEveryWayIn) {
   mask.zone.roomName[0] = 1;
   mask.zone.roomNo[0] = 1;
   ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
-  const HostZonePart& z = Host().Db().Find(zone)->rec.zone;
+  const HostZonePart& z = Host().Db().Find(zone)->rec.zone();
   EXPECT_EQ(z.roomName, std::string(sizeof z.roomName - 1, 'r'));
   EXPECT_EQ(z.roomNo, std::string(sizeof z.roomNo - 1, '7'));
 }

@@ -16,7 +16,7 @@ TEST(NailMarkerLook, ACrossOfItsSizeCentredOnItsPosition) {
   for (const Param& p : model.FindLibPart(part)->params) hasNailNum |= p.Name() == "iNailNum";
   EXPECT_TRUE(hasNailNum);
   Element e = MakeObject(part, {1, 2}, 0, 0.05, 0.05);
-  e.memo.params = model.FindLibPart(part)->params;
+  e.memo().params = model.FindLibPart(part)->params;
   model.Add(e);
   markerlook::ExpectCross(markerlook::PlanPrimitives(model, e, HostPrimKind::Line), {1, 2}, 0.05, 0.05);
 }

@@ -45,11 +45,11 @@ TEST_F(ObjectRecordTest, BringingToTheFrontIsOneUndoableStepForKindsWithADrawing
   const size_t depth = Host().UndoDepth();
   const API_Guid all[] = {object, line, wall};
   ASSERT_EQ(HostElementTool(all, 3, HostSel("OFR0"), nullptr), NoError);
-  EXPECT_EQ(Host().Db().Find(object)->rec.object.drwIndex, 14);
-  EXPECT_EQ(Host().Db().Find(line)->rec.line.drwIndex, 14);
+  EXPECT_EQ(Host().Db().Find(object)->rec.object().drwIndex, 14);
+  EXPECT_EQ(Host().Db().Find(line)->rec.line().drwIndex, 14);
   EXPECT_EQ(Host().UndoDepth(), depth + 1);
   ASSERT_EQ(Host().Undo(), NoError);
-  EXPECT_NE(Host().Db().Find(object)->rec.object.drwIndex, 14);
+  EXPECT_NE(Host().Db().Find(object)->rec.object().drwIndex, 14);
 
   // One element the command may not change refuses the whole request.
   HostAttributeRecord layer{};
@@ -59,10 +59,10 @@ TEST_F(ObjectRecordTest, BringingToTheFrontIsOneUndoableStepForKindsWithADrawing
   layer.header.flags |= HostLayerFlag::Locked;
   ASSERT_EQ(HostAttributeModify(&layer, nullptr), NoError);
   SpHost::Element locked = SpHost::MakeLine({0, 2}, {1, 2});
-  locked.rec.header.layer = 2;
+  locked.rec.header().layer = 2;
   const API_Guid mixed[] = {object, Host().MutableDb().Add(locked)};
   EXPECT_EQ(HostElementTool(mixed, 2, HostSel("OFR0"), nullptr), APIERR_LOCKEDLAY);
-  EXPECT_NE(Host().Db().Find(object)->rec.object.drwIndex, 14);
+  EXPECT_NE(Host().Db().Find(object)->rec.object().drwIndex, 14);
 }
 
 TEST_F(ObjectRecordTest, TheLayersSecondHidingFlagAndItsSettingSurviveTheProjectFile) {

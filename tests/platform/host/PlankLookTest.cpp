@@ -49,10 +49,10 @@ struct PlankLookTest : ::testing::Test {
   // A plank at (1, 2) with the part's parameters, the given ones set.
   Element Plank(double angle, const std::vector<std::pair<const char*, double>>& values, bool mirrored = false) {
     Element e = MakeObject(part, {1, 2}, angle, 3.0, kH);
-    e.rec.object.reflected = mirrored ? 1 : 0;
-    e.memo.params = model.FindLibPart(part)->params;
+    e.rec.object().reflected = mirrored ? 1 : 0;
+    e.memo().params = model.FindLibPart(part)->params;
     for (auto& [name, value] : values)
-      for (Param& p : e.memo.params.Edit())
+      for (Param& p : e.memo().params.Edit())
         if (p.Name() == name) p.rec.value.real = value;
     return e;
   }
@@ -122,7 +122,7 @@ TEST_F(PlankLookTest, TheBodyIsTheClosedBoxOnTheCornersAtItsLevel) {
   const double tilt = kPi / 6;
   Element e = Plank(0, {{"iEndX", 3}, {"iEndZ", 3 * std::tan(tilt)}, {"iTiltAngleConverted", 1}, {"iWidth", kW},
                         {"iHeight", kH}});
-  e.rec.object.level = 0.5;
+  e.rec.object().level = 0.5;
   model.stories.front().level = 1.0;
   model.Add(e);
   std::vector<Body3D> bodies;
@@ -159,7 +159,7 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
   const double angled[] = {101, 60, 90, 0, 0, 0}, drilling[] = {302, 1.5, kH / 2, 0.016, 0, 1};
   std::copy(std::begin(angled), std::end(angled), rows.begin());
   std::copy(std::begin(drilling), std::end(drilling), rows.begin() + 16);
-  for (Param& p : e.memo.params.Edit())
+  for (Param& p : e.memo().params.Edit())
     if (p.Name() == "iMc") p = NumberArrayParam("iMc", p.rec.typeID, 2, 16, rows);
   model.Add(e);
   const std::vector<Primitive> prims = ElementPrimitives(model, e, 100.0);
@@ -177,7 +177,7 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
 
   // A projection copy is a drawing: no body in the 3D model.
   Element copy = e;
-  for (Param& p : copy.memo.params.Edit())
+  for (Param& p : copy.memo().params.Edit())
     if (p.Name() == "iIsProjOnly") p.rec.value.real = 1;
   bodies.clear();
   ElementBodies(model, copy, {}, bodies);
@@ -191,7 +191,7 @@ TEST_F(PlankLookTest, AProjectionCopysHotspotsAreItsDrawnCornersAndAxisEnds) {
   Element plank = Plank(0, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}});
   for (const HostElemHotspot& h : ElementHotspots(model, plank)) EXPECT_EQ(h.neig.hotspotKind, 0);
   Element copy = plank;
-  for (Param& p : copy.memo.params.Edit())
+  for (Param& p : copy.memo().params.Edit())
     if (p.Name() == "iIsProjOnly") p.rec.value.real = 1;
   std::vector<API_Coord> corners, axis;
   for (const HostElemHotspot& h : ElementHotspots(model, copy)) {

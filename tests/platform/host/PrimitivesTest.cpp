@@ -100,20 +100,20 @@ using namespace HostPrimKind;
 TEST_F(PrimitivesTest, EachKindGivesItsPrimitives) {
   const API_Guid wallGuid = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.3, 2.7));
   SpHost::Element circular = SpHost::MakeColumn({5, 5}, 0.4, 0.4, 3.0);
-  circular.memo.columnSegments[0].seg.circleBased = 1;
+  circular.memo().columnSegments[0].seg.circleBased = 1;
   SpHost::Element arcPolyline = SpHost::MakePolyLine({{0, 0}, {1, 0}, {1, 1}});
-  arcPolyline.memo.poly.parcs = {{1, 2, 0.5}};
+  arcPolyline.memo().poly.parcs = {{1, 2, 0.5}};
   SpHost::Element label = SpHost::MakeLabel({2, 3}, "W1");
-  label.rec.label.parent = wallGuid;
+  label.rec.label().parent = wallGuid;
   SpHost::Element hotspot;
-  hotspot.rec.header.typeID = HostElemType::Hotspot;
-  hotspot.rec.header.layer = 1;
-  hotspot.rec.hotspot.pos = {7, 8};
+  hotspot.rec.header().typeID = HostElemType::Hotspot;
+  hotspot.rec.header().layer = 1;
+  hotspot.rec.hotspot().pos = {7, 8};
   SpHost::Element circle = SpHost::MakeArc({1, 1}, 0.5, 0, 0);
-  circle.rec.header.typeID = HostElemType::Circle;
+  circle.rec.header().typeID = HostElemType::Circle;
   SpHost::Element composite = SpHost::MakeWall({0, 5}, {4, 5}, 0.2, 2.7);
-  composite.rec.wall.structureKind = 1;
-  composite.rec.wall.composite = 1;  // three skins
+  composite.rec.wall().structureKind = 1;
+  composite.rec.wall().composite = 1;  // three skins
 
   const struct {
     const char* name;
@@ -154,7 +154,7 @@ TEST_F(PrimitivesTest, EachKindGivesItsPrimitives) {
     const SpHost::Element* stored = Host().Db().Find(guid);
     for (const Seen& s : g_seen) {
       EXPECT_EQ(s.rec.header.elemGuid, guid);
-      EXPECT_EQ(s.rec.header.layer, stored->rec.header.layer);
+      EXPECT_EQ(s.rec.header.layer, stored->rec.header().layer);
       EXPECT_NE(s.rec.header.pen, 0);
       // An outline always has a line type: a caller drops outlines without one.
       if (s.Kind() == Polygon && !s.rec.poly.filled) {
@@ -166,7 +166,7 @@ TEST_F(PrimitivesTest, EachKindGivesItsPrimitives) {
 
 TEST_F(PrimitivesTest, WallIsItsCutFillAnnouncedAndItsContourWithGapsAtOpenings) {
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {4, 0}, 0.3, 2.7);
-  wall.rec.wall.pen = 2;
+  wall.rec.wall().pen = 2;
   const API_Guid guid = Test().Create(wall);
   ASSERT_EQ(Draw(guid), NoError);
   ASSERT_EQ(Kinds(), (std::vector<Int32>{HatchBorderBeg, Polygon, HatchBorderEnd, Polygon}));
@@ -218,9 +218,9 @@ TEST_F(PrimitivesTest, WallIsItsCutFillAnnouncedAndItsContourWithGapsAtOpenings)
 TEST_F(PrimitivesTest, TextsCarryBothEncodingsAndTheirSizeOnPaper) {
   // "Küche": ü is one byte (0xFC) in the host's 8-bit code.
   SpHost::Element paper = SpHost::MakeText({1, 2}, "K\xC3\xBC" "che", 2.5, 0.5);
-  paper.rec.text.font = 2;
+  paper.rec.text().font = 2;
   SpHost::Element model = SpHost::MakeText({1, 2}, "x", 500);
-  model.rec.text.paperSized = 0;  // 500 mm in the model at the scale of 1:100 is 5 mm on paper
+  model.rec.text().paperSized = 0;  // 500 mm in the model at the scale of 1:100 is 5 mm on paper
   const struct {
     const char* name;
     SpHost::Element element;
@@ -236,9 +236,9 @@ TEST_F(PrimitivesTest, TextsCarryBothEncodingsAndTheirSizeOnPaper) {
     EXPECT_EQ(g_seen[0].text8, c.text8);
     EXPECT_EQ(g_seen[0].text16, c.text16);
     EXPECT_DOUBLE_EQ(t.size, c.size);
-    EXPECT_EQ(t.font, c.element.rec.text.font);
+    EXPECT_EQ(t.font, c.element.rec.text().font);
     EXPECT_TRUE(Near(t.loc, {1, 2}));
-    EXPECT_DOUBLE_EQ(t.angle, c.element.rec.text.angle);
+    EXPECT_DOUBLE_EQ(t.angle, c.element.rec.text().angle);
   }
 }
 
@@ -250,8 +250,8 @@ TEST_F(PrimitivesTest, GeometryOfPolylinesArcsDimensionsAndPoints) {
   for (size_t i = 0; i < points.size(); ++i) EXPECT_TRUE(Near(g_seen[0].coords[i], points[i])) << i;
 
   SpHost::Element arc = SpHost::MakeArc({3, 4}, 2.0, 0.25, 1.5);
-  arc.rec.arc.drwIndex = 9;
-  arc.rec.arc.pen = 3;
+  arc.rec.arc().drwIndex = 9;
+  arc.rec.arc().pen = 3;
   ASSERT_EQ(Draw(Test().Create(arc)), NoError);
   ASSERT_EQ(Kinds(), std::vector<Int32>{Arc});
   const HostPrimArc& a = g_seen[0].rec.arc;
@@ -275,8 +275,8 @@ TEST_F(PrimitivesTest, GeometryOfPolylinesArcsDimensionsAndPoints) {
   EXPECT_GT(texts[1].rec.text.loc.y, 0.0) << "above the line";
 
   SpHost::Element hotspot;
-  hotspot.rec.header.typeID = HostElemType::Hotspot;
-  hotspot.rec.hotspot.pos = {7, 8};
+  hotspot.rec.header().typeID = HostElemType::Hotspot;
+  hotspot.rec.hotspot().pos = {7, 8};
   ASSERT_EQ(Draw(Test().Create(hotspot)), NoError);
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_TRUE(Near(g_seen[0].coords[0], {7, 8}));
@@ -285,9 +285,9 @@ TEST_F(PrimitivesTest, GeometryOfPolylinesArcsDimensionsAndPoints) {
 
 TEST_F(PrimitivesTest, HatchKeepsItsArcsAndFill) {
   SpHost::Element hatch = SpHost::MakeHatch({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 3);
-  hatch.memo.poly.parcs = {{2, 3, 1.0}};
-  hatch.rec.hatch.fillPen = 4;
-  hatch.rec.hatch.bkgPen = 5;
+  hatch.memo().poly.parcs = {{2, 3, 1.0}};
+  hatch.rec.hatch().fillPen = 4;
+  hatch.rec.hatch().bkgPen = 5;
   ASSERT_EQ(Draw(Test().Create(hatch)), NoError);
   ASSERT_EQ(g_seen.size(), 4u);
   EXPECT_EQ(g_seen[0].rec.hatch.fillInd, 3);
@@ -339,8 +339,8 @@ TEST_F(PrimitivesTest, DimensionWitnessLinesAndTexts) {
     return p;
   };
   SpHost::Element dim;
-  dim.rec.header.typeID = HostElemType::Dimension;
-  HostDimensionPart& d = dim.rec.dimension;
+  dim.rec.header().typeID = HostElemType::Dimension;
+  HostDimensionPart& d = dim.rec.dimension();
   d.refC = {0, 1};
   d.direction = {1, 0};
   d.textSize = 2.5;
@@ -354,7 +354,7 @@ TEST_F(PrimitivesTest, DimensionWitnessLinesAndTexts) {
   fourth.fixedPos = 1;
   fourth.textPos = {2.5, 3};
   fourth.textAngle = kPi / 2;
-  dim.memo.dimPoints = {point({0, 0}), second, third, fourth};
+  dim.memo().drafting().dimPoints = {point({0, 0}), second, third, fourth};
   d.pointCount = 4;
   const API_Guid guid = Test().Create(dim);
   ASSERT_EQ(Draw(guid), NoError);
@@ -379,8 +379,8 @@ TEST_F(PrimitivesTest, DimensionWitnessLinesAndTexts) {
   EXPECT_NEAR(texts[1].rec.text.angle, kPi / 2, 1e-12);
 
   SpHost::Element cumulative = dim;
-  cumulative.rec.dimension.cumulative = 1;
-  for (HostDimPoint& p : cumulative.memo.dimPoints) p.customText = p.fixedPos = 0;
+  cumulative.rec.dimension().cumulative = 1;
+  for (HostDimPoint& p : cumulative.memo().drafting().dimPoints) p.customText = p.fixedPos = 0;
   ASSERT_EQ(Draw(Test().Create(cumulative)), NoError);
   std::vector<std::string> values;
   for (const Seen& s : Texts()) values.push_back(s.text8);
@@ -390,12 +390,12 @@ TEST_F(PrimitivesTest, DimensionWitnessLinesAndTexts) {
 // An angle dimension: its arc between the arms and its angle in degrees.
 TEST_F(PrimitivesTest, AngleDimensionDrawsItsArcAndAngle) {
   SpHost::Element angle;
-  angle.rec.header.typeID = HostElemType::AngleDimension;
-  angle.rec.angleDimension.centre = {1, 1};
-  angle.rec.angleDimension.arm1 = {3, 1};
-  angle.rec.angleDimension.arm2 = {1, 3};
-  angle.rec.angleDimension.radius = 1.0;
-  angle.rec.angleDimension.textPoint = {2, 2};
+  angle.rec.header().typeID = HostElemType::AngleDimension;
+  angle.rec.angleDimension().centre = {1, 1};
+  angle.rec.angleDimension().arm1 = {3, 1};
+  angle.rec.angleDimension().arm2 = {1, 3};
+  angle.rec.angleDimension().radius = 1.0;
+  angle.rec.angleDimension().textPoint = {2, 2};
   ASSERT_EQ(Draw(Test().Create(angle)), NoError);
   ASSERT_FALSE(g_seen.empty());
   ASSERT_EQ(g_seen[0].Kind(), HostPrimKind::Arc);

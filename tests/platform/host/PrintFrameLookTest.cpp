@@ -34,8 +34,8 @@ Element Frame(const Model& model, const char* partGuid, double x, double y, doub
   const Int32 part = model.FindLibPartByGuid(GS::Guid::Parse(partGuid));
   EXPECT_NE(part, 0) << partGuid;
   Element e = MakeObject(part, {x, y}, 0, a, b);
-  e.memo.params = model.FindLibPart(part)->params;
-  for (Param& p : e.memo.params.Edit()) {
+  e.memo().params = model.FindLibPart(part)->params;
+  for (Param& p : e.memo().params.Edit()) {
     if (p.Name() == "A") p.rec.value.real = a;
     if (p.Name() == "B") p.rec.value.real = b;
     if (p.Name() == "name") {
@@ -43,8 +43,8 @@ Element Frame(const Model& model, const char* partGuid, double x, double y, doub
       name.copy(p.rec.value.uStr, name.size());
     }
   }
-  e.memo.hasIdText = !id.empty();
-  e.memo.idText = id;
+  e.memo().hasIdText = !id.empty();
+  e.memo().idText = id;
   return e;
 }
 
@@ -129,12 +129,12 @@ TEST(PrintFrames, TopLevelFramesAreThoseInsideNoOther) {
   };
   for (const auto& f : frames) {
     Element e = Frame(model, f.part, f.x, f.y, f.a, f.b, GS::ToUtf16(f.name, CC_UTF8));
-    e.rec.header.floorInd = f.story;
+    e.rec.header().floorInd = f.story;
     model.Add(e);
   }
   Element gone = Frame(model, kPrintFrameGuid, 20, 0, 1, 1, u"Gone");
   model.Add(gone);
-  model.MarkDeleted(gone.rec.header.guid);
+  model.MarkDeleted(gone.rec.header().guid);
   // An object of another part is no frame.
   Element other = MakeObject(model.FindLibPartByGuid(GS::Guid::Parse(kPrintFrameGuid)) + 100, {0, 0}, 0, 1, 1);
   model.Add(other);

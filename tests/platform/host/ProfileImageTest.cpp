@@ -44,12 +44,12 @@ struct ProfileImageTest : SpTest::HostFixture {
   // A column or beam whose first segment is profiled (or not); the segment's GUID.
   API_Guid Segment(SpHost::Element e, bool profiled) {
     std::vector<HostSegmentRecord>& segs =
-        e.Type() == HostElemType::Column ? e.memo.columnSegments : e.memo.beamSegments;
+        e.Type() == HostElemType::Column ? e.memo().columnSegments : e.memo().beamSegments;
     segs[0].seg.sectionKind = profiled ? 1 : 0;
     segs[0].seg.profileAttr = profile;
     const API_Guid g = Test().Create(e);
     const SpHost::Element& stored = *Host().Db().Find(g);
-    return (e.Type() == HostElemType::Column ? stored.memo.columnSegments : stored.memo.beamSegments)[0].seg.guid;
+    return (e.Type() == HostElemType::Column ? stored.memo().columnSegments : stored.memo().beamSegments)[0].seg.guid;
   }
 
   Int32 profile = 0;
@@ -123,9 +123,9 @@ TEST_F(ProfileImageTest, TheProjectFileKeepsTheImage) {
 
 TEST_F(ProfileImageTest, TheColumnRecordCarriesItsSlantAndOwnRotation) {
   SpHost::Element e = SpHost::MakeColumn({0, 0}, 0.2, 0.2, 2.7);
-  e.rec.column.isSlanted = 1;
-  e.rec.column.ownRotation = 0.25;
-  e.rec.column.axisRotationAngle = 0.5;
+  e.rec.column().isSlanted = 1;
+  e.rec.column().ownRotation = 0.25;
+  e.rec.column().axisRotationAngle = 0.5;
   const API_Guid g = Test().Create(e);
   HostElementRecord rec{};
   rec.header.guid = g;
@@ -137,7 +137,7 @@ TEST_F(ProfileImageTest, TheColumnRecordCarriesItsSlantAndOwnRotation) {
   rec.column.isSlanted = 0;
   mask.column.isSlanted = 0xFF;
   ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
-  EXPECT_EQ(Host().Db().Find(g)->rec.column.isSlanted, 0);
+  EXPECT_EQ(Host().Db().Find(g)->rec.column().isSlanted, 0);
 
   // The tools' columns and beams draw with the first pen and line type.
   for (Int32 type : {HostElemType::Column, HostElemType::Beam}) {
@@ -150,8 +150,8 @@ TEST_F(ProfileImageTest, TheColumnRecordCarriesItsSlantAndOwnRotation) {
 
   // A user's turn turns the column as a whole: its own rotation stays its own.
   ASSERT_EQ(Host().UserRotate({g}, {0, 0}, 1.0), NoError);
-  EXPECT_NEAR(Host().Db().Find(g)->rec.column.axisRotationAngle, 1.5, 1e-12);
-  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.column.ownRotation, 0.25);
+  EXPECT_NEAR(Host().Db().Find(g)->rec.column().axisRotationAngle, 1.5, 1e-12);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.column().ownRotation, 0.25);
 }
 
 }  // namespace
@@ -162,11 +162,11 @@ namespace {
 // point; its profile angle turns the section about the axis.
 TEST_F(ProfileImageTest, TheBeamRecordCarriesItsSlantAndProfileAngleAndItsBodyFollows) {
   SpHost::Element e = SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5);
-  e.rec.beam.isSlanted = 1;
-  e.rec.beam.slantAngle = std::atan(0.5);
+  e.rec.beam().isSlanted = 1;
+  e.rec.beam().slantAngle = std::atan(0.5);
   const API_Guid g = Test().Create(e);
   API_Box3D box{};
-  ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &box), NoError);
+  ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header(), &box), NoError);
   EXPECT_NEAR(box.zMax, 2.5 + 4 * 0.5, 1e-9) << "the top edge ends above endC";
   EXPECT_NEAR(box.xMin, 0.0, 1e-9);
   EXPECT_NEAR(box.yMax, 0.05, 1e-9);
@@ -181,10 +181,10 @@ TEST_F(ProfileImageTest, TheBeamRecordCarriesItsSlantAndProfileAngleAndItsBodyFo
   mask.beam.isSlanted = 0xFF;
   std::memset(&mask.beam.profileAngle, 0xFF, sizeof mask.beam.profileAngle);
   ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
-  EXPECT_EQ(Host().Db().Find(g)->rec.beam.isSlanted, 0);
-  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.beam.profileAngle, GS::Pi / 2);
-  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.beam.slantAngle, std::atan(0.5));
-  ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &box), NoError);
+  EXPECT_EQ(Host().Db().Find(g)->rec.beam().isSlanted, 0);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.beam().profileAngle, GS::Pi / 2);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.beam().slantAngle, std::atan(0.5));
+  ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header(), &box), NoError);
   EXPECT_NEAR(box.zMax - box.zMin, 0.1, 1e-9);
   EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-9);
 }
@@ -200,12 +200,12 @@ TEST_F(ProfileImageTest, ASinglePlaneRoofRisesToTheSideItsRecordNames) {
   // The outline lies 1 to 5 right of the pivot line (0, 0) -> (0, 4) ... x from 1 to 5.
   auto roof = [&](bool right) {
     SpHost::Element e = SpHost::MakeRoof({{1, 0}, {5, 0}, {5, 4}, {1, 4}}, {0, 0}, {0, 4}, 3.0, slope, 0.2);
-    e.rec.roof.risesRight = right ? 1 : 0;
+    e.rec.roof().risesRight = right ? 1 : 0;
     return Test().Create(e);
   };
   auto box = [&](const API_Guid& g) {
     API_Box3D b{};
-    EXPECT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &b), NoError);
+    EXPECT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header(), &b), NoError);
     return b;
   };
   const API_Box3D left = box(roof(false)), right = box(roof(true));

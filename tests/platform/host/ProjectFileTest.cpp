@@ -70,7 +70,7 @@ struct ProjectFileTest : SpTest::HostFixture {
     Host().UserSelect({obj});
     // A half disc: two corners and an arc, which the program side may build.
     SpHost::Element half = SpHost::MakeSlab({{-1, 0}, {1, 0}}, 0, 0.1);
-    half.memo.poly.parcs = {{1, 2, 0.0}, {2, 3, 3.14159}};
+    half.memo().poly.parcs = {{1, 2, 0.0}, {2, 3, 3.14159}};
     Test().Create(half);
   }
   API_Guid gone{};  // a line deleted while the project was built
@@ -102,14 +102,14 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
     const SpHost::Element& f = y.Elements()[i];
     EXPECT_TRUE(e.rec == f.rec) << i;
     EXPECT_EQ(e.deleted, f.deleted);
-    EXPECT_EQ(e.memo.textContent, f.memo.textContent);
-    EXPECT_EQ(e.memo.poly.vertexIDs, f.memo.poly.vertexIDs);
-    ASSERT_EQ(e.memo.params.size(), f.memo.params.size());
-    for (size_t k = 0; k < e.memo.params.size(); ++k) {
-      EXPECT_EQ(e.memo.params[k].numbers, f.memo.params[k].numbers);
-      EXPECT_EQ(e.memo.params[k].texts, f.memo.params[k].texts);
+    EXPECT_EQ(e.memo().drafting().textContent, f.memo().drafting().textContent);
+    EXPECT_EQ(e.memo().poly.vertexIDs, f.memo().poly.vertexIDs);
+    ASSERT_EQ(e.memo().params.size(), f.memo().params.size());
+    for (size_t k = 0; k < e.memo().params.size(); ++k) {
+      EXPECT_EQ(e.memo().params[k].numbers, f.memo().params[k].numbers);
+      EXPECT_EQ(e.memo().params[k].texts, f.memo().params[k].texts);
     }
-    EXPECT_EQ(e.userData.size(), f.userData.size());
+    EXPECT_EQ(e.userData().size(), f.userData().size());
   }
   EXPECT_EQ(y.stories.size(), 2u);
   EXPECT_EQ(y.Links().groups.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
   // New elements of the loaded project get GUIDs the original never gave.
   SpHost::Element more = SpHost::MakeLine({0, 0}, {2, 2});
   ASSERT_EQ(other.Create(more), NoError);
-  EXPECT_EQ(x.Find(more.rec.header.guid), nullptr);
+  EXPECT_EQ(x.Find(more.rec.header().guid), nullptr);
 }
 
 // Records keep every byte through a save and a load: one whose bytes end in the
@@ -154,13 +154,13 @@ TEST_F(ProjectFileTest, LoadedParametersStayPackedThroughASaveAndLeaseAsSaved) {
   ASSERT_EQ(Host().SaveProject(a), NoError);
   API_Guid obj{};
   for (const SpHost::Element& e : Host().Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object) obj = e.rec.header.guid;
-  const std::vector<SpHost::Param> saved = Host().Db().Find(obj)->memo.params;
+    if (!e.deleted && e.Type() == HostElemType::Object) obj = e.rec.header().guid;
+  const std::vector<SpHost::Param> saved = Host().Db().Find(obj)->memo().params;
   ASSERT_EQ(saved.size(), 2u);
 
   std::string error;
   ASSERT_EQ(Host().LoadProject(a, &error), NoError) << error;
-  const SpHost::ParamList& loaded = Host().Db().Find(obj)->memo.params;
+  const SpHost::ParamList& loaded = Host().Db().Find(obj)->memo().params;
   EXPECT_TRUE(loaded.Packed());
   ASSERT_EQ(Host().SaveProject(b), NoError);
   EXPECT_TRUE(ReadAll(a) == ReadAll(b));
@@ -260,7 +260,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
   };
   auto plank = [](SpHost::Model& m) -> SpHost::Param& { return m.EditLibrary().at(1).params.Edit().at(0); };
   auto arc = [&](double angle) {
-    return spoiled([&](SpHost::Model& m) { slab(m).memo.poly.parcs = {{1, 2, angle}}; });
+    return spoiled([&](SpHost::Model& m) { slab(m).memo().poly.parcs = {{1, 2, angle}}; });
   };
   auto patched = [&](size_t where, UInt32 value) {
     std::string b = good;
@@ -268,12 +268,12 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
     return b;
   };
   // The slab's coordinates in the file: its count is the u32 before them.
-  const std::vector<API_Coord>& outline = Host().Db().Find(Host().Db().ElementGuids(HostElemType::Slab).at(0))->memo.poly.coords;
+  const std::vector<API_Coord>& outline = Host().Db().Find(Host().Db().ElementGuids(HostElemType::Slab).at(0))->memo().poly.coords;
   const size_t coords = good.find(std::string(reinterpret_cast<const char*>(outline.data()), outline.size() * 16));
   ASSERT_NE(coords, std::string::npos);
   // The second element's GUID made the first one's.
   std::string twice = good;
-  const API_Guid first = Host().Db().Elements()[0].rec.header.guid, second = Host().Db().Elements()[1].rec.header.guid;
+  const API_Guid first = Host().Db().Elements()[0].rec.header().guid, second = Host().Db().Elements()[1].rec.header().guid;
   twice.replace(twice.find(BytesOf(second), elem.at), 16, BytesOf(first));
   std::string longer = good;  // a byte more in the view section than its fields
   longer.insert(view.at + size_t(view.length), 1, '\0');
@@ -311,11 +311,11 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
       {"bytes after a section's fields", longer, "section 'VIEW' (view): section has bytes after its end"},
       {"GUID repeated", twice, "element 2: element record repeats a GUID"},
       {"contour end past the coordinates",
-       spoiled([&](SpHost::Model& m) { slab(m).memo.poly.pends = {0, 99}; }),
+       spoiled([&](SpHost::Model& m) { slab(m).memo().poly.pends = {0, 99}; }),
        "section 'ELEM' (elements), element 4: polygon contour end 1 is past the coordinates"},
-      {"contour ends falling", spoiled([&](SpHost::Model& m) { slab(m).memo.poly.pends = {0, 5, 5}; }),
+      {"contour ends falling", spoiled([&](SpHost::Model& m) { slab(m).memo().poly.pends = {0, 5, 5}; }),
        "polygon contour end 2 does not rise"},
-      {"arc on no edge", spoiled([&](SpHost::Model& m) { slab(m).memo.poly.parcs = {{5, 6, 0.5}}; }),
+      {"arc on no edge", spoiled([&](SpHost::Model& m) { slab(m).memo().poly.parcs = {{5, 6, 0.5}}; }),
        "element 4: polygon arc 1 is on no edge"},
       {"arc of many turns", arc(4e7), "element 4: polygon arc 1 sweeps an angle that is not within a full turn"},
       {"arc of 1e300", arc(-1e300), "arc 1 sweeps an angle"},
@@ -332,7 +332,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
       {"element's array short of values",
        spoiled([&](SpHost::Model& m) {
          SpHost::Element& obj = *m.Edit(m.ElementGuids(HostElemType::Object).at(0));
-         obj.memo.params.Edit().at(0).numbers.pop_back();
+         obj.memo().params.Edit().at(0).numbers.pop_back();
        }),
        "element 3, parameter 1: parameter \"mc\" has array dimensions 2 x 2 for 3 values stored"},
       {"link to an element not held",
@@ -342,24 +342,24 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
        spoiled([&](SpHost::Model& m) { m.Edit(first)->database = GS::Guid::Generate(); }),
        "section 'ELEM' (elements), element 1 is in a view database the file does not list"},
       {"wall coordinate not a number",
-       spoiled([&](SpHost::Model& m) { m.Edit(first)->rec.wall.endC.y = NAN; }),
+       spoiled([&](SpHost::Model& m) { m.Edit(first)->rec.wall().endC.y = NAN; }),
        "section 'ELEM' (elements), element 1: element record field \"endC[1]\" is not a finite number at byte"},
       {"text size infinite",
        spoiled([&](SpHost::Model& m) {
-         m.Edit(m.ElementGuids(HostElemType::Text).at(0))->rec.text.size = -INFINITY;
+         m.Edit(m.ElementGuids(HostElemType::Text).at(0))->rec.text().size = -INFINITY;
        }),
        "element record field \"size\" is not a finite number"},
       {"outline coordinate not a number",
-       spoiled([&](SpHost::Model& m) { slab(m).memo.poly.coords.at(2).x = NAN; }),
+       spoiled([&](SpHost::Model& m) { slab(m).memo().poly.coords.at(2).x = NAN; }),
        "section 'ELEM' (elements), element 4: polygon coordinate 2 is not a finite number"},
       {"beam segment width not a number",
-       spoiled([&](SpHost::Model& m) { slab(m).memo.beamSegments = {segment(0.2, 0), segment(NAN, 0)}; }),
+       spoiled([&](SpHost::Model& m) { slab(m).memo().beamSegments = {segment(0.2, 0), segment(NAN, 0)}; }),
        "section 'ELEM' (elements), element 4, beam segment 2: field \"width\" is not a finite number", true},
       {"column veneer infinite",
-       spoiled([&](SpHost::Model& m) { slab(m).memo.columnSegments = {segment(0.2, INFINITY)}; }),
+       spoiled([&](SpHost::Model& m) { slab(m).memo().columnSegments = {segment(0.2, INFINITY)}; }),
        "element 4, column segment 1: field \"veneerThick\" is not a finite number", true},
       {"section line coordinate infinite",
-       spoiled([&](SpHost::Model& m) { slab(m).memo.sectionLine = {{0, 0}, {1, -INFINITY}}; }),
+       spoiled([&](SpHost::Model& m) { slab(m).memo().drafting().sectionLine = {{0, 0}, {1, -INFINITY}}; }),
        "element 4: section line coordinate 2 is not a finite number", true},
       {"story level not a number", spoiled([&](SpHost::Model& m) { m.stories.at(1).level = NAN; }),
        "section 'STOR' (stories), story 2: story level is not a finite number", true},
@@ -414,9 +414,9 @@ TEST_F(ProjectFileTest, NonFiniteNumbersInEveryKindOfElementRecordAreRefused) {
       SpHost::Host other;
       other.MutableDb() = Host().Db();
       SpHost::Element e;
-      e.rec.header.typeID = type;
-      e.rec.header.layer = 1;
-      std::memcpy(e.rec.bytes + offset, &spoil.value, sizeof spoil.value);
+      e.rec.header().typeID = type;
+      e.rec.header().layer = 1;
+      std::memcpy(e.rec.Bytes(offset + sizeof spoil.value) + offset, &spoil.value, sizeof spoil.value);
       const API_Guid guid = other.MutableDb().Add(e);
       ASSERT_EQ(other.SaveProject(path), NoError);
       const std::string bytes = ReadAll(path);
@@ -619,7 +619,7 @@ TEST_F(ProjectFileTest, PackedFilesAreTheWholeFileDeflatedInOneCallAndUnpackable
     SCOPED_TRACE(c.name);
     for (int i = 0; i < c.walls; ++i) {
       SpHost::Element wall = SpHost::MakeWall({0, i * 0.5}, {6 + i * 0.01, i * 0.5}, 0.2, 2.6);
-      wall.memo.params = {SpHost::NumberParam("n" + std::to_string(i), HostParType::RealNum, i * 0.25)};
+      wall.memo().params = {SpHost::NumberParam("n" + std::to_string(i), HostParType::RealNum, i * 0.25)};
       Test().Create(wall);
     }
     // The project's data block: the case's noise, or a few bytes.
@@ -700,7 +700,7 @@ size_t Unpackable(const std::string& packed) {
 void AddWalls(SpHost::Model& db, int n) {
   for (int i = 0; i < n; ++i) {
     SpHost::Element wall = SpHost::MakeWall({0, i * 0.5}, {6 + i * 0.01, i * 0.5}, 0.2, 2.6);
-    wall.memo.params = {SpHost::NumberParam("n" + std::to_string(i), HostParType::RealNum, i * 0.25)};
+    wall.memo().params = {SpHost::NumberParam("n" + std::to_string(i), HostParType::RealNum, i * 0.25)};
     db.Add(wall);
   }
 }
@@ -879,33 +879,33 @@ TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
   EXPECT_EQ(params[3].rec.typeID, HostParType::PenCol);
   for (const SpHost::LibPart& p : m.Library()) EXPECT_EQ(p.rec.location, nullptr);
 
-  const HostWallPart& wall = First(m, HostElemType::Wall).rec.wall;
+  const HostWallPart& wall = First(m, HostElemType::Wall).rec.wall();
   EXPECT_EQ(wall.endC.x, 6.0);
   EXPECT_EQ(wall.thickness, 0.2);
   EXPECT_EQ(wall.height, 2.6);
   EXPECT_EQ(m.OpeningsOf(wall.head.guid).size(), 1u);
   const SpHost::Element& slab = First(m, HostElemType::Slab);
-  ASSERT_EQ(slab.memo.poly.parcs.size(), 1u);
-  EXPECT_EQ(slab.memo.poly.parcs[0].arcAngle, 0.5);
-  EXPECT_EQ(First(m, HostElemType::Column).memo.columnSegments.size(), 1u);
+  ASSERT_EQ(slab.memo().poly.parcs.size(), 1u);
+  EXPECT_EQ(slab.memo().poly.parcs[0].arcAngle, 0.5);
+  EXPECT_EQ(First(m, HostElemType::Column).memo().columnSegments.size(), 1u);
   const SpHost::Element& beam = First(m, HostElemType::Beam);
-  EXPECT_FALSE(beam.memo.beamSegments.empty());
-  EXPECT_EQ(beam.classes.size(), 1u);
-  ASSERT_EQ(beam.props.size(), 1u);
-  EXPECT_EQ(beam.props.begin()->second.text[0], u'C');
-  const HostTextPart& text = First(m, HostElemType::Text).rec.text;
+  EXPECT_FALSE(beam.memo().beamSegments.empty());
+  EXPECT_EQ(beam.classes().size(), 1u);
+  ASSERT_EQ(beam.props().size(), 1u);
+  EXPECT_EQ(beam.props().begin()->second.text[0], u'C');
+  const HostTextPart& text = First(m, HostElemType::Text).rec.text();
   EXPECT_EQ(text.loc.x, 3.0);
   EXPECT_EQ(text.size, 2.5);
   EXPECT_EQ(text.angle, 0.5);
   EXPECT_EQ(text.font, 2);
-  EXPECT_EQ(First(m, HostElemType::Text).memo.textContent, "K\xC3\xB6k");
-  EXPECT_EQ(First(m, HostElemType::Line).rec.line.endC.y, 6.0);
-  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc.r, 1.5);
-  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc.endAng, 2.0);
+  EXPECT_EQ(First(m, HostElemType::Text).memo().drafting().textContent, "K\xC3\xB6k");
+  EXPECT_EQ(First(m, HostElemType::Line).rec.line().endC.y, 6.0);
+  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc().r, 1.5);
+  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc().endAng, 2.0);
   const SpHost::Element& object = First(m, HostElemType::Object);
-  ASSERT_EQ(object.userData.size(), 1u);
-  EXPECT_EQ(std::string(object.userData.begin()->second.bytes.data()), "timber");
-  EXPECT_EQ(m.selection, std::vector<API_Guid>{object.rec.header.guid});
+  ASSERT_EQ(object.userData().size(), 1u);
+  EXPECT_EQ(std::string(object.userData().begin()->second.bytes.data()), "timber");
+  EXPECT_EQ(m.selection, std::vector<API_Guid>{object.rec.header().guid});
 
   size_t deleted = 0, inSection = 0;
   for (const SpHost::Element& e : m.Elements()) {
@@ -922,7 +922,7 @@ TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
   EXPECT_EQ(m.Links().elemLinks.size(), 1u);
   EXPECT_EQ(m.Links().classItems.size(), 1u);
   ASSERT_EQ(m.Links().propertyDefs.size(), 1u);
-  EXPECT_EQ(m.Links().propertyDefs[0].alsoFor, std::vector<API_Guid>{slab.rec.header.guid});
+  EXPECT_EQ(m.Links().propertyDefs[0].alsoFor, std::vector<API_Guid>{slab.rec.header().guid});
   EXPECT_EQ(m.workingUnits.units.lengthUnit, 3);
   EXPECT_EQ(m.grid.angle, 30.0);
   EXPECT_NE(m.SearchAttribute(HostAttrType::Layer, "sparvik temp"), 0);
@@ -961,8 +961,8 @@ TEST_F(OldProjectFileTest, FirstVersionFilesLoadWithTheDefaultsOfNewerParts) {
   const SpHost::Model fresh = SpHost::Model::Fresh();
   EXPECT_EQ(m.projectName, u"Old Barn");
   EXPECT_EQ(m.stories.size(), 2u);
-  EXPECT_EQ(First(m, HostElemType::Wall).rec.wall.endC.x, 6.0);
-  EXPECT_EQ(First(m, HostElemType::Text).rec.text.font, 2);
+  EXPECT_EQ(First(m, HostElemType::Wall).rec.wall().endC.x, 6.0);
+  EXPECT_EQ(First(m, HostElemType::Text).rec.text().font, 2);
   EXPECT_EQ(m.Library()[1].params[2].rec.typeID, HostParType::Material);
   ASSERT_EQ(m.databases.size(), 1u);
   EXPECT_EQ(m.databases[0].typeID, HostDatabaseType::FloorPlan);
@@ -972,7 +972,7 @@ TEST_F(OldProjectFileTest, FirstVersionFilesLoadWithTheDefaultsOfNewerParts) {
   EXPECT_TRUE(m.Links().classItems.empty());
   EXPECT_TRUE(m.Links().solidLinks.empty());
   for (const SpHost::Element& e : m.Elements()) {
-    EXPECT_TRUE(e.classes.empty());
+    EXPECT_TRUE(e.classes().empty());
     EXPECT_TRUE(IsNullGuid(e.database));
   }
 }
@@ -1003,8 +1003,8 @@ struct SegmentGuidTest : SpTest::HostFixture {};
 TEST_F(SegmentGuidTest, SegmentsWithoutGuidsGetThemWhenLoaded) {
   SpHost::Element made = SpHost::MakeColumn({1, 1}, 0.3, 0.3, 3.0);
   ASSERT_EQ(Host().Create(made), NoError);
-  const API_Guid column = made.rec.header.guid;
-  const HostSegmentRecord seg = Host().Db().Find(column)->memo.columnSegments.at(0);
+  const API_Guid column = made.rec.header().guid;
+  const HostSegmentRecord seg = Host().Db().Find(column)->memo().columnSegments.at(0);
   ASSERT_FALSE(IsNullGuid(seg.seg.guid));
   const std::string path = Test().Root() + "s.spproj";
   ASSERT_EQ(Host().SaveProject(path), NoError);
@@ -1017,7 +1017,7 @@ TEST_F(SegmentGuidTest, SegmentsWithoutGuidsGetThemWhenLoaded) {
   SpHost::Host old;
   std::string error;
   ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  const API_Guid given = old.Db().Find(column)->memo.columnSegments.at(0).seg.guid;
+  const API_Guid given = old.Db().Find(column)->memo().columnSegments.at(0).seg.guid;
   EXPECT_FALSE(IsNullGuid(given));
   EXPECT_EQ(old.Db().Find(given), nullptr) << "no element has the segment's GUID";
 }

@@ -74,15 +74,15 @@ TEST_F(RequestsTest, TypedCallAndUntypedEntryReachTheSameRequest) {
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {4, 0}, 0.3, 2.7);
   ASSERT_EQ(Host().Create(wall), NoError);
   API_Box3D typed{}, untyped{};
-  ASSERT_EQ(HostDatabase_GetElementBox(&wall.rec.header, &typed), NoError);
-  ASSERT_EQ(HostDatabase(HostSel("CABO"), &wall.rec.header, &untyped, nullptr), NoError);
+  ASSERT_EQ(HostDatabase_GetElementBox(&wall.rec.header(), &typed), NoError);
+  ASSERT_EQ(HostDatabase(HostSel("CABO"), &wall.rec.header(), &untyped, nullptr), NoError);
   EXPECT_EQ(std::memcmp(&typed, &untyped, sizeof typed), 0);
   EXPECT_DOUBLE_EQ(typed.xMax - typed.xMin, 4.0);
 
   // The typed call goes through its entry: the entry's faults and counts apply to it.
   const UInt64 calls = Host().CallCount(HostAPI::Slot::HostDatabase);
   Host().FailFunction(HostAPI::Slot::HostDatabase, APIERR_NOTEDITABLE, 1);
-  EXPECT_EQ(HostDatabase_GetElementBox(&wall.rec.header, &typed), APIERR_NOTEDITABLE);
+  EXPECT_EQ(HostDatabase_GetElementBox(&wall.rec.header(), &typed), APIERR_NOTEDITABLE);
   EXPECT_EQ(Host().CallCount(HostAPI::Slot::HostDatabase), calls + 1);
 }
 

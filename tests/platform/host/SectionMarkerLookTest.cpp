@@ -19,8 +19,8 @@ TEST(SectionMarkerLook, ItsLineTicksToTheRightAndTheTextAtBothEnds) {
   ASSERT_NE(part, 0);
   // Drawn upwards (angle 90°) from (1, 2), 3 long: the right is +x.
   Element e = MakeObject(part, {1, 2}, 1.5707963267948966, 3, 0.001);
-  e.memo.params = model.FindLibPart(part)->params;
-  for (Param& p : e.memo.params.Edit()) {
+  e.memo().params = model.FindLibPart(part)->params;
+  for (Param& p : e.memo().params.Edit()) {
     if (p.Name() == "A") p.rec.value.real = 3;
     if (p.Name() == "iText1") std::u16string(u"A").copy(p.rec.value.uStr, 1);
   }

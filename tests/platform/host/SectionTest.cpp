@@ -50,7 +50,7 @@ struct SectionTest : SpTest::HostFixture {
     std::vector<API_Guid> out;
     for (const SpHost::Element& e : Host().Db().Elements())
       if (!e.deleted && e.Type() == HostElemType::SectElem && e.database == section)
-        out.push_back(e.rec.sectElem.parentGuid);
+        out.push_back(e.rec.sectElem().parentGuid);
     return out;
   }
   GSErrCode Window(Int32 type, const API_Guid& db) { return HostDoCommand_ChangeWindow(&type, &db); }
@@ -87,7 +87,7 @@ TEST_F(SectionTest, MadeWithItsWindowHoldingTheCutOfWhatItCrosses) {
   ASSERT_EQ(Window(HostDatabaseType::Section, section), NoError);
   API_Guid wallCut{};
   for (const SpHost::Element& e : Host().Db().Elements())
-    if (!e.deleted && e.database == section && e.rec.sectElem.parentGuid == wall) wallCut = e.rec.header.guid;
+    if (!e.deleted && e.database == section && e.rec.sectElem().parentGuid == wall) wallCut = e.rec.header().guid;
   const std::vector<Prim> prims = Draw(wallCut);
   ASSERT_FALSE(prims.empty());
   EXPECT_EQ(prims.front().kind, HostPrimKind::HatchBorderBeg);
@@ -139,7 +139,7 @@ TEST_F(SectionTest, ItsWindowShowsWhatCuttingEveryElementFinds) {
         ++passed;
         continue;
       }
-      expected.push_back(e.rec.header.guid);
+      expected.push_back(e.rec.header().guid);
     }
     EXPECT_GE(expected.size(), 2u) << "the crossed wall and the slab at least";
     EXPECT_GE(passed, 4);
@@ -159,15 +159,15 @@ TEST_F(SectionTest, LimitsAndTheLineExtentClipTheCut) {
   Test().Create(SpHost::MakeWall({0, 0}, {0, 5}, 0.3, 2.7));
   Test().Create(SpHost::MakeWall({5, 0}, {5, 5}, 0.3, 2.7));  // past the line's end at x 4
   SpHost::Element s = SpHost::MakeSection({-1, 1}, {4, 1}, false);
-  s.rec.cutPlane.vertLimited = 1;
-  s.rec.cutPlane.zMin = 0.5;
-  s.rec.cutPlane.zMax = 2.0;
+  s.rec.cutPlane().vertLimited = 1;
+  s.rec.cutPlane().zMin = 0.5;
+  s.rec.cutPlane().zMax = 2.0;
   const API_Guid section = Test().Create(s);
   ASSERT_EQ(Shown(section).size(), 1u);
   ASSERT_EQ(Window(HostDatabaseType::Section, section), NoError);
   API_Guid cut{};
   for (const SpHost::Element& e : Host().Db().Elements())
-    if (!e.deleted && e.database == section) cut = e.rec.header.guid;
+    if (!e.deleted && e.database == section) cut = e.rec.header().guid;
   const API_Box box = FillBox(Draw(cut));
   EXPECT_NEAR(box.yMin, 0.5, 1e-9);
   EXPECT_NEAR(box.yMax, 2.0, 1e-9);
@@ -229,9 +229,9 @@ TEST_F(SectionTest, RefusedWithoutALine) {
   SpHost::Element s = SpHost::MakeSection({1, 1}, {1, 1}, true);
   EXPECT_NE(Host().Create(s), NoError);
   SpHost::Element upside = SpHost::MakeSection({0, 1}, {4, 1}, true);
-  upside.rec.cutPlane.vertLimited = 1;
-  upside.rec.cutPlane.zMin = 2;
-  upside.rec.cutPlane.zMax = 1;
+  upside.rec.cutPlane().vertLimited = 1;
+  upside.rec.cutPlane().zMin = 2;
+  upside.rec.cutPlane().zMax = 1;
   EXPECT_NE(Host().Create(upside), NoError);
 }
 
@@ -255,7 +255,7 @@ TEST_F(SectionTest, KeptByTheProjectFile) {
   ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
   const SpHost::Element* s = Host().Db().Find(section);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->memo.sectionLine.size(), 2u);
+  EXPECT_EQ(s->memo().drafting().sectionLine.size(), 2u);
   EXPECT_NE(Database(section), nullptr);
   EXPECT_EQ(Shown(section).size(), 1u);
   EXPECT_EQ(Window(HostDatabaseType::Section, section), NoError);

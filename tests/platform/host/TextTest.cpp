@@ -213,14 +213,14 @@ TEST_F(TextTest, ParagraphsRoundTripThroughTheTableAndTheProjectFile) {
   const SpHost::Element* after = Host().Db().Find(guid);
   ASSERT_NE(after, nullptr);
   EXPECT_TRUE(after->rec == before.rec);
-  EXPECT_EQ(after->memo.textContent, before.memo.textContent);
-  ASSERT_EQ(after->memo.paragraphs.size(), 2u);
-  ASSERT_EQ(after->memo.runs.size(), 4u);
-  ASSERT_EQ(after->memo.tabs.size(), 1u);
-  EXPECT_EQ(std::memcmp(after->memo.paragraphs.data(), before.memo.paragraphs.data(), 2 * sizeof(HostTextParagraph)),
+  EXPECT_EQ(after->memo().drafting().textContent, before.memo().drafting().textContent);
+  ASSERT_EQ(after->memo().drafting().paragraphs.size(), 2u);
+  ASSERT_EQ(after->memo().drafting().runs.size(), 4u);
+  ASSERT_EQ(after->memo().drafting().tabs.size(), 1u);
+  EXPECT_EQ(std::memcmp(after->memo().drafting().paragraphs.data(), before.memo().drafting().paragraphs.data(), 2 * sizeof(HostTextParagraph)),
             0);
-  EXPECT_EQ(std::memcmp(after->memo.runs.data(), before.memo.runs.data(), 4 * sizeof(HostTextRun)), 0);
-  EXPECT_EQ(std::memcmp(after->memo.tabs.data(), before.memo.tabs.data(), sizeof(HostTextTab)), 0);
+  EXPECT_EQ(std::memcmp(after->memo().drafting().runs.data(), before.memo().drafting().runs.data(), 4 * sizeof(HostTextRun)), 0);
+  EXPECT_EQ(std::memcmp(after->memo().drafting().tabs.data(), before.memo().drafting().tabs.data(), sizeof(HostTextTab)), 0);
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ struct TrussLookTest : ::testing::Test {
   // A truss at (1, 2), 0.1 thick, 0.5 above its story, with the parameters' values.
   Element Truss(double angle, const std::vector<std::pair<std::string, double>>& values = {}) {
     Element e = MakeObject(truss, {1, 2}, angle, 1.0, 0.1);
-    e.rec.object.level = 0.5;
-    e.memo.params = model.FindLibPart(truss)->params;
-    for (Param& p : e.memo.params.Edit()) {
+    e.rec.object().level = 0.5;
+    e.memo().params = model.FindLibPart(truss)->params;
+    for (Param& p : e.memo().params.Edit()) {
       if (p.Name() == "iPolyOther") {
         p.rec.dim1 = Int32(kTruss.size());
         p.numbers = kTruss;
@@ -135,9 +135,9 @@ TEST_F(TrussLookTest, ADrawingsFlatCopyDrawsItsOutlineAndHasNoBody) {
 
 TEST_F(TrussLookTest, APlacementLineDrawsItsQuadrilateralAndATick) {
   Element e = MakeObject(line, {10, 20}, kHalfPi, 1.0, 1.0);
-  e.memo.params = model.FindLibPart(line)->params;
+  e.memo().params = model.FindLibPart(line)->params;
   const std::vector<std::pair<std::string, double>> values = {{"x2", 5}, {"y3", 6}, {"x4", 5}, {"y4", 6}};
-  for (Param& p : e.memo.params.Edit())
+  for (Param& p : e.memo().params.Edit())
     for (const auto& [name, value] : values)
       if (p.Name() == name) p.rec.value.real = value;
   model.Add(e);

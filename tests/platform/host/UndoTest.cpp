@@ -40,7 +40,7 @@ void ExpectSame(const std::vector<Element>& a, const std::vector<Element>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
     EXPECT_TRUE(a[i].rec == b[i].rec) << "record " << i;
-    EXPECT_EQ(a[i].memo.poly.coords.size(), b[i].memo.poly.coords.size()) << "memo " << i;
+    EXPECT_EQ(a[i].memo().poly.coords.size(), b[i].memo().poly.coords.size()) << "memo " << i;
     EXPECT_EQ(a[i].deleted, b[i].deleted);
   }
 }
@@ -61,7 +61,7 @@ TEST_F(UndoTest, FailingCommandLeavesEveryChangedElementAsItWas) {
     GSErrCode err = ACAPI_CallUndoableCommand("Move three", [&] {
       for (const API_Guid& g : walls)
         if (GSErrCode e = Move(g, 1.0)) return e;
-      EXPECT_NE(Host().Db().Find(walls[2])->rec.wall.begC.x, before[2].rec.wall.begC.x) << "changes were applied";
+      EXPECT_NE(Host().Db().Find(walls[2])->rec.wall().begC.x, before[2].rec.wall().begC.x) << "changes were applied";
       return c.failure();
     });
     EXPECT_NE(err, NoError) << c.name;
@@ -101,7 +101,7 @@ TEST_F(UndoTest, FailingCallInsideCommandDoesNotUndoTheCommandsOtherChanges) {
               return NoError;
             }),
             NoError);
-  EXPECT_DOUBLE_EQ(Host().Db().Find(walls[0])->rec.wall.begC.x, before[0].rec.wall.begC.x + 1.0);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(walls[0])->rec.wall().begC.x, before[0].rec.wall().begC.x + 1.0);
   EXPECT_EQ(Host().UndoNames().back(), "Partly refused");
 }
 

@@ -63,7 +63,7 @@ struct UserEditTest : SpTest::HostFixture {
     SpHost::DataBlock block;
     block.version = 2;
     block.bytes = {'S', 'R', 'C', '1'};
-    e.userData["Sparvik"] = block;
+    e.userData()["Sparvik"] = block;
     const API_Guid g = Test().Create(e);
     gHeard.clear();
     return g;
@@ -89,9 +89,9 @@ TEST_F(UserEditTest, MoveIsOneStepAndOneBatchWithTheEarlierStateAndItsDrag) {
   EXPECT_EQ(h.guid, a);
   ASSERT_EQ(h.previousErr, NoError);
   EXPECT_DOUBLE_EQ(h.previous.object.pos.x, 1.0);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 1.5);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.y, 1.0);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.level, 0.25);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 1.5);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.y, 1.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().level, 0.25);
   // The record is there at the batch's begin, its events and its end.
   for (const Heard& each : gHeard) {
     ASSERT_EQ(each.editErr, NoError);
@@ -104,7 +104,7 @@ TEST_F(UserEditTest, MoveIsOneStepAndOneBatchWithTheEarlierStateAndItsDrag) {
   EXPECT_EQ(HostNotifyGetBatchRecord(nullptr), APIERR_BADPARS);
 
   ASSERT_EQ(Host().Undo(), NoError);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 1.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 1.0);
 }
 
 TEST_F(UserEditTest, AnEditOfTwoStepsGivesOneEventPerStepEachWithTheStateBeforeIt) {
@@ -127,16 +127,16 @@ TEST_F(UserEditTest, AnEditOfTwoStepsGivesOneEventPerStepEachWithTheStateBeforeI
   EXPECT_DOUBLE_EQ(gHeard[2].previous.object.xRatio, 1.0);
   EXPECT_EQ(gHeard[2].edit.typeID, HostSel("DRAG")) << "the batch reports the edit's first transformation";
   const SpHost::Element& now = Get(a);
-  EXPECT_DOUBLE_EQ(now.rec.object.xRatio, 1.4);
-  for (const SpHost::Param& p : now.memo.params) {
+  EXPECT_DOUBLE_EQ(now.rec.object().xRatio, 1.4);
+  for (const SpHost::Param& p : now.memo().params) {
     if (p.Name() == "iEndX" || p.Name() == "A") {
       EXPECT_DOUBLE_EQ(p.rec.value.real, 1.4) << p.Name();
     }
   }
 
   ASSERT_EQ(Host().Undo(), NoError);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.xRatio, 1.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 0.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().xRatio, 1.0);
 }
 
 // A parameter list's stamp tells an add-on whether an edit wrote the list without
@@ -179,7 +179,7 @@ TEST_F(UserEditTest, ParameterStampsTellWhetherAnEditWroteTheList) {
   EXPECT_EQ(HostElementGetParamsStamp(&unknown, &stamp), APIERR_BADID);
 
   // The list's own stamp: a copy keeps it, a write gives the written list a new one.
-  SpHost::ParamList list = Get(a).memo.params;
+  SpHost::ParamList list = Get(a).memo().params;
   const SpHost::ParamList copy = list;
   EXPECT_EQ(copy.Stamp(), list.Stamp());
   list.EditAt(0).rec.value.real = 2.0;
@@ -194,7 +194,7 @@ TEST_F(UserEditTest, ParameterEditsSetArraysAndTextsAndRefuseWhatThePartLacks) {
                                      SpHost::TextParam("iMatId", u"GL30")}),
             NoError);
   EXPECT_EQ(gHeard[1].edit.typeID, HostSel("GENE"));
-  for (const SpHost::Param& p : Get(a).memo.params) {
+  for (const SpHost::Param& p : Get(a).memo().params) {
     if (p.Name() == "iMc") {
       EXPECT_EQ(p.numbers, (std::vector<double>{1, 2, 3, 4, 5, 6}));
     }
@@ -223,12 +223,12 @@ TEST_F(UserEditTest, DragCopyIsCopiedWithItsSourceAndPasteIsPlainlyNew) {
   EXPECT_EQ(gHeard[1].edit.typeID, HostSel("DRAG"));
   EXPECT_EQ(gHeard[1].edit.withCopy, 1);
   const SpHost::Element& copy = Get(dragged[0]);
-  EXPECT_NE(copy.rec.header.guid, a);
-  EXPECT_DOUBLE_EQ(copy.rec.object.pos.x, 4.0);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 1.0) << "the source stays";
-  ASSERT_EQ(copy.userData.count("Sparvik"), 1u) << "the copy keeps the source's data block";
-  EXPECT_EQ(copy.userData.at("Sparvik").bytes, (std::vector<char>{'S', 'R', 'C', '1'}));
-  EXPECT_EQ(copy.userData.at("Sparvik").version, 2);
+  EXPECT_NE(copy.rec.header().guid, a);
+  EXPECT_DOUBLE_EQ(copy.rec.object().pos.x, 4.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 1.0) << "the source stays";
+  ASSERT_EQ(copy.userData().count("Sparvik"), 1u) << "the copy keeps the source's data block";
+  EXPECT_EQ(copy.userData().at("Sparvik").bytes, (std::vector<char>{'S', 'R', 'C', '1'}));
+  EXPECT_EQ(copy.userData().at("Sparvik").version, 2);
 
   gHeard.clear();
   std::vector<API_Guid> pasted;
@@ -236,8 +236,8 @@ TEST_F(UserEditTest, DragCopyIsCopiedWithItsSourceAndPasteIsPlainlyNew) {
   ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::New, kEnd}));
   EXPECT_EQ(gHeard[1].previousErr, APIERR_NOTSUPPORTED) << "a pasted element has no earlier element";
   EXPECT_EQ(gHeard[1].editErr, APIERR_GENERAL) << "a paste is no transformation";
-  EXPECT_DOUBLE_EQ(Get(pasted[0]).rec.object.pos.y, 6.0);
-  EXPECT_EQ(Get(pasted[0]).userData.at("Sparvik").bytes, (std::vector<char>{'S', 'R', 'C', '1'}));
+  EXPECT_DOUBLE_EQ(Get(pasted[0]).rec.object().pos.y, 6.0);
+  EXPECT_EQ(Get(pasted[0]).userData().at("Sparvik").bytes, (std::vector<char>{'S', 'R', 'C', '1'}));
 
   ASSERT_EQ(Host().Undo(), NoError);
   const SpHost::Element* gone = Host().Db().Find(pasted[0]);
@@ -255,28 +255,28 @@ TEST_F(UserEditTest, CopiesOfWallsTakeTheirOpeningsAndCopiesOfColumnsGetNewSegme
   ASSERT_EQ(Host().UserDragCopy({wall, window, column}, {0, 4, 0}, &made), NoError);
   ASSERT_EQ(made.size(), 3u);
   const SpHost::Element& wallCopy = Get(made[0]);
-  EXPECT_DOUBLE_EQ(wallCopy.rec.wall.begC.y, 4.0);
+  EXPECT_DOUBLE_EQ(wallCopy.rec.wall().begC.y, 4.0);
   ASSERT_EQ(Host().Db().OpeningsOf(made[0]).size(), 1u);
   EXPECT_EQ(Host().Db().OpeningsOf(made[0])[0], made[1]);
   EXPECT_EQ(Host().Db().OpeningsOf(wall), (std::vector<API_Guid>{window}));
   const SpHost::Element& columnCopy = Get(made[2]);
-  ASSERT_EQ(columnCopy.memo.columnSegments.size(), Get(column).memo.columnSegments.size());
-  EXPECT_NE(columnCopy.memo.columnSegments[0].seg.guid, Get(column).memo.columnSegments[0].seg.guid);
+  ASSERT_EQ(columnCopy.memo().columnSegments.size(), Get(column).memo().columnSegments.size());
+  EXPECT_NE(columnCopy.memo().columnSegments[0].seg.guid, Get(column).memo().columnSegments[0].seg.guid);
   EXPECT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Copied, HostEvent::Copied, HostEvent::Copied, kEnd}));
 
   EXPECT_EQ(Host().UserDragCopy({window}, {1, 0, 0}), APIERR_NOTSUPPORTED) << "a window is copied with its wall";
   gHeard.clear();
   ASSERT_EQ(Host().UserMove({window}, {0.5, 3, 0}), NoError);
-  EXPECT_DOUBLE_EQ(Get(window).rec.opening.objLoc, 2.5) << "a window moved alone slides along its wall";
+  EXPECT_DOUBLE_EQ(Get(window).rec.opening().objLoc, 2.5) << "a window moved alone slides along its wall";
   ASSERT_EQ(Host().UserMove({wall, window}, {1, 1, 0}), NoError);
-  EXPECT_DOUBLE_EQ(Get(window).rec.opening.objLoc, 2.5) << "with its wall it keeps its place on it";
+  EXPECT_DOUBLE_EQ(Get(window).rec.opening().objLoc, 2.5) << "with its wall it keeps its place on it";
 }
 
 TEST_F(UserEditTest, MirrorTogglesTheObjectsFlagAndReflectsPositionAndAngle) {
   const API_Guid a = Object({3, 1}, 0.5);
   // The axis x = 1, along y.
   ASSERT_EQ(Host().UserMirror({a}, {1, 0}, {0, 2}), NoError);
-  const HostObjectPart& o = Get(a).rec.object;
+  const HostObjectPart& o = Get(a).rec.object();
   EXPECT_EQ(o.reflected, 1);
   EXPECT_NEAR(o.pos.x, -1.0, 1e-12);
   EXPECT_NEAR(o.pos.y, 1.0, 1e-12);
@@ -290,9 +290,9 @@ TEST_F(UserEditTest, MirrorTogglesTheObjectsFlagAndReflectsPositionAndAngle) {
 
   // The same mirror again gives the object back.
   ASSERT_EQ(Host().UserMirror({a}, {1, 5}, {0, -1}), NoError);
-  EXPECT_EQ(Get(a).rec.object.reflected, 0);
-  EXPECT_NEAR(Get(a).rec.object.pos.x, 3.0, 1e-12);
-  EXPECT_NEAR(Get(a).rec.object.angle, 0.5, 1e-12);
+  EXPECT_EQ(Get(a).rec.object().reflected, 0);
+  EXPECT_NEAR(Get(a).rec.object().pos.x, 3.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object().angle, 0.5, 1e-12);
 }
 
 // The mirror tool's copy option: mirrored copies reported as copied with their
@@ -314,14 +314,14 @@ TEST_F(UserEditTest, AMirrorCopyReportsMirroredCopiesWithTheirSources) {
   EXPECT_EQ(gHeard[1].previous.header.guid, a) << "the source reads as the earlier element";
   EXPECT_EQ(gHeard[1].edit.typeID, HostSel("MIRR"));
   EXPECT_EQ(gHeard[1].edit.withCopy, 1);
-  const HostObjectPart& o = Get(made[0]).rec.object;
+  const HostObjectPart& o = Get(made[0]).rec.object();
   EXPECT_EQ(o.reflected, 1);
   EXPECT_NEAR(o.pos.x, -1.0, 1e-12);
   EXPECT_NEAR(o.angle, 2 * GS::Pi - 0.5, 1e-12);
-  EXPECT_EQ(Get(a).rec.object.reflected, 0) << "the original stays";
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 3.0);
-  EXPECT_NEAR(Get(made[1]).rec.wall.begC.x, 0.0, 1e-12);
-  EXPECT_NEAR(Get(made[1]).rec.wall.endC.x, -4.0, 1e-12);
+  EXPECT_EQ(Get(a).rec.object().reflected, 0) << "the original stays";
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 3.0);
+  EXPECT_NEAR(Get(made[1]).rec.wall().begC.x, 0.0, 1e-12);
+  EXPECT_NEAR(Get(made[1]).rec.wall().endC.x, -4.0, 1e-12);
   EXPECT_EQ(Host().Db().OpeningsOf(made[1]), (std::vector<API_Guid>{made[2]}));
   EXPECT_EQ(Host().Db().OpeningsOf(wall), (std::vector<API_Guid>{window}));
   EXPECT_EQ(Host().UndoNames().back(), "Mirror a Copy");
@@ -335,16 +335,16 @@ TEST_F(UserEditTest, AMirrorCopyReportsMirroredCopiesWithTheirSources) {
 TEST_F(UserEditTest, AMirroredOrTurnedPlankLiesWhereItsImageLies) {
   const Int32 plank = Test().TimberPlankPart();
   SpHost::Element e = SpHost::MakeObject(plank, {1, 2}, 0.3, 1.0, 0.1);
-  e.memo.params.clear();
-  e.memo.params = Host().Db().FindLibPart(plank)->params;
-  for (SpHost::Param& p : e.memo.params.Edit()) {
+  e.memo().params.clear();
+  e.memo().params = Host().Db().FindLibPart(plank)->params;
+  for (SpHost::Param& p : e.memo().params.Edit()) {
     if (p.Name() == "iEndX") p.rec.value.real = 2.5;
     if (p.Name() == "iRotAngle") p.rec.value.real = 0.4;
   }
   const API_Guid g = Test().Create(e);
   auto box = [&] {
     API_Box3D b{};
-    EXPECT_EQ(HostDatabase_GetElementBox(&Get(g).rec.header, &b), NoError);
+    EXPECT_EQ(HostDatabase_GetElementBox(&Get(g).rec.header(), &b), NoError);
     return b;
   };
   const API_Box3D before = box();
@@ -366,10 +366,10 @@ TEST_F(UserEditTest, RotationTurnsPlacementsAboutTheOrigin) {
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
   gHeard.clear();
   ASSERT_EQ(Host().UserRotate({a, wall}, {0, 0}, GS::Pi / 2), NoError);
-  EXPECT_NEAR(Get(a).rec.object.pos.x, 0.0, 1e-12);
-  EXPECT_NEAR(Get(a).rec.object.pos.y, 2.0, 1e-12);
-  EXPECT_NEAR(Get(a).rec.object.angle, 0.25 + GS::Pi / 2, 1e-12);
-  EXPECT_NEAR(Get(wall).rec.wall.endC.y, 5.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object().pos.x, 0.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object().pos.y, 2.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object().angle, 0.25 + GS::Pi / 2, 1e-12);
+  EXPECT_NEAR(Get(wall).rec.wall().endC.y, 5.0, 1e-12);
   ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Changed, HostEvent::Changed, kEnd}));
   EXPECT_EQ(gHeard[1].edit.typeID, HostSel("ROTZ"));
   EXPECT_DOUBLE_EQ(gHeard[1].edit.angle, GS::Pi / 2);
@@ -435,7 +435,7 @@ TEST_F(UserEditTest, TheRecordBelongsToTheUsersBatchNotToACommandRunDuringIt) {
   EXPECT_EQ(gNestedEdit[0], NoError) << "at the end of the user's batch";
   EXPECT_EQ(gNestedEdit[1], APIERR_GENERAL) << "during the follow-up's own batch";
   EXPECT_EQ(gNestedEdit[2], NoError) << "back in the user's batch";
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.level, 1.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().level, 1.0);
 }
 
 TEST_F(UserEditTest, RefusedEditsChangeNothing) {
@@ -445,9 +445,9 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
   Test().ReserveByOther(b);
   EXPECT_EQ(Host().UserMove({a, b}, {1, 0, 0}), APIERR_NOTMINE);
   EXPECT_EQ(Host().UserDelete({b}), APIERR_NOTMINE);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0) << "all or nothing";
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 0.0) << "all or nothing";
   const SpHost::Element section = *Host().Db().Find(Test().Create(SpHost::MakeSection({0, 0}, {1, 0}, true)));
-  EXPECT_EQ(Host().UserMove({section.rec.header.guid}, {1, 0, 0}), APIERR_NOTSUPPORTED);
+  EXPECT_EQ(Host().UserMove({section.rec.header().guid}, {1, 0, 0}), APIERR_NOTSUPPORTED);
   EXPECT_EQ(Host().UserMirror({a}, {0, 0}, {0, 0}), APIERR_BADPARS) << "a mirror needs an axis";
   // A later step's refusal takes the earlier steps back with it.
   SpHost::EditStep move;
@@ -461,7 +461,7 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
   wrong.params = {SpHost::NumberParam("iNoSuch", HostParType::Length, 1)};
   gHeard.clear();
   EXPECT_EQ(Host().UserEdit("Stretch", {move, copy, wrong}), APIERR_BADPARS);
-  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object().pos.x, 0.0);
   EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Object).size(), 2u) << "no paste is left";
   EXPECT_TRUE(gHeard.empty());
   GSErrCode inside = NoError;
@@ -480,7 +480,7 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
 namespace {
 
 std::string TextOf(const SpHost::Element& e, const char* name) {
-  for (const SpHost::Param& p : e.memo.params)
+  for (const SpHost::Param& p : e.memo().params)
     if (p.Name() == name) return GS::FromUtf16(std::u16string_view(p.rec.value.uStr), CC_UTF8);
   return "(none)";
 }
@@ -525,7 +525,7 @@ TEST_F(UserEditTest, LeasedParametersStayAsTheyWereLeased) {
   const size_t before = Host().LiveParamLeases();
   HostParamLease lease{};
   ASSERT_EQ(HostElementLeaseParams(&a, &lease), NoError);
-  const SpHost::ParamList& list = Get(a).memo.params;
+  const SpHost::ParamList& list = Get(a).memo().params;
   ASSERT_EQ(size_t(lease.count), list.size());
   UInt64 stamp = 0;
   ASSERT_EQ(HostElementGetParamsStamp(&a, &stamp), NoError);

@@ -18,8 +18,8 @@ TEST(WeightMarkerLook, ACrossCentredOnItsPositionAndItsText) {
   ASSERT_NE(part, 0);
   for (const std::u16string text : {u"1087 kg", u""}) {
     Element e = MakeObject(part, {1, 2}, 0, 0.3, 0.3);
-    e.memo.params = model.FindLibPart(part)->params;
-    for (Param& p : e.memo.params.Edit())
+    e.memo().params = model.FindLibPart(part)->params;
+    for (Param& p : e.memo().params.Edit())
       if (p.Name() == "iText") text.copy(p.rec.value.uStr, text.size());
     model.Add(e);
     markerlook::ExpectCross(markerlook::PlanPrimitives(model, e, HostPrimKind::Line), {1, 2}, 0.3, 0.3);

@@ -24,7 +24,7 @@ API_Guid AddGroup(SpHost::Model& m, const API_Guid& parent = API_Guid{}) {
 }
 
 API_Guid AddIn(SpHost::Model& m, SpHost::Element e, const API_Guid& group) {
-  e.rec.header.groupGuid = group;
+  e.rec.header().groupGuid = group;
   const API_Guid guid = m.Add(e);
   if (!IsNullGuid(group)) m.EditLinks().groups[GS::Guid(group)].members.push_back(guid);
   return guid;
@@ -35,11 +35,11 @@ SpHost::Element Drawing(API_Coord origin) {
   SpHost::Element line = SpHost::MakeLine({0, 0}, {2, 0});
   SpHost::Element text = SpHost::MakeText({1, 1}, "Title", 2.5);
   SpHost::Element d;
-  d.rec.header.typeID = HostElemType::Drawing;
-  d.rec.header.layer = 1;
-  d.rec.drawing.origin = origin;
-  d.rec.drawing.bounds = API_Box{origin.x, origin.y, origin.x + 2, origin.y + 1};
-  d.memo.drawingData = SpHost::EncodeDrawingData({line, text}, 100.0, API_Box{0, 0, 2, 1});
+  d.rec.header().typeID = HostElemType::Drawing;
+  d.rec.header().layer = 1;
+  d.rec.drawing().origin = origin;
+  d.rec.drawing().bounds = API_Box{origin.x, origin.y, origin.x + 2, origin.y + 1};
+  d.memo().drafting().drawingData = SpHost::EncodeDrawingData({line, text}, 100.0, API_Box{0, 0, 2, 1});
   return d;
 }
 
@@ -48,7 +48,7 @@ TEST(PlanDrawings, ContentIsPlacedByTheDrawingsOrigin) {
   SpHost::Element drawing = Drawing({10, 20});
   const API_Guid guid = m.Add(drawing);
   SpHost::Element damaged = Drawing({0, 0});
-  damaged.memo.drawingData.Edit().resize(10);  // unreadable: nothing of it is drawn
+  damaged.memo().drafting().drawingData.Edit().resize(10);  // unreadable: nothing of it is drawn
   m.Add(damaged);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);

@@ -131,10 +131,10 @@ TEST_F(LayoutsTest, ALayoutSheetShowsItsMastersAutotextsAndItsDrawingAtItsScale)
   SpHost::AddLayout(db, u"Other", master.databaseUnId);
   const HostDatabaseInfo layout = SpHost::AddLayout(db, u"Elem drawing W1", master.databaseUnId);
   SpHost::Element drawing;
-  drawing.rec.header.typeID = HostElemType::Drawing;
-  drawing.rec.drawing.magnification = 0.05;
-  drawing.rec.drawing.drawingScale = 20;
-  drawing.rec.drawing.origin = {0.1, 0.2};
+  drawing.rec.header().typeID = HostElemType::Drawing;
+  drawing.rec.drawing().magnification = 0.05;
+  drawing.rec.drawing().drawingScale = 20;
+  drawing.rec.drawing().origin = {0.1, 0.2};
   drawing.database = layout.databaseUnId;
   ASSERT_EQ(Host().Create(drawing), NoError);
 

@@ -177,17 +177,17 @@ struct Model3DTest : SpTest::HostFixture {
 
 TEST_F(Model3DTest, SolidsAreClosedWithTheirVolumesAndPlaces) {
   SpHost::Element flipped = SpHost::MakeWall({0, 0}, {0, 4}, 0.25, 3);
-  flipped.rec.wall.flipped = 1;
-  flipped.rec.wall.offset = 0.05;
+  flipped.rec.wall().flipped = 1;
+  flipped.rec.wall().offset = 0.05;
   SpHost::Element raised = SpHost::MakeWall({1, 1}, {4, 5}, 0.3, 2.5);  // 5 m long, diagonal
-  raised.rec.wall.bottomOffset = 0.5;
+  raised.rec.wall().bottomOffset = 0.5;
   SpHost::Element turned = SpHost::MakeColumn({2, 3}, 0.4, 0.2, 3);
-  turned.rec.column.axisRotationAngle = kPi / 2;
+  turned.rec.column().axisRotationAngle = kPi / 2;
   SpHost::Element round = SpHost::MakeColumn({0, 0}, 0.4, 0.4, 2);
-  round.memo.columnSegments[0].seg.circleBased = 1;
+  round.memo().columnSegments[0].seg.circleBased = 1;
   const double polygonArea = 24 * 0.5 * 0.2 * 0.2 * std::sin(2 * kPi / 24);
   SpHost::Element lamp = SpHost::MakeObject(Part(HostLibType::Lamp, {SpHost::NumberParam("ZZYZX", HostParType::Length, 1.0)}), {1, 1}, 0, 0.5, 0.5, 0, HostElemType::Lamp);
-  lamp.rec.object.level = 2;
+  lamp.rec.object().level = 2;
 
   struct Case {
     const char* name;
@@ -223,7 +223,7 @@ TEST_F(Model3DTest, SolidsAreClosedWithTheirVolumesAndPlaces) {
 TEST_F(Model3DTest, CurvedWallIsAPrismOverChords) {
   // A quarter arc over a 5 m chord, the wall on its inner side.
   SpHost::Element e = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
-  e.rec.wall.angle = kPi / 2;
+  e.rec.wall().angle = kPi / 2;
   const double r = 2.5 / std::sin(kPi / 4);
   const double exact = kPi / 4 * (r * r - (r - 0.3) * (r - 0.3)) * 2.7;
   const ReadBody b = Solid(Test().Create(e), "curved wall");
@@ -333,8 +333,8 @@ TEST_F(Model3DTest, ASlantedWallLeansItsWholeBody) {
   const double s = 1.3;
   for (bool flipped : {false, true}) {
     SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
-    w.rec.wall.slantAngle = s;
-    w.rec.wall.flipped = flipped ? 1 : 0;
+    w.rec.wall().slantAngle = s;
+    w.rec.wall().flipped = flipped ? 1 : 0;
     const API_Guid wall = Test().Create(w);
     const ReadBody b = Solid(wall, flipped ? "flipped" : "slanted");
     EXPECT_NEAR(Volume(b), 0.3 * 5 * 2.7, 1e-9) << "a shear keeps the volume";
@@ -353,14 +353,14 @@ TEST_F(Model3DTest, ASlantedWallLeansItsWholeBody) {
 
 TEST_F(Model3DTest, SlabsWithHolesAndArcsAndRoofPlates) {
   SpHost::Element holed = SpHost::MakeSlab({}, 0, 0.2);
-  holed.memo.poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
+  holed.memo().poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
   const ReadBody slab = Solid(Test().Create(holed), "slab with hole");
   EXPECT_NEAR(Volume(slab), (24 - 2) * 0.2, 1e-9);
 
   // A half disc: the arc becomes chords that stay inside it but close to it.
   SpHost::Element half = SpHost::MakeSlab({{-1, 0}, {1, 0}}, 0, 0.1);
-  half.memo.poly.parcs.push_back({1, 2, 0});
-  half.memo.poly.parcs.push_back({2, 3, kPi});
+  half.memo().poly.parcs.push_back({1, 2, 0});
+  half.memo().poly.parcs.push_back({2, 3, kPi});
   const double v = Volume(Solid(Test().Create(half), "slab with an arc"));
   EXPECT_LT(v, kPi / 2 * 0.1);
   EXPECT_GT(v, kPi / 2 * 0.1 * 0.98);
@@ -493,7 +493,7 @@ TEST_F(Model3DTest, DrawingOnlyPartsHaveNoBodyIn3D) {
     HostElem3DInfo info{};
     EXPECT_EQ(HostElementGet3DInfo(&marker, &info), APIERR_GENERAL) << "no 3D model";
     API_Box3D box{};
-    HostElementHeader header = Host().Db().Find(marker)->rec.header;
+    HostElementHeader header = Host().Db().Find(marker)->rec.header();
     EXPECT_EQ(HostDatabase_GetElementBox(&header, &box), NoError) << "still found in the plan";
   }
   // The markers took no bodies: an object placed after them has the second body.
@@ -515,7 +515,7 @@ TEST_F(Model3DTest, BodiesFollowTheWallsOpeningsThroughUndo) {
   auto widen = [&](double width) {
     return Host().Run("Widen", [&](SpHost::Model& m) {
       SpHost::Element w = *m.Find(window);
-      w.rec.opening.width = width;
+      w.rec.opening().width = width;
       m.Replace(w);
       return NoError;
     });
@@ -557,10 +557,10 @@ TEST_F(Model3DTest, BodiesFollowMoreChangesThanTheChangeLogKeeps) {
                        [&](SpHost::Model& m) {
                          for (int i = 1; i <= 3000; ++i) {
                            SpHost::Element w = *m.Find(walls[0]);
-                           w.rec.wall.height = i == 3000 ? 2.5 : 2.0 + 0.0001 * i;
+                           w.rec.wall().height = i == 3000 ? 2.5 : 2.0 + 0.0001 * i;
                            m.Replace(w);
                            SpHost::Element o = *m.Find(windows[1]);
-                           o.rec.opening.width = i == 3000 ? 1.5 : 1.0 + 0.0001 * i;
+                           o.rec.opening().width = i == 3000 ? 1.5 : 1.0 + 0.0001 * i;
                            m.Replace(o);
                          }
                          return NoError;
@@ -619,15 +619,15 @@ TEST_F(Model3DTest, LoadedProjectAnswersItsOwnBodies) {
 // are its segments' in order.
 TEST_F(Model3DTest, SegmentsAreElementsWithOneBodyEach) {
   SpHost::Element column = SpHost::MakeColumn({1, 2}, 0.4, 0.2, 3);
-  HostSegmentRecord upper = column.memo.columnSegments[0];
+  HostSegmentRecord upper = column.memo().columnSegments[0];
   upper.seg.width = 0.3;
   upper.seg.height = 0.3;
-  column.memo.columnSegments.push_back(upper);
-  column.rec.column.nSegments = 2;
+  column.memo().columnSegments.push_back(upper);
+  column.rec.column().nSegments = 2;
   SpHost::Element beam = SpHost::MakeBeam({0, 0}, {6, 0}, 0.2, 0.4, 3);
-  beam.memo.beamSegments.push_back(beam.memo.beamSegments[0]);
-  beam.memo.beamSegments[1].seg.width = 0.1;
-  beam.rec.beam.nSegments = 2;
+  beam.memo().beamSegments.push_back(beam.memo().beamSegments[0]);
+  beam.memo().beamSegments[1].seg.width = 0.1;
+  beam.rec.beam().nSegments = 2;
   const API_Guid col = Test().Create(column), twin = Test().Create(column), bm = Test().Create(beam);
 
   // Unique: no segment shares a GUID with another segment or with an element,
@@ -636,8 +636,8 @@ TEST_F(Model3DTest, SegmentsAreElementsWithOneBodyEach) {
   std::set<GS::Guid> seen;
   for (const API_Guid& g : {col, twin, bm}) {
     seen.insert(GS::Guid(g));
-    for (const HostSegmentRecord& s : Host().Db().Find(g)->memo.columnSegments) segs.push_back(s.seg.guid);
-    for (const HostSegmentRecord& s : Host().Db().Find(g)->memo.beamSegments) segs.push_back(s.seg.guid);
+    for (const HostSegmentRecord& s : Host().Db().Find(g)->memo().columnSegments) segs.push_back(s.seg.guid);
+    for (const HostSegmentRecord& s : Host().Db().Find(g)->memo().beamSegments) segs.push_back(s.seg.guid);
   }
   ASSERT_EQ(segs.size(), 6u);
   for (const API_Guid& g : segs) {
@@ -659,8 +659,8 @@ TEST_F(Model3DTest, SegmentsAreElementsWithOneBodyEach) {
   const std::string path = Test().Root() + "segments.spproj";
   ASSERT_EQ(Host().SaveProject(path), NoError);
   ASSERT_EQ(Host().LoadProject(path), NoError);
-  EXPECT_EQ(Host().Db().Find(col)->memo.columnSegments[0].seg.guid, segs[0]);
-  EXPECT_EQ(Host().Db().Find(col)->memo.columnSegments[1].seg.guid, segs[1]);
+  EXPECT_EQ(Host().Db().Find(col)->memo().columnSegments[0].seg.guid, segs[0]);
+  EXPECT_EQ(Host().Db().Find(col)->memo().columnSegments[1].seg.guid, segs[1]);
 
   // Read as elements of their segment type, owned by the column or beam.
   struct Case {
@@ -681,7 +681,7 @@ TEST_F(Model3DTest, SegmentsAreElementsWithOneBodyEach) {
     EXPECT_EQ(r.header.typeID, c.type) << c.name;
     EXPECT_EQ(r.header.guid, c.seg) << c.name;
     EXPECT_EQ(r.child.owner, c.owner) << c.name;
-    const HostElementHeader& owner = Host().Db().Find(c.owner)->rec.header;
+    const HostElementHeader& owner = Host().Db().Find(c.owner)->rec.header();
     EXPECT_EQ(r.header.floorInd, owner.floorInd) << c.name;
     EXPECT_EQ(r.header.layer, owner.layer) << c.name;
     r.header.typeID = c.type == 73 ? 72 : 73;
@@ -787,7 +787,7 @@ TEST_F(Model3DTest, TaperedWallPrimitivesBodyAndPictureAgree) {
   // 4 m along +x, 0.2 thick at its begin and 0.4 at its end, a window in the middle:
   // its footprint is y = 0 (the reference line) to y = 0.2 + 0.05 x.
   SpHost::Element e = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5);
-  e.rec.wall.thickness1 = 0.4;
+  e.rec.wall().thickness1 = 0.4;
   const API_Guid wall = Test().Create(e);
   Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, Part(HostLibType::Window), 2.0, 1.0, 1.0, 0.9));
   auto onFootprint = [](const V3& p) {
@@ -828,11 +828,11 @@ TEST_F(ElementVolumeTest, WallsSlabsColumnsAndBeamsAnswerTheirBodiesVolume) {
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
   Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, Part(HostLibType::Window), 2, 1, 1.2, 0.9));
   SpHost::Element column = SpHost::MakeColumn({1, 2}, 0.4, 0.2, 3);
-  HostSegmentRecord upper = column.memo.columnSegments[0];
+  HostSegmentRecord upper = column.memo().columnSegments[0];
   upper.seg.width = 0.3;
   upper.seg.height = 0.3;
-  column.memo.columnSegments.push_back(upper);
-  column.rec.column.nSegments = 2;
+  column.memo().columnSegments.push_back(upper);
+  column.rec.column().nSegments = 2;
   const API_Guid col = Test().Create(column);
   double columnVolume = 0;  // as the test reads the segments' bodies through the table
   for (const ReadBody& b : Bodies(col)) columnVolume += Volume(b);

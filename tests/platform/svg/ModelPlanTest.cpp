@@ -25,13 +25,13 @@ TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5, 0);
   m.Add(wall);
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 1, 2));
-  SpHost::Element door = SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, part, 1.0, 0.9, 2.1, 0.0);
+  SpHost::Element door = SpHost::MakeOpening(HostElemType::Door, wall.rec.header().guid, part, 1.0, 0.9, 2.1, 0.0);
   m.Add(door);
   SpHost::Element upper = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5, 1);
   m.Add(upper);
   SpHost::Element gone = SpHost::MakeLine({0, 0}, {1, 1}, 0);
   m.Add(gone);
-  m.MarkDeleted(gone.rec.header.guid);
+  m.MarkDeleted(gone.rec.header().guid);
   SpHost::Element text = SpHost::MakeText({1, 1}, "Hall", 2.5, 0.0, 0);
   m.Add(text);
   // A line of a section's own drawing lies in another database, not on the plan.
@@ -80,8 +80,8 @@ TEST(ModelPlan, WallBodySide) {
   for (const auto& c : cases) {
     SpHost::Model m = SpHost::Model::Fresh();
     SpHost::Element wall = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5, 0);
-    wall.rec.wall.offset = c.offset;
-    wall.rec.wall.flipped = c.flipped ? 1 : 0;
+    wall.rec.wall().offset = c.offset;
+    wall.rec.wall().flipped = c.flipped ? 1 : 0;
     m.Add(wall);
     const svg::PlanStory plan = svg::PlanFromModel(m, 0);
     ASSERT_EQ(plan.items.size(), 1u) << c.name;
@@ -103,7 +103,7 @@ TEST(ModelPlan, ObjectSizeFromRatiosOfThePart) {
   SpHost::Element fixed = SpHost::MakeObject(part, {1, 1}, 0.0, 1.5, 0.4, 0);
   m.Add(fixed);
   SpHost::Element ratio = SpHost::MakeObject(part, {3, 1}, 0.0, 0.5, 2.0, 0);
-  ratio.rec.object.fixedSize = 0;
+  ratio.rec.object().fixedSize = 0;
   m.Add(ratio);
   const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
   EXPECT_NE(doc.find("d=\"M 1 -1 L 2.5 -1 L 2.5 -1.4 L 1 -1.4 Z\""), std::string::npos) << "1.5 x 0.4\n" << doc;
@@ -118,25 +118,25 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
       HostLibType::Object, u"Rafter", GS::Guid::Parse("11111111-2222-4333-8444-555555555556"), 1.0, 1.0));
   SpHost::Element named = SpHost::MakeObject(part, {1, 1}, 0.0, 4.0, 0.2, 0);
-  named.memo.hasIdText = true;
-  named.memo.idText = u"R-001";
+  named.memo().hasIdText = true;
+  named.memo().idText = u"R-001";
   m.Add(named);
   SpHost::Element plain = SpHost::MakeObject(part, {1, 3}, 0.0, 4.0, 0.2, 0);
   m.Add(plain);
   SpHost::Element standing =
       SpHost::MakeObject(part, {6, 0}, 1.5707963267948966, 4.0, 0.2, 0);  // turned a quarter north
-  standing.memo.hasIdText = true;
-  standing.memo.idText = u"R-002";
+  standing.memo().hasIdText = true;
+  standing.memo().idText = u"R-002";
   m.Add(standing);
   SpHost::Element wall = SpHost::MakeWall({0, 5}, {4, 5}, 0.2, 2.5, 0);
-  wall.memo.hasIdText = true;
-  wall.memo.idText = u"W-1";
+  wall.memo().hasIdText = true;
+  wall.memo().idText = u"W-1";
   m.Add(wall);
   // An object whose own "iShowID2D" is 0 keeps its ID out of the plan (boards).
   SpHost::Element quiet = SpHost::MakeObject(part, {1, 7}, 0.0, 4.0, 0.2, 0);
-  quiet.memo.hasIdText = true;
-  quiet.memo.idText = u"B#01";
-  quiet.memo.params.push_back(SpHost::NumberParam("iShowID2D", HostParType::Integer, 0.0));
+  quiet.memo().hasIdText = true;
+  quiet.memo().idText = u"B#01";
+  quiet.memo().params.push_back(SpHost::NumberParam("iShowID2D", HostParType::Integer, 0.0));
   m.Add(quiet);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
@@ -171,13 +171,13 @@ TEST(ModelPlan, AnObjectWritingItsOwnIdIsNotLabelledAgain) {
   const Int32 part = m.FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
   ASSERT_NE(part, 0);
   SpHost::Element copy = SpHost::MakeObject(part, {1, 2}, 0.0, 1.0, 1.0);
-  copy.memo.params = m.FindLibPart(part)->params;
-  for (SpHost::Param& p : copy.memo.params.Edit()) {
+  copy.memo().params = m.FindLibPart(part)->params;
+  for (SpHost::Param& p : copy.memo().params.Edit()) {
     if (p.Name() == "iProjCode") p.rec.value.real = 10;
     if (p.Name() == "iShowID2D") p.rec.value.real = 1;
   }
-  copy.memo.hasIdText = true;
-  copy.memo.idText = u"W1#07";
+  copy.memo().hasIdText = true;
+  copy.memo().idText = u"W1#07";
   m.Add(copy);
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
   ASSERT_EQ(plan.Of("object").size(), 1u);
@@ -200,19 +200,19 @@ TEST(ModelPlan, CopiesAreDrawnInTheHostsOrderAndSheetNumbersOverEverything) {
   const Int32 timber = m.AddLibPart(SpHost::MakeLibPart(
       HostLibType::Object, u"Stud", GS::Guid::Parse("11111111-2222-4333-8444-555555555559"), 1.0, 1.0));
   SpHost::Element stud = SpHost::MakeObject(timber, {1.4, 0}, 1.5707963267948966, 2.4, 0.045, 0);
-  stud.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x195"));
+  stud.memo().params.push_back(SpHost::TextParam("iMatId", u"C24-45x195"));
   m.Add(stud);
   const auto sheet = [&](API_Coord at, UInt8 order, double fontSize, const char16_t* id) {
     SpHost::Element copy = SpHost::MakeObject(board, at, 0.0, 1.0, 1.0);
-    copy.rec.object.drwIndex = order;
-    copy.memo.params = m.FindLibPart(board)->params;
-    for (SpHost::Param& p : copy.memo.params.Edit()) {
+    copy.rec.object().drwIndex = order;
+    copy.memo().params = m.FindLibPart(board)->params;
+    for (SpHost::Param& p : copy.memo().params.Edit()) {
       if (p.Name() == "iProjCode") p.rec.value.real = 10;
       if (p.Name() == "iShowID2D") p.rec.value.real = 1;
       if (p.Name() == "iFontSize") p.rec.value.real = fontSize;
     }
-    copy.memo.hasIdText = true;
-    copy.memo.idText = id;
+    copy.memo().hasIdText = true;
+    copy.memo().idText = id;
     m.Add(copy);
     return copy;
   };
@@ -250,10 +250,10 @@ TEST(ModelPlan, ObjectsShowingTheirOwnColourAreFilledWithIt) {
       HostLibType::Object, u"Sheet", GS::Guid::Parse("11111111-2222-4333-8444-555555555558"), 1.0, 1.0));
   const auto add = [&](API_Coord at, double use) {
     SpHost::Element e = SpHost::MakeObject(part, at, 0.0, 1.2, 0.012, 0);
-    e.memo.params.push_back(SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, use));
-    e.memo.params.push_back(SpHost::NumberParam("iRed", HostParType::RealNum, 0.86));
-    e.memo.params.push_back(SpHost::NumberParam("iGreen", HostParType::RealNum, 0.72));
-    e.memo.params.push_back(SpHost::NumberParam("iBlue", HostParType::RealNum, 1.5));
+    e.memo().params.push_back(SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, use));
+    e.memo().params.push_back(SpHost::NumberParam("iRed", HostParType::RealNum, 0.86));
+    e.memo().params.push_back(SpHost::NumberParam("iGreen", HostParType::RealNum, 0.72));
+    e.memo().params.push_back(SpHost::NumberParam("iBlue", HostParType::RealNum, 1.5));
     m.Add(e);
   };
   add({0, 0}, 1);
@@ -286,13 +286,13 @@ TEST(ModelPlan, ADrawingCopyIsFilledWithItsPensColourUnlessItsFillComesFrom3D) {
                {10, 0, 99, "#336699"}};  // no such pen
   for (const Case& c : cases) {
     SpHost::Element e = SpHost::MakeObject(part, {0, 0}, 0.0, 1.2, 0.012, 0);
-    e.rec.object.pen = c.pen;
-    e.memo.params.push_back(SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, 1));
-    e.memo.params.push_back(SpHost::NumberParam("iProjCode", HostParType::RealNum, c.projCode));
-    e.memo.params.push_back(SpHost::NumberParam("iFillFrom3D", HostParType::RealNum, c.fillFrom3D));
-    e.memo.params.push_back(SpHost::NumberParam("iRed", HostParType::RealNum, 0.2));
-    e.memo.params.push_back(SpHost::NumberParam("iGreen", HostParType::RealNum, 0.4));
-    e.memo.params.push_back(SpHost::NumberParam("iBlue", HostParType::RealNum, 0.6));
+    e.rec.object().pen = c.pen;
+    e.memo().params.push_back(SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, 1));
+    e.memo().params.push_back(SpHost::NumberParam("iProjCode", HostParType::RealNum, c.projCode));
+    e.memo().params.push_back(SpHost::NumberParam("iFillFrom3D", HostParType::RealNum, c.fillFrom3D));
+    e.memo().params.push_back(SpHost::NumberParam("iRed", HostParType::RealNum, 0.2));
+    e.memo().params.push_back(SpHost::NumberParam("iGreen", HostParType::RealNum, 0.4));
+    e.memo().params.push_back(SpHost::NumberParam("iBlue", HostParType::RealNum, 0.6));
     m.Add(e);
   }
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
@@ -390,8 +390,8 @@ TEST(ModelPlan, ALabelIsWrittenAlongItsPartNeverUpsideDownWhereThePartCarriesIt)
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SpHost::Element e = SpHost::MakeObject(part, {10.0 * double(i), 10.0}, c.degrees * kPi / 180, c.length, 0.2, 0);
-    e.memo.hasIdText = true;
-    e.memo.idText = c.id;
+    e.memo().hasIdText = true;
+    e.memo().idText = c.id;
     m.Add(e);
   }
   const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
@@ -420,8 +420,8 @@ TEST(ModelPlan, ALabelThatWouldCoverAnotherIsLeftOutTheLongerPartKeepingItsOwn) 
       HostLibType::Object, u"Joist", GS::Guid::Parse("11111111-2222-4333-8444-55555555555a"), 1.0, 1.0));
   const auto add = [&](API_Coord at, double angle, double length, const char16_t* id) {
     SpHost::Element e = SpHost::MakeObject(part, at, angle, length, 0.045, 0);
-    e.memo.hasIdText = true;
-    e.memo.idText = id;
+    e.memo().hasIdText = true;
+    e.memo().idText = id;
     m.Add(e);
   };
   add({3, -1}, kPi / 2, 3.0, u"J-001");  // across the next one's middle, shorter
@@ -474,8 +474,8 @@ TEST(ModelPlan, MarkersAndTextsAreDrawnLastOverThePlanksAndTheirLabels) {
   const Int32 markerPart = m.FindLibPartByGuid(GS::Guid::Parse("CD53DF34-5007-420D-81E3-C29FF87BA22E"));
   ASSERT_NE(markerPart, 0);
   SpHost::Element marker = SpHost::MakeObject(markerPart, {3, 1}, 0.0, 0.3, 0.3);
-  marker.memo.params = m.FindLibPart(markerPart)->params;
-  for (SpHost::Param& p : marker.memo.params.Edit())
+  marker.memo().params = m.FindLibPart(markerPart)->params;
+  for (SpHost::Param& p : marker.memo().params.Edit())
     if (p.Name() == "iText") p = SpHost::TextParam("iText", u"1016 kg");
   m.Add(marker);
   SpHost::Element text = SpHost::MakeText({2, 0.9}, "Hall", 2.5, 0.0, 0);
@@ -483,9 +483,9 @@ TEST(ModelPlan, MarkersAndTextsAreDrawnLastOverThePlanksAndTheirLabels) {
   const Int32 timber = m.AddLibPart(SpHost::MakeLibPart(
       HostLibType::Object, u"Plank", GS::Guid::Parse("11111111-2222-4333-8444-55555555555b"), 1.0, 1.0));
   SpHost::Element plank = SpHost::MakeObject(timber, {1, 0.9}, 0.0, 4.0, 0.2, 0);
-  plank.memo.hasIdText = true;
-  plank.memo.idText = u"P-001";
-  plank.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x195"));
+  plank.memo().hasIdText = true;
+  plank.memo().idText = u"P-001";
+  plank.memo().params.push_back(SpHost::TextParam("iMatId", u"C24-45x195"));
   m.Add(plank);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
@@ -514,12 +514,12 @@ TEST(ModelPlan, LabelsLieOverEveryShapeAndTimberIsDrawnUnlikeFurniture) {
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
       HostLibType::Object, u"Plank", GS::Guid::Parse("11111111-2222-4333-8444-555555555558"), 1.0, 1.0));
   SpHost::Element plank = SpHost::MakeObject(part, {1, 1}, 0.0, 4.0, 0.2, 0);
-  plank.memo.hasIdText = true;
-  plank.memo.idText = u"P-001";
-  plank.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x145"));
+  plank.memo().hasIdText = true;
+  plank.memo().idText = u"P-001";
+  plank.memo().params.push_back(SpHost::TextParam("iMatId", u"C24-45x145"));
   m.Add(plank);
   SpHost::Element over = SpHost::MakeObject(part, {2.9, 0}, 1.5707963267948966, 3.0, 0.4, 0);  // across its middle
-  over.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x145"));
+  over.memo().params.push_back(SpHost::TextParam("iMatId", u"C24-45x145"));
   m.Add(over);
   SpHost::Element table = SpHost::MakeObject(part, {6, 6}, 0.0, 1.2, 0.8, 0);
   m.Add(table);
@@ -575,7 +575,7 @@ TEST(ModelPlan, ASectionIsItsMarkerLine) {
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {0, 4}, 0.3, 2.7);
   m.Add(wall);
   SpHost::Element section = SpHost::MakeSection({-1, 1}, {2, 1}, true);
-  std::strcpy(section.rec.cutPlane.cutId, "A");
+  std::strcpy(section.rec.cutPlane().cutId, "A");
   m.Add(section);
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
   ASSERT_EQ(plan.Of("section").size(), 1u);
@@ -621,8 +621,8 @@ TEST(ModelPlan, FillsArePaintedAsTheirFillSaysInTheirPensColours) {
     for (double x : {0.0, 2.0}) {
       SpHost::Element hatch =
           SpHost::MakeHatch({{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}}, indexOf(m, HostAttrType::Filltype, c.fill));
-      hatch.rec.hatch.fillPen = Int16(indexOf(m, HostAttrType::Pen, c.pen));
-      hatch.rec.hatch.bkgPen = c.background != nullptr ? Int16(indexOf(m, HostAttrType::Pen, c.background)) : 0;
+      hatch.rec.hatch().fillPen = Int16(indexOf(m, HostAttrType::Pen, c.pen));
+      hatch.rec.hatch().bkgPen = c.background != nullptr ? Int16(indexOf(m, HostAttrType::Pen, c.background)) : 0;
       m.Add(hatch);
     }
     const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));

@@ -30,7 +30,7 @@ struct Plan {
   // A 4 m wall along +x, 0.2 thick, centred on its reference line.
   API_Guid Wall() {
     SpHost::Element w = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5);
-    w.rec.wall.offset = -0.1;
+    w.rec.wall().offset = -0.1;
     return m.Add(w);
   }
   std::string Svg() { return svg::PlanToSvg(svg::PlanFromModel(m, 0)); }
@@ -88,8 +88,8 @@ TEST(SvgPlan, DoorLeafAndSwingEndAtTheJambs) {
     Plan p;
     SpHost::Element door = SpHost::MakeOpening(HostElemType::Door, p.Wall(), p.Part(HostLibType::Door), 1.0, 0.8,
                                                2.1, 0.0);
-    door.rec.opening.reflected = c.hingeAtEnd ? 1 : 0;
-    door.rec.opening.oside = c.opensLeft ? 0 : 1;
+    door.rec.opening().reflected = c.hingeAtEnd ? 1 : 0;
+    door.rec.opening().oside = c.opensLeft ? 0 : 1;
     p.Add(door);
     const std::string doc = p.Svg();
     EXPECT_EQ(Count(doc, "class=\"opening door\""), 1u) << c.name;
@@ -133,10 +133,10 @@ TEST(SvgPlan, ArcsCostBoundedChords) {
   for (double angle : {4e7, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN()}) {
     Plan p;
     SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 0.0, 0.2);
-    slab.memo.poly.parcs.push_back({1, 2, angle});
+    slab.memo().poly.parcs.push_back({1, 2, angle});
     p.Add(slab);
     SpHost::Element ellipse = SpHost::MakeArc({5, 5}, 1.0, 0.0, angle);
-    ellipse.rec.arc.ratio = 0.5;
+    ellipse.rec.arc().ratio = 0.5;
     p.Add(ellipse);
     const auto start = std::chrono::steady_clock::now();
     const std::string doc = p.Svg();
@@ -147,7 +147,7 @@ TEST(SvgPlan, ArcsCostBoundedChords) {
   // A real half circle still bulges out of the square, through (1, -1).
   Plan p;
   SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 0.0, 0.2);
-  slab.memo.poly.parcs.push_back({1, 2, kPi});
+  slab.memo().poly.parcs.push_back({1, 2, kPi});
   p.Add(slab);
   EXPECT_NE(p.Svg().find(" 1 1 "), std::string::npos) << "(1, -1) in model coordinates, y flipped";
 }

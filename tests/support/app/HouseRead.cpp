@@ -35,10 +35,10 @@ constexpr double kInsulationCode = 200;
 constexpr double kProfiledCode = 100;
 constexpr double kProfileStep = 0.0005;
 
-std::string IdOf(const SpHost::Element& e) { return e.memo.hasIdText ? Ascii(e.memo.idText) : std::string(); }
+std::string IdOf(const SpHost::Element& e) { return e.memo().hasIdText ? Ascii(e.memo().idText) : std::string(); }
 
 double StoryLevelOf(const SpHost::Model& db, const SpHost::Element& e) {
-  const SpHost::Story* story = db.FindStory(e.rec.header.floorInd);
+  const SpHost::Story* story = db.FindStory(e.rec.header().floorInd);
   return story != nullptr ? story->level : 0.0;
 }
 
@@ -52,7 +52,7 @@ Frame FrameOf(const SpHost::ElementLayerFrame& f) {
 }
 
 bool IsPart(const SpHost::Element& e, Int32 part) {
-  return part != 0 && !e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part;
+  return part != 0 && !e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part;
 }
 
 // The planks and boards a layer lists: {GUID, flag byte} of its relations of the type.
@@ -90,12 +90,12 @@ std::vector<std::pair<Point3, double>> CutTable(const SpHost::Element& e, const 
 void ReadOpenings(const SpHost::Model& db, House& house) {
   for (const SpHost::Element& o : db.Elements()) {
     if (o.deleted || (o.Type() != HostElemType::Window && o.Type() != HostElemType::Door)) continue;
-    const SpHost::Element* wall = db.Find(o.rec.opening.owner);
+    const SpHost::Element* wall = db.Find(o.rec.opening().owner);
     if (wall == nullptr || wall->deleted || wall->Type() != HostElemType::Wall) continue;
-    const HostWallPart& w = wall->rec.wall;
+    const HostWallPart& w = wall->rec.wall();
     const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, length = std::hypot(dx, dy);
     if (std::fabs(w.angle) > 1e-9 || length < 1e-6) continue;  // straight walls only
-    const HostOpeningPart& op = o.rec.opening;
+    const HostOpeningPart& op = o.rec.opening();
     Opening opening;
     char name[96];
     std::snprintf(name, sizeof name, "%s %.0f x %.0f", o.Type() == HostElemType::Window ? "window" : "door",
@@ -108,7 +108,7 @@ void ReadOpenings(const SpHost::Model& db, House& house) {
     opening.u1 = op.objLoc + op.width / 2;
     opening.sill = StoryLevelOf(db, *wall) + w.bottomOffset + op.lower;
     opening.head = opening.sill + op.height;
-    opening.story = wall->rec.header.floorInd;
+    opening.story = wall->rec.header().floorInd;
     house.openings.push_back(opening);
   }
 }
@@ -157,7 +157,7 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
   std::map<GS::Guid, int> boardLayer;
   for (const SpHost::Element& e : db.Elements()) {
     if (!IsPart(e, layerPart)) continue;
-    const SpHost::LibPart* part = db.FindLibPart(e.rec.object.libInd);
+    const SpHost::LibPart* part = db.FindLibPart(e.rec.object().libInd);
     SpHost::ElementLayerFrame f;
     if (part == nullptr || !SpHost::ElementLayerFrameOf(e, *part, StoryLevelOf(db, e), f)) continue;
     Layer layer;
@@ -174,7 +174,7 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
 
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object) continue;
-    const SpHost::LibPart* part = db.FindLibPart(e.rec.object.libInd);
+    const SpHost::LibPart* part = db.FindLibPart(e.rec.object().libInd);
     if (part == nullptr) continue;
     SpHost::PlankCutBody body;
     if (SpHost::TimberPlankBody(db, e, body)) {
@@ -182,14 +182,14 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
       if (!SpHost::PlankFrame(e, *part, StoryLevelOf(db, e), f) || body.cells.empty()) continue;
       Member m;
       m.id = IdOf(e);
-      const auto owner = plankElement.find(GS::Guid(e.rec.header.guid));
+      const auto owner = plankElement.find(GS::Guid(e.rec.header().guid));
       if (owner != plankElement.end()) m.element = owner->second;
       m.material = TextParam(e, "iMatId");
       m.length = f.length;
       m.axis = f.x;
       m.start = f.start;
       m.cells = std::move(body.cells);
-      m.story = e.rec.header.floorInd;
+      m.story = e.rec.header().floorInd;
       house.members.push_back(std::move(m));
     } else if (IsPart(e, boardPart) && SpHost::PartParamValue(e, *part, "iProjCode") != kProjCopy) {
       SpHost::ElementLayerFrame f;
@@ -201,7 +201,7 @@ House ReadHouse(const SpHost::Model& db, const std::string& materials) {
       b.insulation = code >= kInsulationCode;
       b.tongued = !b.insulation && (code >= kProfiledCode || SpHost::PartParamValue(e, *part, "iPanelProfDX") > kProfileStep ||
                                     tongued.count(b.material) != 0);
-      const auto layer = boardLayer.find(GS::Guid(e.rec.header.guid));
+      const auto layer = boardLayer.find(GS::Guid(e.rec.header().guid));
       if (layer != boardLayer.end()) {
         b.layer = layer->second;
         b.element = house.layers[std::size_t(b.layer)].element;

@@ -172,16 +172,16 @@ struct ElemFixture : coretest::TimberFixture {
     constexpr std::size_t kTiltAt = 120;  // the tilt's offset in the settings block
     const SpHost::Element* stored = Test().Host().Db().Find(layer);
     ASSERT_NE(stored, nullptr);
-    ASSERT_FALSE(stored->userData.empty());
+    ASSERT_FALSE(stored->userData().empty());
     SpHost::Element e = *stored;
     damagetest::Image image;
-    ASSERT_TRUE(image.Parse(e.userData.begin()->second.bytes));
+    ASSERT_TRUE(image.Parse(e.userData().begin()->second.bytes));
     damagetest::Chunk* settings = image.Find("FRES");
     ASSERT_NE(settings, nullptr);
     ASSERT_GE(settings->data.size(), kTiltAt + sizeof(double));
     const double nan = std::nan("");
     std::memcpy(&settings->data[kTiltAt], &nan, sizeof nan);
-    e.userData.begin()->second.bytes = image.Build();
+    e.userData().begin()->second.bytes = image.Build();
     Test().Host().MutableDb().Replace(e);
     ASSERT_TRUE(OpensDamaged(layer)) << "the element opens with its settings block refused";
   }

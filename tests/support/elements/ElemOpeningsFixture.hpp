@@ -30,8 +30,8 @@ struct OpeningsFixture : ElemFixture {
     doorPart = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 1, 2.1));
     wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
     SpHost::Element d = SpHost::MakeOpening(HostElemType::Door, wall, doorPart, 2.5, 1.0, 2.1, 0.0);
-    d.memo.hasIdText = true;
-    d.memo.idText = u"D-1";
+    d.memo().hasIdText = true;
+    d.memo().idText = u"D-1";
     door = Test().Create(d);
     window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, 4.0, 1.0, 1.2, 0.9));
   }

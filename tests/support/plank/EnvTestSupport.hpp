@@ -37,9 +37,9 @@ inline API_Guid EnterSectionShowing(SpTest::TestHost& test, const API_Guid& pare
   const HostDatabaseInfo section = test.Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S1");
   EXPECT_EQ(SetCurrentDatabase(HostDatabaseType::Section, &section.databaseUnId), NoError);
   SpHost::Element s;
-  s.rec.header.typeID = HostElemType::SectElem;
-  s.rec.sectElem.parentGuid = parent;
-  s.rec.sectElem.parentType = HostElemType::Object;
+  s.rec.header().typeID = HostElemType::SectElem;
+  s.rec.sectElem().parentGuid = parent;
+  s.rec.sectElem().parentType = HostElemType::Object;
   return test.Create(s);
 }
 

@@ -96,7 +96,7 @@ struct TrussPage : TrussFixture {
     std::size_t n = 0;
     for (const API_Guid& g : Host().Db().ElementGuids(HostElemType::Object)) {
       const SpHost::Element* e = Host().Db().Find(g);
-      n += e != nullptr && !e->deleted && e->rec.object.libInd == part;
+      n += e != nullptr && !e->deleted && e->rec.object().libInd == part;
     }
     return n;
   }
@@ -337,7 +337,7 @@ TEST_F(TrussPage, TheDrawingOfTheSelectedLinesTrusses) {
   frame.OpenGuid(drawing->guid, false);
   const CFrameRelation* title = frame.relations.FirstOfType(kRelFrameTrussTitle);
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(Host().Db().Find(title->guid)->memo.textContent, "Truss T1, 3 pcs");
+  EXPECT_EQ(Host().Db().Find(title->guid)->memo().drafting().textContent, "Truss T1, 3 pcs");
 
   // The user gives the second truss another outline: its drawing is marked.
   SetParams(row[1], {}, {{"iPolyOther", {0, 0, 0, 6, 0, 0, 3, 1, 0}}});
@@ -347,7 +347,7 @@ TEST_F(TrussPage, TheDrawingOfTheSelectedLinesTrusses) {
   listener.OnElemNotifyBegin({});
   listener.OnElemChanged(changed, {});
   listener.OnElemNotifyEnd({});
-  EXPECT_EQ(Host().Db().Find(title->guid)->memo.textContent, "EDITED, UPDATE\nTruss T1, 3 pcs") << LogText();
+  EXPECT_EQ(Host().Db().Find(title->guid)->memo().drafting().textContent, "EDITED, UPDATE\nTruss T1, 3 pcs") << LogText();
 }
 
 // A copied line starts with empty lists; a line an undo brings back keeps its own.

@@ -291,13 +291,45 @@ class SharedBytes {
   std::shared_ptr<const std::vector<char>> p_;
 };
 
-struct Memo {
-  Polygon poly;
-  ParamList params;
-  std::vector<HostSegmentRecord> beamSegments;
-  std::vector<HostSegmentRecord> columnSegments;
-  bool hasIdText = false;
-  std::u16string idText;
+// A value held apart from its owner and made when first written: an owner of many
+// (the model's elements) pays a pointer for each it does not hold. Copies copy the
+// value; a holder without one reads as a value made new.
+template <class T>
+class Apart {
+ public:
+  Apart() = default;
+  Apart(const Apart& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Apart(Apart&&) noexcept = default;
+  Apart& operator=(const Apart& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Apart& operator=(Apart&&) noexcept = default;
+  Apart& operator=(T v) {
+    p_ = std::make_unique<T>(std::move(v));
+    return *this;
+  }
+  ~Apart() = default;
+
+  const T& Get() const { return p_ ? *p_ : None(); }
+  T& Edit() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  bool Held() const { return p_ != nullptr; }
+  void Drop() { p_.reset(); }
+
+ private:
+  static const T& None() {
+    static const T none{};
+    return none;
+  }
+  std::unique_ptr<T> p_;
+};
+
+// What only drafting elements keep in their memo: a text's or label's content and
+// paragraphs, a drawing's data, a section's lines, a dimension's points.
+struct MemoDrafting {
   std::string textContent;  // texts and labels, UTF-8
   SharedBytes drawingData;  // shared by the element's copies
   std::vector<API_Coord> sectionDepth;
@@ -307,6 +339,39 @@ struct Memo {
   std::vector<HostTextParagraph> paragraphs;
   std::vector<HostTextTab> tabs;
   std::vector<HostTextRun> runs;
+
+  bool Empty() const {
+    return textContent.empty() && drawingData.empty() && sectionDepth.empty() && sectionLine.empty() &&
+           dimPoints.empty() && paragraphs.empty() && tabs.empty() && runs.empty();
+  }
+};
+
+struct Memo {
+  Polygon poly;
+  ParamList params;
+  std::vector<HostSegmentRecord> beamSegments;
+  std::vector<HostSegmentRecord> columnSegments;
+  bool hasIdText = false;
+  std::u16string idText;
+
+  // The drafting elements' part, held only by a memo that has one.
+  const MemoDrafting& drafting() const { return drafting_.Get(); }
+  MemoDrafting& drafting() { return drafting_.Edit(); }
+
+  // True when it holds nothing: it reads as a memo made new.
+  bool Empty() const {
+    return poly.coords.empty() && poly.pends.empty() && poly.parcs.empty() && poly.vertexIDs.empty() &&
+           params.empty() && params.Stamp() == 0 && beamSegments.empty() && columnSegments.empty() && !hasIdText &&
+           idText.empty() && drafting_.Get().Empty();
+  }
+  bool HoldsDrafting() const { return drafting_.Held(); }
+  // Gives back a drafting part that is empty.
+  void Fit() {
+    if (drafting_.Held() && drafting_.Get().Empty()) drafting_.Drop();
+  }
+
+ private:
+  Apart<MemoDrafting> drafting_;
 };
 
 // An add-on's data block on an element or in the project.
@@ -318,22 +383,61 @@ struct DataBlock {
 };
 
 struct Element {
-  ElementRecord rec;  // the record's named head in place, the rest only when not zero
-  Memo memo;
-  std::map<std::string, DataBlock> userData;  // by add-on name
-  // Classification items, at most one per classification system, in the order given.
-  std::vector<HostClassificationPair> classes;
-  // Property values the element holds itself (valueUsed = 1), by definition GUID;
-  // a definition without an entry here answers its default.
-  std::map<GS::Guid, API_Property> props;
+  ElementRecord rec;  // the record's first bytes, as many as its kind reads
   // The view database (section, detail, layout ...) holding the element; null for
   // the floor plan, whose elements the 3D window shows as well.
   API_Guid database{};
   bool deleted = false;
 
-  const HostElementHeader& Head() const { return rec.header; }
-  GS::Guid Guid() const { return GS::Guid(rec.header.guid); }
-  Int32 Type() const { return rec.header.typeID; }
+  const HostElementHeader& Head() const { return rec.header(); }
+  GS::Guid Guid() const { return GS::Guid(rec.header().guid); }
+  Int32 Type() const { return rec.header().typeID; }
+
+  // The memo: held only by an element with memo data; one without reads an empty one.
+  const Memo& memo() const { return memo_.Get(); }
+  Memo& memo() { return memo_.Edit(); }
+  void SetMemo(Memo m) {
+    if (m.Empty()) {
+      memo_.Drop();
+    } else {
+      m.Fit();
+      memo_ = std::move(m);
+    }
+  }
+  // Add-on data blocks, by add-on name.
+  const std::map<std::string, DataBlock>& userData() const { return links_.Get().userData; }
+  std::map<std::string, DataBlock>& userData() { return links_.Edit().userData; }
+  // Classification items, at most one per classification system, in the order given.
+  const std::vector<HostClassificationPair>& classes() const { return links_.Get().classes; }
+  std::vector<HostClassificationPair>& classes() { return links_.Edit().classes; }
+  // Property values the element holds itself (valueUsed = 1), by definition GUID;
+  // a definition without an entry here answers its default.
+  const std::map<GS::Guid, API_Property>& props() const { return links_.Get().props; }
+  std::map<GS::Guid, API_Property>& props() { return links_.Edit().props; }
+
+  bool HoldsMemo() const { return memo_.Held(); }
+  bool HoldsLinks() const { return links_.Held(); }
+
+  // Gives back what the element holds apart and does not need (an element being
+  // stored, once made): a memo, data blocks, classifications and property values
+  // that are all empty, the record's bytes past its kind's.
+  void Fit() {
+    if (memo_.Held() && memo_.Get().Empty()) memo_.Drop();
+    if (memo_.Held()) memo_.Edit().Fit();
+    if (links_.Held() && links_.Get().Empty()) links_.Drop();
+    rec.Fit();
+  }
+
+ private:
+  // What few elements hold: add-on data, classifications, their own property values.
+  struct Links {
+    std::map<std::string, DataBlock> userData;
+    std::vector<HostClassificationPair> classes;
+    std::map<GS::Guid, API_Property> props;
+    bool Empty() const { return userData.empty() && classes.empty() && props.empty(); }
+  };
+  Apart<Memo> memo_;
+  Apart<Links> links_;
 };
 
 }  // namespace SpHost

@@ -1,15 +1,21 @@
 // An element's record as the model keeps it.
 //
 // The host API's record (HostElementRecord) is 4,856 bytes, yet every field its views
-// name lies in the first kElementRecordHead bytes and almost all the rest is zero. The
-// model keeps those first bytes in place, under the same views (e.rec.wall.height
-// reads as it does in the API's record), and the rest apart, only for a record where
-// one of them is not zero: an element takes about a fifth of the API record's size,
-// and a model of many elements a fifth of the memory.
+// name lies in the first kElementRecordHead bytes, almost all the rest is zero, and
+// an element is read through its own kind's view alone (a wall's is 344 bytes). The
+// model keeps the record's first bytes in one block, as many as its kind's view
+// takes or as reach its last byte that is not zero, and reads the rest as zeros: a
+// wall takes 344 bytes, and a model of many elements about a third of what it would
+// with every record at its largest view's size.
 //
-// Invariant: the whole record is `bytes` followed by the tail, a missing tail reading
-// as zeros; a record taken in whole (assignment, Change()) gives the same whole back
-// (Full(), CopyTo(), At()) byte for byte.
+// The views are read as the API record's are, through accessors of the same names
+// (e.rec.wall().height). A view larger than the block (a record read through
+// another kind's view) grows the block first, zeros in the new bytes; a reference
+// to a view taken before that is then no longer valid.
+//
+// Invariant: the whole record is the block followed by zeros; a record taken in
+// whole (assignment, Change()) gives the same whole back (Full(), CopyTo(), At()) byte
+// for byte.
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -58,29 +64,46 @@ constexpr size_t kElementRecordHead = sizeof(detail::ElementRecordViews);
 static_assert(kElementRecordHead % sizeof(UInt64) == 0, "the head is whole words");
 static_assert(kElementRecordHead <= sizeof(HostElementRecord), "the head lies inside the record");
 
+// The bytes of the view an element of the type is read through: its kind's view, the
+// whole head for a type without a view of its own.
+size_t ElementViewBytes(Int32 typeID);
+
+#define SP_ELEMENT_RECORD_ACCESSORS(View, name)             \
+  View& name() { return As<View>(); }                      \
+  const View& name() const { return As<View>(); }
+
 class ElementRecord {
  public:
-  union {
-    SP_ELEMENT_RECORD_VIEWS(SP_ELEMENT_RECORD_MEMBER)
-    UInt8 bytes[kElementRecordHead];
-  };
-
-  ElementRecord() : bytes{} {}
-  explicit ElementRecord(const HostElementRecord& r) : bytes{} { *this = r; }
-  ElementRecord(const ElementRecord& o) : bytes{} { *this = o; }
-  ElementRecord(ElementRecord&& o) noexcept : bytes{}, tail_(std::move(o.tail_)) {
-    std::memcpy(bytes, o.bytes, sizeof bytes);
-  }
+  // A zero record with room for every view (a record being made is read through any).
+  ElementRecord() { Allocate(kElementRecordHead); }
+  explicit ElementRecord(const HostElementRecord& r) { *this = r; }
+  ElementRecord(const ElementRecord& o) { *this = o; }
+  ElementRecord(ElementRecord&& o) noexcept : p_(std::move(o.p_)), size_(o.size_) { o.size_ = 0; }
   ElementRecord& operator=(const ElementRecord& o);
   ElementRecord& operator=(ElementRecord&& o) noexcept {
-    std::memcpy(bytes, o.bytes, sizeof bytes);
-    tail_ = std::move(o.tail_);
+    p_ = std::move(o.p_);
+    size_ = o.size_;
+    o.size_ = 0;
     return *this;
   }
   ~ElementRecord() = default;
 
   // Takes the whole record of the host API.
   ElementRecord& operator=(const HostElementRecord& r);
+  // Takes a record from its first `used` bytes (at most the API record's), the rest zero.
+  void Assign(const void* bytes, size_t used);
+
+  SP_ELEMENT_RECORD_VIEWS(SP_ELEMENT_RECORD_ACCESSORS)
+
+  // The whole record's first n bytes, n at most its size, to read and write; the
+  // block grows to hold them.
+  UInt8* Bytes(size_t n) {
+    if (n > size_) Grow(n);
+    return reinterpret_cast<UInt8*>(p_.get());
+  }
+  // The block: its first Size() bytes are the record's, the rest are zero.
+  const UInt8* Bytes() const { return reinterpret_cast<const UInt8*>(p_.get()); }
+  size_t Size() const { return size_; }
 
   // The whole record of the host API.
   HostElementRecord Full() const {
@@ -93,11 +116,14 @@ class ElementRecord {
   // The whole record's first n bytes (n at most its size) into out.
   void CopyTo(void* out, size_t n) const;
   // The whole record's byte at i (below its size).
-  UInt8 At(size_t i) const { return i < kElementRecordHead ? bytes[i] : tail_ ? tail_[i - kElementRecordHead] : 0; }
+  UInt8 At(size_t i) const { return i < size_ ? Bytes()[i] : 0; }
   // The whole record's bytes up to and with the last one that is not zero.
   size_t Used() const;
-  // True when a byte past the head is not zero (the record keeps a tail).
-  bool HasTail() const { return tail_ != nullptr; }
+  // True when a byte past the head is not zero.
+  bool HasTail() const { return Used() > kElementRecordHead; }
+  // Gives the block back down to what the record's kind and its used bytes need
+  // (an element being stored, once made).
+  void Fit();
   // Changes the record as a whole: f is given the whole record, which then becomes
   // this one (for what works on the host API's record, a mask or an old layout).
   template <class F>
@@ -111,10 +137,20 @@ class ElementRecord {
   friend bool operator!=(const ElementRecord& a, const ElementRecord& b) { return !(a == b); }
 
  private:
-  static constexpr size_t kTail = sizeof(HostElementRecord) - kElementRecordHead;
-  std::unique_ptr<UInt8[]> tail_;  // the bytes past the head; null while they are all zero
+  using Word = UInt64;
+  template <class View>
+  View& As() const {
+    if (sizeof(View) > size_) Grow(sizeof(View));
+    return *reinterpret_cast<View*>(p_.get());
+  }
+  void Allocate(size_t n);
+  void Grow(size_t n) const;
+
+  mutable std::unique_ptr<Word[]> p_;  // size_ bytes, rounded up to whole words
+  mutable UInt32 size_ = 0;
 };
 
 #undef SP_ELEMENT_RECORD_MEMBER
+#undef SP_ELEMENT_RECORD_ACCESSORS
 
 }  // namespace SpHost

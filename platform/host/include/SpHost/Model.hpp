@@ -231,7 +231,7 @@ class Model : public ProjectSetup, public ViewState {
   std::vector<API_Guid> OpeningsOf(const API_Guid& owner) const { return elements_.OpeningsOf(owner); }
 
   // Adds an element: a new GUID, stamp, layer and story defaults where zero.
-  // Returns the new GUID (also written into e.rec.header.guid).
+  // Returns the new GUID (also written into e.rec.header().guid).
   API_Guid Add(Element& e);
   // Replaces a live element's record and memo; stamps it. The element is taken as
   // given (a caller done with it moves it in: no copy is made).

@@ -14,7 +14,7 @@
 //     SpHost::Element wall = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
 //     ASSERT_EQ(Host().Create(wall), NoError);
 //     HostElementRecord rec{};
-//     rec.header.guid = wall.rec.header.guid;
+//     rec.header.guid = wall.rec.header().guid;
 //     EXPECT_EQ(ACAPI_Element_Get(&rec, 0), NoError);   // through the table
 //   }
 #pragma once
