@@ -104,10 +104,12 @@ size_t ElementRecord::Used() const { return size_ == 0 ? 0 : UsedBytes(p_.get(),
 
 void ElementRecord::Fit() {
   if (size_ == 0) return;
-  const size_t size = WholeWords(std::max({Used(), ElementViewBytes(header().typeID), sizeof(HostElementHeader)}));
+  const size_t least = WholeWords(std::max(ElementViewBytes(header().typeID), sizeof(HostElementHeader)));
+  if (size_ <= least) return;  // nothing past its kind's view to give back (a record loaded or fitted)
+  const size_t size = std::max(least, WholeWords(Used()));
   if (size == size_) return;
   std::unique_ptr<Word[]> fitted(new Word[size / kWord]());
-  std::memcpy(fitted.get(), p_.get(), std::min(size, size_t(size_)));
+  std::memcpy(fitted.get(), p_.get(), size);
   p_ = std::move(fitted);
   size_ = UInt32(size);
 }
