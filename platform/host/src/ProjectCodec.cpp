@@ -195,22 +195,25 @@ Memo GetMemo(Reader& r, bool oldKinds, bool dimPoints, bool paragraphs, bool spl
   m.columnSegments = GetSegments(r, "column segments", "column segment");
   m.hasIdText = r.Get<UInt8>("ID text flag") != 0;
   m.idText = r.UStr("ID text");
-  m.drafting().textContent = r.Str("text content");
-  m.drafting().drawingData = PackDrawingData(r.GetList<char>("drawing data"));  // files before packing hold it whole
-  m.drafting().sectionDepth = GetCoords(r, "section depth line");
-  m.drafting().sectionLine = GetCoords(r, "section line");
+  // The drafting part: held only by a memo that has one.
+  MemoDrafting d;
+  d.textContent = r.Str("text content");
+  d.drawingData = PackDrawingData(r.GetList<char>("drawing data"));  // files before packing hold it whole
+  d.sectionDepth = GetCoords(r, "section depth line");
+  d.sectionLine = GetCoords(r, "section line");
   if (dimPoints) {
-    m.drafting().dimPoints = r.GetList<HostDimPoint>("dimension points");
-    for (size_t i = 0; i < m.drafting().dimPoints.size(); ++i) {
-      const std::string fault = DimPointFault(m.drafting().dimPoints[i]);
+    d.dimPoints = r.GetList<HostDimPoint>("dimension points");
+    for (size_t i = 0; i < d.dimPoints.size(); ++i) {
+      const std::string fault = DimPointFault(d.dimPoints[i]);
       if (!fault.empty()) r.Fail("dimension point " + std::to_string(i + 1), fault);
     }
   }
   if (paragraphs) {
-    m.drafting().paragraphs = r.GetList<HostTextParagraph>("text paragraphs");
-    m.drafting().tabs = r.GetList<HostTextTab>("text tab stops");
-    m.drafting().runs = r.GetList<HostTextRun>("text runs");
+    d.paragraphs = r.GetList<HostTextParagraph>("text paragraphs");
+    d.tabs = r.GetList<HostTextTab>("text tab stops");
+    d.runs = r.GetList<HostTextRun>("text runs");
   }
+  if (!d.Empty()) m.drafting() = std::move(d);
   return m;
 }
 
@@ -415,7 +418,8 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     if (!seen.insert(e.Guid())) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
     e.SetMemo(GetMemo(r, legacy.Before(4), dimPoints, paragraphs, splitParams));
-    e.userData() = GetBlocks(r);
+    std::map<std::string, DataBlock> blocks = GetBlocks(r);
+    if (!blocks.empty()) e.userData() = std::move(blocks);
     // Dimensions of files before dimension points kept them in their polygon.
     DimensionPointsFromPolygon(e);
     const std::string dimFault = DimensionFault(e);
@@ -423,7 +427,8 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
     const std::string textFault = TextFault(e);
     if (!textFault.empty()) r.Fail("text", textFault);
     if (!legacy.Before(2)) {
-      e.classes() = r.GetList<HostClassificationPair>("element classifications");
+      std::vector<HostClassificationPair> classes = r.GetList<HostClassificationPair>("element classifications");
+      if (!classes.empty()) e.classes() = std::move(classes);
       const size_t props = r.Count("element properties", r.Stored<API_Property>());
       for (size_t k = 0; k < props; ++k) {
         API_Property p = r.Get<API_Property>("element property");
@@ -432,7 +437,6 @@ LoadedElements GetElements(Reader& r, const Legacy& legacy, bool dimPoints, bool
       }
       e.database = r.Get<API_Guid>("element database");
     }
-    e.Fit();
     // What FinishModel and the element store need of the element, while it is at hand.
     loaded.recordUsed[i] = ElementStore::MeasuredRecord(e);
     if (SegmentsUnnamed(e)) loaded.unnamedSegments.push_back(i);
