@@ -1,4 +1,5 @@
-// ElementRecord: the record's first bytes in one block, as many as its kind reads.
+// ElementRecord: the record's first bytes in one block, as many as its kind reads,
+// in place while they fit there.
 #include "SpHost/ElementRecord.hpp"
 
 #include <algorithm>
@@ -50,41 +51,70 @@ size_t ElementViewBytes(Int32 typeID) {
   }
 }
 
-void ElementRecord::Allocate(size_t n) {
-  const size_t words = WholeWords(n) / kWord;
-  p_.reset(new Word[words]());
-  size_ = UInt32(words * kWord);
+void ElementRecord::Reset(size_t n) {
+  const size_t size = WholeWords(n);
+  if (size <= kInPlace)
+    apart_.reset();
+  else if (apart_ == nullptr || size != size_)
+    apart_.reset(new Word[size / kWord]);
+  size_ = UInt32(size);
+  std::memset(Data(), 0, size);
 }
 
-void ElementRecord::Grow(size_t n) const {
-  const size_t words = WholeWords(n) / kWord;
-  std::unique_ptr<Word[]> more(new Word[words]());
-  if (size_ != 0) std::memcpy(more.get(), p_.get(), size_);
-  p_ = std::move(more);
-  size_ = UInt32(words * kWord);
+void ElementRecord::Resize(size_t n) const {
+  const size_t size = WholeWords(n), kept = std::min(size, size_t(size_));
+  if (size <= kInPlace) {
+    if (apart_ != nullptr) {
+      std::memcpy(inPlace_, apart_.get(), kept);
+      apart_.reset();
+    }
+  } else if (size != size_ || apart_ == nullptr) {
+    std::unique_ptr<Word[]> block(new Word[size / kWord]);
+    std::memcpy(block.get(), Data(), kept);
+    apart_ = std::move(block);
+  }
+  std::memset(Data() + kept, 0, size - kept);
+  size_ = UInt32(size);
 }
 
 void ElementRecord::Assign(const void* bytes, size_t used) {
   HostElementHeader head{};
   std::memcpy(&head, bytes, std::min(used, sizeof head));
   const size_t size = std::max({used, ElementViewBytes(head.typeID), sizeof(HostElementHeader)});
-  if (WholeWords(size) != size_) Allocate(size);
-  UInt8* to = reinterpret_cast<UInt8*>(p_.get());
+  const size_t whole = WholeWords(size);
+  if (whole <= kInPlace) {
+    apart_.reset();
+  } else if (apart_ == nullptr || whole != size_) {
+    apart_.reset(new Word[whole / kWord]);
+  }
+  size_ = UInt32(whole);
+  UInt8* to = Data();
   std::memcpy(to, bytes, used);
   std::memset(to + used, 0, size_ - used);
 }
 
 ElementRecord& ElementRecord::operator=(const ElementRecord& o) {
   if (this == &o) return *this;
-  if (o.size_ != size_) {
-    if (o.size_ == 0) {
-      p_.reset();
-      size_ = 0;
-      return *this;
-    }
-    Allocate(o.size_);
+  if (o.size_ > kInPlace) {
+    if (apart_ == nullptr || size_ != o.size_) apart_.reset(new Word[o.size_ / kWord]);
+  } else {
+    apart_.reset();
   }
-  std::memcpy(p_.get(), o.p_.get(), size_);
+  size_ = o.size_;
+  std::memcpy(Data(), o.Data(), size_);
+  return *this;
+}
+
+ElementRecord& ElementRecord::operator=(ElementRecord&& o) noexcept {
+  if (this == &o) return *this;
+  size_ = o.size_;
+  if (o.apart_ != nullptr) {
+    apart_ = std::move(o.apart_);
+  } else {
+    apart_.reset();
+    std::memcpy(inPlace_, o.inPlace_, size_);
+  }
+  o.size_ = 0;
   return *this;
 }
 
@@ -96,27 +126,23 @@ ElementRecord& ElementRecord::operator=(const HostElementRecord& r) {
 void ElementRecord::CopyTo(void* out, size_t n) const {
   UInt8* to = static_cast<UInt8*>(out);
   const size_t have = std::min(n, size_t(size_));
-  if (have != 0) std::memcpy(to, p_.get(), have);
+  if (have != 0) std::memcpy(to, Data(), have);
   if (n > have) std::memset(to + have, 0, n - have);
 }
 
-size_t ElementRecord::Used() const { return size_ == 0 ? 0 : UsedBytes(p_.get(), size_); }
+size_t ElementRecord::Used() const { return size_ == 0 ? 0 : UsedBytes(Data(), size_); }
 
 void ElementRecord::Fit() {
   if (size_ == 0) return;
   const size_t least = WholeWords(std::max(ElementViewBytes(header().typeID), sizeof(HostElementHeader)));
   if (size_ <= least) return;  // nothing past its kind's view to give back (a record loaded or fitted)
   const size_t size = std::max(least, WholeWords(Used()));
-  if (size == size_) return;
-  std::unique_ptr<Word[]> fitted(new Word[size / kWord]());
-  std::memcpy(fitted.get(), p_.get(), size);
-  p_ = std::move(fitted);
-  size_ = UInt32(size);
+  if (size != size_) Resize(size);
 }
 
 bool operator==(const ElementRecord& a, const ElementRecord& b) {
   const size_t common = std::min(a.size_, b.size_);
-  if (common != 0 && std::memcmp(a.p_.get(), b.p_.get(), common) != 0) return false;
+  if (common != 0 && std::memcmp(a.Data(), b.Data(), common) != 0) return false;
   const ElementRecord& longer = a.size_ > b.size_ ? a : b;
   return UsedBytes(longer.Bytes() + common, longer.size_ - common) == 0;
 }

@@ -4,14 +4,15 @@
 // name lies in the first kElementRecordHead bytes, almost all the rest is zero, and
 // an element is read through its own kind's view alone (a wall's is 344 bytes). The
 // model keeps the record's first bytes in one block, as many as its kind's view
-// takes or as reach its last byte that is not zero, and reads the rest as zeros: a
-// wall takes 344 bytes, and a model of many elements about a third of what it would
-// with every record at its largest view's size.
+// takes or as reach its last byte that is not zero, and reads the rest as zeros. A
+// block of the common kinds' size (walls, openings, objects, columns, lines ...)
+// lies in place, a larger one apart: a model of many elements takes about a third
+// of what it would with every record at its largest view's size.
 //
 // The views are read as the API record's are, through accessors of the same names
 // (e.rec.wall().height). A view larger than the block (a record read through
-// another kind's view) grows the block first, zeros in the new bytes; a reference
-// to a view taken before that is then no longer valid.
+// another kind's view) grows the block first, zeros in the new bytes; when that
+// takes the block apart, a reference to a view taken before is no longer valid.
 //
 // Invariant: the whole record is the block followed by zeros; a record taken in
 // whole (assignment, Change()) gives the same whole back (Full(), CopyTo(), At()) byte
@@ -75,17 +76,12 @@ size_t ElementViewBytes(Int32 typeID);
 class ElementRecord {
  public:
   // A zero record with room for every view (a record being made is read through any).
-  ElementRecord() { Allocate(kElementRecordHead); }
+  ElementRecord() { Reset(kElementRecordHead); }
   explicit ElementRecord(const HostElementRecord& r) { *this = r; }
   ElementRecord(const ElementRecord& o) { *this = o; }
-  ElementRecord(ElementRecord&& o) noexcept : p_(std::move(o.p_)), size_(o.size_) { o.size_ = 0; }
+  ElementRecord(ElementRecord&& o) noexcept { *this = std::move(o); }
   ElementRecord& operator=(const ElementRecord& o);
-  ElementRecord& operator=(ElementRecord&& o) noexcept {
-    p_ = std::move(o.p_);
-    size_ = o.size_;
-    o.size_ = 0;
-    return *this;
-  }
+  ElementRecord& operator=(ElementRecord&& o) noexcept;
   ~ElementRecord() = default;
 
   // Takes the whole record of the host API.
@@ -98,11 +94,11 @@ class ElementRecord {
   // The whole record's first n bytes, n at most its size, to read and write; the
   // block grows to hold them.
   UInt8* Bytes(size_t n) {
-    if (n > size_) Grow(n);
-    return reinterpret_cast<UInt8*>(p_.get());
+    if (n > size_) Resize(n);
+    return Data();
   }
   // The block: its first Size() bytes are the record's, the rest are zero.
-  const UInt8* Bytes() const { return reinterpret_cast<const UInt8*>(p_.get()); }
+  const UInt8* Bytes() const { return Data(); }
   size_t Size() const { return size_; }
 
   // The whole record of the host API.
@@ -138,16 +134,25 @@ class ElementRecord {
 
  private:
   using Word = UInt64;
+  // The block in place: as large as the largest view of the kinds most elements are.
+  static constexpr size_t kInPlace = sizeof(HostOpeningPart);
+  static_assert(kInPlace % sizeof(Word) == 0, "the block in place is whole words");
+
   template <class View>
   View& As() const {
-    if (sizeof(View) > size_) Grow(sizeof(View));
-    return *reinterpret_cast<View*>(p_.get());
+    if (sizeof(View) > size_) Resize(sizeof(View));
+    return *reinterpret_cast<View*>(Data());
   }
-  void Allocate(size_t n);
-  void Grow(size_t n) const;
+  UInt8* Data() const { return reinterpret_cast<UInt8*>(apart_ ? apart_.get() : inPlace_); }
+  // A zero block of n bytes (rounded up to whole words).
+  void Reset(size_t n);
+  // The block made n bytes (rounded up to whole words), its first bytes kept and
+  // the new ones zero; it stays in place while it fits there.
+  void Resize(size_t n) const;
 
-  mutable std::unique_ptr<Word[]> p_;  // size_ bytes, rounded up to whole words
-  mutable UInt32 size_ = 0;
+  mutable Word inPlace_[kInPlace / sizeof(Word)];  // the block while it fits here
+  mutable std::unique_ptr<Word[]> apart_;          // the block when it does not
+  mutable UInt32 size_ = 0;                        // its bytes, whole words
 };
 
 #undef SP_ELEMENT_RECORD_MEMBER
