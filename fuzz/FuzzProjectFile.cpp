@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!std::isfinite(NumberAt(e, at))) std::abort();
       if (written) numbers.push_back({e.rec.header().guid, 0, 0, at});
     }
-    if (!Finite(e.memo().poly.coords, 1) || !Finite(e.memo().drafting().sectionLine, 0) || !Finite(e.memo().drafting().sectionDepth, 0))
+    if (!Finite(e.memo().poly.coords, 1) || !Finite(e.memo().drafting().sectionLine, 0) ||
+        !Finite(e.memo().drafting().sectionDepth, 0))
       std::abort();
     const std::vector<HostSegmentRecord>* lists[] = {&e.memo().beamSegments, &e.memo().columnSegments};
     for (size_t list = 0; list < 2; ++list) {

@@ -164,10 +164,10 @@ std::string DemoFasciasText(const SpHost::Model& db, int* beams) {
       const double w = b->memo().beamSegments.empty() ? 0.0 : b->memo().beamSegments[0].seg.width;
       const double h = b->memo().beamSegments.empty() ? 0.0 : b->memo().beamSegments[0].seg.height;
       std::ostringstream line;
-      line << "  beam " << Guid(g) << ": " << Num(w) << " x " << Num(h) << " on \"" << LayerName(db, b->rec.header().layer)
-           << "\", (" << Num(r.begC.x) << ", " << Num(r.begC.y) << ") to (" << Num(r.endC.x) << ", " << Num(r.endC.y)
-           << "), level " << Num(r.level) << ", slant " << Degrees(r.isSlanted != 0 ? r.slantAngle : 0.0)
-           << ", profile angle " << Degrees(r.profileAngle);
+      line << "  beam " << Guid(g) << ": " << Num(w) << " x " << Num(h) << " on \""
+           << LayerName(db, b->rec.header().layer) << "\", (" << Num(r.begC.x) << ", " << Num(r.begC.y) << ") to ("
+           << Num(r.endC.x) << ", " << Num(r.endC.y) << "), level " << Num(r.level) << ", slant "
+           << Degrees(r.isSlanted != 0 ? r.slantAngle : 0.0) << ", profile angle " << Degrees(r.profileAngle);
       const Bytes bedr = Chunk(*b, "BEDR");
       const UInt64 n = At<UInt64>(bedr, 0);
       line << ", edges";

@@ -77,8 +77,8 @@ std::string LineText(const SpHost::Model& db, const SpHost::Element& line) {
   const double base = StoryLevel(db, line.rec.header().floorInd) + line.rec.object().level;
   const double mode = Number(line, "spacingMode"), type = Number(line, "trussType");
   out << "line " << Guid(line.rec.header().guid) << ": edge " << world(0, 0) << " -> " << world(x2, y2) << " ("
-      << Num(std::hypot(x2, y2)) << "), span " << Num(std::hypot(x3, y3)) << " towards " << world(x3, y3)
-      << ", levels " << Num(base + Number(line, "z1")) << " / " << Num(base + Number(line, "z3")) << ", spacing "
+      << Num(std::hypot(x2, y2)) << "), span " << Num(std::hypot(x3, y3)) << " towards " << world(x3, y3) << ", levels "
+      << Num(base + Number(line, "z1")) << " / " << Num(base + Number(line, "z3")) << ", spacing "
       << (mode >= 1 && mode <= 3 ? kModes[int(mode)] : "?") << " " << Num(Number(line, "spacingValue")) << ", type "
       << (type >= 0 && type <= 5 ? kTypes[int(type)] : "?") << "\n";
   const Bytes shape = Chunk(line, "FTPL");
@@ -147,7 +147,8 @@ std::string DrawingText(const SpHost::Model& db, const SpHost::Element& frame) {
   const SpHost::Element* drawnTruss = db.Find(drawn);
   const SpHost::Element* text = db.Find(title);
   out << "drawing \"" << Id(frame) << "\": frame " << Point(frame.rec.object().pos.x, frame.rec.object().pos.y) << " "
-      << Num(frame.rec.object().xRatio) << " x " << Num(frame.rec.object().yRatio) << ", trusses " << count << ", drawn "
+      << Num(frame.rec.object().xRatio) << " x " << Num(frame.rec.object().yRatio) << ", trusses " << count
+      << ", drawn "
       << (drawnTruss != nullptr ? "\"" + Id(*drawnTruss) + "\" at " +
                                       Point(drawnTruss->rec.object().pos.x, drawnTruss->rec.object().pos.y)
                                 : std::string("-"))

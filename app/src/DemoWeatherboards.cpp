@@ -61,8 +61,8 @@ std::string PlankLine(const SpHost::Model& db, const SpHost::Element& e, bool ho
   const double length = std::sqrt((p[1][0] - p[0][0]) * (p[1][0] - p[0][0]) + (p[1][1] - p[0][1]) * (p[1][1] - p[0][1]) +
                                    (p[1][2] - p[0][2]) * (p[1][2] - p[0][2]));
   return "plank \"" + Id(e) + "\" group \"" + TextParam(e, "iElemGroup") + "\", " + TextParam(e, "iMatId") + ", " +
-         MaterialName(db, e.rec.object().mat) + ", length " + Num(length) + ", from " + Point(p[0][0], p[0][1], p[0][2]) +
-         " to " + Point(p[1][0], p[1][1], p[1][2]) + (holder ? ", holder" : "");
+         MaterialName(db, e.rec.object().mat) + ", length " + Num(length) + ", from " +
+         Point(p[0][0], p[0][1], p[0][2]) + " to " + Point(p[1][0], p[1][1], p[1][2]) + (holder ? ", holder" : "");
 }
 
 // One set: its data and planks, indented.
@@ -132,8 +132,8 @@ std::string DemoWeatherboardsText(const SpHost::Model& db, int* sets) {
     const SpHost::Story* story = db.FindStory(wall.rec.header().floorInd);
     out << "wall " << Guid(wall.rec.header().guid) << " on story " << wall.rec.header().floorInd << " \""
         << (story != nullptr ? Ascii(story->name) : std::string()) << "\" from "
-        << Point(wall.rec.wall().begC.x, wall.rec.wall().begC.y) << " to " << Point(wall.rec.wall().endC.x, wall.rec.wall().endC.y)
-        << "\n"
+        << Point(wall.rec.wall().begC.x, wall.rec.wall().begC.y) << " to "
+        << Point(wall.rec.wall().endC.x, wall.rec.wall().endC.y) << "\n"
         << text.str();
   }
   if (sets != nullptr) *sets = count;

@@ -28,17 +28,17 @@
 // `bench_demo_scale 100 400 h2` plays sizes of one's own once each ("h2": two houses;
 // "r3": each three times, the fastest kept; "inproc" plays them in this process, for a
 // heap profiler).
+#include <gperftools/malloc_extension_c.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gperftools/malloc_extension_c.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -51,13 +51,17 @@ struct SawCuts : boardtest::BoardFixture {
     e.rec.header().layer = layer;
     using SpHost::NumberParam;
     const Int32 len = HostParType::Length;
-    e.memo().params = std::vector<SpHost::Param>{
-        NumberParam("iX1", len, x1),          NumberParam("iY1", len, y1),
-        NumberParam("iX2", len, x2),          NumberParam("iY2", len, y2),
-        NumberParam("iAngle", HostParType::Angle, 0.25), NumberParam("iDepth", len, 0.012),
-        NumberParam("iOverCutBeg", len, 0.1), NumberParam("iOverCutEnd", len, -0.1),
-        NumberParam("iToolType", HostParType::RealNum, 0), NumberParam("A", len, std::max(0.001, x2 - x1)),
-        NumberParam("B", len, std::max(0.001, y2 - y1))};
+    e.memo().params = std::vector<SpHost::Param>{NumberParam("iX1", len, x1),
+                                                 NumberParam("iY1", len, y1),
+                                                 NumberParam("iX2", len, x2),
+                                                 NumberParam("iY2", len, y2),
+                                                 NumberParam("iAngle", HostParType::Angle, 0.25),
+                                                 NumberParam("iDepth", len, 0.012),
+                                                 NumberParam("iOverCutBeg", len, 0.1),
+                                                 NumberParam("iOverCutEnd", len, -0.1),
+                                                 NumberParam("iToolType", HostParType::RealNum, 0),
+                                                 NumberParam("A", len, std::max(0.001, x2 - x1)),
+                                                 NumberParam("B", len, std::max(0.001, y2 - y1))};
     return Test().Create(e);
   }
   GSErrCode Edit(const API_Guid& guid, std::vector<SpHost::Param> params) {

@@ -54,7 +54,8 @@ TEST_F(CoverGenerate, ASetIsTiedToItsHolderOpeningsAndWall) {
   const SpHost::Element* h = Host().Db().Find(holder);
   ASSERT_NE(h, nullptr);
   EXPECT_FALSE(IsNullGuid(h->rec.header().groupGuid)) << "the set is one host group";
-  for (const API_Guid& m : members) EXPECT_TRUE(Host().Db().Find(m)->rec.header().groupGuid == h->rec.header().groupGuid);
+  for (const API_Guid& m : members)
+    EXPECT_TRUE(Host().Db().Find(m)->rec.header().groupGuid == h->rec.header().groupGuid);
 }
 
 // Rules pick lines by their kind names; the door and window filters.
@@ -256,8 +257,10 @@ TEST_F(CoverGenerate, SettingRunsChangeOnlyTheStoredSetsOfTheirSide) {
   EXPECT_EQ(after[1].side.materialIndex, 2);
   EXPECT_EQ(after[1].side.Material(), "Glass");
   EXPECT_EQ(after[0].side.materialIndex, 0);
-  for (const API_Guid& m : Related(after[1].holder, kRelCoverMember)) EXPECT_EQ(Host().Db().Find(m)->rec.object().mat, 2);
-  for (const API_Guid& m : Related(after[0].holder, kRelCoverMember)) EXPECT_NE(Host().Db().Find(m)->rec.object().mat, 2);
+  for (const API_Guid& m : Related(after[1].holder, kRelCoverMember))
+    EXPECT_EQ(Host().Db().Find(m)->rec.object().mat, 2);
+  for (const API_Guid& m : Related(after[0].holder, kRelCoverMember))
+    EXPECT_NE(Host().Db().Find(m)->rec.object().mat, 2);
   const auto planks = Planks();
   ASSERT_EQ(planks.size(), before.size());
   for (std::size_t i = 0; i < planks.size(); ++i) EXPECT_TRUE(planks[i].guid == before[i].guid) << "kept";

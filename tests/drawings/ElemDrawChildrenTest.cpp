@@ -167,7 +167,8 @@ struct ElemDrawChildren : elemtest::ElemFixture {
   // The texts of the drawing's text children, in their order.
   std::vector<std::string> Texts(const API_Guid& frame) {
     std::vector<std::string> out;
-    for (const CFrameRelation& r : Items(frame, kRelFrameText)) out.push_back(Elem(r.guid).memo().drafting().textContent);
+    for (const CFrameRelation& r : Items(frame, kRelFrameText))
+      out.push_back(Elem(r.guid).memo().drafting().textContent);
     return out;
   }
 

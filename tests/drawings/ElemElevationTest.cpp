@@ -345,14 +345,12 @@ TEST_F(ElemElevation, DrawingsOfOneCommandTakeThePlacesTheyTakeACommandEach) {
   // a free place, and the third is left where the user put it.
   for (const auto* row : {&single, &together}) {
     const HostElementRecord first = Record(frameOf((*row)[0])), third = Record(frameOf((*row)[2]));
-    ASSERT_EQ(Test().Host().UserMove({frameOf((*row)[2])},
-                                     {first.object.pos.x + 0.5 - third.object.pos.x,
-                                      first.object.pos.y - third.object.pos.y, 0}),
+    ASSERT_EQ(Test().Host().UserMove({frameOf((*row)[2])}, {first.object.pos.x + 0.5 - third.object.pos.x,
+                                                            first.object.pos.y - third.object.pos.y, 0}),
               NoError);
   }
   for (const API_Guid& layer : single) ASSERT_EQ(Regenerate(layer, kRegenerateUpdate), NoError) << LogText();
-  ASSERT_EQ(RegenerateElements(Settings().Services(), together, kRegenerateUpdate, 0, true, nullptr, &second),
-            NoError)
+  ASSERT_EQ(RegenerateElements(Settings().Services(), together, kRegenerateUpdate, 0, true, nullptr, &second), NoError)
       << LogText();
   expectSamePlaces("after the move");
   const HostElementRecord first = Record(frameOf(together[0])), third = Record(frameOf(together[2]));

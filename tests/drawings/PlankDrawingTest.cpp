@@ -328,7 +328,8 @@ struct PlankDrawings : coretest::TimberFixture {
   std::string Title(const API_Guid& frame) {
     const CFrameRelationSet relations = Relations(frame);
     const CFrameRelation* title = relations.FirstOfType(kRelFramePlankTitle);
-    return title == nullptr ? std::string("(none)") : Test().Host().Db().Find(title->guid)->memo().drafting().textContent;
+    return title == nullptr ? std::string("(none)")
+                            : Test().Host().Db().Find(title->guid)->memo().drafting().textContent;
   }
   double Force(const API_Guid& plank) {
     CFrameOpEnv env;

@@ -157,7 +157,8 @@ TEST_F(TextElemTest, StylesAndTabStopsBecomeParagraphs) {
     ASSERT_FALSE(stored.memo().drafting().tabs.empty());
     EXPECT_NEAR(stored.memo().drafting().tabs[0].pos, c.tabMm, 1e-9);
     // The first line's run: twice the size, bold.
-    const HostTextRun& run = stored.memo().drafting().runs[std::size_t(stored.memo().drafting().paragraphs[0].firstRun)];
+    const HostTextRun& run =
+        stored.memo().drafting().runs[std::size_t(stored.memo().drafting().paragraphs[0].firstRun)];
     EXPECT_DOUBLE_EQ(run.size, 2.0 * stored.rec.text().size);
     EXPECT_EQ(run.faceBits, 1);
     if (c.paragraphs == 2) {

@@ -480,7 +480,8 @@ TEST_F(ViewMarkings, ElementMarkersMeasureFromTheSideTheirDirectionsName) {
             NoError);
   const auto text = [&](const API_Guid& guid, const char* name) {
     for (const SpHost::Param& p : Test().Host().Db().Find(guid)->memo().params)
-      if (p.Name() == name) return std::string(p.rec.value.uStr, p.rec.value.uStr + std::char_traits<char16_t>::length(p.rec.value.uStr));
+      if (p.Name() == name)
+        return std::string(p.rec.value.uStr, p.rec.value.uStr + std::char_traits<char16_t>::length(p.rec.value.uStr));
     return std::string("?");
   };
   for (std::size_t i = 0; i < markers.size(); ++i) {

@@ -242,7 +242,8 @@ struct ElemDamage : elemtest::ElemFixture {
       if (std::find(w1Items.begin(), w1Items.end(), e.rec.header().guid) != w1Items.end()) continue;
       std::string bytes(reinterpret_cast<const char*>(&e.rec), sizeof e.rec);
       bytes += e.deleted ? "deleted" : "";
-      for (const auto& [name, block] : e.userData()) bytes += name + std::string(block.bytes.begin(), block.bytes.end());
+      for (const auto& [name, block] : e.userData())
+        bytes += name + std::string(block.bytes.begin(), block.bytes.end());
       for (const SpHost::Param& p : e.memo().params) {
         bytes += p.Name();
         bytes.append(reinterpret_cast<const char*>(&p.rec.value.real), sizeof(double));

@@ -281,7 +281,8 @@ TEST_F(ModelGeoTest, WallIsSeenSquareOnWithWindowHoleAndDoorNotch) {
 
 TEST_F(ModelGeoTest, SlabHoleAndSlantedWallAsSeen) {
   SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.25, 0.25);
-  slab.memo().poly = SpHost::Polygon::FromContours({{{0, 0}, {4, 0}, {4, 3}, {0, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}});
+  slab.memo().poly =
+      SpHost::Polygon::FromContours({{{0, 0}, {4, 0}, {4, 3}, {0, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}});
   slab.rec.slab().nCoords = Int32(slab.memo().poly.coords.size() - 1);
   slab.rec.slab().nContours = slab.memo().poly.ContourCount();
   const API_Guid slabGuid = Test().Create(slab);

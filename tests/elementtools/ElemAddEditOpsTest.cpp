@@ -105,7 +105,8 @@ struct AddEditOps : elemtest::AddEditPageFixture {
                   if (e == nullptr || e->deleted) continue;
                   std::vector<char> bytes(reinterpret_cast<const char*>(&e->rec),
                                           reinterpret_cast<const char*>(&e->rec) + sizeof e->rec);
-                  for (const auto& [name, block] : e->userData()) bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
+                  for (const auto& [name, block] : e->userData())
+                    bytes.insert(bytes.end(), block.bytes.begin(), block.bytes.end());
                   out[GS::Guid(g).ToString()] = bytes;
                 }
               }),

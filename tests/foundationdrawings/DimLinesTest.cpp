@@ -39,7 +39,8 @@ struct DimLinesTest : permittest::PermitFixture {
           HostLibType::Object, u"Box", GS::Guid::Generate(), 1, 1,
           {SpHost::NumberParam("A", HostParType::Length, 1), SpHost::NumberParam("B", HostParType::Length, 1)}));
     SpHost::Element e = SpHost::MakeObject(boxPart, at, angle, a, b);
-    e.memo().params = {SpHost::NumberParam("A", HostParType::Length, a), SpHost::NumberParam("B", HostParType::Length, b)};
+    e.memo().params = {SpHost::NumberParam("A", HostParType::Length, a),
+                       SpHost::NumberParam("B", HostParType::Length, b)};
     return Test().Create(e);
   }
   // A detail marker of the type, a by b at the origin, turned; rows of "iPolyTbl".
@@ -295,8 +296,8 @@ TEST_F(DimLinesTest, TheShippedFilesFootingsColumnsAndDimensions) {
       SpHost::Element e = SpHost::MakeObject(part, at, angle, a, b);
       e.rec.header().layer = layer(on);
       e.memo().params = {SpHost::NumberParam("A", HostParType::Length, a),
-                       SpHost::NumberParam("B", HostParType::Length, b),
-                       SpHost::NumberParam("iTilt", HostParType::Angle, tilt)};
+                         SpHost::NumberParam("B", HostParType::Length, b),
+                         SpHost::NumberParam("iTilt", HostParType::Angle, tilt)};
       return Test().Create(e);
     };
     const auto t = Collect({object({3, 4}, kPi / 2, 2, 1, "Foundation - footings", 0.2),

@@ -390,9 +390,8 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "geometry refused (iWidth is -0.045)", Partner::kept, Part::params},
       {"an end that is no number", Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = kNaN; }),
        "geometry refused (iEndX is nan)", Partner::kept, Part::params, Ids::asWithoutIt},
-      {"an infinite end", Params([](Element& e) {
-         FindParam(e, "iEndY")->rec.value.real = std::numeric_limits<double>::infinity();
-       }),
+      {"an infinite end",
+       Params([](Element& e) { FindParam(e, "iEndY")->rec.value.real = std::numeric_limits<double>::infinity(); }),
        "geometry refused (iEndY is inf", Partner::kept, Part::params, Ids::asWithoutIt},
       {"an end so far that its length overflows", Params([](Element& e) {
          FindParam(e, "iEndY")->rec.value.real = -5.486124438120218e+303;
@@ -416,10 +415,9 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
       // replaces its machining.
       {"an operation's machining with a type code past every kind", OpRowCell(0, 1e300), nullptr, Partner::reapplied,
        Part::none},
-      {"an operation's machining with a negative type code", OpRowCell(0, -5), nullptr, Partner::reapplied,
+      {"an operation's machining with a negative type code", OpRowCell(0, -5), nullptr, Partner::reapplied, Part::none},
+      {"a machining naming an operation the plank does not hold", OpRowCell(kMcOpPar, 777), nullptr, Partner::reapplied,
        Part::none},
-      {"a machining naming an operation the plank does not hold", OpRowCell(kMcOpPar, 777), nullptr,
-       Partner::reapplied, Part::none},
       {"a machining of a kind this add-on does not know", Params([](Element& e) {
          SpHost::Param& mc = *FindParam(e, "iMc");
          const std::size_t last = mc.numbers.size() - 16;

@@ -353,7 +353,8 @@ GSErrCode Impl_HostElementGetConnected(AddOn& a, const API_Guid* guid, Int32 typ
     const bool isOpening = typeID == HostElemType::Skylight;
     for (const Element& e : m.Elements()) {
       if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation, database)) continue;
-      if (isOpening ? e.rec.opening().owner == *guid : e.rec.child().owner == *guid) list.push_back(e.rec.header().guid);
+      if (isOpening ? e.rec.opening().owner == *guid : e.rec.child().owner == *guid)
+        list.push_back(e.rec.header().guid);
     }
   }
   *guids = HandleOfVector(list);

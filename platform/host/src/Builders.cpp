@@ -364,8 +364,7 @@ Element MakeWall(API_Coord begC, API_Coord endC, double thickness, double height
   double dx = endC.x - begC.x, dy = endC.y - begC.y, len = std::hypot(dx, dy);
   if (len > 0.0) {
     double nx = -dy / len * thickness, ny = dx / len * thickness;
-    e.memo().poly = Polygon::FromContours(
-        {{begC, endC, {endC.x + nx, endC.y + ny}, {begC.x + nx, begC.y + ny}}});
+    e.memo().poly = Polygon::FromContours({{begC, endC, {endC.x + nx, endC.y + ny}, {begC.x + nx, begC.y + ny}}});
   }
   return e;
 }

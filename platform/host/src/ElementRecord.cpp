@@ -23,31 +23,52 @@ constexpr size_t WholeWords(size_t n) { return (n + kWord - 1) / kWord * kWord; 
 size_t ElementViewBytes(Int32 typeID) {
   namespace T = HostElemType;
   switch (typeID) {
-    case T::Wall: return sizeof(HostWallPart);
-    case T::Column: return sizeof(HostColumnPart);
-    case T::Beam: return sizeof(HostBeamPart);
+    case T::Wall:
+      return sizeof(HostWallPart);
+    case T::Column:
+      return sizeof(HostColumnPart);
+    case T::Beam:
+      return sizeof(HostBeamPart);
     case T::Window:
     case T::Door:
-    case T::Skylight: return sizeof(HostOpeningPart);
+    case T::Skylight:
+      return sizeof(HostOpeningPart);
     case T::Object:
-    case T::Lamp: return sizeof(HostObjectPart);
-    case T::Slab: return sizeof(HostSlabPart);
-    case T::Roof: return sizeof(HostRoofPart);
-    case T::Zone: return sizeof(HostZonePart);
-    case T::Hotspot: return sizeof(HostHotspotPart);
-    case T::CutPlane: return sizeof(HostCutPlanePart);
-    case T::SectElem: return sizeof(HostSectElemPart);
-    case T::Drawing: return sizeof(HostDrawingPart);
-    case T::Line: return sizeof(HostLinePart);
+    case T::Lamp:
+      return sizeof(HostObjectPart);
+    case T::Slab:
+      return sizeof(HostSlabPart);
+    case T::Roof:
+      return sizeof(HostRoofPart);
+    case T::Zone:
+      return sizeof(HostZonePart);
+    case T::Hotspot:
+      return sizeof(HostHotspotPart);
+    case T::CutPlane:
+      return sizeof(HostCutPlanePart);
+    case T::SectElem:
+      return sizeof(HostSectElemPart);
+    case T::Drawing:
+      return sizeof(HostDrawingPart);
+    case T::Line:
+      return sizeof(HostLinePart);
     case T::Arc:
-    case T::Circle: return sizeof(HostArcPart);
-    case T::Text: return sizeof(HostTextPart);
-    case T::Label: return sizeof(HostLabelPart);
-    case T::Hatch: return sizeof(HostHatchPart);
-    case T::PolyLine: return sizeof(HostPolyLinePart);
-    case T::Dimension: return sizeof(HostDimensionPart);
-    case T::AngleDimension: return sizeof(HostAngleDimensionPart);
-    default: return kElementRecordHead;  // kinds without a view of their own are read through any
+    case T::Circle:
+      return sizeof(HostArcPart);
+    case T::Text:
+      return sizeof(HostTextPart);
+    case T::Label:
+      return sizeof(HostLabelPart);
+    case T::Hatch:
+      return sizeof(HostHatchPart);
+    case T::PolyLine:
+      return sizeof(HostPolyLinePart);
+    case T::Dimension:
+      return sizeof(HostDimensionPart);
+    case T::AngleDimension:
+      return sizeof(HostAngleDimensionPart);
+    default:
+      return kElementRecordHead;  // kinds without a view of their own are read through any
   }
 }
 

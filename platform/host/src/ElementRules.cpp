@@ -68,7 +68,8 @@ GSErrCode PrepareNew(Model& m, Element& e) {
   const Memo& mo = e.memo();
   if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.drafting().textContent.empty() ||
       !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drafting().drawingData.empty() ||
-      !mo.drafting().sectionLine.empty() || !mo.drafting().sectionDepth.empty() || !mo.drafting().dimPoints.empty() || !mo.drafting().paragraphs.empty())
+      !mo.drafting().sectionLine.empty() || !mo.drafting().sectionDepth.empty() || !mo.drafting().dimPoints.empty() ||
+      !mo.drafting().paragraphs.empty())
     h.hasMemo = 1;
   return CheckElement(m, e, true);
 }

@@ -165,7 +165,8 @@ void TextLook(PlanBuilder& b) {
     }
     std::vector<double> stops;
     if (p != nullptr)
-      for (Int32 k = p->firstTab; k < p->firstTab + p->tabCount; ++k) stops.push_back(memo.drafting().tabs[size_t(k)].pos * mm);
+      for (Int32 k = p->firstTab; k < p->firstTab + p->tabCount; ++k)
+        stops.push_back(memo.drafting().tabs[size_t(k)].pos * mm);
     double x = 0;
     for (const Run& run : runs) {
       const double paperMm = paper(run.size);
@@ -190,7 +191,8 @@ void TextLook(PlanBuilder& b) {
     lines.push_back(std::move(line));
   };
   if (styled) {
-    for (const HostTextParagraph& p : memo.drafting().paragraphs) addLine(text.substr(size_t(p.from), size_t(p.range)), &p);
+    for (const HostTextParagraph& p : memo.drafting().paragraphs)
+      addLine(text.substr(size_t(p.from), size_t(p.range)), &p);
   } else {
     std::size_t from = 0;
     while (true) {

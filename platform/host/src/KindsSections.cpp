@@ -90,7 +90,8 @@ bool SameCut(const Element& a, const Element& b) {
            });
   };
   return x.vertLimited == y.vertLimited && x.zMin == y.zMin && x.zMax == y.zMax &&
-         a.rec.header().floorInd == b.rec.header().floorInd && sameCoords(a.memo().drafting().sectionLine, b.memo().drafting().sectionLine) &&
+         a.rec.header().floorInd == b.rec.header().floorInd &&
+         sameCoords(a.memo().drafting().sectionLine, b.memo().drafting().sectionLine) &&
          sameCoords(a.memo().drafting().sectionDepth, b.memo().drafting().sectionDepth);
 }
 

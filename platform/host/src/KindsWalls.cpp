@@ -79,8 +79,8 @@ void CompleteWall(const Model&, Element& e) {
   if (!e.memo().poly.Empty() || w.angle != 0.0) return;
   const WallFootprint f = FootprintOf(w);
   if (f.length <= 0.0 || !(w.thickness > 0.0)) return;
-  e.memo().poly = Polygon::FromContours({{f.At(0.0, f.near0), f.At(f.length, f.near1), f.At(f.length, f.far1),
-                                         f.At(0.0, f.far0)}});
+  e.memo().poly =
+      Polygon::FromContours({{f.At(0.0, f.near0), f.At(f.length, f.near1), f.At(f.length, f.far1), f.At(0.0, f.far0)}});
 }
 
 void WallDefaults(const Model& m, double storyHeight, Element& out) {

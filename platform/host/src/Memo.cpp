@@ -256,7 +256,8 @@ Polygon DimPointsPolygon(const std::vector<HostDimPoint>& points) {
 GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
   bool ok = true;
   auto want = [&](UInt64 part) { return (mask & part) != 0; };
-  const Polygon dimPoly = from.poly.Empty() && !from.drafting().dimPoints.empty() ? DimPointsPolygon(from.drafting().dimPoints) : Polygon();
+  const Polygon dimPoly =
+      from.poly.Empty() && !from.drafting().dimPoints.empty() ? DimPointsPolygon(from.drafting().dimPoints) : Polygon();
   const Polygon& poly = from.poly.Empty() ? dimPoly : from.poly;
   if (want(HostMemoMask::Polygon) && !poly.Empty()) {
     to.coords = HandleOfVector(poly.coords);
@@ -272,7 +273,8 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
     to.textContent = HandleOf(from.drafting().textContent.c_str(), from.drafting().textContent.size() + 1);
     ok = ok && to.textContent;
   }
-  if (want(HostMemoMask::DrawingData) && !from.drafting().drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(UnpackDrawingData(from.drafting().drawingData.Bytes())));
+  if (want(HostMemoMask::DrawingData) && !from.drafting().drawingData.empty())
+    ok = ok && (to.drawingData = HandleOfVector(UnpackDrawingData(from.drafting().drawingData.Bytes())));
   if (want(HostMemoMask::SectionDepth) && !from.drafting().sectionDepth.empty())
     ok = ok && (to.sectionDepth = HandleOfVector(from.drafting().sectionDepth));
   if (want(HostMemoMask::SectionLine) && !from.drafting().sectionLine.empty())
@@ -323,8 +325,10 @@ GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, M
     // The same bytes given back keep the block the element's copies share.
     if (data != m.drafting().drawingData.Bytes()) m.drafting().drawingData = std::move(data);
   }
-  if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.drafting().sectionDepth)) return APIERR_BADPARS;
-  if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.drafting().sectionLine)) return APIERR_BADPARS;
+  if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.drafting().sectionDepth))
+    return APIERR_BADPARS;
+  if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.drafting().sectionLine))
+    return APIERR_BADPARS;
   if (want(HostMemoMask::DimensionPoints) && typeID == HostElemType::Dimension) {
     // Points are measured and checked before any is taken over.
     std::vector<HostDimPoint> points;

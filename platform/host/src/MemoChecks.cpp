@@ -79,7 +79,8 @@ std::string DimPointFault(const HostDimPoint& p) {
 }
 
 std::string DimensionFault(const Element& e) {
-  if (e.Type() != HostElemType::Dimension) return e.memo().drafting().dimPoints.empty() ? std::string() : "holds dimension points";
+  if (e.Type() != HostElemType::Dimension)
+    return e.memo().drafting().dimPoints.empty() ? std::string() : "holds dimension points";
   const std::vector<HostDimPoint>& points = e.memo().drafting().dimPoints;
   if (e.rec.dimension().pointCount != Int32(points.size()))
     return "has " + std::to_string(points.size()) + " points where its record counts " +
@@ -110,7 +111,9 @@ bool Inside(Int32 from, Int32 range, size_t size) {
 std::string TextFault(const Element& e) {
   const Memo& m = e.memo();
   if (e.Type() != HostElemType::Text)
-    return m.drafting().paragraphs.empty() && m.drafting().tabs.empty() && m.drafting().runs.empty() ? std::string() : "holds text paragraphs";
+    return m.drafting().paragraphs.empty() && m.drafting().tabs.empty() && m.drafting().runs.empty()
+               ? std::string()
+               : "holds text paragraphs";
   const HostTextPart& t = e.rec.text();
   if (!Finite({t.loc.x, t.loc.y})) return "has a location that is not finite";
   if (!Finite({t.size, t.angle, t.widthFactor, t.spacingFactor})) return "has a size or angle that is not finite";

@@ -187,7 +187,8 @@ std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API
   std::vector<Primitive> built;
   for (size_t p : candidates) {
     const Element& e = elements[p];
-    if (e.deleted || e.database != database || e.rec.header().floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
+    if (e.deleted || e.database != database || e.rec.header().floorInd != story || *PlanKindOf(e.Type()).cls == '\0')
+      continue;
     if (LookInside(areas.LookAt(m, p, built), box)) out.push_back(&e);
   }
   return out;

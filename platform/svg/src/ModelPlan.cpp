@@ -354,7 +354,9 @@ PlanStory PlanOfDrawingContent(const SpHost::Model& model, const SpHost::Element
   PlanStory plan;
   plan.scale = scale > 0.0 && std::isfinite(scale) ? scale : kPlanScale;
   SpHost::DrawingData data;
-  if (drawing.memo().drafting().drawingData.empty() || !SpHost::DecodeDrawingData(drawing.memo().drafting().drawingData, data)) return plan;
+  if (drawing.memo().drafting().drawingData.empty() ||
+      !SpHost::DecodeDrawingData(drawing.memo().drafting().drawingData, data))
+    return plan;
   for (const SpHost::Element& e : data.elements)
     if (e.Type() != HostElemType::Drawing) AddElement(model, e, plan.scale, plan);
   return plan;

@@ -1281,7 +1281,8 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   std::vector<double> lengths;
   std::size_t upperTrims = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part && e.rec.header().floorInd == 1) {
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object().libInd == part &&
+        e.rec.header().floorInd == 1) {
       if (IsTrim(e))
         ++upperTrims;
       else if (!IsRafter(e) && e.memo().idText.rfind(u"F1-", 0) != 0 && e.memo().idText.rfind(u"W6-", 0) != 0)
@@ -1385,7 +1386,8 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header().floorInd == 1 && IsSouthRafter(e))
       byX[e.rec.object().pos.x] = &e;
   std::string found;
-  for (const auto& [x, e] : byX) found += std::to_string(x) + " " + Utf8(e->memo().idText) + " " + Text(*e, "iElemGroup") + "\n";
+  for (const auto& [x, e] : byX)
+    found += std::to_string(x) + " " + Utf8(e->memo().idText) + " " + Text(*e, "iElemGroup") + "\n";
   ASSERT_EQ(byX.size(), 5u) << found;
   int n = 0;
   for (const auto& [x, e] : byX) {
@@ -1691,7 +1693,8 @@ TEST(Demo, ThePrintingDialogLaysEachDrawingOutOnAnA1SheetOfItsOwn) {
     // by the texts' estimated extents).
     SpHost::DrawingData content;
     std::string error;
-    ASSERT_TRUE(SpHost::DecodeDrawingData(drawings[0]->memo().drafting().drawingData, content, &error)) << name << ": " << error;
+    ASSERT_TRUE(SpHost::DecodeDrawingData(drawings[0]->memo().drafting().drawingData, content, &error))
+        << name << ": " << error;
     const HostLayoutInfo* page = db.FindLayoutInfo(layout.databaseUnId);
     ASSERT_NE(page, nullptr) << name;
     const HostDrawingPart& placed = drawings[0]->rec.drawing();

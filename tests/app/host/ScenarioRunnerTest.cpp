@@ -152,11 +152,10 @@ TEST_F(ScenarioRunner, PlanksAreReadFromTheirParametersAndDataBlocks) {
   // text and a cut operation (a master of 112 record bytes) with one partner.
   const auto plank = [&](API_Coord pos, double angle, Int16 story, const char16_t* id, bool machined) {
     SpHost::Element e = SpHost::MakeObject(part, pos, angle, 0.045, 0.095, story);
-    e.memo().params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
-                     SpHost::NumberParam("iEndX", HostParType::Length, 2),
-                     SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
-                     SpHost::NumberParam("iHeight", HostParType::Length, 0.095),
-                     SpHost::TextParam("iMatId", u"C24-45x95")};
+    e.memo().params = {
+        SpHost::NumberParam("iBegX", HostParType::Length, 0), SpHost::NumberParam("iEndX", HostParType::Length, 2),
+        SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
+        SpHost::NumberParam("iHeight", HostParType::Length, 0.095), SpHost::TextParam("iMatId", u"C24-45x95")};
     std::vector<double> rows(32, 0.0);
     if (machined) {
       // A drilling on the top, its values as arithmetic leaves them: float noise, a
@@ -775,12 +774,10 @@ TEST_F(ScenarioRunner, StretchAlongTheAxisKeepsTheSlope) {
   const Int32 part = host_.MutableDb().AddLibPart(
       SpHost::MakeLibPart(HostLibType::Object, u"Member", GS::Guid::Generate(), 3, 0.1));
   SpHost::Element member = SpHost::MakeObject(part, API_Coord{0, 0}, 0, 3, 0.1);
-  member.memo().params = {SpHost::NumberParam("iBegX", HostParType::Length, 0),
-                        SpHost::NumberParam("iBegY", HostParType::Length, 0),
-                        SpHost::NumberParam("iBegZ", HostParType::Length, 1),
-                        SpHost::NumberParam("iEndX", HostParType::Length, 3),
-                        SpHost::NumberParam("iEndY", HostParType::Length, 0),
-                        SpHost::NumberParam("iEndZ", HostParType::Length, 5)};
+  member.memo().params = {
+      SpHost::NumberParam("iBegX", HostParType::Length, 0), SpHost::NumberParam("iBegY", HostParType::Length, 0),
+      SpHost::NumberParam("iBegZ", HostParType::Length, 1), SpHost::NumberParam("iEndX", HostParType::Length, 3),
+      SpHost::NumberParam("iEndY", HostParType::Length, 0), SpHost::NumberParam("iEndZ", HostParType::Length, 5)};
   ASSERT_EQ(host_.Create(member), NoError);
   const spapp::ScenarioResult r = Run("stretch @1,0.05 along=0.5\n");
   ASSERT_TRUE(r.status.ok) << r.status.error;
@@ -874,7 +871,8 @@ TEST_F(ScenarioRunner, ClicksCycleUnderTheCursorRectanglesTakeWhatLiesInsideShif
   const auto wall = host_.Db().ElementGuids(HostElemType::Wall).at(0);
   const auto objects = host_.Db().ElementGuids(HostElemType::Object);
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(picked[0], SpHost::ElementAtPlanPoint(host_.Db(), 0, {2.5, 0.2})->rec.header().guid) << "the first is the click's";
+  EXPECT_EQ(picked[0], SpHost::ElementAtPlanPoint(host_.Db(), 0, {2.5, 0.2})->rec.header().guid)
+      << "the first is the click's";
   EXPECT_TRUE(!(picked[0] == picked[1]) && !(picked[1] == picked[2]) && !(picked[0] == picked[2])) << "each once";
   EXPECT_EQ(picked[3], picked[0]) << "past the lowest the topmost again";
   const auto o = std::find(picked.begin(), picked.begin() + 3, objects[0]);

@@ -77,7 +77,9 @@ TEST_F(HostDrawingTest, TextAndLineDrawnAndCreatedAgain) {
   ASSERT_EQ(d.CreateCollected(10, 0, 0, 0, nullptr, true), NoError);
   ASSERT_EQ(Host().Db().ElementGuids().size(), before + 2);
   const SpHost::Element& newText = *Host().Db().Find(Host().Db().ElementGuids(HostElemType::Text).back());
-  EXPECT_EQ(newText.memo().drafting().textContent, "K\xC3\xBC" "che");
+  EXPECT_EQ(newText.memo().drafting().textContent,
+            "K\xC3\xBC"
+            "che");
   EXPECT_TRUE(Near(newText.rec.text().loc.x, 11.0));
   const HostElementRecord newLine = All(HostElemType::Line).back();
   EXPECT_EQ(newLine.line.begC.x, 10.0);

@@ -72,9 +72,9 @@ struct DaeExportFile : SpTest::HostFixture {
   API_Guid Board(const std::u16string& material, const char* id, std::array<double, 3> rgb, double x) {
     SpHost::Element e = SpHost::MakeObject(boardPart, {x, 1}, 0, 1.2, 0.0125);
     e.memo().params = {SpHost::TextParam("iMatId", material), SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, 1),
-                     SpHost::NumberParam("iRed", HostParType::RealNum, rgb[0]),
-                     SpHost::NumberParam("iGreen", HostParType::RealNum, rgb[1]),
-                     SpHost::NumberParam("iBlue", HostParType::RealNum, rgb[2])};
+                       SpHost::NumberParam("iRed", HostParType::RealNum, rgb[0]),
+                       SpHost::NumberParam("iGreen", HostParType::RealNum, rgb[1]),
+                       SpHost::NumberParam("iBlue", HostParType::RealNum, rgb[2])};
     return Create(e, id);
   }
   API_Guid Timber(const std::u16string& material, const char* id, double x) {

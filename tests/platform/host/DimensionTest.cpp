@@ -278,7 +278,8 @@ TEST_F(DimensionTest, TheProjectFileKeepsPointsAndAngleDimensionsExactly) {
   ASSERT_NE(angleAfter, nullptr);
   EXPECT_TRUE(dimAfter->rec == dimBefore.rec);
   ASSERT_EQ(dimAfter->memo().drafting().dimPoints.size(), 2u);
-  EXPECT_EQ(std::memcmp(dimAfter->memo().drafting().dimPoints.data(), dimBefore.memo().drafting().dimPoints.data(), 2 * sizeof(HostDimPoint)),
+  EXPECT_EQ(std::memcmp(dimAfter->memo().drafting().dimPoints.data(), dimBefore.memo().drafting().dimPoints.data(),
+                        2 * sizeof(HostDimPoint)),
             0);
   EXPECT_TRUE(angleAfter->rec == angleBefore.rec);
 }

@@ -377,7 +377,8 @@ TEST_F(ElementApiTest, NewElementsNeedTheirOwnerPartLayerAndStory) {
 // A wall's connected windows and doors are its own, of the type asked, live, in the
 // order they were made, whatever other walls hold.
 TEST_F(ElementApiTest, AWallsConnectedOpeningsAreItsOwnOfTheTypeInTheOrderMade) {
-  const Int32 window = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1, 1));
+  const Int32 window =
+      Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1, 1));
   const Int32 door = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 1, 1));
   const API_Guid a = Test().Create(SpHost::MakeWall({0, 0}, {9, 0}, 0.3, 2.7));
   const API_Guid b = Test().Create(SpHost::MakeWall({0, 5}, {9, 5}, 0.3, 2.7));

@@ -122,10 +122,11 @@ TEST_F(ElementStoreTest, NestedCommandRollsBackItsOwnPartAndJoinsTheOuterOne) {
     EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall().height, 4.0);
     EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall().thickness, a0.rec.wall().thickness);
     // A succeeding inner command joins: the outer failure takes it back too.
-    EXPECT_EQ(Host().Run("Inner", [&](Model& n) {
-                n.Edit(wallB)->rec.wall().height = 6.0;
-                return NoError;
-              }),
+    EXPECT_EQ(Host().Run("Inner",
+                         [&](Model& n) {
+                           n.Edit(wallB)->rec.wall().height = 6.0;
+                           return NoError;
+                         }),
               NoError);
     return APIERR_CANCEL;
   });
@@ -387,9 +388,9 @@ TEST(ElementRecord, KeepsWhatItsKindReadsAndGrowsForALargerView) {
     Int32 type;
     size_t view;
   };
-  for (const Case& c : {Case{HostElemType::Wall, sizeof(HostWallPart)}, Case{HostElemType::Door, sizeof(HostOpeningPart)},
-                        Case{HostElemType::Drawing, sizeof(HostDrawingPart)},
-                        Case{HostElemType::Group, SpHost::kElementRecordHead}}) {
+  for (const Case& c :
+       {Case{HostElemType::Wall, sizeof(HostWallPart)}, Case{HostElemType::Door, sizeof(HostOpeningPart)},
+        Case{HostElemType::Drawing, sizeof(HostDrawingPart)}, Case{HostElemType::Group, SpHost::kElementRecordHead}}) {
     SCOPED_TRACE(c.type);
     HostElementRecord whole{};
     whole.header.typeID = c.type;

@@ -268,12 +268,14 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
     return b;
   };
   // The slab's coordinates in the file: its count is the u32 before them.
-  const std::vector<API_Coord>& outline = Host().Db().Find(Host().Db().ElementGuids(HostElemType::Slab).at(0))->memo().poly.coords;
+  const std::vector<API_Coord>& outline =
+      Host().Db().Find(Host().Db().ElementGuids(HostElemType::Slab).at(0))->memo().poly.coords;
   const size_t coords = good.find(std::string(reinterpret_cast<const char*>(outline.data()), outline.size() * 16));
   ASSERT_NE(coords, std::string::npos);
   // The second element's GUID made the first one's.
   std::string twice = good;
-  const API_Guid first = Host().Db().Elements()[0].rec.header().guid, second = Host().Db().Elements()[1].rec.header().guid;
+  const API_Guid first = Host().Db().Elements()[0].rec.header().guid,
+                 second = Host().Db().Elements()[1].rec.header().guid;
   twice.replace(twice.find(BytesOf(second), elem.at), 16, BytesOf(first));
   std::string longer = good;  // a byte more in the view section than its fields
   longer.insert(view.at + size_t(view.length), 1, '\0');
@@ -297,31 +299,37 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
       {"foreign", "PK\x03\x04 not a project", "file mark is not a project file's"},
       {"newer format", std::string("SPPJ\x06\0\0\0", 8), "format version is not supported"},
       {"cut in a section header", good.substr(0, elem.header + 6), "section 'ELEM': section version is cut short"},
-      {"cut in a section", good.substr(0, elem.at + 100), "section 'ELEM': section length is larger than the bytes left"},
+      {"cut in a section", good.substr(0, elem.at + 100),
+       "section 'ELEM': section length is larger than the bytes left"},
       {"sections missing", good.substr(0, view.header), "section 'VIEW' (view) is missing"},
       {"element count past the section", patched(elem.at, 0x7FFFFFFF),
        "section 'ELEM' (elements): elements has a count larger than the bytes left"},
       {"coordinate count past the section", patched(coords - 4, 0xFFFFFFFF),
        "element 4: polygon coordinates has a count larger than the bytes left"},
-      {"newer section version", patched(elem.header + 4, 6), "section 'ELEM': section version 6 is not one this host reads"},
+      {"newer section version", patched(elem.header + 4, 6),
+       "section 'ELEM': section version 6 is not one this host reads"},
       {"record longer than its kind", patched(elem.at + 4, UInt32(sizeof(HostElementRecord) + 1)),
        "section 'ELEM' (elements), element 1: element record has a length of 4857 bytes, past its record's 4856"},
       {"section repeated", good + good.substr(8, at.at("PROJ").at + size_t(at.at("PROJ").length) - 8),
        "section 'PROJ': section repeats"},
       {"bytes after a section's fields", longer, "section 'VIEW' (view): section has bytes after its end"},
       {"GUID repeated", twice, "element 2: element record repeats a GUID"},
-      {"contour end past the coordinates",
-       spoiled([&](SpHost::Model& m) { slab(m).memo().poly.pends = {0, 99}; }),
+      {"contour end past the coordinates", spoiled([&](SpHost::Model& m) {
+         slab(m).memo().poly.pends = {0, 99};
+       }),
        "section 'ELEM' (elements), element 4: polygon contour end 1 is past the coordinates"},
-      {"contour ends falling", spoiled([&](SpHost::Model& m) { slab(m).memo().poly.pends = {0, 5, 5}; }),
+      {"contour ends falling", spoiled([&](SpHost::Model& m) {
+         slab(m).memo().poly.pends = {0, 5, 5};
+       }),
        "polygon contour end 2 does not rise"},
-      {"arc on no edge", spoiled([&](SpHost::Model& m) { slab(m).memo().poly.parcs = {{5, 6, 0.5}}; }),
+      {"arc on no edge", spoiled([&](SpHost::Model& m) {
+         slab(m).memo().poly.parcs = {{5, 6, 0.5}};
+       }),
        "element 4: polygon arc 1 is on no edge"},
       {"arc of many turns", arc(4e7), "element 4: polygon arc 1 sweeps an angle that is not within a full turn"},
       {"arc of 1e300", arc(-1e300), "arc 1 sweeps an angle"},
       {"arc of no number", arc(NAN), "arc 1 sweeps an angle"},
-      {"array dimensions past the values",
-       spoiled([&](SpHost::Model& m) {
+      {"array dimensions past the values", spoiled([&](SpHost::Model& m) {
          plank(m).rec.dim1 = 100000;
          plank(m).rec.dim2 = 22;
        }),
@@ -329,37 +337,36 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
        "for 4 values stored"},
       {"negative array dimension", spoiled([&](SpHost::Model& m) { plank(m).rec.dim2 = -2; }),
        "parameter \"mc\" has a negative array dimension"},
-      {"element's array short of values",
-       spoiled([&](SpHost::Model& m) {
+      {"element's array short of values", spoiled([&](SpHost::Model& m) {
          SpHost::Element& obj = *m.Edit(m.ElementGuids(HostElemType::Object).at(0));
          obj.memo().params.Edit().at(0).numbers.pop_back();
        }),
        "element 3, parameter 1: parameter \"mc\" has array dimensions 2 x 2 for 3 values stored"},
-      {"link to an element not held",
-       spoiled([&](SpHost::Model& m) { m.EditLinks().solidLinks.push_back({GS::Guid::Generate(), first, 0, 0}); }),
+      {"link to an element not held", spoiled([&](SpHost::Model& m) {
+         m.EditLinks().solidLinks.push_back({GS::Guid::Generate(), first, 0, 0});
+       }),
        "section 'LINK' (links), solid operation 1 joins an element the file does not hold"},
       {"element in an unlisted database",
        spoiled([&](SpHost::Model& m) { m.Edit(first)->database = GS::Guid::Generate(); }),
        "section 'ELEM' (elements), element 1 is in a view database the file does not list"},
-      {"wall coordinate not a number",
-       spoiled([&](SpHost::Model& m) { m.Edit(first)->rec.wall().endC.y = NAN; }),
+      {"wall coordinate not a number", spoiled([&](SpHost::Model& m) { m.Edit(first)->rec.wall().endC.y = NAN; }),
        "section 'ELEM' (elements), element 1: element record field \"endC[1]\" is not a finite number at byte"},
-      {"text size infinite",
-       spoiled([&](SpHost::Model& m) {
+      {"text size infinite", spoiled([&](SpHost::Model& m) {
          m.Edit(m.ElementGuids(HostElemType::Text).at(0))->rec.text().size = -INFINITY;
        }),
        "element record field \"size\" is not a finite number"},
-      {"outline coordinate not a number",
-       spoiled([&](SpHost::Model& m) { slab(m).memo().poly.coords.at(2).x = NAN; }),
+      {"outline coordinate not a number", spoiled([&](SpHost::Model& m) { slab(m).memo().poly.coords.at(2).x = NAN; }),
        "section 'ELEM' (elements), element 4: polygon coordinate 2 is not a finite number"},
-      {"beam segment width not a number",
-       spoiled([&](SpHost::Model& m) { slab(m).memo().beamSegments = {segment(0.2, 0), segment(NAN, 0)}; }),
+      {"beam segment width not a number", spoiled([&](SpHost::Model& m) {
+         slab(m).memo().beamSegments = {segment(0.2, 0), segment(NAN, 0)};
+       }),
        "section 'ELEM' (elements), element 4, beam segment 2: field \"width\" is not a finite number", true},
       {"column veneer infinite",
        spoiled([&](SpHost::Model& m) { slab(m).memo().columnSegments = {segment(0.2, INFINITY)}; }),
        "element 4, column segment 1: field \"veneerThick\" is not a finite number", true},
-      {"section line coordinate infinite",
-       spoiled([&](SpHost::Model& m) { slab(m).memo().drafting().sectionLine = {{0, 0}, {1, -INFINITY}}; }),
+      {"section line coordinate infinite", spoiled([&](SpHost::Model& m) {
+         slab(m).memo().drafting().sectionLine = {{0, 0}, {1, -INFINITY}};
+       }),
        "element 4: section line coordinate 2 is not a finite number", true},
       {"story level not a number", spoiled([&](SpHost::Model& m) { m.stories.at(1).level = NAN; }),
        "section 'STOR' (stories), story 2: story level is not a finite number", true},

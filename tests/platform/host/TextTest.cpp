@@ -217,10 +217,14 @@ TEST_F(TextTest, ParagraphsRoundTripThroughTheTableAndTheProjectFile) {
   ASSERT_EQ(after->memo().drafting().paragraphs.size(), 2u);
   ASSERT_EQ(after->memo().drafting().runs.size(), 4u);
   ASSERT_EQ(after->memo().drafting().tabs.size(), 1u);
-  EXPECT_EQ(std::memcmp(after->memo().drafting().paragraphs.data(), before.memo().drafting().paragraphs.data(), 2 * sizeof(HostTextParagraph)),
+  EXPECT_EQ(std::memcmp(after->memo().drafting().paragraphs.data(), before.memo().drafting().paragraphs.data(),
+                        2 * sizeof(HostTextParagraph)),
             0);
-  EXPECT_EQ(std::memcmp(after->memo().drafting().runs.data(), before.memo().drafting().runs.data(), 4 * sizeof(HostTextRun)), 0);
-  EXPECT_EQ(std::memcmp(after->memo().drafting().tabs.data(), before.memo().drafting().tabs.data(), sizeof(HostTextTab)), 0);
+  EXPECT_EQ(
+      std::memcmp(after->memo().drafting().runs.data(), before.memo().drafting().runs.data(), 4 * sizeof(HostTextRun)),
+      0);
+  EXPECT_EQ(
+      std::memcmp(after->memo().drafting().tabs.data(), before.memo().drafting().tabs.data(), sizeof(HostTextTab)), 0);
 }
 
 }  // namespace

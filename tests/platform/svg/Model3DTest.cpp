@@ -353,7 +353,8 @@ TEST_F(Model3DTest, ASlantedWallLeansItsWholeBody) {
 
 TEST_F(Model3DTest, SlabsWithHolesAndArcsAndRoofPlates) {
   SpHost::Element holed = SpHost::MakeSlab({}, 0, 0.2);
-  holed.memo().poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
+  holed.memo().poly =
+      SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
   const ReadBody slab = Solid(Test().Create(holed), "slab with hole");
   EXPECT_NEAR(Volume(slab), (24 - 2) * 0.2, 1e-9);
 

@@ -347,7 +347,8 @@ TEST_F(TrussPage, TheDrawingOfTheSelectedLinesTrusses) {
   listener.OnElemNotifyBegin({});
   listener.OnElemChanged(changed, {});
   listener.OnElemNotifyEnd({});
-  EXPECT_EQ(Host().Db().Find(title->guid)->memo().drafting().textContent, "EDITED, UPDATE\nTruss T1, 3 pcs") << LogText();
+  EXPECT_EQ(Host().Db().Find(title->guid)->memo().drafting().textContent, "EDITED, UPDATE\nTruss T1, 3 pcs")
+      << LogText();
 }
 
 // A copied line starts with empty lists; a line an undo brings back keeps its own.

@@ -69,8 +69,8 @@ static_assert(kElementRecordHead <= sizeof(HostElementRecord), "the head lies in
 // whole head for a type without a view of its own.
 size_t ElementViewBytes(Int32 typeID);
 
-#define SP_ELEMENT_RECORD_ACCESSORS(View, name)             \
-  View& name() { return As<View>(); }                      \
+#define SP_ELEMENT_RECORD_ACCESSORS(View, name) \
+  View& name() { return As<View>(); }           \
   const View& name() const { return As<View>(); }
 
 class ElementRecord {
